@@ -54,7 +54,8 @@ public:
     // the framework did: Day = 32 in January is February 1, Month = 13 is
     // January of the next year, Hour = -1 is 23:00 the day before, Day = 0
     // is the last day of the previous month. Day 31 kept while Month is set
-    // to a shorter month rolls over too (Jan 31, Month = 2 gives March 3/2).
+    // to a shorter month rolls over too (Jan 31, Month = 2 gives March 3, or
+    // March 2 in a leap year).
     void setYear(int v);
     void setMonth(int v);
     void setDay(int v);

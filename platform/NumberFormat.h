@@ -20,14 +20,20 @@
 // The value is rounded half away from zero to the number of fraction digit
 // positions ("#.##" rounds to two decimals).
 //
-// A negative number under a pattern WITHOUT a sign character shows no minus
-// sign: the framework printed the magnitude. The program relies on patterns
-// with "-" wherever a value can be negative ("-#.##", "-#.##########"); the
-// sign-less patterns are used for counts, sizes, ids and clock readings.
+// A negative number shows its minus sign under every pattern, with or
+// without "-" (without one it goes right before the digits). The patterns
+// without a sign are used for ids, counts, sizes and values in log lines and
+// exported query results; printing the magnitude there would make unit -5
+// share the files of unit 5 and export -3.5 degrees as 3.5. A value that
+// rounds to zero shows no sign.
 //
-// A zero (or a value that rounds to zero) under a pattern whose whole-part
-// digits are all "#" shows no whole digit: "#" gives "", "#.#" gives ".",
-// "#,###" gives "". "0" digits force the digit: "#0.0###" gives "0.0".
+// A zero (or a value that rounds to zero) shows no whole digit where the
+// whole part has only "#" positions: "#.#" gives ".", "-#.##" gives "." and
+// 0.5 under "-#.##" gives ".5", as the framework did (readers accept a point
+// at either end). A pattern without a decimal point never gives an empty
+// text: zero under "#" or "#,###,###,###,###" shows "0", so counts and
+// durations in log lines and lists do not vanish. "0" positions force
+// digits: "#0.0###" gives "0.0", "0000" gives "0000".
 //
 // Separators: "." and "," in the pattern stand for the locale's decimal and
 // group separators. The default locale is the system locale, as with the
@@ -47,9 +53,13 @@ double Val(const QString& text);
 // number gives 0 (and *ok false when given).
 double CDbl(const QString& text, const QLocale& locale = QLocale::system(), bool* ok = nullptr);
 
-// The default text form of a double: a whole number in the range of 64-bit
-// integers prints all its digits ("1234567890123"); otherwise up to 7
-// significant digits, trailing zeros dropped, a '.' decimal point, a leading
-// "0" before the point ("0.25", "-0.2"); exponent form "1.234568e+15" when the
-// magnitude is 1e15 or more with a fraction, or below 1e-4.
+// The default text form of a double, the plain form a reader expects:
+// no trailing zeros, no trailing point, a leading "0" before the point
+// ("0.25", "-0.5", "12", "2.5"). Whole numbers below 2^63 in magnitude print
+// all their digits (ids from the microsecond clock are 16 digits long);
+// other numbers print the shortest digits that read back as the same double,
+// so a value rounded to two decimals keeps them however large it is
+// ("1234567.89"). Numbers of 1e15 and more with a fraction, and numbers
+// below 1e-5, take the exponent form "1.5e+20", "2.5e-07". NaN and
+// infinities give "nan", "inf", "-inf".
 QString Str(double value);

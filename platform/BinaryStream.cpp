@@ -1,0 +1,329 @@
+#include "platform/BinaryStream.h"
+
+#include "platform/FolderItem.h"
+#include "platform/MemoryBlock.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+thread_local int t_lastOpenError = 0;
+
+int currentErrno(int fallback)
+{
+    return errno != 0 ? errno : fallback;
+}
+
+// Opens `path` with POSIX open() so that a refusal carries its errno, and
+// hands the descriptor to a QFile for buffered I/O.
+std::unique_ptr<QFile> openFile(const QString& path, int flags, QIODevice::OpenMode mode)
+{
+    if (path.isEmpty()) {
+        t_lastOpenError = ENOENT;
+        return nullptr;
+    }
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), flags | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        t_lastOpenError = errno;
+        return nullptr;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        t_lastOpenError = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        return nullptr;
+    }
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        t_lastOpenError = EIO;
+        ::close(fd);
+        return nullptr;
+    }
+    t_lastOpenError = 0;
+    return file;
+}
+
+}  // namespace
+
+std::unique_ptr<BinaryStream> BinaryStream::Open(const FolderItem& file, bool write)
+{
+    auto qfile = write ? openFile(file.NativePath(), O_RDWR, QIODevice::ReadWrite)
+                       : openFile(file.NativePath(), O_RDONLY, QIODevice::ReadOnly);
+    if (!qfile)
+        return nullptr;
+    std::unique_ptr<BinaryStream> s(new BinaryStream());
+    s->m_file = std::move(qfile);
+    s->m_path = file.NativePath().toStdString();
+    s->m_writable = write;
+    return s;
+}
+
+std::unique_ptr<BinaryStream> BinaryStream::Create(const FolderItem& file)
+{
+    auto qfile = openFile(file.NativePath(), O_RDWR | O_CREAT | O_TRUNC, QIODevice::ReadWrite);
+    if (!qfile)
+        return nullptr;
+    std::unique_ptr<BinaryStream> s(new BinaryStream());
+    s->m_file = std::move(qfile);
+    s->m_path = file.NativePath().toStdString();
+    s->m_writable = true;
+    return s;
+}
+
+int BinaryStream::LastOpenError() { return t_lastOpenError; }
+
+BinaryStream::BinaryStream(MemoryBlock& block) : m_block(&block), m_writable(true) {}
+
+BinaryStream::BinaryStream(const QByteArray& bytes)
+    : m_ownedBlock(std::make_unique<MemoryBlock>(bytes)), m_writable(false)
+{
+    m_block = m_ownedBlock.get();
+}
+
+BinaryStream::~BinaryStream()
+{
+    try {
+        Close();
+    } catch (...) {
+        // A destructor cannot report a failed flush; callers that care
+        // call Flush or Close themselves and see the exception there.
+    }
+}
+
+bool BinaryStream::IsOpen() const { return !m_closed; }
+
+qint64 BinaryStream::Position() const
+{
+    if (m_file)
+        return m_file->pos();
+    return m_memPos;
+}
+
+void BinaryStream::SetPosition(qint64 position)
+{
+    if (position < 0)
+        position = 0;
+    if (m_closed)
+        return;
+    if (m_file)
+        m_file->seek(position);
+    else
+        m_memPos = position;
+}
+
+qint64 BinaryStream::Length() const
+{
+    if (m_closed)
+        return 0;
+    if (m_file)
+        return m_file->size();
+    return m_block->Size();
+}
+
+void BinaryStream::SetLength(qint64 length)
+{
+    if (m_closed || !m_writable)
+        throw IOException("BinaryStream::SetLength: stream is not open for writing", EBADF);
+    if (length < 0)
+        throw IOException("BinaryStream::SetLength: negative length", EINVAL);
+    if (m_file) {
+        errno = 0;
+        if (!m_file->resize(length))
+            throw IOException("BinaryStream::SetLength: cannot resize " +
+                                  m_path,
+                              currentErrno(EIO));
+    } else {
+        m_block->SetSize(length);
+    }
+}
+
+bool BinaryStream::Eof() const
+{
+    if (m_closed)
+        return true;
+    return Position() >= Length();
+}
+
+qint64 BinaryStream::readRaw(char* out, qint64 count)
+{
+    if (m_closed || count <= 0)
+        return 0;
+    if (m_file) {
+        const qint64 got = m_file->read(out, count);
+        return got < 0 ? 0 : got;
+    }
+    const qint64 size = m_block->Size();
+    if (m_memPos >= size)
+        return 0;
+    const qint64 got = std::min(count, size - m_memPos);
+    std::memcpy(out, m_block->Bytes().constData() + m_memPos, got);
+    m_memPos += got;
+    return got;
+}
+
+void BinaryStream::writeRaw(const char* data, qint64 count)
+{
+    if (m_closed || !m_writable)
+        throw IOException("BinaryStream: write to a stream that is not open for writing", EBADF);
+    if (count <= 0)
+        return;
+    if (m_file) {
+        errno = 0;
+        const qint64 put = m_file->write(data, count);
+        if (put != count)
+            throw IOException("BinaryStream: write to " + m_path +
+                                  " failed: " + m_file->errorString().toStdString(),
+                              currentErrno(EIO));
+        return;
+    }
+    const qint64 end = m_memPos + count;
+    if (end > m_block->Size())
+        m_block->SetSize(end);  // also zero-fills a gap left by a position past the end
+    std::memcpy(m_block->Bytes().data() + m_memPos, data, count);
+    m_memPos = end;
+}
+
+quint64 BinaryStream::readUnsigned(int size)
+{
+    // Missing bytes at the end of the data count as zero bytes, in the
+    // position they would have had: the value is decoded from the padded
+    // buffer in the stream's order.
+    uchar buf[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    readRaw(reinterpret_cast<char*>(buf), size);
+    quint64 v = 0;
+    if (m_littleEndian) {
+        for (int i = size - 1; i >= 0; --i)
+            v = (v << 8) | buf[i];
+    } else {
+        for (int i = 0; i < size; ++i)
+            v = (v << 8) | buf[i];
+    }
+    return v;
+}
+
+void BinaryStream::writeUnsigned(quint64 v, int size)
+{
+    char buf[8];
+    for (int i = 0; i < size; ++i) {
+        const int shift = m_littleEndian ? 8 * i : 8 * (size - 1 - i);
+        buf[i] = char((v >> shift) & 0xFF);
+    }
+    writeRaw(buf, size);
+}
+
+quint8 BinaryStream::ReadUInt8() { return quint8(readUnsigned(1)); }
+qint8 BinaryStream::ReadInt8() { return qint8(readUnsigned(1)); }
+quint16 BinaryStream::ReadUInt16() { return quint16(readUnsigned(2)); }
+qint16 BinaryStream::ReadInt16() { return qint16(readUnsigned(2)); }
+quint32 BinaryStream::ReadUInt32() { return quint32(readUnsigned(4)); }
+qint32 BinaryStream::ReadInt32() { return qint32(readUnsigned(4)); }
+quint64 BinaryStream::ReadUInt64() { return readUnsigned(8); }
+qint64 BinaryStream::ReadInt64() { return qint64(readUnsigned(8)); }
+
+double BinaryStream::ReadDouble()
+{
+    const quint64 bits = readUnsigned(8);
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+QByteArray BinaryStream::ReadBytes(qint64 count)
+{
+    if (count <= 0 || m_closed)
+        return {};
+    // Never allocate more than is left: a corrupt length must not ask for
+    // gigabytes when a few bytes remain.
+    const qint64 left = std::max<qint64>(0, Length() - Position());
+    QByteArray out(std::min(count, left), Qt::Uninitialized);
+    const qint64 got = readRaw(out.data(), out.size());
+    out.truncate(got);
+    return out;
+}
+
+QByteArray BinaryStream::ReadPString()
+{
+    if (Eof())
+        return {};
+    const int len = ReadUInt8();
+    return ReadBytes(len);
+}
+
+void BinaryStream::WriteUInt8(quint8 v) { writeUnsigned(v, 1); }
+void BinaryStream::WriteInt8(qint8 v) { writeUnsigned(quint8(v), 1); }
+void BinaryStream::WriteUInt16(quint16 v) { writeUnsigned(v, 2); }
+void BinaryStream::WriteInt16(qint16 v) { writeUnsigned(quint16(v), 2); }
+void BinaryStream::WriteUInt32(quint32 v) { writeUnsigned(v, 4); }
+void BinaryStream::WriteInt32(qint32 v) { writeUnsigned(quint32(v), 4); }
+void BinaryStream::WriteUInt64(quint64 v) { writeUnsigned(v, 8); }
+void BinaryStream::WriteInt64(qint64 v) { writeUnsigned(quint64(v), 8); }
+
+void BinaryStream::WriteDouble(double v)
+{
+    quint64 bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    writeUnsigned(bits, 8);
+}
+
+void BinaryStream::WriteBytes(const QByteArray& bytes) { writeRaw(bytes.constData(), bytes.size()); }
+
+void BinaryStream::WritePString(const QByteArray& bytes)
+{
+    // One length byte cannot count more than 255 bytes; cutting the text
+    // would store something other than what was asked, so refuse instead.
+    if (bytes.size() > 255)
+        throw IOException("BinaryStream::WritePString: " + std::to_string(bytes.size()) +
+                              " bytes do not fit a one-byte length",
+                          EINVAL);
+    QByteArray out;
+    out.reserve(bytes.size() + 1);
+    out.append(char(quint8(bytes.size())));
+    out.append(bytes);
+    writeRaw(out.constData(), out.size());
+}
+
+void BinaryStream::Flush()
+{
+    if (m_closed || !m_file || !m_writable)
+        return;
+    errno = 0;
+    if (!m_file->flush())
+        throw IOException("BinaryStream::Flush: " + m_path + ": " +
+                              m_file->errorString().toStdString(),
+                          currentErrno(EIO));
+}
+
+bool BinaryStream::SyncToDisk()
+{
+    if (m_closed)
+        return false;
+    if (!m_file)
+        return true;
+    if (m_writable && !m_file->flush())
+        return false;
+    return ::fsync(m_file->handle()) == 0;
+}
+
+void BinaryStream::Close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    if (m_file) {
+        const bool flushed = !m_writable || m_file->flush();
+        const int err = flushed ? 0 : currentErrno(EIO);
+        m_file->close();
+        m_file.reset();
+        if (!flushed)
+            throw IOException("BinaryStream::Close: unwritten bytes lost for " + m_path,
+                              err);
+    }
+}

@@ -1,0 +1,139 @@
+#pragma once
+// A stream of binary values over a file or a memory block, as the
+// framework's binary stream.
+//
+// - Byte order: big-endian unless SetLittleEndian(true); the order may be
+//   switched at any point and applies to every later read and write.
+// - Reading past the end never fails: a read takes the bytes that are
+//   there, sets Eof(), and
+//     * ReadBytes(n) returns the shorter byte string that was available
+//       (empty at the end);
+//     * a numeric read takes the available bytes and counts the missing
+//       ones as zero bytes, so at the very end it returns 0 (a big-endian
+//       ReadUInt32 over the two last bytes AB CD returns 0xABCD0000);
+//     * ReadPString returns the bytes that follow its length byte, as many
+//       as there are.
+//   The position then stands at the end of the data.
+// - Eof() is true when the position is at or past the end of the data (so
+//   also after any read that came up short).
+// - Writing at the end grows the file or memory block; writing past the end
+//   (after SetPosition beyond Length) fills the gap with zero bytes.
+// - Pascal strings are one length byte and that many bytes; the bytes are
+//   passed through untouched (UTF-8 texts are written as their UTF-8 bytes).
+//   WritePString raises IOException for more than 255 bytes rather than
+//   silently cutting the text.
+// - A write to a stream opened for reading, or a write the OS refuses,
+//   raises IOException carrying the errno-like code; the stream keeps the
+//   bytes written until then.
+//
+// Files: Open() and Create() return a null pointer when the OS refuses (no
+// such file, no permission); LastOpenError() then gives the errno of that
+// refusal on the calling thread. Callers test the pointer and raise their
+// own exception with context.
+//
+// A stream is owned by one thread at a time; it takes no lock.
+
+#include <QByteArray>
+#include <QtGlobal>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+class FolderItem;
+class MemoryBlock;
+class QFile;
+
+// Raised by a stream write (or a read on a closed stream) that cannot be done.
+class IOException : public std::runtime_error {
+public:
+    IOException(const std::string& what, int errorCode)
+        : std::runtime_error(what), m_errorCode(errorCode) {}
+    int ErrorCode() const { return m_errorCode; }
+
+private:
+    int m_errorCode;
+};
+
+class BinaryStream {
+public:
+    // Opens an existing file; with write=true for reading and writing (the
+    // file keeps its bytes, the position starts at 0). Null when refused.
+    static std::unique_ptr<BinaryStream> Open(const FolderItem& file, bool write = false);
+    // Creates the file (emptying it when it exists) for reading and writing.
+    // Null when refused.
+    static std::unique_ptr<BinaryStream> Create(const FolderItem& file);
+    // The errno of the last refused Open/Create on this thread.
+    static int LastOpenError();
+
+    // Reads and writes `block` in place, from position 0; writing past its
+    // end grows it. The block must outlive the stream.
+    explicit BinaryStream(MemoryBlock& block);
+    // Read-only stream over a copy of `bytes`.
+    explicit BinaryStream(const QByteArray& bytes);
+
+    ~BinaryStream();  // flushes and closes
+    BinaryStream(const BinaryStream&) = delete;
+    BinaryStream& operator=(const BinaryStream&) = delete;
+
+    bool LittleEndian() const { return m_littleEndian; }
+    void SetLittleEndian(bool little) { m_littleEndian = little; }
+
+    qint64 Position() const;
+    // Any position is allowed: a negative one is taken as 0, one past the
+    // end reads short data (and a write there fills the gap with zeros).
+    void SetPosition(qint64 position);
+    qint64 Length() const;
+    // Cuts or extends (with zero bytes) the data; needs a writable stream.
+    void SetLength(qint64 length);
+    bool Eof() const;
+    bool IsWritable() const { return m_writable; }
+    bool IsOpen() const;
+
+    quint8 ReadUInt8();
+    qint8 ReadInt8();
+    quint16 ReadUInt16();
+    qint16 ReadInt16();
+    quint32 ReadUInt32();
+    qint32 ReadInt32();
+    quint64 ReadUInt64();
+    qint64 ReadInt64();
+    double ReadDouble();
+    QByteArray ReadBytes(qint64 count);  // count <= 0 reads nothing
+    QByteArray ReadPString();
+
+    void WriteUInt8(quint8 v);
+    void WriteInt8(qint8 v);
+    void WriteUInt16(quint16 v);
+    void WriteInt16(qint16 v);
+    void WriteUInt32(quint32 v);
+    void WriteInt32(qint32 v);
+    void WriteUInt64(quint64 v);
+    void WriteInt64(qint64 v);
+    void WriteDouble(double v);
+    void WriteBytes(const QByteArray& bytes);
+    void WritePString(const QByteArray& bytes);
+
+    // Hands buffered bytes to the OS.
+    void Flush();
+    // Flush, then fsync: the bytes are on disk when this returns true. A
+    // memory stream answers true.
+    bool SyncToDisk();
+    // Flushes and closes; later reads give nothing and writes raise.
+    void Close();
+
+private:
+    BinaryStream() = default;
+    qint64 readRaw(char* out, qint64 count);  // returns the bytes read
+    void writeRaw(const char* data, qint64 count);
+    quint64 readUnsigned(int size);
+    void writeUnsigned(quint64 v, int size);
+
+    std::unique_ptr<QFile> m_file;
+    std::string m_path;                           // the file's path, for messages
+    MemoryBlock* m_block = nullptr;               // memory stream over a caller's block
+    std::unique_ptr<MemoryBlock> m_ownedBlock;    // read-only copy stream
+    qint64 m_memPos = 0;
+    bool m_littleEndian = false;
+    bool m_writable = false;
+    bool m_closed = false;
+};

@@ -1,0 +1,112 @@
+#include "platform/FileOps.h"
+
+#include "platform/FolderItem.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace FileOps {
+
+namespace {
+
+int renameExchange(const QString& a, const QString& b)
+{
+    const QByteArray na = QFile::encodeName(a), nb = QFile::encodeName(b);
+    return ::renameat2(AT_FDCWD, na.constData(), AT_FDCWD, nb.constData(), RENAME_EXCHANGE) == 0
+               ? 0
+               : errno;
+}
+
+ExchangeCall& exchangeCall()
+{
+    static ExchangeCall call;
+    return call;
+}
+
+bool statItem(const FolderItem& item, struct stat& st)
+{
+    return !item.IsNull() && ::stat(QFile::encodeName(item.NativePath()).constData(), &st) == 0;
+}
+
+}  // namespace
+
+void SetExchangeCallForTesting(ExchangeCall call) { exchangeCall() = std::move(call); }
+
+bool SyncFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    errno = ok ? 0 : err;  // callers report the fsync's reason, not close's
+    return ok;
+}
+
+int ExchangeFiles(const FolderItem& newFile, const FolderItem& target)
+{
+    if (newFile.IsNull() || target.IsNull())
+        return ENOENT;
+    struct stat st;
+    if (!statItem(newFile, st) || !statItem(target, st))
+        return ENOENT;
+    // The new bytes must be on disk before a name points at them, or a
+    // crash right after the swap could leave the target empty.
+    if (!SyncFile(newFile.NativePath()))
+        return errno != 0 ? errno : EIO;
+
+    const QString a = newFile.NativePath(), b = target.NativePath();
+    int err = exchangeCall() ? exchangeCall()(a, b) : renameExchange(a, b);
+    if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
+        // The file system cannot swap two names. Renaming the new file over
+        // the target is still atomic: the target holds the old or the new
+        // bytes, never a mix. The previous bytes are not kept.
+        err = ::rename(QFile::encodeName(a).constData(), QFile::encodeName(b).constData()) == 0
+                  ? 0
+                  : errno;
+    }
+    if (err == 0) {
+        // Make the new names themselves durable.
+        SyncFile(target.Parent().NativePath());
+        if (newFile.Parent() != target.Parent())
+            SyncFile(newFile.Parent().NativePath());
+    }
+    return err;
+}
+
+qint64 LogicalLength(const FolderItem& file)
+{
+    struct stat st;
+    return statItem(file, st) ? qint64(st.st_size) : -1;
+}
+
+qint64 PhysicalLength(const FolderItem& file)
+{
+    struct stat st;
+    return statItem(file, st) ? qint64(st.st_blocks) * 512 : -1;
+}
+
+quint64 VolumeId(const FolderItem& item)
+{
+    struct stat st;
+    return statItem(item, st) ? quint64(st.st_dev) : 0;
+}
+
+qint64 FreeSpace(const FolderItem& item)
+{
+    if (item.IsNull())
+        return -1;
+    struct statvfs vfs;
+    if (::statvfs(QFile::encodeName(item.NativePath()).constData(), &vfs) != 0)
+        return -1;
+    return qint64(vfs.f_bavail) * qint64(vfs.f_frsize);
+}
+
+}  // namespace FileOps

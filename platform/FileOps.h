@@ -1,0 +1,47 @@
+#pragma once
+// File operations that the framework's plug-in pack gave: exchanging the
+// contents of two files, logical and physical length, volume identity and
+// free space. Every function works on paths; none throws.
+
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+
+class FolderItem;
+
+namespace FileOps {
+
+// Exchanges the contents of `newFile` and `target`, for safe replacement:
+// `newFile` is flushed to disk first, then the two names are swapped
+// atomically (renameat2 RENAME_EXCHANGE), and the folder is flushed.
+// Returns 0 on success: `target` holds the bytes `newFile` had, and
+// `newFile` the previous bytes of `target`.
+// Where the file system refuses the exchange (EINVAL, ENOSYS, EOPNOTSUPP)
+// `newFile` is renamed over `target` instead, also atomically; the result
+// is then 0 as well, but `target` holds the new bytes and `newFile` no
+// longer exists (callers delete the temporary file afterwards either way).
+// Any other failure returns its errno (ENOENT when either file is missing)
+// and leaves both files as they were.
+int ExchangeFiles(const FolderItem& newFile, const FolderItem& target);
+
+// st_size; -1 when the file cannot be looked at.
+qint64 LogicalLength(const FolderItem& file);
+// Bytes allocated on disk, st_blocks * 512; -1 when the file cannot be
+// looked at. Smaller than the logical length for sparse files.
+qint64 PhysicalLength(const FolderItem& file);
+// The device id (st_dev) of the volume holding the item; 0 when it cannot
+// be looked at.
+quint64 VolumeId(const FolderItem& item);
+// Bytes free for an unprivileged user on the volume holding the item
+// (statvfs f_bavail * f_frsize); -1 when it cannot be looked at.
+qint64 FreeSpace(const FolderItem& item);
+// fsync of the file at `path` (a file or a folder); true on success.
+bool SyncFile(const QString& path);
+
+// Test seam: replaces the call that swaps two paths atomically (default:
+// renameat2 with RENAME_EXCHANGE). The function returns 0 or an errno.
+// Pass nullptr to restore the default.
+using ExchangeCall = std::function<int(const QString& a, const QString& b)>;
+void SetExchangeCallForTesting(ExchangeCall call);
+
+}  // namespace FileOps

@@ -1,0 +1,103 @@
+#include "platform/cApplication.h"
+
+#include "platform/Baton.h"
+#include "platform/MainThread.h"
+#include "platform/cThread.h"
+
+#include <QAbstractEventDispatcher>
+#include <QThread>
+
+namespace {
+
+int LoopLevel()
+{
+    return QThread::currentThread()->loopLevel();
+}
+
+}  // namespace
+
+cApplication::cApplication(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+    Baton::Acquire();
+    mFrames.push_back(LoopLevel());
+    InstallMainThreadCalls(this);
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread())) {
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                [this] { OnAboutToBlock(); }, Qt::DirectConnection);
+    }
+}
+
+// The main thread keeps the baton from here to the end of the process: a
+// worker still running must not wake up among objects being torn down.
+cApplication::~cApplication()
+{
+    Baton::Acquire();
+    RemoveMainThreadCalls();
+}
+
+int cApplication::exec()
+{
+    if (mOpenHandler) {
+        auto handler = std::move(mOpenHandler);
+        mOpenHandler = nullptr;
+        try {
+            handler();
+        } catch (...) {
+            cThread::ReportCurrentException();
+        }
+        Baton::Acquire();
+    }
+    const std::vector<int> outside = std::move(mFrames);
+    mFrames.clear();
+    Baton::Release();
+    const int result = QApplication::exec();
+    Baton::Acquire();
+    mFrames = outside;
+    return result;
+}
+
+void cApplication::SetOpenHandler(std::function<void()> handler)
+{
+    mOpenHandler = std::move(handler);
+}
+
+// Lends the baton while the main thread waits for events. Whoever needs it
+// back takes it in notify() when the next event arrives.
+void cApplication::OnAboutToBlock()
+{
+    if (QThread::currentThread() == thread())
+        Baton::Release();
+}
+
+bool cApplication::notify(QObject* receiver, QEvent* event)
+{
+    if (QThread::currentThread() != thread())
+        return QApplication::notify(receiver, event);
+
+    Baton::Acquire();
+    const int level = LoopLevel();
+    // A delivery is the loop's own when no enclosing frame runs at its loop
+    // level; otherwise it is a synchronous send from code that already holds
+    // the baton, and it must neither give the baton away nor offer it.
+    const bool loopsOwn = mFrames.empty() || mFrames.back() < level;
+    mFrames.push_back(level);
+
+    bool result = false;
+    try {
+        result = QApplication::notify(receiver, event);
+    } catch (...) {
+        // Qt cannot unwind through its event loop; the exception ends here.
+        cThread::ReportCurrentException();
+    }
+
+    Baton::Acquire();
+    mFrames.pop_back();
+    if (loopsOwn) {
+        if (mFrames.empty())
+            Baton::Release();
+        else
+            YieldToNextThread();
+    }
+    return result;
+}

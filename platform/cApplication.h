@@ -1,0 +1,45 @@
+#pragma once
+
+// The application object. It brings the main thread into the baton scheme
+// (Baton.h):
+// - Code of main() outside the event loop, and the test main while it runs
+//   the tests, holds the baton: the constructor takes it.
+// - exec() lets it go for the life of the top-level loop. Inside the loop,
+//   notify() takes it for each event it delivers and lets it go when the
+//   outermost delivery ends; the loop lets it go whenever it is about to
+//   block.
+// - A nested loop (a modal dialog, a QEventLoop) run by code that holds the
+//   baton lets it go when it blocks, so workers run meanwhile; each event the
+//   nested loop delivers takes it back and keeps it, offering it to waiting
+//   workers (time-sliced) between events. Code that runs a nested loop
+//   therefore holds the baton again when the loop returns; a caller that runs
+//   a loop with no event delivered after its last wait calls Baton::Acquire()
+//   (free when already held).
+
+#include <QApplication>
+
+#include <functional>
+#include <vector>
+
+class cApplication : public QApplication {
+public:
+    cApplication(int& argc, char** argv);
+    ~cApplication() override;
+
+    // Hides QApplication::exec: runs the open handler (once), then the event
+    // loop with the baton let go; takes it back when the loop ends.
+    int exec();
+
+    // The handler run once by exec() before the loop serves any event.
+    void SetOpenHandler(std::function<void()> handler);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    void OnAboutToBlock();
+
+    std::function<void()> mOpenHandler;
+    // Loop level of each main-thread frame that needs the baton: the code
+    // outside the loop (while it holds it) and each event delivery.
+    std::vector<int> mFrames;
+};

@@ -1,0 +1,64 @@
+#include "platform/cSemaphore.h"
+
+#include "platform/Baton.h"
+#include "platform/cThread.h"
+
+cSemaphore::cSemaphore(int permits)
+    : mPermits(permits)
+{
+}
+
+void cSemaphore::Signal()
+{
+    std::unique_lock lock(mMutex);
+    if (mPermits > 0 && mWaiters.empty()) {
+        --mPermits;
+        return;
+    }
+    Waiter self;
+    mWaiters.push_back(&self);
+    lock.unlock();
+
+    cThread* thread = cThread::Current();
+    if (thread)
+        thread->SetState(cThread::ThreadState::Waiting);
+    {
+        // Queued before the baton goes, so a Release by the next holder
+        // cannot be missed.
+        BatonRelease released;
+        lock.lock();
+        self.cond.wait(lock, [&] { return self.granted; });
+        lock.unlock();
+    }
+    if (thread)
+        thread->SetState(cThread::ThreadState::Running);
+}
+
+bool cSemaphore::TrySignal()
+{
+    std::lock_guard lock(mMutex);
+    if (mPermits > 0 && mWaiters.empty()) {
+        --mPermits;
+        return true;
+    }
+    return false;
+}
+
+void cSemaphore::Release()
+{
+    std::lock_guard lock(mMutex);
+    if (mWaiters.empty()) {
+        ++mPermits;
+        return;
+    }
+    Waiter* next = mWaiters.front();
+    mWaiters.pop_front();
+    next->granted = true;
+    next->cond.notify_one();
+}
+
+int cSemaphore::Permits() const
+{
+    std::lock_guard lock(mMutex);
+    return mPermits;
+}

@@ -1,0 +1,159 @@
+#include "platform/Clocks.h"
+#include "platform/OSInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QGuiApplication>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(Clocks, MonotonicClocksNeverGoBack)
+{
+    double lastUs = Clocks::Microseconds();
+    qint64 lastMs = Clocks::Milliseconds();
+    qint64 lastTicks = Clocks::Ticks();
+    for (int i = 0; i < 200000; ++i) {
+        const double us = Clocks::Microseconds();
+        const qint64 ms = Clocks::Milliseconds();
+        const qint64 ticks = Clocks::Ticks();
+        ASSERT_GE(us, lastUs);
+        ASSERT_GE(ms, lastMs);
+        ASSERT_GE(ticks, lastTicks);
+        lastUs = us;
+        lastMs = ms;
+        lastTicks = ticks;
+    }
+}
+
+TEST(Clocks, UnitsAgreeOverASleep)
+{
+    const double us0 = Clocks::Microseconds();
+    const qint64 ms0 = Clocks::Milliseconds();
+    const qint64 t0 = Clocks::Ticks();
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    const double us = Clocks::Microseconds() - us0;
+    const qint64 ms = Clocks::Milliseconds() - ms0;
+    const qint64 ticks = Clocks::Ticks() - t0;
+    EXPECT_GE(us, 120000.0);
+    EXPECT_GE(ms, 120);
+    EXPECT_NEAR(double(ms), us / 1000.0, 2.0);
+    EXPECT_NEAR(double(ticks), us * 60.0 / 1e6, 1.5);
+}
+
+TEST(Clocks, UniqueMicrosecondsCountFromTheUnixEpoch)
+{
+    const double before = double(QDateTime::currentMSecsSinceEpoch()) * 1000.0;
+    const double id = Clocks::UniqueMicroseconds();
+    const double after = double(QDateTime::currentMSecsSinceEpoch() + 1) * 1000.0;
+    EXPECT_GE(id, before);
+    EXPECT_LE(id, after + 1e6); // strictly-increasing may run a little ahead
+    EXPECT_EQ(id, std::floor(id));
+}
+
+TEST(Clocks, UniqueMicrosecondsNeverRepeatAcrossThreads)
+{
+    // Far more readings than microseconds pass, so the clock must step past
+    // the wall clock; each thread sees its own readings strictly increasing
+    // and no two threads ever get the same one.
+    constexpr int kThreads = 6;
+    constexpr int kPerThread = 50000;
+    std::vector<std::vector<double>> seen(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&seen, t] {
+            auto& mine = seen[size_t(t)];
+            mine.reserve(kPerThread);
+            for (int i = 0; i < kPerThread; ++i)
+                mine.push_back(Clocks::UniqueMicroseconds());
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    std::vector<double> all;
+    for (const auto& mine : seen) {
+        for (size_t i = 1; i < mine.size(); ++i)
+            ASSERT_LT(mine[i - 1], mine[i]);
+        all.insert(all.end(), mine.begin(), mine.end());
+    }
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+    EXPECT_LT(all.front(), Clocks::UniqueMicroseconds());
+}
+
+TEST(OSInfo, AnswersTruthfullyOnLinux)
+{
+    EXPECT_FALSE(OSInfo::macOSVersion().has_value());
+    EXPECT_FALSE(OSInfo::isMavericks());
+    EXPECT_FALSE(OSInfo::isHighSierra(true));
+    EXPECT_FALSE(OSInfo::isHighSierra(false));
+}
+
+struct VersionCase {
+    int major, minor;
+    bool mavericks, highSierraOrLater, highSierraExactly;
+};
+
+const VersionCase kVersionCases[] = {
+    {10, 8, false, false, false},
+    {10, 9, true, false, false},
+    {10, 12, true, false, false},
+    {10, 13, true, true, true},
+    {10, 14, true, true, false},
+    {11, 0, true, true, false},
+    {14, 2, true, true, false},
+};
+
+class PretendedMacOS : public ::testing::TestWithParam<VersionCase> {};
+
+TEST_P(PretendedMacOS, VersionTestsFollowTheOverride)
+{
+    const VersionCase& c = GetParam();
+    {
+        OSInfo::ScopedMacOSVersion pretend(OSInfo::MacVersion{c.major, c.minor});
+        EXPECT_EQ(OSInfo::isMavericks(), c.mavericks);
+        EXPECT_EQ(OSInfo::isHighSierra(true), c.highSierraOrLater);
+        EXPECT_EQ(OSInfo::isHighSierra(false), c.highSierraExactly);
+    }
+    // the override ends with its scope
+    EXPECT_FALSE(OSInfo::isMavericks());
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, PretendedMacOS, ::testing::ValuesIn(kVersionCases));
+
+TEST(OSInfo, NestedOverridesRestoreTheOuterOne)
+{
+    OSInfo::ScopedMacOSVersion outer(OSInfo::MacVersion{10, 13});
+    {
+        OSInfo::ScopedMacOSVersion inner(OSInfo::MacVersion{10, 8});
+        EXPECT_FALSE(OSInfo::isMavericks());
+    }
+    EXPECT_TRUE(OSInfo::isHighSierra(false));
+}
+
+TEST(OSInfo, MemoryInUseFollowsTouchedMemory)
+{
+    const qint64 before = OSInfo::MemoryInUse();
+    ASSERT_GT(before, 0);
+    constexpr size_t kBytes = 64u << 20;
+    std::unique_ptr<char[]> block(new char[kBytes]);
+    std::memset(block.get(), 1, kBytes); // make the pages resident
+    const qint64 during = OSInfo::MemoryInUse();
+    EXPECT_GE(during - before, qint64(kBytes) / 2);
+    EXPECT_EQ(block[kBytes - 1], 1);
+}
+
+TEST(OSInfo, ListsInstalledFontFamilies)
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        GTEST_SKIP() << "needs a GUI application";
+    const QStringList families = OSInfo::InstalledFontFamilies();
+    EXPECT_FALSE(families.isEmpty());
+}
+
+} // namespace
