@@ -140,6 +140,12 @@ void BinaryStream::SetLength(qint64 length)
             throw IOException("BinaryStream::SetLength: cannot resize " +
                                   m_path,
                               currentErrno(EIO));
+        // QFile may still hold bytes it read ahead from before the cut, and a
+        // forward seek inside them would read them back as if they were still
+        // in the file. A seek backwards is the one thing that drops them.
+        const qint64 position = m_file->pos();
+        m_file->seek(position + 1);
+        m_file->seek(position);
     } else {
         m_block->SetSize(length);
     }

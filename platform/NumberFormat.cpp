@@ -1,5 +1,6 @@
 #include "platform/NumberFormat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -216,10 +217,25 @@ double scanNumber(const QString& t, int i, int* consumed, bool* any)
     const bool neg = (*b == '-');
     auto r = std::from_chars(neg ? b + 1 : b, e, v);
     if (r.ec == std::errc::result_out_of_range) {
-        // from_chars leaves v alone on overflow/underflow; decide by the
-        // exponent sign which one it was.
-        const bool tiny = s.find("e-") != std::string::npos;
-        v = tiny ? 0.0 : HUGE_VAL;
+        // from_chars leaves v alone on overflow/underflow. Which one it was
+        // follows from the decimal exponent of the first significant digit
+        // (leading zeros of the mantissa count, not only the written
+        // exponent: "0.000...01" is tiny, "1000...0e-5" huge).
+        const auto firstInt = intDigits.find_first_not_of('0');
+        long long magnitude = firstInt != std::string::npos
+                                  ? static_cast<long long>(intDigits.size() - firstInt) - 1
+                                  : -static_cast<long long>(fracDigits.find_first_not_of('0')) - 1;
+        const auto ePos = s.find('e');
+        if (ePos != std::string::npos) {
+            const bool negExp = s[ePos + 1] == '-';
+            long long written = 0;
+            for (size_t k = ePos + 1; k < s.size(); ++k) {
+                if (s[k] >= '0' && s[k] <= '9')
+                    written = std::min(written * 10 + (s[k] - '0'), 1000000000LL);
+            }
+            magnitude += negExp ? -written : written;
+        }
+        v = magnitude < 0 ? 0.0 : HUGE_VAL;
     }
     return neg ? -v : v;
 }

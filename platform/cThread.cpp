@@ -23,7 +23,7 @@ cThread::cThread() = default;
 
 cThread::~cThread()
 {
-    {
+    if (!HasFinished()) {
         // Not a plain join: the worker may still need the baton to finish.
         BatonRelease released;
         std::unique_lock lock(mMutex);
@@ -31,6 +31,12 @@ cThread::~cThread()
     }
     if (mThread.joinable())
         mThread.join();
+}
+
+bool cThread::HasFinished()
+{
+    std::lock_guard lock(mMutex);
+    return mFinished;
 }
 
 void cThread::Start()
@@ -47,13 +53,18 @@ void cThread::Start()
     mThread = std::thread([this] { Main(); });
 }
 
-// The previous run has returned from Run and let the baton go; its OS thread
-// ends without needing the baton again, so this join is short. It still runs
-// with the baton released, as every wait does.
+// The previous run has returned from Run. Once it has said so (mFinished),
+// a caller holding the baton knows the worker has let the baton go, so the
+// join only waits for the OS thread to exit and keeps the baton: ending or
+// restarting a finished thread is no yield point.
 void cThread::JoinFinished()
 {
     if (!mThread.joinable())
         return;
+    if (HasFinished()) {
+        mThread.join();
+        return;
+    }
     BatonRelease released;
     mThread.join();
 }

@@ -29,7 +29,8 @@ public:
 
     cThread();
     // The owner must let Run end before destroying the thread; the base
-    // destructor only waits (handing the baton on) for the OS thread to go.
+    // destructor only waits for the OS thread to go, handing the baton on
+    // only while Run has not yet returned.
     virtual ~cThread();
     cThread(const cThread&) = delete;
     cThread& operator=(const cThread&) = delete;
@@ -68,6 +69,7 @@ private:
     friend class cSemaphore;
     void Main();
     void JoinFinished();
+    bool HasFinished();
     void SetState(ThreadState s) { mState.store(s, std::memory_order_release); }
 
     std::atomic<ThreadState> mState{ThreadState::NotRunning};

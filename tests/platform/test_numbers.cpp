@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -171,6 +172,10 @@ struct ValCase {
     double expected;
 };
 
+// Out of range only through the digits they carry, not the exponent.
+const std::string kTinyByZeros = "0." + std::string(400, '0') + "1";
+const std::string kHugeByDigits = "1" + std::string(400, '0') + "e-5";
+
 const ValCase kValCases[] = {
     {"", 0},
     {"abc", 0},
@@ -194,6 +199,9 @@ const ValCase kValCases[] = {
     {"3ex", 3},
     {"1e999", HUGE_VAL},
     {"1e-999", 0},
+    {kTinyByZeros.c_str(), 0},
+    {kHugeByDigits.c_str(), HUGE_VAL},
+    {"-0.001e-400", 0},
     {"255, 51, 51", 255},
     {" 51", 51},
     {"&hFF", 255},

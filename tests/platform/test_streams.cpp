@@ -261,6 +261,23 @@ TEST_P(StreamTest, SetLengthCutsBackAndPositionStaysUsable)
     EXPECT_EQ(maker.contents().toHex(), QByteArray("01020309"));
 }
 
+// Bytes read ahead before a cut must not come back: a read past the new end
+// is short, wherever the position was when the stream was cut.
+TEST_P(StreamTest, ReadsAfterACutSeeOnlyWhatIsLeft)
+{
+    for (const qint64 readBefore : {qint64(0), qint64(1), qint64(5)}) {
+        StreamMaker maker(GetParam());
+        auto s = maker.over(hex("0102030405060708"));
+        s->ReadBytes(readBefore);
+        s->SetLength(2);
+        s->SetPosition(4);
+        EXPECT_EQ(s->ReadUInt16(), 0) << "after reading " << readBefore;
+        EXPECT_TRUE(s->Eof());
+        s->SetPosition(1);
+        EXPECT_EQ(s->ReadBytes(8).toHex(), QByteArray("02")) << "after reading " << readBefore;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StreamTest, ::testing::Values(Backend::Memory, Backend::File),
                          [](const ::testing::TestParamInfo<Backend>& i) {
                              return i.param == Backend::Memory ? "Memory" : "File";

@@ -256,6 +256,53 @@ TEST_F(Threads, StateAndCurrentFollowTheRun)
     EXPECT_THROW(a.Sleep(0), std::logic_error) << "only the thread itself may sleep";
 }
 
+// Ending or restarting a thread whose Run has returned needs no wait for
+// the baton, so it must not hand the baton on: a waiting worker would
+// otherwise run in the middle of the caller's sequence.
+enum class FinishedThreadAction { DestroyNeverStarted, DestroyFinished, RestartFinished };
+
+class FinishedThread : public Threads, public ::testing::WithParamInterface<FinishedThreadAction> {};
+
+TEST_P(FinishedThread, IsNoYieldPoint)
+{
+    std::vector<int> log;
+    auto finished = std::make_unique<FnThread>([&](FnThread&) { log.push_back(2); });
+    if (GetParam() != FinishedThreadAction::DestroyNeverStarted) {
+        finished->Start();
+        ASSERT_TRUE(finished->Finish());
+        log.clear();
+    }
+    FnThread waiter([&](FnThread&) { log.push_back(1); });
+    waiter.Start();
+    ASSERT_TRUE(SpinUntilQueued(1));
+
+    log.push_back(0);
+    if (GetParam() == FinishedThreadAction::RestartFinished)
+        finished->Start();
+    else
+        finished.reset();
+    log.push_back(0);
+    EXPECT_EQ(log, (std::vector<int>{0, 0}));
+
+    ASSERT_TRUE(waiter.Finish());
+    if (finished) {
+        ASSERT_TRUE(finished->Finish());
+        EXPECT_EQ(log, (std::vector<int>{0, 0, 1, 2})) << "the restarted run queues behind the waiter";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, FinishedThread,
+                         ::testing::Values(FinishedThreadAction::DestroyNeverStarted,
+                                           FinishedThreadAction::DestroyFinished,
+                                           FinishedThreadAction::RestartFinished),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case FinishedThreadAction::DestroyNeverStarted: return std::string("DestroyNeverStarted");
+                             case FinishedThreadAction::DestroyFinished: return std::string("DestroyFinished");
+                             default: return std::string("RestartFinished");
+                             }
+                         });
+
 struct SleepCase {
     const char* name;
     bool wakeEarly;
