@@ -1,0 +1,296 @@
+#include "core/App.h"
+
+#include "core/CXML.h"
+#include "core/FileTypes.h"
+#include "core/Globals.h"
+#include "core/RuntimeException.h"
+#include "core/Wendrel.h"
+#include "platform/Baton.h"
+#include "platform/BinaryStream.h"
+#include "platform/DateValue.h"
+#include "platform/FolderItem.h"
+#include "platform/MainThread.h"
+#include "platform/OSInfo.h"
+#include "platform/cThread.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QThread>
+
+using namespace Globals;
+
+namespace {
+
+// Calls a hook when its subsystem has installed one.
+template <typename Hook, typename... Args>
+void run(const Hook& hook, Args&&... args) {
+    if (hook) hook(std::forward<Args>(args)...);
+}
+
+bool optionKeyDownNow() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+}
+
+// A location file written by hand or by a script often ends in a line
+// break, which would otherwise become part of the folder's name.
+QString withoutTrailingLineBreaks(QString path) {
+    while (path.endsWith(QLatin1Char('\n')) || path.endsWith(QLatin1Char('\r'))) path.chop(1);
+    return path;
+}
+
+// A free name beside `file` that says when the file was set aside.
+QString keptAsideName(const FolderItem& file) {
+    const QString stamp = DateValue::Now().SQLDateTime().replace(QLatin1Char(':'), QLatin1Char('-'));
+    const QString base = file.Name() + QStringLiteral(" unreadable ") + stamp;
+    QString name = base;
+    for (int n = 2; file.Parent().Child(name).Exists(); ++n) name = base + QLatin1Char(' ') + QString::number(n);
+    return name;
+}
+
+}  // namespace
+
+// ---- Start-up ----
+
+void App::Event_Open() {
+    // 1. App Nap keys, at every start.
+    run(startup.setUserDefault, QStringLiteral("NSAppSleepDisabled"), true);
+    run(startup.setUserDefault, QStringLiteral("LSAppNapIsDisabled"), true);
+
+    // 2. Process activity, macOS 10.9 and later.
+    if (OSInfo::isMavericks() && startup.beginActivity) {
+        CurrentNSProcessActivity = startup.beginActivity(kActivityOptions, kActivityReason);
+        if (!CurrentNSProcessActivity)
+            WriteLog(QStringLiteral("App nap could not be disabled for Vemo Process"), kOrdinary);
+    }
+
+    // 3. Start-up options, before any folder or file is touched.
+    const bool optionDown = startup.optionKeyDown ? startup.optionKeyDown() : optionKeyDownNow();
+    if (optionDown) run(startup.showStartupOptions);
+
+    // 4, 5. Shared locks and work sets.
+    run(startup.createCacheSemaphore);
+    run(startup.createRedrawWorkSets);
+
+    // 6. The first automatic reap follows the next change of day.
+    LastReapDay = DateValue::Now().DayOfYear();
+
+    // 7. The store's file types.
+    cDataFile = MakeDataFileType();
+    cIndexFile = MakeIndexFileType();
+
+    // 8, 9. Database folder and preferences.
+    FindDatabaseFolder();
+    LoadPreferences();
+
+    // 10. Start-up keys.
+    run(startup.applyCacheSettings, PrefRoot->getBooleanValue(QStringLiteral("enableCache"), true),
+        PrefRoot->GetIntegerValue(QStringLiteral("cacheNodeSize"), 400),
+        PrefRoot->getBooleanValue(QStringLiteral("DrawBuildTimes"), false));
+    MakeColors();
+    if (PrefRoot->getBooleanValue(QStringLiteral("showDebugMenu"), false)) run(startup.showDebugMenu);
+    gDebugBlockMainThread = PrefRoot->getBooleanValue(QStringLiteral("blockmain"), false);
+
+    // 11-14. Catalogue, legacy reap index, host link, graphs.
+    run(startup.loadDatabase);
+    run(startup.loadReapIndex);
+    run(startup.startHostLink);
+    run(startup.initGraphs);
+
+    // 15. Timers; they run until the program quits.
+    run(startup.createReapTimer);
+    run(startup.createScanTimer);
+    run(startup.createMinuteRedrawTimer);
+
+    // 16. The host link again: this connection replaces the first.
+    run(startup.startHostLink);
+
+    // 17. Meta units arrive later with the host's unit list.
+    run(startup.initMetaData);
+
+    // 18. One-time validation after a change of database version. The new
+    // version is recorded only once the validation has gone through every
+    // unit: a quit or a failure halfway must not leave a database marked as
+    // repaired that never was.
+    if (PrefRoot->GetIntegerValue(QStringLiteral("DatabaseVersion"), 0) <= 1 && startup.validateAndRebuild) {
+        WriteLog(QStringLiteral("Beginning database validation and repair due to database version change"),
+                 kOrdinary);
+        startup.validateAndRebuild([](bool completed) {
+            auto record = [completed] {
+                if (!completed || !PrefRoot) return;
+                PrefRoot->SetIntegervalue(QStringLiteral("DatabaseVersion"), kCurrentDatabaseVersion);
+                SavePreferences();
+            };
+            if (cThread::Current() == nullptr)
+                record();
+            else
+                CallOnMainThread(record);
+        });
+    }
+
+    // 19. The watchdog decides by the system version whether it runs.
+    Wendrel::startFixing();
+
+    // 20. Fonts.
+    collectFonts();
+}
+
+void App::FindDatabaseFolder() {
+    const FolderItem preferences = FolderItem::SpecialFolder(SpecialFolderKind::Preferences);
+    const FolderItem defaultFolder =
+        FolderItem::SpecialFolder(SpecialFolderKind::ApplicationSupport).Child(kDefaultFolderName);
+
+    FolderItem folder = defaultFolder;
+    const FolderItem locationFile = preferences.Child(kLocationFileName);
+    if (locationFile.Exists()) {
+        if (auto stream = BinaryStream::Open(locationFile)) {
+            databaseLocationPath =
+                withoutTrailingLineBreaks(QString::fromUtf8(stream->ReadBytes(stream->Length())));
+            stream->Close();
+        }
+        if (!databaseLocationPath.isEmpty()) {
+            folder = FolderItem(databaseLocationPath);
+            if (!folder.Exists())
+                WriteLog(QStringLiteral("the database folder named in \"") + kLocationFileName +
+                             QStringLiteral("\" does not exist: ") + databaseLocationPath,
+                         kError);
+        }
+    }
+
+    if (!folder.Exists()) {
+        // Folders above the database folder may be missing on a new
+        // account (~/.local/share is made by the first program that needs it).
+        if (!folder.Parent().IsNull()) QDir().mkpath(folder.Parent().NativePath());
+        FolderItem legacy = preferences.Child(kLegacyFolderName);
+        if (legacy.Exists() && legacy.IsFolder()) {
+            if (legacy.MoveTo(folder) != 0) {
+                message(QStringLiteral("there was an error moving the old database to the new location. "
+                                       "You may have to move it manually."));
+                QDir().mkpath(folder.NativePath());
+            }
+        } else {
+            QDir().mkpath(folder.NativePath());
+        }
+    }
+    gDatabaseFolder = folder;
+}
+
+void App::LoadPreferences() {
+    PrefFolder = gDatabaseFolder.Child(kPreferencesFileName);
+    PrefRoot = std::make_shared<CXML>();
+    if (!PrefFolder.Exists()) {
+        PrefRoot->SetIntegervalue(QStringLiteral("DatabaseVersion"), kCurrentDatabaseVersion);
+        return;
+    }
+    if (PrefRoot->loadFromFile(PrefFolder) == CXMLLoadResult::Read) return;
+
+    // The file is there but is not a whole document. The first save (the
+    // colour table, a few lines from here) would replace it, and with it
+    // every saved graph; set it aside first so that it can be recovered.
+    FolderItem damaged = PrefFolder;
+    const QString asideName = keptAsideName(PrefFolder);
+    if (damaged.Rename(asideName) == 0) {
+        WriteLog(QStringLiteral("the preferences file could not be read; it was kept as \"") + asideName +
+                     QStringLiteral("\" and the settings that could be read are used"),
+                 kError);
+    } else {
+        WriteLog(QStringLiteral("the preferences file could not be read and could not be kept aside (error ") +
+                     QString::number(damaged.LastErrorCode()) + QStringLiteral(")"),
+                 kError);
+    }
+}
+
+void App::collectFonts() {
+    try {
+        const QStringList names = startup.installedFonts ? startup.installedFonts() : OSInfo::InstalledFontFamilies();
+        fontList.clear();
+        fontList.reserve(names.size());
+        for (const QString& name : names) {
+            fontList.append(name);
+            YieldToNextThread();
+        }
+    } catch (const std::exception&) {
+        message(QStringLiteral("error loading fonts"));
+    }
+}
+
+void App::message(const QString& text) {
+    if (startup.showMessageBox)
+        startup.showMessageBox(text);
+    else
+        WriteLog(text, kOrdinary);
+}
+
+// ---- Shut-down ----
+
+void App::Event_Close() {
+    // 1. Last words, when there is a socket to carry them.
+    if (shutdown.hostSocketExists && shutdown.hostSocketExists()) {
+        WriteLog(QStringLiteral("Shutting Down..."), kOrdinary);
+        for (int i = 0; i < 3; ++i) run(shutdown.pollHostSocket);
+    }
+    // 2-4. Host link, store, preferences.
+    run(shutdown.stopHostLink);
+    run(shutdown.commitAllData);
+    SavePreferences();
+    // 5. Redraw threads, one after another.
+    stopRedrawThreads();
+    // 6. Process activity.
+    if (CurrentNSProcessActivity) {
+        run(shutdown.endActivity, CurrentNSProcessActivity);
+        CurrentNSProcessActivity.reset();
+    }
+    // 7. Watchdog, last.
+    Wendrel::stopFixing();
+}
+
+void App::stopRedrawThreads() {
+    if (!shutdown.redrawThreadCount || !shutdown.askRedrawThreadToQuit || !shutdown.redrawThreadRunning) return;
+    const int count = shutdown.redrawThreadCount();
+    for (int i = 0; i < count; ++i) {
+        shutdown.askRedrawThreadToQuit(i);
+        while (shutdown.redrawThreadRunning(i)) {
+            QCoreApplication::processEvents();
+            // Hand the baton to the thread so that it can see its stop
+            // request; a short pause keeps this wait from spinning while
+            // the thread sleeps.
+            Baton::HandOn();
+            if (shutdown.redrawThreadRunning(i)) {
+                BatonRelease released;
+                QThread::msleep(1);
+            }
+        }
+    }
+}
+
+// ---- Apple events ----
+
+bool App::Event_HandleAppleEvent(AppleEvent& event, const QString& eventClass, const QString& eventID) {
+    if (eventClass.compare(QLatin1String("Vemo"), Qt::CaseInsensitive) != 0) return false;
+    if (!handleDatabaseSuiteEvent) return false;
+    return handleDatabaseSuiteEvent(eventClass, eventID, event);
+}
+
+// ---- Unhandled errors ----
+
+bool App::Event_UnhandledException(const std::exception_ptr& error) {
+    // The platform ends threads and the application without exceptions, so
+    // there is no signal here to pass through unlogged.
+    const ExceptionInfo::Description d = ExceptionInfo::Describe(error);
+    WriteLog(d.typeName + QStringLiteral(" was trapped globally."), kOrdinary);
+    try {
+        for (const QString& line : d.stack) {
+            WriteLog(line, kOrdinary);
+            YieldToNextThread();
+        }
+    } catch (...) {
+        // An error while the stack is logged ends the listing.
+    }
+    return true;
+}
+
+void App::InstallUnhandledErrorPolicy() {
+    cThread::SetTrappedExceptionHandler(
+        [](std::exception_ptr error, const std::string&) { Event_UnhandledException(error); });
+}

@@ -1,0 +1,136 @@
+// Keyed documents in files, and their safe replacement.
+
+#include "core/CXML.h"
+#include "core/CXMLBinaryData.h"
+#include "core/Globals.h"
+
+#include "platform/BinaryStream.h"
+#include "platform/Clocks.h"
+#include "platform/FileOps.h"
+#include "platform/NumberFormat.h"
+
+#include <QLocale>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// Larger files (far beyond any settings document) are read from the file
+// stream directly rather than held in memory.
+constexpr qint64 kWholeFileReadLimit = 64 * 1024 * 1024;
+
+std::string describeOpenError(const char* step, const FolderItem& file)
+{
+    return std::string("CXML::") + step + ": " + file.NativePath().toStdString() + ": " +
+           std::strerror(BinaryStream::LastOpenError());
+}
+
+}  // namespace
+
+CXMLLoadResult CXML::loadFromFile(const FolderItem& file)
+{
+    if (file.IsNull())
+        throw NilObjectException("CXML::loadFromFile: no file given");
+
+    const std::unique_ptr<BinaryStream> stream = BinaryStream::Open(file);
+    if (!stream) {
+        // A file that is there but cannot be opened may hold a document we
+        // must not save over; only a missing file means "nothing to read".
+        return file.Exists() ? CXMLLoadResult::Damaged : CXMLLoadResult::Ignored;
+    }
+
+    const QByteArray head = stream->ReadBytes(CXMLBinaryData::kMagicSize);
+    if (head.size() < CXMLBinaryData::kMagicSize ||
+        head.compare(QByteArray::fromRawData(CXMLBinaryData::kMagic, CXMLBinaryData::kMagicSize),
+                     Qt::CaseInsensitive) != 0) {
+        stream->Close();
+        return CXMLLoadResult::Ignored;
+    }
+    stream->SetPosition(0);
+
+    CXMLLoadResult result = CXMLLoadResult::Read;
+    try {
+        // Documents are read item by item in small pieces, which a file
+        // stream serves far slower than memory; files of ordinary size are
+        // read whole first.
+        const qint64 length = stream->Length();
+        std::unique_ptr<BinaryStream> memory;
+        if (length <= kWholeFileReadLimit)
+            memory = std::make_unique<BinaryStream>(stream->ReadBytes(length));
+        BinaryStream& source = memory ? *memory : *stream;
+        ReadContext context{source, length};
+        // Every save ends the document with its end mark; data that stops
+        // before it was cut short, and whatever it held after the cut is lost.
+        if (!readDocument(context, 0))
+            result = CXMLLoadResult::Damaged;
+    } catch (...) {
+        Globals::WriteLog(QStringLiteral("unable to load VEMD file: ") + file.Name(),
+                          Globals::kOrdinary);
+        result = CXMLLoadResult::Damaged;
+    }
+    try {
+        stream->Close();
+    } catch (const IOException&) {
+        // Nothing was written; a failed close of a read stream loses nothing.
+    }
+    return result;
+}
+
+bool CXML::SaveToFile(const FolderItem& file) const
+{
+    if (file.IsNull())
+        throw NilObjectException("CXML::SaveToFile: no file given");
+    const FolderItem folder = file.Parent();
+    if (folder.IsNull())
+        throw NilObjectException("CXML::SaveToFile: " + file.NativePath().toStdString() +
+                                 " has no folder");
+
+    if (file.IsFolder())
+        throw RuntimeException("CXML::SaveToFile: " + file.NativePath().toStdString() +
+                               " is a folder");
+    const bool replacing = file.Exists();
+    // A fresh name per save, so successive saves never meet each other's
+    // temporary file.
+    const QString tempName = QStringLiteral("working_") +
+                             Format(Clocks::UniqueMicroseconds(), QStringLiteral("#.###"),
+                                    QLocale::c()) +
+                             QStringLiteral("_") + file.Name();
+    FolderItem written = replacing ? folder.Child(tempName) : file;
+
+    std::unique_ptr<BinaryStream> stream = BinaryStream::Create(written);
+    if (!stream)
+        throw RuntimeException(describeOpenError("SaveToFile: cannot create", written));
+    try {
+        SaveToBinaryData(*stream);
+        // The bytes must be on disk before the exchange makes them the
+        // target's, or a crash right after it could leave an empty target.
+        if (!stream->SyncToDisk())
+            throw IOException("CXML::SaveToFile: cannot flush " +
+                                  written.NativePath().toStdString() + " to disk",
+                              errno != 0 ? errno : EIO);
+        stream->Close();
+    } catch (...) {
+        // Remove what this call created: the temporary file, or the new
+        // target that holds only part of the document.
+        stream.reset();
+        written.Delete();
+        throw;
+    }
+    if (!replacing) {
+        // The new file's name must last as well as its bytes.
+        FileOps::SyncFile(folder.NativePath());
+        return true;
+    }
+
+    const int exchanged = FileOps::ExchangeFiles(written, file);
+    if (exchanged != 0)
+        Globals::WriteLog(QStringLiteral("error saving xml data while swapping temp file"),
+                          Globals::kOrdinary);
+    // After an exchange the temporary name holds the previous bytes; after a
+    // failed one the new bytes. Either way they go.
+    folder.Child(tempName).Delete();
+    return exchanged == 0;
+}

@@ -1,0 +1,138 @@
+#include "core/Wendrel.h"
+
+#include "core/Globals.h"
+#include "platform/FolderItem.h"
+#include "platform/OSInfo.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTimer>
+
+namespace {
+std::unique_ptr<Wendrel>& driver() {
+    static std::unique_ptr<Wendrel> instance;
+    return instance;
+}
+std::optional<Wendrel::Program>& programOverride() {
+    static std::optional<Wendrel::Program> program;
+    return program;
+}
+int gHeartbeatOverride = 0;
+
+std::optional<Wendrel::Program> findProgram() {
+    if (programOverride()) return programOverride();
+    const FolderItem executable(QCoreApplication::applicationFilePath());
+    const FolderItem program = executable.Parent()
+                                   .Parent()
+                                   .Child(QStringLiteral("resources"))
+                                   .Child(QStringLiteral("Wendrel"))
+                                   .Child(QStringLiteral("Wendrel"));
+    if (program.IsNull()) return std::nullopt;
+    return Wendrel::Program{program.NativePath(), {}};
+}
+}  // namespace
+
+Wendrel::Wendrel() = default;
+
+Wendrel::~Wendrel() {
+    releaseTimer();
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        // Deleting a running QProcess kills the child. After "Q" the watchdog
+        // ends by itself in a moment: let it, and let the process object go
+        // when it has. At application exit Qt deletes what is left.
+        m_process->disconnect();
+        QObject::connect(m_process, &QProcess::finished, m_process, &QObject::deleteLater);
+        m_process->setParent(QCoreApplication::instance());
+        m_process = nullptr;
+    }
+    delete m_process;
+}
+
+void Wendrel::startFixing() {
+    if (!OSInfo::isHighSierra(true)) return;
+    driver() = std::make_unique<Wendrel>();
+    driver()->start();
+}
+
+void Wendrel::stopFixing() {
+    if (!driver()) return;
+    driver()->safeStop();
+    driver().reset();
+}
+
+Wendrel* Wendrel::gWendrel() { return driver().get(); }
+
+void Wendrel::start() {
+    if (!OSInfo::isHighSierra(false)) return;
+
+    const std::optional<Program> program = findProgram();
+    if (!program || !FolderItem(program->path).Exists()) {
+        Globals::WriteLog(QStringLiteral("unable to find Wendrel helper app, no fix can be applied"),
+                          Globals::kOrdinary);
+        return;
+    }
+
+    myTimer = std::make_unique<QTimer>();
+    QObject::connect(myTimer.get(), &QTimer::timeout, [this] { SendPing(); });
+    myTimer->start(gHeartbeatOverride > 0 ? gHeartbeatOverride : kHeartbeatMs);
+
+    // Interactive: stdin stays open for the heartbeat and output is read as
+    // it arrives. Both output channels reach the log.
+    m_process = new QProcess();
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    QObject::connect(m_process, &QProcess::readyReadStandardOutput, m_process, [this] { Event_DataAvailable(); });
+    QObject::connect(m_process, &QProcess::finished, m_process, [this] { Event_Completed(); });
+    // A program that cannot be run ends before it began.
+    QObject::connect(m_process, &QProcess::errorOccurred, m_process, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) Event_Completed();
+    });
+    m_process->start(program->path, program->arguments, QIODevice::ReadWrite);
+
+    Globals::WriteLog(QStringLiteral("Wendrel Applied"), Globals::kOrdinary);
+}
+
+void Wendrel::SendPing() {
+    if (IsRunning()) {
+        m_process->write("P", 1);
+    } else {
+        releaseTimer();
+    }
+}
+
+void Wendrel::Event_DataAvailable() {
+    const QString text = QString::fromUtf8(m_process->readAllStandardOutput()).trimmed();
+    if (!text.isEmpty()) Globals::WriteLog(text, Globals::kOrdinary);
+}
+
+void Wendrel::Event_Completed() {
+    Globals::WriteLog(QStringLiteral("wendrel has stopped"), Globals::kOrdinary);
+    releaseTimer();
+}
+
+void Wendrel::safeStop() {
+    // The timer goes first, so that no "P" can follow the "Q".
+    releaseTimer();
+    if (IsRunning()) {
+        m_process->write("Q", 1);
+        // QProcess writes on the next turn of the event loop; at quit there
+        // may be none, so hand the byte to the pipe now. A one-byte write to
+        // a pipe does not block.
+        m_process->waitForBytesWritten(0);
+    }
+}
+
+bool Wendrel::IsRunning() const { return m_process && m_process->state() == QProcess::Running; }
+
+qint64 Wendrel::ProcessId() const { return m_process ? m_process->processId() : 0; }
+
+void Wendrel::releaseTimer() {
+    if (!myTimer) return;
+    myTimer->stop();
+    myTimer->disconnect();
+    // The timer may be the one whose tick is running now.
+    myTimer.release()->deleteLater();
+}
+
+void Wendrel::setProgramForTesting(std::optional<Program> program) { programOverride() = std::move(program); }
+
+void Wendrel::setHeartbeatForTesting(int milliseconds) { gHeartbeatOverride = milliseconds; }

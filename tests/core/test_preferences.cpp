@@ -1,0 +1,81 @@
+// Saving the preferences and the colour table.
+
+#include "core/Globals.h"
+#include "tests/core/CoreTestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readAll(const FolderItem& file) {
+    QFile f(file.NativePath());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class PreferencesFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        Globals::PrefFolder = FolderItem(m_dir.path()).Child(QStringLiteral("Preferences"));
+        Globals::PrefRoot = std::make_shared<CXML>();
+        Globals::gColorXML.reset();
+    }
+    void TearDown() override {
+        Globals::PrefRoot.reset();
+        Globals::gColorXML.reset();
+        Globals::PrefFolder = FolderItem();
+    }
+    QTemporaryDir m_dir;
+    LogCapture m_log;
+};
+
+}  // namespace
+
+TEST_F(PreferencesFile, MakeColorsCreatesTheSixDefaultsAndSavesOnce) {
+    Globals::MakeColors();
+    ASSERT_TRUE(Globals::gColorXML);
+    EXPECT_EQ(Globals::PrefRoot->GetContainerCount(QStringLiteral("colors")), 1);
+    EXPECT_EQ(Globals::gColorXML, Globals::PrefRoot->GetContainer(QStringLiteral("colors"), 1));
+    const CXML::Color expected[] = {0x3333FF, 0xFF3333, 0x33FF33, 0xFFFF33, 0xFF33FF, 0x33FFFF};
+    EXPECT_EQ(Globals::gColorXML->GetKeyCount(), 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(Globals::gColorXML->GetKeyByIndex(i), QString::number(i + 1));
+        EXPECT_EQ(Globals::gColorXML->GetColorValue(QString::number(i + 1)), expected[i]) << i;
+    }
+
+    // What was saved is what is in memory.
+    CXML reread;
+    ASSERT_EQ(reread.loadFromFile(Globals::PrefFolder), CXMLLoadResult::Read);
+    EXPECT_EQ(reread.SaveToString(), Globals::PrefRoot->SaveToString());
+}
+
+TEST_F(PreferencesFile, MakeColorsWithATableChangesNothingAndDoesNotSave) {
+    auto colors = std::make_shared<CXML>();
+    colors->Name = QStringLiteral("colors");
+    colors->SetColorValue(QStringLiteral("1"), 0x102030);
+    Globals::PrefRoot->InsertContainer(colors);
+
+    Globals::MakeColors();
+    EXPECT_EQ(Globals::gColorXML, colors);
+    EXPECT_EQ(colors->GetKeyCount(), 1);
+    EXPECT_FALSE(Globals::PrefFolder.Exists());
+}
+
+TEST_F(PreferencesFile, SavingTwiceWritesTheSameBytes) {
+    Globals::PrefRoot->SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("10.0.0.2"));
+    Globals::SavePreferences();
+    const QByteArray first = readAll(Globals::PrefFolder);
+    Globals::SavePreferences();
+    EXPECT_FALSE(first.isEmpty());
+    EXPECT_EQ(readAll(Globals::PrefFolder), first);
+    // The replacement leaves no temporary file beside it.
+    EXPECT_EQ(FolderItem(m_dir.path()).Children().size(), 1);
+}
+
+TEST_F(PreferencesFile, NoDocumentIsANilObjectError) {
+    Globals::PrefRoot.reset();
+    EXPECT_THROW(Globals::SavePreferences(), NilObjectException);
+    EXPECT_THROW(Globals::MakeColors(), NilObjectException);
+}

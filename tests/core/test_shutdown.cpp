@@ -1,0 +1,150 @@
+// Shut-down: the order of its steps, what is skipped when start-up got only
+// part of the way, the wait for each redraw thread, and the Apple-event entry.
+
+#include "core/RuntimeException.h"
+#include "core/Wendrel.h"
+#include "platform/cThread.h"
+#include "tests/core/AppTestFixture.h"
+
+#include <atomic>
+
+namespace {
+
+// Stands in for a redraw thread: loops with sleeps until asked to quit.
+class LoopingThread : public cThread {
+public:
+    std::atomic<bool> doQuit{false};
+    ~LoopingThread() override { waitUntil([this] { return State() == ThreadState::NotRunning; }); }
+
+protected:
+    void Run() override {
+        while (!doQuit) Sleep(3);
+    }
+};
+
+class ShutdownTest : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        app.Event_Open();  // a database folder and preferences to save
+        m_log.lines.clear();
+        m_log.onLine = [this](const QString& line) { steps << QStringLiteral("log:") + line; };
+    }
+
+    void recordAllShutdownHooks(std::vector<std::unique_ptr<LoopingThread>>& threads) {
+        auto& s = app.shutdown;
+        s.hostSocketExists = [] { return true; };
+        s.pollHostSocket = record("poll");
+        s.stopHostLink = record("stopHostLink");
+        s.commitAllData = [this] {
+            steps << QStringLiteral("commitAllData");
+            m_savedBeforeCommit = readPreferences(Globals::gDatabaseFolder.NativePath())
+                                      ->ObjectExists(QStringLiteral("saved at quit"));
+        };
+        s.redrawThreadCount = [&threads] { return int(threads.size()); };
+        s.askRedrawThreadToQuit = [this, &threads](int i) {
+            // The previous thread has ended before the next is asked.
+            if (i > 0) {
+                EXPECT_EQ(threads[i - 1]->State(), cThread::ThreadState::NotRunning);
+            }
+            steps << QStringLiteral("quit redraw %1").arg(i);
+            threads[i]->doQuit = true;
+        };
+        s.redrawThreadRunning = [&threads](int i) { return threads[i]->State() != cThread::ThreadState::NotRunning; };
+        s.endActivity = [this](const App::ProcessActivity&) {
+            steps << QStringLiteral("endActivity");
+            m_watchdogAtEndActivity = Wendrel::gWendrel() != nullptr;
+        };
+    }
+
+    bool m_savedBeforeCommit = false;
+    bool m_watchdogAtEndActivity = false;
+};
+
+}  // namespace
+
+TEST_F(ShutdownTest, StepsRunInTheirOrder) {
+    std::vector<std::unique_ptr<LoopingThread>> threads;
+    for (int i = 0; i < 3; ++i) {
+        threads.push_back(std::make_unique<LoopingThread>());
+        threads.back()->Start();
+    }
+    recordAllShutdownHooks(threads);
+    app.CurrentNSProcessActivity = std::make_shared<int>(1);
+    {
+        // An idle watchdog driver, so that its removal can be seen.
+        OSInfo::ScopedMacOSVersion mojave(OSInfo::MacVersion{10, 14});
+        Wendrel::startFixing();
+    }
+    ASSERT_NE(Wendrel::gWendrel(), nullptr);
+    Globals::PrefRoot->SetStringValue(QStringLiteral("saved at quit"), QStringLiteral("yes"));
+
+    app.Event_Close();
+
+    const QStringList expected = {
+        QStringLiteral("log:Shutting Down..."),
+        QStringLiteral("poll"),
+        QStringLiteral("poll"),
+        QStringLiteral("poll"),
+        QStringLiteral("stopHostLink"),
+        QStringLiteral("commitAllData"),
+        QStringLiteral("quit redraw 0"),
+        QStringLiteral("quit redraw 1"),
+        QStringLiteral("quit redraw 2"),
+        QStringLiteral("endActivity"),
+    };
+    EXPECT_EQ(steps, expected);
+    for (const auto& t : threads) EXPECT_EQ(t->State(), cThread::ThreadState::NotRunning);
+    EXPECT_FALSE(app.CurrentNSProcessActivity);
+    // The watchdog is told last.
+    EXPECT_TRUE(m_watchdogAtEndActivity);
+    EXPECT_EQ(Wendrel::gWendrel(), nullptr);
+    // The preferences were saved after the store was committed.
+    EXPECT_FALSE(m_savedBeforeCommit);
+    EXPECT_EQ(readPreferences(Globals::gDatabaseFolder.NativePath())->GetStringValue(QStringLiteral("saved at quit")),
+              QStringLiteral("yes"));
+}
+
+TEST_F(ShutdownTest, WithoutSocketThereAreNoLastWordsButTheStoreAndPreferencesAreWritten) {
+    std::vector<std::unique_ptr<LoopingThread>> threads;
+    threads.push_back(std::make_unique<LoopingThread>());  // never started: the wait ends at once
+    recordAllShutdownHooks(threads);
+    app.shutdown.hostSocketExists = [] { return false; };
+    Globals::PrefRoot->SetStringValue(QStringLiteral("k"), QStringLiteral("v"));
+
+    app.Event_Close();
+
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("stopHostLink"), QStringLiteral("commitAllData"),
+                                  QStringLiteral("quit redraw 0")}));
+    EXPECT_EQ(readPreferences(Globals::gDatabaseFolder.NativePath())->GetStringValue(QStringLiteral("k")),
+              QStringLiteral("v"));
+}
+
+TEST_F(ShutdownTest, AFailingStepEndsShutDownThere) {
+    std::vector<std::unique_ptr<LoopingThread>> threads;
+    threads.push_back(std::make_unique<LoopingThread>());
+    threads.back()->Start();
+    recordAllShutdownHooks(threads);
+    app.shutdown.commitAllData = [] { throw RuntimeException("disk full"); };
+    Globals::PrefRoot->SetStringValue(QStringLiteral("k"), QStringLiteral("v"));
+
+    EXPECT_THROW(app.Event_Close(), RuntimeException);
+    EXPECT_FALSE(steps.contains(QStringLiteral("quit redraw 0")));
+    EXPECT_TRUE(readPreferences(Globals::gDatabaseFolder.NativePath())->GetStringValue(QStringLiteral("k")).isEmpty());
+    threads[0]->doQuit = true;
+}
+
+TEST_F(ShutdownTest, AppleEventsOfTheProgramsClassGoToScripting) {
+    QStringList seen;
+    app.handleDatabaseSuiteEvent = [&](const QString& cls, const QString& id, AppleEvent&) {
+        seen << cls + QLatin1Char('/') + id;
+        return true;
+    };
+    // The entry only passes the event on; no descriptor is looked at here.
+    alignas(16) char storage[64] = {};
+    AppleEvent& event = *reinterpret_cast<AppleEvent*>(storage);
+    EXPECT_TRUE(app.Event_HandleAppleEvent(event, QStringLiteral("Vemo"), QStringLiteral("GGLs")));
+    EXPECT_TRUE(app.Event_HandleAppleEvent(event, QStringLiteral("vEMO"), QStringLiteral("Qury")));
+    EXPECT_FALSE(app.Event_HandleAppleEvent(event, QStringLiteral("aevt"), QStringLiteral("quit")));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Vemo/GGLs"), QStringLiteral("vEMO/Qury")}));
+}

@@ -1,0 +1,353 @@
+// Start-up against a temporary home folder: the order of the steps, the
+// database folder search, the preferences load and the recovery from a
+// damaged preferences file.
+
+#include "platform/MainThread.h"
+#include "platform/cThread.h"
+#include "tests/core/AppTestFixture.h"
+
+#include "core/RuntimeException.h"
+
+using StartupTest = AppFixture;
+
+TEST_F(StartupTest, StepsRunInTheirFixedOrder) {
+    OSInfo::ScopedMacOSVersion mojave(OSInfo::MacVersion{10, 12});  // activity yes, watchdog no
+    CXML prefs;
+    prefs.SetIntegervalue(QStringLiteral("DatabaseVersion"), 1);
+    prefs.SetBooleanValue(QStringLiteral("showDebugMenu"), true);
+    prefs.SetIntegervalue(QStringLiteral("cacheNodeSize"), 50);
+    writePreferences(defaultFolder(), prefs);
+    recordAllStartupHooks();
+    app.startup.optionKeyDown = [] { return true; };
+    // The options dialog comes before any folder or file is touched; the
+    // colour table between the cache settings and the Debug menu.
+    app.startup.showStartupOptions = [this] {
+        steps << QStringLiteral("showStartupOptions");
+        EXPECT_TRUE(Globals::gDatabaseFolder.IsNull());
+    };
+    app.startup.applyCacheSettings = [this](bool enable, qint64 limit, bool times) {
+        steps << QStringLiteral("applyCacheSettings %1 %2 %3").arg(enable).arg(limit).arg(times);
+        EXPECT_FALSE(Globals::gColorXML);
+    };
+    app.startup.showDebugMenu = [this] {
+        steps << QStringLiteral("showDebugMenu");
+        EXPECT_TRUE(Globals::gColorXML);
+    };
+
+    app.Event_Open();
+
+    const QStringList expected = {
+        QStringLiteral("userDefault NSAppSleepDisabled=1"),
+        QStringLiteral("userDefault LSAppNapIsDisabled=1"),
+        QStringLiteral("beginActivity ffffff Vemo working"),
+        QStringLiteral("showStartupOptions"),
+        QStringLiteral("createCacheSemaphore"),
+        QStringLiteral("createRedrawWorkSets"),
+        QStringLiteral("applyCacheSettings 1 50 0"),
+        QStringLiteral("showDebugMenu"),
+        QStringLiteral("loadDatabase"),
+        QStringLiteral("loadReapIndex"),
+        QStringLiteral("startHostLink"),
+        QStringLiteral("initGraphs"),
+        QStringLiteral("createReapTimer"),
+        QStringLiteral("createScanTimer"),
+        QStringLiteral("createMinuteRedrawTimer"),
+        QStringLiteral("startHostLink"),
+        QStringLiteral("initMetaData"),
+        QStringLiteral("log:Beginning database validation and repair due to database version change"),
+        QStringLiteral("validateAndRebuild"),
+        QStringLiteral("installedFonts"),
+    };
+    EXPECT_EQ(steps, expected);
+    EXPECT_TRUE(app.CurrentNSProcessActivity);
+    EXPECT_EQ(Globals::fontList, QStringList{QStringLiteral("Helvetica")});
+    EXPECT_EQ(Globals::LastReapDay, DateValue::Now().DayOfYear());
+    ASSERT_TRUE(Globals::cDataFile && Globals::cIndexFile);
+    EXPECT_EQ(Globals::cDataFile->Extensions, QStringLiteral(".Vemod"));
+    EXPECT_EQ(Globals::cIndexFile->MacType, QStringLiteral("Vemi"));
+}
+
+TEST_F(StartupTest, MissingHooksAreSkippedAndNoActivityIsLogged) {
+    // Only the core's own work runs; nothing claims a step it did not do.
+    app.Event_Open();
+    EXPECT_TRUE(m_log.lines.empty());
+    EXPECT_FALSE(app.CurrentNSProcessActivity);
+
+    OSInfo::ScopedMacOSVersion sierra(OSInfo::MacVersion{10, 12});
+    resetGlobals();
+    App other;
+    other.startup.installedFonts = [] { return QStringList(); };
+    other.startup.beginActivity = [](quint64, const QString&) { return App::ProcessActivity(); };
+    other.Event_Open();
+    EXPECT_EQ(m_log.messages(), QStringList{QStringLiteral("App nap could not be disabled for Vemo Process")});
+    EXPECT_EQ(m_log.lines[0].colour, QStringLiteral("kwBl"));
+}
+
+TEST_F(StartupTest, StartupKeysAndTheirDefaults) {
+    struct Case {
+        std::function<void(CXML&)> fill;
+        QString cacheSettings;
+        bool debugMenu;
+        bool blockMain;
+    };
+    const Case cases[] = {
+        {[](CXML&) {}, QStringLiteral("1 400 0"), false, false},
+        {[](CXML& p) {
+             p.SetBooleanValue(QStringLiteral("enableCache"), false);
+             p.SetIntegervalue(QStringLiteral("cacheNodeSize"), 12);
+             p.SetBooleanValue(QStringLiteral("DrawBuildTimes"), true);
+             p.SetBooleanValue(QStringLiteral("showDebugMenu"), true);
+             p.SetBooleanValue(QStringLiteral("blockmain"), true);
+         },
+         QStringLiteral("0 12 1"), true, true},
+    };
+    for (const Case& c : cases) {
+        resetGlobals();
+        QDir(defaultFolder()).removeRecursively();
+        CXML prefs;
+        prefs.SetIntegervalue(QStringLiteral("DatabaseVersion"), 2);
+        c.fill(prefs);
+        writePreferences(defaultFolder(), prefs);
+        App a;
+        QString cache;
+        bool debugMenu = false;
+        a.startup.installedFonts = [] { return QStringList(); };
+        a.startup.applyCacheSettings = [&](bool e, qint64 n, bool t) { cache = QStringLiteral("%1 %2 %3").arg(e).arg(n).arg(t); };
+        a.startup.showDebugMenu = [&] { debugMenu = true; };
+        a.Event_Open();
+        EXPECT_EQ(cache, c.cacheSettings);
+        EXPECT_EQ(debugMenu, c.debugMenu);
+        EXPECT_EQ(Globals::gDebugBlockMainThread, c.blockMain);
+    }
+}
+
+TEST_F(StartupTest, FirstStartCreatesTheDefaultFolderAndANewPreferencesFile) {
+    bool validated = false;
+    app.startup.validateAndRebuild = [&](std::function<void(bool)>) { validated = true; };
+    app.Event_Open();
+
+    EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), defaultFolder());
+    EXPECT_TRUE(QFileInfo(defaultFolder()).isDir());
+    EXPECT_TRUE(app.databaseLocationPath.isEmpty());
+    EXPECT_EQ(Globals::PrefFolder.NativePath(), defaultFolder() + QStringLiteral("/Preferences"));
+    // Written when the colour table was made.
+    const CXMLRef saved = readPreferences(defaultFolder());
+    EXPECT_EQ(saved->GetIntegerValue(QStringLiteral("DatabaseVersion")), 2);
+    EXPECT_EQ(saved->GetContainerCount(QStringLiteral("colors")), 1);
+    EXPECT_FALSE(validated);
+}
+
+TEST_F(StartupTest, DatabaseFolderSearch) {
+    struct Case {
+        const char* what;
+        // Prepares the home folder; returns the folder start-up must use.
+        std::function<QString(AppFixture&)> arrange;
+        QString locationPath;   // databaseLocationPath expected
+        QStringList logged;     // lines expected in the log
+        QStringList messages;   // message boxes expected
+        std::function<void(AppFixture&)> check;
+    };
+    auto legacy = [](AppFixture& f) { return f.configPath() + QStringLiteral("/Vemo Database"); };
+    const Case cases[] = {
+        {"default folder exists",
+         [](AppFixture& f) {
+             QDir().mkpath(f.defaultFolder());
+             return f.defaultFolder();
+         },
+         {}, {}, {}, nullptr},
+        {"location file with a line break names an existing folder",
+         [&](AppFixture& f) {
+             const QString target = f.dataPath() + QStringLiteral("/elsewhere");
+             QDir().mkpath(target);
+             writeFile(f.configPath() + QStringLiteral("/Vemo Database Location"), (target + QStringLiteral("\r\n")).toUtf8());
+             return target;
+         },
+         QStringLiteral("<target>"), {}, {}, nullptr},
+        {"empty location file is like none",
+         [](AppFixture& f) {
+             writeFile(f.configPath() + QStringLiteral("/Vemo Database Location"), QByteArray());
+             return f.defaultFolder();
+         },
+         {}, {}, {}, nullptr},
+        {"location file names a missing folder; the legacy folder moves there",
+         [&](AppFixture& f) {
+             const QString target = f.dataPath() + QStringLiteral("/moved/here");
+             writeFile(f.configPath() + QStringLiteral("/Vemo Database Location"), target.toUtf8());
+             writeFile(legacy(f) + QStringLiteral("/unit 7.Vemod"), QByteArray(16, 'x'));
+             return target;
+         },
+         QStringLiteral("<target>"),
+         {QStringLiteral("the database folder named in \"Vemo Database Location\" does not exist: <target>")}, {},
+         [&](AppFixture& f) {
+             EXPECT_FALSE(QFileInfo::exists(legacy(f)));
+             EXPECT_EQ(readFile(Globals::gDatabaseFolder.NativePath() + QStringLiteral("/unit 7.Vemod")).size(), 16);
+         }},
+        {"legacy folder moves to the default place",
+         [&](AppFixture& f) {
+             writeFile(legacy(f) + QStringLiteral("/Unit Index.Vemoi"), QByteArray("idx"));
+             return f.defaultFolder();
+         },
+         {}, {}, {},
+         [&](AppFixture& f) {
+             EXPECT_EQ(readFile(f.defaultFolder() + QStringLiteral("/Unit Index.Vemoi")), QByteArray("idx"));
+         }},
+        {"legacy item that is a file is left alone",
+         [&](AppFixture& f) {
+             writeFile(legacy(f), QByteArray("not a folder"));
+             return f.defaultFolder();
+         },
+         {}, {}, {},
+         [&](AppFixture& f) { EXPECT_EQ(readFile(legacy(f)), QByteArray("not a folder")); }},
+        {"legacy folder that cannot be moved: message, then an empty folder",
+         [&](AppFixture& f) {
+             writeFile(legacy(f) + QStringLiteral("/x"), QByteArray("1"));
+             // The target's parent is a file, so the move (and the creation) fail.
+             writeFile(f.dataPath() + QStringLiteral("/blocker"), QByteArray("f"));
+             const QString target = f.dataPath() + QStringLiteral("/blocker/db");
+             writeFile(f.configPath() + QStringLiteral("/Vemo Database Location"), target.toUtf8());
+             return target;
+         },
+         QStringLiteral("<target>"),
+         {QStringLiteral("the database folder named in \"Vemo Database Location\" does not exist: <target>")},
+         {QStringLiteral("message:there was an error moving the old database to the new location. You may have to "
+                         "move it manually.")},
+         [&](AppFixture& f) { EXPECT_TRUE(QFileInfo::exists(legacy(f) + QStringLiteral("/x"))); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(configPath()).removeRecursively();
+        QDir(dataPath()).removeRecursively();
+        resetGlobals();
+        steps.clear();
+        m_log.lines.clear();
+        const QString target = c.arrange(*this);
+        App a;
+        a.startup.showMessageBox = app.startup.showMessageBox;
+        a.FindDatabaseFolder();
+        EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), target);
+        QString location = c.locationPath;
+        EXPECT_EQ(a.databaseLocationPath, location.replace(QStringLiteral("<target>"), target));
+        QStringList logged = c.logged;
+        logged.replaceInStrings(QStringLiteral("<target>"), target);
+        EXPECT_EQ(m_log.messages(), logged);
+        EXPECT_EQ(steps, c.messages);
+        if (c.messages.isEmpty()) EXPECT_TRUE(QFileInfo(target).isDir());
+        if (c.check) c.check(*this);
+    }
+}
+
+TEST_F(StartupTest, ExistingPreferencesAreLoadedAsTheyAre) {
+    CXML prefs;
+    prefs.SetIntegervalue(QStringLiteral("DatabaseVersion"), 2);
+    prefs.SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("10.1.1.1"));
+    auto graphs = std::make_shared<CXML>();
+    graphs->Name = QStringLiteral("SavedGraphs");
+    prefs.InsertContainer(graphs);
+    writePreferences(defaultFolder(), prefs);
+    app.Event_Open();
+    EXPECT_EQ(Globals::PrefRoot->GetStringValue(QStringLiteral("QSAddress")), QStringLiteral("10.1.1.1"));
+    EXPECT_TRUE(readPreferences(defaultFolder())->GetContainer(QStringLiteral("SavedGraphs"), 1));
+}
+
+TEST_F(StartupTest, UnreadablePreferencesAreKeptAsideBeforeAnythingSaves) {
+    CXML prefs;
+    prefs.SetIntegervalue(QStringLiteral("DatabaseVersion"), 2);
+    for (int i = 0; i < 20; ++i) {
+        auto graph = std::make_shared<CXML>();
+        graph->Name = QStringLiteral("GRAPH");
+        graph->SetStringValue(QStringLiteral("Name"), QStringLiteral("graph %1").arg(i));
+        prefs.InsertContainer(graph);
+    }
+    const QByteArray whole = prefs.SaveToString();
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool versionKnown;  // "DatabaseVersion" lies before the damage
+    } cases[] = {
+        {"cut short", whole.left(whole.size() / 2), true},
+        {"not a document", QByteArray("these are not preferences"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(dataPath()).removeRecursively();
+        resetGlobals();
+        m_log.lines.clear();
+        writeFile(defaultFolder() + QStringLiteral("/Preferences"), c.bytes);
+        bool validated = false;
+        App a;
+        a.startup.installedFonts = [] { return QStringList(); };
+        a.startup.validateAndRebuild = [&](std::function<void(bool)>) { validated = true; };
+        a.Event_Open();
+
+        QStringList kept = QDir(defaultFolder()).entryList({QStringLiteral("Preferences unreadable *")}, QDir::Files);
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(readFile(defaultFolder() + QLatin1Char('/') + kept[0]), c.bytes);
+        EXPECT_TRUE(m_log.contains(QStringLiteral("the preferences file could not be read; it was kept as \"") + kept[0] +
+                                   QStringLiteral("\" and the settings that could be read are used")));
+        // The colour table was saved into a new file, which keeps what could
+        // be read; a version that could not be read means validation.
+        const CXMLRef saved = readPreferences(defaultFolder());
+        EXPECT_EQ(saved->GetContainerCount(QStringLiteral("colors")), 1);
+        EXPECT_EQ(saved->GetContainerCount(QStringLiteral("GRAPH")) > 0, c.versionKnown);
+        EXPECT_EQ(validated, !c.versionKnown);
+    }
+}
+
+TEST_F(StartupTest, DatabaseVersionIsRaisedOnlyWhenTheValidationHasFinished) {
+    CXML prefs;
+    prefs.SetIntegervalue(QStringLiteral("DatabaseVersion"), 1);
+    auto colors = std::make_shared<CXML>();
+    colors->Name = QStringLiteral("colors");
+    prefs.InsertContainer(colors);
+    writePreferences(defaultFolder(), prefs);
+    recordAllStartupHooks();
+    app.Event_Open();
+    ASSERT_TRUE(validationFinished);
+    EXPECT_EQ(Globals::PrefRoot->GetIntegerValue(QStringLiteral("DatabaseVersion")), 1);
+
+    validationFinished(false);  // cancelled: the next start validates again
+    EXPECT_EQ(Globals::PrefRoot->GetIntegerValue(QStringLiteral("DatabaseVersion")), 1);
+    EXPECT_EQ(readPreferences(defaultFolder())->GetIntegerValue(QStringLiteral("DatabaseVersion")), 1);
+
+    // The validation thread reports the end from its own thread.
+    class Finisher : public cThread {
+    public:
+        explicit Finisher(std::function<void(bool)> f) : m_f(std::move(f)) {}
+        void Run() override { m_f(true); }
+        std::function<void(bool)> m_f;
+    } finisher(validationFinished);
+    finisher.Start();
+    ASSERT_TRUE(waitUntil([&] {
+        return finisher.State() == cThread::ThreadState::NotRunning &&
+               Globals::PrefRoot->GetIntegerValue(QStringLiteral("DatabaseVersion")) == 2;
+    }));
+    EXPECT_EQ(readPreferences(defaultFolder())->GetIntegerValue(QStringLiteral("DatabaseVersion")), 2);
+}
+
+TEST_F(StartupTest, AFailingStepEndsStartUpAndIsTrappedGlobally) {
+    recordAllStartupHooks();
+    app.startup.loadReapIndex = [this] {
+        steps << QStringLiteral("loadReapIndex");
+        throw RuntimeException("reap index unreadable");
+    };
+    App::InstallUnhandledErrorPolicy();
+    bool after = false;
+    // As the framework runs the open handler: an exception escaping it goes
+    // to the policy and the event loop carries on.
+    CallOnMainThread([this] { app.Event_Open(); });
+    CallOnMainThread([&] { after = true; });
+    ASSERT_TRUE(waitUntil([&] { return after; }));
+    cThread::SetTrappedExceptionHandler(nullptr);
+
+    ASSERT_TRUE(steps.contains(QStringLiteral("loadReapIndex")));
+    EXPECT_EQ(steps.mid(steps.indexOf(QStringLiteral("loadReapIndex")) + 1, 1),
+              QStringList{QStringLiteral("log:RuntimeException was trapped globally.")});
+    EXPECT_FALSE(steps.contains(QStringLiteral("startHostLink")));
+    EXPECT_FALSE(steps.contains(QStringLiteral("installedFonts")));
+}
+
+TEST_F(StartupTest, FontErrorShowsAMessageAndEndsStartUpNormally) {
+    app.startup.installedFonts = []() -> QStringList { throw std::runtime_error("no font system"); };
+    EXPECT_NO_THROW(app.Event_Open());
+    EXPECT_EQ(steps, QStringList{QStringLiteral("message:error loading fonts")});
+}
