@@ -1,0 +1,66 @@
+#include "chart/ChartFont.h"
+
+#include <QRegularExpression>
+
+namespace ChartFont {
+
+namespace {
+
+// Family names a caller may give, mapped to what the installed font
+// packages provide (URW base 35 and DejaVu). Anything else is handed to
+// fontconfig as written, which substitutes its own best match.
+QString installedFamily(const QString& requested) {
+    const QString key = requested.toLower().remove(' ').remove('-');
+    if (key.isEmpty() || key.startsWith("helvetica") || key.startsWith("arial"))
+        return QStringLiteral("Nimbus Sans");
+    if (key.startsWith("verdana") || key.startsWith("tahoma") || key.startsWith("lucidagrande"))
+        return QStringLiteral("DejaVu Sans");
+    if (key.startsWith("times"))
+        return QStringLiteral("Nimbus Roman");
+    if (key.startsWith("courier"))
+        return QStringLiteral("Nimbus Mono PS");
+    if (key.startsWith("menlo") || key.startsWith("monaco"))
+        return QStringLiteral("DejaVu Sans Mono");
+    return requested;
+}
+
+} // namespace
+
+Spec parse(const QString& name, int faceIndex) {
+    QString family = name.trimmed();
+    int face = faceIndex;
+    const int bar = family.lastIndexOf('|');
+    if (bar >= 0) {
+        bool ok = false;
+        const int f = family.mid(bar + 1).trimmed().toInt(&ok);
+        if (ok)
+            face = f;
+        family = family.left(bar).trimmed();
+    }
+    // A font file name: drop the folder and the extension, and split a
+    // run-together name ("HelveticaNeue") into words.
+    const int slash = family.lastIndexOf('/');
+    if (slash >= 0)
+        family = family.mid(slash + 1);
+    static const QRegularExpression ext(QStringLiteral("\\.(dfont|ttf|ttc|otf|pfb|afm)$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    family.remove(ext);
+    static const QRegularExpression camel(QStringLiteral("([a-z])([A-Z])"));
+    family.replace(camel, QStringLiteral("\\1 \\2"));
+    Spec s;
+    s.family = installedFamily(family);
+    s.face = (face >= 0 && face <= 3) ? face : 0;
+    return s;
+}
+
+QFont make(const Spec& spec, double pixelSize) {
+    QFont f(spec.family);
+    // Logical pixels; the painter's device pixel ratio scales them.
+    f.setPixelSize(std::max(1, int(pixelSize + 0.5)));
+    f.setBold(spec.face == 1 || spec.face == 3);
+    f.setItalic(spec.face == 2 || spec.face == 3);
+    f.setStyleStrategy(QFont::PreferAntialias);
+    return f;
+}
+
+} // namespace ChartFont

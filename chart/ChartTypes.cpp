@@ -1,0 +1,72 @@
+#include "chart/ChartTypes.h"
+
+#include <QDate>
+#include <atomic>
+#include <cmath>
+
+namespace chart {
+
+namespace {
+std::atomic<double> g_scaleFactor{1.0};
+}
+
+bool isSilver(int colour) {
+    return (quint32(colour) & 0xFFFF0000u) == quint32(Color::SilverBase);
+}
+
+int silverAngle(int colour) {
+    return int(quint32(colour) & 0xFFFFu) % 360;
+}
+
+bool isInvisible(int colour) {
+    if (isSilver(colour))
+        return false;
+    const quint32 c = quint32(colour);
+    if ((c & 0xFFFF0000u) == 0xFFFF0000u)
+        return false; // palette reference
+    return (c >> 24) == 0xFFu;
+}
+
+QColor toQColor(int colour, int fallback) {
+    if (colour == Color::Default)
+        colour = fallback;
+    if (colour == Color::Default)
+        colour = Color::LineColor;
+    if (isSilver(colour))
+        return QColor(0xD8, 0xD8, 0xD8);
+    const quint32 c = quint32(colour);
+    if ((c & 0xFFFF0000u) == 0xFFFF0000u) {
+        switch (c & 0xFFFFu) {
+        case 0: return QColor(Qt::white);
+        default: return QColor(Qt::black);
+        }
+    }
+    const int transparency = int(c >> 24);
+    return QColor(int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF), 255 - transparency);
+}
+
+void setScaleFactor(double factor) {
+    if (!(factor > 0) || !std::isfinite(factor))
+        factor = 1.0;
+    if (factor > kMaxScaleFactor)
+        factor = kMaxScaleFactor;
+    g_scaleFactor.store(factor);
+}
+
+double scaleFactor() {
+    return g_scaleFactor.load();
+}
+
+double chartTime(int year, int month, int day, int hour, int minute, double second) {
+    // Months outside 1..12 roll into the neighbouring years, as date setters do.
+    int m0 = month - 1;
+    year += m0 >= 0 ? m0 / 12 : -((11 - m0) / 12);
+    m0 = ((m0 % 12) + 12) % 12;
+    const QDate first(year, m0 + 1, 1);
+    if (!first.isValid())
+        return kNoValue;
+    const qint64 days = QDate(1, 1, 1).daysTo(first) + (day - 1);
+    return double(days) * 86400.0 + hour * 3600.0 + minute * 60.0 + second;
+}
+
+} // namespace chart

@@ -1,0 +1,91 @@
+#pragma once
+
+// Values shared by every part of the chart layer: the no-value marker, the
+// colour conventions, keypad alignments, symbol shapes and the process-wide
+// output scale factor. See XYChart.h for which sizes are logical chart
+// pixels and which arrive already multiplied by the scale factor.
+
+#include <QColor>
+#include <climits>
+#include <cstdint>
+
+namespace chart {
+
+// A data value that is not there: lines break at it, scatter layers draw no
+// symbol for it, coordinate queries answer kNoCoordinate.
+inline constexpr double kNoValue = 1.7e308;
+
+// Answer of getXCoor/getYCoor when a pixel position cannot be computed
+// (no value, NaN, no usable scale).
+inline constexpr int kNoCoordinate = INT_MIN;
+
+// Colours are 32-bit 0xAARRGGBB where AA is the TRANSPARENCY (0x00 opaque,
+// 0xFF invisible), passed as int so that -1 can mean "the default".
+namespace Color {
+inline constexpr int Transparent = int(0xFF000000u);
+// Palette references: not colours but entries of the chart's palette.
+inline constexpr int Background = int(0xFFFF0000u); // white
+inline constexpr int LineColor = int(0xFFFF0001u);  // black
+inline constexpr int TextColor = int(0xFFFF0002u);  // black
+// Dynamic colours made by silverColor(angle): the low 16 bits hold the angle.
+inline constexpr int SilverBase = int(0xFFFE0000u);
+inline constexpr int Default = -1;
+} // namespace Color
+
+// Keypad alignments: the reference point of a box is the key's place on the
+// box (7 top left, 8 top centre, 9 top right, 4 left, 5 centre, 6 right,
+// 1 bottom left, 2 bottom centre, 3 bottom right). For addAxis, 4 is the
+// left side of the plot area and 6 the right side.
+namespace Align {
+inline constexpr int BottomLeft = 1;
+inline constexpr int Bottom = 2;
+inline constexpr int BottomRight = 3;
+inline constexpr int Left = 4;
+inline constexpr int Center = 5;
+inline constexpr int Right = 6;
+inline constexpr int TopLeft = 7;
+inline constexpr int Top = 8;
+inline constexpr int TopRight = 9;
+} // namespace Align
+
+// Scatter symbol shape codes used by the series layers.
+namespace Symbol {
+inline constexpr int Square = 1;
+inline constexpr int Diamond = 2;
+inline constexpr int Triangle = 3;
+inline constexpr int Circle = 7;
+inline constexpr int Dot = 17; // a filled disc without an edge
+} // namespace Symbol
+
+// Limits that keep bad input from allocating without bound.
+inline constexpr int kMaxChartSide = 8192;       // logical pixels per side
+inline constexpr int kMaxDevicePixels = 8192;    // device pixels per side
+inline constexpr qint64 kMaxPictureArea = 16 * 1024 * 1024; // device pixels in all
+inline constexpr double kMaxScaleFactor = 8.0;
+inline constexpr int kMaxTicks = 500;            // per axis
+
+// True for a value that may be plotted (not NaN, not infinite, not kNoValue).
+inline bool isPlottable(double v) {
+    return v == v && v < 1e300 && v > -1e300;
+}
+
+// Resolve a colour value to a QColor. `fallback` is used for -1; palette
+// references resolve to the chart's fixed palette; a silver code resolves
+// to its mid tone (painters that draw gradients test isSilver first).
+QColor toQColor(int colour, int fallback = int(0xFFFF0001u));
+bool isInvisible(int colour);
+bool isSilver(int colour);
+int silverAngle(int colour);
+
+// The process-wide output scale factor (1 or 2 in practice). A chart reads
+// it once, when it is made; nothing reads it while drawing.
+void setScaleFactor(double factor);
+double scaleFactor();
+
+// Chart time: seconds since 0001-01-01 00:00:00 of the proleptic Gregorian
+// calendar, on the local wall clock. The store's 1904 seconds plus
+// 60,052,752,000 give the same scale.
+inline constexpr double kChartTimeOffset1904 = 60052752000.0;
+double chartTime(int year, int month, int day, int hour = 0, int minute = 0, double second = 0);
+
+} // namespace chart

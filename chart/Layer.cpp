@@ -1,0 +1,145 @@
+#include "chart/Layer.h"
+
+#include "chart/XYChart.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace chart {
+
+Layer::Layer(XYChart* chart) : m_chart(chart) {}
+Layer::~Layer() = default;
+
+void Layer::changed() {
+    m_chart->touch();
+}
+
+DataSet* Layer::addDataSet(const std::vector<double>& values, int colour, const QString& name) {
+    m_dataSets.push_back(std::make_unique<DataSet>(this, values, colour, name));
+    changed();
+    return m_dataSets.back().get();
+}
+
+void Layer::setXData(const std::vector<double>& xData) {
+    m_x = xData;
+    m_xAscending = std::is_sorted(m_x.begin(), m_x.end());
+    changed();
+}
+
+void Layer::setLineWidth(int width) {
+    m_lineWidth = std::clamp(width, 0, 100);
+    changed();
+}
+
+void Layer::setBorderColor(int colour, int) {
+    m_borderColour = colour;
+    changed();
+}
+
+void Layer::setUseYAxis(Axis* axis) {
+    m_yAxis = axis;
+    changed();
+}
+
+void Layer::setUseYAxis2(bool useAxis2) {
+    m_yAxis = useAxis2 ? m_chart->yAxis2() : nullptr;
+    changed();
+}
+
+Axis* Layer::getYAxis() const {
+    return m_yAxis ? m_yAxis : m_chart->yAxis();
+}
+
+DataSet* Layer::getDataSet(int i) const {
+    if (i < 0 || i >= int(m_dataSets.size()))
+        return nullptr;
+    return m_dataSets[size_t(i)].get();
+}
+
+int Layer::pointCount() const {
+    size_t n = 0;
+    for (const auto& ds : m_dataSets)
+        n = std::max(n, ds->values().size());
+    return int(n);
+}
+
+double Layer::getXValue(int i) const {
+    if (m_x.empty())
+        return i;
+    if (i < 0 || i >= int(m_x.size()))
+        return kNoValue;
+    return m_x[size_t(i)];
+}
+
+int Layer::getXIndexOf(double x, double tolerance) const {
+    if (!isPlottable(x))
+        return -1;
+    const double tol = std::fabs(isPlottable(tolerance) ? tolerance : 0);
+    if (m_x.empty()) {
+        const double r = std::round(x);
+        return (std::fabs(r - x) <= tol && r >= 0 && r < pointCount()) ? int(r) : -1;
+    }
+    auto better = [&](int best, int i) {
+        return best < 0 || std::fabs(m_x[size_t(i)] - x) < std::fabs(m_x[size_t(best)] - x);
+    };
+    int best = -1;
+    if (m_xAscending) {
+        const auto it = std::lower_bound(m_x.begin(), m_x.end(), x - tol);
+        for (auto j = it; j != m_x.end() && *j <= x + tol; ++j) {
+            const int i = int(j - m_x.begin());
+            if (better(best, i))
+                best = i;
+            if (*j > x)
+                break;
+        }
+        return best;
+    }
+    for (int i = 0; i < int(m_x.size()); ++i) {
+        if (std::fabs(m_x[size_t(i)] - x) <= tol && better(best, i))
+            best = i;
+    }
+    return best;
+}
+
+bool Layer::xRange(double& lo, double& hi) const {
+    bool any = false;
+    const int n = m_x.empty() ? pointCount() : int(m_x.size());
+    if (m_x.empty()) {
+        if (n == 0)
+            return false;
+        lo = 0;
+        hi = n - 1;
+        return true;
+    }
+    if (m_xAscending) {
+        for (int i = 0; i < n && !any; ++i)
+            if (isPlottable(m_x[size_t(i)])) { lo = m_x[size_t(i)]; any = true; }
+        for (int i = n - 1; i >= 0; --i)
+            if (isPlottable(m_x[size_t(i)])) { hi = m_x[size_t(i)]; break; }
+        return any;
+    }
+    for (double v : m_x) {
+        if (!isPlottable(v))
+            continue;
+        if (!any) { lo = hi = v; any = true; }
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    return any;
+}
+
+bool Layer::yRange(double& lo, double& hi) const {
+    bool any = false;
+    for (const auto& ds : m_dataSets) {
+        for (double v : ds->values()) {
+            if (!isPlottable(v))
+                continue;
+            if (!any) { lo = hi = v; any = true; }
+            if (v < lo) lo = v;
+            if (v > hi) hi = v;
+        }
+    }
+    return any;
+}
+
+} // namespace chart

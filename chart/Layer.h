@@ -1,0 +1,74 @@
+#pragma once
+
+#include "chart/ChartTypes.h"
+#include "chart/DataSet.h"
+#include "chart/Line.h"
+
+#include <QPainter>
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace chart {
+
+class XYChart;
+class Axis;
+
+// A layer of an XY chart: data sets sharing one x data array and one y axis.
+// Every array handed in is copied.
+class Layer {
+public:
+    explicit Layer(XYChart* chart);
+    virtual ~Layer();
+    Layer(const Layer&) = delete;
+    Layer& operator=(const Layer&) = delete;
+
+    // Adds the next data set (0, then 1, then 2 ...).
+    DataSet* addDataSet(const std::vector<double>& values, int colour = -1, const QString& name = QString());
+    // The x values of all data sets; without them a point's x is its index.
+    void setXData(const std::vector<double>& xData);
+    void setLineWidth(int width);
+    void setBorderColor(int colour, int lightingEffect = 0);
+    // Draw against this axis (one of the chart's y axes or an added axis).
+    void setUseYAxis(Axis* axis);
+    // true: the chart's secondary y axis; false: the primary one.
+    void setUseYAxis2(bool useAxis2 = true);
+    Axis* getYAxis() const;
+
+    int getDataSetCount() const { return int(m_dataSets.size()); }
+    DataSet* getDataSet(int i) const;
+    // Layers here draw data sets in index order, so z order is the index.
+    DataSet* getDataSetByZ(int z) const { return getDataSet(z); }
+    // Index of the point whose x is within `tolerance` of x, the nearest one
+    // when several are; -1 when none. O(log n) on ascending x data.
+    int getXIndexOf(double x, double tolerance = 0) const;
+    // The x value of point i (its index when the layer has no x data).
+    double getXValue(int i) const;
+    int pointCount() const;
+
+    int lineWidth() const { return m_lineWidth; }
+    int borderColour() const { return m_borderColour; }
+    bool hasXData() const { return !m_x.empty(); }
+    const std::vector<double>& xData() const { return m_x; }
+
+    // Internal: range of the layer's data for autoscaling.
+    virtual bool xRange(double& lo, double& hi) const;
+    virtual bool yRange(double& lo, double& hi) const;
+    // Internal: draw into the plot area.
+    virtual void paint(QPainter& p, const XYChart& chart) const = 0;
+    // Internal: how a data set's line runs between points (inter-line fills).
+    virtual bool isStepped() const { return false; }
+
+protected:
+    void changed();
+
+    XYChart* m_chart;
+    std::vector<std::unique_ptr<DataSet>> m_dataSets;
+    std::vector<double> m_x;
+    bool m_xAscending = true;
+    int m_lineWidth = 1;
+    int m_borderColour = -1;
+    Axis* m_yAxis = nullptr;
+};
+
+} // namespace chart

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "chart/Layer.h"
+
+namespace chart {
+
+// Lines through the points of each data set, broken at kNoValue.
+//
+// Fast line mode: a data set of more than 1,000 points is drawn as one
+// vertical run of pixels per device column, covering the lowest and highest
+// place the line passes in that column, widened by the pen (per-pixel
+// min/max). The cost follows the number of points once and the plot's width
+// after that, instead of stroking every segment.
+class LineLayer : public Layer {
+public:
+    explicit LineLayer(XYChart* chart);
+
+    // The line of data set `dataSet`, for inter-line fills.
+    Line* getLine(int dataSet = 0);
+    void setFastLineMode(bool fast = true);
+    bool fastLineMode() const { return m_fast; }
+
+    void paint(QPainter& p, const XYChart& chart) const override;
+
+    // Internal: the device-pixel vertices of a data set's line, one vector
+    // per unbroken run, decimated when fast line mode applies.
+    std::vector<std::vector<QPointF>> devicePath(const XYChart& chart, int dataSet) const;
+
+    static constexpr int kFastLineThreshold = 1000;
+
+    // Strokes a polyline with the painter's pen. An opaque line is stroked
+    // in short runs, which QPainter does several times faster than one long
+    // antialiased polyline; a translucent one in one piece, so that the
+    // overlapping ends of runs do not show as darker dots.
+    static void strokePolyline(QPainter& p, const std::vector<QPointF>& run, bool opaque);
+
+private:
+    void paintColumnRuns(QPainter& p, const XYChart& chart, int dataSet, const QColor& colour) const;
+
+    std::vector<std::unique_ptr<Line>> m_lines;
+    bool m_fast = false;
+};
+
+// Default data colours for data sets added with colour -1.
+int defaultDataColour(int index);
+
+} // namespace chart

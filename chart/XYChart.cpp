@@ -1,0 +1,349 @@
+#include "chart/XYChart.h"
+
+#include "chart/AreaLayer.h"
+#include "chart/BarLayer.h"
+#include "chart/ChartText.h"
+#include "chart/InterLineLayer.h"
+#include "chart/LineLayer.h"
+#include "chart/Mark.h"
+#include "chart/ScatterLayer.h"
+#include "chart/StepLineLayer.h"
+
+#include <QLinearGradient>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace chart {
+
+namespace {
+constexpr int kMaxImageMapAreas = 200000;
+}
+
+XYChart::XYChart(int width, int height, int bgColour, int edgeColour, int raisedEffect)
+    : BaseChart(width, height, bgColour, edgeColour, raisedEffect), m_plotArea(this) {
+    m_xAxis = std::make_unique<Axis>(this, Axis::Side::Bottom, 0);
+    m_yAxis = std::make_unique<Axis>(this, Axis::Side::Left, 0);
+    m_yAxis2 = std::make_unique<Axis>(this, Axis::Side::Right, 0);
+    m_xAxis->markUsed();
+    m_yAxis->markUsed();
+    // Until the caller places it, the plot area fills the chart with room
+    // for the axis labels.
+    m_plotArea.set(40, 20, m_width - 60, m_height - 50, Color::Transparent, -1, Color::Transparent,
+                   0xC0C0C0, Color::Transparent);
+}
+
+XYChart::~XYChart() = default;
+
+PlotArea* XYChart::setPlotArea(int x, int y, int width, int height, int bgColour, int altBgColour,
+                               int edgeColour, int hGridColour, int vGridColour) {
+    m_plotArea.set(x, y, width, height, bgColour, altBgColour, edgeColour, hGridColour, vGridColour);
+    m_plotSet = true;
+    return &m_plotArea;
+}
+
+void XYChart::setClipping(int margin) {
+    m_clipMargin = std::clamp(margin, 0, kMaxChartSide);
+    touch();
+}
+
+Axis* XYChart::addAxis(int alignment, int offset) {
+    const Axis::Side side = alignment == Align::Right ? Axis::Side::Right : Axis::Side::Left;
+    m_extraAxes.push_back(std::make_unique<Axis>(this, side, std::clamp(offset, -kMaxChartSide, kMaxChartSide)));
+    m_extraAxes.back()->markUsed();
+    touch();
+    return m_extraAxes.back().get();
+}
+
+template <class T> T* XYChart::addLayer(std::unique_ptr<T> layer) {
+    T* raw = layer.get();
+    m_layers.push_back(std::move(layer));
+    touch();
+    return raw;
+}
+
+LineLayer* XYChart::addLineLayer(const std::vector<double>& values, int colour, const QString& name, int) {
+    auto layer = std::make_unique<LineLayer>(this);
+    if (!values.empty() || colour != -1 || !name.isEmpty())
+        layer->addDataSet(values, colour, name);
+    return addLayer(std::move(layer));
+}
+
+StepLineLayer* XYChart::addStepLineLayer(const std::vector<double>& values, int colour, const QString& name) {
+    auto layer = std::make_unique<StepLineLayer>(this);
+    if (!values.empty() || colour != -1 || !name.isEmpty())
+        layer->addDataSet(values, colour, name);
+    return addLayer(std::move(layer));
+}
+
+AreaLayer* XYChart::addAreaLayer(const std::vector<double>& values, int colour, const QString& name, int) {
+    auto layer = std::make_unique<AreaLayer>(this);
+    if (!values.empty() || colour != -1 || !name.isEmpty())
+        layer->addDataSet(values, colour, name);
+    return addLayer(std::move(layer));
+}
+
+ScatterLayer* XYChart::addScatterLayer(const std::vector<double>& xData, const std::vector<double>& yData,
+                                       const QString& name, int symbol, int symbolSize, int fillColour,
+                                       int edgeColour) {
+    auto layer = std::make_unique<ScatterLayer>(this, symbol, symbolSize, fillColour, edgeColour);
+    layer->addDataSet(yData, fillColour, name);
+    if (!xData.empty())
+        layer->setXData(xData);
+    return addLayer(std::move(layer));
+}
+
+InterLineLayer* XYChart::addInterLineLayer(Line* line1, Line* line2, int colour12, int colour21) {
+    return addLayer(std::make_unique<InterLineLayer>(this, line1, line2, colour12, colour21));
+}
+
+BarLayer* XYChart::addBarLayer(const std::vector<double>& values, const std::vector<int>& colours, int) {
+    return addLayer(std::make_unique<BarLayer>(this, values, colours));
+}
+
+Layer* XYChart::getLayer(int i) const {
+    if (i < 0 || i >= int(m_layers.size()))
+        return nullptr;
+    return m_layers[size_t(i)].get();
+}
+
+const Axis* XYChart::axisOf(const Layer& layer) const {
+    return layer.getYAxis();
+}
+
+std::vector<Axis*> XYChart::allAxes() const {
+    std::vector<Axis*> axes{m_xAxis.get(), m_yAxis.get(), m_yAxis2.get()};
+    for (const auto& a : m_extraAxes)
+        axes.push_back(a.get());
+    return axes;
+}
+
+void XYChart::layout() {
+    if (m_layoutGeneration == generation())
+        return;
+    struct Range {
+        bool any = false;
+        double lo = 0, hi = 0;
+        void add(double l, double h) {
+            if (!any) { lo = l; hi = h; any = true; return; }
+            lo = std::min(lo, l);
+            hi = std::max(hi, h);
+        }
+    };
+    Range xr;
+    bool indexed = false;
+    std::map<const Axis*, Range> yr;
+    for (const auto& layer : m_layers) {
+        double lo = 0, hi = 0;
+        if (layer->xRange(lo, hi)) {
+            xr.add(lo, hi);
+            if (!layer->hasXData() || dynamic_cast<const BarLayer*>(layer.get()))
+                indexed = true;
+        }
+        if (layer->yRange(lo, hi)) {
+            yr[layer->getYAxis()].add(lo, hi);
+            layer->getYAxis()->markUsed();
+        }
+    }
+    const QRectF plot = m_plotArea.rect();
+    m_xAxis->layoutScale(plot, xr.any, xr.lo, xr.hi, indexed);
+    for (Axis* a : allAxes()) {
+        if (a == m_xAxis.get())
+            continue;
+        const Range r = yr.count(a) ? yr[a] : Range();
+        a->layoutScale(plot, r.any, r.lo, r.hi, false);
+    }
+    m_layoutGeneration = generation();
+}
+
+int XYChart::getXCoor(double value) {
+    layout();
+    const double px = m_xAxis->toPixel(value);
+    return std::isnan(px) ? kNoCoordinate : int(std::lround(px));
+}
+
+int XYChart::getYCoor(double value, const Axis* axis) {
+    layout();
+    const double px = (axis ? axis : m_yAxis.get())->toPixel(value);
+    return std::isnan(px) ? kNoCoordinate : int(std::lround(px));
+}
+
+void XYChart::paintPlotBackground(QPainter& p) const {
+    const QRectF plot = plotRect();
+    if (plot.isEmpty())
+        return;
+    const int bg = m_plotArea.bgColour();
+    if (isSilver(bg)) {
+        const double a = silverAngle(bg) * M_PI / 180.0;
+        const QPointF c = plot.center();
+        const double half = (std::fabs(std::cos(a)) * plot.width() + std::fabs(std::sin(a)) * plot.height()) / 2;
+        const QPointF d(std::cos(a) * half, std::sin(a) * half);
+        QLinearGradient g(c - d, c + d);
+        g.setColorAt(0.0, QColor(0xF4, 0xF4, 0xF4));
+        g.setColorAt(0.5, QColor(0xDA, 0xDA, 0xDA));
+        g.setColorAt(1.0, QColor(0xEE, 0xEE, 0xEE));
+        p.fillRect(plot, g);
+    } else if (!isInvisible(bg)) {
+        p.fillRect(plot, toQColor(bg));
+    }
+    const int alt = m_plotArea.altBgColour();
+    if (alt != -1 && !isInvisible(alt)) {
+        // Every other band between the primary axis' ticks.
+        const auto& ticks = m_yAxis->tickValues();
+        for (size_t i = 0; i + 1 < ticks.size(); i += 2) {
+            const double a = m_yAxis->toPixel(ticks[i]), b = m_yAxis->toPixel(ticks[i + 1]);
+            if (std::isnan(a) || std::isnan(b))
+                continue;
+            const QRectF band = QRectF(QPointF(plot.left(), std::min(a, b)), QPointF(plot.right(), std::max(a, b))) & plot;
+            p.fillRect(band, toQColor(alt));
+        }
+    }
+}
+
+void XYChart::paintZones(QPainter& p) const {
+    struct Item {
+        const Axis* axis;
+        Axis::Zone zone;
+    };
+    std::vector<Item> items;
+    for (Axis* a : allAxes())
+        for (const Axis::Zone& z : a->zones())
+            items.push_back({a, z});
+    std::sort(items.begin(), items.end(), [](const Item& x, const Item& y) { return x.zone.order < y.zone.order; });
+    const QRectF plot = plotRect();
+    for (const Item& it : items) {
+        if (isInvisible(it.zone.colour))
+            continue;
+        const double a = it.axis->toPixel(it.zone.start), b = it.axis->toPixel(it.zone.end);
+        if (std::isnan(a) || std::isnan(b))
+            continue;
+        QRectF band = it.axis->isVertical()
+                          ? QRectF(QPointF(plot.left(), std::min(a, b)), QPointF(plot.right(), std::max(a, b)))
+                          : QRectF(QPointF(std::min(a, b), plot.top()), QPointF(std::max(a, b), plot.bottom()));
+        band &= plot;
+        if (!band.isEmpty())
+            p.fillRect(band, toQColor(it.zone.colour));
+    }
+}
+
+void XYChart::paintGrid(QPainter& p) const {
+    const QRectF plot = plotRect();
+    if (plot.isEmpty())
+        return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const int h = m_plotArea.hGridColour(), v = m_plotArea.vGridColour();
+    if (h != -1 && !isInvisible(h)) {
+        p.setPen(QPen(toQColor(h), 1));
+        for (double t : m_yAxis->tickValues()) {
+            const double y = m_yAxis->toPixel(t);
+            if (!std::isnan(y) && y >= plot.top() && y <= plot.bottom())
+                p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        }
+    }
+    if (v != -1 && !isInvisible(v)) {
+        p.setPen(QPen(toQColor(v), 1));
+        for (double t : m_xAxis->tickValues()) {
+            const double x = m_xAxis->toPixel(t);
+            if (!std::isnan(x) && x >= plot.left() && x <= plot.right())
+                p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        }
+    }
+    p.restore();
+}
+
+void XYChart::paintMarks(QPainter& p, bool onTop) const {
+    const QRectF plot = plotRect();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    for (Axis* a : allAxes()) {
+        for (const auto& m : a->marks()) {
+            if (m->drawOnTop() != onTop || isInvisible(m->lineColour()) || m->lineWidth() <= 0)
+                continue;
+            const double at = a->toPixel(m->getValue());
+            if (std::isnan(at))
+                continue;
+            p.setPen(QPen(toQColor(m->lineColour()), m->lineWidth(), Qt::SolidLine, Qt::FlatCap));
+            if (a->isVertical() && at >= plot.top() && at <= plot.bottom())
+                p.drawLine(QPointF(plot.left(), at), QPointF(plot.right(), at));
+            else if (!a->isVertical() && at >= plot.left() && at <= plot.right())
+                p.drawLine(QPointF(at, plot.top()), QPointF(at, plot.bottom()));
+        }
+    }
+    p.restore();
+}
+
+void XYChart::paintContent(QPainter& p) {
+    const QRectF plot = plotRect();
+    paintPlotBackground(p);
+    paintZones(p);
+    paintGrid(p);
+    paintMarks(p, false);
+    {
+        // Layers draw in device pixels.
+        const double s = scaleFactorOfChart();
+        p.save();
+        p.resetTransform();
+        if (m_clipMargin >= 0) {
+            const QRectF clip = plot.adjusted(-m_clipMargin, -m_clipMargin, m_clipMargin, m_clipMargin);
+            p.setClipRect(QRectF(clip.left() * s, clip.top() * s, clip.width() * s, clip.height() * s));
+        }
+        p.setRenderHint(QPainter::Antialiasing, true);
+        for (const auto& layer : m_layers)
+            layer->paint(p, *this);
+        p.restore();
+    }
+    paintMarks(p, true);
+    const int edge = m_plotArea.edgeColour();
+    if (edge != -1 && !isInvisible(edge) && !plot.isEmpty()) {
+        p.save();
+        p.setPen(QPen(toQColor(edge), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(plot);
+        p.restore();
+    }
+    for (Axis* a : allAxes())
+        a->paint(p, plot);
+}
+
+QString XYChart::getHTMLImageMap(const QString& url, const QString& queryFormat, const QString& extraAttr,
+                                 int offsetX, int offsetY) {
+    layout();
+    QString out;
+    int areas = 0;
+    auto fill = [](QString text, double x, double v) {
+        text.replace(QStringLiteral("{x}"), ChartText::plainNumber(x));
+        text.replace(QStringLiteral("{value}"), ChartText::plainNumber(v));
+        return text;
+    };
+    for (const auto& layer : m_layers) {
+        if (dynamic_cast<const InterLineLayer*>(layer.get()))
+            continue;
+        const Axis* ya = axisOf(*layer);
+        for (int d = 0; d < layer->getDataSetCount(); ++d) {
+            const DataSet* ds = layer->getDataSet(d);
+            long lastPx = LONG_MIN;
+            for (int i = 0; i < ds->size() && areas < kMaxImageMapAreas; ++i) {
+                const double xv = layer->getXValue(i), v = ds->getValue(i);
+                const double px = m_xAxis->toPixel(xv), py = ya->toPixel(v);
+                if (std::isnan(px) || std::isnan(py))
+                    continue;
+                const long x = std::lround(px) + offsetX, y = std::lround(py) + offsetY;
+                if (x == lastPx)
+                    continue; // one area per pixel column is all a pointer can tell apart
+                lastPx = x;
+                QString href = fill(url, xv, v);
+                const QString query = fill(queryFormat, xv, v);
+                if (!query.trimmed().isEmpty())
+                    href += (href.contains('?') ? QStringLiteral("&") : QStringLiteral("?")) + query;
+                out += QStringLiteral("<area shape=\"rect\" coords=\"%1,%2,%3,%4\" href=\"%5\" %6>\n")
+                           .arg(x - 3).arg(y - 3).arg(x + 3).arg(y + 3)
+                           .arg(href.toHtmlEscaped(), fill(extraAttr, xv, v));
+                ++areas;
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace chart

@@ -1,0 +1,105 @@
+// Bad input: the chart draws what it can and never crashes or allocates
+// without bound.
+
+#include "ChartTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace chart;
+using namespace charttest;
+
+TEST(ChartRobustness, BadValuesAndScalesStillRender) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::nan("");
+    struct Case {
+        const char* what;
+        std::vector<double> values;
+        double lower, upper;
+    };
+    const Case cases[] = {
+        {"nan and inf in data", {1, nan, inf, -inf, 5}, 0, 10},
+        {"all no-value", {kNoValue, kNoValue}, 0, 10},
+        {"reversed ends", {1, 2, 3}, 10, 0},
+        {"equal ends", {1, 2, 3}, 5, 5},
+        {"nan ends", {1, 2, 3}, nan, inf},
+        {"huge values", {1e300, -1e300, 1e-300}, -1e300, 1e300},
+        {"empty data", {}, 0, 1},
+    };
+    ScaleGuard sg(2);
+    for (const Case& k : cases) {
+        auto c = makeFramedChart();
+        c->yAxis()->setLinearScale(k.lower, k.upper);
+        auto* line = c->addLineLayer(k.values, 0xFF0000);
+        line->setXData(dayDates(int(k.values.size())));
+        line->setFastLineMode(true);
+        c->addAreaLayer(k.values, 0x00FF00)->setXData(dayDates(int(k.values.size())));
+        c->addScatterLayer(dayDates(int(k.values.size())), k.values, "", Symbol::Triangle, 18, 0x0000FF);
+        auto* step = c->addStepLineLayer(k.values, 0x00FFFF);
+        c->addInterLineLayer(step->getLine(0), c->yAxis()->addMark(k.lower, 0)->getLine(), 0x330000FF);
+        c->yAxis()->addZone(nan, inf, 0xFF0000);
+        c->xAxis()->addZone(kNoValue, 0, 0xFF0000);
+        c->xAxis()->setLabelFormat("{value|h:nna}");
+        const QImage img = c->makeChartPicture();
+        EXPECT_EQ(img.width(), 674 * 2) << k.what;
+        (void)c->getXCoor(k.values.empty() ? 0 : k.values[0]);
+        (void)c->getYCoor(inf);
+        (void)c->getHTMLImageMap(" ", " ", "x={x} value={value}");
+    }
+}
+
+TEST(ChartRobustness, SizesAreClamped) {
+    ScaleGuard sg(2);
+    struct Case {
+        int w, h;
+        int maxDevW, maxDevH;
+    };
+    const Case cases[] = {
+        {0, 0, 1, 1},
+        {-50, -10, 1, 1},
+        {50, 35, 100, 70},
+        {2000000000, 2000000000, kMaxDevicePixels, kMaxDevicePixels},
+    };
+    for (const Case& k : cases) {
+        XYChart c(k.w, k.h);
+        c.setPlotArea(10, 10, k.w - 100, k.h - 200); // zero or negative plot sizes
+        c.addLineLayer({1, 2, 3});
+        const QImage img = c.makeChartPicture();
+        EXPECT_FALSE(img.isNull());
+        EXPECT_LE(img.width(), k.maxDevW);
+        EXPECT_LE(img.height(), k.maxDevH);
+        EXPECT_LE(qint64(img.width()) * img.height(), kMaxPictureArea);
+        EXPECT_GE(c.getPlotArea()->getWidth(), 0);
+        EXPECT_GE(c.getPlotArea()->getHeight(), 0);
+    }
+}
+
+TEST(ChartRobustness, HostileArgumentsToBoxesAndLayers) {
+    auto c = makeFramedChart();
+    TextBox* t = c->addText(0, 0, "x", "", std::nan(""), 0, 42, INFINITY);
+    EXPECT_GT(t->getWidth(), 0);
+    t->setFontSize(-3);
+    t->setMaxWidth(-1);
+    t->setText("<*size=abc*>unterminated <*size=0");
+    EXPECT_GT(t->getWidth(), 0);
+    c->addInterLineLayer(nullptr, nullptr, 0xFF0000);
+    LineLayer* l = c->addLineLayer();
+    EXPECT_EQ(l->getLine(-1), nullptr);
+    EXPECT_EQ(l->getDataSetByZ(0), nullptr);
+    EXPECT_EQ(l->getXIndexOf(std::nan("")), -1);
+    c->yAxis()->setLinearScale(0, 100, 1e-12); // too many ticks: the axis chooses its own
+    c->layout();
+    EXPECT_LE(c->yAxis()->tickValues().size(), size_t(kMaxTicks) + 1);
+    LegendBox* legend = c->addLegend(0, 0, false, "", 11);
+    legend->setMaxWidth(1);
+    legend->addKey("a rather long key text", 0xFF0000);
+    EXPECT_GT(legend->getHeight(), 0);
+    chart::setScaleFactor(std::nan(""));
+    EXPECT_EQ(chart::scaleFactor(), 1);
+    chart::setScaleFactor(1e9);
+    EXPECT_EQ(chart::scaleFactor(), kMaxScaleFactor);
+    chart::setScaleFactor(1);
+    EXPECT_FALSE(c->makeChartPicture().isNull());
+}

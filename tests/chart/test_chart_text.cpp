@@ -1,0 +1,97 @@
+// Label formats, number texts and font names.
+
+#include "chart/ChartFont.h"
+#include "chart/ChartText.h"
+#include "chart/ChartTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace chart;
+
+TEST(ChartText, LabelFormats) {
+    const double t1305 = chartTime(2024, 3, 1, 13, 5, 0);
+    const double t0007 = chartTime(2024, 3, 1, 0, 7, 0);
+    struct Case {
+        const char* format;
+        double value;
+        const char* am;
+        const char* pm;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"{value|h:nna}", t1305, "am", "pm", "1:05pm"},
+        {"{value|h:nna}", t0007, "am", "pm", "12:07am"},
+        {"{value|h:nna}", t1305, "AM", "PM", "1:05PM"},
+        {"{value|hh:nn}", t0007, "am", "pm", "12:07"},
+        {"{value|HH:nn:ss}", t1305, "am", "pm", "13:05:00"},
+        {"{value|yyyy-mm-dd}", t1305, "am", "pm", "2024-03-01"},
+        {"{value|mmm d}", t1305, "am", "pm", "Mar 1"},
+        {"{value}", 5, "am", "pm", "5"},
+        {"{value}", -15, "am", "pm", "-15"},
+        {"{value}", 2.5, "am", "pm", "2.5"},
+        {"{value|2}", 3.14159, "am", "pm", "3.14"},
+        {"{value|0,.}", 1234567, "am", "pm", "1,234,567"},
+        {"{value|1,.} W", 1234.56, "am", "pm", "1,234.6 W"},
+        {"", 42, "am", "pm", ""},
+        {"<*size=18*>{value}<*/size*>", 70, "am", "pm", "<*size=18*>70<*/size*>"},
+        {"{value}", kNoValue, "am", "pm", ""},
+        {"{value|h:nna}", std::nan(""), "am", "pm", ""},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(ChartText::formatLabel(k.format, k.value, k.am, k.pm), QString(k.expected)) << k.format;
+}
+
+TEST(ChartText, ChartTimeIsSecondsFromYearOne) {
+    // 1904-01-01 in chart time is the store's offset.
+    EXPECT_EQ(chartTime(1904, 1, 1), kChartTimeOffset1904);
+    EXPECT_EQ(chartTime(2024, 3, 1, 1, 2, 3) - chartTime(2024, 3, 1), 3723);
+    // Months beyond the year roll over.
+    EXPECT_EQ(chartTime(2023, 13, 1), chartTime(2024, 1, 1));
+    EXPECT_EQ(chartTime(2024, 0, 1), chartTime(2023, 12, 1));
+}
+
+TEST(ChartText, FontNamesResolveToInstalledFamilies) {
+    struct Case {
+        const char* name;
+        int index;
+        const char* family;
+        int face;
+    };
+    const Case cases[] = {
+        {"Helvetica", 0, "Nimbus Sans", 0},
+        {"Helvetica|1", 0, "Nimbus Sans", 1},
+        {"Helvetica|3", 0, "Nimbus Sans", 3},
+        {"Helvetica.dfont", 0, "Nimbus Sans", 0},
+        {"Helvetica.dfont|1", 0, "Nimbus Sans", 1},
+        {"HelveticaNeue.dfont", 0, "Nimbus Sans", 0},
+        {"Verdana|0", 2, "DejaVu Sans", 0},  // the name's face wins
+        {"Verdana", 2, "DejaVu Sans", 2},    // else the index
+        {"", 0, "Nimbus Sans", 0},
+        {"|3", 0, "Nimbus Sans", 3},
+        {"Helvetica|9", 0, "Nimbus Sans", 0},
+    };
+    for (const Case& k : cases) {
+        const ChartFont::Spec s = ChartFont::parse(k.name, k.index);
+        EXPECT_EQ(s.family, QString(k.family)) << k.name;
+        EXPECT_EQ(s.face, k.face) << k.name;
+    }
+    const QFont bold = ChartFont::make(ChartFont::parse("Helvetica|1"), 12);
+    EXPECT_TRUE(bold.bold());
+    EXPECT_FALSE(bold.italic());
+    EXPECT_EQ(bold.pixelSize(), 12);
+}
+
+TEST(ChartText, ColourConventions) {
+    EXPECT_EQ(toQColor(0x123456), QColor(0x12, 0x34, 0x56, 255));
+    EXPECT_EQ(toQColor(int(0x80FF0000u)).alpha(), 127);
+    EXPECT_TRUE(isInvisible(Color::Transparent));
+    EXPECT_TRUE(isInvisible(int(0xFF123456u)));
+    EXPECT_FALSE(isInvisible(Color::TextColor));
+    EXPECT_EQ(toQColor(Color::Background), QColor(Qt::white));
+    EXPECT_EQ(toQColor(Color::TextColor), QColor(Qt::black));
+    EXPECT_EQ(toQColor(-1, 0x00FF00), QColor(0, 255, 0));
+    // The legend's faint shade: transparent less 0x22000000.
+    EXPECT_EQ(toQColor(int(0xFF000000u - 0x22000000u)).alpha(), 0x22);
+}
