@@ -20,7 +20,7 @@ void AreaLayer::paint(QPainter& p, const XYChart& chart) const {
         const int border = m_borderColour == -1 ? fill : m_borderColour;
         const auto runs = devicePath(chart, d);
         p.setPen(Qt::NoPen);
-        if (!isInvisible(fill)) {
+        if (!isInvisibleData(fill)) {
             p.setBrush(toQColor(fill));
             for (const auto& run : runs) {
                 QPolygonF poly;
@@ -31,7 +31,7 @@ void AreaLayer::paint(QPainter& p, const XYChart& chart) const {
                 p.drawPolygon(poly);
             }
         }
-        if (!isInvisible(border) && m_lineWidth > 0) {
+        if (!isInvisibleData(border) && m_lineWidth > 0) {
             p.setBrush(Qt::NoBrush);
             const QColor c = toQColor(border);
             p.setPen(QPen(c, m_lineWidth * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));

@@ -68,7 +68,7 @@ void BarLayer::paint(QPainter& p, const XYChart& chart) const {
         const double y1 = std::clamp(std::max(top, base), plot.top(), plot.bottom());
         const QRectF bar((cx - barW / 2) * s, y0 * s, barW * s, (y1 - y0) * s);
         int colour = m_colours.empty() ? defaultDataColour(i) : m_colours[std::min(size_t(i), m_colours.size() - 1)];
-        if (!isInvisible(colour))
+        if (!isInvisibleData(colour))
             p.fillRect(bar, toQColor(colour));
         if (m_effect != 0 && bar.width() > 0) {
             // A soft highlight on the left of the bar for the glass and

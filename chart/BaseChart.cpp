@@ -88,6 +88,8 @@ LegendBox* BaseChart::addLegend(int x, int y, bool vertical, const QString& font
     ChartText::Style st;
     st.font = font;
     st.size = isPlottable(fontSize) && fontSize > 0 ? std::min(fontSize, 500.0) : 10;
+    if (m_legend)
+        m_replacedLegends.push_back(std::move(m_legend));
     m_legend = std::make_unique<LegendBox>(this, x, y, vertical, st);
     touch();
     return m_legend.get();

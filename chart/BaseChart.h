@@ -58,7 +58,8 @@ public:
     TextBox* addTitle(const QString& text, const QString& font = QString(), double fontSize = 12,
                       int fontColour = Color::TextColor, int bgColour = Color::Transparent,
                       int edgeColour = Color::Transparent);
-    // One legend per chart; a second call returns the same box, reset.
+    // One legend per chart: a second call replaces it. The box an earlier
+    // call returned stays valid (callers may still hold it) but is not drawn.
     LegendBox* addLegend(int x, int y, bool vertical = true, const QString& font = QString(),
                          double fontSize = 10);
     LegendBox* getLegend() const { return m_legend.get(); }
@@ -95,6 +96,7 @@ protected:
     QString m_pm = QStringLiteral("pm");
     std::vector<std::unique_ptr<TextBox>> m_boxes; // texts and titles, in order added
     std::unique_ptr<LegendBox> m_legend;
+    std::vector<std::unique_ptr<LegendBox>> m_replacedLegends;
 
 private:
     quint64 m_generation = 1;

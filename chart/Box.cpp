@@ -4,9 +4,18 @@
 
 #include <QPainterPath>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace chart {
+
+namespace {
+// Box positions come from callers' integers plus measured sizes; far-off
+// ones must not overflow the int the getters answer with.
+int toInt(double v) {
+    return int(std::clamp(v, double(INT_MIN), double(INT_MAX)));
+}
+} // namespace
 
 Box::Box(BaseChart* chart) : m_chart(chart) {}
 Box::~Box() = default;
@@ -59,19 +68,27 @@ QRectF Box::rect() const {
 }
 
 int Box::getWidth() const {
-    return int(std::ceil(boxSize().width() - 1e-9));
+    return toInt(std::ceil(boxSize().width() - 1e-9));
 }
 
 int Box::getHeight() const {
-    return int(std::ceil(boxSize().height() - 1e-9));
+    return toInt(std::ceil(boxSize().height() - 1e-9));
 }
 
 int Box::getLeftX() const {
-    return int(std::floor(rect().left() + 1e-9));
+    return toInt(std::floor(rect().left() + 1e-9));
 }
 
 int Box::getTopY() const {
-    return int(std::floor(rect().top() + 1e-9));
+    return toInt(std::floor(rect().top() + 1e-9));
+}
+
+int Box::getRightX() const {
+    return toInt(double(getLeftX()) + getWidth());
+}
+
+int Box::getBottomY() const {
+    return toInt(double(getTopY()) + getHeight());
 }
 
 void Box::paintFrame(QPainter& p, const QRectF& r) const {

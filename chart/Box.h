@@ -33,8 +33,8 @@ public:
     int getHeight() const;
     int getLeftX() const;
     int getTopY() const;
-    int getRightX() const { return getLeftX() + getWidth(); }
-    int getBottomY() const { return getTopY() + getHeight(); }
+    int getRightX() const;
+    int getBottomY() const;
     int getAlignment() const { return m_alignment; }
 
     // Where the box lies, logical pixels.

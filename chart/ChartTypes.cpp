@@ -18,13 +18,20 @@ int silverAngle(int colour) {
     return int(quint32(colour) & 0xFFFFu) % 360;
 }
 
+namespace {
+bool isPaletteRef(int colour) {
+    return colour == Color::Background || colour == Color::LineColor || colour == Color::TextColor;
+}
+} // namespace
+
 bool isInvisible(int colour) {
-    if (isSilver(colour))
+    if (colour == Color::Default || isSilver(colour) || isPaletteRef(colour))
         return false;
-    const quint32 c = quint32(colour);
-    if ((c & 0xFFFF0000u) == 0xFFFF0000u)
-        return false; // palette reference
-    return (c >> 24) == 0xFFu;
+    return (quint32(colour) >> 24) == 0xFFu;
+}
+
+bool isInvisibleData(int colour) {
+    return colour != Color::Default && !isSilver(colour) && (quint32(colour) >> 24) == 0xFFu;
 }
 
 QColor toQColor(int colour, int fallback) {
@@ -34,13 +41,9 @@ QColor toQColor(int colour, int fallback) {
         colour = Color::LineColor;
     if (isSilver(colour))
         return QColor(0xD8, 0xD8, 0xD8);
+    if (isPaletteRef(colour))
+        return colour == Color::Background ? QColor(Qt::white) : QColor(Qt::black);
     const quint32 c = quint32(colour);
-    if ((c & 0xFFFF0000u) == 0xFFFF0000u) {
-        switch (c & 0xFFFFu) {
-        case 0: return QColor(Qt::white);
-        default: return QColor(Qt::black);
-        }
-    }
     const int transparency = int(c >> 24);
     return QColor(int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF), 255 - transparency);
 }

@@ -24,6 +24,8 @@ inline constexpr int kNoCoordinate = INT_MIN;
 namespace Color {
 inline constexpr int Transparent = int(0xFF000000u);
 // Palette references: not colours but entries of the chart's palette.
+// Only these three exist; any other value with transparency 0xFF is
+// invisible.
 inline constexpr int Background = int(0xFFFF0000u); // white
 inline constexpr int LineColor = int(0xFFFF0001u);  // black
 inline constexpr int TextColor = int(0xFFFF0002u);  // black
@@ -74,6 +76,11 @@ inline bool isPlottable(double v) {
 // to its mid tone (painters that draw gradients test isSilver first).
 QColor toQColor(int colour, int fallback = int(0xFFFF0001u));
 bool isInvisible(int colour);
+// For colours that draw data (series, zones, marks, legend keys): these are
+// made from a colour and an opacity percent, so a transparency byte of 0xFF
+// means 0% opacity and draws nothing, also where the same number would name
+// a palette entry (pure red at 0% is 0xFFFF0000).
+bool isInvisibleData(int colour);
 bool isSilver(int colour);
 int silverAngle(int colour);
 

@@ -14,7 +14,7 @@ InterLineLayer::InterLineLayer(XYChart* chart, const Line* line1, const Line* li
 void InterLineLayer::paint(QPainter& p, const XYChart& chart) const {
     if (!m_line1 || !m_line2)
         return;
-    const bool draw12 = !isInvisible(m_colour12), draw21 = !isInvisible(m_colour21);
+    const bool draw12 = !isInvisibleData(m_colour12), draw21 = !isInvisibleData(m_colour21);
     if (!draw12 && !draw21)
         return;
     const double s = chart.scaleFactorOfChart();

@@ -22,7 +22,10 @@ DataSet* Layer::addDataSet(const std::vector<double>& values, int colour, const 
 
 void Layer::setXData(const std::vector<double>& xData) {
     m_x = xData;
-    m_xAscending = std::is_sorted(m_x.begin(), m_x.end());
+    // A NaN compares false both ways, so is_sorted would pass over it and
+    // the binary search of getXIndexOf would then miss points.
+    m_xAscending = std::none_of(m_x.begin(), m_x.end(), [](double v) { return std::isnan(v); }) &&
+                   std::is_sorted(m_x.begin(), m_x.end());
     changed();
 }
 

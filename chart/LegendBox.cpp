@@ -116,7 +116,7 @@ void LegendBox::paint(QPainter& p) const {
     for (const Placed& pl : placed) {
         const Key& k = m_keys[pl.key];
         const QRectF sw = pl.swatch.translated(origin);
-        if (!isInvisible(k.colour)) {
+        if (!isInvisibleData(k.colour)) {
             const QColor c = toQColor(k.colour);
             if (k.lineWidth > 0) {
                 p.setPen(QPen(c, k.lineWidth));

@@ -261,7 +261,7 @@ void LineLayer::paint(QPainter& p, const XYChart& chart) const {
     for (int d = 0; d < getDataSetCount(); ++d) {
         const DataSet* ds = getDataSet(d);
         const int colour = ds->getDataColor() == -1 ? defaultDataColour(d) : ds->getDataColor();
-        if (isInvisible(colour) || m_lineWidth <= 0)
+        if (isInvisibleData(colour) || m_lineWidth <= 0)
             continue;
         if (m_fast && ds->size() > kFastLineThreshold) {
             paintColumnRuns(p, chart, d, toQColor(colour));

@@ -25,8 +25,8 @@ void ScatterLayer::paint(QPainter& p, const XYChart& chart) const {
     const double r = m_size / 2.0; // device pixels
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
-    p.setBrush(isInvisible(fill) ? QBrush(Qt::NoBrush) : QBrush(toQColor(fill)));
-    if (isInvisible(edge) || m_symbol == Symbol::Dot)
+    p.setBrush(isInvisibleData(fill) ? QBrush(Qt::NoBrush) : QBrush(toQColor(fill)));
+    if (isInvisibleData(edge) || m_symbol == Symbol::Dot)
         p.setPen(Qt::NoPen);
     else
         p.setPen(QPen(toQColor(edge), std::max(1.0, s)));
@@ -55,10 +55,10 @@ void ScatterLayer::paint(QPainter& p, const XYChart& chart) const {
             p.drawPolygon(QPolygonF({QPointF(cx, cy - r), QPointF(cx + r, cy + r), QPointF(cx - r, cy + r)}));
             break;
         case Symbol::Dot:
-            p.drawEllipse(QPointF(cx, cy), r / 2, r / 2);
-            break;
         case Symbol::Circle:
         default:
+            // The solid sphere is as wide as the size given, like every
+            // other shape; it only lacks the edge.
             p.drawEllipse(QPointF(cx, cy), r, r);
             break;
         }

@@ -212,7 +212,7 @@ void XYChart::paintZones(QPainter& p) const {
     std::sort(items.begin(), items.end(), [](const Item& x, const Item& y) { return x.zone.order < y.zone.order; });
     const QRectF plot = plotRect();
     for (const Item& it : items) {
-        if (isInvisible(it.zone.colour))
+        if (isInvisibleData(it.zone.colour))
             continue;
         const double a = it.axis->toPixel(it.zone.start), b = it.axis->toPixel(it.zone.end);
         if (std::isnan(a) || std::isnan(b))
@@ -258,7 +258,7 @@ void XYChart::paintMarks(QPainter& p, bool onTop) const {
     p.setRenderHint(QPainter::Antialiasing, false);
     for (Axis* a : allAxes()) {
         for (const auto& m : a->marks()) {
-            if (m->drawOnTop() != onTop || isInvisible(m->lineColour()) || m->lineWidth() <= 0)
+            if (m->drawOnTop() != onTop || isInvisibleData(m->lineColour()) || m->lineWidth() <= 0)
                 continue;
             const double at = a->toPixel(m->getValue());
             if (std::isnan(at))

@@ -135,6 +135,32 @@ TEST(ChartLayout, DataQueriesOfTheSeriesLayers) {
     EXPECT_EQ(layer->getDataSetByZ(2), nullptr);
 }
 
+TEST(ChartLayout, XIndexLookupFindsPointsInAnyXData) {
+    // Ascending data takes the binary search; data that is not in order,
+    // or holds a NaN (which compares false both ways), must not.
+    const double nan = std::nan("");
+    struct Case {
+        const char* what;
+        std::vector<double> x;
+        double find;
+        int expected;
+    };
+    const Case cases[] = {
+        {"ascending", {10, 20, 30, 40}, 30, 2},
+        {"descending", {40, 30, 20, 10}, 30, 1},
+        {"nan in the middle", {10, nan, 5, 40}, 5, 2},
+        {"nan first", {nan, 30, 20, 10}, 10, 3},
+        {"no-value gap", {10, kNoValue, 30, 40}, 30, 2},
+        {"absent", {10, 20, 30, 40}, 25, -1},
+    };
+    for (const Case& k : cases) {
+        auto c = makeFramedChart();
+        auto* layer = c->addLineLayer(std::vector<double>(k.x.size(), 1));
+        layer->setXData(k.x);
+        EXPECT_EQ(layer->getXIndexOf(k.find, 0), k.expected) << k.what;
+    }
+}
+
 TEST(ChartLayout, ArraysAreCopiedWhenGiven) {
     auto c = makeFramedChart();
     std::vector<double> x = {dayStart(), dayStart() + 100};

@@ -42,13 +42,19 @@ TEST_F(ChartPixels, TransparencyByteBlendsAndFullTransparencyDrawsNothing) {
     c->addLineLayer({0, 0}, Color::Transparent)->setXData({dayStart(), dayStart() + 86400});
     c->yAxis()->addZone(10, 30, 0x80FF0000);          // half transparent red
     c->yAxis()->addZone(50, 70, int(0xFF00FF00u));    // invisible
+    // 0% opacity of colours whose red byte is 0xFF: the same numbers as
+    // palette references, still nothing to draw for a zone or a mark.
+    c->yAxis()->addZone(72, 78, int(0xFFFF0000u));    // red
+    c->yAxis()->addZone(80, 86, int(0xFFFFFF00u));    // yellow
+    c->yAxis()->addMark(90, int(0xFFFF8800u))->setLineWidth(4); // orange
     const QImage img = c->makeChartPicture();
     const int x = 300;
     const QColor half = probe(img, x, c->getYCoor(20));
     EXPECT_NEAR(half.red(), 255, 3);
     EXPECT_NEAR(half.green(), 127, 4);
     EXPECT_NEAR(half.blue(), 127, 4);
-    EXPECT_TRUE(near(probe(img, x, c->getYCoor(60)), kWhite));
+    for (double v : {60, 75, 83, 90})
+        EXPECT_TRUE(near(probe(img, x, c->getYCoor(v)), kWhite)) << v;
 }
 
 TEST_F(ChartPixels, ALineRunsThroughItsPointsAndBreaksAtNoValue) {
@@ -142,6 +148,33 @@ TEST_F(ChartPixels, ScatterSymbolsStandAtTheirPointsExceptNoValue) {
     EXPECT_TRUE(near(probe(img, c->getXCoor(x[0]) + 7, c->getYCoor(30)), kWhite));
     EXPECT_TRUE(near(probe(img, c->getXCoor(x[2]), c->getYCoor(70)), kRed));
     EXPECT_TRUE(near(probe(img, c->getXCoor(x[1]), 120), kWhite));
+}
+
+TEST_F(ChartPixels, EverySymbolShapeIsAsWideAsItsSizeAtBothScaleFactors) {
+    // The series pass 9 x factor: 4.5 logical pixels either side of the point.
+    struct Case {
+        int shape;
+        const char* name;
+    };
+    const Case cases[] = {{Symbol::Square, "square"}, {Symbol::Circle, "circle"}, {Symbol::Dot, "solid sphere"}};
+    for (double factor : {1.0, 2.0}) {
+        ScaleGuard sf(factor);
+        for (const Case& k : cases) {
+            auto c = makeFramedChart();
+            const std::vector<double> x = dayDates(3);
+            c->xAxis()->setLinearScale(x[0], x[2]);
+            c->addScatterLayer({x[1]}, {50}, "", k.shape, int(9 * factor), 0xFF0000, -1);
+            const QImage img = c->makeChartPicture();
+            // The point is at x 337.5 (getXCoor rounds it), y 120.
+            const int cx = c->getXCoor(x[1]), cy = c->getYCoor(50);
+            EXPECT_TRUE(near(probe(img, cx + 2, cy), kRed)) << k.name << " at factor " << factor;
+            EXPECT_TRUE(near(probe(img, cx - 2, cy), kRed)) << k.name << " at factor " << factor;
+            EXPECT_TRUE(near(probe(img, cx, cy + 3), kRed)) << k.name << " at factor " << factor;
+            EXPECT_TRUE(near(probe(img, cx, cy - 4), kRed)) << k.name << " at factor " << factor;
+            EXPECT_TRUE(near(probe(img, cx + 7, cy), kWhite)) << k.name << " at factor " << factor;
+            EXPECT_TRUE(near(probe(img, cx, cy + 6), kWhite)) << k.name << " at factor " << factor;
+        }
+    }
 }
 
 TEST_F(ChartPixels, RoundedFrameRadiusIsInDevicePixels) {

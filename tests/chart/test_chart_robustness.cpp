@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -96,10 +97,31 @@ TEST(ChartRobustness, HostileArgumentsToBoxesAndLayers) {
     legend->setMaxWidth(1);
     legend->addKey("a rather long key text", 0xFF0000);
     EXPECT_GT(legend->getHeight(), 0);
+    // A second legend replaces the first; the first box stays usable.
+    LegendBox* second = c->addLegend(0, 0, false, "", 11);
+    EXPECT_EQ(c->getLegend(), second);
+    legend->addKey("still here", 0x00FF00);
+    EXPECT_EQ(legend->getKeyCount(), 2);
+    EXPECT_EQ(second->getKeyCount(), 0);
     chart::setScaleFactor(std::nan(""));
     EXPECT_EQ(chart::scaleFactor(), 1);
     chart::setScaleFactor(1e9);
     EXPECT_EQ(chart::scaleFactor(), kMaxScaleFactor);
     chart::setScaleFactor(1);
+    EXPECT_FALSE(c->makeChartPicture().isNull());
+}
+
+TEST(ChartRobustness, BoxesFarOffAnswerInRange) {
+    // A box placed at the ends of the integer range keeps answering
+    // integers inside it (no overflow going from the point to the edges).
+    auto c = makeFramedChart();
+    TextBox* right = c->addText(INT_MAX, INT_MAX, "far away", "", 12, Color::TextColor, Align::TopLeft);
+    EXPECT_EQ(right->getLeftX(), INT_MAX);
+    EXPECT_EQ(right->getRightX(), INT_MAX);
+    EXPECT_EQ(right->getBottomY(), INT_MAX);
+    TextBox* left = c->addText(INT_MIN, INT_MIN, "far away", "", 12, Color::TextColor, Align::BottomRight);
+    EXPECT_EQ(left->getLeftX(), INT_MIN);
+    EXPECT_EQ(left->getTopY(), INT_MIN);
+    EXPECT_LT(left->getRightX(), INT_MIN + 1000);
     EXPECT_FALSE(c->makeChartPicture().isNull());
 }

@@ -94,4 +94,26 @@ TEST(ChartText, ColourConventions) {
     EXPECT_EQ(toQColor(-1, 0x00FF00), QColor(0, 255, 0));
     // The legend's faint shade: transparent less 0x22000000.
     EXPECT_EQ(toQColor(int(0xFF000000u - 0x22000000u)).alpha(), 0x22);
+    // Only three palette references exist; other values with transparency
+    // 0xFF are invisible, not palette black. Data colours (series, zones,
+    // marks) are invisible at 0xFF whatever the rest says.
+    struct Case {
+        quint32 colour;
+        bool invisible;
+        bool invisibleData;
+    };
+    const Case cases[] = {
+        {0xFFFF0000u, false, true},  // palette background / red at 0%
+        {0xFFFF0002u, false, true},  // palette text
+        {0xFFFFFF00u, true, true},   // yellow at 0%
+        {0xFFFF8800u, true, true},   // orange at 0%
+        {0xFF000000u, true, true},   // transparent
+        {0x00FF0000u, false, false}, // opaque red
+        {0xFFFFFFFFu, false, false}, // -1, the default
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(isInvisible(int(k.colour)), k.invisible) << std::hex << k.colour;
+        EXPECT_EQ(isInvisibleData(int(k.colour)), k.invisibleData) << std::hex << k.colour;
+    }
+    EXPECT_FALSE(isInvisibleData(int(quint32(Color::SilverBase) | 90u)));
 }
