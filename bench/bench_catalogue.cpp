@@ -1,0 +1,138 @@
+// Start-up load of the unit catalogue, measured in one run:
+//   1. 5,000 units restored from the start-up cache against the same units
+//      loaded from their own files: the cache must be at least 10 times
+//      faster.
+//   2. The cached load of 5,000 units against that of 500: at most 12 times
+//      the cost (no step grows faster than the number of units).
+// Each figure is the best of several loads; the files are in the OS page
+// cache for both sides, so the ratio measures the work, not the disk.
+
+#include "core/Globals.h"
+#include "platform/FolderItem.h"
+#include "platform/cApplication.h"
+#include "store/IndexSupport.h"
+#include "store/UnitCatalogueFormat.h"
+#include "store/diskCache.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// Units with 700 records each (two index nodes) and the catalogue file.
+void makeDatabase(const QString& folder, int units)
+{
+    Globals::gDatabaseFolder = FolderItem(folder);
+    IndexSupport::ResetCatalogue();
+    IndexSupport::gIndexFile = Globals::gDatabaseFolder.Child(UnitCatalogueFormat::kCatalogueFileName);
+    constexpr int kRecords = 700;
+    QByteArray data(kRecords * 16, '\0');
+    for (int r = 0; r < kRecords; ++r) {
+        qToBigEndian(3.0e9 + r * 60.0, data.data() + r * 16);
+        qToBigEndian(double(r % 2), data.data() + r * 16 + 8);
+    }
+    QByteArray index(16, '\0');
+    qToLittleEndian(3.0e9, index.data());
+    qToLittleEndian(3.0e9 + 500 * 60.0, index.data() + 8);
+    for (int i = 1; i <= units; ++i) {
+        const double id = 1000000 + i;
+        QFile d(folder + QLatin1Char('/') + cDatabase::DataFileName(id));
+        d.open(QIODevice::WriteOnly);
+        d.write(data);
+        QFile x(folder + QLatin1Char('/') + cDatabase::IndexFileName(id));
+        x.open(QIODevice::WriteOnly);
+        x.write(index);
+        auto unit = std::make_shared<cDatabase>();
+        unit->UniqueID = id;
+        unit->name = QStringLiteral("Unit number %1").arg(i);
+        IndexSupport::gUnitIndexByID->insert(id, unit);
+        IndexSupport::gUnitIndexByName->insert(IndexSupport::NameKey(unit->name), unit);
+    }
+    IndexSupport::gIndexHasChanges = true;
+    IndexSupport::SaveIndex();
+    // Settings files come from a first load.
+    IndexSupport::LoadDatabase();
+}
+
+double bestOf(int runs, const std::function<void()>& prepare, const std::function<void()>& body)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        prepare();
+        QElapsedTimer t;
+        t.start();
+        body();
+        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
+
+// A new start: no catalogue in memory yet (dropping the previous one is not
+// part of a start-up), no cached blocks.
+void fresh()
+{
+    IndexSupport::gUnitIndexByID.reset();
+    IndexSupport::gUnitIndexByName.reset();
+    diskCache::ClearDiskCache(static_cast<const cDatabase*>(nullptr));
+}
+
+// Milliseconds of one load of the current folder, with or without a cache.
+double loadTime(bool withCache)
+{
+    return bestOf(
+        5,
+        [&] {
+            if (withCache)
+                IndexSupport::CommitAllData();
+            else
+                QFile::remove(Globals::gDatabaseFolder.Child(UnitCatalogueFormat::kStartupCacheFileName).NativePath());
+            fresh();
+        },
+        [] { IndexSupport::LoadDatabase(); });
+}
+
+bool report(const char* what, double ratio, bool pass, const char* target)
+{
+    std::printf("%-58s ratio %7.2f  target %-6s %s\n", what, ratio, target, pass ? "PASS" : "FAIL");
+    return pass;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    cApplication app(argc, argv);
+    QTemporaryDir small, large;
+    if (!small.isValid() || !large.isValid())
+        return 2;
+
+    makeDatabase(small.path(), 500);
+    const double small_cached = loadTime(true);
+    const double small_files = loadTime(false);
+
+    makeDatabase(large.path(), 5000);
+    const double large_cached = loadTime(true);
+    const double large_files = loadTime(false);
+    IndexSupport::CommitAllData();
+    fresh();
+    IndexSupport::LoadDatabase();
+    std::printf("cached load of 5,000 units: %s\n", qPrintable(Globals::startupLogInfo.last()));
+
+    std::printf("load of 500 units:   %8.2f ms from the cache, %8.2f ms from the files\n", small_cached, small_files);
+    std::printf("load of 5,000 units: %8.2f ms from the cache, %8.2f ms from the files\n", large_cached, large_files);
+    bool ok = true;
+    ok &= report("5,000 units: files / cache (higher is better)", large_files / large_cached,
+                 large_files / large_cached >= 10, ">= 10");
+    ok &= report("cached load: 5,000 units / 500 units", large_cached / small_cached,
+                 large_cached / small_cached <= 12, "<= 12");
+    report("load from files: 5,000 units / 500 units (information)", large_files / small_files, true, "-");
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,361 @@
+#include "store/AppleScriptSupport.h"
+
+#include "core/App.h"
+#include "core/Globals.h"
+#include "core/RuntimeException.h"
+#include "platform/Baton.h"
+#include "platform/NumberFormat.h"
+#include "platform/appleevents/AppleEvent.h"
+#include "platform/appleevents/AppleEventServer.h"
+#include "store/IndexSupport.h"
+#include "store/MotionReports.h"
+#include "store/OSAComponent.h"
+#include "store/RequestLimitException.h"
+#include "store/UnitQueries.h"
+#include "store/UnitStatistics.h"
+#include "store/cDatabase.h"
+#include "store/cVemoQuery.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QTextStream>
+
+#include <cstring>
+
+namespace AppleScriptSupport {
+
+namespace {
+
+using namespace OSAComponent;
+
+const QString kOrdinary = QStringLiteral("kwBl");
+
+void logUnknownUnit(const QString& name)
+{
+    Globals::WriteLog(QStringLiteral("unable to find a unit named \"") + name, kOrdinary);
+}
+
+bool idIs(const QString& eventID, const char* code)
+{
+    return eventID.compare(QLatin1String(code), Qt::CaseInsensitive) == 0;
+}
+
+// The number an "AdDt" value stands for, by the value's own type.
+double numberOf(const Variant& value, const QString& name)
+{
+    struct Visitor {
+        const QString& name;
+        double operator()(std::monostate) const { return 0; }
+        double operator()(qint64 v) const { return double(v); }
+        double operator()(double v) const { return v; }
+        double operator()(const DateValue& v) const { return v.TotalSeconds(); }
+        double operator()(bool v) const { return v ? 1 : 0; }
+        double operator()(const QString& v) const { return Val(v); }
+        double operator()(const std::shared_ptr<AppleEventDescList>&) const { return refuse("a list"); }
+        double operator()(const FolderItem&) const { return refuse("a file"); }
+        double operator()(const std::shared_ptr<AppleEventObjectSpecifier>&) const { return refuse("an object"); }
+        double refuse(const char* what) const
+        {
+            throw RuntimeException("the value given for \"" + name.toStdString() + "\" is " + what +
+                                   ", not a number");
+        }
+    };
+    return std::visit(Visitor{name}, value);
+}
+
+// Refuses a result too long for one reply before any descriptor is made.
+void checkReplySize(const cVemoQuery& result, const cDatabase& unit)
+{
+    const qint64 n = qint64(result.dateCache.size());
+    if (n > kMaxReplyRecords)
+        throw RequestLimitException(QStringLiteral("%1 records of unit \"%2\" do not fit in one reply (at most %3); "
+                                                   "give a shorter range, or a file with \"SavF\"")
+                                        .arg(n)
+                                        .arg(unit.name)
+                                        .arg(kMaxReplyRecords));
+}
+
+// The reply of records: a list of (date, double) pairs in the result's
+// order. Each descriptor goes as soon as it has been appended.
+void putRecordListReply(AppleEvent& event, const cVemoQuery& result)
+{
+    const DescBlock reply = MakeDescList();
+    for (size_t i = 0; i < result.dateCache.size(); ++i) {
+        const DescBlock pair = MakeDescList();
+        const DescBlock date = MakeDateDesc(result.dateCache[i]);
+        const DescBlock value = MakeAEDoubleDesc(result.valueCache[i]);
+        AppendDescToList(pair, date);
+        AppendDescToList(pair, value);
+        AppendDescToList(reply, pair);
+        KillAEDesc(date);
+        KillAEDesc(value);
+        KillAEDesc(pair);
+        YieldToNextThread();
+    }
+    AEPutDescIntoReply(event, reply);
+    KillAEDesc(reply);
+}
+
+void writeQueryTextFile(const FolderItem& file, const cVemoQuery& result)
+{
+    const QString path = file.NativePath();
+    if (file.Exists()) {
+        const int err = file.Delete();
+        if (err != 0)
+            throw RuntimeException("unable to replace the query file " + path.toStdString() + ": " +
+                                   std::strerror(err));
+    }
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw RuntimeException("unable to create the query file " + path.toStdString() + ": " +
+                               out.errorString().toStdString());
+    QTextStream text(&out);
+    text.setEncoding(QStringConverter::Utf8);
+    DateValue date;  // one date object serves every line
+    for (size_t i = 0; i < result.dateCache.size(); ++i) {
+        date.setTotalSeconds(result.dateCache[i]);
+        text << QueryTextLine(date, result.valueCache[i]) << '\n';
+        YieldToNextThread();
+    }
+    text.flush();
+    out.close();
+    if (text.status() != QTextStream::Ok || out.error() != QFileDevice::NoError)
+        throw RuntimeException("unable to write the query file " + path.toStdString() + ": " +
+                               out.errorString().toStdString());
+}
+
+bool addData(AppleEvent& event)
+{
+    const std::shared_ptr<AppleEventDescList> list = event.DescListParam(QStringLiteral("----"));
+    if (!list || list->Count() < 2) {
+        const QString name = UTF8StringParam(event, QStringLiteral("----"));
+        AddDatapoint(name, event.DoubleParam(QStringLiteral("Valu")), std::nullopt);
+        return true;
+    }
+    const DescBlock raw = DescListToAEDesc(*list);
+    const qint64 n = list->Count();
+    for (qint64 i = 1; i <= n; i += 2) {
+        const QString name = list->StringItem(i);
+        // A list of odd length leaves the last name without its value: 0.
+        const DescBlock item = AEGetDescByIndex(raw, i + 1);
+        const Variant data = GetAEDescData(item);
+        KillAEDesc(item);
+        AddDatapoint(name, numberOf(data, name), std::nullopt);
+        YieldToNextThread();
+    }
+    KillAEDesc(raw);
+    return true;
+}
+
+bool motionReport(AppleEvent& event)
+{
+    const QString name = UTF8StringParam(event, QStringLiteral("----"));
+    const std::optional<DateValue> start = GetDate(event, QStringLiteral("Strt"));
+    const qint64 seconds = event.IntegerParam(QStringLiteral("Resl"));
+    const qint64 count = event.IntegerParam(QStringLiteral("Cont"));
+    const auto counts = IndexSupport::DoMotionReport(name, start, seconds, count);
+    if (!counts)
+        return false;
+    AppleEventDescList reply;
+    for (const qint64 c : *counts)
+        reply.AppendInteger(c);
+    event.ReplyDescList(reply);
+    return true;
+}
+
+bool lastRecordDate(AppleEvent& event)
+{
+    const QString text = UTF8StringParam(event, QStringLiteral("----"));
+    IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByName(text);
+    if (!unit)
+        unit = IndexSupport::GetDatabaseByID(Val(text));
+    if (!unit) {
+        logUnknownUnit(text);
+        return false;
+    }
+    // A date of 0 seconds means no date throughout the program: a unit
+    // restored from the start-up cache without records holds one.
+    if (!unit->LastRecordDate || unit->LastRecordDate->TotalSeconds() == 0)
+        return true;
+    SetDateReply(event, unit->LastRecordDate);
+    return true;
+}
+
+bool mostRecentRecords(AppleEvent& event)
+{
+    const QString name = UTF8StringParam(event, QStringLiteral("kFor"));
+    const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByName(name);
+    if (!unit) {
+        logUnknownUnit(name);
+        return false;
+    }
+    return AEMostRecent(*unit, event);
+}
+
+bool query(AppleEvent& event)
+{
+    const QString name = UTF8StringParam(event, QStringLiteral("----"));
+    const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByName(name);
+    if (!unit) {
+        logUnknownUnit(name);
+        return false;
+    }
+    return AERunQuery(*unit, event);
+}
+
+bool graphPicture(AppleEvent& event)
+{
+    const qint64 width = event.IntegerParam(QStringLiteral("MWdt"));
+    const qint64 height = event.IntegerParam(QStringLiteral("MHgt"));
+    if (width < 0 || height < 0 || width > kMaxPictureSide || height > kMaxPictureSide)
+        throw RequestLimitException(QStringLiteral("a picture of at most %1 by %2 pixels was asked for; "
+                                                   "each side may be 0 (the picture's own) to %3")
+                                        .arg(width)
+                                        .arg(height)
+                                        .arg(kMaxPictureSide));
+    const auto& handler = graphReplies().getGraph;
+    return handler ? handler(event) : false;
+}
+
+bool graphList(AppleEvent& event)
+{
+    const auto& handler = graphReplies().getGraphList;
+    return handler ? handler(event) : false;
+}
+
+bool dutyCycle(AppleEvent& event)
+{
+    const IndexSupport::UnitRef unit =
+        IndexSupport::GetDatabaseByName(UTF8StringParam(event, QStringLiteral("----")));
+    if (!unit)
+        return false;
+    const qint64 minutes = event.IntegerParam(QStringLiteral("kFor"));
+    event.ReplyDouble(UnitStatistics::DutyCycle(*unit, minutes));
+    return true;
+}
+
+}  // namespace
+
+GraphReplies& graphReplies()
+{
+    static GraphReplies replies;
+    return replies;
+}
+
+bool HandleDatabaseSuiteEvent(const QString& eventClass, const QString& eventID, AppleEvent& event)
+{
+    Q_UNUSED(eventClass);
+    if (idIs(eventID, "AdDt"))
+        return addData(event);
+    if (idIs(eventID, "MRpt"))
+        return motionReport(event);
+    if (idIs(eventID, "MRnt"))
+        return lastRecordDate(event);
+    if (idIs(eventID, "Rcnt"))
+        return mostRecentRecords(event);
+    if (idIs(eventID, "Qury"))
+        return query(event);
+    if (idIs(eventID, "GGDa"))
+        return graphPicture(event);
+    if (idIs(eventID, "GGLs"))
+        return graphList(event);
+    if (idIs(eventID, "Dtcy"))
+        return dutyCycle(event);
+    return false;
+}
+
+bool AEMostRecent(cDatabase& unit, AppleEvent& event)
+{
+    const qint64 count = event.IntegerParam(QStringLiteral("----"));
+    const cVemoQuery result = UnitQueries::mostRecent(unit, count, 0);
+    checkReplySize(result, unit);
+    putRecordListReply(event, result);
+    return true;
+}
+
+bool AERunQuery(cDatabase& unit, AppleEvent& event)
+{
+    const std::optional<DateValue> start = GetAeDate(event, QStringLiteral("Strt"));
+    const std::optional<DateValue> end = GetAeDate(event, QStringLiteral("EndD"));
+    if (!start || !end) {
+        Globals::WriteLog(QStringLiteral("both starting and ending dates are required for running a query"),
+                          kOrdinary);
+        return false;
+    }
+    const cVemoQuery result = UnitQueries::runQuery(unit, start, end);
+    if (!AEHasParameter(event, QStringLiteral("SavF"))) {
+        checkReplySize(result, unit);
+        putRecordListReply(event, result);
+        return true;
+    }
+    const FolderItem file = event.FolderItemParam(QStringLiteral("SavF"));
+    if (file.IsNull()) {
+        Globals::WriteLog(QStringLiteral("unable to create a file reference based on the passed info"), kOrdinary);
+        return false;
+    }
+    writeQueryTextFile(file, result);
+    // Scripts read the last line index here, not the number of lines: -1
+    // for an empty result.
+    event.ReplyInteger(qint64(result.dateCache.size()) - 1);
+    return true;
+}
+
+std::optional<DateValue> GetDate(const AppleEvent& event, const QString& keyword)
+{
+    return GetAeDate(event, keyword);
+}
+
+void SetDateReply(AppleEvent& event, const std::optional<DateValue>& date)
+{
+    AEPutDateIntoReply(event, date);
+}
+
+void AddDatapoint(const QString& name, double value, const std::optional<DateValue>& date)
+{
+    IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByName(name);
+    if (!unit) {
+        Globals::WriteLog(QStringLiteral("creating new entry for ") + name, kOrdinary);
+        unit = IndexSupport::MakeNewDatabaseWithName(name, 0);
+    }
+    const double seconds = date ? date->TotalSeconds() : DateValue::Now().TotalSeconds();
+    unit->AppendDatapoint(seconds, value, false);
+}
+
+QString QueryTextLine(const DateValue& date, double value)
+{
+    // A point decimal whatever the region, so the comma stays the one
+    // field separator; and never a bare point: "5" rather than "5.", "0"
+    // and "0.5" rather than "." and ".5", which readers of the file choke on.
+    QString number = Format(value, QStringLiteral("#.##########"), QLocale::c());
+    if (number.endsWith(QLatin1Char('.')))
+        number.chop(1);
+    if (number.startsWith(QLatin1String("-.")))
+        number.insert(1, QLatin1Char('0'));
+    else if (number.startsWith(QLatin1Char('.')))
+        number.prepend(QLatin1Char('0'));
+    if (number.isEmpty() || number == QLatin1String("-"))
+        number = QStringLiteral("0");
+    return date.ShortDate() + QLatin1Char(' ') + date.LongTime() + QLatin1Char(',') + number;
+}
+
+void InstallAppHooks(App& app)
+{
+    app.handleDatabaseSuiteEvent = &HandleDatabaseSuiteEvent;
+}
+
+std::unique_ptr<AppleEventServer> StartScriptAccess(App& app, const QString& socketPath)
+{
+    QString why;
+    const QString path = socketPath.isEmpty() ? AppleEventServer::DefaultSocketPath(&why) : socketPath;
+    auto server = std::make_unique<AppleEventServer>(
+        [&app](AppleEvent& event) { return app.Event_HandleAppleEvent(event, event.EventClass(), event.EventID()); });
+    if (!path.isEmpty())
+        why = server->Listen(path);
+    if (!why.isEmpty()) {
+        Globals::WriteLog(QStringLiteral("scripts cannot reach Vemo: ") + why, kOrdinary);
+        return nullptr;
+    }
+    return server;
+}
+
+}  // namespace AppleScriptSupport

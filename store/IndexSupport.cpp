@@ -1,0 +1,343 @@
+// The unit catalogue: look-ups, creation, the catalogue file and the hooks
+// the record store calls on a rename, a re-key and a deletion.
+
+#include "store/IndexSupport.h"
+
+#include "core/App.h"
+#include "core/Globals.h"
+#include "core/RuntimeException.h"
+#include "platform/Baton.h"
+#include "platform/BinaryStream.h"
+#include "platform/FileOps.h"
+#include "platform/MainThread.h"
+#include "platform/MemoryBlock.h"
+#include "platform/NumberFormat.h"
+#include "store/UnitCatalogueFormat.h"
+#include "store/metadata.h"
+
+using namespace UnitCatalogueFormat;
+
+namespace IndexSupport {
+
+std::unique_ptr<UnitsByID> gUnitIndexByID;
+std::unique_ptr<UnitsByName> gUnitIndexByName;
+FolderItem gIndexFile;
+bool gIndexHasChanges = false;
+
+namespace {
+
+bool gSavePending = false;
+
+// Units taken out of the catalogue while code may still run on them.
+std::vector<UnitRef>& retiredUnits()
+{
+    static std::vector<UnitRef> units;
+    return units;
+}
+
+void retire(UnitRef unit)
+{
+    // Released by a later main-thread call, once the deleting code has
+    // returned; without an application (no event loop) at the next reset.
+    if (!CallOnMainThread([unit] {}))
+        retiredUnits().push_back(std::move(unit));
+}
+
+void requireCatalogue(const char* operation)
+{
+    if (!gUnitIndexByID || !gUnitIndexByName)
+        throw RuntimeException(std::string("IndexSupport.") + operation + ": the unit catalogue is not loaded");
+}
+
+// Renames and re-keys come in bursts (a host's unit list); one save after
+// the burst carries them all.
+void requestSave()
+{
+    gIndexHasChanges = true;
+    if (gSavePending)
+        return;
+    gSavePending = true;
+    if (!CallOnMainThread([] { FlushPendingSaves(); }))
+        FlushPendingSaves();
+}
+
+QString idText(double id) { return Format(id, QStringLiteral("#"), QLocale::c()); }
+
+// The entry of `name` in the name index is this unit's (not another unit's
+// of the same name).
+void removeNameOf(const cDatabase& unit, const QString& name)
+{
+    const QString key = NameKey(name);
+    if (gUnitIndexByName->value(key).get() == &unit)
+        gUnitIndexByName->remove(key);
+}
+
+void onNameChanged(cDatabase& unit, const QString& oldName)
+{
+    if (!gUnitIndexByID || !gUnitIndexByName)
+        return;
+    const UnitRef ref = gUnitIndexByID->value(unit.UniqueID);
+    if (ref.get() != &unit)
+        return;  // not a unit of the catalogue
+    removeNameOf(unit, oldName);
+    gUnitIndexByName->insert(NameKey(unit.name), ref);
+    requestSave();
+}
+
+void onIDChanged(cDatabase& unit, double oldID)
+{
+    if (!gUnitIndexByID)
+        return;
+    UnitRef ref = gUnitIndexByID->value(oldID);
+    if (ref.get() != &unit)
+        return;
+    gUnitIndexByID->remove(oldID);
+    gUnitIndexByID->insert(unit.UniqueID, ref);
+    if (gReapIndex) {
+        const qint64 days = gReapIndex->contains(oldID) ? gReapIndex->value(oldID) : kDefaultReapDays;
+        gReapIndex->remove(oldID);
+        gReapIndex->insert(unit.UniqueID, days);
+    }
+    requestSave();
+}
+
+void onUnitDeleted(cDatabase& unit)
+{
+    UnitRef ref;
+    if (gUnitIndexByID) {
+        ref = gUnitIndexByID->value(unit.UniqueID);
+        if (ref.get() == &unit)
+            gUnitIndexByID->remove(unit.UniqueID);
+        else
+            ref.reset();
+    }
+    if (gUnitIndexByName)
+        removeNameOf(unit, unit.name);
+    gIndexHasChanges = true;
+    SaveIndex();
+    if (gReapIndex) {
+        gReapIndex->remove(unit.UniqueID);
+        SaveReapIndex();
+    }
+    if (ref)
+        retire(std::move(ref));
+}
+
+void onLegacyReapDays(cDatabase& unit, qint64 days)
+{
+    if (!gReapIndex)
+        return;
+    gReapIndex->insert(unit.UniqueID, days);
+    SaveReapIndex();
+}
+
+}  // namespace
+
+QString NameKey(const QString& name) { return name.toCaseFolded(); }
+
+QByteArray CatalogueNameBytes(const QString& name)
+{
+    QByteArray bytes = name.toUtf8();
+    if (bytes.size() <= kMaxNameBytes)
+        return bytes;
+    // Back up over continuation bytes (10xxxxxx) so that the cut falls
+    // before the first byte of a character, never inside one.
+    qsizetype cut = kMaxNameBytes;
+    while (cut > 0 && (quint8(bytes.at(cut)) & 0xC0) == 0x80)
+        --cut;
+    bytes.truncate(cut);
+    return bytes;
+}
+
+UnitRef GetDatabaseByID(double id)
+{
+    requireCatalogue("GetDatabaseByID");
+    return gUnitIndexByID->value(id);
+}
+
+UnitRef GetDatabaseByName(const QString& name)
+{
+    requireCatalogue("GetDatabaseByName");
+    return gUnitIndexByName->value(NameKey(name));
+}
+
+UnitRef GetDatabaseByIndex(qint64 position)
+{
+    if (!gUnitIndexByID || position < 1 || position > gUnitIndexByID->size())
+        return nullptr;
+    return gUnitIndexByID->valueAt(position - 1);
+}
+
+qint64 GetDatabaseCount()
+{
+    requireCatalogue("GetDatabaseCount");
+    return gUnitIndexByID->size();
+}
+
+UnitRef MakeNewDatabaseWithName(const QString& name, double id)
+{
+    requireCatalogue("MakeNewDatabaseWithName");
+    if (id == 0) {
+        do
+            id = Globals::uniqueMicroseconds();
+        while (gUnitIndexByID->contains(id));
+    } else if (const UnitRef holder = gUnitIndexByID->value(id)) {
+        throw RuntimeException(("IndexSupport.MakeNewDatabaseWithName: unit id " + idText(id) +
+                                " is already held by unit \"" + holder->name + "\"; \"" + name + "\" was not created")
+                                   .toStdString());
+    }
+    auto unit = std::make_shared<cDatabase>();
+    unit->UniqueID = id;
+    unit->name = name;
+    const FolderItem& folder = Globals::gDatabaseFolder;
+    unit->LoadFromFile(std::make_shared<FolderItem>(folder.Child(cDatabase::DataFileName(id))),
+                       std::make_shared<FolderItem>(folder.Child(cDatabase::IndexFileName(id))),
+                       std::make_shared<FolderItem>(folder.Child(cDatabase::SettingsFileName(id))));
+    gUnitIndexByID->insert(id, unit);
+    gUnitIndexByName->insert(NameKey(name), unit);
+    gIndexHasChanges = true;
+    SaveIndex();
+    if (!gReapIndex)
+        gReapIndex = std::make_unique<ReapIndex>();
+    gReapIndex->insert(id, kDefaultReapDays);
+    SaveReapIndex();
+    if (seams().unitListBuildList)
+        seams().unitListBuildList();
+    return unit;
+}
+
+void SaveIndex()
+{
+    if (!gIndexHasChanges || !gUnitIndexByID)
+        return;
+    if (gIndexFile.IsNull())
+        gIndexFile = Globals::gDatabaseFolder.Child(kCatalogueFileName);
+    const FolderItem folder = gIndexFile.Parent();
+    const FolderItem catalogue = folder.Child(kCatalogueFileName);
+    const bool replacing = catalogue.Exists();
+    const FolderItem target =
+        replacing ? folder.Child(kCatalogueTempPrefix +
+                                 Format(Globals::uniqueMicroseconds(), QStringLiteral("#.####"), QLocale::c()) +
+                                 kCatalogueTempSuffix)
+                  : catalogue;
+
+    // Composed in memory from a snapshot, yielding per unit, then written at
+    // once: the file never holds a count that disagrees with its entries.
+    const auto units = gUnitIndexByID->entries();
+    MemoryBlock block;
+    {
+        BinaryStream out(block);
+        out.WriteInt32(qint32(units.size()) - 1);
+        for (const auto& [id, unit] : units) {
+            out.WritePString(CatalogueNameBytes(unit->name));
+            out.WriteDouble(unit->UniqueID);
+            YieldToNextThread();
+        }
+    }
+    std::unique_ptr<BinaryStream> stream = BinaryStream::Create(target);
+    if (!stream) {
+        Globals::WriteLog(QStringLiteral("unable to create the unit index file: (") + target.NativePath() +
+                              QStringLiteral(")"),
+                          Globals::kOrdinary);
+        return;
+    }
+    try {
+        stream->WriteBytes(block.Bytes());
+        stream->SyncToDisk();
+        stream->Close();
+    } catch (const std::exception& e) {
+        // A short catalogue must not replace a whole one.
+        stream.reset();
+        if (replacing)
+            target.Delete();
+        Globals::WriteLog(QStringLiteral("unable to write the unit index file: (") + target.NativePath() +
+                              QStringLiteral(") ") + QString::fromUtf8(e.what()),
+                          Globals::kOrdinary);
+        return;
+    }
+    stream.reset();
+    if (replacing) {
+        if (FileOps::ExchangeFiles(target, catalogue) != 0)
+            Globals::WriteLog(QStringLiteral("error while swapping index files"), Globals::kOrdinary);
+        target.Delete();
+    }
+    gIndexFile = catalogue;
+}
+
+void ClearAllIsInQuenstarFlags()
+{
+    requireCatalogue("ClearAllIsInQuenstarFlags");
+    for (const auto& [id, unit] : gUnitIndexByID->entries()) {
+        unit->isInQuenstar = false;
+        YieldToNextThread();
+    }
+}
+
+void ValidateAndRebuild(std::function<void(bool completed)> finished)
+{
+    Seams& s = seams();
+    if (s.verifyRunActive && s.verifyRunActive()) {
+        Globals::WriteLog(QStringLiteral("in ValidateAndRebuild database but a validate and rebuild process seems "
+                                         "to be already running."),
+                          Globals::kOrdinary);
+        if (s.showVerifyRunWindow)
+            s.showVerifyRunWindow();
+        return;
+    }
+    if (!s.startVerifyRun) {
+        Globals::WriteLog(QStringLiteral("the database cannot be validated and repaired: this program has no "
+                                         "validation"),
+                          Globals::kOrdinary);
+        if (finished)
+            finished(false);
+        return;
+    }
+    s.startVerifyRun(std::move(finished));
+}
+
+void ResetCatalogue()
+{
+    gUnitIndexByID = std::make_unique<UnitsByID>();
+    gUnitIndexByName = std::make_unique<UnitsByName>();
+    gSavePending = false;
+    retiredUnits().clear();
+}
+
+void FlushPendingSaves()
+{
+    if (!gSavePending)
+        return;
+    gSavePending = false;
+    SaveIndex();
+    if (gReapIndex)
+        SaveReapIndex();
+}
+
+Seams& seams()
+{
+    static Seams s;
+    return s;
+}
+
+void InstallStoreHooks()
+{
+    StoreSeams::Hooks& h = StoreSeams::hooks();
+    h.nameChanged = onNameChanged;
+    h.idChanged = onIDChanged;
+    h.unitDeleted = onUnitDeleted;
+    h.setLegacyReapDays = onLegacyReapDays;
+}
+
+void InstallAppHooks(App& app)
+{
+    InstallStoreHooks();
+    app.startup.loadDatabase = LoadDatabase;
+    app.startup.loadReapIndex = LoadReapIndex;
+    app.startup.initMetaData = metadata::initMetaData;
+    app.startup.validateAndRebuild = [](std::function<void(bool)> finished) {
+        ValidateAndRebuild(std::move(finished));
+    };
+    app.shutdown.commitAllData = CommitAllData;
+}
+
+}  // namespace IndexSupport

@@ -1,0 +1,142 @@
+#pragma once
+// The unit catalogue: every cDatabase the program keeps, reachable by id, by
+// name and by position; the legacy reap index; the start-up load (from the
+// start-up cache or from each unit's files) and the commit at quit.
+//
+// Files (layouts in store/UnitCatalogueFormat.h): "Unit Index.Vemoi",
+// "Reap Index.Vemoi" and "startup cache", all in the database folder.
+//
+// Threads: everything that changes the catalogue runs on the main thread.
+// The maintenance threads read GetDatabaseCount and GetDatabaseByIndex
+// between their yields; a position past the end then gives null.
+//
+// Ownership: the catalogue holds a shared reference to each unit. A unit
+// removed from it (deletion) lives on until the code that deleted it has
+// returned, since cDatabase::Delete runs on the unit itself.
+
+#include "platform/FolderItem.h"
+#include "store/UnitCatalogueFormat.h"
+#include "store/UnitCatalogueIndex.h"
+#include "store/cDatabase.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class App;
+
+namespace IndexSupport {
+
+using UnitRef = std::shared_ptr<cDatabase>;
+using UnitsByID = UnitCatalogueIndex<double, UnitRef>;
+// Keyed by NameKey(name): two names that differ only in letter case are one
+// name, as they are for the host's renames.
+using UnitsByName = UnitCatalogueIndex<QString, UnitRef>;
+using ReapIndex = UnitCatalogueIndex<double, qint64>;
+
+// ---- the catalogue ----
+
+// Null until LoadDatabase (or ResetCatalogue) creates them. Other code reads
+// them; only the catalogue and the store's rename, re-key and delete hooks
+// change them.
+extern std::unique_ptr<UnitsByID> gUnitIndexByID;
+extern std::unique_ptr<UnitsByName> gUnitIndexByName;
+extern FolderItem gIndexFile;
+// Raised before every save that follows a change; never lowered in a run.
+extern bool gIndexHasChanges;
+
+// The key a name is held under in gUnitIndexByName.
+QString NameKey(const QString& name);
+// The bytes a name is stored as in the catalogue file: UTF-8, cut at a
+// character boundary to at most 255 bytes.
+QByteArray CatalogueNameBytes(const QString& name);
+
+// Look-ups. Before the catalogue exists they raise a RuntimeException,
+// except GetDatabaseByIndex, which never raises.
+UnitRef GetDatabaseByID(double id);
+UnitRef GetDatabaseByName(const QString& name);
+// Positions count from 1.
+UnitRef GetDatabaseByIndex(qint64 position);
+qint64 GetDatabaseCount();
+
+// Creates, enters and saves a unit (and its reap-index entry of 30 days).
+// Id 0 takes a new id from the unique microsecond clock, never one the
+// catalogue holds; an explicit id the catalogue already holds is refused
+// with a RuntimeException. Errors of the unit's files pass to the caller,
+// and the unit is then not entered.
+UnitRef MakeNewDatabaseWithName(const QString& name, double id);
+// Writes the catalogue file when gIndexHasChanges is raised.
+void SaveIndex();
+void ClearAllIsInQuenstarFlags();
+// Starts the validate-and-rebuild run over all units, or shows the running
+// one. `finished` (may be empty) is called once when a run started here ends.
+void ValidateAndRebuild(std::function<void(bool completed)> finished = {});
+
+// Empties both dictionaries (creating them) and forgets pending saves. The
+// start-up load begins with it; tests use it for a clean catalogue.
+void ResetCatalogue();
+// Saves the catalogue and the reap index now when a rename or re-key asked
+// for a save that has not run yet.
+void FlushPendingSaves();
+
+// ---- the legacy reap index ----
+
+// Null until LoadReapIndex.
+extern std::unique_ptr<ReapIndex> gReapIndex;
+// Days a new unit, or a re-keyed unit that had no entry, gets.
+constexpr qint64 kDefaultReapDays = UnitCatalogueFormat::kDefaultReapDays;
+extern FolderItem gReapIndexFile;
+void LoadReapIndex();
+void SaveReapIndex();
+
+// ---- start-up load and commit at quit ----
+
+void LoadDatabase();
+void CommitAllData();
+
+// ---- seams filled by later subsystems ----
+
+// The loading window of storage maintenance. Each member redraws what it
+// changed at once; unset members are skipped (no window).
+struct LoadingProgress {
+    std::function<void()> show;
+    std::function<void()> close;
+    std::function<void(qint64 maximum)> setMaximum;
+    std::function<void(qint64 value)> setValue;
+    std::function<void(const QString& text)> setLabel;
+};
+
+// A worker that rewrites unit files (the reap thread, the validate-and-
+// rebuild thread). The start-up cache must describe the files as they are
+// after such a worker, so the commit at quit asks each to stop and waits.
+struct UnitRewriter {
+    std::function<void()> requestStop;
+    std::function<bool()> isRunning;
+};
+
+struct Seams {
+    LoadingProgress loading;
+    // The unit list window rebuilds its rows (UnitListWindow.BuildList);
+    // unset while the window does not exist.
+    std::function<void()> unitListBuildList;
+    // The validate-and-rebuild run over all units (storage maintenance).
+    std::function<bool()> verifyRunActive;
+    std::function<void()> showVerifyRunWindow;
+    std::function<void(std::function<void(bool completed)> finished)> startVerifyRun;
+    std::vector<UnitRewriter> unitRewriters;
+    // How long the commit at quit waits for the rewriters.
+    int rewriterStopWaitMs = 60000;
+};
+Seams& seams();
+
+// Fills the record store's catalogue hooks (rename, re-key, delete, legacy
+// reap days). Start-up calls it before LoadDatabase; tests call it too.
+void InstallStoreHooks();
+// Fills the application's start-up and shut-down steps that belong here
+// (LoadDatabase, LoadReapIndex, initMetaData, ValidateAndRebuild,
+// CommitAllData) and installs the store hooks.
+void InstallAppHooks(App& app);
+
+}  // namespace IndexSupport

@@ -1,0 +1,108 @@
+// The legacy reap index: one number of days per unit id, in memory and in
+// "Reap Index.Vemoi". Nothing decides by it (reaping follows each unit's
+// "ReapDays"), but it is kept and written as older databases expect.
+
+#include "core/Globals.h"
+#include "platform/Baton.h"
+#include "platform/BinaryStream.h"
+#include "platform/FileOps.h"
+#include "platform/MemoryBlock.h"
+#include "platform/NumberFormat.h"
+#include "store/IndexSupport.h"
+#include "store/UnitCatalogueFormat.h"
+
+#include <limits>
+
+using namespace UnitCatalogueFormat;
+
+namespace IndexSupport {
+
+std::unique_ptr<ReapIndex> gReapIndex;
+FolderItem gReapIndexFile;
+
+void LoadReapIndex()
+{
+    gReapIndexFile = Globals::gDatabaseFolder.Child(kReapIndexFileName);
+    gReapIndex = std::make_unique<ReapIndex>();
+    if (!gReapIndexFile.Exists())
+        return;
+    std::unique_ptr<BinaryStream> in = BinaryStream::Open(gReapIndexFile);
+    if (!in)
+        return;
+    in->SetLittleEndian(true);
+    const qint64 length = in->Length();
+    const qint32 lastIndex = in->ReadInt32();
+    // The stored count is trusted only as far as the file reaches.
+    for (qint64 i = 0; i <= qint64(lastIndex); ++i) {
+        if (in->Position() + kReapIndexEntrySize > length) {
+            Globals::WriteLog(QStringLiteral("the reap index file ends after ") + QString::number(i) +
+                                  QStringLiteral(" of ") + QString::number(qint64(lastIndex) + 1) +
+                                  QStringLiteral(" entries; the entries read are kept"),
+                              Globals::kOrdinary);
+            break;
+        }
+        const double id = in->ReadDouble();
+        const qint32 days = in->ReadInt32();
+        gReapIndex->insert(id, days);
+        YieldToNextThread();
+    }
+    in->Close();
+}
+
+void SaveReapIndex()
+{
+    if (!gReapIndex)
+        gReapIndex = std::make_unique<ReapIndex>();
+    if (gReapIndexFile.IsNull())
+        gReapIndexFile = Globals::gDatabaseFolder.Child(kReapIndexFileName);
+    const FolderItem folder = gReapIndexFile.Parent();
+    const FolderItem reapFile = folder.Child(kReapIndexFileName);
+    const bool replacing = reapFile.Exists();
+    const FolderItem target =
+        replacing ? folder.Child(kReapIndexTempPrefix +
+                                 Format(Globals::uniqueMicroseconds(), QStringLiteral("#.####"), QLocale::c()) +
+                                 kReapIndexTempSuffix)
+                  : reapFile;
+
+    const auto entries = gReapIndex->entries();
+    MemoryBlock block;
+    {
+        BinaryStream out(block);
+        out.SetLittleEndian(true);
+        out.WriteInt32(qint32(entries.size()) - 1);
+        for (const auto& [id, days] : entries) {
+            out.WriteDouble(id);
+            // Days are kept in 64 bits in memory, 32 in the file.
+            const qint64 lo = std::numeric_limits<qint32>::min();
+            const qint64 hi = std::numeric_limits<qint32>::max();
+            out.WriteInt32(qint32(days < lo ? lo : (days > hi ? hi : days)));
+            YieldToNextThread();
+        }
+    }
+    std::unique_ptr<BinaryStream> stream = BinaryStream::Create(target);
+    if (!stream) {
+        Globals::WriteLog(QStringLiteral("unable to create the Reap Index File."), Globals::kOrdinary);
+        return;
+    }
+    try {
+        stream->WriteBytes(block.Bytes());
+        stream->SyncToDisk();
+        stream->Close();
+    } catch (const std::exception& e) {
+        stream.reset();
+        if (replacing)
+            target.Delete();
+        Globals::WriteLog(QStringLiteral("unable to write the Reap Index File: ") + QString::fromUtf8(e.what()),
+                          Globals::kOrdinary);
+        return;
+    }
+    stream.reset();
+    if (replacing) {
+        if (FileOps::ExchangeFiles(target, reapFile) != 0)
+            Globals::WriteLog(QStringLiteral("error swapping Reap Index File"), Globals::kOrdinary);
+        target.Delete();
+    }
+    gReapIndexFile = reapFile;
+}
+
+}  // namespace IndexSupport

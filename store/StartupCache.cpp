@@ -1,0 +1,443 @@
+// The start-up load (catalogue file, then every unit's summary from the
+// start-up cache or from the unit's own files) and the commit at quit that
+// writes the start-up cache.
+//
+// The cache is trusted only whole. It is checked frame by frame before any
+// unit is touched: a frame that fails its length or checksum, a record whose
+// fields do not add up to its length, an id the catalogue does not hold or
+// an id met twice makes the load delete the cache and read every unit from
+// its files, which are the truth the cache only summarises. The cache is
+// read into memory at once, so nothing in it can make the load allocate
+// more than the file's size.
+
+#include "core/Globals.h"
+#include "core/RuntimeException.h"
+#include "platform/Baton.h"
+#include "platform/BinaryStream.h"
+#include "platform/Clocks.h"
+#include "platform/FileOps.h"
+#include "platform/MemoryBlock.h"
+#include "platform/NumberFormat.h"
+#include "store/IndexSupport.h"
+#include "store/UnitCatalogueFormat.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSet>
+#include <QtEndian>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <zlib.h>
+
+using namespace UnitCatalogueFormat;
+
+namespace IndexSupport {
+
+namespace {
+
+quint32 checksum(const char* data, qint64 size)
+{
+    return quint32(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(data), uInt(size)));
+}
+
+void progressShow()
+{
+    if (seams().loading.show)
+        seams().loading.show();
+}
+void progressValue(qint64 value)
+{
+    if (seams().loading.setValue)
+        seams().loading.setValue(value);
+}
+
+// Catalogue stage: the units of the catalogue file, without their summaries.
+// Returns false when the file cannot be opened (logged).
+bool readCatalogue(qint64& storedCount)
+{
+    std::unique_ptr<BinaryStream> in = BinaryStream::Open(gIndexFile);
+    if (!in) {
+        Globals::WriteLog(QStringLiteral("unable to access the unit index file, no data was loaded."),
+                          Globals::kOrdinary);
+        return false;
+    }
+    const QByteArray bytes = in->ReadBytes(in->Length());
+    in->Close();
+    const char* data = bytes.constData();
+    const qint64 size = bytes.size();
+    const qint32 lastIndex = size >= kCatalogueHeaderSize ? qFromBigEndian<qint32>(data) : -1;
+    storedCount = qint64(lastIndex) + 1;
+
+    progressShow();
+    if (seams().loading.setMaximum)
+        seams().loading.setMaximum(storedCount);
+    if (seams().loading.setLabel)
+        seams().loading.setLabel(QStringLiteral("Loading ") + QString::number(storedCount) +
+                                 QStringLiteral(" unit Databases"));
+
+    qint64 at = kCatalogueHeaderSize;
+    for (qint64 i = 0; i < storedCount; ++i) {
+        // The stored count is trusted only as far as the file reaches.
+        const qint64 nameLength = at < size ? quint8(data[at]) : -1;
+        if (nameLength < 0 || at + 1 + nameLength + 8 > size) {
+            Globals::WriteLog(QStringLiteral("the unit index file ends after ") + QString::number(i) +
+                                  QStringLiteral(" of ") + QString::number(storedCount) +
+                                  QStringLiteral(" entries; the units read are kept"),
+                              Globals::kOrdinary);
+            break;
+        }
+        const QString name = QString::fromUtf8(data + at + 1, nameLength);
+        const double id = qFromBigEndian<double>(data + at + 1 + nameLength);
+        at += 1 + nameLength + 8;
+        try {
+            auto unit = std::make_shared<cDatabase>();
+            unit->UniqueID = id;
+            unit->name = name;
+            gUnitIndexByName->insert(NameKey(name), unit);
+            gUnitIndexByID->insert(id, unit);
+        } catch (const std::exception&) {
+            Globals::WriteLog(QStringLiteral("error loading unit database: ") + name, Globals::kOrdinary);
+        }
+        YieldToNextThread();
+    }
+    return true;
+}
+
+// Every unit of the id index loads itself from its files.
+void loadEveryUnitFromFiles()
+{
+    qint64 done = 0;
+    for (const auto& [id, unit] : gUnitIndexByID->entries()) {
+        unit->loadFromFolder(Globals::gDatabaseFolder);
+        ++done;
+        if (done % kProgressStep == 0)
+            progressValue(done);
+        YieldToNextThread();
+    }
+}
+
+struct CachedRecord {
+    UnitRef unit;
+    qint64 offset;  // of the record, past its frame header
+    qint64 length;
+};
+
+// Checks every frame of a version-3 cache. Empty `why` when the whole cache
+// can be used.
+std::vector<CachedRecord> checkFrames(const QByteArray& bytes, QString& why)
+{
+    std::vector<CachedRecord> records;
+    QSet<double> seen;
+    const char* data = bytes.constData();
+    const qint64 size = bytes.size();
+    qint64 at = kStartupCacheHeaderSize;
+    while (at < size) {
+        const qint64 frameStart = at;
+        const auto where = [&] {
+            return QStringLiteral("record ") + QString::number(records.size() + 1) + QStringLiteral(" at byte ") +
+                   QString::number(frameStart);
+        };
+        if (size - at < kFrameHeaderSize) {
+            why = where() + QStringLiteral(": frame header cut short");
+            return {};
+        }
+        const qint64 length = qFromBigEndian<quint32>(data + at);
+        const quint32 sum = qFromBigEndian<quint32>(data + at + 4);
+        const qint64 start = at + kFrameHeaderSize;
+        if (length > size - start) {
+            why = where() + QStringLiteral(": record cut short");
+            return {};
+        }
+        if (checksum(data + start, length) != sum) {
+            why = where() + QStringLiteral(": checksum does not match");
+            return {};
+        }
+        // The fields must add up to the frame's length exactly.
+        if (length < kMinRecordSize) {
+            why = where() + QStringLiteral(": record too short");
+            return {};
+        }
+        const qint64 settingsLength = qFromBigEndian<quint32>(data + start + kRecordSettingsLengthOffset);
+        if (settingsLength > length - kMinRecordSize) {
+            why = where() + QStringLiteral(": settings longer than the record");
+            return {};
+        }
+        const qint64 bound = qFromBigEndian<qint32>(data + start + kRecordSettingsOffset + settingsLength);
+        if (bound < -1 || kMinRecordSize + settingsLength + 8 * (bound + 1) != length) {
+            why = where() + QStringLiteral(": index dates do not fill the record");
+            return {};
+        }
+        const double id = qFromBigEndian<double>(data + start + kRecordIdOffset);
+        const UnitRef unit = gUnitIndexByID->value(id);
+        if (!unit) {
+            why = where() + QStringLiteral(": unit id ") + Format(id, QStringLiteral("#"), QLocale::c()) +
+                  QStringLiteral(" is not in the unit index");
+            return {};
+        }
+        if (seen.contains(id)) {
+            why = where() + QStringLiteral(": unit id ") + Format(id, QStringLiteral("#"), QLocale::c()) +
+                  QStringLiteral(" appears twice");
+            return {};
+        }
+        seen.insert(id);
+        records.push_back({unit, start, length});
+        at = start + length;
+        YieldToNextThread();
+    }
+    return records;
+}
+
+// Gives every catalogue unit a fresh object with only its id and name, as
+// the catalogue stage made it: what a failed cache restore left behind is
+// dropped. Nothing else holds the units during the load.
+void renewUnits()
+{
+    QHash<const cDatabase*, UnitRef> renewed;
+    for (qsizetype i = 0; i < gUnitIndexByID->size(); ++i) {
+        const UnitRef& old = gUnitIndexByID->valueAt(i);
+        auto fresh = std::make_shared<cDatabase>();
+        fresh->UniqueID = old->UniqueID;
+        fresh->name = old->name;
+        renewed.insert(old.get(), fresh);
+        gUnitIndexByID->setValueAt(i, fresh);
+    }
+    for (qsizetype i = 0; i < gUnitIndexByName->size(); ++i)
+        gUnitIndexByName->setValueAt(i, renewed.value(gUnitIndexByName->valueAt(i).get()));
+}
+
+// Restores the units from checked records. False (after renewing the units)
+// when a record cannot be read after all.
+bool restoreFromRecords(const QByteArray& bytes, const std::vector<CachedRecord>& records, QString& why)
+{
+    qint64 k = 1;
+    // One stream over the whole cache; every record was checked to lie
+    // inside it and to add up to its frame's length.
+    BinaryStream in(bytes);
+    for (const CachedRecord& record : records) {
+        const char* data = bytes.constData() + record.offset;
+        try {
+            in.SetPosition(record.offset + kRecordFirstDateOffset);
+            record.unit->initFromStartupCache(in);
+        } catch (const std::exception& e) {
+            why = QStringLiteral("record ") + QString::number(k) + QStringLiteral(": ") + QString::fromUtf8(e.what());
+            renewUnits();
+            return false;
+        }
+        // 0 stands for "no date": a unit without records stays without
+        // dates rather than gaining two in 1904.
+        if (qFromBigEndian<double>(data + kRecordFirstDateOffset) == 0)
+            record.unit->FirstRecordDate.reset();
+        if (qFromBigEndian<double>(data + kRecordLastDateOffset) == 0)
+            record.unit->LastRecordDate.reset();
+        if (k % kProgressStep == 0)
+            progressValue(k);
+        YieldToNextThread();
+        ++k;
+    }
+    return true;
+}
+
+// Data stage on the start-up cache file.
+void loadData(qint64 storedCount)
+{
+    const FolderItem cacheFile = Globals::gDatabaseFolder.Child(kStartupCacheFileName);
+    const QString count = QString::number(storedCount);
+    std::unique_ptr<BinaryStream> in = cacheFile.Exists() ? BinaryStream::Open(cacheFile) : nullptr;
+    if (!in) {
+        Globals::WriteLog(QStringLiteral("no startup cache file found, loading ") + count +
+                              QStringLiteral(" unit databases without cache."),
+                          Globals::kOrdinary);
+        loadEveryUnitFromFiles();
+        return;
+    }
+    const QByteArray bytes = in->ReadBytes(in->Length());
+    in->Close();
+    in.reset();
+    const int version = bytes.isEmpty() ? 0 : quint8(bytes.at(0));
+    if (version != kStartupCacheVersion) {
+        cacheFile.Delete();
+        Globals::WriteLog(QStringLiteral("startup cache file is unknown version: ") + QString::number(version) +
+                              QStringLiteral(". Loading ") + count + QStringLiteral(" unit databases without cache."),
+                          Globals::kOrdinary);
+        loadEveryUnitFromFiles();
+        return;
+    }
+    Globals::WriteLog(QStringLiteral("valid startup cache file found, fast loading ") + count +
+                          QStringLiteral(" unit database records."),
+                      Globals::kOrdinary);
+    QString why;
+    std::vector<CachedRecord> records = checkFrames(bytes, why);
+    const bool restored = why.isEmpty() && restoreFromRecords(bytes, records, why);
+    // Deleted before the units touch their files: a cache that made this
+    // start fail must not make the next one fail too.
+    cacheFile.Delete();
+    if (!restored) {
+        Globals::WriteLog(QStringLiteral("startup cache file is damaged (") + why + QStringLiteral("). Loading ") +
+                              count + QStringLiteral(" unit databases without cache."),
+                          Globals::kOrdinary);
+        loadEveryUnitFromFiles();
+        return;
+    }
+    // Binds the restored units to their files. One listing of the folder
+    // stands in for two look-ups per unit; a unit with a missing file binds
+    // through its own loader, which creates the file.
+    const FolderItem& folder = Globals::gDatabaseFolder;
+    const QStringList listed = QDir(folder.NativePath()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    const QSet<QString> present(listed.cbegin(), listed.cend());
+    for (const CachedRecord& record : records) {
+        cDatabase& unit = *record.unit;
+        // The id is formatted once for the three names.
+        const QString stem = UnitFileFormat::kFilePrefix + Format(unit.UniqueID, QStringLiteral("#"), QLocale::c());
+        const QString dataName = stem + UnitFileFormat::kDataSuffix;
+        const QString indexName = stem + UnitFileFormat::kIndexSuffix;
+        if (present.contains(dataName) && present.contains(indexName)) {
+            unit.MyDataFolderitem = std::make_shared<FolderItem>(folder.Child(dataName));
+            unit.MyIndexFolderitem = std::make_shared<FolderItem>(folder.Child(indexName));
+            unit.DictionaryFile = std::make_shared<FolderItem>(folder.Child(stem + UnitFileFormat::kSettingsSuffix));
+        } else {
+            unit.loadFromFolder(folder);
+        }
+        YieldToNextThread();
+    }
+}
+
+QString seconds(qint64 milliseconds)
+{
+    return Format(double(milliseconds) / 1000.0, QStringLiteral("#.000"), QLocale::c());
+}
+
+// Asks every worker that rewrites units to stop and waits for them, letting
+// them run. False when one still runs after the wait.
+bool stopUnitRewriters()
+{
+    const std::vector<UnitRewriter> rewriters = seams().unitRewriters;
+    for (const UnitRewriter& r : rewriters)
+        if (r.requestStop && r.isRunning && r.isRunning())
+            r.requestStop();
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        bool running = false;
+        for (const UnitRewriter& r : rewriters)
+            running = running || (r.isRunning && r.isRunning());
+        if (!running)
+            return true;
+        if (waited.elapsed() >= seams().rewriterStopWaitMs)
+            return false;
+        BatonRelease letThemRun;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+}  // namespace
+
+void LoadDatabase()
+{
+    gIndexFile = Globals::gDatabaseFolder.Child(kCatalogueFileName);
+    ResetCatalogue();
+    const double t0 = Clocks::Microseconds();
+    double t1 = t0;
+    double t2 = t0;
+    if (gIndexFile.Exists()) {
+        qint64 storedCount = 0;
+        if (!readCatalogue(storedCount))
+            return;
+        t1 = Clocks::Microseconds();
+        t2 = Clocks::Microseconds();
+        loadData(storedCount);
+    } else {
+        t1 = Clocks::Microseconds();
+        t2 = Clocks::Microseconds();
+    }
+    const double t3 = Clocks::Microseconds();
+    Globals::holdStartupLogLine(QStringLiteral("Index load time: ") + seconds(qint64((t1 - t0) / 1000)) +
+                                QStringLiteral("s  data load time: ") + seconds(qint64((t3 - t2) / 1000)) +
+                                QStringLiteral("s"));
+    if (seams().loading.close)
+        seams().loading.close();
+    // Every unit the cache did not carry loads from its files.
+    for (const auto& [id, unit] : gUnitIndexByID->entries()) {
+        if (!(unit->Ready && unit->indexLoaded))
+            unit->loadFromFolder(Globals::gDatabaseFolder);
+        YieldToNextThread();
+    }
+}
+
+void CommitAllData()
+{
+    if (!gUnitIndexByID)
+        return;
+    FlushPendingSaves();
+    const FolderItem folder = Globals::gDatabaseFolder;
+    const FolderItem cacheFile = folder.Child(kStartupCacheFileName);
+    if (!stopUnitRewriters()) {
+        // A cache taken while a unit's files are rewritten would describe
+        // files that no longer exist; the next start reads the files.
+        cacheFile.Delete();
+        Globals::WriteLog(QStringLiteral("startup cache not written: a maintenance job was still rewriting units; "
+                                         "the next start loads every unit from its files"),
+                          Globals::kOrdinary);
+        return;
+    }
+    const FolderItem temp =
+        folder.Child(kStartupCacheTempPrefix +
+                     Format(Globals::uniqueMicroseconds(), QStringLiteral("#"), QLocale::c()) + kStartupCacheTempSuffix);
+    std::unique_ptr<BinaryStream> out = BinaryStream::Create(temp);
+    if (!out)
+        throw RuntimeException(("IndexSupport.CommitAllData: cannot create \"" + temp.NativePath() +
+                                "\": " + QString::fromUtf8(std::strerror(BinaryStream::LastOpenError())))
+                                   .toStdString());
+    try {
+        out->WriteUInt8(kStartupCacheVersion);
+        // Every unit of the catalogue, by id: a unit whose name another unit
+        // also carries is not in the name index, yet must start fast too.
+        for (const auto& [id, unit] : gUnitIndexByID->entries()) {
+            unit->Flush();
+            MemoryBlock block;
+            {
+                BinaryStream record(block);
+                unit->saveToStartupCache(record);
+            }
+            const QByteArray& bytes = block.Bytes();
+            // A unit whose record could not be made has none; the next
+            // start loads it from its files.
+            if (!bytes.isEmpty()) {
+                out->WriteUInt32(quint32(bytes.size()));
+                out->WriteUInt32(checksum(bytes.constData(), bytes.size()));
+                out->WriteBytes(bytes);
+            }
+            YieldToNextThread();
+        }
+        if (!out->SyncToDisk())
+            throw RuntimeException(("IndexSupport.CommitAllData: cannot flush \"" + temp.NativePath() + "\"")
+                                       .toStdString());
+        out->Close();
+        out.reset();
+    } catch (...) {
+        out.reset();
+        temp.Delete();
+        throw;
+    }
+    if (cacheFile.Exists()) {
+        const int err = FileOps::ExchangeFiles(temp, cacheFile);
+        temp.Delete();
+        if (err != 0) {
+            cacheFile.Delete();
+            throw RuntimeException(("IndexSupport.CommitAllData: cannot replace \"" + cacheFile.NativePath() +
+                                    "\": " + QString::fromUtf8(std::strerror(err)))
+                                       .toStdString());
+        }
+    } else {
+        FolderItem placed = temp;
+        const int err = placed.Rename(kStartupCacheFileName);
+        if (err != 0) {
+            temp.Delete();
+            throw RuntimeException(("IndexSupport.CommitAllData: cannot rename \"" + temp.NativePath() +
+                                    "\": " + QString::fromUtf8(std::strerror(err)))
+                                       .toStdString());
+        }
+    }
+}
+
+}  // namespace IndexSupport

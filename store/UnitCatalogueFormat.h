@@ -1,0 +1,83 @@
+#pragma once
+// The on-disk layout of the three files the unit catalogue keeps in the
+// database folder, shared by their readers and writers. None has a magic
+// number; the start-up cache has a version byte.
+//
+//   "Unit Index.Vemoi"   the catalogue, big-endian:
+//                        last index (int32, entries - 1, -1 when empty)
+//                        then per unit: name length n (uint8) | name (n UTF-8
+//                        bytes, no terminator) | id (double). Nothing after
+//                        the last entry.
+//
+//   "Reap Index.Vemoi"   the legacy reap index, little-endian:
+//                        last index (int32, entries - 1, -1 when empty)
+//                        then per unit: id (double) | days (int32).
+//
+//   "startup cache"      written at a clean quit, deleted by the next load,
+//                        big-endian:
+//                        version (uint8, kStartupCacheVersion)
+//                        then frames, back to back, to the end of the file:
+//                          length (uint32, bytes of the record)
+//                          | crc32 (uint32, zlib crc32 of the record bytes)
+//                          | record (one unit's record, layout in
+//                            UnitFileFormat.h: id | first | last | value |
+//                            count | settings length L | settings |
+//                            index bound m | index dates)
+//                        Version 2 had the bare records without frames: a
+//                        record cut short made every later record
+//                        unreadable, so the frame makes each one checkable
+//                        on its own.
+
+#include "store/UnitFileFormat.h"
+
+#include <QString>
+#include <QtGlobal>
+
+namespace UnitCatalogueFormat {
+
+// ---- catalogue ----
+inline const QString kCatalogueFileName = QStringLiteral("Unit Index.Vemoi");
+// Temporary name while the catalogue is replaced: prefix + microseconds + suffix.
+inline const QString kCatalogueTempPrefix = QStringLiteral("working_");
+inline const QString kCatalogueTempSuffix = QStringLiteral("_Vemo Index.Vemoi");
+// Leading last index (int32).
+constexpr qint64 kCatalogueHeaderSize = 4;
+// A name is at most this many UTF-8 bytes (one length byte).
+constexpr int kMaxNameBytes = 255;
+// Smallest entry: a length byte of 0 and the id.
+constexpr qint64 kCatalogueMinEntrySize = 1 + 8;
+
+// ---- legacy reap index ----
+inline const QString kReapIndexFileName = QStringLiteral("Reap Index.Vemoi");
+inline const QString kReapIndexTempPrefix = QStringLiteral("working_");
+inline const QString kReapIndexTempSuffix = QStringLiteral("_Vemo ReapIndex.Vemoi");
+// Leading last index (int32).
+constexpr qint64 kReapIndexHeaderSize = 4;
+// One entry: id (double) and days (int32).
+constexpr qint64 kReapIndexEntrySize = 8 + 4;
+// Days a new unit gets.
+constexpr qint32 kDefaultReapDays = 30;
+
+// ---- start-up cache ----
+inline const QString kStartupCacheFileName = QStringLiteral("startup cache");
+// Temporary name while the cache is written: prefix + microseconds + suffix.
+inline const QString kStartupCacheTempPrefix = QStringLiteral("working_");
+inline const QString kStartupCacheTempSuffix = QStringLiteral("_startup cache");
+// Version byte of the framed form. 2 was the unframed form.
+constexpr quint8 kStartupCacheVersion = 3;
+// Version byte size.
+constexpr qint64 kStartupCacheHeaderSize = 1;
+// Frame header: record length (uint32) and crc32 (uint32).
+constexpr qint64 kFrameHeaderSize = 4 + 4;
+// Offsets inside one record (big-endian, as UnitFileFormat.h lays it out).
+constexpr qint64 kRecordIdOffset = 0;
+constexpr qint64 kRecordFirstDateOffset = 8;
+constexpr qint64 kRecordLastDateOffset = 16;
+constexpr qint64 kRecordSettingsLengthOffset = 36;
+constexpr qint64 kRecordSettingsOffset = 40;
+// Smallest record: no settings bytes, no index dates.
+constexpr qint64 kMinRecordSize = UnitFileFormat::kStartupRecordFixedSize;  // 44
+// The progress window moves on every this many cache records or units.
+constexpr int kProgressStep = 25;
+
+}  // namespace UnitCatalogueFormat

@@ -1,0 +1,98 @@
+#pragma once
+// A forward reader of one unit's data file, one big-endian double at a
+// time, served from the disk block cache instead of the file. A record is
+// two reads: date, then value.
+//
+// The reader is one user of its current block (it holds a stream counted in
+// the block's InUseStreams), so the cache never evicts the block under it.
+// The destructor gives the block back, so a reader dropped on any path,
+// exceptions included, pins nothing.
+//
+// Eof() measures the offset against the data file's length on disk, so
+// records appended while the reader stands at the end make it false again.
+// The length is asked of the file system only when the offset reaches the
+// length last seen or the reader moves to another block, which keeps a read
+// loop free of system calls.
+
+#include "store/cDiskCacheChunk.h"
+
+#include <QString>
+#include <QtEndian>
+#include <limits>
+#include <memory>
+
+class cCacheStream {
+public:
+    cCacheStream() = default;
+    ~cCacheStream();
+    cCacheStream(const cCacheStream&) = delete;
+    cCacheStream& operator=(const cCacheStream&) = delete;
+
+    // Binds the data file and sets the offset to 0; takes no block.
+    void open(const std::shared_ptr<FolderItem>& file);
+
+    qint64 offset() const { return moffset; }
+    // Moves to byte `value` (negative counts as 0). Raises
+    // NilObjectException when the cache gives no block.
+    void setOffset(qint64 value);
+
+    // The next double; 0 past the bytes of the block. Raises
+    // NilObjectException when the cache gives no block.
+    double ReadDouble()
+    {
+        // Within the bytes the current block had when the reader last looked:
+        // they never shrink, so no check of the block is needed.
+        if (Q_LIKELY(moffset + 8 <= m_fastLimit)) {
+            const char* p = m_fastBytes->Bytes().constData() + (moffset - m_fastBase);
+            moffset += 8;
+            return qFromBigEndian<double>(p);
+        }
+        return readDoubleSlow();
+    }
+
+    // True at the end of the data (also for a reader never opened).
+    bool Eof()
+    {
+        if (Q_LIKELY(moffset < m_knownLength))
+            return false;
+        return eofSlow();
+    }
+    bool EndOfFile() { return Eof(); }
+
+    // Date of a record of the current block by 1-based index (0 names the
+    // first record too); the largest double past the block's bytes or
+    // without a block. Leaves the offset on the following record.
+    double getDateAtIndex(qint64 index);
+    // Moves to record `record` (0-based) of the current block.
+    void setToRecordOffset(qint64 record);
+    // Gives the current block back; the offset is kept.
+    void close();
+
+    // The framework's readable-stream members: nothing is read as text.
+    QString Read(qint64 count) { return QString(); }
+    bool ReadError() const { return false; }
+
+    // Informational: handed to every block the reader moves to.
+    QString unitName;
+
+    static constexpr double kLargestDouble = std::numeric_limits<double>::max();
+
+private:
+    void moveToBlock(qint64 offset);
+    void releaseBlock();
+    [[gnu::cold]] double readDoubleSlow();
+    [[gnu::cold]] bool eofSlow();
+    bool blockIsStale() const;
+
+    std::shared_ptr<FolderItem> rawFolderitem;
+    std::shared_ptr<cDiskCacheChunk> currentChunk;
+    BinaryStream* chunkBinaryStream = nullptr;
+    qint64 moffset = 0;
+    qint64 m_knownLength = -1;  // file length last asked of the file system
+    // The fast read path: the current block's memory, the file offset of its
+    // first byte, and the end of the bytes it held at the last look.
+    void refreshFastPath();
+    const MemoryBlock* m_fastBytes = nullptr;
+    qint64 m_fastBase = 0;
+    qint64 m_fastLimit = 0;
+};

@@ -1,0 +1,179 @@
+#pragma once
+// One unit's stored series: its data file of 16-byte records, its sparse
+// index file, its settings document, the summary of the series in memory
+// (first and last date, current value, record count), the index nodes, and
+// the write suspension used while maintenance rewrites its files.
+//
+// The file layouts are in store/UnitFileFormat.h. The unit catalogue owns
+// every cDatabase; the host link appends through it; graphs, statistics,
+// windows and maintenance read it. Everything that tells other subsystems
+// about a change goes through store/StoreSeams.h.
+//
+// Threads: all members run on the thread holding the baton. Appends, queue
+// drains and identity changes run on the main thread; readers
+// (getCacheForReading) and maintenance may run on workers.
+
+#include "core/CXML.h"
+#include "platform/BinaryStream.h"
+#include "platform/DateValue.h"
+#include "platform/FolderItem.h"
+#include "store/StoreSeams.h"
+#include "store/cCacheStream.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVector>
+#include <QtGlobal>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class MainTimer;
+
+class cDatabase {
+public:
+    cDatabase();
+    ~cDatabase();
+    cDatabase(const cDatabase&) = delete;
+    cDatabase& operator=(const cDatabase&) = delete;
+
+    // ---- identity and files ----
+    double UniqueID = 0;
+    QString name;
+    // The unit's one reference per file. The disk block cache matches blocks
+    // by the identity of the data-file reference object, so it is shared and
+    // renamed in place, never copied.
+    std::shared_ptr<FolderItem> MyDataFolderitem;
+    std::shared_ptr<FolderItem> MyIndexFolderitem;
+    std::shared_ptr<FolderItem> DictionaryFile;
+    // Copies made in a new database folder, switched to by makeNewDatabaseLive.
+    std::shared_ptr<FolderItem> copiedDataFolderitem;
+    std::shared_ptr<FolderItem> copiedIndexFolderitem;
+    std::shared_ptr<FolderItem> copiedXMLFolderitem;
+    // Open between ReOpenFiles (or the loaders) and CloseFiles.
+    std::unique_ptr<BinaryStream> DataStream;   // big-endian
+    std::unique_ptr<BinaryStream> IndexStream;  // little-endian
+
+    // ---- summary of the series ----
+    std::optional<DateValue> FirstRecordDate;
+    std::optional<DateValue> LastRecordDate;
+    quint32 RecordCount = 0;
+    // Index node k: date of record 500 * k.
+    QVector<double> IndexDate;
+    bool indexLoaded = false;
+    // The data file was opened and its summary read (or created), or the
+    // start-up cache restored the unit. Never cleared.
+    bool Ready = false;
+
+    // The unit's current value, normally that of its last record. Reading it
+    // loads the unit from the database folder when it is not Ready.
+    double CurrentValue();
+    void setCurrentValue(double value) { mCurrentValue = value; }
+
+    // ---- settings and host state ----
+    CXMLRef MyXML;    // the settings document ("unit <id>.Bxml")
+    CXMLRef unitXML;  // the host's last unit document; memory only
+    bool isInQuenstar = false;
+    bool DEBUGAddDatapoint = false;
+    double minMaxTimestamp = 0;
+    double PriorState = 0;  // value of the last record MoveToNearestDate read
+    QList<std::shared_ptr<DependentMetaUnit>> dutyCycleLastCycleMetaUnits;
+    UnitDetailWindowLink* MyDetailWindow = nullptr;
+
+    // ---- write suspension ----
+    // Values that arrived while writes were suspended, oldest first.
+    QList<QPair<double, double>> queuedDatapoints;
+    // Writes are suspended while any job that suspended them still runs.
+    bool disableFileWrites() const { return m_suspensions > 0; }
+    int suspensionCount() const { return m_suspensions; }
+    // One job suspends the unit's writes; callable from any thread.
+    void disableUpdates();
+    // That job is done: ends its suspension on the main thread 10 ms later.
+    // Callable from any thread; returns at once.
+    void enableUpdates();
+    // Ends one suspension on the main thread; when none is left, appends the
+    // queued values in arrival order and refreshes the windows.
+    void enableUpdatesMainThread();
+    // Every graph drops what it has loaded of this unit.
+    void invalidateAllLocalCaches();
+    // Switches to the copies made by a database relocation and ends the
+    // relocation's suspension.
+    void makeNewDatabaseLive();
+
+    // ---- appending ----
+    // Applies the unit's filters, queues while suspended, refuses an earlier
+    // date, overwrites the last value at an equal date, else appends one
+    // record (the file first, then an index node every 500 records, then the
+    // cached end block) and tells the windows, graphs and meta units. Never
+    // throws: errors are logged with the step in progress.
+    void AppendDatapoint(double date, double value, bool leaveStreamOpen);
+
+    // ---- identity changes ----
+    void ChangeName(const QString& newName);
+    void ChangeUniqueID(double newID);
+    void Delete();
+
+    // ---- reading ----
+    // A reader standing at the record in force at `startDate` (the last at or
+    // before it, else the first). An empty file gives a reader at its end.
+    // Null after a failure (logged).
+    std::unique_ptr<cCacheStream> getCacheForReading(double startDate);
+    // The same search on the unit's open data stream; false for an empty file
+    // or a failure.
+    bool MoveToNearestDate(double targetDate);
+    // Reads the record at the data stream's position. Raises
+    // EndOfFileException at the end, a RuntimeException without a stream.
+    void ReadDataAtCurrentPosition(double& date, double& value);
+
+    // ---- index ----
+    // Recreates the index file and IndexDate from the data file, drops the
+    // unit's cached blocks, recounts the records and tells the windows and
+    // graphs. The files must be open; failures end quietly with them closed.
+    void RebuildIndex();
+    // Logs, per index node, whether the data file holds its date there.
+    void debugIndex();
+
+    // ---- opening, loading, closing ----
+    void LoadFromFile(const std::shared_ptr<FolderItem>& dataFile, const std::shared_ptr<FolderItem>& indexFile,
+                      const std::shared_ptr<FolderItem>& settingsFile);
+    void loadFromFolder(const FolderItem& folder);
+    void ReOpenFiles();
+    void CloseFiles();
+    void Flush();
+    void ShowDetailWindow();
+    void SetReapDateDEP(qint64 days);
+
+    // ---- start-up cache ----
+    void saveToStartupCache(BinaryStream& stream);
+    void initFromStartupCache(BinaryStream& stream);
+
+    // File names of a unit id ("unit 1234.Vemod" ...).
+    static QString DataFileName(double id);
+    static QString IndexFileName(double id);
+    static QString SettingsFileName(double id);
+
+private:
+    void OpenDataFile();
+    void OpenIndexFile();
+    void LoadIndex();
+    void AddIndexPoint(double date, qint64 node);
+    // Opens the data stream if needed and makes the summary agree with the
+    // file: a torn last record is cut off, the count comes from the length.
+    void reconcileDataStream();
+    void readSummary();
+    bool indexAgreesWithData();
+    void tellWindows();
+    void tellGraphs();
+    void tellMetaUnits();
+    void drainQueue();
+    enum class QueuePlace { Back, Front };
+    void appendInternal(double date, double value, bool leaveStreamOpen, QueuePlace place);
+
+    double mCurrentValue = 0;
+    int m_suspensions = 0;
+    bool m_draining = false;
+    // One single-shot per enableUpdates not yet fired (MainThreadTimer): each
+    // ends exactly one suspension. Destroying the unit stops them.
+    std::vector<std::unique_ptr<MainTimer>> MainThreadTimers;
+};

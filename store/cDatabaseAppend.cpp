@@ -1,0 +1,362 @@
+// Appending a value, and the write suspension that queues values while a
+// maintenance job rewrites or copies the unit's files.
+
+#include "store/cDatabase.h"
+
+#include "core/Globals.h"
+#include "core/RuntimeException.h"
+#include "platform/Baton.h"
+#include "platform/MainThread.h"
+#include "platform/NumberFormat.h"
+#include "store/UnitFileFormat.h"
+#include "store/diskCache.h"
+
+#include <QtEndian>
+#include <cmath>
+
+using namespace UnitFileFormat;
+
+namespace {
+
+// Restores the program-wide debug switch on every way out of an append.
+class LogSwitchGuard {
+public:
+    LogSwitchGuard() : m_kept(Globals::LogTargetCommands) {}
+    ~LogSwitchGuard() { Globals::LogTargetCommands = m_kept; }
+    bool kept() const { return m_kept; }
+
+private:
+    bool m_kept;
+};
+
+void detail(const QString& line)
+{
+    if (Globals::LogTargetCommands)
+        Globals::WriteLog(line, Globals::kOrdinary);
+}
+
+QString dateText(double seconds)
+{
+    const DateValue d(seconds);
+    return d.ShortDate() + QLatin1Char(' ') + d.LongTime();
+}
+
+}  // namespace
+
+void cDatabase::AppendDatapoint(double date, double value, bool leaveStreamOpen)
+{
+    appendInternal(date, value, leaveStreamOpen, QueuePlace::Back);
+}
+
+void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
+{
+    QString label = QStringLiteral("check enabled");
+    if (L && DEBUGAddDatapoint)
+        Globals::WriteLog(name + QStringLiteral(" call to AppendDatapoint with leaveStreamOpen as true"),
+                          Globals::kOrdinary);
+    LogSwitchGuard logSwitch;
+    Globals::LogTargetCommands = DEBUGAddDatapoint;
+    try {
+        // A NaN or infinite date breaks the ordering every reader relies on,
+        // and such a value cannot be drawn or summed.
+        if (!std::isfinite(D) || !std::isfinite(V)) {
+            Globals::WriteLog(name + QStringLiteral(": refusing a value that is not a finite number (date ") +
+                                  Str(D) + QStringLiteral(", value ") + Str(V) + QStringLiteral(")"),
+                              Globals::kOrdinary);
+            return;
+        }
+        const CXMLRef settings = MyXML ? MyXML : std::make_shared<CXML>();
+        if (!settings->getBooleanValue(QStringLiteral("Enabled"), true)) {
+            detail(name + QStringLiteral(": not saving because the unit is disabled"));
+            return;
+        }
+        label = QStringLiteral("check ignore offs");
+        if (V == 0 && settings->getBooleanValue(QStringLiteral("IgnoreOff"), false)) {
+            detail(name + QStringLiteral(": not saving because the ignore off flag is set and this is an OFF"));
+            return;
+        }
+        label = QStringLiteral("validate minimum");
+        if (settings->getBooleanValue(QStringLiteral("UseMinValue"), false) &&
+            V < settings->GetDoubleValue(QStringLiteral("MinValue"))) {
+            Globals::WriteLog(name + QStringLiteral(": value of ") + Str(V) +
+                                  QStringLiteral(" is less than minimum setting of ") +
+                                  settings->GetStringValue(QStringLiteral("MinValue")),
+                              Globals::kOrdinary);
+            return;
+        }
+        label = QStringLiteral("validate maximum");
+        if (settings->getBooleanValue(QStringLiteral("UseMaxValue"), false) &&
+            V > settings->GetDoubleValue(QStringLiteral("MaxValue"))) {
+            Globals::WriteLog(name + QStringLiteral(": value of ") + Str(V) +
+                                  QStringLiteral(" is greater than maximum setting of ") +
+                                  settings->GetStringValue(QStringLiteral("MaxValue")),
+                              Globals::kOrdinary);
+            return;
+        }
+        label = QStringLiteral("disableFileWrites");
+        auto queueIt = [&] {
+            if (place == QueuePlace::Front)
+                queuedDatapoints.prepend(qMakePair(D, V));
+            else
+                queuedDatapoints.append(qMakePair(D, V));
+            detail(name + QStringLiteral(": file writes are disabled, enquing the data for adding later"));
+        };
+        if (disableFileWrites()) {
+            queueIt();
+            return;
+        }
+        label = QStringLiteral("ReOpenFiles");
+        ReOpenFiles();
+        if (!DataStream) {
+            CloseFiles();
+            detail(name + QStringLiteral(": data stream is invalid, raising exception cannot write"));
+            throw RuntimeException();
+        }
+        // Loading the unit may have yielded; a job that suspended the writes
+        // meanwhile owns the files now.
+        if (disableFileWrites()) {
+            if (!L)
+                CloseFiles();
+            queueIt();
+            return;
+        }
+        label = QStringLiteral("1: check for out of sequence date");
+        const bool hasRecords = RecordCount > 0;
+        if (LastRecordDate && D < LastRecordDate->TotalSeconds()) {
+            // Logged at the ordinary level: a refused value is a lost value.
+            Globals::WriteLog(QStringLiteral("out of sequence date for unit \"") + name +
+                                  QStringLiteral("\" ignored. LastRecordDate is: ") +
+                                  dateText(LastRecordDate->TotalSeconds()) +
+                                  QStringLiteral(" date being added is: ") + dateText(D),
+                              Globals::kOrdinary);
+            CloseFiles();
+            return;
+        }
+        qint64 sizeBefore = 0;
+        label = QStringLiteral("2:check for same date");
+        if (hasRecords && LastRecordDate && D == LastRecordDate->TotalSeconds()) {
+            if (V == mCurrentValue) {
+                detail(name + QStringLiteral(" same value (") + Str(V) +
+                       QStringLiteral(") logged in same second. no action taken"));
+                if (!L)
+                    CloseFiles();
+                return;
+            }
+            // The file first: a failed write leaves the cached block as the
+            // file is.
+            label = QStringLiteral("2.2: writing replaced value to disk");
+            const qint64 end = qint64(RecordCount) * kRecordSize;
+            DataStream->SetPosition(end - kValueOffset);
+            DataStream->WriteDouble(V);
+            DataStream->Flush();
+            mCurrentValue = V;
+            detail(name + QStringLiteral(": replaced existing value on disk"));
+            label = QStringLiteral("2.1: replaceLastValue in current disk cache");
+            if (diskCache::ChunkRef block = diskCache::getLastRecordBlock(MyDataFolderitem, end)) {
+                detail(name + QStringLiteral(": has most recent cache object, replacing last value..."));
+                block->replaceValueOfLastHeldRecord(V);
+            }
+        } else {
+            label = QStringLiteral("3.1:writing new data to disk");
+            if (DEBUGAddDatapoint)
+                sizeBefore = DataStream->Length();
+            // Appends go at 16 x RecordCount, never at whatever length the
+            // file has, so a torn tail is overwritten, not built upon.
+            const quint32 before = RecordCount;
+            const qint64 end = qint64(before) * kRecordSize;
+            char record[kRecordSize];
+            qToBigEndian(D, record);
+            qToBigEndian(V, record + kValueOffset);
+            DataStream->SetPosition(end);
+            DataStream->WriteBytes(QByteArray::fromRawData(record, kRecordSize));
+            DataStream->Flush();
+            mCurrentValue = V;
+            LastRecordDate = DateValue(D);
+            // The record is in the file: count it whatever happens to its
+            // index node.
+            RecordCount = before + 1;
+            label = QStringLiteral("3.2: check for index node");
+            const qint64 needed = NodesForRecords(RecordCount);
+            if (IndexDate.size() < needed) {
+                if (IndexDate.size() == needed - 1 && before % kRecordsPerBlock == 0)
+                    AddIndexPoint(D, needed - 1);
+                else
+                    RebuildIndex();  // a node went missing earlier; derive them all again
+            }
+            label = QStringLiteral("3:appending to disk cache");
+            if (diskCache::ChunkRef block = diskCache::getCurrentDiskBlock(MyDataFolderitem, end)) {
+                detail(name + QStringLiteral(" has most recent cache object, appending data to that"));
+                block->appendTwoDoubles(D, V);
+            }
+        }
+        label = QStringLiteral("4: update database list window");
+        if (StoreSeams::hooks().UpdateCountForUnit)
+            StoreSeams::hooks().UpdateCountForUnit(UniqueID, RecordCount);
+        label = QStringLiteral("5: update detail window");
+        if (MyDetailWindow)
+            MyDetailWindow->LoadValues();
+        label = QStringLiteral("6: close file");
+        if (DEBUGAddDatapoint) {
+            const qint64 after = DataStream ? DataStream->Length() : 0;
+            const QString pattern = QStringLiteral("#,###,###,###,###");
+            Globals::WriteLog(QStringLiteral("data file size before: ") + Format(double(sizeBefore), pattern) +
+                                  QStringLiteral(" and after: ") + Format(double(after), pattern) +
+                                  QStringLiteral(" difference: ") + QString::number(after - sizeBefore),
+                              Globals::kOrdinary);
+        }
+        if (!L)
+            CloseFiles();
+        label = QStringLiteral("7: update graphs");
+        Globals::LogTargetCommands = logSwitch.kept();
+        StoreSeams::Hooks& h = StoreSeams::hooks();
+        const int graphs = h.GetGraphCount ? h.GetGraphCount() : 0;
+        for (int i = 1; i <= graphs; ++i) {
+            std::optional<StoreSeams::GraphLink> g = h.GetGraphByIndex ? h.GetGraphByIndex(i) : std::nullopt;
+            if (g) {
+                label = QStringLiteral("7.1: sending data to graph ") + g->Name;
+                if (g->DataHasUpdated)
+                    g->DataHasUpdated(*this);
+            } else {
+                label = QStringLiteral("7.1: graph returned was nil");
+                Globals::WriteLog(QStringLiteral("cDatabase:AppendDatapoint graph at index ") + QString::number(i) +
+                                      QStringLiteral(" is returned as nil."),
+                                  Globals::kOrdinary);
+            }
+            YieldToNextThread();
+        }
+        label = QStringLiteral("8: check for single cycle and hit count meta units");
+        Globals::LogTargetCommands = DEBUGAddDatapoint;
+        tellMetaUnits();
+    } catch (const std::exception& e) {
+        Globals::LogTargetCommands = logSwitch.kept();
+        Globals::describeException(e, QStringLiteral("AddDatapoint (") + name + QStringLiteral(") ") + label);
+    }
+}
+
+void cDatabase::tellMetaUnits()
+{
+    double dutyCycle = -1;
+    for (qsizetype i = 0; i < dutyCycleLastCycleMetaUnits.size(); ++i) {
+        const std::shared_ptr<DependentMetaUnit> meta = dutyCycleLastCycleMetaUnits.at(i);
+        if (!meta)
+            throw NilObjectException("cDatabase: empty meta unit entry");
+        const QString kind = meta->DeviceType();
+        if (kind.compare(QStringLiteral("Duty Cycle Of Last Cycle"), Qt::CaseInsensitive) == 0) {
+            if (dutyCycle == -1 && StoreSeams::hooks().DutyCycleLastCycleOnly)
+                dutyCycle = StoreSeams::hooks().DutyCycleLastCycleOnly(*this);
+            meta->updateValue(dutyCycle);
+        } else if (kind.compare(QStringLiteral("Hit Count"), Qt::CaseInsensitive) == 0) {
+            const std::optional<double> kept = meta->lastCalculateTime();
+            meta->setLastCalculateTime(std::nullopt);
+            meta->calculate(true);
+            meta->setLastCalculateTime(kept);
+        }
+        YieldToNextThread();
+    }
+}
+
+void cDatabase::AddIndexPoint(double date, qint64 node)
+{
+    if (!IndexStream) {
+        indexLoaded = false;
+        OpenIndexFile();
+        indexLoaded = true;
+    }
+    // A missing index file is rebuilt as it is opened, and a rebuild on
+    // another thread may have run meanwhile: either already holds this node.
+    if (!IndexStream || IndexDate.size() != node)
+        return;
+    // Written at the node's own place, not at the stream's end: a stale tail
+    // can never shift the nodes that follow.
+    const qint64 kept = IndexStream->Position();
+    IndexStream->SetPosition(node * kIndexEntrySize);
+    IndexStream->WriteDouble(date);
+    IndexDate.append(date);
+    IndexStream->SetPosition(kept);
+    Flush();
+}
+
+void cDatabase::tellWindows()
+{
+    if (StoreSeams::hooks().UpdateCountForUnit)
+        StoreSeams::hooks().UpdateCountForUnit(UniqueID, RecordCount);
+    if (MyDetailWindow)
+        MyDetailWindow->LoadValues();
+}
+
+// ---- write suspension ----
+
+void cDatabase::disableUpdates()
+{
+    ++m_suspensions;
+}
+
+void cDatabase::enableUpdates()
+{
+    // Timers that have fired are done; the others each still owe one end.
+    std::erase_if(MainThreadTimers, [](const std::unique_ptr<MainTimer>& t) { return !t->IsArmed(); });
+    auto timer = std::make_unique<MainTimer>();
+    // The action runs only while the timer exists, and the unit owns it.
+    timer->Start(10, MainTimer::Mode::SingleShot, [this] { enableUpdatesMainThread(); });
+    MainThreadTimers.push_back(std::move(timer));
+}
+
+void cDatabase::enableUpdatesMainThread()
+{
+    // Each end releases one suspension; the last one drains the queue. A
+    // job that finishes first thus never resumes writes under another.
+    if (m_suspensions > 0)
+        --m_suspensions;
+    if (m_suspensions > 0)
+        return;
+    drainQueue();
+}
+
+void cDatabase::drainQueue()
+{
+    if (m_draining)
+        return;  // the outer drain goes on with what is queued
+    m_draining = true;
+    try {
+        // A value taken off the queue and put back because writes were
+        // suspended again goes back to the front, and the drain stops there:
+        // the rest waits, in order, for the next end of the suspension.
+        while (!queuedDatapoints.isEmpty() && !disableFileWrites()) {
+            const QPair<double, double> pair = queuedDatapoints.takeFirst();
+            appendInternal(pair.first, pair.second, true, QueuePlace::Front);
+        }
+        CloseFiles();
+        tellWindows();
+    } catch (...) {
+        m_draining = false;
+        throw;
+    }
+    m_draining = false;
+}
+
+void cDatabase::invalidateAllLocalCaches()
+{
+    StoreSeams::Hooks& h = StoreSeams::hooks();
+    for (int i = 1; h.GetGraphCount && i <= h.GetGraphCount(); ++i) {
+        std::optional<StoreSeams::GraphLink> g = h.GetGraphByIndex ? h.GetGraphByIndex(i) : std::nullopt;
+        if (!g)
+            throw NilObjectException("cDatabase.invalidateAllLocalCaches: graph missing from the registry");
+        if (g->invalidateLocalCache)
+            g->invalidateLocalCache(this);
+        YieldToNextThread();
+    }
+}
+
+void cDatabase::makeNewDatabaseLive()
+{
+    // The cached blocks belong to the old files.
+    diskCache::ClearDiskCache(this);
+    CloseFiles();
+    if (copiedDataFolderitem)
+        MyDataFolderitem = copiedDataFolderitem;
+    if (copiedIndexFolderitem)
+        MyIndexFolderitem = copiedIndexFolderitem;
+    if (copiedXMLFolderitem)
+        DictionaryFile = copiedXMLFolderitem;
+    enableUpdatesMainThread();
+}

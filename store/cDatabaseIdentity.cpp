@@ -1,0 +1,110 @@
+// A unit's new name, new id, and deletion.
+
+#include "store/cDatabase.h"
+
+#include "core/Globals.h"
+#include "platform/Clocks.h"
+#include "platform/NumberFormat.h"
+#include "store/FilePermissionsExceptions.h"
+#include "store/diskCache.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Gives `file` the name `newName` in its folder. A file that already has that
+// name belongs to no unit of the catalogue (the caller re-keys only to an id
+// the catalogue does not hold), yet it may hold years of records: it is kept
+// under a name of its own, never replaced. A reference to a file that does
+// not exist simply follows the new name.
+void renameKeepingOthers(FolderItem& file, const QString& newName, const QString& unitName)
+{
+    if (file.Name() == newName)
+        return;
+    if (!file.Exists()) {
+        file = file.Parent().Child(newName);
+        return;
+    }
+    FolderItem occupant = file.Parent().Child(newName);
+    if (occupant.Exists()) {
+        const QString keptName = newName + QStringLiteral(".displaced ") +
+                                 Format(Clocks::UniqueMicroseconds(), QStringLiteral("#"), QLocale::c());
+        const int err = occupant.Rename(keptName);
+        if (err != 0)
+            throw FilePermissionsExceptions(QStringLiteral("cDatabase"), QStringLiteral("ChangeUniqueID"),
+                                            QStringLiteral("cannot move the existing file \"") + newName +
+                                                QStringLiteral("\" aside: ") + QString::fromUtf8(std::strerror(err)));
+        Globals::WriteLog(unitName + QStringLiteral(": a file named \"") + newName +
+                              QStringLiteral("\" was already in the database folder; it is kept as \"") +
+                              keptName + QStringLiteral("\""),
+                          Globals::kOrdinary);
+    }
+    const int err = file.Rename(newName);
+    if (err != 0)
+        throw FilePermissionsExceptions(QStringLiteral("cDatabase"), QStringLiteral("ChangeUniqueID"),
+                                        QStringLiteral("cannot rename \"") + file.Name() + QStringLiteral("\" to \"") +
+                                            newName + QStringLiteral("\": ") + QString::fromUtf8(std::strerror(err)));
+}
+
+}  // namespace
+
+void cDatabase::ChangeName(const QString& newName)
+{
+    const QString oldName = name;
+    name = newName;
+    if (StoreSeams::hooks().nameChanged)
+        StoreSeams::hooks().nameChanged(*this, oldName);
+}
+
+void cDatabase::ChangeUniqueID(double newID)
+{
+    const double oldID = UniqueID;
+    const bool dataUnset = !MyDataFolderitem;
+    const bool indexUnset = !MyIndexFolderitem;
+    // The references are renamed in place: the disk block cache knows the
+    // data file by this very object.
+    if (MyDataFolderitem)
+        renameKeepingOthers(*MyDataFolderitem, DataFileName(newID), name);
+    if (MyIndexFolderitem)
+        renameKeepingOthers(*MyIndexFolderitem, IndexFileName(newID), name);
+    if (DictionaryFile)
+        renameKeepingOthers(*DictionaryFile, SettingsFileName(newID), name);
+    UniqueID = newID;
+    if (StoreSeams::hooks().idChanged)
+        StoreSeams::hooks().idChanged(*this, oldID);
+    if (dataUnset || indexUnset) {
+        Globals::WriteLog(QStringLiteral("reloading for recovered unit data ") + name, Globals::kOrdinary);
+        loadFromFolder(Globals::gDatabaseFolder);
+    }
+    if (StoreSeams::hooks().unitIDHasChanged)
+        StoreSeams::hooks().unitIDHasChanged(*this);
+}
+
+void cDatabase::Delete()
+{
+    if (StoreSeams::hooks().unitDeleted)
+        StoreSeams::hooks().unitDeleted(*this);
+    IndexDate.clear();
+    // Both streams: an open data stream would keep writing into a file that
+    // is no longer in the folder.
+    CloseFiles();
+    if (MyIndexFolderitem && MyIndexFolderitem->Exists() && MyIndexFolderitem->Delete() != 0)
+        throw FilePermissionsExceptions(QStringLiteral("cDatabase"), QStringLiteral("Delete"),
+                                        QStringLiteral("cannot delete \"") + MyIndexFolderitem->Name() +
+                                            QStringLiteral("\""));
+    if (MyDataFolderitem && MyDataFolderitem->Exists() && MyDataFolderitem->Delete() != 0)
+        throw FilePermissionsExceptions(QStringLiteral("cDatabase"), QStringLiteral("Delete"),
+                                        QStringLiteral("cannot delete \"") + MyDataFolderitem->Name() +
+                                            QStringLiteral("\""));
+    // A unit made later under the same id must not inherit these settings.
+    if (DictionaryFile && DictionaryFile->Exists() && DictionaryFile->Delete() != 0)
+        throw FilePermissionsExceptions(QStringLiteral("cDatabase"), QStringLiteral("Delete"),
+                                        QStringLiteral("cannot delete \"") + DictionaryFile->Name() +
+                                            QStringLiteral("\""));
+    if (StoreSeams::hooks().RemoveUnit)
+        StoreSeams::hooks().RemoveUnit(UniqueID);
+    if (MyDetailWindow)
+        MyDetailWindow->Close();
+    diskCache::ClearDiskCache(this);
+}

@@ -1,0 +1,175 @@
+// The index of a unit: loading it, checking it against the data file,
+// rebuilding it from the data file, and dumping it to the log.
+
+#include "store/cDatabase.h"
+
+#include "core/Globals.h"
+#include "core/RuntimeException.h"
+#include "platform/Baton.h"
+#include "store/EndOfFileException.h"
+#include "store/FilePermissionsExceptions.h"
+#include "store/UnitFileFormat.h"
+#include "store/diskCache.h"
+
+#include <QtEndian>
+
+using namespace UnitFileFormat;
+
+bool cDatabase::indexAgreesWithData()
+{
+    const qint64 nodes = IndexDate.size();
+    if (nodes != NodesForRecords(RecordCount))
+        return false;
+    if (nodes == 0 || !DataStream)
+        return true;
+    // The last node is the one a crash or an interrupted rebuild gets wrong.
+    const qint64 lastNode = nodes - 1;
+    DataStream->SetPosition(lastNode * kBlockSize);
+    double date = 0;
+    double value = 0;
+    try {
+        ReadDataAtCurrentPosition(date, value);
+    } catch (const EndOfFileException&) {
+        return false;
+    }
+    return date == IndexDate.at(lastNode);
+}
+
+void cDatabase::LoadIndex()
+{
+    if (indexLoaded)
+        return;
+    if (!IndexStream) {
+        if (!MyIndexFolderitem)
+            throw RuntimeException();
+        IndexStream = BinaryStream::Open(*MyIndexFolderitem, false);
+        if (!IndexStream)
+            throw RuntimeException();
+        IndexStream->SetLittleEndian(true);
+    }
+    IndexStream->SetPosition(0);
+    const qint64 length = IndexStream->Length();
+    // Decoded into a local array and swapped in whole: readers on other
+    // threads never see a half-filled index while this yields.
+    QVector<double> nodes;
+    if (length % kIndexEntrySize == 0) {
+        const QByteArray bytes = IndexStream->ReadBytes(length);
+        const qint64 n = bytes.size() / kIndexEntrySize;
+        nodes.resize(n);
+        for (qint64 i = 0; i < n; ++i) {
+            nodes[i] = qFromLittleEndian<double>(bytes.constData() + i * kIndexEntrySize);
+            YieldToNextThread();
+        }
+    }
+    // The data file decides whether the index can be trusted: a crash
+    // between a record and its node, or a torn node, leaves an index that
+    // disagrees with the records. Such an index is rebuilt, never used.
+    if (!DataStream && MyDataFolderitem && MyDataFolderitem->Exists()) {
+        DataStream = BinaryStream::Open(*MyDataFolderitem, true);
+        if (DataStream) {
+            DataStream->SetLittleEndian(false);
+            reconcileDataStream();
+        }
+    }
+    IndexDate = nodes;
+    const bool torn = length % kIndexEntrySize != 0;
+    if (DataStream && (torn || !indexAgreesWithData())) {
+        Globals::WriteLog(name + QStringLiteral(": index file \"") + MyIndexFolderitem->Name() + QStringLiteral("\" (") +
+                              QString::number(length) + QStringLiteral(" bytes) disagrees with the ") +
+                              QString::number(RecordCount) +
+                              QStringLiteral(" records of the data file; rebuilding the index"),
+                          Globals::kOrdinary);
+        RebuildIndex();
+    } else if (torn) {
+        throw RuntimeException();
+    }
+    indexLoaded = true;
+}
+
+void cDatabase::RebuildIndex()
+{
+    QVector<double> nodes;
+    bool recreated = false;
+    try {
+        if (!MyIndexFolderitem || !MyDataFolderitem || !DataStream)
+            throw RuntimeException();
+        if (IndexStream) {
+            std::unique_ptr<BinaryStream> old = std::move(IndexStream);
+            old->Close();
+        }
+        if (MyIndexFolderitem->Exists() && MyIndexFolderitem->Delete() != 0)
+            throw FilePermissionsExceptions(QStringLiteral("cDatabase"), QStringLiteral("RebuildIndex"),
+                                            QStringLiteral("error deleting the Index file for unit ") + name +
+                                                QStringLiteral("."));
+        IndexStream = BinaryStream::Create(*MyIndexFolderitem);
+        if (!IndexStream)
+            throw FilePermissionsExceptions(QStringLiteral("cDatabase"), QStringLiteral("RebuildIndex"),
+                                            QStringLiteral("error creating new Index file for unit ") + name +
+                                                QStringLiteral("."));
+        recreated = true;
+        IndexStream->SetLittleEndian(true);
+        double date = 0;
+        double value = 0;
+        DataStream->SetPosition(0);
+        ReadDataAtCurrentPosition(date, value);
+        FirstRecordDate = DateValue(date);
+        // Only whole records count: a torn tail never gets a node.
+        const qint64 length = DataStream->Length() - DataStream->Length() % kRecordSize;
+        for (qint64 offset = 0; offset < length; offset += kBlockSize) {
+            DataStream->SetPosition(offset);
+            ReadDataAtCurrentPosition(date, value);
+            nodes.append(date);
+            IndexStream->WriteDouble(date);
+            YieldToNextThread();
+        }
+        IndexDate = nodes;
+        diskCache::ClearDiskCache(this);
+        Flush();
+        RecordCount = quint32(length / kRecordSize);
+        tellWindows();
+        StoreSeams::Hooks& h = StoreSeams::hooks();
+        const int count = h.GetGraphCount ? h.GetGraphCount() : 0;
+        for (int i = 1; i <= count; ++i) {
+            if (h.GetGraphByIndex) {
+                if (std::optional<StoreSeams::GraphLink> g = h.GetGraphByIndex(i); g && g->invalidateLocalCache)
+                    g->invalidateLocalCache(this);
+            }
+            YieldToNextThread();
+        }
+    } catch (const std::exception&) {
+        // The index file and IndexDate hold the same nodes on every path.
+        if (recreated)
+            IndexDate = nodes;
+        CloseFiles();
+    }
+}
+
+void cDatabase::debugIndex()
+{
+    ReOpenFiles();
+    const QVector<double> nodes = IndexDate;
+    Globals::WriteLog(QStringLiteral("begin index debug for unit: ") + name + QStringLiteral(" with ") +
+                          QString::number(nodes.size()) + QStringLiteral(" index points available"),
+                      Globals::kOrdinary);
+    for (qsizetype i = 0; i < nodes.size(); ++i) {
+        const DateValue indexDate(nodes.at(i));
+        double fileSeconds = 0;
+        if (DataStream) {
+            DataStream->SetPosition(qint64(i) * kBlockSize);
+            fileSeconds = DataStream->ReadDouble();
+        }
+        const DateValue fileDate(fileSeconds);
+        if (indexDate.TotalSeconds() == fileDate.TotalSeconds()) {
+            Globals::WriteLog(QStringLiteral("index node: ") + QString::number(i) + QStringLiteral(" is good"),
+                              Globals::kOrdinary);
+        } else {
+            Globals::WriteLog(QStringLiteral("index node: ") + QString::number(i) +
+                                  QStringLiteral(" ERROR. Index date: ") + indexDate.ShortDate() +
+                                  QLatin1Char(' ') + indexDate.LongTime() +
+                                  QStringLiteral(" while the file returns date of: ") + fileDate.ShortDate() +
+                                  QLatin1Char(' ') + fileDate.LongTime(),
+                              Globals::kOrdinary);
+        }
+        YieldToNextThread();
+    }
+}

@@ -1,0 +1,263 @@
+// Finding the record in force at a date: through the disk block cache for
+// readers (getCacheForReading), and on the unit's own data stream for the
+// motion reports (MoveToNearestDate).
+//
+// The index narrows the search to one block; the data itself then decides.
+// Before the block is bisected its first date is checked against the start
+// date, and so is the next block's, so an index that is stale, short or out
+// of order costs a few more reads but never gives a wrong position.
+
+#include "store/cDatabase.h"
+
+#include "core/Globals.h"
+#include "core/RuntimeException.h"
+#include "platform/Baton.h"
+#include "platform/Clocks.h"
+#include "platform/FileOps.h"
+#include "platform/NumberFormat.h"
+#include "store/EndOfFileException.h"
+#include "store/UnitFileFormat.h"
+
+#include <QtEndian>
+
+using namespace UnitFileFormat;
+
+namespace {
+
+// Slow phases are reported, never aborted.
+constexpr double kSlowPhaseMs = 2000.0;
+
+void reportSlowPhase(const QString& unitName, double startMicros, const QString& phase, const QString& closing)
+{
+    const double ms = (Clocks::Microseconds() - startMicros) / 1000.0;
+    if (ms > kSlowPhaseMs)
+        Globals::WriteLog(unitName + phase + Format(ms, QStringLiteral("#.#"), QLocale::c()) + closing,
+                          Globals::kError);
+}
+
+}  // namespace
+
+std::unique_ptr<cCacheStream> cDatabase::getCacheForReading(double startDate)
+{
+    QString label = QStringLiteral("1");
+    try {
+        if (!MyDataFolderitem || MyDataFolderitem->IsNull())
+            throw NilObjectException("cDatabase.getCacheForReading: no data file");
+        const qint64 records = qMax<qint64>(0, FileOps::LogicalLength(*MyDataFolderitem)) / kRecordSize;
+        if (records == 0) {
+            label = QStringLiteral("2: returning empty cacheStream");
+            return std::make_unique<cCacheStream>();
+        }
+        const qint64 lastBlock = (records - 1) / kRecordsPerBlock;
+        // A shared copy: appends and rebuilds may replace IndexDate while
+        // this search yields.
+        const QVector<double> nodes = IndexDate;
+        const qint64 lastNode = nodes.size() - 1;
+        qint64 n = 0;
+        label = QStringLiteral("3:Begin binary index search");
+        if (Globals::useBinaryIndexSearch && lastNode > 10) {
+            const double started = Clocks::Microseconds();
+            qint64 low = 0;
+            qint64 high = lastNode;
+            bool matched = false;
+            while (high >= low) {
+                label = QStringLiteral("3.2 while indexHigh >= indexLow");
+                const qint64 mid = low + (high - low) / 2;
+                label = QStringLiteral("3.3: access indexDate");
+                const double d = nodes.at(mid);
+                label = QStringLiteral("3.4: compare checkpoints");
+                if (d == startDate) {
+                    n = mid;
+                    matched = true;
+                    label = QStringLiteral("4: search complete, validate location");
+                    break;
+                }
+                if (startDate > d)
+                    low = mid + 1;
+                else
+                    high = mid - 1;
+                YieldToNextThread();
+            }
+            if (!matched)
+                n = qMin(low, lastNode);
+            label = QStringLiteral("5: walkback to verify");
+            while (n > 0 && nodes.at(n) > startDate) {
+                --n;
+                YieldToNextThread();
+            }
+            label = QStringLiteral("6:edge condition");
+            while (n < lastNode && startDate > nodes.at(n) && !(startDate < nodes.at(n + 1))) {
+                Globals::WriteLog(name + QStringLiteral(": trapped edge condition of low index point"),
+                                  Globals::kOrdinary);
+                ++n;
+                YieldToNextThread();
+            }
+            reportSlowPhase(name, started, QStringLiteral(".getCacheForReading.binaryIndexTraversal took "),
+                            QStringLiteral("ms"));
+        } else {
+            const double started = Clocks::Microseconds();
+            label = QStringLiteral("7: traditional walk begin");
+            qint64 first = 0;  // first node at or after the start date
+            while (first <= lastNode && nodes.at(first) < startDate) {
+                ++first;
+                YieldToNextThread();
+            }
+            label = QStringLiteral("8: walk complete");
+            n = first > lastNode ? lastNode : qMax<qint64>(0, first - 1);
+            label = QStringLiteral("9: after endpoint");
+            n = qMax<qint64>(0, qMin(n, lastNode));
+            label = QStringLiteral("10: indexOffset walkback to verify");
+            while (n > 0 && nodes.at(n) > startDate) {
+                --n;
+                YieldToNextThread();
+            }
+            label = QStringLiteral("11: indexOffset walk forward to verify");
+            while (n < lastNode && startDate > nodes.at(n) && !(startDate < nodes.at(n + 1))) {
+                ++n;
+                YieldToNextThread();
+            }
+            reportSlowPhase(name, started, QStringLiteral(".getCacheForReading.TraditionalSearchTraversal took "),
+                            QStringLiteral("ms"));
+        }
+        label = QStringLiteral("12:index search complete");
+        // A stale index can name a block beyond the end of the data.
+        n = qBound<qint64>(0, n, lastBlock);
+
+        label = QStringLiteral("13: load cache for index node");
+        double started = Clocks::Microseconds();
+        auto stream = std::make_unique<cCacheStream>();
+        stream->open(MyDataFolderitem);
+        stream->unitName = name;
+        stream->setOffset(n * kBlockSize);
+        reportSlowPhase(name, started, QStringLiteral(".getCacheForReading.moveToPosition took "),
+                        QStringLiteral("ms"));
+
+        started = Clocks::Microseconds();
+        auto dateOfRecord = [&](qint64 record) {
+            stream->setOffset(record * kRecordSize);
+            return stream->ReadDouble();
+        };
+        label = QStringLiteral("14: begin binary search of index node");
+        // The data decides which block holds the start date.
+        while (n > 0 && dateOfRecord(n * kRecordsPerBlock) > startDate) {
+            --n;
+            YieldToNextThread();
+        }
+        while (n < lastBlock && dateOfRecord((n + 1) * kRecordsPerBlock) <= startDate) {
+            ++n;
+            YieldToNextThread();
+        }
+        const qint64 base = n * kRecordsPerBlock;
+        const qint64 inBlock = qMin(kRecordsPerBlock, records - base);
+        qint64 low = 0;
+        qint64 high = inBlock - 1;
+        qint64 found = 0;  // last record of the block at or before the start date
+        while (high >= low) {
+            label = QStringLiteral("14.2: in loop");
+            const qint64 mid = low + (high - low) / 2;
+            const double d = dateOfRecord(base + mid);
+            label = QStringLiteral("14.3 in loop");
+            if (d <= startDate) {
+                found = mid;
+                low = mid + 1;
+            } else {
+                high = mid - 1;
+            }
+            YieldToNextThread();
+        }
+        label = QStringLiteral("15: data search complete");
+        label = QStringLiteral("16: begin backup validation");
+        label = QStringLiteral("17: setToRecordOffset( ") + QString::number(found) + QStringLiteral(")");
+        label = QStringLiteral("20: workDataStream.offset");
+        stream->setOffset((base + found) * kRecordSize);
+        reportSlowPhase(name, started, QStringLiteral(".getCacheForReading.dataSearch took "),
+                        QStringLiteral("ms. you should consider rebuilding the index on this unit."));
+        return stream;
+    } catch (const std::exception& e) {
+        // The partly positioned reader is dropped here, giving its block back.
+        Globals::describeException(e, QStringLiteral("cDatabase.getCacheForReading: ") + label);
+        return nullptr;
+    }
+}
+
+bool cDatabase::MoveToNearestDate(double targetDate)
+{
+    try {
+        if (!MyDataFolderitem || !DataStream)
+            throw NilObjectException("cDatabase.MoveToNearestDate: data stream not open");
+        const qint64 records = DataStream->Length() / kRecordSize;
+        if (records == 0)
+            return false;
+        const qint64 lastBlock = (records - 1) / kRecordsPerBlock;
+        const QVector<double> nodes = IndexDate;
+        const qint64 lastNode = nodes.size() - 1;
+        // n: the last node before the target, or -1.
+        qint64 n = -1;
+        if (Globals::useBinaryIndexSearch && lastNode > 10) {
+            qint64 low = 0;
+            qint64 high = lastNode;
+            while (high >= low) {
+                const qint64 mid = low + (high - low) / 2;
+                if (nodes.at(mid) == targetDate) {
+                    low = mid;
+                    break;
+                }
+                if (targetDate > nodes.at(mid))
+                    low = mid + 1;
+                else
+                    high = mid - 1;
+            }
+            n = qMin(low - 1, lastNode);
+            while (n >= 0 && nodes.at(n) > targetDate)
+                --n;
+        } else {
+            while (n < lastNode && nodes.at(n + 1) < targetDate)
+                ++n;
+        }
+        n = qMin(n, lastBlock);
+        double date = 0;
+        double value = 0;
+        // The data decides: a stale node must not start the scan too late.
+        while (n > 0) {
+            DataStream->SetPosition(n * kBlockSize);
+            ReadDataAtCurrentPosition(date, value);
+            if (date < targetDate)
+                break;
+            --n;
+        }
+        // Scan forward from the block's start, a block's worth of records
+        // per read, to the first record at or after the target.
+        qint64 record = qMax<qint64>(0, n) * kRecordsPerBlock;
+        qint64 hit = -1;
+        double hitDate = 0;
+        while (hit < 0 && record < records) {
+            const qint64 count = qMin(kRecordsPerBlock, records - record);
+            DataStream->SetPosition(record * kRecordSize);
+            const QByteArray bytes = DataStream->ReadBytes(count * kRecordSize);
+            const qint64 got = bytes.size() / kRecordSize;
+            if (got == 0)
+                break;
+            for (qint64 i = 0; i < got; ++i) {
+                date = qFromBigEndian<double>(bytes.constData() + i * kRecordSize);
+                PriorState = qFromBigEndian<double>(bytes.constData() + i * kRecordSize + kValueOffset);
+                YieldToNextThread();
+                if (date >= targetDate) {
+                    hit = record + i;
+                    hitDate = date;
+                    break;
+                }
+            }
+            record += got;
+        }
+        qint64 at;
+        if (hit < 0)
+            at = records - 1;  // every record is before the target
+        else
+            at = hitDate == targetDate ? hit : qMax<qint64>(0, hit - 1);
+        DataStream->SetPosition(at * kRecordSize);
+        return true;
+    } catch (const std::exception&) {
+        Globals::WriteLog(QStringLiteral("exception in MoveToNearestDate for unit: ") + name, Globals::kOrdinary);
+        return false;
+    }
+}

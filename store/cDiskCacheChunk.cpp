@@ -1,0 +1,106 @@
+#include "store/cDiskCacheChunk.h"
+
+#include "core/CXMLErrors.h"
+#include "core/Globals.h"
+#include "platform/Clocks.h"
+#include "store/FilePermissionsExceptions.h"
+#include "store/UnitFileFormat.h"
+#include "store/diskCache.h"
+
+#include <QtEndian>
+
+cDiskCacheChunk::~cDiskCacheChunk() = default;
+
+void cDiskCacheChunk::loadFromFile(const std::shared_ptr<FolderItem>& file, quint32 start, quint32 length)
+{
+    const quint32 span = length == 0 ? quint32(UnitFileFormat::kBlockSize) : length;
+    lastUsed = Clocks::Microseconds();
+    RawFolderitem = file;
+    offsetStart = start;
+    offsetEnd = start + span;
+    data.reset();
+    if (!file || file->IsNull())
+        throw NilObjectException("cDiskCacheChunk.loadFromFile: no data file");
+    if (!file->Exists()) {
+        endOfFile = true;
+        return;
+    }
+    std::unique_ptr<BinaryStream> in = BinaryStream::Open(*file, false);
+    if (!in)
+        throw FilePermissionsExceptions(QStringLiteral("cDiskCacheChunk"), QStringLiteral("loadFromFile"),
+                                        QStringLiteral("error opening file \"") + file->Name() +
+                                            QStringLiteral("\" for reading"));
+    const qint64 fileLength = in->Length();
+    in->SetPosition(start);
+    const QByteArray bytes = in->ReadBytes(span);
+    in->Close();
+    endOfFile = qint64(start) + qint64(span) >= fileLength;
+    if (!bytes.isEmpty())
+        data = std::make_unique<MemoryBlock>(bytes);
+}
+
+BinaryStream* cDiskCacheChunk::getStream()
+{
+    lastUsed = Clocks::Microseconds();
+    if (!data)
+        return nullptr;
+    auto stream = std::make_shared<BinaryStream>(*data);
+    stream->SetLittleEndian(false);
+    stream->SetPosition(0);
+    m_ownedStreams.append(stream);
+    InUseStreams.append(stream.get());
+    return stream.get();
+}
+
+void cDiskCacheChunk::releaseStream(BinaryStream* stream)
+{
+    if (!stream)
+        return;
+    for (qsizetype i = 0; i < InUseStreams.size(); ++i) {
+        if (InUseStreams.at(i) != stream)
+            continue;
+        InUseStreams.removeAt(i);
+        for (qsizetype j = 0; j < m_ownedStreams.size(); ++j) {
+            if (m_ownedStreams.at(j).get() == stream) {
+                m_ownedStreams.removeAt(j);  // closes it
+                break;
+            }
+        }
+        return;
+    }
+}
+
+void cDiskCacheChunk::appendTwoDoubles(double date, double value)
+{
+    if (!endOfFile) {
+        Globals::WriteLog(
+            QStringLiteral("append data attempted for disk cache block that is not the end of the file."),
+            Globals::kOrdinary);
+        return;
+    }
+    if (!diskCache::diskCacheEnabled)
+        return;
+    if (!data)
+        data = std::make_unique<MemoryBlock>(0);
+    QByteArray& bytes = data->Bytes();
+    char record[UnitFileFormat::kRecordSize];
+    qToBigEndian(date, record);
+    qToBigEndian(value, record + UnitFileFormat::kValueOffset);
+    bytes.append(record, UnitFileFormat::kRecordSize);
+    if (bytes.size() >= qint64(offsetEnd - offsetStart))
+        endOfFile = false;  // the next record starts the next block
+}
+
+void cDiskCacheChunk::replaceLastValue(double value)
+{
+    if (!endOfFile || !diskCache::diskCacheEnabled || !data || data->Size() < UnitFileFormat::kValueOffset)
+        return;
+    qToBigEndian(value, data->Bytes().data() + data->Size() - UnitFileFormat::kValueOffset);
+}
+
+void cDiskCacheChunk::replaceValueOfLastHeldRecord(double value)
+{
+    if (!diskCache::diskCacheEnabled || !data || data->Size() < UnitFileFormat::kRecordSize)
+        return;
+    qToBigEndian(value, data->Bytes().data() + data->Size() - UnitFileFormat::kValueOffset);
+}

@@ -1,0 +1,237 @@
+#include "store/diskCache.h"
+
+#include "core/Globals.h"
+#include "platform/Baton.h"
+#include "platform/cSemaphore.h"
+#include "platform/cThread.h"
+#include "store/StoreSeams.h"
+#include "store/UnitFileFormat.h"
+#include "store/cDatabase.h"
+
+#include <algorithm>
+
+namespace diskCache {
+
+QList<ChunkRef> ActiveDiskChunks;
+std::unique_ptr<cSemaphore> cacheAccessSemaphore;
+bool diskCacheEnabled = true;
+qint64 kChunkLimit = 400;
+bool drawRenderTimes = false;
+
+namespace {
+
+cSemaphore& semaphore()
+{
+    if (!cacheAccessSemaphore)
+        cacheAccessSemaphore = std::make_unique<cSemaphore>(1);
+    return *cacheAccessSemaphore;
+}
+
+quint32 blockStart(quint32 offset)
+{
+    return quint32(UnitFileFormat::BlockStart(offset));
+}
+
+// Where the last hit was found: a reader moving forward through a file
+// mostly wants the block that was loaded right after the previous one.
+qsizetype lastHit = 0;
+
+ChunkRef findBlock(const std::shared_ptr<FolderItem>& file, quint32 offset, bool yieldEachStep)
+{
+    for (qsizetype i : {lastHit + 1, lastHit}) {
+        if (i >= 0 && i < ActiveDiskChunks.size()) {
+            const ChunkRef& chunk = ActiveDiskChunks.at(i);
+            if (chunk->RawFolderitem == file && chunk->holds(offset)) {
+                lastHit = i;
+                return chunk;
+            }
+        }
+    }
+    // Re-read the length at every step: another thread may change the list
+    // at a yield, and the walk must never run past its end.
+    for (qsizetype i = 0; i < ActiveDiskChunks.size(); ++i) {
+        const ChunkRef& chunk = ActiveDiskChunks.at(i);
+        if (chunk->RawFolderitem == file && chunk->holds(offset)) {
+            lastHit = i;
+            return chunk;
+        }
+        if (yieldEachStep)
+            YieldToNextThread();
+    }
+    return nullptr;
+}
+
+// Evicts until the list has room for one more block. Returns false when
+// every block is in use and nothing could be evicted.
+bool makeRoom()
+{
+    while (ActiveDiskChunks.size() > kChunkLimit) {
+        std::stable_sort(ActiveDiskChunks.begin(), ActiveDiskChunks.end(),
+                         [](const ChunkRef& a, const ChunkRef& b) { return a->lastUsed < b->lastUsed; });
+        bool removed = false;
+        for (qsizetype i = 0; i < ActiveDiskChunks.size(); ++i) {
+            if (ActiveDiskChunks.at(i)->InUseStreams.isEmpty()) {
+                ActiveDiskChunks.removeAt(i);
+                removed = true;
+                break;
+            }
+        }
+        if (!removed)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+PermitGuard::PermitGuard()
+{
+    cSemaphore& sem = semaphore();
+    if (cThread::Current() != nullptr || Globals::gDebugBlockMainThread) {
+        sem.Signal();
+        return;
+    }
+    // The main thread never blocks on the cache: it lets the holder run.
+    while (!sem.TrySignal())
+        Baton::HandOn();
+}
+
+PermitGuard::~PermitGuard()
+{
+    semaphore().Release();
+}
+
+ChunkRef getDiskBlock(const std::shared_ptr<FolderItem>& file, quint32 offset)
+{
+    std::optional<PermitGuard> permit;
+    try {
+        if (!diskCacheEnabled) {
+            auto chunk = std::make_shared<cDiskCacheChunk>();
+            chunk->loadFromFile(file, blockStart(offset), 0);
+            return chunk;
+        }
+        if (ChunkRef hit = findBlock(file, offset, true))
+            return hit;
+        permit.emplace();
+        // Searched again under the permit: a thread that missed the same
+        // range while we waited has added it by now.
+        if (ChunkRef hit = findBlock(file, offset, false))
+            return hit;
+        if (!makeRoom()) {
+            const QString n = QString::number(ActiveDiskChunks.size());
+            Globals::WriteLog(QStringLiteral("ALL DISK CACHE CHUNKS ARE IN USE (") + n +
+                                  QStringLiteral(" creating a new one anyway to let things continue, but "
+                                                 "memory is leaking."),
+                              Globals::kOrdinary);
+            Globals::WriteLog(QStringLiteral("there are ") + n + QStringLiteral(" in use"), Globals::kOrdinary);
+        }
+        auto chunk = std::make_shared<cDiskCacheChunk>();
+        chunk->loadFromFile(file, blockStart(offset), 0);
+        ActiveDiskChunks.append(chunk);
+        return chunk;
+    } catch (const std::exception&) {
+        Globals::WriteLog(QStringLiteral("exception in getDiskBlock"), Globals::kOrdinary);
+        return nullptr;
+    }
+}
+
+ChunkRef getCurrentDiskBlock(const std::shared_ptr<FolderItem>& file, qint64 endOffset)
+{
+    if (!diskCacheEnabled)
+        return nullptr;
+    try {
+        PermitGuard permit;
+        ChunkRef found;
+        for (qsizetype i = 0; i < ActiveDiskChunks.size();) {
+            ChunkRef chunk = ActiveDiskChunks.at(i);
+            if (chunk->RawFolderitem != file) {
+                ++i;
+                continue;
+            }
+            const bool holdsEnd = chunk->holds(endOffset);
+            const bool agrees = holdsEnd && chunk->endOfFile &&
+                                chunk->byteCount() == endOffset - qint64(chunk->offsetStart);
+            if (agrees && !found) {
+                found = chunk;
+                ++i;
+            } else if (!holdsEnd && chunk->byteCount() == endOffset - qint64(chunk->offsetStart)) {
+                // A full block that ends exactly where the file ends: its
+                // bytes are right, but the next record starts the next block.
+                chunk->endOfFile = false;
+                ++i;
+            } else if (chunk->endOfFile || holdsEnd) {
+                // A second claimant of the end, or a block whose bytes no
+                // longer match the file there: appends must not go to it, and
+                // readers must reload it from the file.
+                chunk->endOfFile = false;
+                ActiveDiskChunks.removeAt(i);
+            } else {
+                ++i;
+            }
+        }
+        return found;
+    } catch (const std::exception& e) {
+        Globals::describeException(e, QStringLiteral("diskCache.getCurrentDiskBlock"));
+        return nullptr;
+    }
+}
+
+ChunkRef getLastRecordBlock(const std::shared_ptr<FolderItem>& file, qint64 endOffset)
+{
+    if (!diskCacheEnabled || endOffset < UnitFileFormat::kRecordSize)
+        return nullptr;
+    try {
+        PermitGuard permit;
+        const qint64 lastRecord = endOffset - UnitFileFormat::kRecordSize;
+        ChunkRef found;
+        for (qsizetype i = 0; i < ActiveDiskChunks.size();) {
+            ChunkRef chunk = ActiveDiskChunks.at(i);
+            if (chunk->RawFolderitem != file || !chunk->holds(lastRecord)) {
+                ++i;
+                continue;
+            }
+            if (!found && chunk->byteCount() == endOffset - qint64(chunk->offsetStart)) {
+                found = chunk;
+                ++i;
+            } else {
+                chunk->endOfFile = false;
+                ActiveDiskChunks.removeAt(i);
+            }
+        }
+        return found;
+    } catch (const std::exception& e) {
+        Globals::describeException(e, QStringLiteral("diskCache.getCurrentDiskBlock"));
+        return nullptr;
+    }
+}
+
+void ClearDiskCache(const std::shared_ptr<FolderItem>& file)
+{
+    try {
+        PermitGuard permit;
+        if (!file) {
+            ActiveDiskChunks.clear();
+            return;
+        }
+        for (qsizetype i = ActiveDiskChunks.size() - 1; i >= 0; --i) {
+            if (i < ActiveDiskChunks.size() && ActiveDiskChunks.at(i)->RawFolderitem == file)
+                ActiveDiskChunks.removeAt(i);
+            YieldToNextThread();
+        }
+    } catch (const std::exception& e) {
+        Globals::describeException(e, QStringLiteral("diskCache.ClearDiskCache"));
+    }
+}
+
+void ClearDiskCache(const cDatabase* unit)
+{
+    if (!unit) {
+        ClearDiskCache(std::shared_ptr<FolderItem>());
+        return;
+    }
+    // A unit without a data file has no blocks; do not empty the whole cache.
+    if (unit->MyDataFolderitem)
+        ClearDiskCache(unit->MyDataFolderitem);
+}
+
+}  // namespace diskCache

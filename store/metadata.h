@@ -1,0 +1,70 @@
+#pragma once
+// The index of meta units and the entry points other subsystems call: the
+// host's definitions, the minute schedule and the host's deletion. Meta
+// units live in memory only; the host's unit list brings them at every
+// start.
+//
+// Seams: the host link fills sendCommand (the packets go out through its
+// sender, which drops them while the host is not connected); the minute
+// redraw timer calls calculateAllOnMinute on its first tick of each minute;
+// tests replace the clock and the memory figure.
+
+#include "core/CXML.h"
+#include "platform/FolderItem.h"
+#include "store/UnitCatalogueIndex.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class cMetaDataUnit;
+
+namespace metadata {
+
+using MetaUnitsByID = UnitCatalogueIndex<double, std::shared_ptr<cMetaDataUnit>>;
+
+// Null until initMetaData.
+extern std::unique_ptr<MetaUnitsByID> metaUnitIndexByID;
+// Folder of the files SaveXMLDEP writes; null until the database relocation
+// sets it.
+extern FolderItem gMetaDataFolder;
+
+// The packet a meta unit sends, as the host link's packet takes it.
+struct Packet {
+    QString TargetClassType;  // four-character code
+    double TargetClassID = 0;
+    QString Command;          // four-character code
+    std::optional<double> doubleData;  // SetDataFromDouble ("Doub")
+    CXMLRef plistData;                 // SetDataFromPlist ("plst")
+    CXMLRef keyedData;
+};
+
+struct Seams {
+    // The host link's sender; unset: there is no link, nothing is sent.
+    std::function<void(const Packet& packet)> sendCommand;
+    // Now, in seconds since 1904-01-01 00:00 local time.
+    std::function<double()> now;
+    // Bytes of memory this program holds for its objects.
+    std::function<double()> memoryInUse;
+};
+Seams& seams();
+
+// Creates the empty index. Start-up calls it once.
+void initMetaData();
+// A definition from the host ("TargetID" equal to this program's
+// "UniqueID"): creates or updates its meta unit. Errors of one definition
+// are logged, never passed on: the rest of the unit list goes on.
+void receivedQuenstarMetaUnit(const CXMLRef& definition);
+// The minute schedule: every meta unit computes when due, then the seconds
+// of its last computation are set to 0. One that fails is logged and the
+// others go on.
+void calculateAllOnMinute();
+// The host deleted a unit ("Sysm"/"UntD"): its meta unit, if any, goes.
+void unitDeletedByHost(double id);
+
+// Clock and memory figure through the seams (with system defaults).
+double Now();
+double MemoryInUse();
+
+}  // namespace metadata

@@ -1,0 +1,181 @@
+#pragma once
+// Fixtures of the store tests: a database folder of its own, a clean disk
+// block cache and seams, a recorder of log lines, and helpers that write and
+// read unit files directly (not through the store) so that the tests check
+// the store against the byte layout itself.
+
+#include "core/Globals.h"
+#include "platform/Baton.h"
+#include "platform/FolderItem.h"
+#include "store/StoreSeams.h"
+#include "store/UnitFileFormat.h"
+#include "store/cDatabase.h"
+#include "store/diskCache.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace storetest {
+
+using Record = std::pair<double, double>;  // date, value
+
+inline QByteArray encodeRecords(const std::vector<Record>& records)
+{
+    QByteArray out(qsizetype(records.size()) * UnitFileFormat::kRecordSize, '\0');
+    for (size_t i = 0; i < records.size(); ++i) {
+        qToBigEndian(records[i].first, out.data() + i * UnitFileFormat::kRecordSize);
+        qToBigEndian(records[i].second, out.data() + i * UnitFileFormat::kRecordSize + 8);
+    }
+    return out;
+}
+
+inline std::vector<Record> decodeRecords(const QByteArray& bytes)
+{
+    std::vector<Record> out;
+    for (qsizetype at = 0; at + UnitFileFormat::kRecordSize <= bytes.size(); at += UnitFileFormat::kRecordSize)
+        out.emplace_back(qFromBigEndian<double>(bytes.constData() + at),
+                         qFromBigEndian<double>(bytes.constData() + at + 8));
+    return out;
+}
+
+inline QByteArray encodeIndex(const std::vector<double>& nodes)
+{
+    QByteArray out(qsizetype(nodes.size()) * 8, '\0');
+    for (size_t i = 0; i < nodes.size(); ++i)
+        qToLittleEndian(nodes[i], out.data() + i * 8);
+    return out;
+}
+
+inline std::vector<double> decodeIndex(const QByteArray& bytes)
+{
+    std::vector<double> out;
+    for (qsizetype at = 0; at + 8 <= bytes.size(); at += 8)
+        out.push_back(qFromLittleEndian<double>(bytes.constData() + at));
+    return out;
+}
+
+// The index a consistent pair of files has: the date of every 500th record.
+inline std::vector<double> indexFor(const std::vector<Record>& records)
+{
+    std::vector<double> nodes;
+    for (size_t i = 0; i < records.size(); i += UnitFileFormat::kRecordsPerBlock)
+        nodes.push_back(records[i].first);
+    return nodes;
+}
+
+inline QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+inline void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// Records with ascending dates: record i at base + i * step.
+inline std::vector<Record> ascending(size_t count, double base = 3.0e9, double step = 60)
+{
+    std::vector<Record> out;
+    for (size_t i = 0; i < count; ++i)
+        out.emplace_back(base + double(i) * step, double(i % 7));
+    return out;
+}
+
+struct LogRecorder {
+    LogRecorder()
+    {
+        Globals::setRemoteLogHandler(
+            [this](const QString& message, const QString& colour) { lines.emplace_back(message, colour); });
+    }
+    ~LogRecorder() { Globals::setRemoteLogHandler(nullptr); }
+    bool containsPart(const QString& part) const
+    {
+        for (const auto& l : lines)
+            if (l.first.contains(part))
+                return true;
+        return false;
+    }
+    int count(const QString& part) const
+    {
+        int n = 0;
+        for (const auto& l : lines)
+            n += l.first.contains(part) ? 1 : 0;
+        return n;
+    }
+    std::vector<std::pair<QString, QString>> lines;
+};
+
+// A database folder of its own, an empty cache with default settings, and
+// no seams installed.
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        Globals::gDatabaseFolder = FolderItem(dir.path());
+        diskCache::ClearDiskCache(static_cast<const cDatabase*>(nullptr));
+        diskCache::diskCacheEnabled = true;
+        diskCache::kChunkLimit = 400;
+        StoreSeams::hooks() = StoreSeams::Hooks();
+        Globals::LogTargetCommands = false;
+        Globals::useBinaryIndexSearch = true;
+    }
+    void TearDown() override
+    {
+        diskCache::ClearDiskCache(static_cast<const cDatabase*>(nullptr));
+        StoreSeams::hooks() = StoreSeams::Hooks();
+        Globals::gDatabaseFolder = FolderItem();
+    }
+
+    QString path(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }
+    QString dataPath(double id) const { return path(cDatabase::DataFileName(id)); }
+    QString indexPath(double id) const { return path(cDatabase::IndexFileName(id)); }
+
+    // A unit loaded from the folder, as the catalogue loads it at start-up.
+    std::unique_ptr<cDatabase> loadUnit(double id, const QString& name = QStringLiteral("Lamp"))
+    {
+        auto unit = std::make_unique<cDatabase>();
+        unit->UniqueID = id;
+        unit->name = name;
+        unit->loadFromFolder(Globals::gDatabaseFolder);
+        return unit;
+    }
+
+    void writeUnitFiles(double id, const std::vector<Record>& records, const std::vector<double>* nodes = nullptr)
+    {
+        writeAll(dataPath(id), encodeRecords(records));
+        writeAll(indexPath(id), encodeIndex(nodes ? *nodes : indexFor(records)));
+    }
+
+    std::vector<Record> recordsOnDisk(double id) const { return decodeRecords(readAll(dataPath(id))); }
+    std::vector<double> indexOnDisk(double id) const { return decodeIndex(readAll(indexPath(id))); }
+
+    QTemporaryDir dir;
+};
+
+// Runs the event loop for about `ms` milliseconds (timers fire, workers
+// run) and holds the baton again afterwards.
+inline void spinEventLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    Baton::Acquire();
+}
+
+}  // namespace storetest

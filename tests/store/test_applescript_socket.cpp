@@ -1,0 +1,131 @@
+// One script session end to end: the program's socket in a folder of its
+// own, the command-line client run as a separate process, events stored and
+// answered against a fixture database, and the client's exit status and
+// printed reply for a handled, an unhandled and a failed event.
+
+#include "test_catalogue_support.h"
+
+#include "core/App.h"
+#include "platform/cThread.h"
+#include "platform/appleevents/AppleEventServer.h"
+#include "store/AppleScriptSupport.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+using namespace cattest;
+
+namespace {
+
+constexpr double B = 3.0e9;
+
+struct ClientRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class ScriptSocketTest : public CatalogueTest {
+protected:
+    void SetUp() override
+    {
+        CatalogueTest::SetUp();
+        client = QCoreApplication::applicationDirPath() + QStringLiteral("/../vemo-event");
+        if (!QFileInfo(client).isExecutable())
+            GTEST_SKIP() << "the client program is not built: " << client.toStdString();
+        writeUnitFiles(11, {{B, 1}, {B + 60, 0}, {B + 120, 2.5}});
+        kitchen.reset(loadUnit(11, QStringLiteral("Kitchen")).release());
+        IndexSupport::gUnitIndexByID->insert(11, kitchen);
+        IndexSupport::gUnitIndexByName->insert(IndexSupport::NameKey(QStringLiteral("Kitchen")), kitchen);
+        cThread::SetTrappedExceptionHandler([](std::exception_ptr, const std::string&) {});
+        AppleScriptSupport::InstallAppHooks(app);
+        socketPath = path(QStringLiteral("vemo-events"));
+        server = AppleScriptSupport::StartScriptAccess(app, socketPath);
+        ASSERT_NE(server, nullptr);
+    }
+    void TearDown() override
+    {
+        server.reset();
+        cThread::SetTrappedExceptionHandler(nullptr);
+        kitchen.reset();
+        CatalogueTest::TearDown();
+    }
+
+    // Runs the client while this thread's loop serves the socket.
+    ClientRun run(const QStringList& args)
+    {
+        QProcess process;
+        QEventLoop loop;
+        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        process.start(client, QStringList{QStringLiteral("--socket"), socketPath} + args);
+        loop.exec();
+        Baton::Acquire();
+        ClientRun r;
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "the client did not end";
+            return r;
+        }
+        r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        r.out = QString::fromUtf8(process.readAllStandardOutput());
+        r.err = QString::fromUtf8(process.readAllStandardError());
+        return r;
+    }
+
+    QString client;
+    QString socketPath;
+    App app;
+    std::unique_ptr<AppleEventServer> server;
+    std::shared_ptr<cDatabase> kitchen;
+    LogRecorder log;
+};
+
+}  // namespace
+
+TEST_F(ScriptSocketTest, EventsTravelThroughTheSocketAndTheClientPrintsTheReply)
+{
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(socketPath).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // Store two values from one list; the client prints nothing.
+    ClientRun r = run({QStringLiteral("AdDt"), QStringLiteral("----:list=[\"Kitchen\", 21.5, \"Attic\", 3]")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QString());
+    kitchen->Flush();
+    EXPECT_EQ(recordsOnDisk(11).back().second, 21.5);
+    ASSERT_NE(IndexSupport::GetDatabaseByName(QStringLiteral("Attic")), nullptr);
+    EXPECT_EQ(IndexSupport::GetDatabaseByName(QStringLiteral("Attic"))->CurrentValue(), 3);
+
+    // A record list: one record per line, date and value.
+    const DateValue first(B), second(B + 60);
+    r = run({QStringLiteral("Qury"), QStringLiteral("----=Kitchen"),
+             QStringLiteral("Strt=@") + QString::number(B), QStringLiteral("EndD=") + second.SQLDateTime()});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, first.SQLDateTime() + QStringLiteral(", 1\n") + second.SQLDateTime() + QStringLiteral(", 0\n"));
+
+    // Not handled: an unknown unit.
+    r = run({QStringLiteral("MRnt"), QStringLiteral("----=Cellar")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QLatin1String("did not handle"))) << r.err.toStdString();
+    EXPECT_TRUE(log.containsPart(QStringLiteral("unable to find a unit named \"Cellar")));
+
+    // Failed: a window the statistics refuse; the program answers the next.
+    r = run({QStringLiteral("Dtcy"), QStringLiteral("----=Kitchen"), QStringLiteral("kFor=-5")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains(QLatin1String("RequestLimitException"))) << r.err.toStdString();
+    r = run({QStringLiteral("MRnt"), QStringLiteral("----=Kitchen")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed().left(4).toInt(), QDateTime::currentDateTime().date().year());
+
+    // Usage errors never reach the program.
+    r = run({QStringLiteral("Qury"), QStringLiteral("Strt=yesterday")});
+    EXPECT_EQ(r.exitCode, 64);
+}

@@ -1,0 +1,483 @@
+// The event suite of the class "Vemo", event by event, through the
+// in-process event object over a fixture database: what each event stores,
+// replies and logs, its unknown-unit and missing-parameter paths, and the
+// bounds on what a script may ask for.
+
+#include "test_catalogue_support.h"
+
+#include "core/App.h"
+#include "core/RuntimeException.h"
+#include "platform/appleevents/AppleEvent.h"
+#include "store/AppleScriptSupport.h"
+#include "store/OSAComponent.h"
+#include "store/RequestLimitException.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <cstring>
+
+using namespace cattest;
+using AppleScriptSupport::HandleDatabaseSuiteEvent;
+
+namespace {
+
+constexpr double B = 3.0e9;
+const std::vector<Record> kKitchen = {{B, 1}, {B + 60, 0}, {B + 120, 2.5}, {B + 180, 0}, {B + 240, 1}};
+
+double numberIn(const AEDesc& d)
+{
+    if (d.descriptorType == typeIEEE64BitFloatingPoint) {
+        double v;
+        std::memcpy(&v, d.data.constData(), 8);
+        return v;
+    }
+    if (d.descriptorType == typeSInt32) {
+        qint32 v;
+        std::memcpy(&v, d.data.constData(), 4);
+        return v;
+    }
+    ADD_FAILURE() << "not a number: " << FourCharText(d.descriptorType).toStdString();
+    return 0;
+}
+
+double dateIn(const AEDesc& d)
+{
+    EXPECT_EQ(d.descriptorType, typeLongDateTime);
+    return double(qFromLittleEndian<qint64>(d.data.constData()));
+}
+
+// The records of a record-list reply: each item a list of a date and a double.
+std::vector<Record> recordsIn(const AEDesc& reply)
+{
+    EXPECT_TRUE(reply.isList());
+    std::vector<Record> out;
+    for (const AEDesc& pair : reply.items) {
+        EXPECT_EQ(pair.items.size(), 2);
+        EXPECT_EQ(pair.items[1].descriptorType, typeIEEE64BitFloatingPoint);
+        out.emplace_back(dateIn(pair.items[0]), numberIn(pair.items[1]));
+    }
+    return out;
+}
+
+AppleEvent event(const char* id)
+{
+    return AppleEvent(QStringLiteral("Vemo"), QLatin1String(id));
+}
+
+const AEDesc* directObject(const AppleEvent& e)
+{
+    return e.ReplyRecord()->find(keyDirectObject);
+}
+
+class SuiteTest : public CatalogueTest {
+protected:
+    void SetUp() override
+    {
+        CatalogueTest::SetUp();
+        kitchen = addUnit(11, QStringLiteral("Kitchen"), kKitchen);
+        empty = addUnit(12, QStringLiteral("Empty"), {});
+        AppleScriptSupport::graphReplies() = AppleScriptSupport::GraphReplies();
+    }
+    void TearDown() override
+    {
+        AppleScriptSupport::graphReplies() = AppleScriptSupport::GraphReplies();
+        kitchen.reset();
+        empty.reset();
+        CatalogueTest::TearDown();
+    }
+
+    std::shared_ptr<cDatabase> addUnit(double id, const QString& name, const std::vector<Record>& records)
+    {
+        writeUnitFiles(id, records);
+        std::shared_ptr<cDatabase> unit(loadUnit(id, name).release());
+        IndexSupport::gUnitIndexByID->insert(id, unit);
+        IndexSupport::gUnitIndexByName->insert(IndexSupport::NameKey(name), unit);
+        return unit;
+    }
+
+    // The newest record of the unit of that name, or none.
+    std::optional<Record> newest(const QString& name)
+    {
+        const auto unit = IndexSupport::GetDatabaseByName(name);
+        if (!unit)
+            return std::nullopt;
+        unit->Flush();
+        const auto records = recordsOnDisk(unit->UniqueID);
+        if (records.empty())
+            return std::nullopt;
+        return records.back();
+    }
+
+    std::shared_ptr<cDatabase> kitchen;
+    std::shared_ptr<cDatabase> empty;
+    LogRecorder log;
+};
+
+}  // namespace
+
+TEST_F(SuiteTest, DispatchIgnoresLetterCaseAndLeavesUnknownIdsAlone)
+{
+    AppleEvent unknown = event("Zzzz");
+    EXPECT_FALSE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Zzzz"), unknown));
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(unknown.ReplyRecord()->params.empty());
+
+    AppleEvent lower = event("mrnt");
+    lower.SetStringParam(QStringLiteral("----"), QStringLiteral("kitchen"));
+    EXPECT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("vemo"), QStringLiteral("mrnt"), lower));
+    ASSERT_NE(directObject(lower), nullptr);
+
+    // Through the application's entry, as the socket delivers them.
+    App app;
+    AppleScriptSupport::InstallAppHooks(app);
+    AppleEvent viaApp = event("MRnt");
+    viaApp.SetStringParam(QStringLiteral("----"), QStringLiteral("Kitchen"));
+    EXPECT_TRUE(app.Event_HandleAppleEvent(viaApp, QStringLiteral("VEMO"), QStringLiteral("MRnt")));
+    EXPECT_FALSE(app.Event_HandleAppleEvent(viaApp, QStringLiteral("aevt"), QStringLiteral("quit")));
+}
+
+TEST_F(SuiteTest, AddDataStoresEachNameAndValueNow)
+{
+    struct Case {
+        const char* name;
+        std::function<void(AppleEvent&)> params;
+        std::vector<std::pair<QString, double>> stored;  // name, value
+        QStringList created;
+    };
+    const auto list = [](std::initializer_list<AEDesc> items) {
+        AppleEventDescList l;
+        for (const AEDesc& item : items)
+            l.AppendDesc(item);
+        return l;
+    };
+    const auto text = [](const char* t) { return AppleEvent::TextDesc(QLatin1String(t)); };
+    const Case cases[] = {
+        {"a name and Valu",
+         [](AppleEvent& e) {
+             e.SetStringParam(QStringLiteral("----"), QStringLiteral("Kitchen"));
+             e.SetDoubleParam(QStringLiteral("Valu"), 21.5);
+         },
+         {{"Kitchen", 21.5}}, {}},
+        {"a name without Valu stores 0",
+         [](AppleEvent& e) { e.SetStringParam(QStringLiteral("----"), QStringLiteral("Empty")); },
+         {{"Empty", 0}}, {}},
+        {"four items store two values",
+         [&](AppleEvent& e) {
+             e.SetDescListParam(QStringLiteral("----"), list({text("Alpha"), AppleEvent::DoubleDesc(1.5),
+                                                              text("Beta"), AppleEvent::IntegerDesc(2)}));
+         },
+         {{"Alpha", 1.5}, {"Beta", 2}}, {"Alpha", "Beta"}},
+        {"one item takes the single form",
+         [&](AppleEvent& e) {
+             e.SetDescListParam(QStringLiteral("----"), list({text("Gamma")}));
+             e.SetDoubleParam(QStringLiteral("Valu"), 3);
+         },
+         {{"Gamma", 3}}, {"Gamma"}},
+        {"three items leave the last name 0",
+         [&](AppleEvent& e) {
+             e.SetDescListParam(QStringLiteral("----"),
+                                list({text("Delta"), AppleEvent::IntegerDesc(4), text("Epsilon")}));
+         },
+         {{"Delta", 4}, {"Epsilon", 0}}, {"Delta", "Epsilon"}},
+        {"values in other types", [&](AppleEvent& e) {
+             AEDesc yes;
+             AECreateDesc(typeTrue, nullptr, 0, &yes);
+             e.SetDescListParam(QStringLiteral("----"), list({text("Zeta"), text("7.25"), text("Eta"), yes}));
+         },
+         {{"Zeta", 7.25}, {"Eta", 1}}, {"Zeta", "Eta"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.lines.clear();
+        AppleEvent e = event("AdDt");
+        c.params(e);
+        const double before = DateValue::Now().TotalSeconds();
+        EXPECT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("AdDt"), e));
+        const double after = DateValue::Now().TotalSeconds();
+        EXPECT_TRUE(e.ReplyRecord()->params.empty());
+        for (const auto& [name, value] : c.stored) {
+            SCOPED_TRACE(name.toStdString());
+            const auto record = newest(name);
+            ASSERT_TRUE(record);
+            EXPECT_EQ(record->second, value);
+            EXPECT_GE(record->first, before);
+            EXPECT_LE(record->first, after);
+        }
+        for (const QString& name : c.created)
+            EXPECT_TRUE(log.containsPart(QStringLiteral("creating new entry for ") + name)) << name.toStdString();
+        EXPECT_EQ(log.count(QStringLiteral("creating new entry for ")), c.created.size());
+    }
+}
+
+TEST_F(SuiteTest, AddDataThatFailsHalfWayKeepsTheValuesStoredBefore)
+{
+    AppleEventDescList inner;
+    inner.AppendInteger(1);
+    AppleEventDescList list;
+    list.AppendString(QStringLiteral("Kitchen"));
+    list.AppendDouble(9);
+    list.AppendString(QStringLiteral("Empty"));
+    list.AppendDesc(inner.ToDesc());
+    AppleEvent e = event("AdDt");
+    e.SetDescListParam(QStringLiteral("----"), list);
+    EXPECT_THROW(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("AdDt"), e), RuntimeException);
+    EXPECT_EQ(newest(QStringLiteral("Kitchen"))->second, 9);
+    EXPECT_EQ(newest(QStringLiteral("Empty")), std::nullopt);
+}
+
+TEST_F(SuiteTest, LastRecordDateByNameOrIdAndNoReplyWithoutRecords)
+{
+    for (const char* key : {"Kitchen", "11"}) {
+        SCOPED_TRACE(key);
+        AppleEvent e = event("MRnt");
+        e.SetStringParam(QStringLiteral("----"), QLatin1String(key));
+        EXPECT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("MRnt"), e));
+        ASSERT_NE(directObject(e), nullptr);
+        EXPECT_EQ(dateIn(*directObject(e)), B + 240);
+    }
+    AppleEvent none = event("MRnt");
+    none.SetStringParam(QStringLiteral("----"), QStringLiteral("Empty"));
+    EXPECT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("MRnt"), none));
+    EXPECT_TRUE(none.ReplyRecord()->params.empty());
+
+    AppleEvent unknown = event("MRnt");
+    unknown.SetStringParam(QStringLiteral("----"), QStringLiteral("Attic"));
+    EXPECT_FALSE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("MRnt"), unknown));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0], std::make_pair(QStringLiteral("unable to find a unit named \"Attic"), QStringLiteral("kwBl")));
+}
+
+TEST_F(SuiteTest, RecentRecordsComeOldestFirstAsDateAndDoublePairs)
+{
+    AppleEvent e = event("Rcnt");
+    e.SetStringParam(QStringLiteral("kFor"), QStringLiteral("Kitchen"));
+    e.SetStringParam(QStringLiteral("----"), QStringLiteral("3"));  // a number given as text
+    EXPECT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Rcnt"), e));
+    ASSERT_NE(directObject(e), nullptr);
+    EXPECT_EQ(recordsIn(*directObject(e)), std::vector<Record>(kKitchen.begin() + 2, kKitchen.end()));
+
+    AppleEvent all = event("Rcnt");
+    all.SetStringParam(QStringLiteral("kFor"), QStringLiteral("Kitchen"));
+    all.SetIntegerParam(QStringLiteral("----"), 1000);
+    EXPECT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Rcnt"), all));
+    EXPECT_EQ(recordsIn(*directObject(all)), kKitchen);
+
+    AppleEvent unknown = event("Rcnt");
+    unknown.SetStringParam(QStringLiteral("kFor"), QStringLiteral("Attic"));
+    unknown.SetStringParam(QStringLiteral("----"), QStringLiteral("Kitchen"));
+    EXPECT_FALSE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Rcnt"), unknown));
+    EXPECT_TRUE(log.containsPart(QStringLiteral("unable to find a unit named \"Attic")));
+    EXPECT_TRUE(unknown.ReplyRecord()->params.empty());
+
+    AppleEvent negative = event("Rcnt");
+    negative.SetStringParam(QStringLiteral("kFor"), QStringLiteral("Kitchen"));
+    negative.SetIntegerParam(QStringLiteral("----"), -1);
+    EXPECT_THROW(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Rcnt"), negative),
+                 RequestLimitException);
+}
+
+TEST_F(SuiteTest, QueryRepliesWithTheRecordsBetweenBothDates)
+{
+    AppleEvent e = event("Qury");
+    e.SetStringParam(QStringLiteral("----"), QStringLiteral("Kitchen"));
+    e.SetDescParam(QStringLiteral("Strt"), *OSAComponent::MakeDateDesc(B + 60));
+    e.SetDescParam(QStringLiteral("EndD"), *OSAComponent::MakeDateDesc(B + 180));
+    EXPECT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Qury"), e));
+    EXPECT_EQ(recordsIn(*directObject(e)), std::vector<Record>(kKitchen.begin() + 1, kKitchen.begin() + 4));
+
+    AppleEvent noEnd = event("Qury");
+    noEnd.SetStringParam(QStringLiteral("----"), QStringLiteral("Kitchen"));
+    noEnd.SetDescParam(QStringLiteral("Strt"), *OSAComponent::MakeDateDesc(B));
+    noEnd.SetStringParam(QStringLiteral("EndD"), QStringLiteral("tomorrow"));  // not a date
+    EXPECT_FALSE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Qury"), noEnd));
+    EXPECT_TRUE(log.containsPart(QStringLiteral("both starting and ending dates are required for running a query")));
+    EXPECT_TRUE(noEnd.ReplyRecord()->params.empty());
+
+    AppleEvent unknown = event("Qury");
+    unknown.SetStringParam(QStringLiteral("----"), QStringLiteral("Attic"));
+    EXPECT_FALSE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Qury"), unknown));
+    EXPECT_TRUE(log.containsPart(QStringLiteral("unable to find a unit named \"Attic")));
+}
+
+TEST_F(SuiteTest, QueryToAFileWritesOneLinePerRecordAndRepliesTheLastIndex)
+{
+    const QString file = path(QStringLiteral("query.txt"));
+    writeAll(file, "old contents\n");
+    struct Case {
+        const char* name;
+        double start, end;
+        size_t from, to;
+        qint32 reply;
+    };
+    const Case cases[] = {
+        {"three records", B + 60, B + 180, 1, 4, 2},
+        {"no records: an empty file replaces the old one", B + 1000, B + 2000, 0, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppleEvent e = event("Qury");
+        e.SetStringParam(QStringLiteral("----"), QStringLiteral("Kitchen"));
+        e.SetDescParam(QStringLiteral("Strt"), *OSAComponent::MakeDateDesc(c.start));
+        e.SetDescParam(QStringLiteral("EndD"), *OSAComponent::MakeDateDesc(c.end));
+        e.SetFolderItemParam(QStringLiteral("SavF"), FolderItem(file));
+        EXPECT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Qury"), e));
+        ASSERT_NE(directObject(e), nullptr);
+        EXPECT_EQ(directObject(e)->descriptorType, typeSInt32);
+        EXPECT_EQ(numberIn(*directObject(e)), c.reply);
+        QByteArray expected;
+        for (size_t i = c.from; i < c.to; ++i)
+            expected += AppleScriptSupport::QueryTextLine(DateValue(kKitchen[i].first), kKitchen[i].second).toUtf8() +
+                        '\n';
+        EXPECT_EQ(readAll(file), expected);
+    }
+
+    AppleEvent nowhere = event("Qury");
+    nowhere.SetStringParam(QStringLiteral("----"), QStringLiteral("Kitchen"));
+    nowhere.SetDescParam(QStringLiteral("Strt"), *OSAComponent::MakeDateDesc(B));
+    nowhere.SetDescParam(QStringLiteral("EndD"), *OSAComponent::MakeDateDesc(B + 240));
+    nowhere.SetFolderItemParam(QStringLiteral("SavF"), FolderItem(path(QStringLiteral("missing/query.txt"))));
+    EXPECT_FALSE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Qury"), nowhere));
+    EXPECT_TRUE(log.containsPart(QStringLiteral("unable to create a file reference based on the passed info")));
+    EXPECT_TRUE(nowhere.ReplyRecord()->params.empty());
+}
+
+TEST(QueryTextLine, ValuesKeepUpToTenDecimalsWithAPointAndNoBarePoint)
+{
+    const DateValue date(2024, 5, 1, 13, 4, 5);
+    const QString prefix = date.ShortDate() + QLatin1Char(' ') + date.LongTime() + QLatin1Char(',');
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {21.5, "21.5"},   {5, "5"},          {0, "0"},
+        {0.5, "0.5"},     {-0.25, "-0.25"},  {1.0 / 3, "0.3333333333"},
+        {-7, "-7"},       {1234567.125, "1234567.125"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AppleScriptSupport::QueryTextLine(date, c.value), prefix + QLatin1String(c.text)) << c.value;
+}
+
+TEST_F(SuiteTest, RepliesOfRecordsAreBounded)
+{
+    const auto many = ascending(size_t(AppleScriptSupport::kMaxReplyRecords) + 1, B, 1);
+    addUnit(20, QStringLiteral("Busy"), many);
+    AppleEvent e = event("Qury");
+    e.SetStringParam(QStringLiteral("----"), QStringLiteral("Busy"));
+    e.SetDescParam(QStringLiteral("Strt"), *OSAComponent::MakeDateDesc(B));
+    e.SetDescParam(QStringLiteral("EndD"), *OSAComponent::MakeDateDesc(B + 1e9));
+    EXPECT_THROW(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Qury"), e), RequestLimitException);
+    EXPECT_TRUE(e.ReplyRecord()->params.empty());
+
+    AppleEvent recent = event("Rcnt");
+    recent.SetStringParam(QStringLiteral("kFor"), QStringLiteral("Busy"));
+    recent.SetIntegerParam(QStringLiteral("----"), AppleScriptSupport::kMaxReplyRecords + 1);
+    EXPECT_THROW(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Rcnt"), recent),
+                 RequestLimitException);
+    recent.SetIntegerParam(QStringLiteral("----"), AppleScriptSupport::kMaxReplyRecords);
+    EXPECT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Rcnt"), recent));
+    EXPECT_EQ(directObject(recent)->items.size(), AppleScriptSupport::kMaxReplyRecords);
+}
+
+TEST_F(SuiteTest, DutyCycleOverTheLastMinutes)
+{
+    const double now = DateValue::Now().TotalSeconds();
+    addUnit(30, QStringLiteral("Porch"), {{now - 3600, 1}, {now - 1800, 0}});
+    AppleEvent e = event("Dtcy");
+    e.SetStringParam(QStringLiteral("----"), QStringLiteral("Porch"));
+    e.SetIntegerParam(QStringLiteral("kFor"), 60);
+    EXPECT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Dtcy"), e));
+    ASSERT_NE(directObject(e), nullptr);
+    EXPECT_EQ(directObject(e)->descriptorType, typeIEEE64BitFloatingPoint);
+    EXPECT_NEAR(numberIn(*directObject(e)), 50, 0.2);
+
+    AppleEvent unknown = event("Dtcy");
+    unknown.SetStringParam(QStringLiteral("----"), QStringLiteral("Attic"));
+    EXPECT_FALSE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Dtcy"), unknown));
+    EXPECT_TRUE(log.lines.empty());
+
+    AppleEvent negative = event("Dtcy");
+    negative.SetStringParam(QStringLiteral("----"), QStringLiteral("Porch"));
+    negative.SetIntegerParam(QStringLiteral("kFor"), -5);
+    EXPECT_THROW(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Dtcy"), negative),
+                 RequestLimitException);
+}
+
+TEST_F(SuiteTest, MotionReportRepliesOneIntegerPerBucket)
+{
+    AppleEvent e = event("MRpt");
+    e.SetStringParam(QStringLiteral("----"), QStringLiteral("Kitchen"));
+    e.SetDescParam(QStringLiteral("Strt"), *OSAComponent::MakeDateDesc(B));
+    e.SetIntegerParam(QStringLiteral("Resl"), 60);
+    e.SetIntegerParam(QStringLiteral("Cont"), 4);
+    EXPECT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("MRpt"), e));
+    ASSERT_NE(directObject(e), nullptr);
+    std::vector<double> counts;
+    for (const AEDesc& item : directObject(e)->items)
+        counts.push_back(numberIn(item));
+    EXPECT_EQ(counts, (std::vector<double>{1, 0, 1, 0, 1}));
+
+    AppleEvent unknown = event("MRpt");
+    unknown.SetStringParam(QStringLiteral("----"), QStringLiteral("Attic"));
+    unknown.SetDescParam(QStringLiteral("Strt"), *OSAComponent::MakeDateDesc(B));
+    EXPECT_FALSE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("MRpt"), unknown));
+    EXPECT_TRUE(unknown.ReplyRecord()->params.empty());
+
+    AppleEvent tooMany = event("MRpt");
+    tooMany.SetStringParam(QStringLiteral("----"), QStringLiteral("Kitchen"));
+    tooMany.SetDescParam(QStringLiteral("Strt"), *OSAComponent::MakeDateDesc(B));
+    tooMany.SetIntegerParam(QStringLiteral("Resl"), 1);
+    tooMany.SetIntegerParam(QStringLiteral("Cont"), qint64(1) << 40);
+    EXPECT_THROW(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("MRpt"), tooMany),
+                 RequestLimitException);
+}
+
+TEST_F(SuiteTest, GraphEventsGoToTheGraphModelWithinBounds)
+{
+    AppleEvent unset = event("GGLs");
+    EXPECT_FALSE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("GGLs"), unset));
+
+    int pictures = 0;
+    AppleScriptSupport::graphReplies().getGraph = [&](AppleEvent& e) {
+        ++pictures;
+        OSAComponent::AEPutDescIntoReply(e, OSAComponent::MakeAEDesc(QStringLiteral("tdta"), QByteArray("png")));
+        return true;
+    };
+    AppleScriptSupport::graphReplies().getGraphList = [](AppleEvent& e) {
+        AppleEventDescList names;
+        names.AppendString(QStringLiteral("Kitchen"));
+        e.ReplyDescList(names);
+        return true;
+    };
+    AppleEvent list = event("ggls");
+    EXPECT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("ggls"), list));
+    EXPECT_EQ(directObject(list)->items.size(), 1);
+
+    struct Case {
+        qint64 width, height;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {0, 0, true},         {300, 0, true},        {8192, 8192, true},
+        {-1, 0, false},       {0, -600, false},      {8193, 0, false},
+        {0, qint64(1) << 33, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        AppleEvent e = event("GGDa");
+        e.SetStringParam(QStringLiteral("----"), QStringLiteral("Kitchen"));
+        e.SetIntegerParam(QStringLiteral("MWdt"), c.width);
+        e.SetIntegerParam(QStringLiteral("MHgt"), c.height);
+        const int before = pictures;
+        if (c.allowed) {
+            EXPECT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("GGDa"), e));
+            EXPECT_EQ(directObject(e)->data, QByteArray("png"));
+            EXPECT_EQ(pictures, before + 1);
+        } else {
+            EXPECT_THROW(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("GGDa"), e),
+                         RequestLimitException);
+            EXPECT_EQ(pictures, before);
+        }
+    }
+}

@@ -1,0 +1,340 @@
+// The unit catalogue and the legacy reap index: their file bytes, look-ups,
+// creation, renames, re-keys and deletions, and the safe replacement of both
+// files.
+
+#include "test_catalogue_support.h"
+
+#include "core/RuntimeException.h"
+
+#include <cerrno>
+
+using namespace cattest;
+using IndexSupport::GetDatabaseByID;
+using IndexSupport::GetDatabaseByIndex;
+using IndexSupport::GetDatabaseByName;
+using IndexSupport::GetDatabaseCount;
+
+namespace {
+
+struct GoldenCase {
+    const char* label;
+    std::vector<std::pair<QString, double>> units;
+    QByteArray catalogue;
+    QByteArray reapIndex;
+};
+
+class CatalogueGoldenTest : public CatalogueTest, public ::testing::WithParamInterface<GoldenCase> {};
+
+TEST_P(CatalogueGoldenTest, FilesHoldExactlyTheseBytesAndLoadBack)
+{
+    const GoldenCase& c = GetParam();
+    for (const auto& [name, id] : c.units) {
+        auto unit = std::make_shared<cDatabase>();
+        unit->UniqueID = id;
+        unit->name = name;
+        IndexSupport::gUnitIndexByID->insert(id, unit);
+        IndexSupport::gUnitIndexByName->insert(IndexSupport::NameKey(name), unit);
+        IndexSupport::gReapIndex->insert(id, 30);
+    }
+    IndexSupport::gIndexHasChanges = true;
+    IndexSupport::SaveIndex();
+    IndexSupport::SaveReapIndex();
+    EXPECT_EQ(catalogueBytes().toHex(' '), c.catalogue.toHex(' '));
+    EXPECT_EQ(reapBytes().toHex(' '), c.reapIndex.toHex(' '));
+
+    restart(false);
+    ASSERT_EQ(GetDatabaseCount(), qint64(c.units.size()));
+    for (size_t i = 0; i < c.units.size(); ++i) {
+        EXPECT_EQ(GetDatabaseByIndex(qint64(i) + 1)->name, c.units[i].first);
+        EXPECT_EQ(GetDatabaseByIndex(qint64(i) + 1)->UniqueID, c.units[i].second);
+        EXPECT_EQ(IndexSupport::gReapIndex->value(c.units[i].second), 30);
+    }
+    EXPECT_EQ(IndexSupport::gReapIndex->size(), qsizetype(c.units.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CatalogueGoldenTest,
+    ::testing::Values(GoldenCase{"empty", {}, bytesOf({0xFF, 0xFF, 0xFF, 0xFF}), bytesOf({0xFF, 0xFF, 0xFF, 0xFF})},
+                      GoldenCase{"oneUnit",
+                                 {{QStringLiteral("A"), 5}},
+                                 bytesOf({0, 0, 0, 0, 1, 0x41, 0x40, 0x14, 0, 0, 0, 0, 0, 0}),
+                                 bytesOf({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x14, 0x40, 0x1E, 0, 0, 0})},
+                      GoldenCase{"utf8Name",
+                                 {{QStringLiteral("\u00e9"), 1}, {QStringLiteral("B"), -2}},
+                                 bytesOf({0, 0, 0, 1, 2, 0xC3, 0xA9, 0x3F, 0xF0, 0, 0, 0, 0, 0, 0, 1, 0x42, 0xC0,
+                                          0, 0, 0, 0, 0, 0, 0}),
+                                 bytesOf({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0x1E, 0, 0, 0, 0, 0, 0, 0, 0,
+                                          0, 0, 0xC0, 0x1E, 0, 0, 0})}),
+    [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.label); });
+
+TEST_F(CatalogueTest, PositionsCountFromOneAndCloseUpAfterADeletion)
+{
+    for (int i = 1; i <= 4; ++i)
+        makeUnit(QStringLiteral("U%1").arg(i), i);
+    EXPECT_EQ(GetDatabaseByIndex(0), nullptr);
+    EXPECT_EQ(GetDatabaseByIndex(5), nullptr);
+    EXPECT_EQ(GetDatabaseByIndex(-1), nullptr);
+    EXPECT_EQ(GetDatabaseByIndex(2)->UniqueID, 2);
+
+    GetDatabaseByID(2)->Delete();
+    ASSERT_EQ(GetDatabaseCount(), 3);
+    EXPECT_EQ(GetDatabaseByIndex(2)->UniqueID, 3);
+    EXPECT_EQ(GetDatabaseByIndex(3)->UniqueID, 4);
+    EXPECT_EQ(GetDatabaseByName(QStringLiteral("U2")), nullptr);
+    EXPECT_FALSE(IndexSupport::gReapIndex->contains(2));
+
+    restart(false);
+    EXPECT_EQ(GetDatabaseCount(), 3);
+    EXPECT_EQ(GetDatabaseByID(2), nullptr);
+}
+
+TEST_F(CatalogueTest, LookUpsBeforeTheCatalogueExistsRaiseExceptPositions)
+{
+    IndexSupport::gUnitIndexByID.reset();
+    IndexSupport::gUnitIndexByName.reset();
+    EXPECT_THROW(GetDatabaseByID(1), RuntimeException);
+    EXPECT_THROW(GetDatabaseByName(QStringLiteral("x")), RuntimeException);
+    EXPECT_THROW(GetDatabaseCount(), RuntimeException);
+    EXPECT_EQ(GetDatabaseByIndex(1), nullptr);
+}
+
+TEST_F(CatalogueTest, NamesDifferingOnlyInCaseAreOneNameAndTheLaterEntryWins)
+{
+    auto first = makeUnit(QStringLiteral("Porch Light"), 1);
+    auto second = makeUnit(QStringLiteral("porch light"), 2);
+    EXPECT_EQ(GetDatabaseByName(QStringLiteral("PORCH LIGHT")), second);
+    EXPECT_EQ(GetDatabaseByID(1), first);
+    EXPECT_EQ(GetDatabaseByIndex(1), first);
+    EXPECT_EQ(IndexSupport::gUnitIndexByName->size(), 1);
+
+    // Renaming the shadowed unit leaves the other's name entry alone.
+    first->ChangeName(QStringLiteral("Porch Lamp"));
+    EXPECT_EQ(GetDatabaseByName(QStringLiteral("porch light")), second);
+    EXPECT_EQ(GetDatabaseByName(QStringLiteral("PORCH LAMP")), first);
+
+    auto third = makeUnit(QStringLiteral("PORCH LAMP"), 3);
+    restart(false);
+    // Both are in the file; after the restart the later entry has the name.
+    EXPECT_EQ(GetDatabaseCount(), 3);
+    EXPECT_EQ(GetDatabaseByName(QStringLiteral("porch lamp"))->UniqueID, 3);
+    EXPECT_EQ(GetDatabaseByID(1)->name, QStringLiteral("Porch Lamp"));
+}
+
+TEST_F(CatalogueTest, LongNamesAreCutAtACharacterBoundaryAndLaterEntriesSurvive)
+{
+    // 'é' is two UTF-8 bytes: 130 of them are 260 bytes, and byte 255 falls
+    // inside the 128th.
+    const QString longName = QString(130, QChar(0x00E9));
+    makeUnit(longName, 1);
+    makeUnit(QStringLiteral("After"), 2);
+    const QByteArray bytes = catalogueBytes();
+    ASSERT_GT(bytes.size(), 5);
+    EXPECT_EQ(quint8(bytes.at(4)), 254);
+
+    restart(false);
+    ASSERT_EQ(GetDatabaseCount(), 2);
+    EXPECT_EQ(GetDatabaseByID(1)->name, QString(127, QChar(0x00E9)));
+    EXPECT_EQ(GetDatabaseByID(2)->name, QStringLiteral("After"));
+    EXPECT_EQ(GetDatabaseByName(QStringLiteral("after"))->UniqueID, 2);
+}
+
+TEST_F(CatalogueTest, NewUnitWithoutIdGetsAFreshWholeIdAndItsFiles)
+{
+    // Ids the clock is about to give are already taken.
+    const double now = Globals::uniqueMicroseconds();
+    for (int i = 1; i <= 20000; ++i) {
+        auto unit = std::make_shared<cDatabase>();
+        unit->UniqueID = now + i;
+        IndexSupport::gUnitIndexByID->insert(now + i, unit);
+    }
+    const qint64 before = GetDatabaseCount();
+    auto unit = IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Fresh"), 0);
+    EXPECT_EQ(GetDatabaseCount(), before + 1);
+    EXPECT_EQ(unit->UniqueID, std::floor(unit->UniqueID));
+    EXPECT_TRUE(unit->UniqueID < now || unit->UniqueID > now + 20000);
+    EXPECT_TRUE(QFile::exists(dataPath(unit->UniqueID)));
+    EXPECT_TRUE(QFile::exists(indexPath(unit->UniqueID)));
+    EXPECT_EQ(IndexSupport::gReapIndex->value(unit->UniqueID), 30);
+}
+
+TEST_F(CatalogueTest, AnExplicitIdTheCatalogueHoldsIsRefused)
+{
+    auto lamp = makeUnit(QStringLiteral("Lamp"), 7);
+    EXPECT_THROW(IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Other"), 7), RuntimeException);
+    EXPECT_EQ(GetDatabaseByID(7), lamp);
+    EXPECT_EQ(GetDatabaseByName(QStringLiteral("Other")), nullptr);
+    EXPECT_EQ(GetDatabaseCount(), 1);
+}
+
+TEST_F(CatalogueTest, CreationSavesBothFilesAndTellsTheUnitList)
+{
+    int rebuilt = 0;
+    IndexSupport::seams().unitListBuildList = [&] { ++rebuilt; };
+    makeUnit(QStringLiteral("Lamp"), 5);
+    EXPECT_EQ(rebuilt, 1);
+    EXPECT_EQ(catalogueBytes(), bytesOf({0, 0, 0, 0, 4, 'L', 'a', 'm', 'p', 0x40, 0x14, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(reapBytes(), bytesOf({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x14, 0x40, 0x1E, 0, 0, 0}));
+    // Replaced through temporary files, none of which is left behind.
+    makeUnit(QStringLiteral("Fan"), 6);
+    for (const QString& f : folderFiles())
+        EXPECT_FALSE(f.startsWith(QStringLiteral("working_"))) << f.toStdString();
+}
+
+TEST_F(CatalogueTest, SaveIndexWritesNothingBeforeAChange)
+{
+    auto unit = std::make_shared<cDatabase>();
+    IndexSupport::gUnitIndexByID->insert(1, unit);
+    IndexSupport::SaveIndex();
+    EXPECT_FALSE(QFile::exists(path(UnitCatalogueFormat::kCatalogueFileName)));
+}
+
+TEST_F(CatalogueTest, RenameAndReKeyAreSavedAtOnceAndSurviveARestart)
+{
+    makeUnit(QStringLiteral("Old Name"), 10, ascending(3));
+    makeUnit(QStringLiteral("Other"), 11);
+    IndexSupport::gReapIndex->remove(11);
+
+    GetDatabaseByID(10)->ChangeName(QStringLiteral("New Name"));
+    GetDatabaseByID(10)->ChangeUniqueID(20);
+    GetDatabaseByID(11)->ChangeUniqueID(21);
+    spinEventLoop(20);  // the coalesced save runs
+
+    EXPECT_EQ(GetDatabaseByID(10), nullptr);
+    EXPECT_EQ(GetDatabaseByName(QStringLiteral("new name"))->UniqueID, 20);
+    EXPECT_EQ(IndexSupport::gReapIndex->value(20), 30);
+    EXPECT_EQ(IndexSupport::gReapIndex->value(21), 30);
+
+    // A crash now (no commit) still finds the new name and ids.
+    restart(false);
+    ASSERT_EQ(GetDatabaseCount(), 2);
+    auto unit = GetDatabaseByID(20);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->name, QStringLiteral("New Name"));
+    EXPECT_EQ(unit->RecordCount, 3u);
+    EXPECT_EQ(GetDatabaseByID(21)->name, QStringLiteral("Other"));
+    EXPECT_TRUE(IndexSupport::gReapIndex->contains(21));
+    EXPECT_FALSE(IndexSupport::gReapIndex->contains(10));
+}
+
+TEST_F(CatalogueTest, DeletingAUnitWithoutReapEntryStillRewritesTheReapIndex)
+{
+    makeUnit(QStringLiteral("Lamp"), 5);
+    IndexSupport::gReapIndex->remove(5);
+    QFile::remove(path(UnitCatalogueFormat::kReapIndexFileName));
+    GetDatabaseByID(5)->Delete();
+    EXPECT_EQ(reapBytes(), bytesOf({0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(catalogueBytes(), bytesOf({0xFF, 0xFF, 0xFF, 0xFF}));
+}
+
+TEST_F(CatalogueTest, ATargetThatCannotBeCreatedIsLoggedAndRetriedLater)
+{
+    LogRecorder log;
+    IndexSupport::gIndexFile = FolderItem(path(QStringLiteral("missing folder/Unit Index.Vemoi")));
+    IndexSupport::gReapIndexFile = FolderItem(path(QStringLiteral("missing folder/Reap Index.Vemoi")));
+    IndexSupport::gIndexHasChanges = true;
+    IndexSupport::SaveIndex();
+    IndexSupport::SaveReapIndex();
+    EXPECT_TRUE(log.containsPart(QStringLiteral("unable to create the unit index file: (")));
+    EXPECT_TRUE(log.containsPart(QStringLiteral("unable to create the Reap Index File.")));
+    EXPECT_TRUE(IndexSupport::gIndexHasChanges);
+}
+
+TEST_F(CatalogueTest, AFailedExchangeKeepsThePreviousFilesAndDeletesTheTemporaries)
+{
+    makeUnit(QStringLiteral("Lamp"), 5);
+    const QByteArray catalogueBefore = catalogueBytes();
+    const QByteArray reapBefore = reapBytes();
+    FileOps::SetExchangeCallForTesting([](const QString&, const QString&) { return EIO; });
+    LogRecorder log;
+    auto fan = std::make_shared<cDatabase>();
+    fan->UniqueID = 6;
+    fan->name = QStringLiteral("Fan");
+    IndexSupport::gUnitIndexByID->insert(6, fan);
+    IndexSupport::gReapIndex->insert(6, 30);
+    IndexSupport::SaveIndex();
+    IndexSupport::SaveReapIndex();
+    EXPECT_TRUE(log.containsPart(QStringLiteral("error while swapping index files")));
+    EXPECT_TRUE(log.containsPart(QStringLiteral("error swapping Reap Index File")));
+    EXPECT_EQ(catalogueBytes(), catalogueBefore);
+    EXPECT_EQ(reapBytes(), reapBefore);
+    for (const QString& f : folderFiles())
+        EXPECT_FALSE(f.startsWith(QStringLiteral("working_"))) << f.toStdString();
+}
+
+TEST_F(CatalogueTest, ClearAllIsInQuenstarFlagsClearsEveryUnit)
+{
+    for (int i = 1; i <= 3; ++i)
+        makeUnit(QStringLiteral("U%1").arg(i), i)->isInQuenstar = true;
+    IndexSupport::ClearAllIsInQuenstarFlags();
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_FALSE(GetDatabaseByIndex(i)->isInQuenstar);
+}
+
+TEST_F(CatalogueTest, ValidateAndRebuildStartsOneRunAndShowsARunningOne)
+{
+    bool running = false;
+    int started = 0, shown = 0;
+    IndexSupport::Seams& s = IndexSupport::seams();
+    s.verifyRunActive = [&] { return running; };
+    s.showVerifyRunWindow = [&] { ++shown; };
+    s.startVerifyRun = [&](std::function<void(bool)>) {
+        ++started;
+        running = true;
+    };
+    LogRecorder log;
+    IndexSupport::ValidateAndRebuild();
+    IndexSupport::ValidateAndRebuild();
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(log.count(QStringLiteral("in ValidateAndRebuild database but a validate and rebuild process seems "
+                                       "to be already running.")),
+              1);
+}
+
+struct ReapFileCase {
+    const char* label;
+    QByteArray file;
+    std::vector<std::pair<double, qint64>> expected;
+};
+
+class ReapIndexLoadTest : public CatalogueTest, public ::testing::WithParamInterface<ReapFileCase> {};
+
+TEST_P(ReapIndexLoadTest, LoadsWhatTheFileHolds)
+{
+    writeAll(path(UnitCatalogueFormat::kReapIndexFileName), GetParam().file);
+    IndexSupport::LoadReapIndex();
+    ASSERT_EQ(IndexSupport::gReapIndex->size(), qsizetype(GetParam().expected.size()));
+    for (const auto& [id, days] : GetParam().expected)
+        EXPECT_EQ(IndexSupport::gReapIndex->value(id), days);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReapIndexLoadTest,
+    ::testing::Values(
+        ReapFileCase{"negativeCount", bytesOf({0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0x14, 0x40, 1, 0, 0, 0}), {}},
+        ReapFileCase{"sameIdTwice",
+                     bytesOf({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x14, 0x40, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x14, 0x40, 9,
+                              0, 0, 0}),
+                     {{5, 9}}},
+        ReapFileCase{"countBeyondTheEnd",
+                     bytesOf({0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0, 0, 0, 0x14, 0x40, 7, 0, 0, 0, 1, 2}),
+                     {{5, 7}}},
+        ReapFileCase{"empty", QByteArray(), {}}),
+    [](const ::testing::TestParamInfo<ReapFileCase>& info) { return std::string(info.param.label); });
+
+TEST_F(CatalogueTest, ACatalogueFileCutShortKeepsTheEntriesRead)
+{
+    makeUnit(QStringLiteral("Lamp"), 5);
+    makeUnit(QStringLiteral("Fan"), 6);
+    QByteArray bytes = catalogueBytes();
+    bytes[3] = char(0x7F);  // claims 128 entries
+    bytes.chop(3);          // and the second is cut
+    writeAll(path(UnitCatalogueFormat::kCatalogueFileName), bytes);
+    LogRecorder log;
+    restart(false);
+    EXPECT_EQ(GetDatabaseCount(), 1);
+    EXPECT_EQ(GetDatabaseByName(QStringLiteral("Lamp"))->UniqueID, 5);
+    EXPECT_TRUE(log.containsPart(QStringLiteral("the unit index file ends after 1 of 128 entries")));
+}
+
+}  // namespace

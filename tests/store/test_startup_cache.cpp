@@ -1,0 +1,344 @@
+// The start-up load and the start-up cache: the cache's bytes, what a
+// restart restores, and the recovery from caches that are cut short,
+// damaged, of another version or out of step with the catalogue.
+
+#include "test_catalogue_support.h"
+
+#include <QtEndian>
+#include <zlib.h>
+
+using namespace cattest;
+using IndexSupport::GetDatabaseByID;
+using IndexSupport::GetDatabaseCount;
+
+namespace {
+
+QByteArray be64(double v)
+{
+    QByteArray b(8, '\0');
+    qToBigEndian(v, b.data());
+    return b;
+}
+QByteArray be32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    qToBigEndian(v, b.data());
+    return b;
+}
+QByteArray frame(const QByteArray& record)
+{
+    const quint32 sum = quint32(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(record.constData()),
+                                      uInt(record.size())));
+    return be32(quint32(record.size())) + be32(sum) + record;
+}
+
+class StartupCacheTest : public CatalogueTest {
+protected:
+    // Three units: one with 1,200 records (three index nodes) and settings,
+    // one with a single record, one with none.
+    void makeThreeUnits()
+    {
+        makeUnit(QStringLiteral("Hall Motion"), 101, ascending(1200, 3.0e9, 30));
+        makeUnit(QStringLiteral("Porch"), 102, {{3.1e9, -0.1}});
+        makeUnit(QStringLiteral("Empty"), 103);
+        GetDatabaseByID(101)->MyXML->SetIntegervalue(QStringLiteral("ReapDays"), 12);
+        GetDatabaseByID(101)->MyXML->SaveToFile(FolderItem(path(cDatabase::SettingsFileName(101))));
+    }
+
+    // Summaries of every unit as loaded from their files alone.
+    std::map<double, Summary> truth()
+    {
+        restart(false);
+        std::map<double, Summary> out;
+        for (qint64 i = 1; i <= GetDatabaseCount(); ++i) {
+            auto unit = IndexSupport::GetDatabaseByIndex(i);
+            out[unit->UniqueID] = summaryOf(*unit);
+        }
+        return out;
+    }
+
+    void expectCatalogueHolds(const std::map<double, Summary>& expected)
+    {
+        ASSERT_EQ(GetDatabaseCount(), qint64(expected.size()));
+        for (const auto& [id, summary] : expected) {
+            auto unit = GetDatabaseByID(id);
+            ASSERT_NE(unit, nullptr) << id;
+            EXPECT_TRUE(unit->Ready && unit->indexLoaded) << id;
+            EXPECT_EQ(summaryOf(*unit), summary) << id;
+        }
+    }
+
+    // A cache written by a clean quit over the current catalogue.
+    QByteArray committedCache()
+    {
+        IndexSupport::CommitAllData();
+        return readAll(cachePath());
+    }
+};
+
+TEST_F(StartupCacheTest, CacheHoldsFramedRecordsInExactlyThisLayout)
+{
+    makeUnit(QStringLiteral("A"), 5);
+    makeUnit(QStringLiteral("B"), 6, {{3.0e9, 2.5}});
+    restart(false);
+    const QByteArray settings5 = GetDatabaseByID(5)->MyXML->SaveToString();
+    const QByteArray settings6 = GetDatabaseByID(6)->MyXML->SaveToString();
+    const QByteArray record5 = be64(5) + be64(0) + be64(0) + be64(0) + be32(0) + be32(quint32(settings5.size())) +
+                               settings5 + be32(0xFFFFFFFF);
+    const QByteArray record6 = be64(6) + be64(3.0e9) + be64(3.0e9) + be64(2.5) + be32(1) +
+                               be32(quint32(settings6.size())) + settings6 + be32(0) + be64(3.0e9);
+    const QByteArray expected = QByteArray(1, char(3)) + frame(record5) + frame(record6);
+    EXPECT_EQ(committedCache().toHex(' '), expected.toHex(' '));
+    for (const QString& f : folderFiles())
+        EXPECT_FALSE(f.startsWith(QStringLiteral("working_"))) << f.toStdString();
+}
+
+TEST_F(StartupCacheTest, ARestartRestoresEveryUnitExactlyAndDeletesTheCache)
+{
+    makeThreeUnits();
+    const auto expected = truth();
+    ASSERT_FALSE(expected.at(103).first.has_value());
+    LogRecorder log;
+    restart(true);
+    EXPECT_TRUE(log.containsPart(QStringLiteral("valid startup cache file found, fast loading 3 unit database "
+                                                "records.")));
+    EXPECT_FALSE(QFile::exists(cachePath()));
+    expectCatalogueHolds(expected);
+    // A unit without records stays without dates.
+    EXPECT_FALSE(GetDatabaseByID(103)->FirstRecordDate.has_value());
+    EXPECT_FALSE(GetDatabaseByID(103)->LastRecordDate.has_value());
+    EXPECT_EQ(GetDatabaseByID(101)->MyXML->GetIntegerValue(QStringLiteral("ReapDays")), 12);
+
+    // A second start without a quit between: no cache, files only.
+    LogRecorder again;
+    restart(false);
+    EXPECT_TRUE(again.containsPart(QStringLiteral("no startup cache file found, loading 3 unit databases without "
+                                                  "cache.")));
+    expectCatalogueHolds(expected);
+}
+
+TEST_F(StartupCacheTest, ACacheCutAtAnyOffsetLoadsTheSameUnits)
+{
+    makeThreeUnits();
+    const auto expected = truth();
+    const QByteArray whole = committedCache();
+    ASSERT_GT(whole.size(), 100);
+    for (qsizetype cut = 0; cut < whole.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        writeAll(cachePath(), whole.left(cut));
+        restart(false);
+        expectCatalogueHolds(expected);
+        EXPECT_FALSE(QFile::exists(cachePath()));
+    }
+}
+
+struct Damage {
+    const char* label;
+    // Changes a committed cache of makeThreeUnits' units.
+    std::function<QByteArray(QByteArray)> apply;
+};
+
+class DamagedCacheTest : public StartupCacheTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(DamagedCacheTest, StartUpDeletesItAndLoadsEveryUnitFromItsFiles)
+{
+    makeThreeUnits();
+    const auto expected = truth();
+    writeAll(cachePath(), GetParam().apply(committedCache()));
+    LogRecorder log;
+    restart(false);
+    expectCatalogueHolds(expected);
+    EXPECT_FALSE(QFile::exists(cachePath()));
+    EXPECT_TRUE(log.containsPart(QStringLiteral("startup cache file is damaged"))) << GetParam().label;
+}
+
+// Offset of the n-th frame (from 0) of a cache.
+qsizetype frameAt(const QByteArray& cache, int n)
+{
+    qsizetype at = 1;
+    for (int i = 0; i < n; ++i)
+        at += 8 + qFromBigEndian<quint32>(cache.constData() + at);
+    return at;
+}
+
+// A record rebuilt with a valid checksum after `edit`.
+QByteArray reframed(QByteArray cache, int n, const std::function<void(QByteArray&)>& edit)
+{
+    const qsizetype at = frameAt(cache, n);
+    const quint32 length = qFromBigEndian<quint32>(cache.constData() + at);
+    QByteArray record = cache.mid(at + 8, length);
+    edit(record);
+    return cache.left(at) + frame(record) + cache.mid(at + 8 + length);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recovery, DamagedCacheTest,
+    ::testing::Values(
+        Damage{"flippedValueByte",
+               [](QByteArray c) {
+                   c[frameAt(c, 1) + 8 + 24] = char(c[frameAt(c, 1) + 8 + 24] ^ 0x40);
+                   return c;
+               }},
+        Damage{"hugeLength",
+               [](QByteArray c) {
+                   const qsizetype at = frameAt(c, 0);
+                   c.replace(at, 4, be32(0xFFFFFFF0));
+                   return c;
+               }},
+        Damage{"unknownId",
+               [](QByteArray c) { return reframed(c, 2, [](QByteArray& r) { r.replace(0, 8, be64(999)); }); }},
+        Damage{"sameUnitTwice", [](QByteArray c) { return c + c.mid(frameAt(c, 1), frameAt(c, 2) - frameAt(c, 1)); }},
+        Damage{"hugeIndexBound",
+               [](QByteArray c) {
+                   return reframed(c, 1, [](QByteArray& r) {
+                       const quint32 settings = qFromBigEndian<quint32>(r.constData() + 36);
+                       r.replace(40 + settings, 4, be32(0x7FFFFFFF));
+                   });
+               }},
+        Damage{"hugeSettingsLength",
+               [](QByteArray c) { return reframed(c, 0, [](QByteArray& r) { r.replace(36, 4, be32(0xFFFFFFFF)); }); }},
+        Damage{"trailingGarbage", [](QByteArray c) { return c + QByteArray("\x00\x00\x00", 3); }}),
+    [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.label); });
+
+TEST_F(StartupCacheTest, ACacheOfAnotherVersionIsDeletedUnread)
+{
+    makeThreeUnits();
+    const auto expected = truth();
+    // The unframed form of version 2.
+    QByteArray old = committedCache();
+    old[0] = char(2);
+    writeAll(cachePath(), old);
+    LogRecorder log;
+    restart(false);
+    EXPECT_TRUE(log.containsPart(QStringLiteral("startup cache file is unknown version: 2. Loading 3 unit "
+                                                "databases without cache.")));
+    EXPECT_FALSE(QFile::exists(cachePath()));
+    expectCatalogueHolds(expected);
+}
+
+TEST_F(StartupCacheTest, WithoutACatalogueFileNothingIsReadAndTheCacheStays)
+{
+    writeAll(cachePath(), QByteArray(1, char(3)));
+    int shown = 0;
+    IndexSupport::seams().loading.show = [&] { ++shown; };
+    Globals::startupLogInfo.clear();
+    restart(false);
+    EXPECT_EQ(GetDatabaseCount(), 0);
+    EXPECT_EQ(shown, 0);
+    EXPECT_TRUE(QFile::exists(cachePath()));
+    ASSERT_FALSE(Globals::startupLogInfo.isEmpty());
+    EXPECT_TRUE(Globals::startupLogInfo.last().startsWith(QStringLiteral("Index load time: ")));
+    EXPECT_TRUE(Globals::startupLogInfo.last().contains(QStringLiteral("s  data load time: ")));
+}
+
+TEST_F(StartupCacheTest, AnEmptyCatalogueWithACacheFallsBackAndLabelsZeroUnits)
+{
+    makeThreeUnits();
+    const QByteArray cache = committedCache();
+    writeAll(path(UnitCatalogueFormat::kCatalogueFileName), bytesOf({0xFF, 0xFF, 0xFF, 0xFF}));
+    writeAll(cachePath(), cache);
+    QString label;
+    IndexSupport::seams().loading.setLabel = [&](const QString& text) { label = text; };
+    LogRecorder log;
+    restart(false);
+    EXPECT_EQ(label, QStringLiteral("Loading 0 unit Databases"));
+    EXPECT_EQ(GetDatabaseCount(), 0);
+    EXPECT_TRUE(log.containsPart(QStringLiteral("is not in the unit index")));
+    EXPECT_FALSE(QFile::exists(cachePath()));
+}
+
+TEST_F(StartupCacheTest, AUnitMissingFromTheCacheLoadsFromItsFilesAfterTheWindowCloses)
+{
+    makeThreeUnits();
+    const auto expected = truth();
+    const QByteArray cache = committedCache();
+    // Only the first unit's record.
+    writeAll(cachePath(), cache.left(frameAt(cache, 1)));
+    bool closed = false;
+    bool loadedBeforeClose = true;
+    IndexSupport::seams().loading.close = [&] {
+        closed = true;
+        loadedBeforeClose = GetDatabaseByID(102)->Ready;
+    };
+    restart(false);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(loadedBeforeClose);
+    expectCatalogueHolds(expected);
+}
+
+TEST_F(StartupCacheTest, TheCatalogueFileThatCannotBeOpenedLoadsNothing)
+{
+    QDir(dir.path()).mkdir(UnitCatalogueFormat::kCatalogueFileName);
+    LogRecorder log;
+    restart(false);
+    EXPECT_EQ(GetDatabaseCount(), 0);
+    EXPECT_TRUE(log.containsPart(QStringLiteral("unable to access the unit index file, no data was loaded.")));
+}
+
+struct ProgressCase {
+    int units;
+    bool withCache;
+    std::vector<qint64> values;
+};
+
+class LoadingProgressTest : public StartupCacheTest, public ::testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(LoadingProgressTest, TheBarMovesEvery25Units)
+{
+    for (int i = 1; i <= GetParam().units; ++i)
+        makeUnit(QStringLiteral("U%1").arg(i), i);
+    if (GetParam().withCache)
+        IndexSupport::CommitAllData();
+    std::vector<qint64> values;
+    qint64 maximum = -1;
+    QString label;
+    IndexSupport::seams().loading.setValue = [&](qint64 v) { values.push_back(v); };
+    IndexSupport::seams().loading.setMaximum = [&](qint64 v) { maximum = v; };
+    IndexSupport::seams().loading.setLabel = [&](const QString& t) { label = t; };
+    restart(false);
+    EXPECT_EQ(values, GetParam().values);
+    EXPECT_EQ(maximum, GetParam().units);
+    EXPECT_EQ(label, QStringLiteral("Loading %1 unit Databases").arg(GetParam().units));
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, LoadingProgressTest,
+                         ::testing::Values(ProgressCase{50, false, {25, 50}}, ProgressCase{49, false, {25}},
+                                           ProgressCase{50, true, {25, 50}}, ProgressCase{24, true, {}}));
+
+TEST_F(StartupCacheTest, TheCommitWaitsForWorkersThatRewriteUnits)
+{
+    makeThreeUnits();
+    bool stopAsked = false;
+    int polls = 0;
+    IndexSupport::seams().unitRewriters.push_back(
+        {[&] { stopAsked = true; }, [&] { return !stopAsked || ++polls < 3; }});
+    IndexSupport::CommitAllData();
+    EXPECT_TRUE(stopAsked);
+    EXPECT_GE(polls, 3);
+    EXPECT_TRUE(QFile::exists(cachePath()));
+}
+
+TEST_F(StartupCacheTest, AWorkerThatDoesNotStopLeavesNoCache)
+{
+    makeThreeUnits();
+    writeAll(cachePath(), QByteArray(1, char(3)));
+    IndexSupport::seams().rewriterStopWaitMs = 30;
+    IndexSupport::seams().unitRewriters.push_back({[] {}, [] { return true; }});
+    LogRecorder log;
+    IndexSupport::CommitAllData();
+    EXPECT_FALSE(QFile::exists(cachePath()));
+    EXPECT_TRUE(log.containsPart(QStringLiteral("startup cache not written")));
+}
+
+TEST_F(StartupCacheTest, AUnitsAppendedValuesAreInTheCacheOfTheQuit)
+{
+    makeThreeUnits();
+    truth();
+    GetDatabaseByID(103)->AppendDatapoint(3.2e9, 4.25, false);
+    const Summary live = summaryOf(*GetDatabaseByID(103));
+    restart(true);
+    EXPECT_EQ(summaryOf(*GetDatabaseByID(103)), live);
+    EXPECT_EQ(GetDatabaseByID(103)->CurrentValue(), 4.25);
+}
+
+}  // namespace

@@ -1,0 +1,265 @@
+// Appending values: filters, overwrite and refusal, index nodes, the
+// notifications an append sends, and the faults of a failed node write.
+
+#include "StoreTestSupport.h"
+
+#include <QDir>
+#include <cmath>
+#include <limits>
+
+using namespace storetest;
+
+namespace {
+
+constexpr double kId = 1234;
+constexpr double kT0 = 3.0e9;
+
+class AppendTest : public StoreTest {
+protected:
+    std::unique_ptr<cDatabase> newUnit()
+    {
+        auto unit = std::make_unique<cDatabase>();
+        unit->UniqueID = kId;
+        unit->name = QStringLiteral("Lamp");
+        unit->LoadFromFile(std::make_shared<FolderItem>(dataPath(kId)), std::make_shared<FolderItem>(indexPath(kId)),
+                           std::make_shared<FolderItem>(path(cDatabase::SettingsFileName(kId))));
+        return unit;
+    }
+};
+
+struct FilterCase {
+    const char* what;
+    std::function<void(CXML&)> settings;
+    double value;
+    bool stored;
+    const char* alwaysLogged;  // part of a line logged even with debug off
+};
+
+TEST_F(AppendTest, FiltersDecideWhatIsStored)
+{
+    const std::vector<FilterCase> cases = {
+        {"disabled unit", [](CXML& s) { s.SetBooleanValue("Enabled", false); }, 5, false, nullptr},
+        {"ignore off drops 0", [](CXML& s) { s.SetBooleanValue("IgnoreOff", true); }, 0, false, nullptr},
+        {"ignore off keeps 0.5", [](CXML& s) { s.SetBooleanValue("IgnoreOff", true); }, 0.5, true, nullptr},
+        {"below minimum",
+         [](CXML& s) {
+             s.SetBooleanValue("UseMinValue", true);
+             s.SetDoubleValue("MinValue", 10);
+         },
+         9.99, false, "Lamp: value of 9.99 is less than minimum setting of 10"},
+        {"equal to minimum",
+         [](CXML& s) {
+             s.SetBooleanValue("UseMinValue", true);
+             s.SetDoubleValue("MinValue", 10);
+         },
+         10, true, nullptr},
+        {"minimum without a key refuses negatives", [](CXML& s) { s.SetBooleanValue("UseMinValue", true); }, -1,
+         false, "is less than minimum setting of "},
+        {"above maximum",
+         [](CXML& s) {
+             s.SetBooleanValue("UseMaxValue", true);
+             s.SetDoubleValue("MaxValue", 5);
+         },
+         5.01, false, "Lamp: value of 5.01 is greater than maximum setting of 5"},
+        {"equal to maximum",
+         [](CXML& s) {
+             s.SetBooleanValue("UseMaxValue", true);
+             s.SetDoubleValue("MaxValue", 5);
+         },
+         5, true, nullptr},
+        {"not a number", [](CXML&) {}, std::nan(""), false, "refusing a value that is not a finite number"},
+        {"infinite", [](CXML&) {}, std::numeric_limits<double>::infinity(), false, "not a finite number"},
+    };
+    for (const FilterCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        auto unit = newUnit();
+        c.settings(*unit->MyXML);
+        LogRecorder log;
+        unit->AppendDatapoint(kT0, c.value, false);
+        EXPECT_EQ(unit->RecordCount, c.stored ? 1u : 0u);
+        EXPECT_EQ(recordsOnDisk(kId).size(), c.stored ? 1u : 0u);
+        if (c.alwaysLogged)
+            EXPECT_TRUE(log.containsPart(QString::fromUtf8(c.alwaysLogged)));
+        else
+            EXPECT_TRUE(log.lines.empty()) << log.lines.front().first.toStdString();
+    }
+}
+
+TEST_F(AppendTest, FirstValueWritesRecordAndNodeZero)
+{
+    auto unit = newUnit();
+    unit->AppendDatapoint(kT0, 1, false);
+    EXPECT_EQ(recordsOnDisk(kId), (std::vector<Record>{{kT0, 1}}));
+    EXPECT_EQ(indexOnDisk(kId), std::vector<double>{kT0});
+    EXPECT_EQ(unit->RecordCount, 1u);
+    ASSERT_TRUE(unit->LastRecordDate.has_value());
+    EXPECT_EQ(unit->LastRecordDate->TotalSeconds(), kT0);
+    EXPECT_EQ(unit->CurrentValue(), 1);
+    EXPECT_FALSE(unit->DataStream);  // closed again
+}
+
+TEST_F(AppendTest, SameDateOverwritesOrIgnoresAndEarlierDateIsRefused)
+{
+    auto unit = newUnit();
+    int told = 0;
+    StoreSeams::hooks().UpdateCountForUnit = [&](double, quint32) { ++told; };
+    unit->AppendDatapoint(kT0, 1, false);
+    unit->AppendDatapoint(kT0 + 60, 2, false);
+    told = 0;
+
+    unit->AppendDatapoint(kT0 + 60, 2, false);  // same date, same value
+    EXPECT_EQ(told, 0);
+    EXPECT_EQ(recordsOnDisk(kId).size(), 2u);
+
+    unit->AppendDatapoint(kT0 + 60, 7, false);  // same date, new value
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(recordsOnDisk(kId), (std::vector<Record>{{kT0, 1}, {kT0 + 60, 7}}));
+    EXPECT_EQ(unit->RecordCount, 2u);
+    EXPECT_EQ(unit->CurrentValue(), 7);
+
+    LogRecorder log;
+    unit->AppendDatapoint(kT0 + 59, 3, true);  // one second early
+    EXPECT_EQ(recordsOnDisk(kId).size(), 2u);
+    EXPECT_FALSE(unit->DataStream) << "closed even when asked to stay open";
+    EXPECT_TRUE(log.containsPart(QStringLiteral("out of sequence date for unit \"Lamp\" ignored.")))
+        << "a refused value is logged at the ordinary level";
+
+    unit->AppendDatapoint(kT0 + 60.5, 4, false);  // equality is exact
+    EXPECT_EQ(recordsOnDisk(kId).size(), 3u);
+}
+
+TEST_F(AppendTest, IndexNodesAtEveryFiveHundredthRecord)
+{
+    for (size_t count : {499u, 500u, 501u, 1000u, 1001u}) {
+        SCOPED_TRACE(count);
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        auto unit = newUnit();
+        const std::vector<Record> records = ascending(count);
+        for (const Record& r : records)
+            unit->AppendDatapoint(r.first, r.second, true);
+        unit->CloseFiles();
+        const std::vector<double> expected = indexFor(records);
+        EXPECT_EQ(indexOnDisk(kId), expected);
+        EXPECT_EQ(std::vector<double>(unit->IndexDate.begin(), unit->IndexDate.end()), expected);
+        EXPECT_EQ(recordsOnDisk(kId), records);
+    }
+}
+
+TEST_F(AppendTest, FailedNodeWriteCountsTheRecordAndNeverDuplicatesANode)
+{
+    const std::vector<Record> records = ascending(500);
+    writeUnitFiles(kId, records);
+    auto unit = loadUnit(kId);
+    // The index file cannot be opened for writing: a folder stands in its place.
+    QFile::remove(indexPath(kId));
+    ASSERT_TRUE(QDir().mkdir(indexPath(kId)));
+    LogRecorder log;
+    unit->AppendDatapoint(kT0 + 500 * 60, 9, false);
+    EXPECT_TRUE(log.containsPart(QStringLiteral("AddDatapoint (Lamp) 3.2: check for index node")));
+    EXPECT_EQ(unit->RecordCount, 501u) << "the record is in the file, so it is counted";
+    EXPECT_EQ(recordsOnDisk(kId).size(), 501u);
+
+    ASSERT_TRUE(QDir().rmdir(indexPath(kId)));
+    writeAll(indexPath(kId), encodeIndex(indexFor(records)));
+    unit->AppendDatapoint(kT0 + 501 * 60, 10, false);
+    std::vector<Record> all = recordsOnDisk(kId);
+    ASSERT_EQ(all.size(), 502u);
+    EXPECT_EQ(indexOnDisk(kId), indexFor(all));
+    EXPECT_EQ(unit->IndexDate.size(), 2);
+}
+
+TEST_F(AppendTest, NotificationsReachWindowsGraphsAndMetaUnits)
+{
+    auto unit = newUnit();
+    std::vector<std::pair<double, quint32>> rows;
+    StoreSeams::hooks().UpdateCountForUnit = [&](double id, quint32 n) { rows.emplace_back(id, n); };
+    std::vector<QString> graphCalls;
+    StoreSeams::hooks().GetGraphCount = [] { return 3; };
+    StoreSeams::hooks().GetGraphByIndex = [&](int i) -> std::optional<StoreSeams::GraphLink> {
+        if (i == 2)
+            return std::nullopt;  // deleted while the loop yielded
+        StoreSeams::GraphLink g;
+        g.Name = QStringLiteral("G%1").arg(i);
+        g.DataHasUpdated = [&, i](cDatabase& u) {
+            graphCalls.push_back(QStringLiteral("G%1 %2").arg(i).arg(u.CurrentValue()));
+        };
+        return g;
+    };
+    int dutyComputations = 0;
+    StoreSeams::hooks().DutyCycleLastCycleOnly = [&](cDatabase&) {
+        ++dutyComputations;
+        return 42.5;
+    };
+    struct Meta : DependentMetaUnit {
+        QString kind;
+        std::vector<double> values;
+        std::optional<double> last = 123.0;
+        int calculations = 0;
+        std::optional<double> lastDuringCalculate;
+        QString DeviceType() const override { return kind; }
+        void updateValue(double v) override { values.push_back(v); }
+        std::optional<double> lastCalculateTime() const override { return last; }
+        void setLastCalculateTime(std::optional<double> d) override { last = d; }
+        void calculate(bool) override
+        {
+            ++calculations;
+            lastDuringCalculate = last;
+        }
+    };
+    auto duty1 = std::make_shared<Meta>();
+    duty1->kind = QStringLiteral("duty cycle of last cycle");
+    auto duty2 = std::make_shared<Meta>();
+    duty2->kind = QStringLiteral("Duty Cycle Of Last Cycle");
+    auto hits = std::make_shared<Meta>();
+    hits->kind = QStringLiteral("Hit Count");
+    unit->dutyCycleLastCycleMetaUnits = {duty1, hits, duty2};
+
+    LogRecorder log;
+    unit->AppendDatapoint(kT0, 3, false);
+    EXPECT_EQ(rows, (std::vector<std::pair<double, quint32>>{{kId, 1}}));
+    EXPECT_EQ(graphCalls, (std::vector<QString>{QStringLiteral("G1 3"), QStringLiteral("G3 3")}));
+    EXPECT_EQ(log.count(QStringLiteral("cDatabase:AppendDatapoint graph at index 2 is returned as nil.")), 1);
+    EXPECT_EQ(dutyComputations, 1);
+    EXPECT_EQ(duty1->values, std::vector<double>{42.5});
+    EXPECT_EQ(duty2->values, std::vector<double>{42.5});
+    EXPECT_EQ(hits->calculations, 1);
+    EXPECT_FALSE(hits->lastDuringCalculate.has_value());
+    EXPECT_EQ(hits->last, std::optional<double>(123.0));
+}
+
+TEST_F(AppendTest, DebugFlagSelectsDetailLinesAndTheSwitchIsRestored)
+{
+    auto unit = newUnit();
+    unit->MyXML->SetBooleanValue("Enabled", false);
+    Globals::LogTargetCommands = true;
+    {
+        LogRecorder log;
+        unit->AppendDatapoint(kT0, 1, false);
+        EXPECT_TRUE(log.lines.empty()) << "the unit's own flag, not the program-wide switch, selects detail lines";
+    }
+    EXPECT_TRUE(Globals::LogTargetCommands);
+    Globals::LogTargetCommands = false;
+    unit->DEBUGAddDatapoint = true;
+    LogRecorder log;
+    unit->AppendDatapoint(kT0, 1, false);
+    EXPECT_TRUE(log.containsPart(QStringLiteral("Lamp: not saving because the unit is disabled")));
+    EXPECT_FALSE(Globals::LogTargetCommands);
+}
+
+TEST_F(AppendTest, AddingToAUnitWhoseFilesCannotBeOpenedIsLoggedNotThrown)
+{
+    auto unit = std::make_unique<cDatabase>();
+    unit->UniqueID = kId;
+    unit->name = QStringLiteral("Lamp");
+    unit->MyXML = std::make_shared<CXML>();
+    unit->MyDataFolderitem = std::make_shared<FolderItem>(path(QStringLiteral("missing/unit 1234.Vemod")));
+    unit->MyIndexFolderitem = std::make_shared<FolderItem>(path(QStringLiteral("missing/unit 1234.Vemoi")));
+    LogRecorder log;
+    EXPECT_NO_THROW(unit->AppendDatapoint(kT0, 1, false));
+    EXPECT_TRUE(log.containsPart(QStringLiteral("FilePermissionsExceptions AddDatapoint (Lamp) ReOpenFiles")));
+}
+
+}  // namespace

@@ -1,0 +1,346 @@
+// The disk block cache and the cache reader: block ranges, the end block,
+// eviction, the cache switched off, and cached reads against the file after
+// random appends, reads and evictions.
+
+#include "StoreTestSupport.h"
+
+#include "store/cCacheStream.h"
+
+#include <QRandomGenerator>
+
+using namespace storetest;
+
+namespace {
+
+constexpr double kId = 55;
+
+class CacheTest : public StoreTest {
+protected:
+    std::shared_ptr<FolderItem> fileWith(const QString& name, qint64 bytes)
+    {
+        QByteArray content(bytes, '\0');
+        for (qint64 i = 0; i < bytes; ++i)
+            content[i] = char(i % 251);
+        writeAll(path(name), content);
+        return std::make_shared<FolderItem>(path(name));
+    }
+};
+
+TEST_F(CacheTest, OffsetsMapToAlignedBlocks)
+{
+    auto f = fileWith(QStringLiteral("a"), 20000);
+    auto b0 = diskCache::getDiskBlock(f, 0);
+    ASSERT_TRUE(b0);
+    EXPECT_EQ(diskCache::getDiskBlock(f, 7999), b0);
+    auto b1 = diskCache::getDiskBlock(f, 8000);
+    EXPECT_NE(b1, b0);
+    EXPECT_EQ(b1->offsetStart, 8000u);
+    EXPECT_EQ(b1->offsetEnd, 16000u);
+    EXPECT_EQ(b0->byteCount(), 8000);
+    EXPECT_FALSE(b0->endOfFile);
+    auto b2 = diskCache::getDiskBlock(f, 16000);
+    EXPECT_EQ(b2->byteCount(), 4000);
+    EXPECT_TRUE(b2->endOfFile);
+    // Another reference object to the same file never shares a block.
+    auto other = std::make_shared<FolderItem>(*f);
+    EXPECT_NE(diskCache::getDiskBlock(other, 0), b0);
+}
+
+TEST_F(CacheTest, EndBlockFollowsAppends)
+{
+    // A short file: the block at 0 holds it whole and takes appends.
+    auto f = fileWith(QStringLiteral("short"), 96);
+    auto b = diskCache::getDiskBlock(f, 0);
+    ASSERT_TRUE(b && b->endOfFile);
+    EXPECT_EQ(diskCache::getCurrentDiskBlock(f, 96), b);
+    b->appendTwoDoubles(1, 2);
+    EXPECT_EQ(b->byteCount(), 112);
+    EXPECT_TRUE(b->endOfFile);
+
+    // A file of exactly two blocks: the full end block keeps its bytes but
+    // no longer takes appends; the next block is read from the file.
+    auto g = fileWith(QStringLiteral("two"), 16000);
+    auto full = diskCache::getDiskBlock(g, 8000);
+    ASSERT_TRUE(full->endOfFile);
+    EXPECT_FALSE(diskCache::getCurrentDiskBlock(g, 16000));
+    EXPECT_FALSE(full->endOfFile);
+    EXPECT_EQ(full->byteCount(), 8000);
+    EXPECT_TRUE(diskCache::ActiveDiskChunks.contains(full));
+
+    // An end block filled by appends leaves the end.
+    auto h = fileWith(QStringLiteral("almost"), 7984);
+    auto last = diskCache::getDiskBlock(h, 0);
+    diskCache::getCurrentDiskBlock(h, 7984)->appendTwoDoubles(3, 4);
+    EXPECT_FALSE(last->endOfFile);
+}
+
+TEST_F(CacheTest, BlocksOfAMissingFileHoldNoBytes)
+{
+    auto f = std::make_shared<FolderItem>(path(QStringLiteral("none")));
+    auto b = diskCache::getDiskBlock(f, 0);
+    ASSERT_TRUE(b);
+    EXPECT_TRUE(b->endOfFile);
+    EXPECT_EQ(b->getStream(), nullptr);
+    b->replaceLastValue(5);
+    EXPECT_EQ(b->byteCount(), 0);
+    b->appendTwoDoubles(1, 2);
+    EXPECT_EQ(b->byteCount(), 16);
+}
+
+TEST_F(CacheTest, EvictionSparesBlocksInUseAndLogsWhenAllAre)
+{
+    diskCache::kChunkLimit = 3;
+    auto f = fileWith(QStringLiteral("big"), 8000 * 10);
+    std::vector<BinaryStream*> streams;
+    std::vector<diskCache::ChunkRef> held;
+    for (quint32 k = 0; k < 4; ++k) {
+        held.push_back(diskCache::getDiskBlock(f, k * 8000));
+        streams.push_back(held.back()->getStream());
+    }
+    EXPECT_EQ(diskCache::ActiveDiskChunks.size(), 4);
+    // Every block in use: the miss logs and grows the list anyway.
+    LogRecorder log;
+    diskCache::getDiskBlock(f, 4 * 8000);
+    EXPECT_EQ(diskCache::ActiveDiskChunks.size(), 5);
+    EXPECT_TRUE(log.containsPart(QStringLiteral("ALL DISK CACHE CHUNKS ARE IN USE (4 creating a new one anyway")));
+    EXPECT_TRUE(log.containsPart(QStringLiteral("there are 4 in use")));
+    // Release one old block: the next miss evicts exactly the unused ones.
+    held[1]->releaseStream(streams[1]);
+    EXPECT_TRUE(held[1]->InUseStreams.isEmpty());
+    held[1]->releaseStream(streams[0]);  // not its stream: nothing changes
+    EXPECT_EQ(held[0]->InUseStreams.size(), 1);
+    diskCache::getDiskBlock(f, 5 * 8000);
+    EXPECT_FALSE(diskCache::ActiveDiskChunks.contains(held[1]));
+    EXPECT_TRUE(diskCache::ActiveDiskChunks.contains(held[0]));
+    for (size_t i = 0; i < held.size(); ++i)
+        held[i]->releaseStream(streams[i]);
+}
+
+TEST_F(CacheTest, CacheSwitchedOffKeepsNothing)
+{
+    diskCache::diskCacheEnabled = false;
+    auto f = fileWith(QStringLiteral("x"), 100);
+    auto a = diskCache::getDiskBlock(f, 0);
+    auto b = diskCache::getDiskBlock(f, 0);
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(diskCache::ActiveDiskChunks.isEmpty());
+    EXPECT_FALSE(diskCache::getCurrentDiskBlock(f, 100));
+}
+
+TEST_F(CacheTest, ClearingOneUnitLeavesTheOthersInOrder)
+{
+    auto unit = std::make_unique<cDatabase>();
+    unit->MyDataFolderitem = fileWith(QStringLiteral("u"), 16000);
+    auto other = fileWith(QStringLiteral("o"), 16000);
+    auto o0 = diskCache::getDiskBlock(other, 0);
+    diskCache::getDiskBlock(unit->MyDataFolderitem, 0);
+    auto o1 = diskCache::getDiskBlock(other, 8000);
+    auto held = diskCache::getDiskBlock(unit->MyDataFolderitem, 8000);
+    BinaryStream* s = held->getStream();
+    diskCache::ClearDiskCache(unit.get());
+    EXPECT_EQ(diskCache::ActiveDiskChunks, (QList<diskCache::ChunkRef>{o0, o1}));
+    EXPECT_EQ(s->ReadUInt8(), quint8(8000 % 251)) << "a holder keeps using a dropped block";
+    held->releaseStream(s);
+}
+
+TEST_F(CacheTest, ReaderMovesAcrossBlocksAndSeesAppendsAtTheEnd)
+{
+    const std::vector<Record> records = ascending(510);
+    writeUnitFiles(kId, records);
+    auto unit = loadUnit(kId);
+    cCacheStream r;
+    r.open(unit->MyDataFolderitem);
+    r.setOffset(0);
+    for (int i = 0; i < 1000; ++i)
+        r.ReadDouble();
+    EXPECT_EQ(r.offset(), 8000);
+    EXPECT_EQ(r.ReadDouble(), records[500].first);
+    for (int i = 0; i < 19; ++i)
+        r.ReadDouble();
+    EXPECT_TRUE(r.Eof());
+
+    r.setOffset(-5);
+    EXPECT_EQ(r.offset(), 0);
+    EXPECT_EQ(r.getDateAtIndex(0), r.getDateAtIndex(1));
+    EXPECT_EQ(r.getDateAtIndex(500), records[499].first);
+    EXPECT_EQ(r.getDateAtIndex(501), cCacheStream::kLargestDouble);
+    r.setToRecordOffset(3);
+    EXPECT_EQ(r.ReadDouble(), records[3].first);
+    EXPECT_EQ(r.Read(4), QString());
+    EXPECT_FALSE(r.ReadError());
+
+    // Standing at the end, a record appended to the unit becomes readable.
+    r.setOffset(510 * 16);
+    EXPECT_TRUE(r.Eof());
+    unit->AppendDatapoint(records.back().first + 60, 99, false);
+    EXPECT_FALSE(r.Eof());
+    EXPECT_EQ(r.ReadDouble(), records.back().first + 60);
+    EXPECT_EQ(r.ReadDouble(), 99);
+    EXPECT_TRUE(r.Eof());
+}
+
+TEST_F(CacheTest, OverwritingTheLastValueReachesACachedFullBlock)
+{
+    for (size_t count : {20u, 500u, 1000u}) {
+        SCOPED_TRACE(count);
+        const std::vector<Record> records = ascending(count);
+        writeUnitFiles(kId, records);
+        diskCache::ClearDiskCache(static_cast<const cDatabase*>(nullptr));
+        auto unit = loadUnit(kId);
+        auto warm = unit->getCacheForReading(records.back().first);  // caches the last block
+        unit->AppendDatapoint(records.back().first, 42, false);
+        auto r = unit->getCacheForReading(records.back().first);
+        ASSERT_EQ(r->ReadDouble(), records.back().first);
+        EXPECT_EQ(r->ReadDouble(), 42);
+        EXPECT_EQ(recordsOnDisk(kId).back(), Record(records.back().first, 42));
+    }
+}
+
+TEST_F(CacheTest, AStaleSecondClaimantOfTheEndIsDroppedNotAppendedTo)
+{
+    const std::vector<Record> records = ascending(20);
+    writeUnitFiles(kId, records);
+    auto unit = loadUnit(kId);
+    // A block loaded when the file was shorter, still claiming the end.
+    writeAll(dataPath(kId), encodeRecords(std::vector<Record>(records.begin(), records.begin() + 10)));
+    auto stale = std::make_shared<cDiskCacheChunk>();
+    stale->loadFromFile(unit->MyDataFolderitem, 0, 0);
+    writeAll(dataPath(kId), encodeRecords(records));
+    auto good = diskCache::getDiskBlock(unit->MyDataFolderitem, 0);
+    diskCache::ActiveDiskChunks.prepend(stale);
+    ASSERT_TRUE(stale->endOfFile && good->endOfFile);
+
+    unit->AppendDatapoint(records.back().first + 1, 5, false);
+    EXPECT_FALSE(diskCache::ActiveDiskChunks.contains(stale));
+    EXPECT_EQ(stale->byteCount(), 160) << "the stale block took no append";
+    EXPECT_EQ(good->byteCount(), 21 * 16);
+    auto r = unit->getCacheForReading(0);
+    std::vector<Record> read;
+    while (!r->Eof()) {
+        const double d = r->ReadDouble();
+        read.emplace_back(d, r->ReadDouble());
+    }
+    EXPECT_EQ(read, recordsOnDisk(kId));
+}
+
+TEST_F(CacheTest, CachedReadsEqualTheFileAfterRandomAppendsReadsAndEvictions)
+{
+    QRandomGenerator rng(99);
+    diskCache::kChunkLimit = 2;
+    writeUnitFiles(kId, ascending(700));
+    auto unit = loadUnit(kId);
+    double next = unit->LastRecordDate->TotalSeconds();
+    std::vector<std::unique_ptr<cCacheStream>> open;
+    for (int step = 0; step < 400; ++step) {
+        switch (rng.bounded(6)) {
+        case 0:
+        case 1: {  // a run of appends, sometimes overwriting the last value
+            const int n = 1 + rng.bounded(300);
+            for (int i = 0; i < n; ++i) {
+                if (rng.bounded(10) != 0)
+                    next += 1 + rng.bounded(5);
+                unit->AppendDatapoint(next, rng.bounded(100), rng.bounded(2) == 0);
+            }
+            unit->CloseFiles();
+            break;
+        }
+        case 2:  // a reader that stays open and pins its block
+            open.push_back(unit->getCacheForReading(next - rng.bounded(2000)));
+            if (open.size() > 3)
+                open.erase(open.begin());
+            break;
+        case 3:
+            diskCache::ClearDiskCache(rng.bounded(2) ? unit.get() : nullptr);
+            break;
+        default: {  // read a window and compare with the file
+            const std::vector<Record> disk = recordsOnDisk(kId);
+            const double start = disk[rng.bounded(quint32(disk.size()))].first;
+            auto r = unit->getCacheForReading(start);
+            ASSERT_TRUE(r);
+            std::vector<Record> read;
+            while (!r->Eof()) {
+                const double d = r->ReadDouble();
+                read.emplace_back(d, r->ReadDouble());
+            }
+            const auto from = std::find_if(disk.begin(), disk.end(), [&](const Record& x) { return x.first == start; });
+            ASSERT_EQ(read, std::vector<Record>(from, disk.end())) << "step " << step;
+            // Readers that stood at the end see the records added since.
+            for (auto& o : open) {
+                if (!o)
+                    continue;
+                std::vector<Record> rest;
+                const qint64 at = o->offset() / 16;
+                while (!o->Eof()) {
+                    const double d = o->ReadDouble();
+                    rest.emplace_back(d, o->ReadDouble());
+                }
+                ASSERT_EQ(rest, std::vector<Record>(disk.begin() + at, disk.end())) << "open reader, step " << step;
+            }
+        }
+        }
+    }
+}
+
+}  // namespace
+
+#include "platform/cThread.h"
+
+#include <atomic>
+
+namespace {
+
+// Reads the whole unit again and again on a worker thread and checks that
+// every record it sees is the one the appender wrote at that position.
+class ReaderThread : public cThread {
+public:
+    explicit ReaderThread(cDatabase& unit) : m_unit(unit) {}
+    std::atomic<bool> stop{false};
+    int passes = 0;
+    int bad = 0;
+    qint64 longest = 0;
+
+protected:
+    void Run() override
+    {
+        while (!stop) {
+            std::unique_ptr<cCacheStream> r = m_unit.getCacheForReading(0);
+            qint64 i = 0;
+            while (r && !r->Eof()) {
+                const double d = r->ReadDouble();
+                const double v = r->ReadDouble();
+                bad += (d != 3.0e9 + double(i) || v != double(i % 5)) ? 1 : 0;
+                ++i;
+                YieldToNextThread();
+            }
+            longest = std::max(longest, i);
+            ++passes;
+            Sleep(1);
+        }
+    }
+
+private:
+    cDatabase& m_unit;
+};
+
+TEST_F(CacheTest, AWorkerReadsConsistentRecordsWhileTheMainThreadAppends)
+{
+    diskCache::kChunkLimit = 3;  // evictions under the reader too
+    auto unit = loadUnit(kId);
+    ReaderThread reader(*unit);
+    reader.Start();
+    qint64 next = 0;
+    for (int batch = 0; batch < 40; ++batch) {
+        for (int i = 0; i < 150; ++i, ++next)
+            unit->AppendDatapoint(3.0e9 + double(next), double(next % 5), false);
+        spinEventLoop(2);
+    }
+    reader.stop = true;
+    while (reader.State() != cThread::ThreadState::NotRunning)
+        spinEventLoop(5);
+    EXPECT_GT(reader.passes, 5);
+    EXPECT_GT(reader.longest, 1000);
+    EXPECT_EQ(reader.bad, 0);
+    EXPECT_EQ(recordsOnDisk(kId).size(), size_t(next));
+}
+
+}  // namespace

@@ -1,0 +1,314 @@
+// A unit's files: names, opening and loading, single-record reads, the
+// start-up cache record, the index rebuild and dump, and the identity
+// changes (rename, re-key, delete) with what they do to the files.
+
+#include "StoreTestSupport.h"
+
+#include "platform/MemoryBlock.h"
+#include "store/EndOfFileException.h"
+#include "store/FilePermissionsExceptions.h"
+
+#include <QDir>
+
+using namespace storetest;
+
+namespace {
+
+constexpr double kId = 1234;
+constexpr double kT0 = 3.0e9;
+
+class FilesTest : public StoreTest {};
+
+struct WindowSpy : UnitDetailWindowLink {
+    int loads = 0, shows = 0, closes = 0;
+    void LoadValues() override { ++loads; }
+    void Show() override { ++shows; }
+    void Close() override { ++closes; }
+};
+
+TEST_F(FilesTest, FileNamesAndExceptionMessages)
+{
+    EXPECT_EQ(cDatabase::DataFileName(1234), QStringLiteral("unit 1234.Vemod"));
+    EXPECT_EQ(cDatabase::IndexFileName(1234), QStringLiteral("unit 1234.Vemoi"));
+    EXPECT_EQ(cDatabase::SettingsFileName(1702000000123456.0), QStringLiteral("unit 1702000000123456.Bxml"));
+    EXPECT_STREQ(FilePermissionsExceptions("cDatabase", "OpenDataFile", "no room").what(),
+                 "cDatabase.OpenDataFile: no room.");
+    EXPECT_STREQ(FilePermissionsExceptions("cDatabase", "OpenDataFile", "check permissions!").what(),
+                 "cDatabase.OpenDataFile: check permissions!.");
+    EXPECT_STREQ(EndOfFileException(QStringLiteral("plain")).what(), "plain");
+}
+
+TEST_F(FilesTest, NewUnitCreatesEmptyFilesAndNoSettingsFile)
+{
+    cDatabase unit;
+    unit.UniqueID = kId;
+    unit.name = QStringLiteral("Lamp");
+    unit.LoadFromFile(std::make_shared<FolderItem>(dataPath(kId)), std::make_shared<FolderItem>(indexPath(kId)),
+                      std::make_shared<FolderItem>(path(cDatabase::SettingsFileName(kId))));
+    EXPECT_TRUE(QFile::exists(dataPath(kId)));
+    EXPECT_TRUE(QFile::exists(indexPath(kId)));
+    EXPECT_FALSE(QFile::exists(path(cDatabase::SettingsFileName(kId))));
+    EXPECT_TRUE(unit.Ready);
+    EXPECT_TRUE(unit.indexLoaded);
+    EXPECT_FALSE(unit.FirstRecordDate.has_value());
+    EXPECT_FALSE(unit.LastRecordDate.has_value());
+    EXPECT_EQ(unit.RecordCount, 0u);
+    EXPECT_EQ(unit.CurrentValue(), 0);
+    EXPECT_TRUE(unit.IndexDate.isEmpty());
+    EXPECT_EQ(unit.MyXML->GetKeyCount(), 0);
+    EXPECT_FALSE(unit.DataStream);
+    EXPECT_FALSE(unit.IndexStream);
+}
+
+TEST_F(FilesTest, SummaryComesFromTheFirstAndLastRecords)
+{
+    struct Case {
+        std::vector<Record> records;
+        double first, last, current;
+        quint32 count;
+    };
+    const std::vector<Case> cases = {
+        {{}, 0, 0, 0, 0},
+        {{{kT0, 4}}, kT0, kT0, 4, 1},
+        {{{kT0, 4}, {kT0 + 9, 6}}, kT0, kT0 + 9, 6, 2},  // 32 bytes; last record at 16..31
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.records.size());
+        writeUnitFiles(kId, c.records);
+        auto unit = loadUnit(kId);
+        EXPECT_EQ(unit->FirstRecordDate->TotalSeconds(), c.first);
+        EXPECT_EQ(unit->LastRecordDate->TotalSeconds(), c.last);
+        EXPECT_EQ(unit->CurrentValue(), c.current);
+        EXPECT_EQ(unit->RecordCount, c.count);
+    }
+}
+
+TEST_F(FilesTest, ReadingPastTheEndRaisesAndWithoutAStreamLogs)
+{
+    writeUnitFiles(kId, {{kT0, 4}});
+    auto unit = loadUnit(kId);
+    double d = -1, v = -1;
+    LogRecorder log;
+    EXPECT_THROW(unit->ReadDataAtCurrentPosition(d, v), RuntimeException);
+    EXPECT_TRUE(log.containsPart(QStringLiteral("datastream is nil in ReadDataAtCurrentPosition for Lamp")));
+    unit->ReOpenFiles();
+    unit->DataStream->SetPosition(16);
+    try {
+        unit->ReadDataAtCurrentPosition(d, v);
+        FAIL() << "no exception";
+    } catch (const EndOfFileException& e) {
+        EXPECT_STREQ(e.what(), "cDatabase.ReadDataAtCurrentLocation: Data Stream EOF no more to read.");
+    }
+    EXPECT_EQ(d, -1);
+    EXPECT_EQ(v, -1);
+}
+
+TEST_F(FilesTest, LoadingKeepsASettingsDocumentAlreadyThere)
+{
+    writeUnitFiles(kId, {{kT0, 4}});
+    CXML onDisk;
+    onDisk.SetBooleanValue("Enabled", false);
+    ASSERT_TRUE(onDisk.SaveToFile(FolderItem(path(cDatabase::SettingsFileName(kId)))));
+    cDatabase unit;
+    unit.UniqueID = kId;
+    unit.MyXML = std::make_shared<CXML>();
+    unit.MyXML->SetStringValue("kept", "yes");
+    unit.loadFromFolder(Globals::gDatabaseFolder);
+    EXPECT_EQ(unit.MyXML->GetStringValue("kept"), QStringLiteral("yes"));
+    EXPECT_FALSE(unit.MyXML->ObjectExists("Enabled"));
+
+    cDatabase lazy;  // not Ready: reading the value loads it from the folder
+    lazy.UniqueID = kId;
+    EXPECT_EQ(lazy.CurrentValue(), 4);
+    EXPECT_TRUE(lazy.Ready);
+    EXPECT_FALSE(lazy.MyXML->getBooleanValue("Enabled", true));
+}
+
+TEST_F(FilesTest, DetailWindowOpensOnceAndComesToTheFront)
+{
+    auto unit = loadUnit(kId);
+    int made = 0;
+    WindowSpy window;
+    StoreSeams::hooks().NewUnitWindow = [&](cDatabase&) -> UnitDetailWindowLink* {
+        ++made;
+        return &window;
+    };
+    unit->ShowDetailWindow();
+    unit->ShowDetailWindow();
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(window.shows, 1);
+    unit->MyDetailWindow = nullptr;  // the window closed
+    unit->ShowDetailWindow();
+    EXPECT_EQ(made, 2);
+    unit->MyDetailWindow = nullptr;
+}
+
+TEST_F(FilesTest, StartupCacheRecordsRoundTripOneAfterAnother)
+{
+    writeUnitFiles(1, ascending(1234));
+    writeUnitFiles(2, {});
+    auto a = loadUnit(1, QStringLiteral("A"));
+    a->MyXML->SetIntegervalue("ReapDays", 90);
+    auto b = loadUnit(2, QStringLiteral("B"));
+    b->MyXML.reset();  // no settings document: an empty settings field
+
+    MemoryBlock block;
+    BinaryStream out(block);
+    a->saveToStartupCache(out);
+    const qint64 firstSize = out.Position();
+    EXPECT_EQ(firstSize, 44 + a->MyXML->SaveToString().size() + 3 * 8);
+    b->saveToStartupCache(out);
+
+    BinaryStream in(block.Bytes());
+    for (const auto* original : {a.get(), b.get()}) {
+        cDatabase restored;
+        const double id = in.ReadDouble();
+        EXPECT_EQ(id, original->UniqueID);
+        restored.initFromStartupCache(in);
+        EXPECT_TRUE(restored.Ready);
+        EXPECT_TRUE(restored.indexLoaded);
+        EXPECT_EQ(restored.RecordCount, original->RecordCount);
+        EXPECT_EQ(restored.FirstRecordDate->TotalSeconds(), original->FirstRecordDate->TotalSeconds());
+        EXPECT_EQ(restored.LastRecordDate->TotalSeconds(), original->LastRecordDate->TotalSeconds());
+        EXPECT_EQ(restored.IndexDate, original->IndexDate);
+        EXPECT_FALSE(restored.DataStream);
+    }
+    EXPECT_TRUE(in.Eof());
+
+    // A record cut inside its index dates: the unit is Ready, its index not
+    // loaded, and the index in memory is left as it was.
+    BinaryStream cut(block.Bytes().left(firstSize - 4));
+    cut.ReadDouble();
+    cDatabase partial;
+    partial.IndexDate = {1, 2};
+    EXPECT_THROW(partial.initFromStartupCache(cut), EndOfFileException);
+    EXPECT_TRUE(partial.Ready);
+    EXPECT_FALSE(partial.indexLoaded);
+    EXPECT_EQ(partial.IndexDate, (QVector<double>{1, 2}));
+    EXPECT_EQ(partial.MyXML->GetIntegerValue("ReapDays", -1), 90);
+}
+
+TEST_F(FilesTest, RebuildIndexNeedsOpenFilesAndStopsOnAnEmptyFile)
+{
+    writeUnitFiles(kId, ascending(1001));
+    auto unit = loadUnit(kId);
+    writeAll(indexPath(kId), encodeIndex({1, 2}));
+    unit->RebuildIndex();  // files closed: nothing happens
+    EXPECT_EQ(indexOnDisk(kId), (std::vector<double>{1, 2}));
+
+    std::vector<quint32> rows;
+    StoreSeams::hooks().UpdateCountForUnit = [&](double, quint32 n) { rows.push_back(n); };
+    unit->ReOpenFiles();
+    unit->RebuildIndex();
+    EXPECT_EQ(indexOnDisk(kId), indexFor(ascending(1001)));
+    EXPECT_EQ(rows, std::vector<quint32>{1001});
+    EXPECT_TRUE(unit->DataStream);
+    unit->CloseFiles();
+
+    writeAll(dataPath(kId), QByteArray());
+    unit->ReOpenFiles();
+    unit->RebuildIndex();
+    EXPECT_TRUE(indexOnDisk(kId).empty());
+    EXPECT_TRUE(unit->IndexDate.isEmpty());
+    EXPECT_FALSE(unit->DataStream);
+}
+
+TEST_F(FilesTest, IndexDumpReportsEachNode)
+{
+    writeUnitFiles(kId, ascending(1200));
+    auto unit = loadUnit(kId);
+    unit->IndexDate[1] += 1;
+    LogRecorder log;
+    unit->debugIndex();
+    ASSERT_EQ(log.lines.size(), 4u);
+    EXPECT_EQ(log.lines[0].first, QStringLiteral("begin index debug for unit: Lamp with 3 index points available"));
+    EXPECT_EQ(log.lines[1].first, QStringLiteral("index node: 0 is good"));
+    EXPECT_TRUE(log.lines[2].first.startsWith(QStringLiteral("index node: 1 ERROR. Index date: ")));
+    EXPECT_EQ(log.lines[3].first, QStringLiteral("index node: 2 is good"));
+    unit->CloseFiles();
+}
+
+TEST_F(FilesTest, ReKeyingRenamesTheFilesAndKeepsAnotherUnitsFiles)
+{
+    writeUnitFiles(kId, ascending(600));
+    CXML settings;
+    settings.SetBooleanValue("SaveAll", true);
+    settings.SaveToFile(FolderItem(path(cDatabase::SettingsFileName(kId))));
+    // Files that belong to no unit of the catalogue but hold records.
+    writeAll(dataPath(999), encodeRecords({{1, 1}}));
+    auto unit = loadUnit(kId);
+    auto reader = unit->getCacheForReading(0);  // the unit's blocks are cached
+    double oldID = 0;
+    int listTold = 0;
+    StoreSeams::hooks().idChanged = [&](cDatabase&, double old) { oldID = old; };
+    StoreSeams::hooks().unitIDHasChanged = [&](cDatabase& u) { listTold += u.UniqueID == 999 ? 1 : 0; };
+    LogRecorder log;
+    unit->ChangeUniqueID(999);
+    EXPECT_EQ(oldID, kId);
+    EXPECT_EQ(listTold, 1);
+    EXPECT_EQ(recordsOnDisk(999), ascending(600));
+    EXPECT_TRUE(QFile::exists(indexPath(999)));
+    EXPECT_TRUE(QFile::exists(path(cDatabase::SettingsFileName(999))));
+    EXPECT_FALSE(QFile::exists(dataPath(kId)));
+    const QStringList kept = QDir(dir.path()).entryList({QStringLiteral("unit 999.Vemod.displaced *")});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(decodeRecords(readAll(path(kept.front()))), (std::vector<Record>{{1, 1}}));
+    EXPECT_TRUE(log.containsPart(QStringLiteral("was already in the database folder; it is kept as")));
+    EXPECT_FALSE(log.containsPart(QStringLiteral("reloading for recovered unit data")));
+    // Appends after the re-key reach the renamed file and the cached blocks.
+    unit->AppendDatapoint(ascending(601).back().first, 5, false);
+    reader->setOffset(600 * 16);
+    EXPECT_FALSE(reader->Eof());
+    EXPECT_EQ(reader->ReadDouble(), ascending(601).back().first);
+}
+
+TEST_F(FilesTest, ReKeyingAUnitWithoutFileReferencesReloadsIt)
+{
+    writeUnitFiles(77, ascending(3));
+    cDatabase unit;
+    unit.UniqueID = kId;
+    unit.name = QStringLiteral("Recovered");
+    unit.MyXML = std::make_shared<CXML>();
+    LogRecorder log;
+    unit.ChangeUniqueID(77);
+    EXPECT_TRUE(log.containsPart(QStringLiteral("reloading for recovered unit data Recovered")));
+    EXPECT_EQ(unit.RecordCount, 3u);
+}
+
+TEST_F(FilesTest, RenamingTellsTheCatalogue)
+{
+    auto unit = loadUnit(kId);
+    QString told;
+    StoreSeams::hooks().nameChanged = [&](cDatabase& u, const QString& old) { told = old + "->" + u.name; };
+    unit->ChangeName(QStringLiteral("Porch"));
+    EXPECT_EQ(told, QStringLiteral("Lamp->Porch"));
+}
+
+TEST_F(FilesTest, DeleteRemovesAllThreeFilesAndClosesEverything)
+{
+    writeUnitFiles(kId, ascending(10));
+    CXML settings;
+    settings.SaveToFile(FolderItem(path(cDatabase::SettingsFileName(kId))));
+    auto unit = loadUnit(kId);
+    auto reader = unit->getCacheForReading(0);
+    unit->ReOpenFiles();
+    int deleted = 0;
+    double removedRow = 0;
+    WindowSpy window;
+    unit->MyDetailWindow = &window;
+    StoreSeams::hooks().unitDeleted = [&](cDatabase&) { ++deleted; };
+    StoreSeams::hooks().RemoveUnit = [&](double id) { removedRow = id; };
+    unit->Delete();
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(removedRow, kId);
+    EXPECT_EQ(window.closes, 1);
+    EXPECT_FALSE(unit->DataStream);
+    EXPECT_FALSE(unit->IndexStream);
+    EXPECT_FALSE(QFile::exists(dataPath(kId)));
+    EXPECT_FALSE(QFile::exists(indexPath(kId)));
+    EXPECT_FALSE(QFile::exists(path(cDatabase::SettingsFileName(kId))));
+    EXPECT_TRUE(diskCache::ActiveDiskChunks.isEmpty());
+    unit->MyDetailWindow = nullptr;
+}
+
+}  // namespace

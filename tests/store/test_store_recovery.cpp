@@ -1,0 +1,186 @@
+// Recovery: files damaged by a crash (a torn last record, a torn or short or
+// wrong index) open with every whole record and an index that agrees with
+// them, and an appender killed at random moments loses no completed record.
+
+#include "StoreTestSupport.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+using namespace storetest;
+
+namespace {
+
+constexpr double kId = 4242;
+
+class RecoveryTest : public StoreTest {};
+
+TEST_F(RecoveryTest, TornLastRecordIsCutBackAndAppendsStayAligned)
+{
+    const std::vector<Record> records = ascending(501);
+    QByteArray bytes = encodeRecords(records);
+    bytes.append("\x41\xe6\x00\x00\x00\x00\x00", 7);  // a write cut short
+    writeAll(dataPath(kId), bytes);
+    writeAll(indexPath(kId), encodeIndex(indexFor(records)));
+    LogRecorder log;
+    auto unit = loadUnit(kId);
+    EXPECT_TRUE(log.containsPart(QStringLiteral("ended in a partial record of 7 bytes; cut back to 501 whole records")));
+    EXPECT_EQ(unit->RecordCount, 501u);
+    EXPECT_EQ(unit->LastRecordDate->TotalSeconds(), records.back().first);
+    unit->AppendDatapoint(records.back().first + 60, 1, false);
+    std::vector<Record> expected = records;
+    expected.emplace_back(records.back().first + 60, 1);
+    EXPECT_EQ(readAll(dataPath(kId)).size(), 502 * 16);
+    EXPECT_EQ(recordsOnDisk(kId), expected);
+}
+
+TEST_F(RecoveryTest, IndexThatDisagreesWithTheDataIsRebuiltOnLoad)
+{
+    const std::vector<Record> records = ascending(1234);
+    struct Case {
+        const char* what;
+        QByteArray index;
+    };
+    std::vector<double> wrongLast = indexFor(records);
+    wrongLast.back() += 1;
+    std::vector<double> missingLast = indexFor(records);
+    missingLast.pop_back();
+    std::vector<double> oneMore = indexFor(records);
+    oneMore.push_back(oneMore.back());  // a node written twice
+    const std::vector<Case> cases = {
+        {"missing last node", encodeIndex(missingLast)},
+        {"duplicated node", encodeIndex(oneMore)},
+        {"torn node", encodeIndex(indexFor(records)).left(20)},
+        {"wrong last node", encodeIndex(wrongLast)},
+        {"empty", QByteArray()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeAll(dataPath(kId), encodeRecords(records));
+        writeAll(indexPath(kId), c.index);
+        LogRecorder log;
+        auto unit = loadUnit(kId);
+        EXPECT_TRUE(log.containsPart(QStringLiteral("rebuilding the index")));
+        EXPECT_EQ(indexOnDisk(kId), indexFor(records));
+        EXPECT_EQ(std::vector<double>(unit->IndexDate.begin(), unit->IndexDate.end()), indexFor(records));
+        EXPECT_TRUE(unit->indexLoaded);
+    }
+}
+
+TEST_F(RecoveryTest, MissingIndexIsRebuiltFromTheData)
+{
+    const std::vector<Record> records = ascending(1001);
+    writeAll(dataPath(kId), encodeRecords(records));
+    auto unit = loadUnit(kId);
+    EXPECT_EQ(indexOnDisk(kId), indexFor(records));
+    EXPECT_EQ(unit->RecordCount, 1001u);
+}
+
+// ---- an appender killed at random moments ----
+
+// Where the child reports how many appends have returned: a shared mapping
+// of a small file survives the child's death.
+class ProgressFile {
+public:
+    explicit ProgressFile(const QString& path)
+    {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT, 0600);
+        if (m_fd >= 0 && ::ftruncate(m_fd, sizeof(qint64)) == 0)
+            m_value = static_cast<volatile qint64*>(
+                ::mmap(nullptr, sizeof(qint64), PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0));
+    }
+    ~ProgressFile()
+    {
+        if (m_value && m_value != MAP_FAILED)
+            ::munmap(const_cast<qint64*>(m_value), sizeof(qint64));
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool ok() const { return m_value && m_value != MAP_FAILED; }
+    qint64 get() const { return *m_value; }
+    void set(qint64 v) { *m_value = v; }
+
+private:
+    int m_fd = -1;
+    volatile qint64* m_value = nullptr;
+};
+
+constexpr double kBase = 3.5e9;
+double valueOf(qint64 i)
+{
+    return double(i % 13) + 0.25;
+}
+
+// Run only as the child of KilledAppenderLosesNoCompletedRecord: appends
+// without pause to the unit in VEMO_APPENDER_DIR until it is killed.
+TEST(StoreAppenderChild, AppendUntilKilled)
+{
+    const QString dirPath = qEnvironmentVariable("VEMO_APPENDER_DIR");
+    if (dirPath.isEmpty())
+        GTEST_SKIP() << "runs only as the child of the kill test";
+    Globals::gDatabaseFolder = FolderItem(dirPath);
+    ProgressFile progress(dirPath + QStringLiteral("/progress"));
+    ASSERT_TRUE(progress.ok());
+    cDatabase unit;
+    unit.UniqueID = kId;
+    unit.name = QStringLiteral("Appender");
+    unit.loadFromFolder(Globals::gDatabaseFolder);
+    for (qint64 i = unit.RecordCount;; ++i) {
+        unit.AppendDatapoint(kBase + double(i), valueOf(i), false);
+        progress.set(i + 1);
+    }
+}
+
+TEST_F(RecoveryTest, KilledAppenderLosesNoCompletedRecord)
+{
+    ProgressFile progress(path(QStringLiteral("progress")));
+    ASSERT_TRUE(progress.ok());
+    progress.set(0);
+    QRandomGenerator rng(31);
+    const int kills = 4;
+    qint64 lastProgress = 0;
+    for (int round = 0; round < kills; ++round) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VEMO_APPENDER_DIR"), dir.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=StoreAppenderChild.AppendUntilKilled")});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        // Wait until it appends, then let it run a random while.
+        for (int waited = 0; progress.get() <= lastProgress && waited < 10000; waited += 5)
+            QThread::msleep(5);
+        ASSERT_GT(progress.get(), lastProgress) << "the appender never appended";
+        QThread::msleep(5 + rng.bounded(60));
+        child.kill();  // SIGKILL
+        ASSERT_TRUE(child.waitForFinished(10000));
+        const qint64 completed = progress.get();
+
+        diskCache::ClearDiskCache(static_cast<const cDatabase*>(nullptr));
+        auto unit = loadUnit(kId, QStringLiteral("Appender"));
+        unit->CloseFiles();
+        const std::vector<Record> onDisk = recordsOnDisk(kId);
+        SCOPED_TRACE(testing::Message() << "round " << round << ", completed " << completed << ", on disk "
+                                        << onDisk.size());
+        ASSERT_EQ(readAll(dataPath(kId)).size() % 16, 0) << "no misaligned record";
+        ASSERT_GE(qint64(onDisk.size()), completed) << "a completed append was lost";
+        ASSERT_LE(qint64(onDisk.size()), completed + 1) << "only the append in progress may have landed";
+        for (size_t i = 0; i < onDisk.size(); ++i)
+            ASSERT_EQ(onDisk[i], Record(kBase + double(i), valueOf(qint64(i)))) << "record " << i;
+        EXPECT_EQ(unit->RecordCount, onDisk.size());
+        EXPECT_EQ(indexOnDisk(kId), indexFor(onDisk));
+        EXPECT_EQ(std::vector<double>(unit->IndexDate.begin(), unit->IndexDate.end()), indexFor(onDisk));
+        lastProgress = qint64(onDisk.size());
+        progress.set(lastProgress);
+    }
+}
+
+}  // namespace
