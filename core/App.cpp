@@ -122,7 +122,9 @@ void App::Event_Open() {
                 PrefRoot->SetIntegervalue(QStringLiteral("DatabaseVersion"), kCurrentDatabaseVersion);
                 SavePreferences();
             };
-            if (cThread::Current() == nullptr)
+            // The validation may end on any thread; the preferences are
+            // changed and saved on the main thread only.
+            if (isMainThread())
                 record();
             else
                 CallOnMainThread(record);

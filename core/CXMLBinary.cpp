@@ -180,9 +180,15 @@ bool CXML::readDocument(ReadContext& context, int depth)
     s.ReadBytes(2);
 
     while (true) {
-        if (s.Position() >= context.end)
+        const qint64 at = s.Position();
+        if (at >= context.end)
             return false;
         const quint8 tag = s.ReadUInt8();
+        // A file that shrinks while it is read ends before `context.end`;
+        // reads there come up empty and would be taken for skipped tags
+        // without end.
+        if (s.Position() == at)
+            return false;
         switch (tag) {
         case kTagEnd:
             return true;

@@ -61,10 +61,14 @@ CXMLLoadResult CXML::loadFromFile(const FolderItem& file)
         if (length <= kWholeFileReadLimit)
             memory = std::make_unique<BinaryStream>(stream->ReadBytes(length));
         BinaryStream& source = memory ? *memory : *stream;
-        ReadContext context{source, length};
+        // The data ends where the bytes in hand end: a read that came up
+        // short (an I/O error, a file cut meanwhile) would otherwise leave
+        // the reader expecting bytes that never come.
+        const qint64 inHand = memory ? memory->Length() : length;
+        ReadContext context{source, inHand};
         // Every save ends the document with its end mark; data that stops
         // before it was cut short, and whatever it held after the cut is lost.
-        if (!readDocument(context, 0))
+        if (!readDocument(context, 0) || inHand < length)
             result = CXMLLoadResult::Damaged;
     } catch (...) {
         Globals::WriteLog(QStringLiteral("unable to load VEMD file: ") + file.Name(),

@@ -68,18 +68,16 @@ void holdStartupLogLine(const QString& message) {
 
 void setRemoteLogHandler(RemoteLogHandler handler) { remoteLog() = std::move(handler); }
 
-namespace {
-bool onMainThread() {
+bool isMainThread() {
     // Worker threads are cThreads; any other thread that is not the main
     // thread (a Qt or library thread) must not reach the host link either.
     if (cThread::Current() != nullptr) return false;
     const QCoreApplication* app = QCoreApplication::instance();
     return app == nullptr || QThread::currentThread() == app->thread();
 }
-}  // namespace
 
 void WriteLog(const QString& message, const QString& colourCode) {
-    if (onMainThread()) {
+    if (isMainThread()) {
         writeOnMainThread(message, colourCode);
         return;
     }

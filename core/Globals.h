@@ -60,6 +60,10 @@ inline const QString kOrdinary = QStringLiteral("kwBl");
 inline const QString kError = QStringLiteral("kwRd");
 inline const QString kDataLockError = QStringLiteral("kBRd");
 
+// Whether the caller runs on the main thread (neither a worker nor any
+// other thread, such as a library's own).
+bool isMainThread();
+
 // Callable from any thread. On a worker thread the line is posted to the main
 // thread; lines of one thread keep their order. Exceptions of the remote log
 // call reach a caller on the main thread.

@@ -4,8 +4,10 @@
 #include "tests/core/test_cxml_support.h"
 
 #include "core/CXMLBinaryData.h"
+#include "platform/Baton.h"
 #include "platform/BinaryStream.h"
 #include "platform/MemoryBlock.h"
+#include "platform/cThread.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +149,42 @@ TEST(CXMLCorruption, EveryCutOfAValidDocumentEndsCleanly)
             EXPECT_EQ(back.GetStringValue(key), doc->GetStringValue(key)) << cut;
         }
     }
+}
+
+TEST(CXMLCorruption, DataCutWhileItIsReadEndsTheDocument)
+{
+    // The data is cut while the reader yields between items (a file that
+    // another program truncates does the same). Reads behind the new end
+    // come up empty; they must end the document, not be taken for unknown
+    // tags for ever.
+    auto doc = MakeDoc("");
+    constexpr int kItems = 200000;
+    for (int i = 0; i < kItems; ++i)
+        doc->SetStringValue(QString::number(i), "value");
+    MemoryBlock block(doc->SaveToString());
+    BinaryStream stream(block);
+
+    // Cuts the data right where the reader stands, at an item boundary.
+    class Cutter : public cThread {
+    public:
+        Cutter(MemoryBlock& block, BinaryStream& stream) : m_block(block), m_stream(stream) {}
+
+    protected:
+        void Run() override { m_block.SetSize(m_stream.Position()); }
+
+    private:
+        MemoryBlock& m_block;
+        BinaryStream& m_stream;
+    } cutter(block, stream);
+    cutter.Start();  // runs at the first of the reader's yields that hands on
+
+    CXML back;
+    EXPECT_NO_THROW(back.LoadFromBinaryStream(stream));
+    while (cutter.State() != cThread::ThreadState::NotRunning)
+        Baton::HandOn();
+    EXPECT_GT(back.GetKeyCount(), 0);
+    EXPECT_LT(back.GetKeyCount(), kItems);
+    EXPECT_EQ(stream.Position(), block.Size());
 }
 
 // ---- Damaged files ----

@@ -8,6 +8,8 @@
 
 #include "core/RuntimeException.h"
 
+#include <thread>
+
 using StartupTest = AppFixture;
 
 TEST_F(StartupTest, StepsRunInTheirFixedOrder) {
@@ -321,6 +323,23 @@ TEST_F(StartupTest, DatabaseVersionIsRaisedOnlyWhenTheValidationHasFinished) {
         return finisher.State() == cThread::ThreadState::NotRunning &&
                Globals::PrefRoot->GetIntegerValue(QStringLiteral("DatabaseVersion")) == 2;
     }));
+    EXPECT_EQ(readPreferences(defaultFolder())->GetIntegerValue(QStringLiteral("DatabaseVersion")), 2);
+}
+
+TEST_F(StartupTest, ValidationEndingOnAForeignThreadRecordsTheVersionOnTheMainThread) {
+    // A thread the program did not make as a worker (a library's thread)
+    // holds no baton; the preferences must not be changed and saved there.
+    CXML prefs;
+    prefs.SetIntegervalue(QStringLiteral("DatabaseVersion"), 0);
+    writePreferences(defaultFolder(), prefs);
+    recordAllStartupHooks();
+    app.Event_Open();
+    ASSERT_TRUE(validationFinished);
+
+    std::thread foreign([this] { validationFinished(true); });
+    foreign.join();
+    EXPECT_EQ(Globals::PrefRoot->GetIntegerValue(QStringLiteral("DatabaseVersion")), 0);
+    ASSERT_TRUE(waitUntil([] { return Globals::PrefRoot->GetIntegerValue(QStringLiteral("DatabaseVersion")) == 2; }));
     EXPECT_EQ(readPreferences(defaultFolder())->GetIntegerValue(QStringLiteral("DatabaseVersion")), 2);
 }
 
