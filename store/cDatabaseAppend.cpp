@@ -172,6 +172,11 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
             DataStream->Flush();
             mCurrentValue = V;
             LastRecordDate = DateValue(D);
+            // The first record of a unit is also its first date; leaving the
+            // date unset (or at 0) until the next open would show the unit
+            // as starting in 1904.
+            if (before == 0)
+                FirstRecordDate = DateValue(D);
             // The record is in the file: count it whatever happens to its
             // index node.
             RecordCount = before + 1;

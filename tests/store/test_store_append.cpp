@@ -96,6 +96,9 @@ TEST_F(AppendTest, FirstValueWritesRecordAndNodeZero)
     EXPECT_EQ(unit->RecordCount, 1u);
     ASSERT_TRUE(unit->LastRecordDate.has_value());
     EXPECT_EQ(unit->LastRecordDate->TotalSeconds(), kT0);
+    // The first record is the unit's first date too, not a date in 1904.
+    ASSERT_TRUE(unit->FirstRecordDate.has_value());
+    EXPECT_EQ(unit->FirstRecordDate->TotalSeconds(), kT0);
     EXPECT_EQ(unit->CurrentValue(), 1);
     EXPECT_FALSE(unit->DataStream);  // closed again
 }
