@@ -1,0 +1,373 @@
+// vemo-event: sends one Apple event of the class "Vemo" to the running
+// program through its local socket and prints the reply.
+//
+//   vemo-event [--socket PATH] [--timeout SECONDS] [--out FILE] EVENT-ID [KEY[:TYPE]=VALUE ...]
+//
+// KEY is a four-character parameter keyword ("----" is the direct object;
+// shorter keys are padded with spaces). TYPE is one of
+//   text    a text (the default)
+//   int     a whole number
+//   double  a number
+//   date    local time "YYYY-MM-DD[ HH:MM[:SS]]" (a "T" may stand for the
+//           space), "now", or "@SECONDS" since 1904-01-01 00:00
+//   file    a path; a relative path is taken from the current folder
+//   bool    true or false
+//   list    a JSON array: strings, numbers, booleans and arrays
+// "Strt" and "EndD" are dates and "SavF" a file unless a type is given.
+// Numbers given as text are read as numbers where the event expects one.
+//
+// Output: the reply's direct object; a list prints one item per line, an
+// item that is itself a list on one line with ", " between its items; dates
+// print as "YYYY-MM-DD HH:MM:SS" local time. Raw data (a graph picture)
+// prints its size, or with --out goes byte for byte into FILE.
+//
+// Exit status: 0 handled, 1 not handled, 2 the event failed in Vemo,
+// 3 Vemo could not be reached, 64 a usage error.
+
+#include "platform/DateValue.h"
+#include "platform/FolderItem.h"
+#include "platform/NumberFormat.h"
+#include "platform/appleevents/AppleEvent.h"
+#include "platform/appleevents/AppleEventClient.h"
+#include "platform/appleevents/AppleEventServer.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QtEndian>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kExitHandled = 0;
+constexpr int kExitNotHandled = 1;
+constexpr int kExitFailed = 2;
+constexpr int kExitUnreachable = 3;
+constexpr int kExitUsage = 64;
+
+class UsageError : public std::runtime_error {
+public:
+    explicit UsageError(const QString& what) : std::runtime_error(what.toStdString()) {}
+};
+
+void printLine(FILE* to, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
+    std::fputc('\n', to);
+}
+
+const char* kUsage =
+    "usage: vemo-event [--socket PATH] [--timeout SECONDS] [--out FILE] EVENT-ID [KEY[:TYPE]=VALUE ...]\n"
+    "  EVENT-ID: AdDt, MRpt, MRnt, Rcnt, Qury, GGDa, GGLs or Dtcy\n"
+    "  TYPE:     text (default), int, double, date, file, bool, list (a JSON array)\n"
+    "  dates:    \"YYYY-MM-DD[ HH:MM[:SS]]\" local time, \"now\" or \"@SECONDS\" since 1904\n"
+    "examples:\n"
+    "  vemo-event AdDt ----=Kitchen Valu=21.5\n"
+    "  vemo-event AdDt '----:list=[\"Kitchen\", 21.5, \"Porch\", 1]'\n"
+    "  vemo-event Qury ----=Kitchen Strt='2024-05-01' EndD='2024-05-02' SavF=kitchen.txt\n"
+    "  vemo-event --out kitchen.png GGDa ----=Kitchen MWdt=600\n";
+
+AEDesc dateDesc(const QString& text)
+{
+    double seconds = 0;
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("now"), Qt::CaseInsensitive) == 0) {
+        seconds = DateValue::Now().TotalSeconds();
+    } else if (t.startsWith(QLatin1Char('@'))) {
+        bool ok = false;
+        seconds = t.mid(1).toDouble(&ok);
+        if (!ok)
+            throw UsageError(QStringLiteral("not a number of seconds: ") + text);
+    } else {
+        static const QRegularExpression form(
+            QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
+        const QRegularExpressionMatch m = form.match(t);
+        if (!m.hasMatch())
+            throw UsageError(QStringLiteral("not a date (YYYY-MM-DD[ HH:MM[:SS]]): ") + text);
+        const auto field = [&](int i) { return m.captured(i).isEmpty() ? 0 : m.captured(i).toInt(); };
+        if (!QDate::isValid(field(1), field(2), field(3)) || field(4) > 23 || field(5) > 59 || field(6) > 59)
+            throw UsageError(QStringLiteral("no such date: ") + text);
+        seconds = DateValue::SecondsFromFields(field(1), field(2), field(3), field(4), field(5), field(6));
+    }
+    const qint64 count = qint64(std::trunc(seconds));
+    char bytes[8];
+    qToLittleEndian(count, bytes);
+    AEDesc d;
+    AECreateDesc(typeLongDateTime, bytes, 8, &d);
+    return d;
+}
+
+AEDesc boolDesc(bool value)
+{
+    const quint8 byte = value ? 1 : 0;
+    AEDesc d;
+    AECreateDesc(typeBoolean, &byte, 1, &d);
+    return d;
+}
+
+AEDesc jsonDesc(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return AppleEvent::TextDesc(value.toString());
+    case QJsonValue::Double: {
+        const double v = value.toDouble();
+        if (std::trunc(v) == v && std::fabs(v) < 9.0e15)
+            return AppleEvent::IntegerDesc(qint64(v));
+        return AppleEvent::DoubleDesc(v);
+    }
+    case QJsonValue::Bool:
+        return boolDesc(value.toBool());
+    case QJsonValue::Array: {
+        AppleEventDescList list;
+        for (const QJsonValue& item : value.toArray())
+            list.AppendDesc(jsonDesc(item));
+        return list.ToDesc();
+    }
+    default:
+        throw UsageError(QStringLiteral("a list item must be a string, a number, a boolean or a list"));
+    }
+}
+
+AEDesc parameterDesc(const QString& key, QString type, const QString& value)
+{
+    if (type.isEmpty()) {
+        if (key == QLatin1String("Strt") || key == QLatin1String("EndD"))
+            type = QStringLiteral("date");
+        else if (key == QLatin1String("SavF"))
+            type = QStringLiteral("file");
+        else
+            type = QStringLiteral("text");
+    }
+    type = type.toLower();
+    if (type == QLatin1String("text"))
+        return AppleEvent::TextDesc(value);
+    if (type == QLatin1String("int")) {
+        bool ok = false;
+        const qint64 v = value.trimmed().toLongLong(&ok);
+        if (!ok)
+            throw UsageError(QStringLiteral("not a whole number: ") + value);
+        return AppleEvent::IntegerDesc(v);
+    }
+    if (type == QLatin1String("double")) {
+        bool ok = false;
+        const double v = value.trimmed().toDouble(&ok);
+        if (!ok)
+            throw UsageError(QStringLiteral("not a number: ") + value);
+        return AppleEvent::DoubleDesc(v);
+    }
+    if (type == QLatin1String("date"))
+        return dateDesc(value);
+    if (type == QLatin1String("file"))
+        return AppleEvent::FileDesc(FolderItem(QDir::current().absoluteFilePath(value)));
+    if (type == QLatin1String("bool")) {
+        if (value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            return boolDesc(true);
+        if (value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+            return boolDesc(false);
+        throw UsageError(QStringLiteral("not true or false: ") + value);
+    }
+    if (type == QLatin1String("list")) {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(value.toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError || !doc.isArray())
+            throw UsageError(QStringLiteral("not a JSON array: ") + value);
+        return jsonDesc(doc.array());
+    }
+    throw UsageError(QStringLiteral("unknown type \"%1\"").arg(type));
+}
+
+template <typename T>
+std::optional<T> hostValue(const AEDesc& d)
+{
+    if (!d.hasDataHandle || d.data.size() < qsizetype(sizeof(T)))
+        return std::nullopt;
+    T v;
+    std::memcpy(&v, d.data.constData(), sizeof(T));
+    return v;
+}
+
+QString inlineText(const AEDesc& d, int depth);
+
+QString listText(const AEDesc& d, int depth)
+{
+    QStringList parts;
+    for (const AEDesc& item : d.items)
+        parts << inlineText(item, depth + 1);
+    const QString joined = parts.join(QStringLiteral(", "));
+    return depth > 1 ? QLatin1Char('[') + joined + QLatin1Char(']') : joined;
+}
+
+QString inlineText(const AEDesc& d, int depth)
+{
+    const auto raw = [&] {
+        return QStringLiteral("\u00AB%1\u00BB %2 bytes").arg(FourCharText(d.descriptorType)).arg(d.data.size());
+    };
+    switch (d.descriptorType) {
+    case typeAEList:
+        return listText(d, depth);
+    case typeLongDateTime:
+        if (auto v = hostValue<qint64>(d))
+            return DateValue(double(qFromLittleEndian(*v))).SQLDateTime();
+        return raw();
+    case typeIEEE64BitFloatingPoint:
+        if (auto v = hostValue<double>(d))
+            return Str(*v);
+        return raw();
+    case typeSInt16:
+        if (auto v = hostValue<qint16>(d))
+            return QString::number(*v);
+        return raw();
+    case typeSInt32:
+        if (auto v = hostValue<qint32>(d))
+            return QString::number(*v);
+        return raw();
+    case typeSInt64:
+        if (auto v = hostValue<qint64>(d))
+            return QString::number(*v);
+        return raw();
+    case typeBoolean:
+        if (auto v = hostValue<quint8>(d))
+            return *v ? QStringLiteral("true") : QStringLiteral("false");
+        return raw();
+    case typeTrue:
+        return QStringLiteral("true");
+    case typeFalse:
+        return QStringLiteral("false");
+    case typeUnicodeText:
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(d.data.constData()), d.data.size() / 2);
+    case typeUTF8Text:
+    case typeChar:
+    case typeFileURL:
+        return QString::fromUtf8(d.data);
+    default:
+        return raw();
+    }
+}
+
+int run(const QStringList& args)
+{
+    QString socketPath;
+    QString outPath;
+    int timeoutMs = 120000;
+    int at = 1;
+    for (; at < args.size() && args[at].startsWith(QLatin1String("--")); ++at) {
+        const QString opt = args[at];
+        if (opt == QLatin1String("--help")) {
+            std::fputs(kUsage, stdout);
+            return kExitHandled;
+        }
+        if (at + 1 >= args.size())
+            throw UsageError(opt + QStringLiteral(" needs a value"));
+        const QString value = args[++at];
+        if (opt == QLatin1String("--socket")) {
+            socketPath = value;
+        } else if (opt == QLatin1String("--out")) {
+            outPath = value;
+        } else if (opt == QLatin1String("--timeout")) {
+            bool ok = false;
+            const double seconds = value.toDouble(&ok);
+            if (!ok || seconds <= 0 || seconds > 86400)
+                throw UsageError(QStringLiteral("--timeout takes seconds from 0 to 86400"));
+            timeoutMs = int(seconds * 1000);
+        } else {
+            throw UsageError(QStringLiteral("unknown option ") + opt);
+        }
+    }
+    if (at >= args.size())
+        throw UsageError(QStringLiteral("no event id"));
+    const QString eventID = args[at++];
+    if (eventID.isEmpty() || eventID.size() > 4)
+        throw UsageError(QStringLiteral("an event id has four characters: ") + eventID);
+
+    AppleEvent event(QStringLiteral("Vemo"), eventID);
+    for (; at < args.size(); ++at) {
+        const QString arg = args[at];
+        const qsizetype eq = arg.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            throw UsageError(QStringLiteral("a parameter is KEY[:TYPE]=VALUE: ") + arg);
+        const QString head = arg.left(eq);
+        const qsizetype colon = head.indexOf(QLatin1Char(':'));
+        const QString key = colon < 0 ? head : head.left(colon);
+        const QString type = colon < 0 ? QString() : head.mid(colon + 1);
+        if (key.isEmpty() || key.size() > 4)
+            throw UsageError(QStringLiteral("a keyword has one to four characters: ") + key);
+        event.SetDescParam(key, parameterDesc(key, type, arg.mid(eq + 1)));
+    }
+
+    if (socketPath.isEmpty()) {
+        QString why;
+        socketPath = AppleEventServer::DefaultSocketPath(&why);
+        if (socketPath.isEmpty()) {
+            printLine(stderr, QStringLiteral("vemo-event: no runtime folder: ") + why);
+            return kExitUnreachable;
+        }
+    }
+    if (!QFileInfo::exists(socketPath)) {
+        printLine(stderr, QStringLiteral("vemo-event: Vemo is not running (no socket at %1)").arg(socketPath));
+        return kExitUnreachable;
+    }
+    const AppleEventClient::Result result = AppleEventClient::Send(socketPath, event, timeoutMs);
+    if (!result.delivered) {
+        printLine(stderr, QStringLiteral("vemo-event: ") + result.error);
+        return kExitUnreachable;
+    }
+    switch (result.answer.status) {
+    case AEWireFormat::Status::NotHandled:
+        printLine(stderr, QStringLiteral("vemo-event: Vemo did not handle the event ") + eventID);
+        return kExitNotHandled;
+    case AEWireFormat::Status::Failed:
+        printLine(stderr, QStringLiteral("vemo-event: the event failed in Vemo: ") + result.answer.message);
+        return kExitFailed;
+    case AEWireFormat::Status::Handled:
+        break;
+    }
+    const AEDesc* reply = result.answer.reply.find(keyDirectObject);
+    if (!outPath.isEmpty()) {
+        if (!reply || reply->isList()) {
+            printLine(stderr, QStringLiteral("vemo-event: the reply holds no data for --out"));
+            return kExitFailed;
+        }
+        QFile out(outPath);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(reply->data) != reply->data.size()) {
+            printLine(stderr, QStringLiteral("vemo-event: cannot write %1: %2").arg(outPath, out.errorString()));
+            return kExitFailed;
+        }
+        return kExitHandled;
+    }
+    if (!reply)
+        return kExitHandled;
+    if (reply->isList()) {
+        for (const AEDesc& item : reply->items)
+            printLine(stdout, inlineText(item, 1));
+    } else {
+        printLine(stdout, inlineText(*reply, 0));
+    }
+    return kExitHandled;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    try {
+        return run(app.arguments());
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "vemo-event: %s\n%s", e.what(), kUsage);
+        return kExitUsage;
+    }
+}

@@ -1,0 +1,538 @@
+// The event layer: coercions and lists of the Apple Event Manager stand-in,
+// the typed parameter reads of the event object, the socket byte form, and
+// the socket server (permissions, stale sockets, answers, refusals).
+
+#include "platform/Baton.h"
+#include "platform/cThread.h"
+#include "platform/appleevents/AEWireFormat.h"
+#include "platform/appleevents/AppleEvent.h"
+#include "platform/appleevents/AppleEventClient.h"
+#include "platform/appleevents/AppleEventManager.h"
+#include "platform/appleevents/AppleEventServer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+template <typename T>
+AEDesc hostDesc(DescType type, T value)
+{
+    AEDesc d;
+    EXPECT_EQ(AECreateDesc(type, &value, sizeof(T), &d), noErr);
+    return d;
+}
+
+AEDesc textDesc(DescType type, const QByteArray& bytes)
+{
+    AEDesc d;
+    EXPECT_EQ(AECreateDesc(type, bytes.constData(), bytes.size(), &d), noErr);
+    return d;
+}
+
+template <typename T>
+T valueOf(const AEDesc& d)
+{
+    T v{};
+    EXPECT_EQ(d.data.size(), qsizetype(sizeof(T)));
+    std::memcpy(&v, d.data.constData(), qMin<size_t>(sizeof(T), size_t(d.data.size())));
+    return v;
+}
+
+QString utxtOf(const AEDesc& d)
+{
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(d.data.constData()), d.data.size() / 2);
+}
+
+}  // namespace
+
+TEST(AppleEventManager, FourCharCodesRoundTripWithPaddingAndHighBytes)
+{
+    EXPECT_EQ(FourCharCode(QStringLiteral("ldt ")), FourCC("ldt "));
+    EXPECT_EQ(FourCharCode(QStringLiteral("ab")), FourCC("ab  "));
+    EXPECT_EQ(FourCharCode(QStringLiteral("abcdef")), FourCC("abcd"));
+    EXPECT_EQ(FourCharText(FourCC("----")), QStringLiteral("----"));
+    // A code byte above 127 becomes the character of that code, and back.
+    const DescType high = 0xC7656E64;
+    EXPECT_EQ(FourCharCode(FourCharText(high)), high);
+}
+
+TEST(AppleEventManager, CoercionsBetweenNumbersBooleansAndTexts)
+{
+    struct Case {
+        const char* name;
+        AEDesc from;
+        DescType to;
+        OSErr err;
+        std::function<void(const AEDesc&)> check;
+    };
+    const Case cases[] = {
+        {"long to doub", hostDesc<qint32>(typeSInt32, -7), typeIEEE64BitFloatingPoint, noErr,
+         [](const AEDesc& d) { EXPECT_EQ(valueOf<double>(d), -7.0); }},
+        {"shor to comp keeps the sign", hostDesc<qint16>(typeSInt16, -2), typeSInt64, noErr,
+         [](const AEDesc& d) { EXPECT_EQ(valueOf<qint64>(d), -2); }},
+        {"doub to long rounds", hostDesc<double>(typeIEEE64BitFloatingPoint, 2.5), typeSInt32, noErr,
+         [](const AEDesc& d) { EXPECT_EQ(valueOf<qint32>(d), 3); }},
+        {"doub beyond 32 bits to long fails", hostDesc<double>(typeIEEE64BitFloatingPoint, 5e9), typeSInt32,
+         errAECoercionFail, nullptr},
+        {"comp beyond 16 bits to shor fails", hostDesc<qint64>(typeSInt64, 40000), typeSInt16, errAECoercionFail,
+         nullptr},
+        {"NaN to comp fails", hostDesc<double>(typeIEEE64BitFloatingPoint, std::nan("")), typeSInt64,
+         errAECoercionFail, nullptr},
+        {"utxt number to comp", AppleEvent::TextDesc(QStringLiteral(" 42 ")), typeSInt64, noErr,
+         [](const AEDesc& d) { EXPECT_EQ(valueOf<qint64>(d), 42); }},
+        {"utf8 decimal to doub", textDesc(typeUTF8Text, "21.5"), typeIEEE64BitFloatingPoint, noErr,
+         [](const AEDesc& d) { EXPECT_EQ(valueOf<double>(d), 21.5); }},
+        {"text that is no number fails", AppleEvent::TextDesc(QStringLiteral("21.5 degrees")),
+         typeIEEE64BitFloatingPoint, errAECoercionFail, nullptr},
+        {"doub to utxt, shortest form", hostDesc<double>(typeIEEE64BitFloatingPoint, 0.1), typeUnicodeText, noErr,
+         [](const AEDesc& d) { EXPECT_EQ(utxtOf(d), QStringLiteral("0.1")); }},
+        {"utf8 to utxt", textDesc(typeUTF8Text, "K\xC3\xBC" "che"), typeUnicodeText, noErr,
+         [](const AEDesc& d) { EXPECT_EQ(utxtOf(d), QStringLiteral("K\u00FCche")); }},
+        {"TEXT that is not UTF-8 is read byte by byte", textDesc(typeChar, "K\xFC"), typeUnicodeText, noErr,
+         [](const AEDesc& d) { EXPECT_EQ(utxtOf(d), QStringLiteral("K\u00FC")); }},
+        {"true to bool", textDesc(typeTrue, QByteArray()), typeBoolean, noErr,
+         [](const AEDesc& d) { EXPECT_EQ(valueOf<quint8>(d), 1); }},
+        {"text false to bool", AppleEvent::TextDesc(QStringLiteral("FALSE")), typeBoolean, noErr,
+         [](const AEDesc& d) { EXPECT_EQ(valueOf<quint8>(d), 0); }},
+        {"a date coerces to nothing else", hostDesc<qint64>(typeLongDateTime, 5), typeIEEE64BitFloatingPoint,
+         errAECoercionFail, nullptr},
+        {"a number does not become a date", hostDesc<qint64>(typeSInt64, 5), typeLongDateTime, errAECoercionFail,
+         nullptr},
+        {"a short long is no number", textDesc(typeSInt32, QByteArray(2, '\1')), typeIEEE64BitFloatingPoint,
+         errAECoercionFail, nullptr},
+        {"anything to list wraps it", hostDesc<qint32>(typeSInt32, 9), typeAEList, noErr,
+         [](const AEDesc& d) {
+             ASSERT_EQ(d.items.size(), 1);
+             EXPECT_EQ(valueOf<qint32>(d.items[0]), 9);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AEDesc out;
+        EXPECT_EQ(AECoerceDesc(&c.from, c.to, &out), c.err);
+        if (c.err == noErr) {
+            EXPECT_EQ(out.descriptorType, c.to);
+            c.check(out);
+        }
+    }
+}
+
+TEST(AppleEventManager, ListsHoldCopiesAndRefuseIndexesOutsideThem)
+{
+    AEDescList list;
+    ASSERT_EQ(AECreateList(nullptr, 0, false, &list), noErr);
+    AEDesc item = hostDesc<qint32>(typeSInt32, 1);
+    ASSERT_EQ(AEPutDesc(&list, 0, &item), noErr);
+    AEDisposeDesc(&item);  // the list keeps its own copy
+    AEDesc second = AppleEvent::TextDesc(QStringLiteral("two"));
+    ASSERT_EQ(AEPutDesc(&list, 0, &second), noErr);
+
+    qint64 count = -1;
+    ASSERT_EQ(AECountItems(&list, &count), noErr);
+    EXPECT_EQ(count, 2);
+    AEDesc got;
+    AEKeyword keyword = 0;
+    ASSERT_EQ(AEGetNthDesc(&list, 1, typeWildCard, &keyword, &got), noErr);
+    EXPECT_EQ(valueOf<qint32>(got), 1);
+    ASSERT_EQ(AEGetNthDesc(&list, 1, typeUnicodeText, &keyword, &got), noErr);
+    EXPECT_EQ(utxtOf(got), QStringLiteral("1"));
+    for (const qint64 bad : {qint64(0), qint64(3), qint64(-1)})
+        EXPECT_EQ(AEGetNthDesc(&list, bad, typeWildCard, &keyword, &got), errAEIllegalIndex) << bad;
+    AEDesc notList = hostDesc<qint32>(typeSInt32, 1);
+    EXPECT_EQ(AEGetNthDesc(&notList, 1, typeWildCard, &keyword, &got), errAEWrongDataType);
+    EXPECT_EQ(AECreateDesc(typeAEList, "x", 1, &got), errAEWrongDataType);
+
+    // Disposing leaves the null descriptor, and disposing that does nothing.
+    EXPECT_EQ(AEDisposeDesc(&list), noErr);
+    EXPECT_EQ(list, AEDesc());
+    EXPECT_EQ(AEDisposeDesc(&list), noErr);
+    EXPECT_EQ(list, AEDesc());
+}
+
+TEST(AppleEventManager, ParametersAreFoundByKeywordReplacedAndCoerced)
+{
+    AERecord record;
+    AEDesc v1 = hostDesc<qint32>(typeSInt32, 1);
+    AEDesc v2 = hostDesc<qint32>(typeSInt32, 2);
+    AEPutParamDesc(&record, FourCC("Valu"), &v1);
+    AEPutParamDesc(&record, FourCC("Valu"), &v2);
+    EXPECT_EQ(record.params.size(), 1u);
+    AEDesc got;
+    ASSERT_EQ(AEGetParamDesc(&record, FourCC("Valu"), typeIEEE64BitFloatingPoint, &got), noErr);
+    EXPECT_EQ(valueOf<double>(got), 2.0);
+    EXPECT_EQ(AEGetParamDesc(&record, FourCC("Strt"), typeWildCard, &got), errAEDescNotFound);
+    EXPECT_EQ(AEGetParamDesc(&record, FourCC("Valu"), typeLongDateTime, &got), errAECoercionFail);
+}
+
+TEST(AppleEventObject, TypedReadsCoerceAndGiveDefaultsForMissingParameters)
+{
+    AppleEvent event(QStringLiteral("Vemo"), QStringLiteral("Qury"));
+    EXPECT_EQ(event.EventClass(), QStringLiteral("Vemo"));
+    EXPECT_EQ(event.EventID(), QStringLiteral("Qury"));
+    event.SetStringParam(QStringLiteral("----"), QStringLiteral("Kitchen"));
+    event.SetStringParam(QStringLiteral("Cont"), QStringLiteral("12"));
+    event.SetIntegerParam(QStringLiteral("Big "), qint64(1) << 40);
+    event.SetDoubleParam(QStringLiteral("Valu"), 21.5);
+
+    EXPECT_EQ(event.StringParam(QStringLiteral("----")), QStringLiteral("Kitchen"));
+    EXPECT_EQ(event.StringParam(QStringLiteral("Valu")), QStringLiteral("21.5"));
+    EXPECT_EQ(event.StringParam(QStringLiteral("none")), QString());
+    EXPECT_EQ(event.IntegerParam(QStringLiteral("Cont")), 12);
+    EXPECT_EQ(event.IntegerParam(QStringLiteral("Big")), qint64(1) << 40);
+    EXPECT_EQ(event.IntegerParam(QStringLiteral("----")), 0);  // not a number
+    EXPECT_EQ(event.IntegerParam(QStringLiteral("none")), 0);
+    EXPECT_EQ(event.DoubleParam(QStringLiteral("Valu")), 21.5);
+    EXPECT_EQ(event.DoubleParam(QStringLiteral("none")), 0.0);
+    EXPECT_EQ(event.DescListParam(QStringLiteral("----")), nullptr);
+    EXPECT_EQ(event.ObjectSpecifierParam(QStringLiteral("----")), nullptr);
+
+    AppleEventDescList list;
+    list.AppendString(QStringLiteral("Porch"));
+    list.AppendDouble(1.5);
+    event.SetDescListParam(QStringLiteral("List"), list);
+    const auto read = event.DescListParam(QStringLiteral("List"));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Count(), 2);
+    EXPECT_EQ(read->StringItem(1), QStringLiteral("Porch"));
+    EXPECT_EQ(read->StringItem(2), QStringLiteral("1.5"));
+    EXPECT_EQ(read->StringItem(3), QString());
+
+    event.ReplyInteger(4);
+    event.ReplyDouble(2.5);  // replaces the direct object
+    ASSERT_EQ(event.ReplyRecord()->params.size(), 1u);
+    EXPECT_EQ(valueOf<double>(*event.ReplyRecord()->find(keyDirectObject)), 2.5);
+}
+
+TEST(AppleEventObject, AFileParameterNamesAPlaceInAFolderThatExists)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* name;
+        AEDesc desc;
+        bool found;
+    };
+    const QString inside = dir.filePath(QStringLiteral("out.txt"));
+    const Case cases[] = {
+        {"new file in an existing folder", AppleEvent::FileDesc(FolderItem(inside)), true},
+        {"as a file specification", textDesc(typeFSS, inside.toUtf8()), true},
+        {"folder missing", AppleEvent::FileDesc(FolderItem(dir.filePath(QStringLiteral("no/out.txt")))), false},
+        {"relative path", textDesc(typeFileURL, "out.txt"), false},
+        {"a text is not a file", AppleEvent::TextDesc(inside), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppleEvent event(QStringLiteral("Vemo"), QStringLiteral("Qury"));
+        event.SetDescParam(QStringLiteral("SavF"), c.desc);
+        const FolderItem file = event.FolderItemParam(QStringLiteral("SavF"));
+        EXPECT_EQ(!file.IsNull(), c.found);
+        if (c.found) {
+            EXPECT_EQ(file.NativePath(), inside);
+        }
+    }
+    AppleEvent none(QStringLiteral("Vemo"), QStringLiteral("Qury"));
+    EXPECT_TRUE(none.FolderItemParam(QStringLiteral("SavF")).IsNull());
+}
+
+// ---- byte form ----
+
+TEST(AEWireFormat, RequestsAndAnswersRoundTrip)
+{
+    AppleEvent event(QStringLiteral("Vemo"), QStringLiteral("AdDt"));
+    AppleEventDescList pair;
+    pair.AppendString(QStringLiteral("K\u00FCche"));
+    pair.AppendInteger(-3);
+    AppleEventDescList outer;
+    outer.AppendDesc(pair.ToDesc());
+    outer.AppendDouble(2.5);
+    event.SetDescListParam(QStringLiteral("----"), outer);
+    AEDesc noData;
+    AECreateDesc(FourCC("enum"), nullptr, 0, &noData);
+    event.SetDescParam(QStringLiteral("None"), noData);
+    event.SetDescParam(QStringLiteral("Zero"), textDesc(typeData, QByteArray(3, '\0')));
+
+    const AppleEvent back = AEWireFormat::DecodeRequest(AEWireFormat::EncodeRequest(event));
+    EXPECT_EQ(back.EventClass(), QStringLiteral("Vemo"));
+    EXPECT_EQ(back.EventID(), QStringLiteral("AdDt"));
+    EXPECT_EQ(*back.EventRecord(), *event.EventRecord());
+    EXPECT_FALSE(back.EventRecord()->find(FourCC("None"))->hasDataHandle);
+    EXPECT_EQ(back.EventRecord()->find(FourCC("Zero"))->data, QByteArray(3, '\0'));
+
+    AEWireFormat::Answer handled;
+    handled.status = AEWireFormat::Status::Handled;
+    handled.reply = *event.EventRecord();
+    const AEWireFormat::Answer a = AEWireFormat::DecodeAnswer(AEWireFormat::EncodeAnswer(handled));
+    EXPECT_EQ(a.status, AEWireFormat::Status::Handled);
+    EXPECT_EQ(a.reply, handled.reply);
+
+    AEWireFormat::Answer failed;
+    failed.message = QStringLiteral("RequestLimitException: too many");
+    const AEWireFormat::Answer f = AEWireFormat::DecodeAnswer(AEWireFormat::EncodeAnswer(failed));
+    EXPECT_EQ(f.status, AEWireFormat::Status::Failed);
+    EXPECT_EQ(f.message, failed.message);
+}
+
+TEST(AEWireFormat, DamagedOrHostileBodiesAreRefusedBeforeAllocating)
+{
+    AppleEvent event(QStringLiteral("Vemo"), QStringLiteral("MRnt"));
+    event.SetStringParam(QStringLiteral("----"), QStringLiteral("Kitchen"));
+    const QByteArray good = AEWireFormat::EncodeRequest(event);
+
+    const auto u32 = [](quint32 v) {
+        QByteArray b(4, '\0');
+        qToBigEndian(v, b.data());
+        return b;
+    };
+    const QByteArray head = QByteArray("VAEq") + "Vemo" + "MRnt";
+    QByteArray deep = head + u32(1) + "----";
+    for (int i = 0; i <= AEWireFormat::kMaxNesting + 1; ++i)
+        deep += QByteArray("list") + char(AEWireFormat::kItems) + u32(1);
+
+    struct Case {
+        const char* name;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray()},
+        {"wrong magic", QByteArray("XXXX") + good.mid(4)},
+        {"cut inside the data", good.left(good.size() - 3)},
+        {"bytes after the end", good + "x"},
+        {"data longer than the body", head + u32(1) + "----" + "utxt" + char(AEWireFormat::kData) + u32(0x7FFFFFFF)},
+        {"a list of a billion items", head + u32(1) + "----" + "list" + char(AEWireFormat::kItems) + u32(1u << 30)},
+        {"a record of a billion parameters", head + u32(1u << 30)},
+        {"items on a type that is no list", head + u32(1) + "----" + "long" + char(AEWireFormat::kItems) + u32(0)},
+        {"a list given as data", head + u32(1) + "----" + "list" + char(AEWireFormat::kData) + u32(0)},
+        {"unknown kind", head + u32(1) + "----" + "long" + char(7)},
+        {"lists nested too deep", deep},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(AEWireFormat::DecodeRequest(c.body), AEWireFormat::FormatError);
+    }
+    EXPECT_THROW(AEWireFormat::DecodeAnswer(QByteArray("VAEr") + char(9)), AEWireFormat::FormatError);
+}
+
+// ---- the socket server ----
+
+namespace {
+
+class EventServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath(QStringLiteral("events"));
+        cThread::SetTrappedExceptionHandler([this](std::exception_ptr, const std::string& type) {
+            trapped.push_back(type);
+        });
+    }
+    void TearDown() override { cThread::SetTrappedExceptionHandler(nullptr); }
+
+    // Sends from a thread of its own, as a separate client program would,
+    // while this thread runs the loop that serves the socket.
+    AppleEventClient::Result send(const AppleEvent& event, int timeoutMs = 10000)
+    {
+        AppleEventClient::Result result;
+        std::atomic<bool> done{false};
+        std::thread client([&] {
+            result = AppleEventClient::Send(path, event, timeoutMs);
+            done = true;
+        });
+        spinUntil([&] { return done.load(); });
+        client.join();
+        return result;
+    }
+
+    // Sends raw bytes and reads until the server closes the connection.
+    QByteArray sendRaw(const QByteArray& bytes)
+    {
+        QByteArray answer;
+        std::atomic<bool> done{false};
+        std::thread client([&] {
+            QLocalSocket socket;
+            socket.connectToServer(path);
+            if (socket.waitForConnected(5000)) {
+                socket.write(bytes);
+                socket.waitForBytesWritten(5000);
+                while (socket.waitForReadyRead(5000) || socket.bytesAvailable() > 0)
+                    answer += socket.readAll();
+            }
+            done = true;
+        });
+        spinUntil([&] { return done.load(); });
+        client.join();
+        return answer;
+    }
+
+    void spinUntil(const std::function<bool()>& condition)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!condition() && clock.elapsed() < 20000) {
+            QEventLoop loop;
+            QTimer::singleShot(5, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        Baton::Acquire();
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    std::vector<std::string> trapped;
+};
+
+AEWireFormat::Answer decodeFramed(const QByteArray& bytes)
+{
+    const auto length = AEWireFormat::FrameLength(bytes);
+    if (!length || bytes.size() != AEWireFormat::kFrameHeaderSize + qsizetype(*length))
+        throw std::runtime_error("not one whole frame");
+    return AEWireFormat::DecodeAnswer(bytes.mid(AEWireFormat::kFrameHeaderSize));
+}
+
+}  // namespace
+
+TEST_F(EventServerTest, SocketIsTheUsersAloneAndAStaleOneIsReplaced)
+{
+    // A socket file left by a program that is gone.
+    {
+        AppleEventServer gone([](AppleEvent&) { return false; });
+        ASSERT_EQ(gone.Listen(path), QString());
+        const QByteArray native = QFile::encodeName(path);
+        const QByteArray keep = native + ".keep";
+        ASSERT_EQ(::link(native.constData(), keep.constData()), 0);
+        gone.Close();
+        ASSERT_EQ(::rename(keep.constData(), native.constData()), 0);
+    }
+    ASSERT_TRUE(QFileInfo::exists(path));
+
+    AppleEventServer server([](AppleEvent&) { return true; });
+    ASSERT_EQ(server.Listen(path), QString());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A second program does not take the socket from a running one.
+    AppleEventServer second([](AppleEvent&) { return true; });
+    EXPECT_NE(second.Listen(path), QString());
+    EXPECT_TRUE(server.IsListening());
+    const auto result = send(AppleEvent(QStringLiteral("Vemo"), QStringLiteral("GGLs")));
+    EXPECT_TRUE(result.delivered) << result.error.toStdString();
+
+    server.Close();
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST_F(EventServerTest, AnswersCarryTheReplyTheRefusalOrTheError)
+{
+    QString seenClass, seenID;
+    bool handlerHadBaton = false;
+    AppleEventServer server([&](AppleEvent& event) -> bool {
+        handlerHadBaton = Baton::IsHeld();
+        seenClass = event.EventClass();
+        seenID = event.EventID();
+        const QString id = event.EventID();
+        if (id == QLatin1String("Dtcy")) {
+            event.ReplyDouble(event.IntegerParam(QStringLiteral("kFor")) / 2.0);
+            return true;
+        }
+        if (id == QLatin1String("Qury"))
+            throw std::invalid_argument("the query cannot run");
+        return false;
+    });
+    ASSERT_EQ(server.Listen(path), QString());
+
+    AppleEvent duty(QStringLiteral("Vemo"), QStringLiteral("Dtcy"));
+    duty.SetIntegerParam(QStringLiteral("kFor"), 5);
+    auto r = send(duty);
+    ASSERT_TRUE(r.delivered) << r.error.toStdString();
+    EXPECT_TRUE(handlerHadBaton);
+    EXPECT_EQ(seenClass, QStringLiteral("Vemo"));
+    EXPECT_EQ(seenID, QStringLiteral("Dtcy"));
+    ASSERT_EQ(r.answer.status, AEWireFormat::Status::Handled);
+    const AEDesc* reply = r.answer.reply.find(keyDirectObject);
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(valueOf<double>(*reply), 2.5);
+
+    r = send(AppleEvent(QStringLiteral("Vemo"), QStringLiteral("Zzzz")));
+    ASSERT_TRUE(r.delivered);
+    EXPECT_EQ(r.answer.status, AEWireFormat::Status::NotHandled);
+    EXPECT_TRUE(r.answer.reply.params.empty());
+
+    r = send(AppleEvent(QStringLiteral("Vemo"), QStringLiteral("Qury")));
+    ASSERT_TRUE(r.delivered);
+    EXPECT_EQ(r.answer.status, AEWireFormat::Status::Failed);
+    EXPECT_TRUE(r.answer.message.contains(QLatin1String("std::invalid_argument"))) << r.answer.message.toStdString();
+    EXPECT_TRUE(r.answer.message.contains(QLatin1String("the query cannot run")));
+    // The error went to the program's handler of trapped errors, and the
+    // server serves the next script.
+    ASSERT_EQ(trapped.size(), 1u);
+    r = send(duty);
+    EXPECT_EQ(r.answer.status, AEWireFormat::Status::Handled);
+}
+
+TEST_F(EventServerTest, OversizedAndMalformedRequestsGetAFailureAnswer)
+{
+    int calls = 0;
+    AppleEventServer server([&](AppleEvent&) {
+        ++calls;
+        return true;
+    });
+    ASSERT_EQ(server.Listen(path), QString());
+
+    QByteArray huge(4, '\0');
+    qToBigEndian<quint32>(AEWireFormat::kMaxRequestBytes + 1, huge.data());
+    AEWireFormat::Answer a = decodeFramed(sendRaw(huge));
+    EXPECT_EQ(a.status, AEWireFormat::Status::Failed);
+    EXPECT_TRUE(a.message.contains(QLatin1String("larger than"))) << a.message.toStdString();
+
+    a = decodeFramed(sendRaw(AEWireFormat::Frame(QByteArray("VAEqVemoMRnt") + QByteArray(4, '\xFF'))));
+    EXPECT_EQ(a.status, AEWireFormat::Status::Failed);
+    EXPECT_TRUE(a.message.startsWith(QLatin1String("malformed request"))) << a.message.toStdString();
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(EventServerFolder, RuntimeFolderIsPrivateToTheUser)
+{
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    const bool hadSaved = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray native = QFile::encodeName(dir.path());
+
+    ASSERT_EQ(::chmod(native.constData(), 0700), 0);
+    qputenv("XDG_RUNTIME_DIR", native);
+    EXPECT_EQ(AppleEventServer::RuntimeFolder(), dir.path());
+    EXPECT_EQ(AppleEventServer::DefaultSocketPath(), dir.path() + QStringLiteral("/vemo-events"));
+
+    // A runtime folder others may enter is not used: the private folder
+    // under /tmp named for the user id is.
+    ASSERT_EQ(::chmod(native.constData(), 0755), 0);
+    const QString fallback = QStringLiteral("/tmp/vemo-%1").arg(::getuid());
+    QString why;
+    EXPECT_EQ(AppleEventServer::RuntimeFolder(&why), fallback) << why.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fallback).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    if (hadSaved)
+        qputenv("XDG_RUNTIME_DIR", saved);
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
+}
