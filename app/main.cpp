@@ -1,4 +1,5 @@
 #include "core/App.h"
+#include "hostlink/HostLinkHooks.h"
 #include "platform/appleevents/AppleEventServer.h"
 #include "platform/cApplication.h"
 #include "platform/cThread.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     StoreStartup::InstallAppHooks(vemo);
     IndexSupport::InstallStoreHooks();
     IndexSupport::InstallAppHooks(vemo);
+    HostLinkHooks::InstallAppHooks(vemo);
     AppleScriptSupport::InstallAppHooks(vemo);
 
     // Declared after the application so that it goes first and removes its

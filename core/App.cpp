@@ -197,8 +197,11 @@ void App::LoadPreferences() {
                      QStringLiteral("\" and the settings that could be read are used"),
                  kError);
     } else {
+        // Nothing may save over the only copy of the user's graphs.
+        preferencesSavesBlocked = true;
         WriteLog(QStringLiteral("the preferences file could not be read and could not be kept aside (error ") +
-                     QString::number(damaged.LastErrorCode()) + QStringLiteral(")"),
+                     QString::number(damaged.LastErrorCode()) +
+                     QStringLiteral("); preferences will not be saved until Vemo is restarted"),
                  kError);
     }
 }

@@ -14,6 +14,8 @@
 
 namespace Globals {
 
+bool preferencesSavesBlocked = false;
+
 CXMLRef PrefRoot;
 FolderItem PrefFolder;
 FolderItem gDatabaseFolder;
@@ -135,6 +137,11 @@ QString SpecialDisplayDoubleToString(double value) {
 
 void SavePreferences() {
     if (!PrefRoot) throw NilObjectException("SavePreferences: there is no preferences document");
+    if (preferencesSavesBlocked) {
+        WriteLog(QStringLiteral("preferences not saved: the unreadable preferences file could not be kept aside"),
+                 kError);
+        return;
+    }
     PrefRoot->SaveToFile(PrefFolder);
 }
 

@@ -118,6 +118,9 @@ QString SpecialDisplayDoubleToString(double value);
 // Writes PrefRoot to PrefFolder (safe replacement). Raises
 // NilObjectException when there is no preferences document; file errors
 // pass to the caller.
+// Set when an unreadable preferences file could not be kept aside: saving
+// would replace it, and with it every saved graph.
+extern bool preferencesSavesBlocked;
 void SavePreferences();
 // Sets gColorXML to the "colors" container of PrefRoot, creating it with the
 // six default series colours (and saving the preferences) when missing.

@@ -79,3 +79,21 @@ TEST_F(PreferencesFile, NoDocumentIsANilObjectError) {
     EXPECT_THROW(Globals::SavePreferences(), NilObjectException);
     EXPECT_THROW(Globals::MakeColors(), NilObjectException);
 }
+
+TEST_F(PreferencesFile, BlockedSavesLeaveAnUnreadableFileAlone) {
+    // An unreadable preferences file that could not be kept aside is the
+    // only copy of the user's graphs: neither a save nor a new colour table
+    // may replace it.
+    {
+        QFile f(Globals::PrefFolder.NativePath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("damaged preferences");
+    }
+    Globals::preferencesSavesBlocked = true;
+    Globals::MakeColors();
+    Globals::SavePreferences();
+    Globals::preferencesSavesBlocked = false;
+    EXPECT_EQ(readAll(Globals::PrefFolder), QByteArray("damaged preferences"));
+    EXPECT_TRUE(m_log.contains(
+        QStringLiteral("preferences not saved: the unreadable preferences file could not be kept aside")));
+}
