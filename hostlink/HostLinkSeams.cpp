@@ -1,0 +1,11 @@
+#include "hostlink/HostLinkSeams.h"
+
+namespace HostLinkSeams {
+
+Seams& seams()
+{
+    static Seams s;
+    return s;
+}
+
+}  // namespace HostLinkSeams

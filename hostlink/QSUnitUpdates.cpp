@@ -1,0 +1,248 @@
+#include "hostlink/QSUnitUpdates.h"
+
+#include "core/Globals.h"
+#include "hostlink/HostLinkSeams.h"
+#include "hostlink/QSSupport.h"
+#include "hostlink/cTargetCommand.h"
+#include "platform/Baton.h"
+#include "platform/NumberFormat.h"
+#include "store/IndexSupport.h"
+#include "store/UnitCatalogueFormat.h"
+#include "store/metadata.h"
+
+#include <QSet>
+#include <cmath>
+#include <vector>
+
+namespace QSSupport {
+
+namespace {
+
+const QString kUnit = QStringLiteral("Unit");
+const QString kUniqueID = QStringLiteral("UniqueID");
+const QString kName = QStringLiteral("Name");
+const QString kValue = QStringLiteral("Value");
+const QString kLastActivity = QStringLiteral("LastActivity");
+const QString kTargetID = QStringLiteral("TargetID");
+const QString kTargetName = QStringLiteral("TargetName");
+
+void log(const QString& line)
+{
+    Globals::WriteLog(line, Globals::kOrdinary);
+}
+
+QString pattern(double value, const char* p)
+{
+    return Format(value, QLatin1String(p));
+}
+
+// The units one packet creates. A whole unit list of new units would
+// otherwise rewrite the catalogue, the reap index and the unit list window
+// once per unit (quadratic in the list's length); they are entered at once
+// and written once, when the packet ends, whether it ends normally or by an
+// error (the units entered so far must not be left out of the catalogue,
+// since their files already exist).
+class NewUnits {
+public:
+    NewUnits() = default;
+    NewUnits(const NewUnits&) = delete;
+    NewUnits& operator=(const NewUnits&) = delete;
+
+    IndexSupport::UnitRef Create(const QString& name, double id)
+    {
+        using namespace IndexSupport;
+        auto unit = std::make_shared<cDatabase>();
+        unit->UniqueID = id;
+        unit->name = name;
+        const FolderItem& folder = Globals::gDatabaseFolder;
+        unit->LoadFromFile(std::make_shared<FolderItem>(folder.Child(cDatabase::DataFileName(id))),
+                           std::make_shared<FolderItem>(folder.Child(cDatabase::IndexFileName(id))),
+                           std::make_shared<FolderItem>(folder.Child(cDatabase::SettingsFileName(id))));
+        gUnitIndexByID->insert(id, unit);
+        gUnitIndexByName->insert(NameKey(name), unit);
+        if (!gReapIndex)
+            gReapIndex = std::make_unique<ReapIndex>();
+        gReapIndex->insert(id, kDefaultReapDays);
+        gIndexHasChanges = true;
+        mCreated = true;
+        return unit;
+    }
+
+    // Writes the catalogue and the reap index when units were created, or
+    // when `changed` (renames and re-keys) asks for it as well.
+    void Finish(bool changed)
+    {
+        if (!mCreated && !changed)
+            return;
+        const bool rebuildList = mCreated;
+        mCreated = false;
+        IndexSupport::gIndexHasChanges = true;
+        IndexSupport::SaveIndex();
+        IndexSupport::SaveReapIndex();
+        if (rebuildList) {
+            if (const auto& rebuild = IndexSupport::seams().unitListBuildList)
+                rebuild();
+        }
+    }
+
+private:
+    bool mCreated = false;
+};
+
+// The storing rule: whether the reported value becomes a record.
+bool shouldStore(cDatabase& unit, double value, const DateValue& activity, bool detailed)
+{
+    if (unit.MyXML && unit.MyXML->getBooleanValue(QStringLiteral("SaveAll"), false)) {
+        if (detailed)
+            log("saving change because SaveAllData flag is on for this unit. New Value is ( " +
+                pattern(value, "#.") + " )");
+        return true;
+    }
+    // Read first: it loads a unit that is not loaded yet, and with it the
+    // date of its last record.
+    const double current = unit.CurrentValue();
+    if (!unit.LastRecordDate) {
+        if (detailed)
+            log(unit.name + " last record date is nil so saving it by default. (" + pattern(value, "#.") + ")");
+        return true;
+    }
+    if (value != current) {
+        if (detailed)
+            log(unit.name + " saving value due to current value is different");
+        return true;
+    }
+    if (unit.LastRecordDate->TotalSeconds() != activity.TotalSeconds()) {
+        if (detailed)
+            log(unit.name + " the value is the same as previously saved (" + pattern(value, "#.") +
+                ") but the last activity has been updated.");
+        return true;
+    }
+    if (detailed)
+        log(unit.name + " not saving as the last activity date has not changed");
+    return false;
+}
+
+// Finds the unit a document names, re-keying or creating it as needed.
+// Null when the document cannot name a unit.
+IndexSupport::UnitRef findUnit(const CXML& document, double id, const QSet<double>& packetIDs, NewUnits& newUnits,
+                               bool& catalogueChanged, bool detailed)
+{
+    if (IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByID(id))
+        return unit;
+    const QString name = document.GetStringValue(kName);
+    IndexSupport::UnitRef byName = IndexSupport::GetDatabaseByName(name);
+    // Two host units may share a name. A unit found by name is taken over
+    // only when the host does not report it under its own id, in this
+    // packet or since the link came up; otherwise re-keying it would pull it
+    // back and forth between the two and mix their values in one series.
+    if (byName && !byName->isInQuenstar && !packetIDs.contains(byName->UniqueID)) {
+        byName->ChangeUniqueID(id);
+        catalogueChanged = true;
+        return byName;
+    }
+    if (byName)
+        log("unit " + name + " shares its name with another unit of the host; keeping it apart under id " +
+            document.GetStringValue(kUniqueID));
+    if (detailed)
+        log("no database entry was found, creating a new Vemo instance with UID (\"" +
+            document.GetStringValue(kUniqueID) + "\")");
+    return newUnits.Create(name, id);
+}
+
+void applyUnit(const CXMLRef& document, const QSet<double>& packetIDs, NewUnits& newUnits, bool& catalogueChanged)
+{
+    const bool detailed = Globals::LogTargetCommands;
+    if (detailed)
+        log("unit name from Quenstar is (" + document->GetStringValue(kName, QStringLiteral("DefaultName")) + ")");
+
+    const double id = document->GetDoubleValue(kUniqueID);
+    // A missing, zero or non-finite id names no unit: looking it up would
+    // match nothing, and creating a unit for it would make a new unit on
+    // every update.
+    if (!document->ObjectExists(kUniqueID) || !std::isfinite(id) || id == 0) {
+        log("unit update refused: unit " + document->GetStringValue(kName) + " has no usable id (\"" +
+            document->GetStringValue(kUniqueID) + "\")");
+        return;
+    }
+
+    const IndexSupport::UnitRef unit = findUnit(*document, id, packetIDs, newUnits, catalogueChanged, detailed);
+    cDatabase& u = *unit;
+    u.isInQuenstar = true;
+    const QString name = document->GetStringValue(kName);
+    if (u.name.compare(name, Qt::CaseInsensitive) != 0) {
+        u.ChangeName(name);
+        catalogueChanged = true;
+        if (detailed)
+            log(QStringLiteral("name of unit has changed updating database index"));
+    }
+
+    if (document->ObjectExists(kValue) && document->ObjectExists(kLastActivity)) {
+        const double value = document->GetDoubleValue(kValue);
+        const std::optional<DateValue> activity = document->getDate(kLastActivity);
+        if (activity && shouldStore(u, value, *activity, detailed)) {
+            if (detailed)
+                log("saving " + u.name + " at: " + activity->ShortDate() + " " + activity->LongTime() +
+                    " value: " + pattern(value, "#.#"));
+            u.AppendDatapoint(activity->TotalSeconds(), value, false);
+        }
+        u.unitXML = document;
+    }
+
+    if (document->ObjectExists(kTargetID)) {
+        const double own = Globals::PrefRoot ? Globals::PrefRoot->GetDoubleValue(kUniqueID) : 0;
+        if (document->GetDoubleValue(kTargetID) == own)
+            metadata::receivedQuenstarMetaUnit(document);
+    } else if (document->ObjectExists(kTargetName)) {
+        log("unit " + name + " has targetName set to " + document->GetStringValue(kTargetName));
+    }
+}
+
+}  // namespace
+
+void QSGotUnitUpdate(cTargetCommand& command)
+{
+    const TargetCommandData data = command.GetData();
+    const CXMLRef* list = std::get_if<CXMLRef>(&data);
+    if (!list || !*list)
+        throw TargetCommandError("QSGotUnitUpdate: the unit list packet carries no keyed document (type \"" +
+                                 command.DataType.toStdString() + "\")");
+    const CXML& root = **list;
+
+    // The unit documents in order. Walked once: looking each up by its
+    // position would scan the list from its start every time.
+    std::vector<CXMLRef> documents;
+    for (const CXMLRef& child : root.Containers())
+        if (child && child->Name.compare(kUnit, Qt::CaseInsensitive) == 0)
+            documents.push_back(child);
+
+    if (!documents.empty()) {
+        QSet<double> packetIDs;
+        packetIDs.reserve(qsizetype(documents.size()));
+        for (const CXMLRef& document : documents)
+            packetIDs.insert(document->GetDoubleValue(kUniqueID));
+
+        NewUnits newUnits;
+        bool catalogueChanged = false;
+        try {
+            for (const CXMLRef& document : documents) {
+                applyUnit(document, packetIDs, newUnits, catalogueChanged);
+                YieldToNextThread();
+            }
+        } catch (...) {
+            newUnits.Finish(false);
+            throw;
+        }
+        newUnits.Finish(catalogueChanged);
+    }
+
+    if (!ConnectionReady) {
+        ConnectionReady = true;
+        log(QStringLiteral("Ready..."));
+    }
+    if (initialConnection && HostLinkSeams::seams().unitListRedraw) {
+        initialConnection = false;
+        HostLinkSeams::seams().unitListRedraw();
+    }
+}
+
+}  // namespace QSSupport

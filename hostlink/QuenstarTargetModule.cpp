@@ -1,0 +1,272 @@
+#include "hostlink/QuenstarTargetModule.h"
+
+#include "core/Globals.h"
+#include "hostlink/HostLinkSeams.h"
+#include "hostlink/QSDispatcher.h"
+#include "hostlink/QSSupport.h"
+#include "hostlink/RawTargetCommand.h"
+#include "hostlink/cTargetCommand.h"
+#include "platform/Baton.h"
+#include "store/IndexSupport.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <atomic>
+
+namespace QuenstarTargetModule {
+
+std::unique_ptr<cQuenstarSocket> QuenstarSocket;
+CXMLRef QuenstarXML;
+
+namespace {
+
+std::unique_ptr<MainTimer> gReconnectTimer;
+std::atomic<quint64> gNextGeneration{1};
+
+const QString kDefaultAddress = QStringLiteral("127.0.0.1");
+constexpr qint64 kDefaultPort = 52301;
+
+// A socket replaced while one of its own handlers may still be on the stack
+// (a handler that restarts the link) lives until that code has returned.
+void retire(std::unique_ptr<cQuenstarSocket> socket)
+{
+    std::shared_ptr<cQuenstarSocket> held(std::move(socket));
+    if (!CallOnMainThread([held] {}))
+        held.reset();
+}
+
+void stopReconnectTimer()
+{
+    gReconnectTimer.reset();
+}
+
+// The link is gone without the program closing it: no unit counts as
+// present in the host any more, and a new attempt follows.
+void connectionLost()
+{
+    ScheduleReconnect();
+    if (IndexSupport::gUnitIndexByID)
+        IndexSupport::ClearAllIsInQuenstarFlags();
+    if (HostLinkSeams::seams().unitListRedraw)
+        HostLinkSeams::seams().unitListRedraw();
+}
+
+}  // namespace
+
+LinkTimings& timings()
+{
+    static LinkTimings t;
+    return t;
+}
+
+// ---- the socket ----
+
+cQuenstarSocket::cQuenstarSocket()
+    : Generation(gNextGeneration.fetch_add(1)), mSocket(new QTcpSocket())
+{
+    QObject::connect(mSocket, &QTcpSocket::connected, mSocket, [this] { Event_Connected(); });
+    QObject::connect(mSocket, &QTcpSocket::readyRead, mSocket, [this] { Event_DataAvailable(); });
+    QObject::connect(mSocket, &QTcpSocket::errorOccurred, mSocket, [this](QAbstractSocket::SocketError) {
+        Event_Error();
+    });
+}
+
+cQuenstarSocket::~cQuenstarSocket()
+{
+    mSocket->disconnect();
+    mSocket->abort();
+    mSocket->deleteLater();
+}
+
+void cQuenstarSocket::Connect(const QString& address, quint16 port)
+{
+    mSocket->connectToHost(address, port);
+}
+
+void cQuenstarSocket::Disconnect()
+{
+    ConnectionState = kClosed;
+    MyPingTimer.reset();
+    Close();
+}
+
+void cQuenstarSocket::Close()
+{
+    // Events of a socket the program closed itself are of no interest.
+    mSocket->disconnect();
+    mSocket->abort();
+}
+
+bool cQuenstarSocket::IsConnected() const
+{
+    return mSocket->state() == QAbstractSocket::ConnectedState;
+}
+
+bool cQuenstarSocket::Write(const QByteArray& bytes)
+{
+    if (!IsConnected())
+        return false;
+    return mSocket->write(bytes) == bytes.size();
+}
+
+void cQuenstarSocket::Poll()
+{
+    if (IsConnected())
+        mSocket->flush();
+}
+
+void cQuenstarSocket::Event_Connected()
+{
+    // The greeting is the one write made outside the write lock: nothing
+    // else can be sent before the connection exists.
+    mSocket->write(RawTargetCommand::Greeting());
+    ConnectionState = kConnected;
+    MyPingTimer = std::make_unique<MainTimer>();
+    MyPingTimer->Start(timings().pingMs, MainTimer::Mode::Periodic, [] { QSSupport::QSSendPing(); });
+    stopReconnectTimer();
+    QSSupport::initialConnection = true;
+}
+
+void cQuenstarSocket::Event_DataAvailable()
+{
+    // One ping follows a silence of pingMs; none after it until data come.
+    if (MyPingTimer)
+        MyPingTimer->Start(timings().pingMs, MainTimer::Mode::SingleShot, [] { QSSupport::QSSendPing(); });
+
+    const QByteArray bytes = mSocket->readAll();
+    TotalReceivedBytes += double(bytes.size());
+    buffer.Append(bytes);
+
+    const quint64 generation = Generation;
+    const auto stillCurrent = [generation] {
+        return QuenstarSocket && QuenstarSocket->Generation == generation;
+    };
+    for (;;) {
+        QByteArray raw;
+        quint32 length = 0;
+        const PacketFramer::Step step = buffer.Next(raw, length);
+        if (step == PacketFramer::Step::NeedMore)
+            return;
+        if (step == PacketFramer::Step::BadLength) {
+            badLength(length);
+            return;
+        }
+        handlePacket(raw);
+        YieldToNextThread();
+        // A handler may have restarted or stopped the link; the packets left
+        // belong to a connection that no longer exists.
+        if (!stillCurrent())
+            return;
+    }
+}
+
+void cQuenstarSocket::handlePacket(const QByteArray& raw)
+{
+    cTargetCommand packet;
+    try {
+        packet.ParseFromRawCommand(raw);
+    } catch (const std::exception& error) {
+        // A packet that cannot be decoded is dropped on its own; the framing
+        // is intact, so the packets after it are still good.
+        Globals::WriteLog(QStringLiteral("dropped a Quenstar target packet that could not be decoded: ") +
+                              QString::fromUtf8(error.what()),
+                          Globals::kOrdinary);
+        return;
+    }
+    try {
+        QSSupport::HandleIncomingCommand(packet);
+    } catch (const std::exception& error) {
+        // One failing handler must not hold back the packets behind it.
+        Globals::describeException(error, QStringLiteral("HandleIncomingCommand ") + packet.TargetClassType + "/" +
+                                              packet.Command);
+        return;
+    } catch (...) {
+        Globals::describeException(std::current_exception(),
+                                   QStringLiteral("HandleIncomingCommand ") + packet.TargetClassType + "/" +
+                                       packet.Command);
+        return;
+    }
+    LastReceived = DateValue::Now();
+    ++InCount;
+}
+
+void cQuenstarSocket::badLength(quint32 length)
+{
+    Globals::WriteLog(QStringLiteral("bad Quenstar target packet length of ") + QString::number(length) +
+                          QStringLiteral(" clearing buffer of suspect data."),
+                      Globals::kOrdinary);
+    buffer.Clear();
+    Close();
+    // Closing raises no error event, so nothing else would bring the link
+    // back: reconnect as after any lost connection.
+    connectionLost();
+}
+
+void cQuenstarSocket::Event_Error()
+{
+    if (ConnectionState != kClosed) {
+        connectionLost();
+    } else {
+        MyPingTimer.reset();
+        stopReconnectTimer();
+    }
+}
+
+// ---- starting and stopping ----
+
+void ScheduleReconnect()
+{
+    gReconnectTimer = std::make_unique<MainTimer>();
+    gReconnectTimer->Start(timings().reconnectMs, MainTimer::Mode::SingleShot, [] { QuenStartTarget(); });
+}
+
+bool ReconnectPending()
+{
+    return gReconnectTimer && gReconnectTimer->IsArmed();
+}
+
+void QuenStartTarget()
+{
+    QSSupport::ConnectionReady = false;
+    if (QuenstarSocket) {
+        QuenstarSocket->Disconnect();
+        QuenstarSocket->MyPingTimer.reset();
+        stopReconnectTimer();
+        retire(std::move(QuenstarSocket));
+    }
+    QuenstarSocket = std::make_unique<cQuenstarSocket>();
+
+    QString address = kDefaultAddress;
+    qint64 port = kDefaultPort;
+    if (Globals::PrefRoot) {
+        address = Globals::PrefRoot->GetStringValue(QStringLiteral("QSAddress"), kDefaultAddress);
+        port = Globals::PrefRoot->GetIntegerValue(QStringLiteral("QSPort"), kDefaultPort);
+    }
+    QuenstarSocket->ConnectionState = kConnecting;
+    ScheduleReconnect();
+    // An attempt without an outcome is abandoned when the reconnect timer
+    // fires and starts the link anew.
+    QuenstarSocket->Connect(address, quint16(port));
+}
+
+void QuenStopTarget()
+{
+    // At quit: a pending reconnection would connect again and store values
+    // while the data are being committed.
+    stopReconnectTimer();
+    if (QuenstarSocket) {
+        QuenstarSocket->Close();
+        QuenstarSocket->MyPingTimer.reset();
+        retire(std::move(QuenstarSocket));
+    }
+}
+
+void QuenShowStatus(const QString& message)
+{
+    try {
+        Globals::WriteLog(message, Globals::kOrdinary);
+    } catch (...) {
+    }
+}
+
+}  // namespace QuenstarTargetModule

@@ -1,0 +1,162 @@
+// Routing of host packets by class and command (letter case ignored), the
+// commands the dispatcher carries out itself, and the ready replay.
+
+#include "HostLinkTestSupport.h"
+
+namespace {
+
+using namespace hostlinktest;
+
+class Dispatcher : public HostLinkTest {
+protected:
+    // Which graph-service handler saw the packet, "" when none.
+    QString routedTo(cTargetCommand packet)
+    {
+        QString seen;
+        auto& g = HostLinkSeams::seams().graphs;
+        g.HandleSubscribeToGraphList = [&](cTargetCommand&) { seen = QStringLiteral("GGls"); };
+        g.HandleUnSubscribeFromGraphList = [&](cTargetCommand&) { seen = QStringLiteral("UGls"); };
+        g.HandleSubscribeToGraph = [&](cTargetCommand&) { seen = QStringLiteral("GGph"); };
+        g.HandleUNSubscribeToGraph = [&](cTargetCommand&) { seen = QStringLiteral("UGph"); };
+        g.HandleRequestForGraph = [&](cTargetCommand&) { seen = QStringLiteral("RGph"); };
+        g.HandleGraphEditCommand = [&](cTargetCommand&) { seen = QStringLiteral("Edit"); };
+        cTargetCommand parsed = roundTrip(packet);
+        QSSupport::HandleIncomingCommand(parsed);
+        g = {};
+        return seen;
+    }
+};
+
+TEST_F(Dispatcher, GraphCommandsReachTheGraphServiceByClassAndCode)
+{
+    const struct {
+        const char* target;
+        const char* command;
+        const char* handler;  // "" : dropped
+        const char* logLine;  // "" : nothing logged
+    } cases[] = {
+        {"Grph", "GGls", "GGls", ""},
+        {"grph", "ggls", "GGls", ""},
+        {"Vemo", "GGls", "GGls", ""},
+        {"VEMO", "ugls", "UGls", ""},
+        {"Grph", "UGls", "UGls", ""},
+        {"Grph", "GGph", "GGph", ""},
+        {"Grph", "UGph", "UGph", ""},
+        {"Grph", "RGph", "RGph", ""},
+        {"Grph", "Edit", "Edit", ""},
+        {"Vemo", "Edit", "", ""},
+        {"Vemo", "GGph", "", "incorrect target class in handle SubscribedToGraph "},
+        {"Vemo", "RGph", "", "incorrect target class in handle request graph"},
+        {"Vemo", "UGph", "", "incorrect target class in unsubscribe to Graph"},
+        {"Xyzw", "GGls", "", ""},
+        {"Grph", "Nope", "", ""},
+    };
+    for (const auto& c : cases) {
+        log.clear();
+        const QString seen = routedTo(hostPacket(QLatin1String(c.target), QLatin1String(c.command)));
+        EXPECT_EQ(seen, QLatin1String(c.handler)) << c.target << "/" << c.command;
+        if (*c.logLine) {
+            ASSERT_EQ(log.size(), 1u) << c.target << "/" << c.command;
+            EXPECT_EQ(log[0].message, QLatin1String(c.logLine));
+            EXPECT_EQ(log[0].colour, QStringLiteral("kwBl"));
+        } else {
+            EXPECT_TRUE(log.empty()) << c.target << "/" << c.command;
+        }
+    }
+}
+
+TEST_F(Dispatcher, GraphCommandsWithoutAGraphServiceAreDropped)
+{
+    cTargetCommand p = hostPacket(QStringLiteral("Grph"), QStringLiteral("GGls"));
+    EXPECT_NO_THROW(QSSupport::HandleIncomingCommand(p));
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(Dispatcher, UnitSettingsCommandFindsTheUnitOrLogs)
+{
+    const auto unit = IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Thermostat"), 55);
+    cTargetCommand p = hostPacket(QStringLiteral("Unit"), QStringLiteral("SKDt"), 55);
+    p.keyedData = std::make_shared<CXML>();
+    p.keyedData->SetBooleanValue(QStringLiteral("SaveAll"), true);
+    cTargetCommand parsed = roundTrip(p);
+    QSSupport::HandleIncomingCommand(parsed);
+    EXPECT_TRUE(unit->MyXML->GetBooleanValue(QStringLiteral("SaveAll")));
+
+    log.clear();
+    cTargetCommand missing = hostPacket(QStringLiteral("unit"), QStringLiteral("skdt"), 56);
+    QSSupport::HandleIncomingCommand(missing);
+    EXPECT_TRUE(logged(QStringLiteral("unable to find a unit to receive the target command")));
+
+    log.clear();
+    cTargetCommand other = hostPacket(QStringLiteral("Unit"), QStringLiteral("Zzzz"), 55);
+    QSSupport::HandleIncomingCommand(other);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(Dispatcher, UnitGoneClearsPresenceAndRefreshesTheListRow)
+{
+    const auto unit = IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Garage"), 77);
+    unit->isInQuenstar = true;
+    std::vector<std::pair<double, quint32>> rows;
+    StoreSeams::hooks().UpdateCountForUnit = [&](double id, quint32 count) { rows.emplace_back(id, count); };
+
+    for (auto setPayload : std::vector<std::function<void(cTargetCommand&)>>{
+             [](cTargetCommand& p) { p.SetDataFromDouble(77); },
+             [](cTargetCommand& p) { p.SetDataFromString(QStringLiteral("77")); }}) {
+        unit->isInQuenstar = true;
+        cTargetCommand p = hostPacket(QStringLiteral("Sysm"), QStringLiteral("UntD"));
+        setPayload(p);
+        cTargetCommand parsed = roundTrip(p);
+        QSSupport::HandleIncomingCommand(parsed);
+        EXPECT_FALSE(unit->isInQuenstar);
+    }
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].first, 77);
+
+    // An id that is nothing: nothing happens.
+    cTargetCommand none = hostPacket(QStringLiteral("Sysm"), QStringLiteral("UntD"));
+    none.SetDataFromDouble(78);
+    QSSupport::HandleIncomingCommand(none);
+    EXPECT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(Dispatcher, FailedUnitListLeavesInitialLoadingRaised)
+{
+    QSSupport::InitialLoading = true;
+    cTargetCommand p = hostPacket(QStringLiteral("Sysm"), QStringLiteral("SULs"));
+    p.SetDataFromString(QStringLiteral("no document"));
+    cTargetCommand parsed = roundTrip(p);
+    EXPECT_THROW(QSSupport::HandleIncomingCommand(parsed), std::exception);
+    EXPECT_TRUE(QSSupport::InitialLoading);
+
+    cTargetCommand empty = hostPacket(QStringLiteral("Sysm"), QStringLiteral("SULs"));
+    empty.SetDataFromPlist(std::make_shared<CXML>());
+    cTargetCommand parsedEmpty = roundTrip(empty);
+    QSSupport::HandleIncomingCommand(parsedEmpty);
+    EXPECT_FALSE(QSSupport::InitialLoading);
+}
+
+TEST_F(Dispatcher, ReadyWithoutALinkKeepsHeldLinesInOrderAndEnds)
+{
+    // No socket: the replayed lines cannot be sent and are held again; the
+    // replay must end all the same, with the lines in their order.
+    Globals::startupLogInfo = {QStringLiteral("one"), QStringLiteral("two")};
+    cTargetCommand p = hostPacket(QStringLiteral("Sysm"), QStringLiteral("PsOK"));
+    QSSupport::HandleIncomingCommand(p);
+    EXPECT_EQ(Globals::startupLogInfo,
+              (QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("password OK sending data")}));
+    EXPECT_TRUE(QSSupport::InitialLoading);
+}
+
+TEST_F(Dispatcher, RecognisedNoOpsChangeNothing)
+{
+    for (const char* command : {"VemR", "Ping"}) {
+        cTargetCommand p = hostPacket(QStringLiteral("Sysm"), QLatin1String(command));
+        QSSupport::HandleIncomingCommand(p);
+    }
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(QSSupport::InitialLoading);
+}
+
+}  // namespace

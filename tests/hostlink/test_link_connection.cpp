@@ -1,0 +1,366 @@
+// The link against a fake host on loopback: greeting and both handshakes,
+// the remote log, values arriving into the store, keep-alive, and the
+// faults: silence, drops, refusals, broken framing, failing packets, quit.
+
+#include "HostLinkTestSupport.h"
+
+#include "core/App.h"
+#include "platform/Baton.h"
+#include "platform/cThread.h"
+
+#include <QFile>
+
+namespace {
+
+using namespace hostlinktest;
+using QuenstarTargetModule::QuenstarSocket;
+
+const QString kSysm = QStringLiteral("Sysm");
+
+class LinkConnection : public HostLinkTest {
+protected:
+    bool waitReady() { return FakeHost::WaitFor([] { return state() == QuenstarTargetModule::kReady; }); }
+};
+
+TEST_F(LinkConnection, ReadyHandshakeGreetsThenSendsIdentityAndUnitRequest)
+{
+    FakeHost host(FakeHost::Handshake::Ready);
+    startLink(host);
+    EXPECT_EQ(state(), QuenstarTargetModule::kConnecting);
+    ASSERT_TRUE(waitReady());
+    ASSERT_TRUE(FakeHost::WaitFor([&] { return host.Count(kSysm, QStringLiteral("RULs")) == 1; }));
+    EXPECT_EQ(host.greeting, QByteArray("targeting:999\r"));
+    ASSERT_GE(host.received.size(), 2u);
+    EXPECT_EQ(host.received[0]->Command, QStringLiteral("Rsys"));
+    EXPECT_EQ(host.received[1]->Command, QStringLiteral("RULs"));
+
+    const CXMLRef identity = std::get<CXMLRef>(host.received[0]->GetData());
+    EXPECT_EQ(identity->GetStringValue(QStringLiteral("Name")), QStringLiteral("Vemo"));
+    const double id = identity->GetDoubleValue(QStringLiteral("UniqueID"));
+    EXPECT_NE(id, 0);
+    // The new id was kept in the preferences and saved with them.
+    EXPECT_EQ(Globals::PrefRoot->GetDoubleValue(QStringLiteral("UniqueID")), id);
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("Preferences"))));
+
+    // A second start carries the same identity.
+    QuenstarTargetModule::QuenStartTarget();
+    ASSERT_TRUE(FakeHost::WaitFor([&] { return host.Count(kSysm, QStringLiteral("Rsys")) == 2; }));
+    EXPECT_EQ(std::get<CXMLRef>(host.Last(kSysm, QStringLiteral("Rsys"))->GetData())
+                  ->GetDoubleValue(QStringLiteral("UniqueID")),
+              id);
+    EXPECT_EQ(host.Connections(), 2);
+}
+
+TEST_F(LinkConnection, PasswordHandshakeReplaysHeldLinesInOrderWithOrdinaryColour)
+{
+    FakeHost host(FakeHost::Handshake::Password);
+    host.password = QStringLiteral("secret");
+    QuenstarTargetModule::QuenstarXML = std::make_shared<CXML>();
+    QuenstarTargetModule::QuenstarXML->SetStringValue(QStringLiteral("QuenstarPassword"), QStringLiteral("secret"));
+
+    Globals::WriteLog(QStringLiteral("early error"), Globals::kError);
+    startLink(host);
+    ASSERT_TRUE(waitReady());
+    ASSERT_TRUE(FakeHost::WaitFor([&] { return host.LogLines().size() >= 4; }));
+
+    const auto spas = host.Last(kSysm, QStringLiteral("Spas"));
+    ASSERT_TRUE(spas);
+    EXPECT_EQ(std::get<QString>(spas->GetData()), QStringLiteral("secret"));
+    EXPECT_EQ(spas->TargetNameForm, QStringLiteral("ID  "));
+
+    EXPECT_EQ(host.LogLines(), (QStringList{QStringLiteral("kwBlearly error"),
+                                            QStringLiteral("kwBlsending authentication"),
+                                            QStringLiteral("kwBlsending authentication..."),
+                                            QStringLiteral("kwBlpassword OK sending data")}));
+    EXPECT_TRUE(Globals::startupLogInfo.isEmpty());
+    // The replay follows the identity and the unit-list request.
+    int firstLog = -1, rul = -1;
+    for (int i = 0; i < int(host.received.size()); ++i) {
+        if (host.received[i]->Command == QStringLiteral("WLog") && firstLog < 0)
+            firstLog = i;
+        if (host.received[i]->Command == QStringLiteral("RULs"))
+            rul = i;
+    }
+    EXPECT_LT(rul, firstLog);
+}
+
+TEST_F(LinkConnection, WrongPasswordLeavesTheLinkAuthenticatingAndLinesHeld)
+{
+    FakeHost host(FakeHost::Handshake::Password);
+    host.password = QStringLiteral("secret");  // the program has none
+    startLink(host);
+    ASSERT_TRUE(FakeHost::WaitFor([&] { return host.Count(kSysm, QStringLiteral("Spas")) == 1; }));
+    EXPECT_EQ(std::get<QString>(host.Last(kSysm, QStringLiteral("Spas"))->GetData()), QString());
+    EXPECT_EQ(state(), QuenstarTargetModule::kAuthenticating);
+    Globals::WriteLog(QStringLiteral("not yet"), Globals::kOrdinary);
+    EXPECT_TRUE(Globals::startupLogInfo.contains(QStringLiteral("not yet")));
+    EXPECT_EQ(host.Count(kSysm, QStringLiteral("WLog")), 0);
+}
+
+TEST_F(LinkConnection, LogLineWhileReadyIsOneWLogPacketColourThenText)
+{
+    FakeHost host;
+    startLink(host);
+    ASSERT_TRUE(waitReady());
+    Globals::WriteLog(QStringLiteral("disk full"), Globals::kError);
+    ASSERT_TRUE(FakeHost::WaitFor([&] { return host.LogLines().contains(QStringLiteral("kwRddisk full")); }));
+    EXPECT_EQ(host.Last(kSysm, QStringLiteral("WLog"))->DataType, QStringLiteral("Stng"));
+}
+
+TEST_F(LinkConnection, UnitListValuesAreStored)
+{
+    FakeHost host;
+    host.units = {{101, QStringLiteral("Porch Light"), 1.0, QStringLiteral("3/4/2024 10:00:00")},
+                  {102, QStringLiteral("Hall Motion"), 0.0, QStringLiteral("3/4/2024 10:05:00")}};
+    startLink(host);
+    ASSERT_TRUE(FakeHost::WaitFor([] { return QSSupport::ConnectionReady; }));
+    for (double id : {101.0, 102.0}) {
+        const auto unit = IndexSupport::GetDatabaseByID(id);
+        ASSERT_TRUE(unit) << id;
+        EXPECT_EQ(unit->RecordCount, 1u);
+        EXPECT_TRUE(unit->isInQuenstar);
+    }
+    EXPECT_EQ(IndexSupport::GetDatabaseByID(101)->LastRecordDate->TotalSeconds(),
+              DateValue(2024, 3, 4, 10, 0, 0).TotalSeconds());
+    EXPECT_FALSE(QSSupport::InitialLoading);
+    EXPECT_TRUE(logged(QStringLiteral("Ready...")));
+
+    // A later change of one unit arrives on its own.
+    host.SendUnitList({{101, QStringLiteral("Porch Light"), 0.0, QStringLiteral("3/4/2024 11:00:00")}});
+    ASSERT_TRUE(FakeHost::WaitFor([] { return IndexSupport::GetDatabaseByID(101)->RecordCount == 2; }));
+    EXPECT_EQ(IndexSupport::GetDatabaseByID(101)->CurrentValue(), 0.0);
+}
+
+TEST_F(LinkConnection, OnePingFollowsSilenceAndNoMoreUntilDataArrive)
+{
+    FakeHost host;
+    host.answerUnitRequests = false;
+    startLink(host);
+    ASSERT_TRUE(waitReady());
+    ASSERT_TRUE(FakeHost::WaitFor([&] { return host.Count(kSysm, QStringLiteral("Ping")) == 1; }, 2000));
+    FakeHost::Spin(3 * QuenstarTargetModule::timings().pingMs);
+    EXPECT_EQ(host.Count(kSysm, QStringLiteral("Ping")), 1);
+    // Data re-arm the ping.
+    host.SendSystem(QStringLiteral("Ping"));
+    ASSERT_TRUE(FakeHost::WaitFor([&] { return host.Count(kSysm, QStringLiteral("Ping")) == 2; }, 2000));
+}
+
+TEST_F(LinkConnection, DroppedConnectionMarksUnitsAbsentAndReconnects)
+{
+    FakeHost host;
+    host.units = {{7, QStringLiteral("Lamp"), 1.0, QStringLiteral("3/4/2024 10:00:00")}};
+    int redraws = 0;
+    HostLinkSeams::seams().unitListRedraw = [&] { ++redraws; };
+    startLink(host);
+    ASSERT_TRUE(FakeHost::WaitFor([] { return QSSupport::ConnectionReady; }));
+    const auto lamp = IndexSupport::GetDatabaseByID(7);
+    ASSERT_TRUE(lamp->isInQuenstar);
+    const int redrawsBefore = redraws;
+
+    host.Drop();
+    ASSERT_TRUE(FakeHost::WaitFor([&] { return !lamp->isInQuenstar; }));
+    EXPECT_GT(redraws, redrawsBefore);
+    // The ready state outlives the error until the link starts again.
+    EXPECT_EQ(state(), QuenstarTargetModule::kReady);
+    EXPECT_TRUE(QuenstarTargetModule::ReconnectPending());
+
+    ASSERT_TRUE(FakeHost::WaitFor([&] { return host.Connections() == 2 && lamp->isInQuenstar; }));
+    EXPECT_EQ(state(), QuenstarTargetModule::kReady);
+}
+
+TEST_F(LinkConnection, RefusedConnectionIsRetriedUntilTheHostListens)
+{
+    FakeHost host;
+    host.StopListening();
+    startLink(host);
+    ASSERT_TRUE(FakeHost::WaitFor([] { return QuenstarTargetModule::ReconnectPending(); }));
+    EXPECT_EQ(state(), QuenstarTargetModule::kConnecting);
+    FakeHost::Spin(2 * QuenstarTargetModule::timings().reconnectMs);
+    EXPECT_EQ(host.Connections(), 0);
+    ASSERT_TRUE(host.Listen());
+    ASSERT_TRUE(waitReady());
+    EXPECT_EQ(host.Connections(), 1);
+}
+
+TEST_F(LinkConnection, BadLengthAfterAGoodPacketHandlesItThenClosesAndReconnects)
+{
+    FakeHost host;
+    host.answerUnitRequests = false;
+    startLink(host);
+    ASSERT_TRUE(waitReady());
+
+    cTargetCommand list;
+    list.TargetClassType = kSysm;
+    list.Command = QStringLiteral("SULs");
+    list.SetDataFromPlist(FakeHost::UnitListDocument({{9, QStringLiteral("Fan"), 1.0, QStringLiteral("1/2/2024 3:04:05")}}));
+    QByteArray broken(5, 'T');
+    broken.replace(1, 4, QByteArray(4, '\0'));
+    host.SendRaw(list.MakeRawCommandString() + broken + QByteArray(60, 'x'));
+
+    ASSERT_TRUE(FakeHost::WaitFor([&] { return logged(QStringLiteral("bad Quenstar target packet length of 0")); }));
+    EXPECT_TRUE(logged(QStringLiteral("bad Quenstar target packet length of 0 clearing buffer of suspect data.")));
+    ASSERT_TRUE(IndexSupport::GetDatabaseByID(9));
+    EXPECT_EQ(IndexSupport::GetDatabaseByID(9)->RecordCount, 1u);
+    EXPECT_EQ(QuenstarSocket->buffer.BufferedBytes(), 0);
+    // The link does not stay dead.
+    ASSERT_TRUE(FakeHost::WaitFor([&] { return host.Connections() == 2; }));
+    ASSERT_TRUE(waitReady());
+}
+
+TEST_F(LinkConnection, FailingPacketsDoNotHoldBackThePacketsBehindThem)
+{
+    FakeHost host;
+    host.answerUnitRequests = false;
+    startLink(host);
+    ASSERT_TRUE(waitReady());
+
+    // A unit list whose payload is no document (its handler raises), then
+    // one whose compressed payload does not inflate, then a good one, all
+    // in one write.
+    cTargetCommand bad;
+    bad.TargetClassType = kSysm;
+    bad.Command = QStringLiteral("SULs");
+    bad.SetDataFromString(QStringLiteral("not a unit list"));
+    cTargetCommand undecodable;
+    undecodable.TargetClassType = kSysm;
+    undecodable.Command = QStringLiteral("SULs");
+    undecodable.DataType = QStringLiteral("plst");
+    undecodable.RawPacketFlags = 2;
+    undecodable.TheData = std::make_shared<MemoryBlock>(QByteArray("\x10\x00\x00\x00garbage", 11));
+    cTargetCommand good;
+    good.TargetClassType = kSysm;
+    good.Command = QStringLiteral("SULs");
+    good.SetDataFromPlist(FakeHost::UnitListDocument({{11, QStringLiteral("Heater"), 3.0, QStringLiteral("1/2/2024 3:04:05")}}));
+    const int before = int(QuenstarSocket->InCount);
+    host.SendRaw(bad.MakeRawCommandString() + undecodable.MakeRawCommandString() + good.MakeRawCommandString());
+
+    ASSERT_TRUE(FakeHost::WaitFor([] { return IndexSupport::GetDatabaseByID(11) != nullptr; }));
+    EXPECT_TRUE(logged(QStringLiteral("HandleIncomingCommand Sysm/SULs")));
+    EXPECT_TRUE(logged(QStringLiteral("could not be decoded")));
+    EXPECT_EQ(QuenstarSocket->InCount, before + 1);
+    EXPECT_TRUE(QuenstarSocket->IsConnected());
+}
+
+TEST_F(LinkConnection, StopDuringAPendingReconnectConnectsNoMore)
+{
+    FakeHost host;
+    host.StopListening();
+    startLink(host);
+    ASSERT_TRUE(FakeHost::WaitFor([] { return QuenstarTargetModule::ReconnectPending(); }));
+    QuenstarTargetModule::QuenStopTarget();
+    EXPECT_FALSE(QuenstarTargetModule::ReconnectPending());
+    host.Listen();
+    FakeHost::Spin(3 * QuenstarTargetModule::timings().reconnectMs);
+    EXPECT_EQ(host.Connections(), 0);
+    EXPECT_FALSE(QuenstarSocket);
+}
+
+TEST_F(LinkConnection, QuitSendsTheLastLineThenStopsTheLinkForGood)
+{
+    FakeHost host;
+    host.answerUnitRequests = false;
+    App app;
+    HostLinkHooks::InstallAppHooks(app);
+    app.startup.startHostLink();
+    QuenstarTargetModule::QuenStopTarget();
+    startLink(host);
+    ASSERT_TRUE(waitReady());
+
+    app.Event_Close();
+    EXPECT_FALSE(QuenstarSocket);
+    ASSERT_TRUE(FakeHost::WaitFor([&] { return host.LogLines().contains(QStringLiteral("kwBlShutting Down...")); }));
+    ASSERT_TRUE(FakeHost::WaitFor([&] { return !host.Connected(); }));
+    FakeHost::Spin(3 * QuenstarTargetModule::timings().reconnectMs);
+    EXPECT_EQ(host.Connections(), 1);
+}
+
+TEST_F(LinkConnection, MetaUnitPacketsGoOutThroughTheLink)
+{
+    FakeHost host;
+    host.answerUnitRequests = false;
+    startLink(host);
+    ASSERT_TRUE(waitReady());
+    metadata::Packet value;
+    value.TargetClassType = QStringLiteral("Unit");
+    value.TargetClassID = 31;
+    value.Command = QStringLiteral("SVal");
+    value.doubleData = 12.5;
+    metadata::seams().sendCommand(value);
+    metadata::Packet definition;
+    definition.TargetClassType = QStringLiteral("Unit");
+    definition.Command = QStringLiteral("Defn");
+    definition.plistData = std::make_shared<CXML>();
+    definition.plistData->SetStringValue(QStringLiteral("DeviceType"), QStringLiteral("Hit Count"));
+    metadata::seams().sendCommand(definition);
+
+    ASSERT_TRUE(FakeHost::WaitFor([&] { return host.Count(QStringLiteral("Unit"), QStringLiteral("Defn")) == 1; }));
+    const auto sent = host.Last(QStringLiteral("Unit"), QStringLiteral("SVal"));
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->TargetClassID, 31);
+    EXPECT_EQ(std::get<double>(sent->GetData()), 12.5);
+    EXPECT_EQ(std::get<CXMLRef>(host.Last(QStringLiteral("Unit"), QStringLiteral("Defn"))->GetData())
+                  ->GetStringValue(QStringLiteral("DeviceType")),
+              QStringLiteral("Hit Count"));
+}
+
+TEST_F(LinkConnection, SendWhileNotConnectedWritesNothing)
+{
+    QSSupport::QuenstarPipeCriticalSection.reset();
+    cTargetCommand p = hostPacket(kSysm, QStringLiteral("Ping"));
+    QSSupport::QSSendCommand(p);
+    EXPECT_FALSE(QSSupport::QuenstarPipeCriticalSection);
+    Globals::WriteLog(QStringLiteral("held while no socket"), Globals::kOrdinary);
+    EXPECT_TRUE(Globals::startupLogInfo.contains(QStringLiteral("held while no socket")));
+}
+
+// A worker that sends numbered packets, yielding between them.
+class SendingThread : public cThread {
+public:
+    explicit SendingThread(int count) : mCount(count) {}
+    std::atomic<bool> done{false};
+
+protected:
+    void Run() override
+    {
+        for (int i = 0; i < mCount; ++i) {
+            cTargetCommand p;
+            p.TargetClassType = QStringLiteral("Grph");
+            p.Command = QStringLiteral("SGph");
+            p.SetDataFromInteger(i);
+            QSSupport::QSSendCommand(p);
+            YieldToNextThread();
+        }
+        done = true;
+    }
+
+private:
+    int mCount;
+};
+
+TEST_F(LinkConnection, WorkerPacketsReachTheHostWholeAndInOrder)
+{
+    FakeHost host;
+    host.answerUnitRequests = false;
+    startLink(host);
+    ASSERT_TRUE(waitReady());
+
+    constexpr int kPackets = 200;
+    SendingThread worker(kPackets);
+    worker.Start();
+    // The main thread sends at the same time.
+    for (int i = 0; i < 20; ++i) {
+        Globals::WriteLog(QStringLiteral("main ") + QString::number(i), Globals::kOrdinary);
+        FakeHost::Spin(1);
+    }
+    ASSERT_TRUE(FakeHost::WaitFor([&] { return worker.done && host.Count(QStringLiteral("Grph"), QStringLiteral("SGph")) == kPackets; }));
+    ASSERT_TRUE(FakeHost::WaitFor([&] { return host.LogLines().size() == 20; }));
+    int next = 0;
+    for (const auto& p : host.received) {
+        if (p->Command == QStringLiteral("SGph")) {
+            EXPECT_EQ(std::get<qint32>(p->GetData()), next++);
+        }
+    }
+    FakeHost::WaitFor([&] { return worker.State() == cThread::ThreadState::NotRunning; });
+}
+
+}  // namespace

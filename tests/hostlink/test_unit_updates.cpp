@@ -1,0 +1,211 @@
+// Applying the host's unit lists and changes to the catalogue and the store:
+// the storing rule, re-keying and renaming, units that share a name, ids
+// that name no unit, meta-unit definitions, and large lists of new units.
+
+#include "HostLinkTestSupport.h"
+
+#include "platform/FileOps.h"
+#include "store/UnitCatalogueFormat.h"
+
+#include <cerrno>
+
+namespace {
+
+using namespace hostlinktest;
+using Unit = FakeHost::Unit;
+
+class UnitUpdates : public HostLinkTest {
+protected:
+    void TearDown() override
+    {
+        FileOps::SetExchangeCallForTesting(nullptr);
+        HostLinkTest::TearDown();
+    }
+
+    void apply(const QList<Unit>& units)
+    {
+        cTargetCommand p = hostPacket(QStringLiteral("Sysm"), QStringLiteral("SULs"));
+        p.SetDataFromPlist(FakeHost::UnitListDocument(units));
+        cTargetCommand parsed = roundTrip(p);
+        QSSupport::QSGotUnitUpdate(parsed);
+    }
+
+    static IndexSupport::UnitRef unit(double id) { return IndexSupport::GetDatabaseByID(id); }
+};
+
+const QString kTen = QStringLiteral("5/6/2024 10:00:00");
+const QString kEleven = QStringLiteral("5/6/2024 11:00:00");
+
+TEST_F(UnitUpdates, StoringRuleCases)
+{
+    const struct {
+        const char* what;
+        bool saveAll;
+        bool hasRecord;  // a first record of value 1 at kTen
+        double value;
+        QString activity;
+        quint32 recordsAfter;
+        const char* detailedLine;
+    } cases[] = {
+        {"no record yet", false, false, 0, kTen, 1, "last record date is nil so saving it by default."},
+        {"value changed", false, true, 2, kTen, 1, "saving value due to current value is different"},
+        {"activity moved", false, true, 1, kEleven, 2, "but the last activity has been updated."},
+        {"nothing changed", false, true, 1, kTen, 1, "not saving as the last activity date has not changed"},
+        {"save all, nothing changed", true, true, 1, kTen, 1, "saving change because SaveAllData flag is on"},
+    };
+    double id = 500;
+    for (const auto& c : cases) {
+        ++id;
+        const auto u = IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Unit ") + QString::number(id), id);
+        u->MyXML->SetBooleanValue(QStringLiteral("SaveAll"), c.saveAll);
+        if (c.hasRecord)
+            u->AppendDatapoint(DateValue(2024, 5, 6, 10, 0, 0).TotalSeconds(), 1, false);
+        Globals::LogTargetCommands = true;
+        log.clear();
+        apply({{id, u->name, c.value, c.activity}});
+        Globals::LogTargetCommands = false;
+        EXPECT_EQ(u->RecordCount, c.recordsAfter) << c.what;
+        EXPECT_TRUE(logged(QLatin1String(c.detailedLine))) << c.what;
+        // The host's document is kept whether or not a record was stored.
+        ASSERT_TRUE(u->unitXML) << c.what;
+        EXPECT_EQ(u->unitXML->GetDoubleValue(QStringLiteral("Value")), c.value) << c.what;
+        if (std::string(c.what) == "value changed") {
+            EXPECT_EQ(u->CurrentValue(), 2.0);
+        }
+    }
+}
+
+TEST_F(UnitUpdates, DocumentWithoutValueOrActivityStoresNothingAndKeepsTheOldDocument)
+{
+    apply({{3, QStringLiteral("Door"), 1.0, kTen}});
+    const CXMLRef first = unit(3)->unitXML;
+    apply({{3, QStringLiteral("Door"), std::nullopt, kEleven}, {4, QStringLiteral("Window"), 1.0, QString()}});
+    EXPECT_EQ(unit(3)->unitXML, first);
+    EXPECT_EQ(unit(3)->RecordCount, 1u);
+    ASSERT_TRUE(unit(4));
+    EXPECT_EQ(unit(4)->RecordCount, 0u);
+    EXPECT_TRUE(unit(4)->isInQuenstar);
+}
+
+TEST_F(UnitUpdates, UnitKnownByNameUnderAnotherIdIsReKeyedNotDuplicated)
+{
+    const auto lamp = IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Lamp"), 5);
+    lamp->AppendDatapoint(DateValue(2024, 5, 6, 9, 0, 0).TotalSeconds(), 1, false);
+    apply({{6, QStringLiteral("Lamp"), 0.0, kTen}});
+    EXPECT_EQ(unit(6), lamp);
+    EXPECT_FALSE(unit(5));
+    EXPECT_EQ(lamp->RecordCount, 2u);
+    EXPECT_EQ(IndexSupport::GetDatabaseCount(), 1);
+}
+
+TEST_F(UnitUpdates, RenameFollowsTheHostButNotForLetterCase)
+{
+    const auto u = IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Kitchen"), 8);
+    apply({{8, QStringLiteral("KITCHEN"), 1.0, kTen}});
+    EXPECT_EQ(u->name, QStringLiteral("Kitchen"));
+    apply({{8, QStringLiteral("Kitchen Light"), 1.0, kTen}});
+    EXPECT_EQ(u->name, QStringLiteral("Kitchen Light"));
+    EXPECT_EQ(IndexSupport::GetDatabaseByName(QStringLiteral("Kitchen Light")), u);
+}
+
+TEST_F(UnitUpdates, TwoHostUnitsWithOneNameKeepTheirOwnSeries)
+{
+    const auto stored = IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Motion"), 20);
+    // The whole list first, the unknown id before the known one.
+    apply({{21, QStringLiteral("Motion"), 1.0, kTen}, {20, QStringLiteral("Motion"), 0.0, kTen}});
+    ASSERT_TRUE(unit(20));
+    ASSERT_TRUE(unit(21));
+    EXPECT_EQ(unit(20), stored);
+    EXPECT_NE(unit(21), stored);
+    EXPECT_TRUE(logged(QStringLiteral("shares its name")));
+
+    // Then changes of each, one at a time: every value lands in its own unit.
+    apply({{21, QStringLiteral("Motion"), 0.0, kEleven}});
+    apply({{20, QStringLiteral("Motion"), 1.0, kEleven}});
+    EXPECT_EQ(unit(20)->RecordCount, 2u);
+    EXPECT_EQ(unit(21)->RecordCount, 2u);
+    EXPECT_EQ(unit(20)->CurrentValue(), 1.0);
+    EXPECT_EQ(unit(21)->CurrentValue(), 0.0);
+    EXPECT_EQ(IndexSupport::GetDatabaseCount(), 2);
+}
+
+TEST_F(UnitUpdates, IdsThatNameNoUnitAreRefused)
+{
+    for (const char* bad : {"nan", "inf", "-inf", "0"}) {
+        auto root = std::make_shared<CXML>();
+        auto doc = std::make_shared<CXML>();
+        doc->Name = QStringLiteral("Unit");
+        doc->SetStringValue(QStringLiteral("UniqueID"), QLatin1String(bad));
+        doc->SetStringValue(QStringLiteral("Name"), QStringLiteral("Ghost"));
+        doc->SetDoubleValue(QStringLiteral("Value"), 1);
+        doc->SetStringValue(QStringLiteral("LastActivity"), kTen);
+        root->InsertContainer(doc);
+        cTargetCommand p = hostPacket(QStringLiteral("Sysm"), QStringLiteral("SULs"));
+        p.SetDataFromPlist(root);
+        log.clear();
+        QSSupport::QSGotUnitUpdate(p);
+        EXPECT_EQ(IndexSupport::GetDatabaseCount(), 0) << bad;
+        EXPECT_TRUE(logged(QStringLiteral("unit update refused"))) << bad;
+    }
+}
+
+TEST_F(UnitUpdates, TargetIdAndTargetNameLines)
+{
+    Globals::PrefRoot->SetDoubleValue(QStringLiteral("UniqueID"), 999);
+    Unit foreign{30, QStringLiteral("Foreign"), 1.0, kTen, 123.0, QStringLiteral("Other")};
+    Unit named{31, QStringLiteral("Named"), 1.0, kTen, std::nullopt, QStringLiteral("Scripts")};
+    apply({foreign, named});
+    EXPECT_FALSE(logged(QStringLiteral("unit Foreign has targetName")));
+    EXPECT_TRUE(logged(QStringLiteral("unit Named has targetName set to Scripts")));
+    EXPECT_EQ(unit(30)->RecordCount, 1u);
+}
+
+TEST_F(UnitUpdates, ReadyIsLoggedOncePerStartAndTheListWindowRedrawnOnce)
+{
+    int redraws = 0;
+    apply({});
+    EXPECT_TRUE(QSSupport::ConnectionReady);
+    EXPECT_EQ(loggedCount(QStringLiteral("Ready...")), 1);
+    EXPECT_TRUE(QSSupport::initialConnection);  // no window yet
+
+    HostLinkSeams::seams().unitListRedraw = [&] { ++redraws; };
+    apply({});
+    apply({});
+    EXPECT_EQ(loggedCount(QStringLiteral("Ready...")), 1);
+    EXPECT_EQ(redraws, 1);
+    EXPECT_FALSE(QSSupport::initialConnection);
+}
+
+TEST_F(UnitUpdates, LargeListOfNewUnitsWritesTheCatalogueOnce)
+{
+    // A first list makes the catalogue files exist, so later saves replace
+    // them through an exchange, which the test counts.
+    apply({{1, QStringLiteral("First"), 1.0, kTen}});
+    int exchanges = 0;
+    // Refusing the exchange makes the store rename the new file over the
+    // old one instead, which is as good for counting.
+    FileOps::SetExchangeCallForTesting([&](const QString&, const QString&) {
+        ++exchanges;
+        return EINVAL;
+    });
+    int rebuilds = 0;
+    IndexSupport::seams().unitListBuildList = [&] { ++rebuilds; };
+
+    QList<Unit> units;
+    for (int i = 0; i < 1500; ++i)
+        units.append({double(1000 + i), QStringLiteral("Sensor %1").arg(i), double(i % 2), kTen});
+    apply(units);
+
+    EXPECT_EQ(IndexSupport::GetDatabaseCount(), 1501);
+    EXPECT_EQ(rebuilds, 1);
+    // One catalogue file and one reap index.
+    EXPECT_EQ(exchanges, 2);
+
+    // What was written holds every unit.
+    IndexSupport::ResetCatalogue();
+    IndexSupport::gIndexFile = FolderItem(dir.filePath(UnitCatalogueFormat::kCatalogueFileName));
+    IndexSupport::LoadDatabase();
+    EXPECT_EQ(IndexSupport::GetDatabaseCount(), 1501);
+}
+
+}  // namespace
