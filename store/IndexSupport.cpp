@@ -13,6 +13,7 @@
 #include "platform/MemoryBlock.h"
 #include "platform/NumberFormat.h"
 #include "store/UnitCatalogueFormat.h"
+#include "store/UnitStatistics.h"
 #include "store/metadata.h"
 
 using namespace UnitCatalogueFormat;
@@ -326,6 +327,7 @@ void InstallStoreHooks()
     h.idChanged = onIDChanged;
     h.unitDeleted = onUnitDeleted;
     h.setLegacyReapDays = onLegacyReapDays;
+    h.DutyCycleLastCycleOnly = UnitStatistics::DutyCycleLastCycleOnly;
 }
 
 void InstallAppHooks(App& app)

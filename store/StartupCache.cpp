@@ -21,13 +21,16 @@
 #include "store/IndexSupport.h"
 #include "store/UnitCatalogueFormat.h"
 
-#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QSet>
 #include <QtEndian>
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 using namespace UnitCatalogueFormat;
@@ -238,6 +241,29 @@ bool restoreFromRecords(const QByteArray& bytes, const std::vector<CachedRecord>
     return true;
 }
 
+// The names of the folder's entries other than folders (a link counts as
+// what it points to), as the file system spells them. One readdir pass gives
+// most names with their type; a QDir listing asked the file system about
+// every entry, which cost more than all the rest of a cached load.
+QSet<QByteArray> entryNames(const FolderItem& folder)
+{
+    QSet<QByteArray> names;
+    DIR* dir = opendir(QFile::encodeName(folder.NativePath()).constData());
+    if (!dir)
+        return names;
+    while (const dirent* entry = readdir(dir)) {
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat st;
+            isFolder = fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (!isFolder)
+            names.insert(QByteArray(entry->d_name));
+    }
+    closedir(dir);
+    return names;
+}
+
 // Data stage on the start-up cache file.
 void loadData(qint64 storedCount)
 {
@@ -283,15 +309,17 @@ void loadData(qint64 storedCount)
     // stands in for two look-ups per unit; a unit with a missing file binds
     // through its own loader, which creates the file.
     const FolderItem& folder = Globals::gDatabaseFolder;
-    const QStringList listed = QDir(folder.NativePath()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
-    const QSet<QString> present(listed.cbegin(), listed.cend());
+    const QSet<QByteArray> present = entryNames(folder);
+    const QByteArray dataSuffix = QFile::encodeName(UnitFileFormat::kDataSuffix);
+    const QByteArray indexSuffix = QFile::encodeName(UnitFileFormat::kIndexSuffix);
     for (const CachedRecord& record : records) {
         cDatabase& unit = *record.unit;
         // The id is formatted once for the three names.
         const QString stem = UnitFileFormat::kFilePrefix + Format(unit.UniqueID, QStringLiteral("#"), QLocale::c());
-        const QString dataName = stem + UnitFileFormat::kDataSuffix;
-        const QString indexName = stem + UnitFileFormat::kIndexSuffix;
-        if (present.contains(dataName) && present.contains(indexName)) {
+        const QByteArray stemBytes = QFile::encodeName(stem);
+        if (present.contains(stemBytes + dataSuffix) && present.contains(stemBytes + indexSuffix)) {
+            const QString dataName = stem + UnitFileFormat::kDataSuffix;
+            const QString indexName = stem + UnitFileFormat::kIndexSuffix;
             unit.MyDataFolderitem = std::make_shared<FolderItem>(folder.Child(dataName));
             unit.MyIndexFolderitem = std::make_shared<FolderItem>(folder.Child(indexName));
             unit.DictionaryFile = std::make_shared<FolderItem>(folder.Child(stem + UnitFileFormat::kSettingsSuffix));

@@ -84,13 +84,10 @@ template <typename Visit>
 {
     if (!(firstDate <= end))
         return;
-    while (anotherRecord(reader, length)) {
-        const Record r = readRecord(reader);
-        visit(r);
-        YieldToNextThread();
-        if (!(r.date <= end))
-            break;
-    }
+    reader.forEachRecord(length, [&](double date, double value) {
+        visit(Record{date, value});
+        return date <= end;
+    });
 }
 
 // Whole seconds of on-time: each addition is made in doubles and cut toward

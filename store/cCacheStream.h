@@ -14,6 +14,7 @@
 // length last seen or the reader moves to another block, which keeps a read
 // loop free of system calls.
 
+#include "platform/Baton.h"
 #include "store/cDiskCacheChunk.h"
 
 #include <QString>
@@ -49,6 +50,16 @@ public:
         }
         return readDoubleSlow();
     }
+
+    // Reads whole records (date, value) from the offset while one ends at or
+    // before byte `limit`, calling visit(date, value) for each and yielding
+    // after each; stops after the record for which visit returns false. The
+    // same records and yields as pairs of ReadDouble, but a run of records
+    // inside one block is read straight from the block's memory, so visit
+    // must not append to the unit being read (other threads may, at the
+    // yields).
+    template <typename Visit>
+    void forEachRecord(qint64 limit, Visit&& visit);
 
     // True at the end of the data (also for a reader never opened).
     bool Eof()
@@ -96,3 +107,46 @@ private:
     qint64 m_fastBase = 0;
     qint64 m_fastLimit = 0;
 };
+
+template <typename Visit>
+void cCacheStream::forEachRecord(qint64 limit, Visit&& visit)
+{
+    constexpr qint64 kRecord = 16;
+    while (moffset + kRecord <= limit) {
+        if (moffset + kRecord > m_fastLimit) {
+            // The record is not (or not wholly) in the bytes already seen:
+            // the reads move blocks and look again.
+            const double date = ReadDouble();
+            const double value = ReadDouble();
+            const bool more = visit(date, value);
+            YieldToNextThread();
+            if (!more)
+                return;
+            continue;
+        }
+        // A run inside the current block. A yield that hands on may let the
+        // appender grow the block, which can move its memory, so the run
+        // ends there and the next one takes the address again.
+        const char* bytes = m_fastBytes->Bytes().constData() - m_fastBase;
+        const qint64 end = qMin(limit, m_fastLimit);
+        qint64 at = moffset;
+        while (at + kRecord <= end) {
+            const double date = qFromBigEndian<double>(bytes + at);
+            const double value = qFromBigEndian<double>(bytes + at + 8);
+            at += kRecord;
+            const bool more = visit(date, value);
+            if (Q_UNLIKELY(Baton::detail::gWaiting.load(std::memory_order_relaxed) != 0)) {
+                moffset = at;
+                Baton::detail::YieldSlow();
+                if (!more)
+                    return;
+                break;
+            }
+            if (!more) {
+                moffset = at;
+                return;
+            }
+        }
+        moffset = at;
+    }
+}

@@ -8,6 +8,8 @@
 #include "store/UnitFileFormat.h"
 #include "store/cDatabase.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace diskCache {
@@ -32,33 +34,50 @@ quint32 blockStart(quint32 offset)
     return quint32(UnitFileFormat::BlockStart(offset));
 }
 
-// Where the last hit was found: a reader moving forward through a file
-// mostly wants the block that was loaded right after the previous one.
-qsizetype lastHit = 0;
+// The listed blocks by file identity, then by block number within the
+// file: a lookup costs the same however full the cache is. Kept in step with
+// ActiveDiskChunks by every change this file makes to the list.
+QHash<const FolderItem*, QHash<quint32, ChunkRef>> blockIndex;
 
-ChunkRef findBlock(const std::shared_ptr<FolderItem>& file, quint32 offset, bool yieldEachStep)
+quint32 blockNumber(qint64 offset)
 {
-    for (qsizetype i : {lastHit + 1, lastHit}) {
-        if (i >= 0 && i < ActiveDiskChunks.size()) {
-            const ChunkRef& chunk = ActiveDiskChunks.at(i);
-            if (chunk->RawFolderitem == file && chunk->holds(offset)) {
-                lastHit = i;
-                return chunk;
-            }
-        }
-    }
-    // Re-read the length at every step: another thread may change the list
-    // at a yield, and the walk must never run past its end.
-    for (qsizetype i = 0; i < ActiveDiskChunks.size(); ++i) {
-        const ChunkRef& chunk = ActiveDiskChunks.at(i);
-        if (chunk->RawFolderitem == file && chunk->holds(offset)) {
-            lastHit = i;
-            return chunk;
-        }
-        if (yieldEachStep)
-            YieldToNextThread();
-    }
-    return nullptr;
+    return quint32(offset / UnitFileFormat::kBlockSize);
+}
+
+void indexBlock(const ChunkRef& chunk)
+{
+    blockIndex[chunk->RawFolderitem.get()].insert(blockNumber(chunk->offsetStart), chunk);
+}
+
+// Forgets `chunk` if the index names it (a block put on the list from
+// outside is not indexed).
+void unindexBlock(const ChunkRef& chunk)
+{
+    const auto file = blockIndex.find(chunk->RawFolderitem.get());
+    if (file == blockIndex.end())
+        return;
+    const auto entry = file->find(blockNumber(chunk->offsetStart));
+    if (entry != file->end() && *entry == chunk)
+        file->erase(entry);
+    if (file->isEmpty())
+        blockIndex.erase(file);
+}
+
+void removeBlockAt(qsizetype i)
+{
+    unindexBlock(ActiveDiskChunks.at(i));
+    ActiveDiskChunks.removeAt(i);
+}
+
+ChunkRef findBlock(const std::shared_ptr<FolderItem>& file, quint32 offset)
+{
+    const auto blocks = blockIndex.constFind(file.get());
+    if (blocks == blockIndex.cend())
+        return nullptr;
+    const auto entry = blocks->constFind(blockNumber(offset));
+    if (entry == blocks->cend() || !(*entry)->holds(offset))
+        return nullptr;
+    return *entry;
 }
 
 // Evicts until the list has room for one more block. Returns false when
@@ -71,7 +90,7 @@ bool makeRoom()
         bool removed = false;
         for (qsizetype i = 0; i < ActiveDiskChunks.size(); ++i) {
             if (ActiveDiskChunks.at(i)->InUseStreams.isEmpty()) {
-                ActiveDiskChunks.removeAt(i);
+                removeBlockAt(i);
                 removed = true;
                 break;
             }
@@ -110,12 +129,12 @@ ChunkRef getDiskBlock(const std::shared_ptr<FolderItem>& file, quint32 offset)
             chunk->loadFromFile(file, blockStart(offset), 0);
             return chunk;
         }
-        if (ChunkRef hit = findBlock(file, offset, true))
+        if (ChunkRef hit = findBlock(file, offset))
             return hit;
         permit.emplace();
         // Searched again under the permit: a thread that missed the same
         // range while we waited has added it by now.
-        if (ChunkRef hit = findBlock(file, offset, false))
+        if (ChunkRef hit = findBlock(file, offset))
             return hit;
         if (!makeRoom()) {
             const QString n = QString::number(ActiveDiskChunks.size());
@@ -128,6 +147,7 @@ ChunkRef getDiskBlock(const std::shared_ptr<FolderItem>& file, quint32 offset)
         auto chunk = std::make_shared<cDiskCacheChunk>();
         chunk->loadFromFile(file, blockStart(offset), 0);
         ActiveDiskChunks.append(chunk);
+        indexBlock(chunk);
         return chunk;
     } catch (const std::exception&) {
         Globals::WriteLog(QStringLiteral("exception in getDiskBlock"), Globals::kOrdinary);
@@ -164,7 +184,7 @@ ChunkRef getCurrentDiskBlock(const std::shared_ptr<FolderItem>& file, qint64 end
                 // longer match the file there: appends must not go to it, and
                 // readers must reload it from the file.
                 chunk->endOfFile = false;
-                ActiveDiskChunks.removeAt(i);
+                removeBlockAt(i);
             } else {
                 ++i;
             }
@@ -195,7 +215,7 @@ ChunkRef getLastRecordBlock(const std::shared_ptr<FolderItem>& file, qint64 endO
                 ++i;
             } else {
                 chunk->endOfFile = false;
-                ActiveDiskChunks.removeAt(i);
+                removeBlockAt(i);
             }
         }
         return found;
@@ -211,11 +231,12 @@ void ClearDiskCache(const std::shared_ptr<FolderItem>& file)
         PermitGuard permit;
         if (!file) {
             ActiveDiskChunks.clear();
+            blockIndex.clear();
             return;
         }
         for (qsizetype i = ActiveDiskChunks.size() - 1; i >= 0; --i) {
             if (i < ActiveDiskChunks.size() && ActiveDiskChunks.at(i)->RawFolderitem == file)
-                ActiveDiskChunks.removeAt(i);
+                removeBlockAt(i);
             YieldToNextThread();
         }
     } catch (const std::exception& e) {

@@ -25,6 +25,9 @@ namespace diskCache {
 using ChunkRef = std::shared_ptr<cDiskCacheChunk>;
 
 // The cached blocks, oldest addition first; eviction re-sorts by lastUsed.
+// Read it freely, but change it only through the functions below: they keep
+// an index by file and block number beside it, and a block added from
+// outside is never found by getDiskBlock.
 extern QList<ChunkRef> ActiveDiskChunks;
 // Created at start-up; created on first use when missing.
 extern std::unique_ptr<cSemaphore> cacheAccessSemaphore;

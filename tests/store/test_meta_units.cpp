@@ -244,6 +244,16 @@ TEST_F(MetaUnitTest, TwoLastCycleMetaUnitsShareOneComputationPerStoredValue)
     EXPECT_TRUE(sent.empty());
 }
 
+TEST_F(MetaUnitTest, TheStartUpHooksGiveALastCycleMetaUnitItsSourcesDutyCycle)
+{
+    // No hook of the test's own: the one the store installs at start-up.
+    metadata::receivedQuenstarMetaUnit(definition(500, QStringLiteral("Duty Cycle Of Last Cycle"), 1));
+    sent.clear();
+    // The three newest records: off at -2000 s, on at -1000 s, off at +5 s.
+    source->AppendDatapoint(kNow + 5, 0, false);
+    EXPECT_EQ(reportedValues(500), std::vector<double>{50.1});
+}
+
 TEST_F(MetaUnitTest, ADefinitionBeforeItsSourceExistsLinksOnTheNextOne)
 {
     metadata::receivedQuenstarMetaUnit(definition(500, QStringLiteral("Hit Count"), 2, 1, 0));

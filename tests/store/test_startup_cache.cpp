@@ -247,6 +247,31 @@ TEST_F(StartupCacheTest, AnEmptyCatalogueWithACacheFallsBackAndLabelsZeroUnits)
     EXPECT_FALSE(QFile::exists(cachePath()));
 }
 
+// A restored unit is bound to its files directly only when both are there
+// (a link to a file counts as the file); otherwise its own loader binds it.
+TEST_F(StartupCacheTest, ARestoredUnitWhoseDataFileIsGoneLoadsFromItsFiles)
+{
+    makeThreeUnits();
+    const auto expected = truth();
+    IndexSupport::CommitAllData();
+    ASSERT_TRUE(QFile::rename(dataPath(101), path(QStringLiteral("elsewhere"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("elsewhere")), dataPath(101)));
+    ASSERT_TRUE(QFile::remove(dataPath(102)));
+    restart(false);
+
+    auto linked = GetDatabaseByID(101);
+    EXPECT_EQ(summaryOf(*linked), expected.at(101));
+    ASSERT_TRUE(linked->MyDataFolderitem);
+    EXPECT_EQ(linked->MyDataFolderitem->NativePath(), dataPath(101));
+    // The unit's own loader ran and made a new data file.
+    auto gone = GetDatabaseByID(102);
+    EXPECT_TRUE(gone->Ready && gone->indexLoaded);
+    EXPECT_TRUE(QFile::exists(dataPath(102)));
+    ASSERT_TRUE(gone->MyDataFolderitem);
+    EXPECT_EQ(gone->MyDataFolderitem->NativePath(), dataPath(102));
+    EXPECT_EQ(summaryOf(*GetDatabaseByID(103)), expected.at(103));
+}
+
 TEST_F(StartupCacheTest, AUnitMissingFromTheCacheLoadsFromItsFilesAfterTheWindowCloses)
 {
     makeThreeUnits();

@@ -8,6 +8,8 @@
 
 #include <QRandomGenerator>
 
+#include <functional>
+
 using namespace storetest;
 
 namespace {
@@ -126,6 +128,115 @@ TEST_F(CacheTest, CacheSwitchedOffKeepsNothing)
     EXPECT_TRUE(diskCache::ActiveDiskChunks.isEmpty());
     EXPECT_FALSE(diskCache::getCurrentDiskBlock(f, 100));
 }
+
+// The batch read of the statistics scans against the same records read as
+// pairs of doubles: across blocks, from the middle of a block, bounded by a
+// limit that cuts a record, stopped by the visitor, and on records appended
+// to the end block after the reader last looked at it.
+TEST_F(CacheTest, RecordRunsReadWhatPairsOfDoublesRead)
+{
+    const std::vector<Record> records = ascending(1300);  // three blocks
+    writeUnitFiles(kId, records);
+    auto unit = loadUnit(kId);
+    auto runFrom = [&](qint64 firstRecord, qint64 limit, std::function<bool(const Record&)> more) {
+        auto r = unit->getCacheForReading(0);
+        r->setOffset(firstRecord * 16);
+        std::vector<Record> read;
+        r->forEachRecord(limit, [&](double d, double v) {
+            read.emplace_back(d, v);
+            return more(read.back());
+        });
+        return std::make_pair(read, r->offset());
+    };
+    const auto always = [](const Record&) { return true; };
+
+    auto [all, end] = runFrom(7, 1300 * 16, always);
+    EXPECT_EQ(all, std::vector<Record>(records.begin() + 7, records.end()));
+    EXPECT_EQ(end, 1300 * 16);
+
+    // A limit inside record 1001 reads up to record 1000 only.
+    auto [bounded, boundedEnd] = runFrom(0, 1001 * 16 + 8, always);
+    EXPECT_EQ(bounded, std::vector<Record>(records.begin(), records.begin() + 1001));
+    EXPECT_EQ(boundedEnd, 1001 * 16);
+
+    // Stops after the record the visitor refuses, past the block boundary.
+    const double stopAt = records[520].first;
+    auto [stopped, stoppedEnd] = runFrom(490, 1300 * 16, [&](const Record& r) { return r.first < stopAt; });
+    EXPECT_EQ(stopped, std::vector<Record>(records.begin() + 490, records.begin() + 521));
+    EXPECT_EQ(stoppedEnd, 521 * 16);
+
+    // The reader saw the end block without these records.
+    auto r = unit->getCacheForReading(0);
+    r->setOffset(1290 * 16);
+    int before = 0;
+    r->forEachRecord(1300 * 16, [&](double, double) { return ++before, true; });
+    EXPECT_EQ(before, 10);
+    for (int i = 0; i < 30; ++i)
+        unit->AppendDatapoint(records.back().first + 60 * (i + 1), 100 + i, false);
+    std::vector<Record> appended;
+    r->forEachRecord(1330 * 16, [&](double d, double v) { return appended.emplace_back(d, v), true; });
+    const std::vector<Record> onDisk = recordsOnDisk(kId);
+    ASSERT_EQ(onDisk.size(), 1330u);
+    EXPECT_EQ(appended, std::vector<Record>(onDisk.begin() + 1300, onDisk.end()));
+}
+
+struct DropCase {
+    const char* label;
+    // Drops the block at 0 of `f` (a 96-byte file) in one of the ways the
+    // cache lets a block go.
+    std::function<void(const std::shared_ptr<FolderItem>& f)> drop;
+};
+
+void PrintTo(const DropCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class CacheDropTest : public CacheTest, public ::testing::WithParamInterface<DropCase> {};
+
+// Blocks are found through an index kept beside the list: a block that left
+// the list must leave the index too, or readers would get bytes the
+// appender no longer keeps in step.
+TEST_P(CacheDropTest, ADroppedBlockIsNeverFoundAgain)
+{
+    auto f = fileWith(QStringLiteral("f"), 96);
+    auto other = fileWith(QStringLiteral("g"), 8000 * 3);
+    const diskCache::ChunkRef dropped = diskCache::getDiskBlock(f, 0);
+    const diskCache::ChunkRef kept = diskCache::getDiskBlock(other, 0);
+    ASSERT_EQ(diskCache::getDiskBlock(f, 40), dropped);
+    GetParam().drop(f);
+    ASSERT_FALSE(diskCache::ActiveDiskChunks.contains(dropped));
+
+    const diskCache::ChunkRef fresh = diskCache::getDiskBlock(f, 40);
+    ASSERT_TRUE(fresh);
+    EXPECT_NE(fresh, dropped);
+    EXPECT_TRUE(diskCache::ActiveDiskChunks.contains(fresh));
+    EXPECT_EQ(diskCache::getDiskBlock(f, 0), fresh);
+    if (diskCache::ActiveDiskChunks.contains(kept)) {
+        EXPECT_EQ(diskCache::getDiskBlock(other, 7999), kept);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, CacheDropTest,
+    ::testing::Values(
+        DropCase{"evicted",
+                 [](const std::shared_ptr<FolderItem>&) {
+                     diskCache::kChunkLimit = 1;
+                     auto filler = std::make_shared<FolderItem>(*diskCache::ActiveDiskChunks.at(1)->RawFolderitem);
+                     diskCache::getDiskBlock(filler, 8000);
+                     diskCache::getDiskBlock(filler, 16000);
+                 }},
+        DropCase{"clearedWithItsFile", [](const std::shared_ptr<FolderItem>& f) { diskCache::ClearDiskCache(f); }},
+        DropCase{"clearedWithEveryBlock",
+                 [](const std::shared_ptr<FolderItem>&) { diskCache::ClearDiskCache(nullptr); }},
+        // The file is longer than the end block says: appends must not go to it.
+        DropCase{"endDisagrees",
+                 [](const std::shared_ptr<FolderItem>& f) { diskCache::getCurrentDiskBlock(f, 112); }},
+        // The file is shorter than the block: its last record is elsewhere.
+        DropCase{"lastRecordDisagrees",
+                 [](const std::shared_ptr<FolderItem>& f) { diskCache::getLastRecordBlock(f, 80); }}),
+    [](const ::testing::TestParamInfo<DropCase>& info) { return std::string(info.param.label); });
 
 TEST_F(CacheTest, ClearingOneUnitLeavesTheOthersInOrder)
 {
@@ -283,6 +394,7 @@ TEST_F(CacheTest, CachedReadsEqualTheFileAfterRandomAppendsReadsAndEvictions)
 
 }  // namespace
 
+#include "platform/FileOps.h"
 #include "platform/cThread.h"
 
 #include <atomic>
@@ -291,9 +403,11 @@ namespace {
 
 // Reads the whole unit again and again on a worker thread and checks that
 // every record it sees is the one the appender wrote at that position.
+// Batched, it reads through the statistics scans' record runs, up to the
+// length the file had when the pass began.
 class ReaderThread : public cThread {
 public:
-    explicit ReaderThread(cDatabase& unit) : m_unit(unit) {}
+    ReaderThread(cDatabase& unit, bool batched) : m_unit(unit), m_batched(batched) {}
     std::atomic<bool> stop{false};
     int passes = 0;
     int bad = 0;
@@ -305,7 +419,14 @@ protected:
         while (!stop) {
             std::unique_ptr<cCacheStream> r = m_unit.getCacheForReading(0);
             qint64 i = 0;
-            while (r && !r->Eof()) {
+            if (r && m_batched) {
+                r->forEachRecord(FileOps::LogicalLength(*m_unit.MyDataFolderitem), [&](double d, double v) {
+                    bad += (d != 3.0e9 + double(i) || v != double(i % 5)) ? 1 : 0;
+                    ++i;
+                    return true;
+                });
+            }
+            while (r && !m_batched && !r->Eof()) {
                 const double d = r->ReadDouble();
                 const double v = r->ReadDouble();
                 bad += (d != 3.0e9 + double(i) || v != double(i % 5)) ? 1 : 0;
@@ -320,27 +441,34 @@ protected:
 
 private:
     cDatabase& m_unit;
+    bool m_batched;
 };
 
 TEST_F(CacheTest, AWorkerReadsConsistentRecordsWhileTheMainThreadAppends)
 {
-    diskCache::kChunkLimit = 3;  // evictions under the reader too
-    auto unit = loadUnit(kId);
-    ReaderThread reader(*unit);
-    reader.Start();
-    qint64 next = 0;
-    for (int batch = 0; batch < 40; ++batch) {
-        for (int i = 0; i < 150; ++i, ++next)
-            unit->AppendDatapoint(3.0e9 + double(next), double(next % 5), false);
-        spinEventLoop(2);
+    for (const bool batched : {false, true}) {
+        SCOPED_TRACE(batched ? "record runs" : "pairs of doubles");
+        diskCache::ClearDiskCache(nullptr);
+        QFile::remove(dataPath(kId));
+        QFile::remove(indexPath(kId));
+        diskCache::kChunkLimit = 3;  // evictions under the reader too
+        auto unit = loadUnit(kId);
+        ReaderThread reader(*unit, batched);
+        reader.Start();
+        qint64 next = 0;
+        for (int batch = 0; batch < 40; ++batch) {
+            for (int i = 0; i < 150; ++i, ++next)
+                unit->AppendDatapoint(3.0e9 + double(next), double(next % 5), false);
+            spinEventLoop(2);
+        }
+        reader.stop = true;
+        while (reader.State() != cThread::ThreadState::NotRunning)
+            spinEventLoop(5);
+        EXPECT_GT(reader.passes, 5);
+        EXPECT_GT(reader.longest, 1000);
+        EXPECT_EQ(reader.bad, 0);
+        EXPECT_EQ(recordsOnDisk(kId).size(), size_t(next));
     }
-    reader.stop = true;
-    while (reader.State() != cThread::ThreadState::NotRunning)
-        spinEventLoop(5);
-    EXPECT_GT(reader.passes, 5);
-    EXPECT_GT(reader.longest, 1000);
-    EXPECT_EQ(reader.bad, 0);
-    EXPECT_EQ(recordsOnDisk(kId).size(), size_t(next));
 }
 
 }  // namespace
