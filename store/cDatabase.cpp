@@ -134,6 +134,25 @@ void cDatabase::OpenDataFile()
                                         QStringLiteral("error creating new data file at(") +
                                             MyDataFolderitem->NativePath() + QStringLiteral(")"));
     DataStream->SetLittleEndian(false);
+    if (RecordCount != 0 || LastRecordDate) {
+        // The unit knew records that are gone with its file. Appending at the
+        // old count would put zero records dated 1904 before the new value,
+        // so its summary and index start again from the empty file.
+        Globals::WriteLog(name + QStringLiteral(": data file \"") + MyDataFolderitem->Name() +
+                              QStringLiteral("\" was missing; a new empty one was made and the ") +
+                              QString::number(RecordCount) + QStringLiteral(" records it held are gone"),
+                          Globals::kOrdinary);
+        RecordCount = 0;
+        FirstRecordDate.reset();
+        LastRecordDate.reset();
+        mCurrentValue = 0;
+        IndexDate.clear();
+        if (IndexStream)
+            IndexStream->SetLength(0);
+        else if (MyIndexFolderitem && MyIndexFolderitem->Exists())
+            MyIndexFolderitem->Delete();
+        diskCache::ClearDiskCache(this);
+    }
     Ready = true;
 }
 

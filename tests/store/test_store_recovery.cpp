@@ -83,6 +83,31 @@ TEST_F(RecoveryTest, MissingIndexIsRebuiltFromTheData)
     EXPECT_EQ(unit->RecordCount, 1001u);
 }
 
+TEST_F(RecoveryTest, DataFileRemovedUnderALoadedUnitStartsItAgainFromNoRecords)
+{
+    // The files of a unit that was loaded (or restored from the start-up
+    // cache) can vanish before its next append. The new data file is empty:
+    // appending at the old record count would leave a run of zero records
+    // dated 1904 in front of the new value.
+    const std::vector<Record> records = ascending(3);
+    writeAll(dataPath(kId), encodeRecords(records));
+    auto unit = loadUnit(kId);
+    unit->CloseFiles();
+    ASSERT_TRUE(QFile::remove(dataPath(kId)));
+    ASSERT_TRUE(QFile::remove(indexPath(kId)));
+    LogRecorder log;
+
+    const double when = records.back().first + 60;
+    unit->AppendDatapoint(when, 1, false);
+
+    EXPECT_EQ(recordsOnDisk(kId), (std::vector<Record>{{when, 1}}));
+    EXPECT_EQ(indexOnDisk(kId), std::vector<double>{when});
+    EXPECT_EQ(unit->RecordCount, 1u);
+    ASSERT_TRUE(unit->FirstRecordDate.has_value());
+    EXPECT_EQ(unit->FirstRecordDate->TotalSeconds(), when);
+    EXPECT_TRUE(log.containsPart(QStringLiteral("was missing; a new empty one was made")));
+}
+
 // ---- an appender killed at random moments ----
 
 // Where the child reports how many appends have returned: a shared mapping
