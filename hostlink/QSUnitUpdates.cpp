@@ -50,20 +50,7 @@ public:
 
     IndexSupport::UnitRef Create(const QString& name, double id)
     {
-        using namespace IndexSupport;
-        auto unit = std::make_shared<cDatabase>();
-        unit->UniqueID = id;
-        unit->name = name;
-        const FolderItem& folder = Globals::gDatabaseFolder;
-        unit->LoadFromFile(std::make_shared<FolderItem>(folder.Child(cDatabase::DataFileName(id))),
-                           std::make_shared<FolderItem>(folder.Child(cDatabase::IndexFileName(id))),
-                           std::make_shared<FolderItem>(folder.Child(cDatabase::SettingsFileName(id))));
-        gUnitIndexByID->insert(id, unit);
-        gUnitIndexByName->insert(NameKey(name), unit);
-        if (!gReapIndex)
-            gReapIndex = std::make_unique<ReapIndex>();
-        gReapIndex->insert(id, kDefaultReapDays);
-        gIndexHasChanges = true;
+        IndexSupport::UnitRef unit = IndexSupport::EnterNewUnit(name, id);
         mCreated = true;
         return unit;
     }

@@ -175,15 +175,15 @@ qint64 GetDatabaseCount()
     return gUnitIndexByID->size();
 }
 
-UnitRef MakeNewDatabaseWithName(const QString& name, double id)
+UnitRef EnterNewUnit(const QString& name, double id)
 {
-    requireCatalogue("MakeNewDatabaseWithName");
+    requireCatalogue("EnterNewUnit");
     if (id == 0) {
         do
             id = Globals::uniqueMicroseconds();
         while (gUnitIndexByID->contains(id));
     } else if (const UnitRef holder = gUnitIndexByID->value(id)) {
-        throw RuntimeException(("IndexSupport.MakeNewDatabaseWithName: unit id " + idText(id) +
+        throw RuntimeException(("IndexSupport.EnterNewUnit: unit id " + idText(id) +
                                 " is already held by unit \"" + holder->name + "\"; \"" + name + "\" was not created")
                                    .toStdString());
     }
@@ -197,10 +197,17 @@ UnitRef MakeNewDatabaseWithName(const QString& name, double id)
     gUnitIndexByID->insert(id, unit);
     gUnitIndexByName->insert(NameKey(name), unit);
     gIndexHasChanges = true;
-    SaveIndex();
     if (!gReapIndex)
         gReapIndex = std::make_unique<ReapIndex>();
     gReapIndex->insert(id, kDefaultReapDays);
+    return unit;
+}
+
+UnitRef MakeNewDatabaseWithName(const QString& name, double id)
+{
+    requireCatalogue("MakeNewDatabaseWithName");
+    UnitRef unit = EnterNewUnit(name, id);
+    SaveIndex();
     SaveReapIndex();
     if (seams().unitListBuildList)
         seams().unitListBuildList();

@@ -67,6 +67,10 @@ qint64 GetDatabaseCount();
 // with a RuntimeException. Errors of the unit's files pass to the caller,
 // and the unit is then not entered.
 UnitRef MakeNewDatabaseWithName(const QString& name, double id);
+// The creation steps of MakeNewDatabaseWithName without its saves: for a
+// caller that enters many units and writes the catalogue, the reap index and
+// the unit list once at the end.
+UnitRef EnterNewUnit(const QString& name, double id);
 // Writes the catalogue file when gIndexHasChanges is raised.
 void SaveIndex();
 void ClearAllIsInQuenstarFlags();
