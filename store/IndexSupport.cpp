@@ -214,6 +214,37 @@ UnitRef MakeNewDatabaseWithName(const QString& name, double id)
     return unit;
 }
 
+bool WriteReplacing(const FolderItem& target, const FolderItem& file, const QByteArray& bytes,
+                    const ReplaceTexts& texts)
+{
+    const bool replacing = target.NativePath() != file.NativePath();
+    std::unique_ptr<BinaryStream> stream = BinaryStream::Create(target);
+    if (!stream) {
+        Globals::WriteLog(texts.createFailed, Globals::kOrdinary);
+        return false;
+    }
+    try {
+        stream->WriteBytes(bytes);
+        stream->SyncToDisk();
+        stream->Close();
+    } catch (const std::exception& e) {
+        // A short file must not replace a whole one.
+        stream.reset();
+        if (replacing)
+            target.Delete();
+        Globals::WriteLog(texts.writeFailed + QString::fromUtf8(e.what()), Globals::kOrdinary);
+        return false;
+    }
+    stream.reset();
+    if (!replacing)
+        return true;
+    const bool swapped = FileOps::ExchangeFiles(target, file) == 0;
+    if (!swapped)
+        Globals::WriteLog(texts.swapFailed, Globals::kOrdinary);
+    target.Delete();
+    return swapped;
+}
+
 void SaveIndex()
 {
     if (!gIndexHasChanges || !gUnitIndexByID)
@@ -242,33 +273,12 @@ void SaveIndex()
             YieldToNextThread();
         }
     }
-    std::unique_ptr<BinaryStream> stream = BinaryStream::Create(target);
-    if (!stream) {
-        Globals::WriteLog(QStringLiteral("unable to create the unit index file: (") + target.NativePath() +
-                              QStringLiteral(")"),
-                          Globals::kOrdinary);
-        return;
-    }
-    try {
-        stream->WriteBytes(block.Bytes());
-        stream->SyncToDisk();
-        stream->Close();
-    } catch (const std::exception& e) {
-        // A short catalogue must not replace a whole one.
-        stream.reset();
-        if (replacing)
-            target.Delete();
-        Globals::WriteLog(QStringLiteral("unable to write the unit index file: (") + target.NativePath() +
-                              QStringLiteral(") ") + QString::fromUtf8(e.what()),
-                          Globals::kOrdinary);
-        return;
-    }
-    stream.reset();
-    if (replacing) {
-        if (FileOps::ExchangeFiles(target, catalogue) != 0)
-            Globals::WriteLog(QStringLiteral("error while swapping index files"), Globals::kOrdinary);
-        target.Delete();
-    }
+    WriteReplacing(target, catalogue, block.Bytes(),
+                   {QStringLiteral("unable to create the unit index file: (") + target.NativePath() +
+                        QStringLiteral(")"),
+                    QStringLiteral("unable to write the unit index file: (") + target.NativePath() +
+                        QStringLiteral(") "),
+                    QStringLiteral("error while swapping index files")});
     gIndexFile = catalogue;
 }
 

@@ -73,6 +73,19 @@ UnitRef MakeNewDatabaseWithName(const QString& name, double id);
 UnitRef EnterNewUnit(const QString& name, double id);
 // Writes the catalogue file when gIndexHasChanges is raised.
 void SaveIndex();
+
+// Log lines of WriteReplacing, each naming the file it is about.
+struct ReplaceTexts {
+    QString createFailed;
+    QString writeFailed;  // followed by the error's text
+    QString swapFailed;
+};
+// Writes `bytes` to `target` and flushes them to disk. When `target` is a
+// temporary file beside `file`, the two are exchanged and the temporary file
+// removed; a write that fails never replaces `file`. False on any failure,
+// which is logged with `texts`.
+bool WriteReplacing(const FolderItem& target, const FolderItem& file, const QByteArray& bytes,
+                    const ReplaceTexts& texts);
 void ClearAllIsInQuenstarFlags();
 // Starts the validate-and-rebuild run over all units, or shows the running
 // one. `finished` (may be empty) is called once when a run started here ends.

@@ -79,29 +79,10 @@ void SaveReapIndex()
             YieldToNextThread();
         }
     }
-    std::unique_ptr<BinaryStream> stream = BinaryStream::Create(target);
-    if (!stream) {
-        Globals::WriteLog(QStringLiteral("unable to create the Reap Index File."), Globals::kOrdinary);
-        return;
-    }
-    try {
-        stream->WriteBytes(block.Bytes());
-        stream->SyncToDisk();
-        stream->Close();
-    } catch (const std::exception& e) {
-        stream.reset();
-        if (replacing)
-            target.Delete();
-        Globals::WriteLog(QStringLiteral("unable to write the Reap Index File: ") + QString::fromUtf8(e.what()),
-                          Globals::kOrdinary);
-        return;
-    }
-    stream.reset();
-    if (replacing) {
-        if (FileOps::ExchangeFiles(target, reapFile) != 0)
-            Globals::WriteLog(QStringLiteral("error swapping Reap Index File"), Globals::kOrdinary);
-        target.Delete();
-    }
+    WriteReplacing(target, reapFile, block.Bytes(),
+                   {QStringLiteral("unable to create the Reap Index File."),
+                    QStringLiteral("unable to write the Reap Index File: "),
+                    QStringLiteral("error swapping Reap Index File")});
     gReapIndexFile = reapFile;
 }
 
