@@ -106,6 +106,21 @@ void cDatabase::reconcileDataStream()
         readSummary();
 }
 
+namespace {
+// An existing unit file opened for reading and writing, or the store's
+// permissions error naming the file and the step.
+std::unique_ptr<BinaryStream> openForWriting(const FolderItem& file, const QString& method)
+{
+    std::unique_ptr<BinaryStream> stream = BinaryStream::Open(file, true);
+    if (!stream)
+        throw FilePermissionsExceptions(
+            QStringLiteral("cDatabase"), method,
+            QStringLiteral("error opening file \"") + file.Name() +
+                QStringLiteral("\" with write permissions. Please check available space and folder permissions!"));
+    return stream;
+}
+}  // namespace
+
 void cDatabase::OpenDataFile()
 {
     if (!MyDataFolderitem || MyDataFolderitem->IsNull())
@@ -113,13 +128,7 @@ void cDatabase::OpenDataFile()
     if (MyDataFolderitem->Exists()) {
         if (Ready)
             return;
-        DataStream = BinaryStream::Open(*MyDataFolderitem, true);
-        if (!DataStream)
-            throw FilePermissionsExceptions(
-                QStringLiteral("cDatabase"), QStringLiteral("OpenDataFile"),
-                QStringLiteral("error opening file \"") + MyDataFolderitem->Name() +
-                    QStringLiteral("\" with write permissions. Please check available space and folder "
-                                   "permissions!"));
+        DataStream = openForWriting(*MyDataFolderitem, QStringLiteral("OpenDataFile"));
         DataStream->SetLittleEndian(false);
         if (DataStream->Length() % kRecordSize != 0)
             reconcileDataStream();
@@ -163,13 +172,7 @@ void cDatabase::OpenIndexFile()
     if (MyIndexFolderitem->Exists()) {
         if (indexLoaded)
             return;
-        IndexStream = BinaryStream::Open(*MyIndexFolderitem, true);
-        if (!IndexStream)
-            throw FilePermissionsExceptions(
-                QStringLiteral("cDatabase"), QStringLiteral("OpenIndexFile"),
-                QStringLiteral("error opening file \"") + MyIndexFolderitem->Name() +
-                    QStringLiteral("\" with write permissions. Please check available space and folder "
-                                   "permissions!"));
+        IndexStream = openForWriting(*MyIndexFolderitem, QStringLiteral("OpenIndexFile"));
         IndexStream->SetLittleEndian(true);
         return;
     }
