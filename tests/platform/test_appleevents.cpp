@@ -231,7 +231,7 @@ TEST(AppleEventObject, AFileParameterNamesAPlaceInAFolderThatExists)
     const QString inside = dir.filePath(QStringLiteral("out.txt"));
     const Case cases[] = {
         {"new file in an existing folder", AppleEvent::FileDesc(FolderItem(inside)), true},
-        {"as a file specification", textDesc(typeFSS, inside.toUtf8()), true},
+        {"as an fss descriptor", textDesc(typeFSS, inside.toUtf8()), true},
         {"folder missing", AppleEvent::FileDesc(FolderItem(dir.filePath(QStringLiteral("no/out.txt")))), false},
         {"relative path", textDesc(typeFileURL, "out.txt"), false},
         {"a text is not a file", AppleEvent::TextDesc(inside), false},
