@@ -3,6 +3,7 @@
 
 #include "core/RuntimeException.h"
 #include "core/Wendrel.h"
+#include "platform/appleevents/AppleEvent.h"
 #include "platform/cThread.h"
 #include "tests/core/AppTestFixture.h"
 
@@ -141,8 +142,7 @@ TEST_F(ShutdownTest, AppleEventsOfTheProgramsClassGoToScripting) {
         return true;
     };
     // The entry only passes the event on; no descriptor is looked at here.
-    alignas(16) char storage[64] = {};
-    AppleEvent& event = *reinterpret_cast<AppleEvent*>(storage);
+    AppleEvent event(QStringLiteral("Vemo"), QStringLiteral("GGLs"));
     EXPECT_TRUE(app.Event_HandleAppleEvent(event, QStringLiteral("Vemo"), QStringLiteral("GGLs")));
     EXPECT_TRUE(app.Event_HandleAppleEvent(event, QStringLiteral("vEMO"), QStringLiteral("Qury")));
     EXPECT_FALSE(app.Event_HandleAppleEvent(event, QStringLiteral("aevt"), QStringLiteral("quit")));
