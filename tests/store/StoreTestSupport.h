@@ -7,6 +7,7 @@
 #include "core/Globals.h"
 #include "platform/Baton.h"
 #include "platform/FolderItem.h"
+#include "store/IndexSupport.h"
 #include "store/StoreSeams.h"
 #include "store/UnitFileFormat.h"
 #include "store/cDatabase.h"
@@ -160,6 +161,17 @@ protected:
     {
         writeAll(dataPath(id), encodeRecords(records));
         writeAll(indexPath(id), encodeIndex(nodes ? *nodes : indexFor(records)));
+    }
+
+    // A unit written with these records, loaded and entered in the catalogue
+    // (which the test must have made).
+    std::shared_ptr<cDatabase> addUnit(double id, const QString& name, const std::vector<Record>& records)
+    {
+        writeUnitFiles(id, records);
+        std::shared_ptr<cDatabase> unit(loadUnit(id, name).release());
+        IndexSupport::gUnitIndexByID->insert(id, unit);
+        IndexSupport::gUnitIndexByName->insert(IndexSupport::NameKey(name), unit);
+        return unit;
     }
 
     std::vector<Record> recordsOnDisk(double id) const { return decodeRecords(readAll(dataPath(id))); }

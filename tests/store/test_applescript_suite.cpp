@@ -87,15 +87,6 @@ protected:
         CatalogueTest::TearDown();
     }
 
-    std::shared_ptr<cDatabase> addUnit(double id, const QString& name, const std::vector<Record>& records)
-    {
-        writeUnitFiles(id, records);
-        std::shared_ptr<cDatabase> unit(loadUnit(id, name).release());
-        IndexSupport::gUnitIndexByID->insert(id, unit);
-        IndexSupport::gUnitIndexByName->insert(IndexSupport::NameKey(name), unit);
-        return unit;
-    }
-
     // The newest record of the unit of that name, or none.
     std::optional<Record> newest(const QString& name)
     {

@@ -48,15 +48,6 @@ protected:
         StoreTest::TearDown();
     }
 
-    std::shared_ptr<cDatabase> addUnit(double id, const QString& name, const std::vector<Record>& records)
-    {
-        writeUnitFiles(id, records);
-        std::shared_ptr<cDatabase> unit(loadUnit(id, name).release());
-        IndexSupport::gUnitIndexByID->insert(id, unit);
-        IndexSupport::gUnitIndexByName->insert(IndexSupport::NameKey(name), unit);
-        return unit;
-    }
-
     // The host entry's reply, or nothing when it sent none.
     std::optional<QByteArray> hostReport(const MemoryBlock& payload)
     {
