@@ -7,7 +7,8 @@
 // Each figure is the best of several loads; the files are in the OS page
 // cache for both sides, so the ratio measures the work, not the disk.
 
-#include "core/Globals.h"
+#include "core/Log.h"
+#include "core/ProgramState.h"
 #include "platform/FolderItem.h"
 #include "platform/cApplication.h"
 #include "store/IndexSupport.h"

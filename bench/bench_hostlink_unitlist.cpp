@@ -4,7 +4,9 @@
 // catalogue and the reap index saved). Linear work makes the ratio about
 // 10; a save per unit would make it about 100. Target: at most 12.
 
-#include "core/Globals.h"
+#include "core/Log.h"
+#include "core/Preferences.h"
+#include "core/ProgramState.h"
 #include "hostlink/QSDispatcher.h"
 #include "hostlink/cTargetCommand.h"
 #include "platform/Clocks.h"

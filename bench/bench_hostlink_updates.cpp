@@ -5,7 +5,9 @@
 // the same shape. Both run in this process, in the same folder, in
 // alternating rounds, and the sums are compared. Target: at most 2 times.
 
-#include "core/Globals.h"
+#include "core/Log.h"
+#include "core/Preferences.h"
+#include "core/ProgramState.h"
 #include "hostlink/PacketFramer.h"
 #include "hostlink/QSDispatcher.h"
 #include "hostlink/QSSupport.h"

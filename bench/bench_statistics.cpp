@@ -6,7 +6,7 @@
 //   and swapping them.
 // Target: each at most 3 times its memory read.
 
-#include "core/Globals.h"
+#include "core/ProgramState.h"
 #include "platform/Baton.h"
 #include "platform/Clocks.h"
 #include "platform/FolderItem.h"

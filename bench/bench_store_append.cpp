@@ -3,7 +3,7 @@
 // process on the same folder, interleaved, and the best round of each is
 // compared. Target: at most 1.5 times the plain append.
 
-#include "core/Globals.h"
+#include "core/ProgramState.h"
 #include "platform/BinaryStream.h"
 #include "platform/Clocks.h"
 #include "platform/FolderItem.h"

@@ -4,7 +4,7 @@
 // whose append had returned, in order, no misaligned record, and an index
 // that agrees with the data. Prints the figures and PASS/FAIL.
 
-#include "core/Globals.h"
+#include "core/ProgramState.h"
 #include "platform/FolderItem.h"
 #include "store/UnitFileFormat.h"
 #include "store/cDatabase.h"

@@ -4,7 +4,7 @@
 // same bytes from memory. Best of several rounds each, in one run.
 // Target: at most 3 times the memory read.
 
-#include "core/Globals.h"
+#include "core/ProgramState.h"
 #include "platform/Baton.h"
 #include "platform/Clocks.h"
 #include "platform/FolderItem.h"

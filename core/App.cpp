@@ -2,7 +2,9 @@
 
 #include "core/CXML.h"
 #include "core/FileTypes.h"
-#include "core/Globals.h"
+#include "core/Log.h"
+#include "core/Preferences.h"
+#include "core/ProgramState.h"
 #include "core/RuntimeException.h"
 #include "core/Wendrel.h"
 #include "platform/Baton.h"

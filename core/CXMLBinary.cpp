@@ -3,7 +3,7 @@
 
 #include "core/CXML.h"
 #include "core/CXMLBinaryData.h"
-#include "core/Globals.h"
+#include "core/Log.h"
 
 #include "platform/Baton.h"
 #include "platform/BinaryStream.h"

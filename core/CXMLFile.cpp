@@ -2,7 +2,7 @@
 
 #include "core/CXML.h"
 #include "core/CXMLBinaryData.h"
-#include "core/Globals.h"
+#include "core/Log.h"
 
 #include "platform/BinaryStream.h"
 #include "platform/Clocks.h"

@@ -1,6 +1,6 @@
 #include "core/Wendrel.h"
 
-#include "core/Globals.h"
+#include "core/Log.h"
 #include "platform/FolderItem.h"
 #include "platform/OSInfo.h"
 

@@ -4,7 +4,7 @@
 // write back to bytes that load to the same document again.
 
 #include "core/CXML.h"
-#include "core/Globals.h"
+#include "core/Log.h"
 
 #include <QByteArray>
 

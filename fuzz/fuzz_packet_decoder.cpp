@@ -4,7 +4,7 @@
 // what the limit allows; whatever decodes must decode its payload by type
 // (or raise) and serialise back to a packet that decodes to the same fields.
 
-#include "core/Globals.h"
+#include "core/Log.h"
 #include "hostlink/RawTargetCommand.h"
 #include "hostlink/cTargetCommand.h"
 

@@ -5,7 +5,7 @@
 // bytes held must never exceed the bytes fed; and every packet handed out
 // must decode or raise, never crash.
 
-#include "core/Globals.h"
+#include "core/Log.h"
 #include "hostlink/PacketFramer.h"
 #include "hostlink/RawTargetCommand.h"
 #include "hostlink/cTargetCommand.h"

@@ -1,7 +1,7 @@
 #include "hostlink/HostLinkHooks.h"
 
 #include "core/App.h"
-#include "core/Globals.h"
+#include "core/Log.h"
 #include "hostlink/QSSupport.h"
 #include "hostlink/QuenstarTargetModule.h"
 #include "hostlink/cTargetCommand.h"

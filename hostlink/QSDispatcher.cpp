@@ -1,6 +1,6 @@
 #include "hostlink/QSDispatcher.h"
 
-#include "core/Globals.h"
+#include "core/Log.h"
 #include "hostlink/HostLinkSeams.h"
 #include "hostlink/QSRemoteQueries.h"
 #include "hostlink/QSSupport.h"

@@ -1,6 +1,6 @@
 #include "hostlink/QSRemoteQueries.h"
 
-#include "core/Globals.h"
+#include "core/Log.h"
 #include "hostlink/QSSupport.h"
 #include "hostlink/cTargetCommand.h"
 #include "store/IndexSupport.h"

@@ -1,6 +1,8 @@
 #include "hostlink/QSSupport.h"
 
-#include "core/Globals.h"
+#include "core/Log.h"
+#include "core/Preferences.h"
+#include "core/TimeHelpers.h"
 #include "hostlink/QuenstarTargetModule.h"
 #include "hostlink/cTargetCommand.h"
 #include "platform/MainThread.h"

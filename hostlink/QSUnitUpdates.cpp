@@ -1,6 +1,7 @@
 #include "hostlink/QSUnitUpdates.h"
 
-#include "core/Globals.h"
+#include "core/Log.h"
+#include "core/Preferences.h"
 #include "hostlink/HostLinkSeams.h"
 #include "hostlink/QSSupport.h"
 #include "hostlink/cTargetCommand.h"

@@ -1,6 +1,7 @@
 #include "hostlink/QuenstarTargetModule.h"
 
-#include "core/Globals.h"
+#include "core/Log.h"
+#include "core/Preferences.h"
 #include "hostlink/HostLinkSeams.h"
 #include "hostlink/QSDispatcher.h"
 #include "hostlink/QSSupport.h"

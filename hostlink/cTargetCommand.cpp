@@ -1,7 +1,7 @@
 #include "hostlink/cTargetCommand.h"
 
 #include "core/CXMLErrors.h"
-#include "core/Globals.h"
+#include "core/Log.h"
 #include "hostlink/RawTargetCommand.h"
 #include "platform/BinaryStream.h"
 

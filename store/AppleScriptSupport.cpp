@@ -1,7 +1,7 @@
 #include "store/AppleScriptSupport.h"
 
 #include "core/App.h"
-#include "core/Globals.h"
+#include "core/Log.h"
 #include "core/RuntimeException.h"
 #include "platform/Baton.h"
 #include "platform/NumberFormat.h"

@@ -4,7 +4,9 @@
 #include "store/IndexSupport.h"
 
 #include "core/App.h"
-#include "core/Globals.h"
+#include "core/Log.h"
+#include "core/ProgramState.h"
+#include "core/TimeHelpers.h"
 #include "core/RuntimeException.h"
 #include "platform/Baton.h"
 #include "platform/BinaryStream.h"

@@ -1,7 +1,7 @@
 #include "store/MotionReports.h"
 
 #include "core/CXMLErrors.h"
-#include "core/Globals.h"
+#include "core/Log.h"
 #include "core/RuntimeException.h"
 #include "platform/Baton.h"
 #include "platform/BinaryStream.h"

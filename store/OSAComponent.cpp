@@ -1,7 +1,7 @@
 #include "store/OSAComponent.h"
 
 #include "core/CXMLErrors.h"
-#include "core/Globals.h"
+#include "core/Log.h"
 #include "core/RuntimeException.h"
 
 #include <QStringDecoder>

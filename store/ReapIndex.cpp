@@ -2,7 +2,9 @@
 // "Reap Index.Vemoi". Nothing decides by it (reaping follows each unit's
 // "ReapDays"), but it is kept and written as older databases expect.
 
-#include "core/Globals.h"
+#include "core/Log.h"
+#include "core/ProgramState.h"
+#include "core/TimeHelpers.h"
 #include "platform/Baton.h"
 #include "platform/BinaryStream.h"
 #include "platform/FileOps.h"

@@ -10,7 +10,9 @@
 // read into memory at once, so nothing in it can make the load allocate
 // more than the file's size.
 
-#include "core/Globals.h"
+#include "core/Log.h"
+#include "core/ProgramState.h"
+#include "core/TimeHelpers.h"
 #include "core/RuntimeException.h"
 #include "platform/Baton.h"
 #include "platform/BinaryStream.h"

@@ -1,7 +1,7 @@
 #include "store/UnitHostCommands.h"
 
 #include "core/CXMLErrors.h"
-#include "core/Globals.h"
+#include "core/Log.h"
 #include "core/RuntimeException.h"
 #include "platform/FileOps.h"
 #include "store/StoreSeams.h"

@@ -2,7 +2,8 @@
 
 #include "store/cDatabase.h"
 
-#include "core/Globals.h"
+#include "core/Log.h"
+#include "core/ProgramState.h"
 #include "core/RuntimeException.h"
 #include "platform/Baton.h"
 #include "platform/MainThread.h"

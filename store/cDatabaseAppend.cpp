@@ -3,7 +3,7 @@
 
 #include "store/cDatabase.h"
 
-#include "core/Globals.h"
+#include "core/Log.h"
 #include "core/RuntimeException.h"
 #include "platform/Baton.h"
 #include "platform/MainThread.h"

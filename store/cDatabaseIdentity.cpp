@@ -2,7 +2,8 @@
 
 #include "store/cDatabase.h"
 
-#include "core/Globals.h"
+#include "core/Log.h"
+#include "core/ProgramState.h"
 #include "platform/Clocks.h"
 #include "platform/NumberFormat.h"
 #include "store/FilePermissionsExceptions.h"

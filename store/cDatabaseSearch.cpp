@@ -9,7 +9,8 @@
 
 #include "store/cDatabase.h"
 
-#include "core/Globals.h"
+#include "core/Log.h"
+#include "core/ProgramState.h"
 #include "core/RuntimeException.h"
 #include "platform/Baton.h"
 #include "platform/Clocks.h"

@@ -1,7 +1,7 @@
 #include "store/cDiskCacheChunk.h"
 
 #include "core/CXMLErrors.h"
-#include "core/Globals.h"
+#include "core/Log.h"
 #include "platform/Clocks.h"
 #include "store/FilePermissionsExceptions.h"
 #include "store/UnitFileFormat.h"

@@ -3,7 +3,8 @@
 
 #include "store/cMetaDataUnit.h"
 
-#include "core/Globals.h"
+#include "core/Log.h"
+#include "core/TimeHelpers.h"
 #include "core/RuntimeException.h"
 #include "platform/Baton.h"
 #include "platform/NumberFormat.h"

@@ -1,6 +1,6 @@
 #include "store/cVemoQuery.h"
 
-#include "core/Globals.h"
+#include "core/TimeHelpers.h"
 #include "core/RuntimeException.h"
 #include "platform/Baton.h"
 #include "platform/BinaryStream.h"

@@ -1,6 +1,7 @@
 #include "store/diskCache.h"
 
-#include "core/Globals.h"
+#include "core/Log.h"
+#include "core/ProgramState.h"
 #include "platform/Baton.h"
 #include "platform/cSemaphore.h"
 #include "platform/cThread.h"

@@ -2,7 +2,7 @@
 
 #include "store/metadata.h"
 
-#include "core/Globals.h"
+#include "core/Log.h"
 #include "platform/Baton.h"
 #include "platform/DateValue.h"
 #include "store/cMetaDataUnit.h"

@@ -3,7 +3,8 @@
 // shut-down tests, and an App whose hooks record the order they run in.
 
 #include "core/App.h"
-#include "core/Globals.h"
+#include "core/Preferences.h"
+#include "core/ProgramState.h"
 #include "platform/OSInfo.h"
 #include "tests/core/CoreTestSupport.h"
 

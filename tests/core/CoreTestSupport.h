@@ -3,7 +3,7 @@
 // as the remote log) and waiting on the main thread while workers and the
 // event loop run.
 
-#include "core/Globals.h"
+#include "core/Log.h"
 #include "platform/Baton.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // and small helpers for building documents and bytes.
 
 #include "core/CXML.h"
-#include "core/Globals.h"
+#include "core/Log.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,7 +2,7 @@
 // link exists, the exception logger and the unhandled-error policy.
 
 #include "core/App.h"
-#include "core/Globals.h"
+#include "core/Log.h"
 #include "core/RuntimeException.h"
 #include "platform/MainThread.h"
 #include "platform/cThread.h"

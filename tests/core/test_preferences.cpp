@@ -1,6 +1,6 @@
 // Saving the preferences and the colour table.
 
-#include "core/Globals.h"
+#include "core/Preferences.h"
 #include "tests/core/CoreTestSupport.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // Date, clock and number helpers of Globals, including days with a clock
 // change and dates on either side of midnight.
 
-#include "core/Globals.h"
+#include "core/TimeHelpers.h"
 
 #include <gtest/gtest.h>
 

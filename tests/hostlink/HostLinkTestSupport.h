@@ -4,7 +4,9 @@
 // timings, every log line recorded (and still passed to the link's remote
 // log), and the link stopped and its flags reset afterwards.
 
-#include "core/Globals.h"
+#include "core/Log.h"
+#include "core/Preferences.h"
+#include "core/ProgramState.h"
 #include "hostlink/HostLinkHooks.h"
 #include "hostlink/HostLinkSeams.h"
 #include "hostlink/QSDispatcher.h"

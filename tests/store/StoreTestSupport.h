@@ -4,7 +4,8 @@
 // read unit files directly (not through the store) so that the tests check
 // the store against the byte layout itself.
 
-#include "core/Globals.h"
+#include "core/Log.h"
+#include "core/ProgramState.h"
 #include "platform/Baton.h"
 #include "platform/FolderItem.h"
 #include "store/IndexSupport.h"

@@ -4,6 +4,7 @@
 
 #include "test_catalogue_support.h"
 
+#include "core/TimeHelpers.h"
 #include "core/RuntimeException.h"
 
 #include <cerrno>

@@ -1,0 +1,57 @@
+#pragma once
+// The program-wide log and the exception logger.
+//
+// Every subsystem reports through WriteLog. Lines made on a worker thread are
+// handed to the main thread in order; on the main thread each line goes to
+// the remote log (the host link, once it exists and is ready). Until then
+// only the text of each line is held in startupLogInfo and replayed with
+// "kwBl".
+
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <functional>
+
+namespace Globals {
+
+// Colour codes that travel with each log line.
+inline const QString kOrdinary = QStringLiteral("kwBl");
+inline const QString kError = QStringLiteral("kwRd");
+inline const QString kDataLockError = QStringLiteral("kBRd");
+
+// Whether the caller runs on the main thread (neither a worker nor any
+// other thread, such as a library's own).
+bool isMainThread();
+
+// Callable from any thread. On a worker thread the line is posted to the main
+// thread; lines of one thread keep their order. Exceptions of the remote log
+// call reach a caller on the main thread.
+void WriteLog(const QString& message, const QString& colourCode);
+
+// Lines held while the host link is not ready (message text only). Bounded:
+// a host that never answers must not grow memory without limit, so the
+// oldest lines are dropped first. Touched on the main thread only.
+extern QStringList startupLogInfo;
+constexpr int kStartupLogLimit = 10000;
+void holdStartupLogLine(const QString& message);
+
+// The host link's remote log call (QSWriteRemoteLog): it sends the line when
+// the link is ready and holds it with holdStartupLogLine otherwise. While
+// none is installed the link does not exist, so lines are held here.
+using RemoteLogHandler = std::function<void(const QString& message, const QString& colourCode)>;
+void setRemoteLogHandler(RemoteLogHandler handler);
+
+// Debug switches of the log; never stored.
+extern bool LogTargetCommands;
+extern bool DEBUGlogThreadTimes;
+extern bool DEBUGDutyCycle;
+
+// Logs a caught exception: its type's full name, a space and `context` with
+// "kwRd", then one "kwRd" line per stack entry (the program's own exceptions
+// carry the stack of the place that raised them), yielding after each.
+// An exception while the stack lines are logged ends the listing quietly.
+void describeException(const std::exception& error, const QString& context);
+// The same for an exception caught by catch (...).
+void describeException(const std::exception_ptr& error, const QString& context);
+
+}  // namespace Globals

@@ -1,0 +1,37 @@
+#include "core/Preferences.h"
+
+#include "core/Log.h"
+#include "core/RuntimeException.h"
+
+namespace Globals {
+
+CXMLRef PrefRoot;
+FolderItem PrefFolder;
+CXMLRef gColorXML;
+
+void SavePreferences() {
+    if (!PrefRoot) throw NilObjectException("SavePreferences: there is no preferences document");
+    if (preferencesSavesBlocked) {
+        WriteLog(QStringLiteral("preferences not saved: the unreadable preferences file could not be kept aside"),
+                 kError);
+        return;
+    }
+    PrefRoot->SaveToFile(PrefFolder);
+}
+
+void MakeColors() {
+    if (!PrefRoot) throw NilObjectException("MakeColors: there is no preferences document");
+    gColorXML = PrefRoot->GetContainer(QStringLiteral("colors"), 1);
+    if (gColorXML) return;
+
+    auto colors = std::make_shared<CXML>();
+    colors->Name = QStringLiteral("colors");
+    PrefRoot->InsertContainer(colors);
+    gColorXML = colors;
+    static const CXML::Color kDefaults[] = {0x3333FF, 0xFF3333, 0x33FF33, 0xFFFF33, 0xFF33FF, 0x33FFFF};
+    int key = 1;
+    for (CXML::Color colour : kDefaults) colors->SetColorValue(QString::number(key++), colour);
+    SavePreferences();
+}
+
+}  // namespace Globals

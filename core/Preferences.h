@@ -1,0 +1,29 @@
+#pragma once
+// The preferences document, its file and saving it.
+
+#include "core/CXML.h"
+#include "platform/FolderItem.h"
+
+namespace Globals {
+
+// The preferences document: every program-wide setting, the container
+// "colors" and the container "SavedGraphs". Null until start-up.
+extern CXMLRef PrefRoot;
+// The file "Preferences" inside the database folder (a file, despite the
+// name). Null until start-up.
+extern FolderItem PrefFolder;
+// The "colors" container of PrefRoot (MakeColors).
+extern CXMLRef gColorXML;
+
+// Set when an unreadable preferences file could not be kept aside: saving
+// would replace it, and with it every saved graph.
+extern bool preferencesSavesBlocked;
+// Writes PrefRoot to PrefFolder (safe replacement). Raises
+// NilObjectException when there is no preferences document; file errors
+// pass to the caller.
+void SavePreferences();
+// Sets gColorXML to the "colors" container of PrefRoot, creating it with the
+// six default series colours (and saving the preferences) when missing.
+void MakeColors();
+
+}  // namespace Globals
