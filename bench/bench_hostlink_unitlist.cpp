@@ -75,7 +75,6 @@ int main(int argc, char** argv)
     cApplication app(argc, argv);
     Globals::PrefRoot = std::make_shared<CXML>();
     Globals::setRemoteLogHandler([](const QString&, const QString&) {});
-    IndexSupport::InstallStoreHooks();
     metadata::initMetaData();
 
     const QByteArray small = unitList(500);

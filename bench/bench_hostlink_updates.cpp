@@ -98,7 +98,6 @@ int main(int argc, char** argv)
     IndexSupport::gReapIndex = std::make_unique<IndexSupport::ReapIndex>();
     IndexSupport::gIndexFile = FolderItem(dir.filePath(UnitCatalogueFormat::kCatalogueFileName));
     IndexSupport::gReapIndexFile = FolderItem(dir.filePath(UnitCatalogueFormat::kReapIndexFileName));
-    IndexSupport::InstallStoreHooks();
     metadata::initMetaData();
 
     std::vector<IndexSupport::UnitRef> direct;

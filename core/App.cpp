@@ -24,12 +24,6 @@ using namespace Globals;
 
 namespace {
 
-// Calls a hook when its subsystem has installed one.
-template <typename Hook, typename... Args>
-void run(const Hook& hook, Args&&... args) {
-    if (hook) hook(std::forward<Args>(args)...);
-}
-
 bool optionKeyDownNow() {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
@@ -56,88 +50,116 @@ QString keptAsideName(const FolderItem& file) {
 // ---- Start-up ----
 
 void App::Event_Open() {
-    // 1. App Nap keys, at every start.
-    run(startup.setUserDefault, QStringLiteral("NSAppSleepDisabled"), true);
-    run(startup.setUserDefault, QStringLiteral("LSAppNapIsDisabled"), true);
+    keepAwake();                   // 1, 2
+    offerStartupOptions();         // 3
+    createSharedState();           // 4-7
+    FindDatabaseFolder();          // 8
+    LoadPreferences();             // 9
+    applyStartupKeys();            // 10
+    loadUnits();                   // 11, 12
+    connectAndLoadGraphs();        // 13, 14
+    startTimers();                 // 15
+    reconnectAndMeetMetaUnits();   // 16, 17
+    validateAfterVersionChange();  // 18
+    startWatchdog();               // 19
+    collectFonts();                // 20
+}
 
-    // 2. Process activity, macOS 10.9 and later.
-    if (OSInfo::isMavericks() && startup.beginActivity) {
-        CurrentNSProcessActivity = startup.beginActivity(kActivityOptions, kActivityReason);
+void App::keepAwake() {
+    // App Nap keys, at every start.
+    if (parts.platform) {
+        parts.platform->setUserDefault(QStringLiteral("NSAppSleepDisabled"), true);
+        parts.platform->setUserDefault(QStringLiteral("LSAppNapIsDisabled"), true);
+    }
+    // Process activity, macOS 10.9 and later.
+    if (OSInfo::isMavericks() && parts.platform) {
+        CurrentNSProcessActivity = parts.platform->beginActivity(kActivityOptions, kActivityReason);
         if (!CurrentNSProcessActivity)
             WriteLog(QStringLiteral("App nap could not be disabled for Vemo Process"), kOrdinary);
     }
+}
 
-    // 3. Start-up options, before any folder or file is touched.
-    const bool optionDown = startup.optionKeyDown ? startup.optionKeyDown() : optionKeyDownNow();
-    if (optionDown) run(startup.showStartupOptions);
+void App::offerStartupOptions() {
+    // Before any folder or file is touched.
+    const bool optionDown = parts.platform ? parts.platform->optionKeyDown() : optionKeyDownNow();
+    if (optionDown && parts.windows) parts.windows->showStartupOptions();
+}
 
-    // 4, 5. Shared locks and work sets.
-    run(startup.createCacheSemaphore);
-    run(startup.createRedrawWorkSets);
-
-    // 6. The first automatic reap follows the next change of day.
+void App::createSharedState() {
+    // Shared locks and work sets.
+    if (parts.store) parts.store->createCacheSemaphore();
+    if (parts.graphs) parts.graphs->createRedrawWorkSets();
+    // The first automatic reap follows the next change of day.
     LastReapDay = DateValue::Now().DayOfYear();
-
-    // 7. The store's file types.
+    // The store's file types.
     cDataFile = MakeDataFileType();
     cIndexFile = MakeIndexFileType();
+}
 
-    // 8, 9. Database folder and preferences.
-    FindDatabaseFolder();
-    LoadPreferences();
-
-    // 10. Start-up keys.
-    run(startup.applyCacheSettings, PrefRoot->getBooleanValue(QStringLiteral("enableCache"), true),
-        PrefRoot->GetIntegerValue(QStringLiteral("cacheNodeSize"), 400),
-        PrefRoot->getBooleanValue(QStringLiteral("DrawBuildTimes"), false));
+void App::applyStartupKeys() {
+    if (parts.store)
+        parts.store->applyCacheSettings(PrefRoot->getBooleanValue(QStringLiteral("enableCache"), true),
+                                        PrefRoot->GetIntegerValue(QStringLiteral("cacheNodeSize"), 400),
+                                        PrefRoot->getBooleanValue(QStringLiteral("DrawBuildTimes"), false));
     MakeColors();
-    if (PrefRoot->getBooleanValue(QStringLiteral("showDebugMenu"), false)) run(startup.showDebugMenu);
+    if (PrefRoot->getBooleanValue(QStringLiteral("showDebugMenu"), false) && parts.windows)
+        parts.windows->showDebugMenu();
     gDebugBlockMainThread = PrefRoot->getBooleanValue(QStringLiteral("blockmain"), false);
+}
 
-    // 11-14. Catalogue, legacy reap index, host link, graphs.
-    run(startup.loadDatabase);
-    run(startup.loadReapIndex);
-    run(startup.startHostLink);
-    run(startup.initGraphs);
+void App::loadUnits() {
+    // The catalogue, then the legacy reap index.
+    if (!parts.store) return;
+    parts.store->loadDatabase();
+    parts.store->loadReapIndex();
+}
 
-    // 15. Timers; they run until the program quits.
-    run(startup.createReapTimer);
-    run(startup.createScanTimer);
-    run(startup.createMinuteRedrawTimer);
+void App::connectAndLoadGraphs() {
+    if (parts.hostLink) parts.hostLink->start();
+    if (parts.graphs) parts.graphs->initGraphs();
+}
 
-    // 16. The host link again: this connection replaces the first.
-    run(startup.startHostLink);
+void App::startTimers() {
+    // They run until the program quits.
+    if (parts.maintenance) {
+        parts.maintenance->createReapTimer();
+        parts.maintenance->createScanTimer();
+    }
+    if (parts.graphs) parts.graphs->createMinuteRedrawTimer();
+}
 
-    // 17. Meta units arrive later with the host's unit list.
-    run(startup.initMetaData);
+void App::reconnectAndMeetMetaUnits() {
+    // This connection replaces the first.
+    if (parts.hostLink) parts.hostLink->start();
+    // Meta units arrive later with the host's unit list.
+    if (parts.store) parts.store->initMetaData();
+}
 
-    // 18. One-time validation after a change of database version. The new
+void App::validateAfterVersionChange() {
+    // One-time validation after a change of database version. The new
     // version is recorded only once the validation has gone through every
     // unit: a quit or a failure halfway must not leave a database marked as
     // repaired that never was.
-    if (PrefRoot->GetIntegerValue(QStringLiteral("DatabaseVersion"), 0) <= 1 && startup.validateAndRebuild) {
-        WriteLog(QStringLiteral("Beginning database validation and repair due to database version change"),
-                 kOrdinary);
-        startup.validateAndRebuild([](bool completed) {
-            auto record = [completed] {
-                if (!completed || !PrefRoot) return;
-                PrefRoot->SetIntegervalue(QStringLiteral("DatabaseVersion"), kCurrentDatabaseVersion);
-                SavePreferences();
-            };
-            // The validation may end on any thread; the preferences are
-            // changed and saved on the main thread only.
-            if (isMainThread())
-                record();
-            else
-                CallOnMainThread(record);
-        });
-    }
+    if (PrefRoot->GetIntegerValue(QStringLiteral("DatabaseVersion"), 0) > 1 || !parts.store) return;
+    WriteLog(QStringLiteral("Beginning database validation and repair due to database version change"), kOrdinary);
+    parts.store->validateAndRebuild([](bool completed) {
+        auto record = [completed] {
+            if (!completed || !PrefRoot) return;
+            PrefRoot->SetIntegervalue(QStringLiteral("DatabaseVersion"), kCurrentDatabaseVersion);
+            SavePreferences();
+        };
+        // The validation may end on any thread; the preferences are
+        // changed and saved on the main thread only.
+        if (isMainThread())
+            record();
+        else
+            CallOnMainThread(record);
+    });
+}
 
-    // 19. The watchdog decides by the system version whether it runs.
+void App::startWatchdog() {
+    // The watchdog decides by the system version whether it runs.
     Wendrel::startFixing();
-
-    // 20. Fonts.
-    collectFonts();
 }
 
 void App::FindDatabaseFolder() {
@@ -210,7 +232,7 @@ void App::LoadPreferences() {
 
 void App::collectFonts() {
     try {
-        const QStringList names = startup.installedFonts ? startup.installedFonts() : OSInfo::InstalledFontFamilies();
+        const QStringList names = parts.platform ? parts.platform->installedFonts() : OSInfo::InstalledFontFamilies();
         fontList.clear();
         fontList.reserve(names.size());
         for (const QString& name : names) {
@@ -223,8 +245,8 @@ void App::collectFonts() {
 }
 
 void App::message(const QString& text) {
-    if (startup.showMessageBox)
-        startup.showMessageBox(text);
+    if (parts.windows)
+        parts.windows->showMessageBox(text);
     else
         WriteLog(text, kOrdinary);
 }
@@ -232,38 +254,51 @@ void App::message(const QString& text) {
 // ---- Shut-down ----
 
 void App::Event_Close() {
-    // 1. Last words, when there is a socket to carry them.
-    if (shutdown.hostSocketExists && shutdown.hostSocketExists()) {
-        WriteLog(QStringLiteral("Shutting Down..."), kOrdinary);
-        for (int i = 0; i < 3; ++i) run(shutdown.pollHostSocket);
-    }
-    // 2-4. Host link, store, preferences.
-    run(shutdown.stopHostLink);
-    run(shutdown.commitAllData);
+    sayGoodbye();         // 1
+    stopLinkAndCommit();  // 2-4
+    stopRedrawThreads();  // 5
+    endActivity();        // 6
+    stopWatchdog();       // 7
+}
+
+void App::sayGoodbye() {
+    // Last words, when there is a socket to carry them.
+    if (!parts.hostLink || !parts.hostLink->socketExists()) return;
+    WriteLog(QStringLiteral("Shutting Down..."), kOrdinary);
+    for (int i = 0; i < 3; ++i) parts.hostLink->poll();
+}
+
+void App::stopLinkAndCommit() {
+    // Host link, store, preferences.
+    if (parts.hostLink) parts.hostLink->stop();
+    if (parts.store) parts.store->commitAllData();
     SavePreferences();
-    // 5. Redraw threads, one after another.
-    stopRedrawThreads();
-    // 6. Process activity.
-    if (CurrentNSProcessActivity) {
-        run(shutdown.endActivity, CurrentNSProcessActivity);
-        CurrentNSProcessActivity.reset();
-    }
-    // 7. Watchdog, last.
+}
+
+void App::endActivity() {
+    if (!CurrentNSProcessActivity) return;
+    if (parts.platform) parts.platform->endActivity(CurrentNSProcessActivity);
+    CurrentNSProcessActivity.reset();
+}
+
+void App::stopWatchdog() {
+    // Last.
     Wendrel::stopFixing();
 }
 
 void App::stopRedrawThreads() {
-    if (!shutdown.redrawThreadCount || !shutdown.askRedrawThreadToQuit || !shutdown.redrawThreadRunning) return;
-    const int count = shutdown.redrawThreadCount();
+    AppGraphs* graphs = parts.graphs;
+    if (!graphs) return;
+    const int count = graphs->redrawThreadCount();
     for (int i = 0; i < count; ++i) {
-        shutdown.askRedrawThreadToQuit(i);
-        while (shutdown.redrawThreadRunning(i)) {
+        graphs->askRedrawThreadToQuit(i);
+        while (graphs->redrawThreadRunning(i)) {
             QCoreApplication::processEvents();
             // Hand the baton to the thread so that it can see its stop
             // request; a short pause keeps this wait from spinning while
             // the thread sleeps.
             Baton::HandOn();
-            if (shutdown.redrawThreadRunning(i)) {
+            if (graphs->redrawThreadRunning(i)) {
                 BatonRelease released;
                 QThread::msleep(1);
             }
@@ -275,8 +310,8 @@ void App::stopRedrawThreads() {
 
 bool App::Event_HandleAppleEvent(AppleEvent& event, const QString& eventClass, const QString& eventID) {
     if (eventClass.compare(QLatin1String("Vemo"), Qt::CaseInsensitive) != 0) return false;
-    if (!handleDatabaseSuiteEvent) return false;
-    return handleDatabaseSuiteEvent(eventClass, eventID, event);
+    if (!parts.scripts) return false;
+    return parts.scripts->handleDatabaseSuiteEvent(eventClass, eventID, event);
 }
 
 // ---- Unhandled errors ----

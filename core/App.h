@@ -3,14 +3,15 @@
 // in its own order, the Apple-event entry and the unhandled-error policy.
 //
 // The platform's application object (cApplication) runs the event loop;
-// App is what the program does at its edges. main() makes one App, installs
-// the hooks of the subsystems that exist, sets Event_Open as the open
+// App is what the program does at its edges. The composition root (app/)
+// makes one App, hands it each subsystem's part, sets Event_Open as the open
 // handler, and calls Event_Close when the loop has ended.
 //
-// Steps that belong to other subsystems are hooks. A subsystem fills its
-// hooks when it is built; a hook left empty means its subsystem is not part
-// of this program yet, and its step is skipped, nothing more. The order of
-// the steps is fixed here and nowhere else.
+// Steps that belong to other subsystems go through the narrow interfaces
+// below, one per subsystem, each implemented once above the core. An
+// interface left null means its subsystem is not part of this program yet,
+// and its steps are skipped, nothing more. The order of the steps is fixed
+// here, as named phases, and nowhere else.
 
 #include <QString>
 #include <QStringList>
@@ -20,82 +21,127 @@
 
 class AppleEvent;
 
-class App {
+// Platform services without a Linux twin, and the two with a default.
+class AppPlatform {
 public:
     // A process activity that keeps the system from napping the program.
     using ProcessActivity = std::shared_ptr<void>;
+    virtual ~AppPlatform() = default;
+    // The standard user defaults (App Nap keys).
+    virtual void setUserDefault(const QString& key, bool value) = 0;
+    // macOS 10.9 and later: begins an activity; null when none.
+    virtual ProcessActivity beginActivity(quint64 options, const QString& reason) = 0;
+    // Ends the activity begun at start-up.
+    virtual void endActivity(const ProcessActivity& activity) = 0;
+    // Whether the Option (Alt) key is down now. Without a platform part,
+    // Qt is asked.
+    virtual bool optionKeyDown() = 0;
+    // The installed font names. Without a platform part, the font system
+    // is asked.
+    virtual QStringList installedFonts() = 0;
+};
+
+// Menus, auxiliary windows and message boxes.
+class AppWindows {
+public:
+    virtual ~AppWindows() = default;
+    // The start-up options dialog, modal.
+    virtual void showStartupOptions() = 0;
+    // Make the Debug menu (the last one) visible.
+    virtual void showDebugMenu() = 0;
+    // A message box. Without a windows part the message goes to the log.
+    virtual void showMessageBox(const QString& message) = 0;
+};
+
+// The record store, the catalogue and the meta units.
+class AppStore {
+public:
+    virtual ~AppStore() = default;
+    // diskCache.cacheAccessSemaphore, one permit.
+    virtual void createCacheSemaphore() = 0;
+    // diskCache.diskCacheEnabled, kChunkLimit, drawRenderTimes.
+    virtual void applyCacheSettings(bool enableCache, qint64 chunkLimit, bool drawRenderTimes) = 0;
+    // IndexSupport.LoadDatabase and IndexSupport.LoadReapIndex.
+    virtual void loadDatabase() = 0;
+    virtual void loadReapIndex() = 0;
+    // metadata.initMetaData.
+    virtual void initMetaData() = 0;
+    // IndexSupport.ValidateAndRebuild. Returns at once; calls `finished`
+    // once when the validation ends, with true when it went through every
+    // unit (false when cancelled or failed). May call it on any thread.
+    virtual void validateAndRebuild(std::function<void(bool completed)> finished) = 0;
+    // IndexSupport.CommitAllData (writes the start-up cache).
+    virtual void commitAllData() = 0;
+};
+
+// The host link.
+class AppHostLink {
+public:
+    virtual ~AppHostLink() = default;
+    // QuenStartTarget (called twice at start-up).
+    virtual void start() = 0;
+    // Whether QuenstarSocket exists; one poll of it.
+    virtual bool socketExists() = 0;
+    virtual void poll() = 0;
+    // QuenStopTarget.
+    virtual void stop() = 0;
+};
+
+// The graph model.
+class AppGraphs {
+public:
+    virtual ~AppGraphs() = default;
+    // RedrawNeededDictionary, SaveToDiskNeededDictionary,
+    // NewDatapointsWaiting, in that order.
+    virtual void createRedrawWorkSets() = 0;
+    // GraphingModule.InitGraphs.
+    virtual void initGraphs() = 0;
+    // cMinuteRedrawTimer (1,000 ms).
+    virtual void createMinuteRedrawTimer() = 0;
+    // The redraw threads, by index from 0: how many, set one's doQuit,
+    // and whether it still runs.
+    virtual int redrawThreadCount() = 0;
+    virtual void askRedrawThreadToQuit(int index) = 0;
+    virtual bool redrawThreadRunning(int index) = 0;
+};
+
+// Storage maintenance.
+class AppMaintenance {
+public:
+    virtual ~AppMaintenance() = default;
+    // cReapTimer (30,000 ms), cScanTimer (1,800,000 ms).
+    virtual void createReapTimer() = 0;
+    virtual void createScanTimer() = 0;
+};
+
+// The scripting interface.
+class AppScripts {
+public:
+    virtual ~AppScripts() = default;
+    // AppleScriptSupport.HandleDatabaseSuiteEvent.
+    virtual bool handleDatabaseSuiteEvent(const QString& eventClass, const QString& eventID, AppleEvent& event) = 0;
+};
+
+class App {
+public:
+    using ProcessActivity = AppPlatform::ProcessActivity;
 
     // Options of the activity: idle system sleep disabled | user-initiated.
     static constexpr quint64 kActivityOptions = 0x100000 | 0xFFFFFF;
     static inline const QString kActivityReason = QStringLiteral("Vemo working");
 
-    struct StartupHooks {
-        // Platform: the standard user defaults (App Nap keys).
-        std::function<void(const QString& key, bool value)> setUserDefault;
-        // Platform, macOS 10.9 and later: begins an activity; null when none.
-        std::function<ProcessActivity(quint64 options, const QString& reason)> beginActivity;
-        // Platform: whether the Option (Alt) key is down now. Empty: asks Qt.
-        std::function<bool()> optionKeyDown;
-        // Menus and auxiliary windows: the start-up options dialog, modal.
-        std::function<void()> showStartupOptions;
-        // Record store: diskCache.cacheAccessSemaphore, one permit.
-        std::function<void()> createCacheSemaphore;
-        // Graph model: RedrawNeededDictionary, SaveToDiskNeededDictionary,
-        // NewDatapointsWaiting, in that order.
-        std::function<void()> createRedrawWorkSets;
-        // Record store: diskCache.diskCacheEnabled, kChunkLimit, drawRenderTimes.
-        std::function<void(bool enableCache, qint64 chunkLimit, bool drawRenderTimes)> applyCacheSettings;
-        // Menus: make the Debug menu (the last one) visible.
-        std::function<void()> showDebugMenu;
-        // Catalogue: IndexSupport.LoadDatabase and IndexSupport.LoadReapIndex.
-        std::function<void()> loadDatabase;
-        std::function<void()> loadReapIndex;
-        // Host link: QuenStartTarget (called twice).
-        std::function<void()> startHostLink;
-        // Graph model: GraphingModule.InitGraphs.
-        std::function<void()> initGraphs;
-        // Maintenance: cReapTimer (30,000 ms), cScanTimer (1,800,000 ms);
-        // graph model: cMinuteRedrawTimer (1,000 ms).
-        std::function<void()> createReapTimer;
-        std::function<void()> createScanTimer;
-        std::function<void()> createMinuteRedrawTimer;
-        // Meta units: metadata.initMetaData.
-        std::function<void()> initMetaData;
-        // Catalogue: IndexSupport.ValidateAndRebuild. Returns at once; calls
-        // `finished` once when the validation ends, with true when it went
-        // through every unit (false when cancelled or failed). May be called
-        // on any thread.
-        std::function<void(std::function<void(bool completed)> finished)> validateAndRebuild;
-        // Platform: the installed font names. Empty: asks the font system.
-        std::function<QStringList()> installedFonts;
-        // A message box. Empty: the message goes to the log instead.
-        std::function<void(const QString& message)> showMessageBox;
+    // Each subsystem's part; null while that subsystem is not in the
+    // program. Set by the composition root (and by tests) before Event_Open.
+    struct Parts {
+        AppPlatform* platform = nullptr;
+        AppWindows* windows = nullptr;
+        AppStore* store = nullptr;
+        AppHostLink* hostLink = nullptr;
+        AppGraphs* graphs = nullptr;
+        AppMaintenance* maintenance = nullptr;
+        AppScripts* scripts = nullptr;
     };
-
-    struct ShutdownHooks {
-        // Host link: whether QuenstarSocket exists; one poll of it.
-        std::function<bool()> hostSocketExists;
-        std::function<void()> pollHostSocket;
-        // Host link: QuenStopTarget.
-        std::function<void()> stopHostLink;
-        // Catalogue: IndexSupport.CommitAllData (writes the start-up cache).
-        std::function<void()> commitAllData;
-        // Graph model: the redraw threads, by index from 0: how many, set
-        // one's doQuit, and whether it still runs.
-        std::function<int()> redrawThreadCount;
-        std::function<void(int index)> askRedrawThreadToQuit;
-        std::function<bool(int index)> redrawThreadRunning;
-        // Platform: ends the activity begun at start-up.
-        std::function<void(const ProcessActivity& activity)> endActivity;
-    };
-
-    // Scripting: AppleScriptSupport.HandleDatabaseSuiteEvent.
-    using AppleEventHandler =
-        std::function<bool(const QString& eventClass, const QString& eventID, AppleEvent& event)>;
-
-    StartupHooks startup;
-    ShutdownHooks shutdown;
-    AppleEventHandler handleDatabaseSuiteEvent;
+    Parts parts;
 
     // The activity begun at start-up, or null.
     ProcessActivity CurrentNSProcessActivity;
@@ -133,7 +179,24 @@ public:
     static constexpr qint64 kCurrentDatabaseVersion = 2;
 
 private:
-    void message(const QString& text);
-    void stopRedrawThreads();
+    // The phases of start-up, in their order.
+    void keepAwake();
+    void offerStartupOptions();
+    void createSharedState();
+    void applyStartupKeys();
+    void loadUnits();
+    void connectAndLoadGraphs();
+    void startTimers();
+    void reconnectAndMeetMetaUnits();
+    void validateAfterVersionChange();
+    void startWatchdog();
     void collectFonts();
+    // The phases of shut-down, in their order.
+    void sayGoodbye();
+    void stopLinkAndCommit();
+    void stopRedrawThreads();
+    void endActivity();
+    void stopWatchdog();
+
+    void message(const QString& text);
 };

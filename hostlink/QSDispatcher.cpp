@@ -1,7 +1,7 @@
 #include "hostlink/QSDispatcher.h"
 
 #include "core/Log.h"
-#include "hostlink/HostLinkSeams.h"
+#include "hostlink/GraphRequests.h"
 #include "hostlink/QSRemoteQueries.h"
 #include "hostlink/QSSupport.h"
 #include "hostlink/QSUnitUpdates.h"
@@ -10,6 +10,7 @@
 #include "platform/Baton.h"
 #include "store/IndexSupport.h"
 #include "store/MotionReports.h"
+#include "store/UnitEvents.h"
 #include "store/UnitHostCommands.h"
 #include "store/metadata.h"
 
@@ -17,19 +18,19 @@ namespace QSSupport {
 
 namespace {
 
-using Handler = std::function<void(cTargetCommand&)>;
+using GraphHandler = void (HostLinkGraphs::GraphRequests::*)(cTargetCommand&);
 
 bool is(const QString& code, const char* expected)
 {
     return cTargetCommand::SameCode(code, QLatin1String(expected));
 }
 
-void callGraphService(const Handler& handler, cTargetCommand& command)
+void callGraphService(GraphHandler handler, cTargetCommand& command)
 {
-    // The graph service is built later; until it exists its commands are
-    // dropped like any command nobody handles.
-    if (handler)
-        handler(command);
+    // Until the graph service exists its commands are dropped like any
+    // command nobody handles.
+    if (HostLinkGraphs::GraphRequests* service = HostLinkGraphs::graphRequests())
+        (service->*handler)(command);
 }
 
 double payloadAsNumber(const cTargetCommand& command)
@@ -76,8 +77,7 @@ void unitGone(const cTargetCommand& command)
     if (IndexSupport::gUnitIndexByID) {
         if (const IndexSupport::UnitRef unit = IndexSupport::gUnitIndexByID->value(id)) {
             unit->isInQuenstar = false;
-            if (const auto& update = StoreSeams::hooks().UpdateCountForUnit)
-                update(unit->UniqueID, unit->RecordCount);
+            UnitEvents::RaiseRecordsChanged(unit->UniqueID, unit->RecordCount);
         }
     }
     if (metadata::metaUnitIndexByID && metadata::metaUnitIndexByID->contains(id))
@@ -86,25 +86,23 @@ void unitGone(const cTargetCommand& command)
 
 void handleGraphClass(cTargetCommand& command)
 {
-    const auto& graphs = HostLinkSeams::seams().graphs;
     const QString& c = command.Command;
     if (is(c, "GGls"))
-        callGraphService(graphs.HandleSubscribeToGraphList, command);
+        callGraphService(&HostLinkGraphs::GraphRequests::HandleSubscribeToGraphList, command);
     else if (is(c, "UGls"))
-        callGraphService(graphs.HandleUnSubscribeFromGraphList, command);
+        callGraphService(&HostLinkGraphs::GraphRequests::HandleUnSubscribeFromGraphList, command);
     else if (is(c, "GGph"))
-        callGraphService(graphs.HandleSubscribeToGraph, command);
+        callGraphService(&HostLinkGraphs::GraphRequests::HandleSubscribeToGraph, command);
     else if (is(c, "UGph"))
-        callGraphService(graphs.HandleUNSubscribeToGraph, command);
+        callGraphService(&HostLinkGraphs::GraphRequests::HandleUNSubscribeToGraph, command);
     else if (is(c, "RGph"))
-        callGraphService(graphs.HandleRequestForGraph, command);
+        callGraphService(&HostLinkGraphs::GraphRequests::HandleRequestForGraph, command);
     else if (is(c, "Edit"))
-        callGraphService(graphs.HandleGraphEditCommand, command);
+        callGraphService(&HostLinkGraphs::GraphRequests::HandleGraphEditCommand, command);
 }
 
 void handleProgramClass(cTargetCommand& command)
 {
-    const auto& graphs = HostLinkSeams::seams().graphs;
     const QString& c = command.Command;
     if (is(c, "RMRp")) {
         const MemoryBlock* payload =
@@ -112,9 +110,9 @@ void handleProgramClass(cTargetCommand& command)
         IndexSupport::DoTargetMotionReport(
             payload, [&command](const MemoryBlock& reply) { sendMotionReport(command, reply); });
     } else if (is(c, "GGls")) {
-        callGraphService(graphs.HandleSubscribeToGraphList, command);
+        callGraphService(&HostLinkGraphs::GraphRequests::HandleSubscribeToGraphList, command);
     } else if (is(c, "UGls")) {
-        callGraphService(graphs.HandleUnSubscribeFromGraphList, command);
+        callGraphService(&HostLinkGraphs::GraphRequests::HandleUnSubscribeFromGraphList, command);
     } else if (is(c, "QSQr")) {
         HandleRunQueryCommand(command);
     } else if (is(c, "GGph")) {

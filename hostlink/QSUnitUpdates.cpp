@@ -2,13 +2,13 @@
 
 #include "core/Log.h"
 #include "core/Preferences.h"
-#include "hostlink/HostLinkSeams.h"
 #include "hostlink/QSSupport.h"
 #include "hostlink/cTargetCommand.h"
 #include "platform/Baton.h"
 #include "platform/NumberFormat.h"
 #include "store/IndexSupport.h"
 #include "store/UnitCatalogueFormat.h"
+#include "store/UnitEvents.h"
 #include "store/metadata.h"
 
 #include <QSet>
@@ -67,10 +67,8 @@ public:
         IndexSupport::gIndexHasChanges = true;
         IndexSupport::SaveIndex();
         IndexSupport::SaveReapIndex();
-        if (rebuildList) {
-            if (const auto& rebuild = IndexSupport::seams().unitListBuildList)
-                rebuild();
-        }
+        if (rebuildList)
+            UnitEvents::RaiseUnitListChanged();
     }
 
 private:
@@ -227,9 +225,9 @@ void QSGotUnitUpdate(cTargetCommand& command)
         ConnectionReady = true;
         log(QStringLiteral("Ready..."));
     }
-    if (initialConnection && HostLinkSeams::seams().unitListRedraw) {
+    if (initialConnection) {
         initialConnection = false;
-        HostLinkSeams::seams().unitListRedraw();
+        UnitEvents::RaiseUnitListRedraw();
     }
 }
 

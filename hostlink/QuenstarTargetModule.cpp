@@ -2,13 +2,13 @@
 
 #include "core/Log.h"
 #include "core/Preferences.h"
-#include "hostlink/HostLinkSeams.h"
 #include "hostlink/QSDispatcher.h"
 #include "hostlink/QSSupport.h"
 #include "hostlink/RawTargetCommand.h"
 #include "hostlink/cTargetCommand.h"
 #include "platform/Baton.h"
 #include "store/IndexSupport.h"
+#include "store/UnitEvents.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -48,8 +48,7 @@ void connectionLost()
     ScheduleReconnect();
     if (IndexSupport::gUnitIndexByID)
         IndexSupport::ClearAllIsInQuenstarFlags();
-    if (HostLinkSeams::seams().unitListRedraw)
-        HostLinkSeams::seams().unitListRedraw();
+    UnitEvents::RaiseUnitListRedraw();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "store/MotionReports.h"
 #include "store/OSAComponent.h"
 #include "store/RequestLimitException.h"
+#include "store/StoreLinks.h"
 #include "store/UnitQueries.h"
 #include "store/UnitStatistics.h"
 #include "store/cDatabase.h"
@@ -213,14 +214,14 @@ bool graphPicture(AppleEvent& event)
                                         .arg(width)
                                         .arg(height)
                                         .arg(kMaxPictureSide));
-    const auto& handler = graphReplies().getGraph;
-    return handler ? handler(event) : false;
+    StoreLinks::GraphRegistry* graphs = StoreLinks::graphRegistry();
+    return graphs ? graphs->GetGraphAE(event) : false;
 }
 
 bool graphList(AppleEvent& event)
 {
-    const auto& handler = graphReplies().getGraphList;
-    return handler ? handler(event) : false;
+    StoreLinks::GraphRegistry* graphs = StoreLinks::graphRegistry();
+    return graphs ? graphs->GetGraphListAE(event) : false;
 }
 
 bool dutyCycle(AppleEvent& event)
@@ -235,12 +236,6 @@ bool dutyCycle(AppleEvent& event)
 }
 
 }  // namespace
-
-GraphReplies& graphReplies()
-{
-    static GraphReplies replies;
-    return replies;
-}
 
 bool HandleDatabaseSuiteEvent(const QString& eventClass, const QString& eventID, AppleEvent& event)
 {
@@ -338,9 +333,20 @@ QString QueryTextLine(const DateValue& date, double value)
     return date.ShortDate() + QLatin1Char(' ') + date.LongTime() + QLatin1Char(',') + number;
 }
 
-void InstallAppHooks(App& app)
+namespace {
+class ScriptsPart : public AppScripts {
+public:
+    bool handleDatabaseSuiteEvent(const QString& eventClass, const QString& eventID, AppleEvent& event) override
+    {
+        return HandleDatabaseSuiteEvent(eventClass, eventID, event);
+    }
+};
+}  // namespace
+
+void Install(App& app)
 {
-    app.handleDatabaseSuiteEvent = &HandleDatabaseSuiteEvent;
+    static ScriptsPart part;
+    app.parts.scripts = &part;
 }
 
 std::unique_ptr<AppleEventServer> StartScriptAccess(App& app, const QString& socketPath)

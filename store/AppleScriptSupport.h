@@ -39,14 +39,6 @@ constexpr qint64 kMaxReplyRecords = 250'000;
 // Largest width or height a script may ask a graph picture to be scaled to.
 constexpr qint64 kMaxPictureSide = 8192;
 
-// The graph model's two replies. Unset while there is no graph model: the
-// events are then not handled. "GGDa" reaches getGraph only with "MWdt" and
-// "MHgt" from 0 to kMaxPictureSide.
-struct GraphReplies {
-    std::function<bool(AppleEvent& event)> getGraph;      // GraphingModule.GetGraphAE
-    std::function<bool(AppleEvent& event)> getGraphList;  // GraphingModule.GetGraphListAE
-};
-GraphReplies& graphReplies();
 
 // Handles one event of the suite by its id (letter case ignored); the
 // caller has matched the class. An unknown id: false, nothing else.
@@ -73,9 +65,9 @@ void AddDatapoint(const QString& name, double value, const std::optional<DateVal
 // space, long time, a comma and the value with at most ten decimals.
 QString QueryTextLine(const DateValue& date, double value);
 
-// Lets the application's Apple-event entry hand events of the class to the
-// suite (App::handleDatabaseSuiteEvent).
-void InstallAppHooks(App& app);
+// Hands App the scripting part: its Apple-event entry passes events of the
+// class to the suite.
+void Install(App& app);
 // Starts the script socket in the user's runtime folder, delivering each
 // event to the application's Apple-event entry. Null, with the reason
 // logged, when it cannot listen. Call on the main thread once the

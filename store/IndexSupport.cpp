@@ -3,7 +3,6 @@
 
 #include "store/IndexSupport.h"
 
-#include "core/App.h"
 #include "core/Log.h"
 #include "core/ProgramState.h"
 #include "core/TimeHelpers.h"
@@ -15,8 +14,8 @@
 #include "platform/MemoryBlock.h"
 #include "platform/NumberFormat.h"
 #include "store/UnitCatalogueFormat.h"
-#include "store/UnitStatistics.h"
-#include "store/metadata.h"
+#include "store/StoreLinks.h"
+#include "store/UnitEvents.h"
 
 using namespace UnitCatalogueFormat;
 
@@ -75,7 +74,9 @@ void removeNameOf(const cDatabase& unit, const QString& name)
         gUnitIndexByName->remove(key);
 }
 
-void onNameChanged(cDatabase& unit, const QString& oldName)
+}  // namespace
+
+void UnitNameChanged(cDatabase& unit, const QString& oldName)
 {
     if (!gUnitIndexByID || !gUnitIndexByName)
         return;
@@ -87,7 +88,7 @@ void onNameChanged(cDatabase& unit, const QString& oldName)
     requestSave();
 }
 
-void onIDChanged(cDatabase& unit, double oldID)
+void UnitIDChanged(cDatabase& unit, double oldID)
 {
     if (!gUnitIndexByID)
         return;
@@ -104,7 +105,7 @@ void onIDChanged(cDatabase& unit, double oldID)
     requestSave();
 }
 
-void onUnitDeleted(cDatabase& unit)
+void UnitDeleted(cDatabase& unit)
 {
     UnitRef ref;
     if (gUnitIndexByID) {
@@ -126,15 +127,13 @@ void onUnitDeleted(cDatabase& unit)
         retire(std::move(ref));
 }
 
-void onLegacyReapDays(cDatabase& unit, qint64 days)
+void SetLegacyReapDays(cDatabase& unit, qint64 days)
 {
     if (!gReapIndex)
         return;
     gReapIndex->insert(unit.UniqueID, days);
     SaveReapIndex();
 }
-
-}  // namespace
 
 QString NameKey(const QString& name) { return name.toCaseFolded(); }
 
@@ -211,8 +210,7 @@ UnitRef MakeNewDatabaseWithName(const QString& name, double id)
     UnitRef unit = EnterNewUnit(name, id);
     SaveIndex();
     SaveReapIndex();
-    if (seams().unitListBuildList)
-        seams().unitListBuildList();
+    UnitEvents::RaiseUnitListChanged();
     return unit;
 }
 
@@ -295,16 +293,15 @@ void ClearAllIsInQuenstarFlags()
 
 void ValidateAndRebuild(std::function<void(bool completed)> finished)
 {
-    Seams& s = seams();
-    if (s.verifyRunActive && s.verifyRunActive()) {
+    StoreLinks::VerifyRun* run = StoreLinks::verifyRun();
+    if (run && run->active()) {
         Globals::WriteLog(QStringLiteral("in ValidateAndRebuild database but a validate and rebuild process seems "
                                          "to be already running."),
                           Globals::kOrdinary);
-        if (s.showVerifyRunWindow)
-            s.showVerifyRunWindow();
+        run->showWindow();
         return;
     }
-    if (!s.startVerifyRun) {
+    if (!run) {
         Globals::WriteLog(QStringLiteral("the database cannot be validated and repaired: this program has no "
                                          "validation"),
                           Globals::kOrdinary);
@@ -312,7 +309,7 @@ void ValidateAndRebuild(std::function<void(bool completed)> finished)
             finished(false);
         return;
     }
-    s.startVerifyRun(std::move(finished));
+    run->start(std::move(finished));
 }
 
 void ResetCatalogue()
@@ -333,32 +330,10 @@ void FlushPendingSaves()
         SaveReapIndex();
 }
 
-Seams& seams()
+std::vector<UnitRewriter>& unitRewriters()
 {
-    static Seams s;
-    return s;
-}
-
-void InstallStoreHooks()
-{
-    StoreSeams::Hooks& h = StoreSeams::hooks();
-    h.nameChanged = onNameChanged;
-    h.idChanged = onIDChanged;
-    h.unitDeleted = onUnitDeleted;
-    h.setLegacyReapDays = onLegacyReapDays;
-    h.DutyCycleLastCycleOnly = UnitStatistics::DutyCycleLastCycleOnly;
-}
-
-void InstallAppHooks(App& app)
-{
-    InstallStoreHooks();
-    app.startup.loadDatabase = LoadDatabase;
-    app.startup.loadReapIndex = LoadReapIndex;
-    app.startup.initMetaData = metadata::initMetaData;
-    app.startup.validateAndRebuild = [](std::function<void(bool)> finished) {
-        ValidateAndRebuild(std::move(finished));
-    };
-    app.shutdown.commitAllData = CommitAllData;
+    static std::vector<UnitRewriter> rewriters;
+    return rewriters;
 }
 
 }  // namespace IndexSupport

@@ -25,8 +25,6 @@
 #include <memory>
 #include <vector>
 
-class App;
-
 namespace IndexSupport {
 
 using UnitRef = std::shared_ptr<cDatabase>;
@@ -113,17 +111,21 @@ void SaveReapIndex();
 void LoadDatabase();
 void CommitAllData();
 
-// ---- seams filled by later subsystems ----
+// ---- what the store tells the catalogue ----
 
-// The loading window of storage maintenance. Each member redraws what it
-// changed at once; unset members are skipped (no window).
-struct LoadingProgress {
-    std::function<void()> show;
-    std::function<void()> close;
-    std::function<void(qint64 maximum)> setMaximum;
-    std::function<void(qint64 value)> setValue;
-    std::function<void(const QString& text)> setLabel;
-};
+// The unit's name changed from oldName: re-enter it by name.
+void UnitNameChanged(cDatabase& unit, const QString& oldName);
+// The unit's id changed from oldID: re-enter it by id, carry its legacy
+// retention entry over (30 days when it had none) and save the catalogue,
+// so that the new id survives a crash as well as a clean quit.
+void UnitIDChanged(cDatabase& unit, double oldID);
+// The unit is being deleted: remove it by id and by name and from the
+// legacy retention index, and save both files.
+void UnitDeleted(cDatabase& unit);
+// Legacy retention entry of the unit (SetReapDateDEP): set and save.
+void SetLegacyReapDays(cDatabase& unit, qint64 days);
+
+// ---- workers that rewrite unit files ----
 
 // A worker that rewrites unit files (the reap thread, the validate-and-
 // rebuild thread). The start-up cache must describe the files as they are
@@ -132,28 +134,9 @@ struct UnitRewriter {
     std::function<void()> requestStop;
     std::function<bool()> isRunning;
 };
-
-struct Seams {
-    LoadingProgress loading;
-    // The unit list window rebuilds its rows (UnitListWindow.BuildList);
-    // unset while the window does not exist.
-    std::function<void()> unitListBuildList;
-    // The validate-and-rebuild run over all units (storage maintenance).
-    std::function<bool()> verifyRunActive;
-    std::function<void()> showVerifyRunWindow;
-    std::function<void(std::function<void(bool completed)> finished)> startVerifyRun;
-    std::vector<UnitRewriter> unitRewriters;
-    // How long the commit at quit waits for the rewriters.
-    int rewriterStopWaitMs = 60000;
-};
-Seams& seams();
-
-// Fills the record store's catalogue hooks (rename, re-key, delete, legacy
-// reap days). Start-up calls it before LoadDatabase; tests call it too.
-void InstallStoreHooks();
-// Fills the application's start-up and shut-down steps that belong here
-// (LoadDatabase, LoadReapIndex, initMetaData, ValidateAndRebuild,
-// CommitAllData) and installs the store hooks.
-void InstallAppHooks(App& app);
+// Every such worker registers here.
+std::vector<UnitRewriter>& unitRewriters();
+// How long the commit at quit waits for the rewriters.
+extern int gRewriterStopWaitMs;
 
 }  // namespace IndexSupport

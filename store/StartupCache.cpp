@@ -20,6 +20,7 @@
 #include "platform/FileOps.h"
 #include "platform/MemoryBlock.h"
 #include "platform/NumberFormat.h"
+#include "store/StoreLinks.h"
 #include "store/IndexSupport.h"
 #include "store/UnitCatalogueFormat.h"
 
@@ -39,6 +40,8 @@ using namespace UnitCatalogueFormat;
 
 namespace IndexSupport {
 
+int gRewriterStopWaitMs = 60000;
+
 namespace {
 
 quint32 checksum(const char* data, qint64 size)
@@ -48,13 +51,13 @@ quint32 checksum(const char* data, qint64 size)
 
 void progressShow()
 {
-    if (seams().loading.show)
-        seams().loading.show();
+    if (StoreLinks::LoadingProgress* progress = StoreLinks::loadingProgress())
+        progress->show();
 }
 void progressValue(qint64 value)
 {
-    if (seams().loading.setValue)
-        seams().loading.setValue(value);
+    if (StoreLinks::LoadingProgress* progress = StoreLinks::loadingProgress())
+        progress->setValue(value);
 }
 
 // Catalogue stage: the units of the catalogue file, without their summaries.
@@ -75,11 +78,11 @@ bool readCatalogue(qint64& storedCount)
     storedCount = qint64(lastIndex) + 1;
 
     progressShow();
-    if (seams().loading.setMaximum)
-        seams().loading.setMaximum(storedCount);
-    if (seams().loading.setLabel)
-        seams().loading.setLabel(QStringLiteral("Loading ") + QString::number(storedCount) +
-                                 QStringLiteral(" unit Databases"));
+    if (StoreLinks::LoadingProgress* progress = StoreLinks::loadingProgress()) {
+        progress->setMaximum(storedCount);
+        progress->setLabel(QStringLiteral("Loading ") + QString::number(storedCount) +
+                           QStringLiteral(" unit Databases"));
+    }
 
     qint64 at = kCatalogueHeaderSize;
     for (qint64 i = 0; i < storedCount; ++i) {
@@ -341,7 +344,7 @@ QString seconds(qint64 milliseconds)
 // them run. False when one still runs after the wait.
 bool stopUnitRewriters()
 {
-    const std::vector<UnitRewriter> rewriters = seams().unitRewriters;
+    const std::vector<UnitRewriter> rewriters = unitRewriters();
     for (const UnitRewriter& r : rewriters)
         if (r.requestStop && r.isRunning && r.isRunning())
             r.requestStop();
@@ -353,7 +356,7 @@ bool stopUnitRewriters()
             running = running || (r.isRunning && r.isRunning());
         if (!running)
             return true;
-        if (waited.elapsed() >= seams().rewriterStopWaitMs)
+        if (waited.elapsed() >= gRewriterStopWaitMs)
             return false;
         BatonRelease letThemRun;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -384,8 +387,8 @@ void LoadDatabase()
     Globals::holdStartupLogLine(QStringLiteral("Index load time: ") + seconds(qint64((t1 - t0) / 1000)) +
                                 QStringLiteral("s  data load time: ") + seconds(qint64((t3 - t2) / 1000)) +
                                 QStringLiteral("s"));
-    if (seams().loading.close)
-        seams().loading.close();
+    if (StoreLinks::LoadingProgress* progress = StoreLinks::loadingProgress())
+        progress->close();
     // Every unit the cache did not carry loads from its files.
     for (const auto& [id, unit] : gUnitIndexByID->entries()) {
         if (!(unit->Ready && unit->indexLoaded))

@@ -1,13 +1,13 @@
 #pragma once
-// The record store's own start-up steps: its lock and the cache settings
-// read from the preferences.
+// The store's part of start-up and shut-down: the block cache's lock and
+// settings, the catalogue and legacy reap index, the meta units, the
+// validate-and-rebuild run and the commit at quit.
 
 class App;
 
 namespace StoreStartup {
 
-// Fills the start-up hooks that create the cache semaphore and apply
-// "enableCache", "cacheNodeSize" and "DrawBuildTimes".
-void InstallAppHooks(App& app);
+// Hands App the store's part.
+void Install(App& app);
 
 }  // namespace StoreStartup

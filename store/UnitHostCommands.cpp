@@ -4,7 +4,7 @@
 #include "core/Log.h"
 #include "core/RuntimeException.h"
 #include "platform/FileOps.h"
-#include "store/StoreSeams.h"
+#include "store/UnitEvents.h"
 #include "store/cDatabase.h"
 
 #include <memory>
@@ -45,8 +45,7 @@ void handleSetKeyedDataCommand(cDatabase& unit, const CXMLRef& keyedData)
         unit.MyXML->SetIntegervalue(reapDays, keyedData->GetIntegerValue(reapDays));
     if (keyedData->ObjectExists(saveAll))
         unit.MyXML->SetBooleanValue(saveAll, keyedData->GetBooleanValue(saveAll));
-    if (unit.MyDetailWindow)
-        unit.MyDetailWindow->LoadValues();
+    UnitEvents::RaiseSettingsChanged(unit.UniqueID);
 }
 
 void sendInfo(cDatabase& unit, CXMLRef& replyKeyedData)

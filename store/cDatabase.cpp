@@ -10,6 +10,7 @@
 #include "platform/NumberFormat.h"
 #include "store/EndOfFileException.h"
 #include "store/FilePermissionsExceptions.h"
+#include "store/IndexSupport.h"
 #include "store/UnitFileFormat.h"
 #include "store/diskCache.h"
 
@@ -282,12 +283,11 @@ void cDatabase::ShowDetailWindow()
         MyDetailWindow->Show();
         return;
     }
-    if (StoreSeams::hooks().NewUnitWindow)
-        MyDetailWindow = StoreSeams::hooks().NewUnitWindow(*this);
+    if (StoreLinks::UnitWindowFactory* windows = StoreLinks::unitWindowFactory())
+        MyDetailWindow = windows->NewUnitWindow(*this);
 }
 
 void cDatabase::SetReapDateDEP(qint64 days)
 {
-    if (StoreSeams::hooks().setLegacyReapDays)
-        StoreSeams::hooks().setLegacyReapDays(*this, days);
+    IndexSupport::SetLegacyReapDays(*this, days);
 }

@@ -6,8 +6,9 @@
 //
 // The file layouts are in store/UnitFileFormat.h. The unit catalogue owns
 // every cDatabase; the host link appends through it; graphs, statistics,
-// windows and maintenance read it. Everything that tells other subsystems
-// about a change goes through store/StoreSeams.h.
+// windows and maintenance read it. Other subsystems hear of a unit's changes
+// through store/UnitEvents.h; what the store needs of them is in
+// store/StoreLinks.h.
 //
 // Threads: all members run on the thread holding the baton. Appends, queue
 // drains and identity changes run on the main thread; readers
@@ -17,7 +18,8 @@
 #include "platform/BinaryStream.h"
 #include "platform/DateValue.h"
 #include "platform/FolderItem.h"
-#include "store/StoreSeams.h"
+#include "store/DependentMetaUnit.h"
+#include "store/StoreLinks.h"
 #include "store/cCacheStream.h"
 
 #include <QList>
@@ -79,7 +81,7 @@ public:
     double minMaxTimestamp = 0;
     double PriorState = 0;  // value of the last record MoveToNearestDate read
     QList<std::shared_ptr<DependentMetaUnit>> dutyCycleLastCycleMetaUnits;
-    UnitDetailWindowLink* MyDetailWindow = nullptr;
+    StoreLinks::UnitDetailWindowLink* MyDetailWindow = nullptr;
 
     // ---- write suspension ----
     // Values that arrived while writes were suspended, oldest first.

@@ -8,7 +8,9 @@
 #include "platform/Baton.h"
 #include "platform/MainThread.h"
 #include "platform/NumberFormat.h"
+#include "store/UnitEvents.h"
 #include "store/UnitFileFormat.h"
+#include "store/UnitStatistics.h"
 #include "store/diskCache.h"
 
 #include <QtEndian>
@@ -195,11 +197,8 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
             }
         }
         label = QStringLiteral("4: update database list window");
-        if (StoreSeams::hooks().UpdateCountForUnit)
-            StoreSeams::hooks().UpdateCountForUnit(UniqueID, RecordCount);
         label = QStringLiteral("5: update detail window");
-        if (MyDetailWindow)
-            MyDetailWindow->LoadValues();
+        UnitEvents::RaiseRecordsChanged(UniqueID, RecordCount);
         label = QStringLiteral("6: close file");
         if (DEBUGAddDatapoint) {
             const qint64 after = DataStream ? DataStream->Length() : 0;
@@ -213,14 +212,12 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
             CloseFiles();
         label = QStringLiteral("7: update graphs");
         Globals::LogTargetCommands = logSwitch.kept();
-        StoreSeams::Hooks& h = StoreSeams::hooks();
-        const int graphs = h.GetGraphCount ? h.GetGraphCount() : 0;
+        StoreLinks::GraphRegistry* registry = StoreLinks::graphRegistry();
+        const int graphs = registry ? registry->GetGraphCount() : 0;
         for (int i = 1; i <= graphs; ++i) {
-            std::optional<StoreSeams::GraphLink> g = h.GetGraphByIndex ? h.GetGraphByIndex(i) : std::nullopt;
-            if (g) {
-                label = QStringLiteral("7.1: sending data to graph ") + g->Name;
-                if (g->DataHasUpdated)
-                    g->DataHasUpdated(*this);
+            if (registry->HasGraph(i)) {
+                label = QStringLiteral("7.1: sending data to graph ") + registry->GraphName(i);
+                registry->DataHasUpdated(i, *this);
             } else {
                 label = QStringLiteral("7.1: graph returned was nil");
                 Globals::WriteLog(QStringLiteral("cDatabase:AppendDatapoint graph at index ") + QString::number(i) +
@@ -247,8 +244,8 @@ void cDatabase::tellMetaUnits()
             throw NilObjectException("cDatabase: empty meta unit entry");
         const QString kind = meta->DeviceType();
         if (kind.compare(QStringLiteral("Duty Cycle Of Last Cycle"), Qt::CaseInsensitive) == 0) {
-            if (dutyCycle == -1 && StoreSeams::hooks().DutyCycleLastCycleOnly)
-                dutyCycle = StoreSeams::hooks().DutyCycleLastCycleOnly(*this);
+            if (dutyCycle == -1)
+                dutyCycle = UnitStatistics::DutyCycleLastCycleOnly(*this);
             meta->updateValue(dutyCycle);
         } else if (kind.compare(QStringLiteral("Hit Count"), Qt::CaseInsensitive) == 0) {
             const std::optional<double> kept = meta->lastCalculateTime();
@@ -283,10 +280,7 @@ void cDatabase::AddIndexPoint(double date, qint64 node)
 
 void cDatabase::tellWindows()
 {
-    if (StoreSeams::hooks().UpdateCountForUnit)
-        StoreSeams::hooks().UpdateCountForUnit(UniqueID, RecordCount);
-    if (MyDetailWindow)
-        MyDetailWindow->LoadValues();
+    UnitEvents::RaiseRecordsChanged(UniqueID, RecordCount);
 }
 
 // ---- write suspension ----
@@ -341,13 +335,11 @@ void cDatabase::drainQueue()
 
 void cDatabase::invalidateAllLocalCaches()
 {
-    StoreSeams::Hooks& h = StoreSeams::hooks();
-    for (int i = 1; h.GetGraphCount && i <= h.GetGraphCount(); ++i) {
-        std::optional<StoreSeams::GraphLink> g = h.GetGraphByIndex ? h.GetGraphByIndex(i) : std::nullopt;
-        if (!g)
+    StoreLinks::GraphRegistry* registry = StoreLinks::graphRegistry();
+    for (int i = 1; registry && i <= registry->GetGraphCount(); ++i) {
+        if (!registry->HasGraph(i))
             throw NilObjectException("cDatabase.invalidateAllLocalCaches: graph missing from the registry");
-        if (g->invalidateLocalCache)
-            g->invalidateLocalCache(this);
+        registry->invalidateLocalCache(i, this);
         YieldToNextThread();
     }
 }

@@ -7,6 +7,8 @@
 #include "platform/Clocks.h"
 #include "platform/NumberFormat.h"
 #include "store/FilePermissionsExceptions.h"
+#include "store/IndexSupport.h"
+#include "store/UnitEvents.h"
 #include "store/diskCache.h"
 
 #include <cerrno>
@@ -54,8 +56,8 @@ void cDatabase::ChangeName(const QString& newName)
 {
     const QString oldName = name;
     name = newName;
-    if (StoreSeams::hooks().nameChanged)
-        StoreSeams::hooks().nameChanged(*this, oldName);
+    IndexSupport::UnitNameChanged(*this, oldName);
+    UnitEvents::RaiseRenamed(UniqueID, oldName, newName);
 }
 
 void cDatabase::ChangeUniqueID(double newID)
@@ -72,20 +74,17 @@ void cDatabase::ChangeUniqueID(double newID)
     if (DictionaryFile)
         renameKeepingOthers(*DictionaryFile, SettingsFileName(newID), name);
     UniqueID = newID;
-    if (StoreSeams::hooks().idChanged)
-        StoreSeams::hooks().idChanged(*this, oldID);
+    IndexSupport::UnitIDChanged(*this, oldID);
     if (dataUnset || indexUnset) {
         Globals::WriteLog(QStringLiteral("reloading for recovered unit data ") + name, Globals::kOrdinary);
         loadFromFolder(Globals::gDatabaseFolder);
     }
-    if (StoreSeams::hooks().unitIDHasChanged)
-        StoreSeams::hooks().unitIDHasChanged(*this);
+    UnitEvents::RaiseRekeyed(oldID, newID);
 }
 
 void cDatabase::Delete()
 {
-    if (StoreSeams::hooks().unitDeleted)
-        StoreSeams::hooks().unitDeleted(*this);
+    IndexSupport::UnitDeleted(*this);
     IndexDate.clear();
     // Both streams: an open data stream would keep writing into a file that
     // is no longer in the folder.
@@ -103,9 +102,7 @@ void cDatabase::Delete()
         throw FilePermissionsExceptions(QStringLiteral("cDatabase"), QStringLiteral("Delete"),
                                         QStringLiteral("cannot delete \"") + DictionaryFile->Name() +
                                             QStringLiteral("\""));
-    if (StoreSeams::hooks().RemoveUnit)
-        StoreSeams::hooks().RemoveUnit(UniqueID);
-    if (MyDetailWindow)
-        MyDetailWindow->Close();
+    // The list drops the row and an open detail window closes itself.
+    UnitEvents::RaiseDeleted(UniqueID);
     diskCache::ClearDiskCache(this);
 }

@@ -127,13 +127,11 @@ void cDatabase::RebuildIndex()
         Flush();
         RecordCount = quint32(length / kRecordSize);
         tellWindows();
-        StoreSeams::Hooks& h = StoreSeams::hooks();
-        const int count = h.GetGraphCount ? h.GetGraphCount() : 0;
+        StoreLinks::GraphRegistry* registry = StoreLinks::graphRegistry();
+        const int count = registry ? registry->GetGraphCount() : 0;
         for (int i = 1; i <= count; ++i) {
-            if (h.GetGraphByIndex) {
-                if (std::optional<StoreSeams::GraphLink> g = h.GetGraphByIndex(i); g && g->invalidateLocalCache)
-                    g->invalidateLocalCache(this);
-            }
+            if (registry->HasGraph(i))
+                registry->invalidateLocalCache(i, this);
             YieldToNextThread();
         }
     } catch (const std::exception&) {

@@ -9,6 +9,7 @@
 #include "platform/Baton.h"
 #include "platform/NumberFormat.h"
 #include "store/IndexSupport.h"
+#include "store/UnitEvents.h"
 #include "store/UnitStatistics.h"
 #include "store/metadata.h"
 
@@ -194,15 +195,11 @@ void cMetaDataUnit::Delete(bool)
 
 void cMetaDataUnit::sendValueReport(double reported) const
 {
-    const auto& send = metadata::seams().sendCommand;
-    if (!send)
-        return;
-    metadata::Packet packet;
-    packet.TargetClassType = QStringLiteral("Unit");
-    packet.TargetClassID = myXML ? myXML->GetDoubleValue(QStringLiteral("UniqueID")) : uniqueID;
-    packet.Command = QStringLiteral("UCsv");
-    packet.doubleData = reported;
-    send(packet);
+    metadata::Report report;
+    report.kind = metadata::Report::Kind::Value;
+    report.unitID = myXML ? myXML->GetDoubleValue(QStringLiteral("UniqueID")) : uniqueID;
+    report.value = reported;
+    UnitEvents::RaiseMetaUnitReport(report);
 }
 
 void cMetaDataUnit::setupAsNew(const QString& newName, const QString& kind, double sourceID, qint64 hours,
@@ -270,26 +267,13 @@ void cMetaDataUnit::setupAsNew(const QString& newName, const QString& kind, doub
     calculate(send);
     mLastCalculateTime.reset();
 
-    const auto& sender = metadata::seams().sendCommand;
-    if (!sender)
-        return;
-    metadata::Packet list;
-    list.TargetClassType = QStringLiteral("Sysm");
-    list.Command = QStringLiteral("SULs");
-    list.plistData = std::make_shared<CXML>();
-    list.plistData->InsertContainer(myXML);
-    sender(list);
-
-    metadata::Packet noOp;
-    noOp.TargetClassType = QStringLiteral("Unit");
-    noOp.TargetClassID = uniqueID;
-    noOp.Command = QStringLiteral("NoOp");
-    noOp.keyedData = std::make_shared<CXML>();
-    noOp.keyedData->SetStringValue(QStringLiteral("UPN0"), QStringLiteral("meta type"));
-    noOp.keyedData->SetStringValue(QStringLiteral("UPV0"), kind);
-    noOp.keyedData->SetStringValue(QStringLiteral("UPN1"), QStringLiteral("linked unit"));
-    noOp.keyedData->SetStringValue(QStringLiteral("UPV1"), source->name);
-    sender(noOp);
+    metadata::Report definition;
+    definition.kind = metadata::Report::Kind::Definition;
+    definition.unitID = uniqueID;
+    definition.definition = myXML;
+    definition.metaType = kind;
+    definition.linkedUnitName = source->name;
+    UnitEvents::RaiseMetaUnitReport(definition);
 }
 
 void cMetaDataUnit::SaveXMLDEP()

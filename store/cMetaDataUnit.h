@@ -16,7 +16,7 @@
 // holds references.
 
 #include "core/CXML.h"
-#include "store/StoreSeams.h"
+#include "store/DependentMetaUnit.h"
 
 #include <QString>
 #include <memory>

@@ -5,7 +5,6 @@
 #include "platform/Baton.h"
 #include "platform/cSemaphore.h"
 #include "platform/cThread.h"
-#include "store/StoreSeams.h"
 #include "store/UnitFileFormat.h"
 #include "store/cDatabase.h"
 

@@ -4,15 +4,16 @@
 // units live in memory only; the host's unit list brings them at every
 // start.
 //
-// Seams: the host link fills sendCommand (the packets go out through its
-// sender, which drops them while the host is not connected); the minute
-// redraw timer calls calculateAllOnMinute on its first tick of each minute;
-// tests replace the clock and the memory figure.
+// Meta units report their values and definitions as events
+// (UnitEvents::metaUnitReport); the minute redraw timer calls
+// calculateAllOnMinute on its first tick of each minute; tests replace the
+// clock and the memory figure.
 
 #include "core/CXML.h"
 #include "platform/FolderItem.h"
 #include "store/UnitCatalogueIndex.h"
 
+#include <QMetaType>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -30,19 +31,25 @@ extern std::unique_ptr<MetaUnitsByID> metaUnitIndexByID;
 // sets it.
 extern FolderItem gMetaDataFolder;
 
-// The packet a meta unit sends, as the host link's packet takes it.
-struct Packet {
-    QString TargetClassType;  // four-character code
-    double TargetClassID = 0;
-    QString Command;          // four-character code
-    std::optional<double> doubleData;  // SetDataFromDouble ("Doub")
-    CXMLRef plistData;                 // SetDataFromPlist ("plst")
-    CXMLRef keyedData;
+// What a meta unit reports to the host: a new value, or its definition
+// (made or changed). The host link turns each into its packets; the store
+// only raises them (UnitEvents::metaUnitReport).
+struct Report {
+    enum class Kind { Value, Definition };
+    Kind kind = Kind::Value;
+    // The meta unit's id.
+    double unitID = 0;
+    // Kind::Value.
+    double value = 0;
+    // Kind::Definition: the unit list entry, its meta type and the name of
+    // the unit it follows.
+    CXMLRef definition;
+    QString metaType;
+    QString linkedUnitName;
 };
 
+// What tests replace: the clock and the memory figure.
 struct Seams {
-    // The host link's sender; unset: there is no link, nothing is sent.
-    std::function<void(const Packet& packet)> sendCommand;
     // Now, in seconds since 1904-01-01 00:00 local time.
     std::function<double()> now;
     // Bytes of memory this program holds for its objects.
@@ -68,3 +75,5 @@ double Now();
 double MemoryInUse();
 
 }  // namespace metadata
+
+Q_DECLARE_METATYPE(metadata::Report)

@@ -1,12 +1,13 @@
 #pragma once
 // A temporary home folder (HOME and the XDG folders) for start-up and
-// shut-down tests, and an App whose hooks record the order they run in.
+// shut-down tests, and an App whose subsystem parts record the order they run in.
 
 #include "core/App.h"
 #include "core/Preferences.h"
 #include "core/ProgramState.h"
 #include "platform/OSInfo.h"
 #include "tests/core/CoreTestSupport.h"
+#include "tests/core/FakeAppParts.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,9 +34,9 @@ protected:
         resetGlobals();
         // Not macOS: no activity, no watchdog. Tests that need them say so.
         m_os = std::make_unique<OSInfo::ScopedMacOSVersion>(std::nullopt);
-        app.startup.installedFonts = [] { return QStringList{QStringLiteral("Helvetica"), QStringLiteral("Verdana")}; };
-        app.startup.optionKeyDown = [] { return false; };
-        app.startup.showMessageBox = [this](const QString& text) { steps << QStringLiteral("message:") + text; };
+        fake.startup.installedFonts = [] { return QStringList{QStringLiteral("Helvetica"), QStringLiteral("Verdana")}; };
+        fake.startup.optionKeyDown = [] { return false; };
+        fake.startup.showMessageBox = [this](const QString& text) { steps << QStringLiteral("message:") + text; };
     }
     void TearDown() override {
         m_os.reset();
@@ -83,7 +84,7 @@ protected:
 
     // Installs every start-up hook, each recording its name in `steps`.
     void recordAllStartupHooks() {
-        auto& s = app.startup;
+        auto& s = fake.startup;
         s.setUserDefault = [this](const QString& key, bool v) {
             steps << QStringLiteral("userDefault %1=%2").arg(key).arg(v);
         };
@@ -122,6 +123,7 @@ protected:
     }
 
     App app;
+    FakeAppParts fake{app};
     QStringList steps;
     std::function<void(bool)> validationFinished;
     LogCapture m_log;

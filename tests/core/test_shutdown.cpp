@@ -33,7 +33,7 @@ protected:
     }
 
     void recordAllShutdownHooks(std::vector<std::unique_ptr<LoopingThread>>& threads) {
-        auto& s = app.shutdown;
+        auto& s = fake.shutdown;
         s.hostSocketExists = [] { return true; };
         s.pollHostSocket = record("poll");
         s.stopHostLink = record("stopHostLink");
@@ -110,7 +110,7 @@ TEST_F(ShutdownTest, WithoutSocketThereAreNoLastWordsButTheStoreAndPreferencesAr
     std::vector<std::unique_ptr<LoopingThread>> threads;
     threads.push_back(std::make_unique<LoopingThread>());  // never started: the wait ends at once
     recordAllShutdownHooks(threads);
-    app.shutdown.hostSocketExists = [] { return false; };
+    fake.shutdown.hostSocketExists = [] { return false; };
     Globals::PrefRoot->SetStringValue(QStringLiteral("k"), QStringLiteral("v"));
 
     app.Event_Close();
@@ -126,7 +126,7 @@ TEST_F(ShutdownTest, AFailingStepEndsShutDownThere) {
     threads.push_back(std::make_unique<LoopingThread>());
     threads.back()->Start();
     recordAllShutdownHooks(threads);
-    app.shutdown.commitAllData = [] { throw RuntimeException("disk full"); };
+    fake.shutdown.commitAllData = [] { throw RuntimeException("disk full"); };
     Globals::PrefRoot->SetStringValue(QStringLiteral("k"), QStringLiteral("v"));
 
     EXPECT_THROW(app.Event_Close(), RuntimeException);
@@ -137,7 +137,7 @@ TEST_F(ShutdownTest, AFailingStepEndsShutDownThere) {
 
 TEST_F(ShutdownTest, AppleEventsOfTheProgramsClassGoToScripting) {
     QStringList seen;
-    app.handleDatabaseSuiteEvent = [&](const QString& cls, const QString& id, AppleEvent&) {
+    fake.suiteEvents = [&](const QString& cls, const QString& id, AppleEvent&) {
         seen << cls + QLatin1Char('/') + id;
         return true;
     };

@@ -20,18 +20,18 @@ TEST_F(StartupTest, StepsRunInTheirFixedOrder) {
     prefs.SetIntegervalue(QStringLiteral("cacheNodeSize"), 50);
     writePreferences(defaultFolder(), prefs);
     recordAllStartupHooks();
-    app.startup.optionKeyDown = [] { return true; };
+    fake.startup.optionKeyDown = [] { return true; };
     // The options dialog comes before any folder or file is touched; the
     // colour table between the cache settings and the Debug menu.
-    app.startup.showStartupOptions = [this] {
+    fake.startup.showStartupOptions = [this] {
         steps << QStringLiteral("showStartupOptions");
         EXPECT_TRUE(Globals::gDatabaseFolder.IsNull());
     };
-    app.startup.applyCacheSettings = [this](bool enable, qint64 limit, bool times) {
+    fake.startup.applyCacheSettings = [this](bool enable, qint64 limit, bool times) {
         steps << QStringLiteral("applyCacheSettings %1 %2 %3").arg(enable).arg(limit).arg(times);
         EXPECT_FALSE(Globals::gColorXML);
     };
-    app.startup.showDebugMenu = [this] {
+    fake.startup.showDebugMenu = [this] {
         steps << QStringLiteral("showDebugMenu");
         EXPECT_TRUE(Globals::gColorXML);
     };
@@ -78,8 +78,9 @@ TEST_F(StartupTest, MissingHooksAreSkippedAndNoActivityIsLogged) {
     OSInfo::ScopedMacOSVersion sierra(OSInfo::MacVersion{10, 12});
     resetGlobals();
     App other;
-    other.startup.installedFonts = [] { return QStringList(); };
-    other.startup.beginActivity = [](quint64, const QString&) { return App::ProcessActivity(); };
+    FakeAppParts otherParts(other);
+    otherParts.startup.installedFonts = [] { return QStringList(); };
+    otherParts.startup.beginActivity = [](quint64, const QString&) { return App::ProcessActivity(); };
     other.Event_Open();
     EXPECT_EQ(m_log.messages(), QStringList{QStringLiteral("App nap could not be disabled for Vemo Process")});
     EXPECT_EQ(m_log.lines[0].colour, QStringLiteral("kwBl"));
@@ -111,11 +112,12 @@ TEST_F(StartupTest, StartupKeysAndTheirDefaults) {
         c.fill(prefs);
         writePreferences(defaultFolder(), prefs);
         App a;
+        FakeAppParts aParts(a);
         QString cache;
         bool debugMenu = false;
-        a.startup.installedFonts = [] { return QStringList(); };
-        a.startup.applyCacheSettings = [&](bool e, qint64 n, bool t) { cache = QStringLiteral("%1 %2 %3").arg(e).arg(n).arg(t); };
-        a.startup.showDebugMenu = [&] { debugMenu = true; };
+        aParts.startup.installedFonts = [] { return QStringList(); };
+        aParts.startup.applyCacheSettings = [&](bool e, qint64 n, bool t) { cache = QStringLiteral("%1 %2 %3").arg(e).arg(n).arg(t); };
+        aParts.startup.showDebugMenu = [&] { debugMenu = true; };
         a.Event_Open();
         EXPECT_EQ(cache, c.cacheSettings);
         EXPECT_EQ(debugMenu, c.debugMenu);
@@ -125,7 +127,7 @@ TEST_F(StartupTest, StartupKeysAndTheirDefaults) {
 
 TEST_F(StartupTest, FirstStartCreatesTheDefaultFolderAndANewPreferencesFile) {
     bool validated = false;
-    app.startup.validateAndRebuild = [&](std::function<void(bool)>) { validated = true; };
+    fake.startup.validateAndRebuild = [&](std::function<void(bool)>) { validated = true; };
     app.Event_Open();
 
     EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), defaultFolder());
@@ -224,7 +226,8 @@ TEST_F(StartupTest, DatabaseFolderSearch) {
         m_log.lines.clear();
         const QString target = c.arrange(*this);
         App a;
-        a.startup.showMessageBox = app.startup.showMessageBox;
+        FakeAppParts aParts(a);
+        aParts.startup.showMessageBox = fake.startup.showMessageBox;
         a.FindDatabaseFolder();
         EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), target);
         QString location = c.locationPath;
@@ -277,8 +280,9 @@ TEST_F(StartupTest, UnreadablePreferencesAreKeptAsideBeforeAnythingSaves) {
         writeFile(defaultFolder() + QStringLiteral("/Preferences"), c.bytes);
         bool validated = false;
         App a;
-        a.startup.installedFonts = [] { return QStringList(); };
-        a.startup.validateAndRebuild = [&](std::function<void(bool)>) { validated = true; };
+        FakeAppParts aParts(a);
+        aParts.startup.installedFonts = [] { return QStringList(); };
+        aParts.startup.validateAndRebuild = [&](std::function<void(bool)>) { validated = true; };
         a.Event_Open();
 
         QStringList kept = QDir(defaultFolder()).entryList({QStringLiteral("Preferences unreadable *")}, QDir::Files);
@@ -345,7 +349,7 @@ TEST_F(StartupTest, ValidationEndingOnAForeignThreadRecordsTheVersionOnTheMainTh
 
 TEST_F(StartupTest, AFailingStepEndsStartUpAndIsTrappedGlobally) {
     recordAllStartupHooks();
-    app.startup.loadReapIndex = [this] {
+    fake.startup.loadReapIndex = [this] {
         steps << QStringLiteral("loadReapIndex");
         throw RuntimeException("reap index unreadable");
     };
@@ -366,7 +370,7 @@ TEST_F(StartupTest, AFailingStepEndsStartUpAndIsTrappedGlobally) {
 }
 
 TEST_F(StartupTest, FontErrorShowsAMessageAndEndsStartUpNormally) {
-    app.startup.installedFonts = []() -> QStringList { throw std::runtime_error("no font system"); };
+    fake.startup.installedFonts = []() -> QStringList { throw std::runtime_error("no font system"); };
     EXPECT_NO_THROW(app.Event_Open());
     EXPECT_EQ(steps, QStringList{QStringLiteral("message:error loading fonts")});
 }

@@ -7,8 +7,8 @@
 #include "core/Log.h"
 #include "core/Preferences.h"
 #include "core/ProgramState.h"
-#include "hostlink/HostLinkHooks.h"
-#include "hostlink/HostLinkSeams.h"
+#include "hostlink/GraphRequests.h"
+#include "hostlink/HostLinkStartup.h"
 #include "hostlink/QSDispatcher.h"
 #include "hostlink/QSRemoteQueries.h"
 #include "hostlink/QSSupport.h"
@@ -17,7 +17,8 @@
 #include "hostlink/cTargetCommand.h"
 #include "platform/FolderItem.h"
 #include "store/IndexSupport.h"
-#include "store/StoreSeams.h"
+#include "store/StoreLinks.h"
+#include "store/UnitEvents.h"
 #include "store/UnitCatalogueFormat.h"
 #include "store/diskCache.h"
 #include "store/metadata.h"
@@ -44,20 +45,18 @@ protected:
         Globals::LogTargetCommands = false;
         Globals::startupLogInfo.clear();
         diskCache::ClearDiskCache(static_cast<const cDatabase*>(nullptr));
-        StoreSeams::hooks() = StoreSeams::Hooks();
+        StoreLinks::setGraphRegistry(nullptr);
         IndexSupport::ResetCatalogue();
         IndexSupport::gReapIndex = std::make_unique<IndexSupport::ReapIndex>();
         IndexSupport::gIndexFile = FolderItem(dir.filePath(UnitCatalogueFormat::kCatalogueFileName));
         IndexSupport::gReapIndexFile = FolderItem(dir.filePath(UnitCatalogueFormat::kReapIndexFileName));
         IndexSupport::gIndexHasChanges = false;
-        IndexSupport::seams() = IndexSupport::Seams();
-        IndexSupport::InstallStoreHooks();
         metadata::seams() = metadata::Seams();
         metadata::initMetaData();
-        HostLinkSeams::seams() = HostLinkSeams::Seams();
+        HostLinkGraphs::setGraphRequests(nullptr);
         QuenstarTargetModule::timings() = {200, 150};
         resetLink();
-        HostLinkHooks::InstallLinkSeams();
+        HostLinkStartup::ConnectToProgram();
         // Record every line, then hand it to the link as the program does.
         Globals::setRemoteLogHandler([this](const QString& message, const QString& colour) {
             log.push_back({message, colour});
@@ -74,7 +73,7 @@ protected:
         IndexSupport::gReapIndex.reset();
         metadata::metaUnitIndexByID.reset();
         metadata::seams() = metadata::Seams();
-        HostLinkSeams::seams() = HostLinkSeams::Seams();
+        HostLinkGraphs::setGraphRequests(nullptr);
         QuenstarTargetModule::timings() = {};
         Globals::PrefRoot.reset();
         // Let sockets and timers retired by the link go.

@@ -7,23 +7,29 @@ namespace {
 
 using namespace hostlinktest;
 
+// A graph service that remembers which handler saw the last packet.
+class RecordingGraphService : public HostLinkGraphs::GraphRequests {
+public:
+    QString seen;
+    void HandleSubscribeToGraphList(cTargetCommand&) override { seen = QStringLiteral("GGls"); }
+    void HandleUnSubscribeFromGraphList(cTargetCommand&) override { seen = QStringLiteral("UGls"); }
+    void HandleSubscribeToGraph(cTargetCommand&) override { seen = QStringLiteral("GGph"); }
+    void HandleUNSubscribeToGraph(cTargetCommand&) override { seen = QStringLiteral("UGph"); }
+    void HandleRequestForGraph(cTargetCommand&) override { seen = QStringLiteral("RGph"); }
+    void HandleGraphEditCommand(cTargetCommand&) override { seen = QStringLiteral("Edit"); }
+};
+
 class Dispatcher : public HostLinkTest {
 protected:
     // Which graph-service handler saw the packet, "" when none.
     QString routedTo(cTargetCommand packet)
     {
-        QString seen;
-        auto& g = HostLinkSeams::seams().graphs;
-        g.HandleSubscribeToGraphList = [&](cTargetCommand&) { seen = QStringLiteral("GGls"); };
-        g.HandleUnSubscribeFromGraphList = [&](cTargetCommand&) { seen = QStringLiteral("UGls"); };
-        g.HandleSubscribeToGraph = [&](cTargetCommand&) { seen = QStringLiteral("GGph"); };
-        g.HandleUNSubscribeToGraph = [&](cTargetCommand&) { seen = QStringLiteral("UGph"); };
-        g.HandleRequestForGraph = [&](cTargetCommand&) { seen = QStringLiteral("RGph"); };
-        g.HandleGraphEditCommand = [&](cTargetCommand&) { seen = QStringLiteral("Edit"); };
+        RecordingGraphService service;
+        HostLinkGraphs::setGraphRequests(&service);
         cTargetCommand parsed = roundTrip(packet);
         QSSupport::HandleIncomingCommand(parsed);
-        g = {};
-        return seen;
+        HostLinkGraphs::setGraphRequests(nullptr);
+        return service.seen;
     }
 };
 
@@ -98,7 +104,9 @@ TEST_F(Dispatcher, UnitGoneClearsPresenceAndRefreshesTheListRow)
     const auto unit = IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Garage"), 77);
     unit->isInQuenstar = true;
     std::vector<std::pair<double, quint32>> rows;
-    StoreSeams::hooks().UpdateCountForUnit = [&](double id, quint32 count) { rows.emplace_back(id, count); };
+    QObject listWindow;
+    QObject::connect(&UnitEvents::instance(), &UnitEvents::recordsChanged, &listWindow,
+                     [&](double id, quint32 count) { rows.emplace_back(id, count); });
 
     for (auto setPayload : std::vector<std::function<void(cTargetCommand&)>>{
              [](cTargetCommand& p) { p.SetDataFromDouble(77); },

@@ -150,7 +150,8 @@ TEST_F(LinkConnection, DroppedConnectionMarksUnitsAbsentAndReconnects)
     FakeHost host;
     host.units = {{7, QStringLiteral("Lamp"), 1.0, QStringLiteral("3/4/2024 10:00:00")}};
     int redraws = 0;
-    HostLinkSeams::seams().unitListRedraw = [&] { ++redraws; };
+    QObject listener;
+    QObject::connect(&UnitEvents::instance(), &UnitEvents::unitListRedraw, &listener, [&] { ++redraws; });
     startLink(host);
     ASSERT_TRUE(FakeHost::WaitFor([] { return QSSupport::ConnectionReady; }));
     const auto lamp = IndexSupport::GetDatabaseByID(7);
@@ -260,8 +261,8 @@ TEST_F(LinkConnection, QuitSendsTheLastLineThenStopsTheLinkForGood)
     FakeHost host;
     host.answerUnitRequests = false;
     App app;
-    HostLinkHooks::InstallAppHooks(app);
-    app.startup.startHostLink();
+    HostLinkStartup::Install(app);
+    app.parts.hostLink->start();
     QuenstarTargetModule::QuenStopTarget();
     startLink(host);
     ASSERT_TRUE(waitReady());
@@ -280,27 +281,39 @@ TEST_F(LinkConnection, MetaUnitPacketsGoOutThroughTheLink)
     host.answerUnitRequests = false;
     startLink(host);
     ASSERT_TRUE(waitReady());
-    metadata::Packet value;
-    value.TargetClassType = QStringLiteral("Unit");
-    value.TargetClassID = 31;
-    value.Command = QStringLiteral("SVal");
-    value.doubleData = 12.5;
-    metadata::seams().sendCommand(value);
-    metadata::Packet definition;
-    definition.TargetClassType = QStringLiteral("Unit");
-    definition.Command = QStringLiteral("Defn");
-    definition.plistData = std::make_shared<CXML>();
-    definition.plistData->SetStringValue(QStringLiteral("DeviceType"), QStringLiteral("Hit Count"));
-    metadata::seams().sendCommand(definition);
+    metadata::Report value;
+    value.kind = metadata::Report::Kind::Value;
+    value.unitID = 31;
+    value.value = 12.5;
+    UnitEvents::RaiseMetaUnitReport(value);
+    metadata::Report definition;
+    definition.kind = metadata::Report::Kind::Definition;
+    definition.unitID = 32;
+    definition.definition = std::make_shared<CXML>();
+    definition.definition->Name = QStringLiteral("Unit");
+    definition.definition->SetStringValue(QStringLiteral("DeviceType"), QStringLiteral("Hit Count"));
+    definition.metaType = QStringLiteral("Hit Count");
+    definition.linkedUnitName = QStringLiteral("Door");
+    UnitEvents::RaiseMetaUnitReport(definition);
 
-    ASSERT_TRUE(FakeHost::WaitFor([&] { return host.Count(QStringLiteral("Unit"), QStringLiteral("Defn")) == 1; }));
-    const auto sent = host.Last(QStringLiteral("Unit"), QStringLiteral("SVal"));
+    ASSERT_TRUE(FakeHost::WaitFor([&] { return host.Count(QStringLiteral("Unit"), QStringLiteral("NoOp")) == 1; }));
+    const auto sent = host.Last(QStringLiteral("Unit"), QStringLiteral("UCsv"));
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->TargetClassID, 31);
     EXPECT_EQ(std::get<double>(sent->GetData()), 12.5);
-    EXPECT_EQ(std::get<CXMLRef>(host.Last(QStringLiteral("Unit"), QStringLiteral("Defn"))->GetData())
-                  ->GetStringValue(QStringLiteral("DeviceType")),
+    // The definition travels as a unit list of one entry, then its
+    // properties as keyed data of the meta unit.
+    const auto list = host.Last(QStringLiteral("Sysm"), QStringLiteral("SULs"));
+    ASSERT_TRUE(list);
+    const CXMLRef entries = std::get<CXMLRef>(list->GetData());
+    ASSERT_TRUE(entries->GetContainer(QStringLiteral("Unit"), 1));
+    EXPECT_EQ(entries->GetContainer(QStringLiteral("Unit"), 1)->GetStringValue(QStringLiteral("DeviceType")),
               QStringLiteral("Hit Count"));
+    const auto properties = host.Last(QStringLiteral("Unit"), QStringLiteral("NoOp"));
+    EXPECT_EQ(properties->TargetClassID, 32);
+    ASSERT_TRUE(properties->keyedData);
+    EXPECT_EQ(properties->keyedData->GetStringValue(QStringLiteral("UPV0")), QStringLiteral("Hit Count"));
+    EXPECT_EQ(properties->keyedData->GetStringValue(QStringLiteral("UPV1")), QStringLiteral("Door"));
 }
 
 TEST_F(LinkConnection, SendWhileNotConnectedWritesNothing)

@@ -163,12 +163,13 @@ TEST_F(UnitUpdates, TargetIdAndTargetNameLines)
 TEST_F(UnitUpdates, ReadyIsLoggedOncePerStartAndTheListWindowRedrawnOnce)
 {
     int redraws = 0;
+    QObject listWindow;
+    QObject::connect(&UnitEvents::instance(), &UnitEvents::unitListRedraw, &listWindow, [&] { ++redraws; });
     apply({});
     EXPECT_TRUE(QSSupport::ConnectionReady);
     EXPECT_EQ(loggedCount(QStringLiteral("Ready...")), 1);
-    EXPECT_TRUE(QSSupport::initialConnection);  // no window yet
+    EXPECT_EQ(redraws, 1);
 
-    HostLinkSeams::seams().unitListRedraw = [&] { ++redraws; };
     apply({});
     apply({});
     EXPECT_EQ(loggedCount(QStringLiteral("Ready...")), 1);
@@ -189,7 +190,8 @@ TEST_F(UnitUpdates, LargeListOfNewUnitsWritesTheCatalogueOnce)
         return EINVAL;
     });
     int rebuilds = 0;
-    IndexSupport::seams().unitListBuildList = [&] { ++rebuilds; };
+    QObject listWindow;
+    QObject::connect(&UnitEvents::instance(), &UnitEvents::unitListChanged, &listWindow, [&] { ++rebuilds; });
 
     QList<Unit> units;
     for (int i = 0; i < 1500; ++i)

@@ -9,7 +9,8 @@
 #include "platform/Baton.h"
 #include "platform/FolderItem.h"
 #include "store/IndexSupport.h"
-#include "store/StoreSeams.h"
+#include "store/IndexSupport.h"
+#include "store/StoreLinks.h"
 #include "store/UnitFileFormat.h"
 #include "store/cDatabase.h"
 #include "store/diskCache.h"
@@ -122,8 +123,8 @@ struct LogRecorder {
     std::vector<std::pair<QString, QString>> lines;
 };
 
-// A database folder of its own, an empty cache with default settings, and
-// no seams installed.
+// A database folder of its own, an empty cache with default settings, no
+// catalogue and no providers installed.
 class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -133,15 +134,28 @@ protected:
         diskCache::ClearDiskCache(static_cast<const cDatabase*>(nullptr));
         diskCache::diskCacheEnabled = true;
         diskCache::kChunkLimit = 400;
-        StoreSeams::hooks() = StoreSeams::Hooks();
+        resetStoreLinks();
         Globals::LogTargetCommands = false;
         Globals::useBinaryIndexSearch = true;
     }
     void TearDown() override
     {
         diskCache::ClearDiskCache(static_cast<const cDatabase*>(nullptr));
-        StoreSeams::hooks() = StoreSeams::Hooks();
+        resetStoreLinks();
         Globals::gDatabaseFolder = FolderItem();
+    }
+
+    static void resetStoreLinks()
+    {
+        StoreLinks::setGraphRegistry(nullptr);
+        StoreLinks::setUnitWindowFactory(nullptr);
+        StoreLinks::setLoadingProgress(nullptr);
+        StoreLinks::setVerifyRun(nullptr);
+        IndexSupport::unitRewriters().clear();
+        IndexSupport::gRewriterStopWaitMs = 60000;
+        IndexSupport::gUnitIndexByID.reset();
+        IndexSupport::gUnitIndexByName.reset();
+        IndexSupport::gReapIndex.reset();
     }
 
     QString path(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }

@@ -42,7 +42,7 @@ protected:
         IndexSupport::gUnitIndexByID->insert(11, kitchen);
         IndexSupport::gUnitIndexByName->insert(IndexSupport::NameKey(QStringLiteral("Kitchen")), kitchen);
         cThread::SetTrappedExceptionHandler([](std::exception_ptr, const std::string&) {});
-        AppleScriptSupport::InstallAppHooks(app);
+        AppleScriptSupport::Install(app);
         socketPath = path(QStringLiteral("vemo-events"));
         server = AppleScriptSupport::StartScriptAccess(app, socketPath);
         ASSERT_NE(server, nullptr);

@@ -3,6 +3,7 @@
 // replies and logs, its unknown-unit and missing-parameter paths, and the
 // bounds on what a script may ask for.
 
+#include "tests/store/FakeStoreLinks.h"
 #include "test_catalogue_support.h"
 
 #include "core/App.h"
@@ -77,11 +78,9 @@ protected:
         CatalogueTest::SetUp();
         kitchen = addUnit(11, QStringLiteral("Kitchen"), kKitchen);
         empty = addUnit(12, QStringLiteral("Empty"), {});
-        AppleScriptSupport::graphReplies() = AppleScriptSupport::GraphReplies();
     }
     void TearDown() override
     {
-        AppleScriptSupport::graphReplies() = AppleScriptSupport::GraphReplies();
         kitchen.reset();
         empty.reset();
         CatalogueTest::TearDown();
@@ -121,7 +120,7 @@ TEST_F(SuiteTest, DispatchIgnoresLetterCaseAndLeavesUnknownIdsAlone)
 
     // Through the application's entry, as the socket delivers them.
     App app;
-    AppleScriptSupport::InstallAppHooks(app);
+    AppleScriptSupport::Install(app);
     AppleEvent viaApp = event("MRnt");
     viaApp.SetStringParam(QStringLiteral("----"), QStringLiteral("Kitchen"));
     EXPECT_TRUE(app.Event_HandleAppleEvent(viaApp, QStringLiteral("VEMO"), QStringLiteral("MRnt")));
@@ -430,12 +429,13 @@ TEST_F(SuiteTest, GraphEventsGoToTheGraphModelWithinBounds)
     EXPECT_FALSE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("GGLs"), unset));
 
     int pictures = 0;
-    AppleScriptSupport::graphReplies().getGraph = [&](AppleEvent& e) {
+    FakeGraphRegistry graphs;
+    graphs.getGraph = [&](AppleEvent& e) {
         ++pictures;
         OSAComponent::AEPutDescIntoReply(e, OSAComponent::MakeAEDesc(QStringLiteral("tdta"), QByteArray("png")));
         return true;
     };
-    AppleScriptSupport::graphReplies().getGraphList = [](AppleEvent& e) {
+    graphs.getGraphList = [](AppleEvent& e) {
         AppleEventDescList names;
         names.AppendString(QStringLiteral("Kitchen"));
         e.ReplyDescList(names);

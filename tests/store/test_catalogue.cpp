@@ -5,6 +5,8 @@
 #include "test_catalogue_support.h"
 
 #include "core/TimeHelpers.h"
+#include "store/UnitEvents.h"
+#include "tests/store/FakeStoreLinks.h"
 #include "core/RuntimeException.h"
 
 #include <cerrno>
@@ -170,7 +172,8 @@ TEST_F(CatalogueTest, AnExplicitIdTheCatalogueHoldsIsRefused)
 TEST_F(CatalogueTest, CreationSavesBothFilesAndTellsTheUnitList)
 {
     int rebuilt = 0;
-    IndexSupport::seams().unitListBuildList = [&] { ++rebuilt; };
+    QObject listWindow;
+    QObject::connect(&UnitEvents::instance(), &UnitEvents::unitListChanged, &listWindow, [&] { ++rebuilt; });
     makeUnit(QStringLiteral("Lamp"), 5);
     EXPECT_EQ(rebuilt, 1);
     EXPECT_EQ(catalogueBytes(), bytesOf({0, 0, 0, 0, 4, 'L', 'a', 'm', 'p', 0x40, 0x14, 0, 0, 0, 0, 0, 0}));
@@ -275,10 +278,10 @@ TEST_F(CatalogueTest, ValidateAndRebuildStartsOneRunAndShowsARunningOne)
 {
     bool running = false;
     int started = 0, shown = 0;
-    IndexSupport::Seams& s = IndexSupport::seams();
-    s.verifyRunActive = [&] { return running; };
-    s.showVerifyRunWindow = [&] { ++shown; };
-    s.startVerifyRun = [&](std::function<void(bool)>) {
+    FakeVerifyRun run;
+    run.isActive = [&] { return running; };
+    run.show = [&] { ++shown; };
+    run.begin = [&](std::function<void(bool)>) {
         ++started;
         running = true;
     };

@@ -51,7 +51,6 @@ protected:
     {
         StoreTest::SetUp();
         resetCatalogueState();
-        IndexSupport::InstallStoreHooks();
     }
     void TearDown() override
     {
@@ -70,7 +69,6 @@ protected:
         IndexSupport::gIndexFile = FolderItem(path(UnitCatalogueFormat::kCatalogueFileName));
         IndexSupport::gReapIndexFile = FolderItem(path(UnitCatalogueFormat::kReapIndexFileName));
         IndexSupport::gIndexHasChanges = false;
-        IndexSupport::seams() = IndexSupport::Seams();
         metadata::seams() = metadata::Seams();
         metadata::initMetaData();
     }

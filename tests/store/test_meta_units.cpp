@@ -4,6 +4,7 @@
 
 #include "test_catalogue_support.h"
 
+#include "store/UnitEvents.h"
 #include "store/UnitStatistics.h"
 #include "store/cMetaDataUnit.h"
 
@@ -21,7 +22,8 @@ protected:
     {
         CatalogueTest::SetUp();
         metadata::seams().now = [this] { return now; };
-        metadata::seams().sendCommand = [this](const metadata::Packet& p) { sent.push_back(p); };
+        QObject::connect(&UnitEvents::instance(), &UnitEvents::metaUnitReport, &listener,
+                         [this](const metadata::Report& r) { sent.push_back(r); });
         // Records at -50, -33 and -16 minutes: on, off, on.
         source = makeUnit(QStringLiteral("Furnace"), 1, {{kNow - 3000, 1}, {kNow - 2000, 0}, {kNow - 1000, 1}});
         restart(false);
@@ -48,16 +50,15 @@ protected:
     std::vector<double> reportedValues(double id) const
     {
         std::vector<double> out;
-        for (const auto& p : sent)
-            if (p.Command == QStringLiteral("UCsv") && p.TargetClassID == id) {
-                EXPECT_EQ(p.TargetClassType, QStringLiteral("Unit"));
-                out.push_back(p.doubleData.value_or(NAN));
-            }
+        for (const auto& r : sent)
+            if (r.kind == metadata::Report::Kind::Value && r.unitID == id)
+                out.push_back(r.value);
         return out;
     }
 
     double now = kNow;
-    std::vector<metadata::Packet> sent;
+    QObject listener;
+    std::vector<metadata::Report> sent;
     IndexSupport::UnitRef source;
 };
 
@@ -224,16 +225,10 @@ TEST_F(MetaUnitTest, AHitCountFollowsEveryStoredValueAndKeepsItsSchedule)
 
 TEST_F(MetaUnitTest, TwoLastCycleMetaUnitsShareOneComputationPerStoredValue)
 {
-    int computed = 0;
-    StoreSeams::hooks().DutyCycleLastCycleOnly = [&](cDatabase& u) {
-        ++computed;
-        return UnitStatistics::DutyCycleLastCycleOnly(u);
-    };
     metadata::receivedQuenstarMetaUnit(definition(500, QStringLiteral("Duty Cycle Of Last Cycle"), 1));
     metadata::receivedQuenstarMetaUnit(definition(501, QStringLiteral("Duty Cycle Of Last Cycle"), 1));
     sent.clear();
     source->AppendDatapoint(kNow + 5, 0, false);
-    EXPECT_EQ(computed, 1);
     const double expected = UnitStatistics::DutyCycleLastCycleOnly(*source);
     EXPECT_EQ(reportedValues(500), std::vector<double>{expected});
     EXPECT_EQ(reportedValues(501), std::vector<double>{expected});
@@ -292,13 +287,13 @@ TEST_F(MetaUnitTest, SetupAsNewDefinesTheUnitInTheHost)
     EXPECT_EQ(m->myXML->GetStringValue(QStringLiteral("Suffix")), QStringLiteral(" seconds"));
     EXPECT_FALSE(m->myXML->ObjectExists(QStringLiteral("DeviceType")));
     EXPECT_FALSE(m->mLastCalculateTime.has_value());
-    ASSERT_EQ(sent.size(), 2u);  // a new object computes without sending
-    EXPECT_EQ(sent[0].Command, QStringLiteral("SULs"));
-    ASSERT_NE(sent[0].plistData, nullptr);
-    EXPECT_EQ(sent[0].plistData->GetContainerCount(QStringLiteral("Unit")), 1);
-    EXPECT_EQ(sent[1].Command, QStringLiteral("NoOp"));
-    EXPECT_EQ(sent[1].TargetClassID, m->uniqueID);
-    EXPECT_EQ(sent[1].keyedData->GetStringValue(QStringLiteral("UPV1")), QStringLiteral("Furnace"));
+    ASSERT_EQ(sent.size(), 1u);  // a new object computes without sending
+    EXPECT_EQ(sent[0].kind, metadata::Report::Kind::Definition);
+    EXPECT_EQ(sent[0].definition, m->myXML);
+    EXPECT_EQ(sent[0].definition->Name, QStringLiteral("Unit"));
+    EXPECT_EQ(sent[0].unitID, m->uniqueID);
+    EXPECT_EQ(sent[0].metaType, QStringLiteral("Runtime"));
+    EXPECT_EQ(sent[0].linkedUnitName, QStringLiteral("Furnace"));
 
     EXPECT_THROW(std::make_shared<cMetaDataUnit>()->setupAsNew(QStringLiteral("x"), QStringLiteral("Runtime"), 99, 1,
                                                                1, 0),

@@ -2,6 +2,7 @@
 // restart restores, and the recovery from caches that are cut short,
 // damaged, of another version or out of step with the catalogue.
 
+#include "tests/store/FakeStoreLinks.h"
 #include "test_catalogue_support.h"
 
 #include <QtEndian>
@@ -220,7 +221,8 @@ TEST_F(StartupCacheTest, WithoutACatalogueFileNothingIsReadAndTheCacheStays)
 {
     writeAll(cachePath(), QByteArray(1, char(3)));
     int shown = 0;
-    IndexSupport::seams().loading.show = [&] { ++shown; };
+    FakeLoadingProgress window;
+    window.onShow = [&] { ++shown; };
     Globals::startupLogInfo.clear();
     restart(false);
     EXPECT_EQ(GetDatabaseCount(), 0);
@@ -238,7 +240,8 @@ TEST_F(StartupCacheTest, AnEmptyCatalogueWithACacheFallsBackAndLabelsZeroUnits)
     writeAll(path(UnitCatalogueFormat::kCatalogueFileName), bytesOf({0xFF, 0xFF, 0xFF, 0xFF}));
     writeAll(cachePath(), cache);
     QString label;
-    IndexSupport::seams().loading.setLabel = [&](const QString& text) { label = text; };
+    FakeLoadingProgress window;
+    window.onLabel = [&](const QString& text) { label = text; };
     LogRecorder log;
     restart(false);
     EXPECT_EQ(label, QStringLiteral("Loading 0 unit Databases"));
@@ -281,7 +284,8 @@ TEST_F(StartupCacheTest, AUnitMissingFromTheCacheLoadsFromItsFilesAfterTheWindow
     writeAll(cachePath(), cache.left(frameAt(cache, 1)));
     bool closed = false;
     bool loadedBeforeClose = true;
-    IndexSupport::seams().loading.close = [&] {
+    FakeLoadingProgress window;
+    window.onClose = [&] {
         closed = true;
         loadedBeforeClose = GetDatabaseByID(102)->Ready;
     };
@@ -317,9 +321,10 @@ TEST_P(LoadingProgressTest, TheBarMovesEvery25Units)
     std::vector<qint64> values;
     qint64 maximum = -1;
     QString label;
-    IndexSupport::seams().loading.setValue = [&](qint64 v) { values.push_back(v); };
-    IndexSupport::seams().loading.setMaximum = [&](qint64 v) { maximum = v; };
-    IndexSupport::seams().loading.setLabel = [&](const QString& t) { label = t; };
+    FakeLoadingProgress window;
+    window.onValue = [&](qint64 v) { values.push_back(v); };
+    window.onMaximum = [&](qint64 v) { maximum = v; };
+    window.onLabel = [&](const QString& t) { label = t; };
     restart(false);
     EXPECT_EQ(values, GetParam().values);
     EXPECT_EQ(maximum, GetParam().units);
@@ -335,7 +340,7 @@ TEST_F(StartupCacheTest, TheCommitWaitsForWorkersThatRewriteUnits)
     makeThreeUnits();
     bool stopAsked = false;
     int polls = 0;
-    IndexSupport::seams().unitRewriters.push_back(
+    IndexSupport::unitRewriters().push_back(
         {[&] { stopAsked = true; }, [&] { return !stopAsked || ++polls < 3; }});
     IndexSupport::CommitAllData();
     EXPECT_TRUE(stopAsked);
@@ -347,8 +352,8 @@ TEST_F(StartupCacheTest, AWorkerThatDoesNotStopLeavesNoCache)
 {
     makeThreeUnits();
     writeAll(cachePath(), QByteArray(1, char(3)));
-    IndexSupport::seams().rewriterStopWaitMs = 30;
-    IndexSupport::seams().unitRewriters.push_back({[] {}, [] { return true; }});
+    IndexSupport::gRewriterStopWaitMs = 30;
+    IndexSupport::unitRewriters().push_back({[] {}, [] { return true; }});
     LogRecorder log;
     IndexSupport::CommitAllData();
     EXPECT_FALSE(QFile::exists(cachePath()));

@@ -1,5 +1,6 @@
 // The host's unit commands: "SKDt" settings changes and the "info" reply.
 
+#include "store/UnitEvents.h"
 #include "StoreTestSupport.h"
 
 #include "core/CXMLErrors.h"
@@ -12,22 +13,6 @@ using UnitHostCommands::sendInfo;
 namespace {
 
 // A unit window that reads back the settings it is refilled with.
-class WindowProbe : public UnitDetailWindowLink {
-public:
-    explicit WindowProbe(cDatabase& unit) : m_unit(unit) {}
-    void LoadValues() override
-    {
-        ++refills;
-        enabledBox = m_unit.MyXML->getBooleanValue(QStringLiteral("Enabled"), true);
-    }
-    void Show() override {}
-    void Close() override {}
-    int refills = 0;
-    bool enabledBox = true;
-
-private:
-    cDatabase& m_unit;
-};
 
 CXMLRef doc(std::initializer_list<std::pair<const char*, const char*>> values)
 {
@@ -83,12 +68,18 @@ TEST_F(UnitCommands, KeyedDataCopiesTheSettingsItCarries)
 
 TEST_F(UnitCommands, KeyedDataRefreshesTheOpenUnitWindow)
 {
-    WindowProbe window(*unit);
-    unit->MyDetailWindow = &window;
+    // The open window refills itself from its unit on this event.
+    int refills = 0;
+    bool enabledBox = true;
+    QObject window;
+    QObject::connect(&UnitEvents::instance(), &UnitEvents::settingsChanged, &window, [&](double id) {
+        ASSERT_EQ(id, unit->UniqueID);
+        ++refills;
+        enabledBox = unit->MyXML->getBooleanValue(QStringLiteral("Enabled"), true);
+    });
     handleSetKeyedDataCommand(*unit, doc({{"Enabled", "False"}}));
-    EXPECT_EQ(window.refills, 1);
-    EXPECT_FALSE(window.enabledBox);
-    unit->MyDetailWindow = nullptr;
+    EXPECT_EQ(refills, 1);
+    EXPECT_FALSE(enabledBox);
 }
 
 TEST_F(UnitCommands, KeyedDataChangesMemoryOnly)

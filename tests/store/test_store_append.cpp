@@ -2,6 +2,9 @@
 // notifications an append sends, and the faults of a failed node write.
 
 #include "StoreTestSupport.h"
+#include "store/UnitStatistics.h"
+#include "tests/store/FakeStoreLinks.h"
+#include "tests/support/UnitEventLog.h"
 
 #include <QDir>
 #include <cmath>
@@ -106,18 +109,17 @@ TEST_F(AppendTest, FirstValueWritesRecordAndNodeZero)
 TEST_F(AppendTest, SameDateOverwritesOrIgnoresAndEarlierDateIsRefused)
 {
     auto unit = newUnit();
-    int told = 0;
-    StoreSeams::hooks().UpdateCountForUnit = [&](double, quint32) { ++told; };
+    UnitEventLog events;
     unit->AppendDatapoint(kT0, 1, false);
     unit->AppendDatapoint(kT0 + 60, 2, false);
-    told = 0;
+    events.records.clear();
 
     unit->AppendDatapoint(kT0 + 60, 2, false);  // same date, same value
-    EXPECT_EQ(told, 0);
+    EXPECT_EQ(events.records.size(), 0u);
     EXPECT_EQ(recordsOnDisk(kId).size(), 2u);
 
     unit->AppendDatapoint(kT0 + 60, 7, false);  // same date, new value
-    EXPECT_EQ(told, 1);
+    EXPECT_EQ(events.records.size(), 1u);
     EXPECT_EQ(recordsOnDisk(kId), (std::vector<Record>{{kT0, 1}, {kT0 + 60, 7}}));
     EXPECT_EQ(unit->RecordCount, 2u);
     EXPECT_EQ(unit->CurrentValue(), 7);
@@ -177,24 +179,13 @@ TEST_F(AppendTest, FailedNodeWriteCountsTheRecordAndNeverDuplicatesANode)
 TEST_F(AppendTest, NotificationsReachWindowsGraphsAndMetaUnits)
 {
     auto unit = newUnit();
-    std::vector<std::pair<double, quint32>> rows;
-    StoreSeams::hooks().UpdateCountForUnit = [&](double id, quint32 n) { rows.emplace_back(id, n); };
+    UnitEventLog events;
     std::vector<QString> graphCalls;
-    StoreSeams::hooks().GetGraphCount = [] { return 3; };
-    StoreSeams::hooks().GetGraphByIndex = [&](int i) -> std::optional<StoreSeams::GraphLink> {
-        if (i == 2)
-            return std::nullopt;  // deleted while the loop yielded
-        StoreSeams::GraphLink g;
-        g.Name = QStringLiteral("G%1").arg(i);
-        g.DataHasUpdated = [&, i](cDatabase& u) {
-            graphCalls.push_back(QStringLiteral("G%1 %2").arg(i).arg(u.CurrentValue()));
-        };
-        return g;
-    };
-    int dutyComputations = 0;
-    StoreSeams::hooks().DutyCycleLastCycleOnly = [&](cDatabase&) {
-        ++dutyComputations;
-        return 42.5;
+    FakeGraphRegistry graphs;
+    graphs.count = [] { return 3; };
+    graphs.exists = [](int i) { return i != 2; };  // deleted while the loop yielded
+    graphs.dataHasUpdated = [&](int i, cDatabase& u) {
+        graphCalls.push_back(QStringLiteral("G%1 %2").arg(i).arg(u.CurrentValue()));
     };
     struct Meta : DependentMetaUnit {
         QString kind;
@@ -222,12 +213,13 @@ TEST_F(AppendTest, NotificationsReachWindowsGraphsAndMetaUnits)
 
     LogRecorder log;
     unit->AppendDatapoint(kT0, 3, false);
-    EXPECT_EQ(rows, (std::vector<std::pair<double, quint32>>{{kId, 1}}));
+    EXPECT_EQ(events.records, (std::vector<std::pair<double, quint32>>{{kId, 1}}));
     EXPECT_EQ(graphCalls, (std::vector<QString>{QStringLiteral("G1 3"), QStringLiteral("G3 3")}));
     EXPECT_EQ(log.count(QStringLiteral("cDatabase:AppendDatapoint graph at index 2 is returned as nil.")), 1);
-    EXPECT_EQ(dutyComputations, 1);
-    EXPECT_EQ(duty1->values, std::vector<double>{42.5});
-    EXPECT_EQ(duty2->values, std::vector<double>{42.5});
+    // Both last-cycle meta units get the unit's own last-cycle duty cycle.
+    const double duty = UnitStatistics::DutyCycleLastCycleOnly(*unit);
+    EXPECT_EQ(duty1->values, std::vector<double>{duty});
+    EXPECT_EQ(duty2->values, std::vector<double>{duty});
     EXPECT_EQ(hits->calculations, 1);
     EXPECT_FALSE(hits->lastDuringCalculate.has_value());
     EXPECT_EQ(hits->last, std::optional<double>(123.0));

@@ -3,6 +3,7 @@
 // changes (rename, re-key, delete) with what they do to the files.
 
 #include "StoreTestSupport.h"
+#include "tests/support/UnitEventLog.h"
 
 #include "platform/MemoryBlock.h"
 #include "store/EndOfFileException.h"
@@ -19,11 +20,16 @@ constexpr double kT0 = 3.0e9;
 
 class FilesTest : public StoreTest {};
 
-struct WindowSpy : UnitDetailWindowLink {
-    int loads = 0, shows = 0, closes = 0;
-    void LoadValues() override { ++loads; }
+struct WindowSpy : StoreLinks::UnitDetailWindowLink {
+    int shows = 0;
     void Show() override { ++shows; }
-    void Close() override { ++closes; }
+};
+
+struct WindowFactory : StoreLinks::UnitWindowFactory {
+    std::function<StoreLinks::UnitDetailWindowLink*(cDatabase&)> make;
+    WindowFactory() { StoreLinks::setUnitWindowFactory(this); }
+    ~WindowFactory() override { StoreLinks::setUnitWindowFactory(nullptr); }
+    StoreLinks::UnitDetailWindowLink* NewUnitWindow(cDatabase& unit) override { return make(unit); }
 };
 
 TEST_F(FilesTest, FileNamesAndExceptionMessages)
@@ -129,7 +135,8 @@ TEST_F(FilesTest, DetailWindowOpensOnceAndComesToTheFront)
     auto unit = loadUnit(kId);
     int made = 0;
     WindowSpy window;
-    StoreSeams::hooks().NewUnitWindow = [&](cDatabase&) -> UnitDetailWindowLink* {
+    WindowFactory windows;
+    windows.make = [&](cDatabase&) -> StoreLinks::UnitDetailWindowLink* {
         ++made;
         return &window;
     };
@@ -196,12 +203,11 @@ TEST_F(FilesTest, RebuildIndexNeedsOpenFilesAndStopsOnAnEmptyFile)
     unit->RebuildIndex();  // files closed: nothing happens
     EXPECT_EQ(indexOnDisk(kId), (std::vector<double>{1, 2}));
 
-    std::vector<quint32> rows;
-    StoreSeams::hooks().UpdateCountForUnit = [&](double, quint32 n) { rows.push_back(n); };
+    UnitEventLog events;
     unit->ReOpenFiles();
     unit->RebuildIndex();
     EXPECT_EQ(indexOnDisk(kId), indexFor(ascending(1001)));
-    EXPECT_EQ(rows, std::vector<quint32>{1001});
+    EXPECT_EQ(events.records, (std::vector<std::pair<double, quint32>>{{kId, 1001}}));
     EXPECT_TRUE(unit->DataStream);
     unit->CloseFiles();
 
@@ -238,14 +244,10 @@ TEST_F(FilesTest, ReKeyingRenamesTheFilesAndKeepsAnotherUnitsFiles)
     writeAll(dataPath(999), encodeRecords({{1, 1}}));
     auto unit = loadUnit(kId);
     auto reader = unit->getCacheForReading(0);  // the unit's blocks are cached
-    double oldID = 0;
-    int listTold = 0;
-    StoreSeams::hooks().idChanged = [&](cDatabase&, double old) { oldID = old; };
-    StoreSeams::hooks().unitIDHasChanged = [&](cDatabase& u) { listTold += u.UniqueID == 999 ? 1 : 0; };
+    UnitEventLog events;
     LogRecorder log;
     unit->ChangeUniqueID(999);
-    EXPECT_EQ(oldID, kId);
-    EXPECT_EQ(listTold, 1);
+    EXPECT_EQ(events.lines, QStringList{QStringLiteral("rekeyed 1234->999")});
     EXPECT_EQ(recordsOnDisk(999), ascending(600));
     EXPECT_TRUE(QFile::exists(indexPath(999)));
     EXPECT_TRUE(QFile::exists(path(cDatabase::SettingsFileName(999))));
@@ -275,13 +277,12 @@ TEST_F(FilesTest, ReKeyingAUnitWithoutFileReferencesReloadsIt)
     EXPECT_EQ(unit.RecordCount, 3u);
 }
 
-TEST_F(FilesTest, RenamingTellsTheCatalogue)
+TEST_F(FilesTest, RenamingTellsTheListeners)
 {
     auto unit = loadUnit(kId);
-    QString told;
-    StoreSeams::hooks().nameChanged = [&](cDatabase& u, const QString& old) { told = old + "->" + u.name; };
+    UnitEventLog events;
     unit->ChangeName(QStringLiteral("Porch"));
-    EXPECT_EQ(told, QStringLiteral("Lamp->Porch"));
+    EXPECT_EQ(events.lines, QStringList{QStringLiteral("renamed 1234 Lamp->Porch")});
 }
 
 TEST_F(FilesTest, DeleteRemovesAllThreeFilesAndClosesEverything)
@@ -292,23 +293,16 @@ TEST_F(FilesTest, DeleteRemovesAllThreeFilesAndClosesEverything)
     auto unit = loadUnit(kId);
     auto reader = unit->getCacheForReading(0);
     unit->ReOpenFiles();
-    int deleted = 0;
-    double removedRow = 0;
-    WindowSpy window;
-    unit->MyDetailWindow = &window;
-    StoreSeams::hooks().unitDeleted = [&](cDatabase&) { ++deleted; };
-    StoreSeams::hooks().RemoveUnit = [&](double id) { removedRow = id; };
+    UnitEventLog events;
     unit->Delete();
-    EXPECT_EQ(deleted, 1);
-    EXPECT_EQ(removedRow, kId);
-    EXPECT_EQ(window.closes, 1);
+    // The list row goes and the detail window closes itself on this event.
+    EXPECT_EQ(events.lines, QStringList{QStringLiteral("deleted 1234")});
     EXPECT_FALSE(unit->DataStream);
     EXPECT_FALSE(unit->IndexStream);
     EXPECT_FALSE(QFile::exists(dataPath(kId)));
     EXPECT_FALSE(QFile::exists(indexPath(kId)));
     EXPECT_FALSE(QFile::exists(path(cDatabase::SettingsFileName(kId))));
     EXPECT_TRUE(diskCache::ActiveDiskChunks.isEmpty());
-    unit->MyDetailWindow = nullptr;
 }
 
 }  // namespace

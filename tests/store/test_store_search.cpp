@@ -177,7 +177,7 @@ TEST_F(SearchTest, AFailedSearchReleasesItsBlock)
     writeUnitFiles(kId, records);
     auto unit = loadUnit(kId);
     // A reader left on a block would pin it; after a failure nothing may be.
-    StoreSeams::hooks() = StoreSeams::Hooks();
+    resetStoreLinks();
     diskCache::diskCacheEnabled = true;
     {
         std::unique_ptr<cCacheStream> s = unit->getCacheForReading(records[700].first);

@@ -53,7 +53,7 @@ TEST_F(StoreStartupTest, PreferencesSetTheCacheAtStartUp)
         diskCache::kChunkLimit = -1;
         diskCache::drawRenderTimes = !c.drawTimes;
 
-        StoreStartup::InstallAppHooks(app);
+        StoreStartup::Install(app);
         app.Event_Open();
 
         ASSERT_TRUE(diskCache::cacheAccessSemaphore);

@@ -2,6 +2,8 @@
 // appended, in arrival order, when the last job has finished.
 
 #include "StoreTestSupport.h"
+#include "tests/store/FakeStoreLinks.h"
+#include "tests/support/UnitEventLog.h"
 
 using namespace storetest;
 
@@ -21,12 +23,6 @@ protected:
     std::unique_ptr<cDatabase> unit;
 };
 
-struct WindowSpy : UnitDetailWindowLink {
-    int loads = 0, shows = 0, closes = 0;
-    void LoadValues() override { ++loads; }
-    void Show() override { ++shows; }
-    void Close() override { ++closes; }
-};
 
 TEST_F(SuspensionTest, QueuedValuesAreAppendedInArrivalOrderWhenTheJobEnds)
 {
@@ -82,15 +78,11 @@ TEST_F(SuspensionTest, DrainAppliesTheSettingsAndChecksOfNow)
 TEST_F(SuspensionTest, SuspendedAgainWhileDrainingKeepsTheRestQueuedInOrder)
 {
     int told = 0;
-    StoreSeams::hooks().GetGraphCount = [] { return 1; };
-    StoreSeams::hooks().GetGraphByIndex = [&](int) {
-        StoreSeams::GraphLink g;
-        g.Name = QStringLiteral("G");
-        g.DataHasUpdated = [&](cDatabase& u) {
-            if (++told == 1)
-                u.disableUpdates();  // a job reaches the unit while the drain yields
-        };
-        return std::optional<StoreSeams::GraphLink>(g);
+    FakeGraphRegistry graphs;
+    graphs.count = [] { return 1; };
+    graphs.dataHasUpdated = [&](int, cDatabase& u) {
+        if (++told == 1)
+            u.disableUpdates();  // a job reaches the unit while the drain yields
     };
     unit->disableUpdates();
     for (int i = 1; i <= 4; ++i)
@@ -107,18 +99,14 @@ TEST_F(SuspensionTest, SuspendedAgainWhileDrainingKeepsTheRestQueuedInOrder)
 
 TEST_F(SuspensionTest, EndingWithAnEmptyQueueRefreshesTheWindows)
 {
-    std::vector<quint32> rows;
-    StoreSeams::hooks().UpdateCountForUnit = [&](double, quint32 n) { rows.push_back(n); };
-    WindowSpy window;
-    unit->MyDetailWindow = &window;
+    // The list row and the detail window both follow this event.
+    UnitEventLog events;
     unit->disableUpdates();
     unit->ReOpenFiles();
     unit->enableUpdatesMainThread();
     EXPECT_FALSE(unit->disableFileWrites());
     EXPECT_FALSE(unit->DataStream);
-    EXPECT_EQ(rows, std::vector<quint32>{1});
-    EXPECT_EQ(window.loads, 1);
-    unit->MyDetailWindow = nullptr;
+    EXPECT_EQ(events.records, (std::vector<std::pair<double, quint32>>{{kId, 1}}));
 }
 
 TEST_F(SuspensionTest, SwitchingToCopiedFilesDrainsIntoTheCopy)
@@ -139,12 +127,9 @@ TEST_F(SuspensionTest, InvalidatingLocalCachesTellsEveryGraph)
 {
     unit->invalidateAllLocalCaches();  // no graphs: nothing happens
     std::vector<cDatabase*> told;
-    StoreSeams::hooks().GetGraphCount = [] { return 2; };
-    StoreSeams::hooks().GetGraphByIndex = [&](int) {
-        StoreSeams::GraphLink g;
-        g.invalidateLocalCache = [&](cDatabase* u) { told.push_back(u); };
-        return std::optional<StoreSeams::GraphLink>(g);
-    };
+    FakeGraphRegistry graphs;
+    graphs.count = [] { return 2; };
+    graphs.invalidate = [&](int, cDatabase* u) { told.push_back(u); };
     unit->invalidateAllLocalCaches();
     EXPECT_EQ(told, (std::vector<cDatabase*>{unit.get(), unit.get()}));
 }

@@ -1,0 +1,21 @@
+#pragma once
+// The one place where the program is put together: every subsystem hands
+// App its part and plugs its providers into the layers below it. The order
+// of start-up and shut-down is App's (core/App.cpp); the order here does
+// not matter, since nothing runs until App::Event_Open.
+
+#include <memory>
+
+class App;
+class AppleEventServer;
+
+namespace CompositionRoot {
+
+// Installs every subsystem into `app`.
+void InstallSubsystems(App& app);
+
+// Opens the scripts' socket, delivering each event to `app`. Null when it
+// cannot listen (logged). Requests are served once the event loop runs.
+std::unique_ptr<AppleEventServer> OpenScriptAccess(App& app);
+
+}  // namespace CompositionRoot

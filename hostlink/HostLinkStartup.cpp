@@ -1,0 +1,91 @@
+#include "hostlink/HostLinkStartup.h"
+
+#include "core/App.h"
+#include "core/Log.h"
+#include "hostlink/QSSupport.h"
+#include "hostlink/QuenstarTargetModule.h"
+#include "store/UnitEvents.h"
+
+#include <QPointer>
+
+namespace HostLinkStartup {
+
+namespace {
+
+class HostLinkPart : public AppHostLink {
+public:
+    void start() override { QuenstarTargetModule::QuenStartTarget(); }
+    bool socketExists() override { return QuenstarTargetModule::QuenstarSocket != nullptr; }
+    void poll() override
+    {
+        if (QuenstarTargetModule::QuenstarSocket)
+            QuenstarTargetModule::QuenstarSocket->Poll();
+    }
+    void stop() override { QuenstarTargetModule::QuenStopTarget(); }
+};
+
+// The context of the link's listening; replaced on each connection so that
+// connecting twice never sends a report twice.
+QPointer<QObject>& listening()
+{
+    static QPointer<QObject> context;
+    return context;
+}
+
+}  // namespace
+
+std::vector<cTargetCommand> MetaUnitPackets(const metadata::Report& report)
+{
+    std::vector<cTargetCommand> packets;
+    if (report.kind == metadata::Report::Kind::Value) {
+        cTargetCommand value;
+        value.TargetClassType = QStringLiteral("Unit");
+        value.TargetClassID = report.unitID;
+        value.Command = QStringLiteral("UCsv");
+        value.SetDataFromDouble(report.value);
+        packets.push_back(value);
+        return packets;
+    }
+    // A definition: the unit list entry, then the properties the host shows.
+    cTargetCommand list;
+    list.TargetClassType = QStringLiteral("Sysm");
+    list.Command = QStringLiteral("SULs");
+    auto entries = std::make_shared<CXML>();
+    if (report.definition)
+        entries->InsertContainer(report.definition);
+    list.SetDataFromPlist(entries);
+    packets.push_back(list);
+
+    cTargetCommand properties;
+    properties.TargetClassType = QStringLiteral("Unit");
+    properties.TargetClassID = report.unitID;
+    properties.Command = QStringLiteral("NoOp");
+    properties.keyedData = std::make_shared<CXML>();
+    properties.keyedData->SetStringValue(QStringLiteral("UPN0"), QStringLiteral("meta type"));
+    properties.keyedData->SetStringValue(QStringLiteral("UPV0"), report.metaType);
+    properties.keyedData->SetStringValue(QStringLiteral("UPN1"), QStringLiteral("linked unit"));
+    properties.keyedData->SetStringValue(QStringLiteral("UPV1"), report.linkedUnitName);
+    packets.push_back(properties);
+    return packets;
+}
+
+void ConnectToProgram()
+{
+    Globals::setRemoteLogHandler(&QSSupport::QSWriteRemoteLog);
+    delete listening().data();
+    listening() = new QObject;
+    QObject::connect(&UnitEvents::instance(), &UnitEvents::metaUnitReport, listening().data(),
+                     [](const metadata::Report& report) {
+                         for (cTargetCommand& packet : MetaUnitPackets(report))
+                             QSSupport::QSSendCommand(packet);
+                     });
+}
+
+void Install(App& app)
+{
+    static HostLinkPart part;
+    app.parts.hostLink = &part;
+    ConnectToProgram();
+}
+
+}  // namespace HostLinkStartup

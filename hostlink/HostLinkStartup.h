@@ -1,0 +1,25 @@
+#pragma once
+// Plugs the host link into the rest of the program: the application's
+// start-up and shut-down steps (start the link, poll and stop it at quit),
+// the remote end of the program-wide log, and the meta units' reports,
+// which the link turns into packets.
+
+#include "hostlink/cTargetCommand.h"
+#include "store/metadata.h"
+
+#include <vector>
+
+class App;
+
+namespace HostLinkStartup {
+
+// The log and the meta units' reports. Install calls it; tests call it on
+// its own. Calling it again replaces the earlier connection.
+void ConnectToProgram();
+// Hands App the host link's part and calls ConnectToProgram.
+void Install(App& app);
+
+// The packets that carry one meta unit report, in their order.
+std::vector<cTargetCommand> MetaUnitPackets(const metadata::Report& report);
+
+}  // namespace HostLinkStartup
