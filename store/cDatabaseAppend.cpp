@@ -110,7 +110,8 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
         if (!DataStream) {
             CloseFiles();
             detail(name + QStringLiteral(": data stream is invalid, raising exception cannot write"));
-            throw RuntimeException();
+            fail<RuntimeException>(MyDataFolderitem.get(), QStringLiteral("appending a value"),
+                                   QStringLiteral("the data file could not be opened"));
         }
         // Loading the unit may have yielded; a job that suspended the writes
         // meanwhile owns the files now.
@@ -244,7 +245,8 @@ void cDatabase::tellMetaUnits()
     for (qsizetype i = 0; i < dutyCycleLastCycleMetaUnits.size(); ++i) {
         const std::shared_ptr<DependentMetaUnit> meta = dutyCycleLastCycleMetaUnits.at(i);
         if (!meta)
-            throw NilObjectException("cDatabase: empty meta unit entry");
+            fail<NilObjectException>(MyDataFolderitem.get(), QStringLiteral("telling the meta units of a new value"),
+                                     QStringLiteral("meta unit entry %1 is empty").arg(i));
         const QString kind = meta->DeviceType();
         if (kind.compare(QStringLiteral("Duty Cycle Of Last Cycle"), Qt::CaseInsensitive) == 0) {
             if (dutyCycle == -1 && StoreSeams::hooks().DutyCycleLastCycleOnly)
@@ -345,7 +347,8 @@ void cDatabase::invalidateAllLocalCaches()
     for (int i = 1; h.GetGraphCount && i <= h.GetGraphCount(); ++i) {
         std::optional<StoreSeams::GraphLink> g = h.GetGraphByIndex ? h.GetGraphByIndex(i) : std::nullopt;
         if (!g)
-            throw NilObjectException("cDatabase.invalidateAllLocalCaches: graph missing from the registry");
+            fail<NilObjectException>(MyDataFolderitem.get(), QStringLiteral("dropping what the graphs loaded"),
+                                     QStringLiteral("graph %1 is missing from the registry").arg(i));
         if (g->invalidateLocalCache)
             g->invalidateLocalCache(this);
         YieldToNextThread();
