@@ -1,10 +1,10 @@
 #include "chart/Box.h"
 
 #include "chart/BaseChart.h"
+#include "platform/Saturate.h"
 
 #include <QPainterPath>
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 namespace chart {
@@ -13,7 +13,7 @@ namespace {
 // Box positions come from callers' integers plus measured sizes; far-off
 // ones must not overflow the int the getters answer with.
 int toInt(double v) {
-    return int(std::clamp(v, double(INT_MIN), double(INT_MAX)));
+    return Saturate::truncate<int>(v);
 }
 } // namespace
 

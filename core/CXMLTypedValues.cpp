@@ -5,6 +5,7 @@
 #include "core/CXML.h"
 
 #include "platform/NumberFormat.h"
+#include "platform/Saturate.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -28,18 +29,6 @@ const QString kMarkPlistEnd = QStringLiteral("en000");
 double readNumber(const QString& text)
 {
     return Val(text);
-}
-
-// Cuts toward zero and clamps to the 64-bit range (NaN reads as 0).
-qint64 truncateToInt64(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 9223372036854775808.0)
-        return std::numeric_limits<qint64>::max();
-    if (value <= -9223372036854775808.0)
-        return std::numeric_limits<qint64>::min();
-    return qint64(std::trunc(value));
 }
 
 // Integers are read digit by digit so that values beyond 2^53 survive a
@@ -67,7 +56,7 @@ qint64 readInteger(const QString& text)
     const bool plain = i > digitsStart &&
                        (i == n || (text[i] != u'.' && text[i] != u'e' && text[i] != u'E'));
     if (!plain)
-        return truncateToInt64(readNumber(text));
+        return Saturate::truncate<qint64>(readNumber(text));
     constexpr quint64 kMaxPositive = quint64(std::numeric_limits<qint64>::max());
     if (negative) {
         if (overflow || magnitude > kMaxPositive + 1)
@@ -86,8 +75,7 @@ int readField(const QStringList& fields, qsizetype index)
 {
     if (index >= fields.size())
         return 0;
-    const qint64 v = truncateToInt64(readNumber(fields[index]));
-    return int(qBound(qint64(std::numeric_limits<int>::min()), v, qint64(std::numeric_limits<int>::max())));
+    return Saturate::truncate<int>(readNumber(fields[index]));
 }
 
 QString unwrapMarked(const QString& stored)

@@ -3,13 +3,13 @@
 #include "core/CXMLErrors.h"
 #include "core/Log.h"
 #include "core/RuntimeException.h"
+#include "platform/Saturate.h"
 
 #include <QStringDecoder>
 #include <QtEndian>
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 namespace OSAComponent {
 
@@ -67,13 +67,7 @@ QString bytesAsText(const QByteArray& bytes)
 
 qint64 DateCount(double seconds)
 {
-    if (std::isnan(seconds))
-        return 0;
-    if (seconds >= 9223372036854775807.0)
-        return std::numeric_limits<qint64>::max();
-    if (seconds <= -9223372036854775808.0)
-        return std::numeric_limits<qint64>::min();
-    return qint64(seconds);  // truncates toward zero
+    return Saturate::truncate<qint64>(seconds);
 }
 
 DescBlock MakeAEDesc(const QString& typeCode, const QByteArray& data)

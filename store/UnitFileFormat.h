@@ -30,6 +30,9 @@ constexpr qint64 kRecordsPerBlock = 500;
 constexpr qint64 kBlockSize = kRecordSize * kRecordsPerBlock;  // 8,000
 // One index node: a little-endian double.
 constexpr qint64 kIndexEntrySize = 8;
+// Byte order of each file's numbers.
+constexpr bool kDataLittleEndian = false;
+constexpr bool kIndexLittleEndian = true;
 
 inline const QString kFilePrefix = QStringLiteral("unit ");
 inline const QString kDataSuffix = QStringLiteral(".Vemod");

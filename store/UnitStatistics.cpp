@@ -5,6 +5,7 @@
 #include "platform/DateValue.h"
 #include "platform/FileOps.h"
 #include "platform/NumberFormat.h"
+#include "platform/Saturate.h"
 #include "store/RequestLimitException.h"
 #include "store/UnitFileFormat.h"
 #include "store/UnitQueries.h"
@@ -13,7 +14,6 @@
 
 #include <QLocale>
 #include <cmath>
-#include <limits>
 #include <memory>
 
 namespace UnitStatistics {
@@ -98,11 +98,7 @@ qint64 addTruncated(qint64 onTime, double interval)
     const double sum = double(onTime) + interval;
     if (std::isnan(sum))
         return onTime;
-    if (sum >= 9223372036854775807.0)
-        return std::numeric_limits<qint64>::max();
-    if (sum <= -9223372036854775808.0)
-        return std::numeric_limits<qint64>::min();
-    return qint64(std::trunc(sum));
+    return Saturate::truncate<qint64>(sum);
 }
 
 // On-time from `start` on: the value in force at start counts from start,

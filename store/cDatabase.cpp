@@ -46,20 +46,27 @@ QString cDatabase::SettingsFileName(double id)
     return kFilePrefix + idText(id) + kSettingsSuffix;
 }
 
+QString cDatabase::failureText(const FolderItem* file, const QString& step, const QString& detail) const
+{
+    const QString path = file && !file->IsNull() ? file->NativePath() : QStringLiteral("(none)");
+    return QStringLiteral("unit %1 (%2), file %3: %4: %5").arg(name, idText(UniqueID), path, step, detail);
+}
+
 void cDatabase::ReadDataAtCurrentPosition(double& date, double& value)
 {
     if (!DataStream) {
         Globals::WriteLog(QStringLiteral("datastream is nil in ReadDataAtCurrentPosition for ") + name,
                           Globals::kOrdinary);
-        throw RuntimeException();
+        fail<RuntimeException>(MyDataFolderitem.get(), QStringLiteral("reading a record"),
+                               QStringLiteral("the data file is not open"));
     }
     // A record must be whole: a torn tail is not a record.
     const qint64 at = DataStream->Position();
     const QByteArray record = DataStream->ReadBytes(kRecordSize);
     if (record.size() < kRecordSize) {
         DataStream->SetPosition(at);
-        throw EndOfFileException(QStringLiteral("cDatabase"), QStringLiteral("ReadDataAtCurrentLocation"),
-                                 QStringLiteral("Data Stream EOF no more to read"));
+        fail<EndOfFileException>(MyDataFolderitem.get(), QStringLiteral("reading a record"),
+                                 QStringLiteral("no whole record at byte %1").arg(at));
     }
     date = qFromBigEndian<double>(record.constData());
     value = qFromBigEndian<double>(record.constData() + kValueOffset);
@@ -108,44 +115,73 @@ void cDatabase::reconcileDataStream()
         readSummary();
 }
 
-namespace {
-// An existing unit file opened for reading and writing, or the store's
-// permissions error naming the file and the step.
-std::unique_ptr<BinaryStream> openForWriting(const FolderItem& file, const QString& method)
+const FolderItem& cDatabase::unitFile(UnitFiles::Kind kind, const QString& step) const
 {
-    std::unique_ptr<BinaryStream> stream = BinaryStream::Open(file, true);
+    const bool data = kind == UnitFiles::Kind::Data;
+    const std::shared_ptr<FolderItem>& file = data ? MyDataFolderitem : MyIndexFolderitem;
+    if (!file || file->IsNull())
+        fail<RuntimeException>(nullptr, step,
+                               data ? QStringLiteral("the unit has no data file")
+                                    : QStringLiteral("the unit has no index file"));
+    return *file;
+}
+
+std::unique_ptr<BinaryStream> cDatabase::openForWriting(UnitFiles::Kind kind, const QString& step) const
+{
+    const FolderItem& file = unitFile(kind, step);
+    std::unique_ptr<BinaryStream> stream = UnitFiles::open(file, kind, UnitFiles::Access::ReadWrite);
     if (!stream)
-        throw FilePermissionsExceptions(
-            QStringLiteral("cDatabase"), method,
-            QStringLiteral("error opening file \"") + file.Name() +
-                QStringLiteral("\" with write permissions. Please check available space and folder permissions!"));
+        fail<FilePermissionsExceptions>(&file, step,
+                                        QStringLiteral("cannot open it for reading and writing; check the free "
+                                                       "space and the folder's permissions"));
     return stream;
 }
-}  // namespace
+
+std::unique_ptr<BinaryStream> cDatabase::createFile(UnitFiles::Kind kind, const QString& step) const
+{
+    const FolderItem& file = unitFile(kind, step);
+    std::unique_ptr<BinaryStream> stream = UnitFiles::create(file, kind);
+    if (!stream)
+        fail<FilePermissionsExceptions>(
+            &file, step, QStringLiteral("cannot create it; check the free space and the folder's permissions"));
+    return stream;
+}
+
+bool cDatabase::openDataStream()
+{
+    DataStream = UnitFiles::open(*MyDataFolderitem, UnitFiles::Kind::Data, UnitFiles::Access::ReadWrite);
+    if (!DataStream)
+        return false;
+    reconcileDataStream();
+    return true;
+}
+
+cDatabase::Opening cDatabase::openOrCreate(UnitFiles::Kind kind, bool loaded)
+{
+    const bool data = kind == UnitFiles::Kind::Data;
+    const QString step = data ? QStringLiteral("opening the data file") : QStringLiteral("opening the index file");
+    std::unique_ptr<BinaryStream>& stream = data ? DataStream : IndexStream;
+    if (unitFile(kind, step).Exists()) {
+        if (loaded)
+            return Opening::AlreadyLoaded;
+        stream = openForWriting(kind, step);
+        return Opening::Existing;
+    }
+    stream = createFile(kind, step);
+    return Opening::Created;
+}
 
 void cDatabase::OpenDataFile()
 {
-    if (!MyDataFolderitem || MyDataFolderitem->IsNull())
-        throw RuntimeException();
-    if (MyDataFolderitem->Exists()) {
-        if (Ready)
-            return;
-        DataStream = openForWriting(*MyDataFolderitem, QStringLiteral("OpenDataFile"));
-        DataStream->SetLittleEndian(false);
+    const Opening opening = openOrCreate(UnitFiles::Kind::Data, Ready);
+    if (opening == Opening::AlreadyLoaded)
+        return;
+    if (opening == Opening::Existing) {
         if (DataStream->Length() % kRecordSize != 0)
             reconcileDataStream();
         else
             readSummary();
-        Ready = true;
-        return;
-    }
-    DataStream = BinaryStream::Create(*MyDataFolderitem);
-    if (!DataStream)
-        throw FilePermissionsExceptions(QStringLiteral("cDatabase"), QStringLiteral("OpenDataFile"),
-                                        QStringLiteral("error creating new data file at(") +
-                                            MyDataFolderitem->NativePath() + QStringLiteral(")"));
-    DataStream->SetLittleEndian(false);
-    if (RecordCount != 0 || LastRecordDate) {
+    } else if (RecordCount != 0 || LastRecordDate) {
         // The unit knew records that are gone with its file. Appending at the
         // old count would put zero records dated 1904 before the new value,
         // so its summary and index start again from the empty file.
@@ -169,24 +205,18 @@ void cDatabase::OpenDataFile()
 
 void cDatabase::OpenIndexFile()
 {
-    if (!MyIndexFolderitem || MyIndexFolderitem->IsNull())
-        throw RuntimeException();
-    if (MyIndexFolderitem->Exists()) {
-        if (indexLoaded)
-            return;
-        IndexStream = openForWriting(*MyIndexFolderitem, QStringLiteral("OpenIndexFile"));
-        IndexStream->SetLittleEndian(true);
-        return;
-    }
-    IndexStream = BinaryStream::Create(*MyIndexFolderitem);
-    if (!IndexStream)
-        throw FilePermissionsExceptions(QStringLiteral("cDatabase"), QStringLiteral("OpenIndexFile"),
-                                        QStringLiteral("error creating new Index file for unit (") + name +
-                                            QStringLiteral(") at (") + MyIndexFolderitem->NativePath() +
-                                            QStringLiteral(")"));
-    IndexStream->SetLittleEndian(true);
-    if (DataStream && DataStream->Length() > 0)
+    // A new index file for records already there is filled from them.
+    if (openOrCreate(UnitFiles::Kind::Index, indexLoaded) == Opening::Created && DataStream &&
+        DataStream->Length() > 0)
         RebuildIndex();
+}
+
+void cDatabase::openAndLoad()
+{
+    OpenDataFile();
+    OpenIndexFile();
+    LoadIndex();
+    Ready = true;
 }
 
 void cDatabase::CloseFiles()
@@ -211,25 +241,16 @@ void cDatabase::Flush()
 
 void cDatabase::ReOpenFiles()
 {
-    if (!Ready) {
-        OpenDataFile();
-        OpenIndexFile();
-        LoadIndex();
-        Ready = true;
-    }
+    if (!Ready)
+        openAndLoad();
     if (!IndexStream && MyIndexFolderitem && !MyIndexFolderitem->Exists())
         OpenIndexFile();
     if (!DataStream) {
         // Opened straight away (one system call less per append than asking
         // first); only a missing file is created.
-        if (MyDataFolderitem && !MyDataFolderitem->IsNull())
-            DataStream = BinaryStream::Open(*MyDataFolderitem, true);
-        if (DataStream) {
-            DataStream->SetLittleEndian(false);
-            reconcileDataStream();
-        } else if (!MyDataFolderitem || BinaryStream::LastOpenError() == ENOENT) {
+        const bool opened = MyDataFolderitem && !MyDataFolderitem->IsNull() && openDataStream();
+        if (!opened && (!MyDataFolderitem || BinaryStream::LastOpenError() == ENOENT))
             OpenDataFile();
-        }
     }
 }
 
@@ -242,17 +263,15 @@ void cDatabase::LoadFromFile(const std::shared_ptr<FolderItem>& dataFile, const 
     MyXML = std::make_shared<CXML>();
     if (DictionaryFile && !DictionaryFile->IsNull())
         MyXML->loadFromFile(*DictionaryFile);
-    OpenDataFile();
-    OpenIndexFile();
-    LoadIndex();
+    openAndLoad();
     CloseFiles();
-    Ready = true;
 }
 
 void cDatabase::loadFromFolder(const FolderItem& folder)
 {
     if (folder.IsNull())
-        throw NilObjectException("cDatabase.loadFromFolder: no folder");
+        fail<NilObjectException>(nullptr, QStringLiteral("loading from the database folder"),
+                                 QStringLiteral("no folder was given"));
     MyDataFolderitem = std::make_shared<FolderItem>(folder.Child(DataFileName(UniqueID)));
     MyIndexFolderitem = std::make_shared<FolderItem>(folder.Child(IndexFileName(UniqueID)));
     DictionaryFile = std::make_shared<FolderItem>(folder.Child(SettingsFileName(UniqueID)));
@@ -260,11 +279,8 @@ void cDatabase::loadFromFolder(const FolderItem& folder)
         MyXML = std::make_shared<CXML>();
         MyXML->loadFromFile(*DictionaryFile);
     }
-    OpenDataFile();
-    OpenIndexFile();
-    LoadIndex();
+    openAndLoad();
     CloseFiles();
-    Ready = true;
 }
 
 double cDatabase::CurrentValue()

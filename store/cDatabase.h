@@ -20,6 +20,7 @@
 #include "platform/FolderItem.h"
 #include "store/DependentMetaUnit.h"
 #include "store/StoreLinks.h"
+#include "store/UnitFiles.h"
 #include "store/cCacheStream.h"
 
 #include <QList>
@@ -29,6 +30,7 @@
 #include <QtGlobal>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 class MainTimer;
@@ -156,8 +158,34 @@ public:
     static QString SettingsFileName(double id);
 
 private:
+    // Every exception about the unit says which unit, which file and which
+    // step: "unit <name> (<id>), file <path>: <step>: <detail>". `file` may
+    // be null when the unit has none yet.
+    QString failureText(const FolderItem* file, const QString& step, const QString& detail) const;
+    // Raises an Error with that text.
+    template <class Error>
+    [[noreturn]] void fail(const FolderItem* file, const QString& step, const QString& detail) const;
+
     void OpenDataFile();
     void OpenIndexFile();
+    // Both files opened (or made), the summary and the index read: the
+    // unit is Ready and its files are left open.
+    void openAndLoad();
+    // The unit's data or index file; raises when the unit has none.
+    const FolderItem& unitFile(UnitFiles::Kind kind, const QString& step) const;
+    // The existing file opened for writing, or created anew; raise
+    // FilePermissionsExceptions when the system refuses.
+    std::unique_ptr<BinaryStream> openForWriting(UnitFiles::Kind kind, const QString& step) const;
+    std::unique_ptr<BinaryStream> createFile(UnitFiles::Kind kind, const QString& step) const;
+    // Opens the unit's file of this kind for writing into its stream, or
+    // makes it when it is missing. An existing file is left alone when the
+    // unit has `loaded` what it holds already.
+    enum class Opening { AlreadyLoaded, Existing, Created };
+    Opening openOrCreate(UnitFiles::Kind kind, bool loaded);
+    // Opens the data file for writing without asking first whether it is
+    // there and makes the summary agree with it; false when it could not be
+    // opened (BinaryStream::LastOpenError() says why).
+    bool openDataStream();
     void LoadIndex();
     void AddIndexPoint(double date, qint64 node);
     // Opens the data stream if needed and makes the summary agree with the
@@ -179,3 +207,14 @@ private:
     // ends exactly one suspension. Destroying the unit stops them.
     std::vector<std::unique_ptr<MainTimer>> MainThreadTimers;
 };
+
+template <class Error>
+void cDatabase::fail(const FolderItem* file, const QString& step, const QString& detail) const
+{
+    const QString text = failureText(file, step, detail);
+    // The store's own errors take a QString, the shared ones a std::string.
+    if constexpr (std::is_constructible_v<Error, QString>)
+        throw Error(text);
+    else
+        throw Error(text.toStdString());
+}

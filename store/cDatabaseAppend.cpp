@@ -112,7 +112,8 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
         if (!DataStream) {
             CloseFiles();
             detail(name + QStringLiteral(": data stream is invalid, raising exception cannot write"));
-            throw RuntimeException();
+            fail<RuntimeException>(MyDataFolderitem.get(), QStringLiteral("appending a value"),
+                                   QStringLiteral("the data file could not be opened"));
         }
         // Loading the unit may have yielded; a job that suspended the writes
         // meanwhile owns the files now.
@@ -241,7 +242,8 @@ void cDatabase::tellMetaUnits()
     for (qsizetype i = 0; i < dutyCycleLastCycleMetaUnits.size(); ++i) {
         const std::shared_ptr<DependentMetaUnit> meta = dutyCycleLastCycleMetaUnits.at(i);
         if (!meta)
-            throw NilObjectException("cDatabase: empty meta unit entry");
+            fail<NilObjectException>(MyDataFolderitem.get(), QStringLiteral("telling the meta units of a new value"),
+                                     QStringLiteral("meta unit entry %1 is empty").arg(i));
         const QString kind = meta->DeviceType();
         if (kind.compare(QStringLiteral("Duty Cycle Of Last Cycle"), Qt::CaseInsensitive) == 0) {
             if (dutyCycle == -1)
@@ -338,7 +340,8 @@ void cDatabase::invalidateAllLocalCaches()
     StoreLinks::GraphRegistry* registry = StoreLinks::graphRegistry();
     for (int i = 1; registry && i <= registry->GetGraphCount(); ++i) {
         if (!registry->HasGraph(i))
-            throw NilObjectException("cDatabase.invalidateAllLocalCaches: graph missing from the registry");
+            fail<NilObjectException>(MyDataFolderitem.get(), QStringLiteral("dropping what the graphs loaded"),
+                                     QStringLiteral("graph %1 is missing from the registry").arg(i));
         registry->invalidateLocalCache(i, this);
         YieldToNextThread();
     }

@@ -39,13 +39,13 @@ void cDatabase::LoadIndex()
 {
     if (indexLoaded)
         return;
+    const QString step = QStringLiteral("loading the index");
     if (!IndexStream) {
         if (!MyIndexFolderitem)
-            throw RuntimeException();
-        IndexStream = BinaryStream::Open(*MyIndexFolderitem, false);
+            fail<RuntimeException>(nullptr, step, QStringLiteral("the unit has no index file"));
+        IndexStream = UnitFiles::open(*MyIndexFolderitem, UnitFiles::Kind::Index, UnitFiles::Access::Read);
         if (!IndexStream)
-            throw RuntimeException();
-        IndexStream->SetLittleEndian(true);
+            fail<RuntimeException>(MyIndexFolderitem.get(), step, QStringLiteral("cannot open it for reading"));
     }
     IndexStream->SetPosition(0);
     const qint64 length = IndexStream->Length();
@@ -64,13 +64,8 @@ void cDatabase::LoadIndex()
     // The data file decides whether the index can be trusted: a crash
     // between a record and its node, or a torn node, leaves an index that
     // disagrees with the records. Such an index is rebuilt, never used.
-    if (!DataStream && MyDataFolderitem && MyDataFolderitem->Exists()) {
-        DataStream = BinaryStream::Open(*MyDataFolderitem, true);
-        if (DataStream) {
-            DataStream->SetLittleEndian(false);
-            reconcileDataStream();
-        }
-    }
+    if (!DataStream && MyDataFolderitem && MyDataFolderitem->Exists())
+        openDataStream();
     IndexDate = nodes;
     const bool torn = length % kIndexEntrySize != 0;
     if (DataStream && (torn || !indexAgreesWithData())) {
@@ -81,7 +76,10 @@ void cDatabase::LoadIndex()
                           Globals::kOrdinary);
         RebuildIndex();
     } else if (torn) {
-        throw RuntimeException();
+        fail<RuntimeException>(MyIndexFolderitem.get(), step,
+                               QStringLiteral("%1 bytes is not a whole number of nodes, and without the data file "
+                                              "the index cannot be rebuilt")
+                                   .arg(length));
     }
     indexLoaded = true;
 }
@@ -90,24 +88,20 @@ void cDatabase::RebuildIndex()
 {
     QVector<double> nodes;
     bool recreated = false;
+    const QString step = QStringLiteral("rebuilding the index");
     try {
         if (!MyIndexFolderitem || !MyDataFolderitem || !DataStream)
-            throw RuntimeException();
+            fail<RuntimeException>(MyIndexFolderitem.get(), step,
+                                   QStringLiteral("the unit's files are not both known and open"));
         if (IndexStream) {
             std::unique_ptr<BinaryStream> old = std::move(IndexStream);
             old->Close();
         }
         if (MyIndexFolderitem->Exists() && MyIndexFolderitem->Delete() != 0)
-            throw FilePermissionsExceptions(QStringLiteral("cDatabase"), QStringLiteral("RebuildIndex"),
-                                            QStringLiteral("error deleting the Index file for unit ") + name +
-                                                QStringLiteral("."));
-        IndexStream = BinaryStream::Create(*MyIndexFolderitem);
-        if (!IndexStream)
-            throw FilePermissionsExceptions(QStringLiteral("cDatabase"), QStringLiteral("RebuildIndex"),
-                                            QStringLiteral("error creating new Index file for unit ") + name +
-                                                QStringLiteral("."));
+            fail<FilePermissionsExceptions>(MyIndexFolderitem.get(), step,
+                                            QStringLiteral("cannot delete the old index file"));
+        IndexStream = createFile(UnitFiles::Kind::Index, step);
         recreated = true;
-        IndexStream->SetLittleEndian(true);
         double date = 0;
         double value = 0;
         DataStream->SetPosition(0);

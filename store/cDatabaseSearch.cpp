@@ -17,6 +17,7 @@
 #include "platform/FileOps.h"
 #include "platform/NumberFormat.h"
 #include "store/EndOfFileException.h"
+#include "store/IndexNodeSearch.h"
 #include "store/UnitFileFormat.h"
 
 #include <QtEndian>
@@ -43,7 +44,8 @@ std::unique_ptr<cCacheStream> cDatabase::getCacheForReading(double startDate)
     QString label = QStringLiteral("1");
     try {
         if (!MyDataFolderitem || MyDataFolderitem->IsNull())
-            throw NilObjectException("cDatabase.getCacheForReading: no data file");
+            fail<NilObjectException>(nullptr, QStringLiteral("finding the record in force at a date"),
+                                     QStringLiteral("the unit has no data file"));
         const qint64 records = qMax<qint64>(0, FileOps::LogicalLength(*MyDataFolderitem)) / kRecordSize;
         if (records == 0) {
             label = QStringLiteral("2: returning empty cacheStream");
@@ -53,73 +55,16 @@ std::unique_ptr<cCacheStream> cDatabase::getCacheForReading(double startDate)
         // A shared copy: appends and rebuilds may replace IndexDate while
         // this search yields.
         const QVector<double> nodes = IndexDate;
-        const qint64 lastNode = nodes.size() - 1;
-        qint64 n = 0;
-        label = QStringLiteral("3:Begin binary index search");
-        if (Globals::useBinaryIndexSearch && lastNode > 10) {
-            const double started = Clocks::Microseconds();
-            qint64 low = 0;
-            qint64 high = lastNode;
-            bool matched = false;
-            while (high >= low) {
-                label = QStringLiteral("3.2 while indexHigh >= indexLow");
-                const qint64 mid = low + (high - low) / 2;
-                label = QStringLiteral("3.3: access indexDate");
-                const double d = nodes.at(mid);
-                label = QStringLiteral("3.4: compare checkpoints");
-                if (d == startDate) {
-                    n = mid;
-                    matched = true;
-                    label = QStringLiteral("4: search complete, validate location");
-                    break;
-                }
-                if (startDate > d)
-                    low = mid + 1;
-                else
-                    high = mid - 1;
-                YieldToNextThread();
-            }
-            if (!matched)
-                n = qMin(low, lastNode);
-            label = QStringLiteral("5: walkback to verify");
-            while (n > 0 && nodes.at(n) > startDate) {
-                --n;
-                YieldToNextThread();
-            }
-            label = QStringLiteral("6:edge condition");
-            while (n < lastNode && startDate > nodes.at(n) && !(startDate < nodes.at(n + 1))) {
-                Globals::WriteLog(name + QStringLiteral(": trapped edge condition of low index point"),
-                                  Globals::kOrdinary);
-                ++n;
-                YieldToNextThread();
-            }
-            reportSlowPhase(name, started, QStringLiteral(".getCacheForReading.binaryIndexTraversal took "),
-                            QStringLiteral("ms"));
-        } else {
-            const double started = Clocks::Microseconds();
-            label = QStringLiteral("7: traditional walk begin");
-            qint64 first = 0;  // first node at or after the start date
-            while (first <= lastNode && nodes.at(first) < startDate) {
-                ++first;
-                YieldToNextThread();
-            }
-            label = QStringLiteral("8: walk complete");
-            n = first > lastNode ? lastNode : qMax<qint64>(0, first - 1);
-            label = QStringLiteral("9: after endpoint");
-            n = qMax<qint64>(0, qMin(n, lastNode));
-            label = QStringLiteral("10: indexOffset walkback to verify");
-            while (n > 0 && nodes.at(n) > startDate) {
-                --n;
-                YieldToNextThread();
-            }
-            label = QStringLiteral("11: indexOffset walk forward to verify");
-            while (n < lastNode && startDate > nodes.at(n) && !(startDate < nodes.at(n + 1))) {
-                ++n;
-                YieldToNextThread();
-            }
-            reportSlowPhase(name, started, QStringLiteral(".getCacheForReading.TraditionalSearchTraversal took "),
-                            QStringLiteral("ms"));
-        }
+        label = QStringLiteral("3: index search");
+        const IndexNodeSearch::Method method = IndexNodeSearch::preferredMethod(nodes.size());
+        const double searchStarted = Clocks::Microseconds();
+        qint64 n = qMax<qint64>(
+            0, IndexNodeSearch::lastNode(nodes, startDate, IndexNodeSearch::Bound::AtOrBefore, method));
+        reportSlowPhase(name, searchStarted,
+                        method == IndexNodeSearch::Method::Binary
+                            ? QStringLiteral(".getCacheForReading.binaryIndexTraversal took ")
+                            : QStringLiteral(".getCacheForReading.TraditionalSearchTraversal took "),
+                        QStringLiteral("ms"));
         label = QStringLiteral("12:index search complete");
         // A stale index can name a block beyond the end of the data.
         n = qBound<qint64>(0, n, lastBlock);
@@ -185,36 +130,16 @@ bool cDatabase::MoveToNearestDate(double targetDate)
 {
     try {
         if (!MyDataFolderitem || !DataStream)
-            throw NilObjectException("cDatabase.MoveToNearestDate: data stream not open");
+            fail<NilObjectException>(MyDataFolderitem.get(), QStringLiteral("moving to the record nearest a date"),
+                                     QStringLiteral("the data file is not open"));
         const qint64 records = DataStream->Length() / kRecordSize;
         if (records == 0)
             return false;
         const qint64 lastBlock = (records - 1) / kRecordsPerBlock;
         const QVector<double> nodes = IndexDate;
-        const qint64 lastNode = nodes.size() - 1;
         // n: the last node before the target, or -1.
-        qint64 n = -1;
-        if (Globals::useBinaryIndexSearch && lastNode > 10) {
-            qint64 low = 0;
-            qint64 high = lastNode;
-            while (high >= low) {
-                const qint64 mid = low + (high - low) / 2;
-                if (nodes.at(mid) == targetDate) {
-                    low = mid;
-                    break;
-                }
-                if (targetDate > nodes.at(mid))
-                    low = mid + 1;
-                else
-                    high = mid - 1;
-            }
-            n = qMin(low - 1, lastNode);
-            while (n >= 0 && nodes.at(n) > targetDate)
-                --n;
-        } else {
-            while (n < lastNode && nodes.at(n + 1) < targetDate)
-                ++n;
-        }
+        qint64 n = IndexNodeSearch::lastNode(nodes, targetDate, IndexNodeSearch::Bound::Before,
+                                             IndexNodeSearch::preferredMethod(nodes.size()));
         n = qMin(n, lastBlock);
         double date = 0;
         double value = 0;

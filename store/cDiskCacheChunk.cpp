@@ -5,6 +5,7 @@
 #include "platform/Clocks.h"
 #include "store/FilePermissionsExceptions.h"
 #include "store/UnitFileFormat.h"
+#include "store/UnitFiles.h"
 #include "store/diskCache.h"
 
 #include <QtEndian>
@@ -25,7 +26,7 @@ void cDiskCacheChunk::loadFromFile(const std::shared_ptr<FolderItem>& file, quin
         endOfFile = true;
         return;
     }
-    std::unique_ptr<BinaryStream> in = BinaryStream::Open(*file, false);
+    std::unique_ptr<BinaryStream> in = UnitFiles::open(*file, UnitFiles::Kind::Data, UnitFiles::Access::Read);
     if (!in)
         throw FilePermissionsExceptions(QStringLiteral("cDiskCacheChunk"), QStringLiteral("loadFromFile"),
                                         QStringLiteral("error opening file \"") + file->Name() +

@@ -1,4 +1,5 @@
 #include "platform/NumberFormat.h"
+#include "platform/Saturate.h"
 
 #include <gtest/gtest.h>
 
@@ -323,5 +324,60 @@ TEST(Str, ReadoutChainRoundsToTwoDecimals)
     for (const StrCase& c : cases)
         EXPECT_EQ(Str(Val(Format(c.value, "-#.##", QLocale::c()))).toStdString(), c.expected) << c.value;
 }
+
+// Doubles made whole: each value is checked against both widths the program
+// converts to, because the ends that matter differ (2^31 for fields and
+// positions, 2^63 for dates and sums).
+struct SaturateCase {
+    double value;
+    qint64 wide;   // Saturate::truncate<qint64>
+    int narrow;    // Saturate::truncate<int>
+};
+
+constexpr qint64 kMax64 = std::numeric_limits<qint64>::max();
+constexpr qint64 kMin64 = std::numeric_limits<qint64>::min();
+constexpr int kMax32 = std::numeric_limits<int>::max();
+constexpr int kMin32 = std::numeric_limits<int>::min();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+const SaturateCase kSaturateCases[] = {
+    // inside both ranges: cut toward zero, never rounded
+    {0, 0, 0},
+    {-0.0, 0, 0},
+    {1.9, 1, 1},
+    {-1.9, -1, -1},
+    {0.999999, 0, 0},
+    {-0.999999, 0, 0},
+    // the ends of the 32-bit range
+    {2147483647.0, 2147483647, kMax32},
+    {2147483647.9, 2147483647, kMax32},
+    {2147483648.0, 2147483648LL, kMax32},
+    {-2147483648.0, -2147483648LL, kMin32},
+    {-2147483648.9, -2147483648LL, kMin32},
+    {-2147483649.0, -2147483649LL, kMin32},
+    // the ends of the 64-bit range: the largest double below 2^63 is whole
+    // and fits; 2^63 itself is one past the top
+    {9223372036854774784.0, 9223372036854774784LL, kMax32},
+    {9223372036854775808.0, kMax64, kMax32},
+    {-9223372036854775808.0, kMin64, kMin32},
+    {-9223372036854777856.0, kMin64, kMin32},
+    // far beyond, and not numbers at all
+    {1e300, kMax64, kMax32},
+    {-1e300, kMin64, kMin32},
+    {kInf, kMax64, kMax32},
+    {-kInf, kMin64, kMin32},
+    {std::numeric_limits<double>::quiet_NaN(), 0, 0},
+};
+
+class SaturateTable : public ::testing::TestWithParam<SaturateCase> {};
+
+TEST_P(SaturateTable, CutsTowardZeroAndHoldsAtTheEnds)
+{
+    const SaturateCase& c = GetParam();
+    EXPECT_EQ(Saturate::truncate<qint64>(c.value), c.wide);
+    EXPECT_EQ(Saturate::truncate<int>(c.value), c.narrow);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, SaturateTable, ::testing::ValuesIn(kSaturateCases));
 
 } // namespace

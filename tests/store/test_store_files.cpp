@@ -5,6 +5,8 @@
 #include "StoreTestSupport.h"
 #include "tests/support/UnitEventLog.h"
 
+#include "core/CXMLErrors.h"
+#include "core/RuntimeException.h"
 #include "platform/MemoryBlock.h"
 #include "store/EndOfFileException.h"
 #include "store/FilePermissionsExceptions.h"
@@ -103,10 +105,73 @@ TEST_F(FilesTest, ReadingPastTheEndRaisesAndWithoutAStreamLogs)
         unit->ReadDataAtCurrentPosition(d, v);
         FAIL() << "no exception";
     } catch (const EndOfFileException& e) {
-        EXPECT_STREQ(e.what(), "cDatabase.ReadDataAtCurrentLocation: Data Stream EOF no more to read.");
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("unit Lamp (1234), file ") +
+                                                   FolderItem(dataPath(kId)).NativePath() +
+                                                   QStringLiteral(": reading a record: no whole record at byte 16"));
     }
     EXPECT_EQ(d, -1);
     EXPECT_EQ(v, -1);
+}
+
+TEST_F(FilesTest, FailuresToOpenNameTheUnitTheFileAndTheStep)
+{
+    // A path that cannot be opened as a file even by root: a folder.
+    const QString folderAsFile = path(QStringLiteral("in the way"));
+    ASSERT_TRUE(QDir().mkpath(folderAsFile));
+    const QString underMissingFolder = path(QStringLiteral("missing/unit.Vemod"));
+    const QString data = dataPath(kId);
+    const QString index = indexPath(kId);
+    auto item = [](const QString& p) { return p.isEmpty() ? nullptr : std::make_shared<FolderItem>(p); };
+    struct Case {
+        const char* what;
+        QString dataFile, indexFile;  // empty: the unit has no such file
+        const char* type;
+        QString file;                 // as the message names it
+        QString stepAndDetail;
+    };
+    const QString cannotOpen = QStringLiteral(
+        "cannot open it for reading and writing; check the free space and the folder's permissions");
+    const QString cannotCreate = QStringLiteral("cannot create it; check the free space and the folder's permissions");
+    const std::vector<Case> cases = {
+        {"no data file", {}, index, "RuntimeException", QStringLiteral("(none)"),
+         QStringLiteral("opening the data file: the unit has no data file")},
+        {"data file in a missing folder", underMissingFolder, index, "FilePermissionsExceptions", underMissingFolder,
+         QStringLiteral("opening the data file: ") + cannotCreate},
+        {"data file is a folder", folderAsFile, index, "FilePermissionsExceptions", folderAsFile,
+         QStringLiteral("opening the data file: ") + cannotOpen},
+        {"no index file", data, {}, "RuntimeException", QStringLiteral("(none)"),
+         QStringLiteral("opening the index file: the unit has no index file")},
+        {"index file in a missing folder", data, underMissingFolder, "FilePermissionsExceptions", underMissingFolder,
+         QStringLiteral("opening the index file: ") + cannotCreate},
+        {"index file is a folder", data, folderAsFile, "FilePermissionsExceptions", folderAsFile,
+         QStringLiteral("opening the index file: ") + cannotOpen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeAll(data, encodeRecords({{kT0, 4}}));
+        QFile::remove(index);
+        cDatabase unit;
+        unit.UniqueID = kId;
+        unit.name = QStringLiteral("Lamp");
+        try {
+            unit.LoadFromFile(item(c.dataFile), item(c.indexFile), nullptr);
+            ADD_FAILURE() << "no exception";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(ExceptionInfo::TypeName(typeid(e)), QString::fromUtf8(c.type));
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                      QStringLiteral("unit Lamp (1234), file ") + c.file + QStringLiteral(": ") + c.stepAndDetail);
+        }
+    }
+
+    cDatabase unit;
+    unit.UniqueID = kId;
+    unit.name = QStringLiteral("Lamp");
+    try {
+        unit.loadFromFolder(FolderItem());
+        ADD_FAILURE() << "no exception";
+    } catch (const NilObjectException& e) {
+        EXPECT_STREQ(e.what(), "unit Lamp (1234), file (none): loading from the database folder: no folder was given");
+    }
 }
 
 TEST_F(FilesTest, LoadingKeepsASettingsDocumentAlreadyThere)

@@ -3,7 +3,13 @@
 
 #include "StoreTestSupport.h"
 
+#include "store/IndexNodeSearch.h"
+
 #include <QRandomGenerator>
+
+#include <cctype>
+#include <limits>
+#include <string>
 
 using namespace storetest;
 
@@ -83,6 +89,73 @@ std::vector<double> makeIndex(IndexKind kind, const std::vector<Record>& records
     }
     return nodes;
 }
+
+// The node a search starts from, for each bound and by both methods: the
+// answers must agree with each other and with the definition on every
+// ascending index, duplicates included.
+struct NodeCase {
+    const char* what;
+    std::vector<double> nodes;
+    double date;
+    qint64 atOrBefore;  // last node <= date, or -1
+    qint64 before;      // last node < date, or -1
+};
+
+std::vector<double> everyTenFromZero(int count)
+{
+    std::vector<double> nodes;
+    for (int i = 0; i < count; ++i)
+        nodes.push_back(10.0 * i);
+    return nodes;
+}
+
+const NodeCase kNodeCases[] = {
+    {"empty index", {}, 5, -1, -1},
+    {"single node, before it", {10}, 9, -1, -1},
+    {"single node, on it", {10}, 10, 0, -1},
+    {"single node, after it", {10}, 11, 0, 0},
+    {"before the first node", {10, 20, 30}, 5, -1, -1},
+    {"on the first node", {10, 20, 30}, 10, 0, -1},
+    {"on a middle node", {10, 20, 30}, 20, 1, 0},
+    {"between nodes", {10, 20, 30}, 25, 1, 1},
+    {"on the last node", {10, 20, 30}, 30, 2, 1},
+    {"after the last node", {10, 20, 30}, 35, 2, 2},
+    {"on a run of equal nodes", {10, 20, 20, 20, 30}, 20, 3, 0},
+    {"just before a run of equal nodes", {10, 20, 20, 20, 30}, 19, 0, 0},
+    {"just after a run of equal nodes", {10, 20, 20, 20, 30}, 21, 3, 3},
+    {"every node equal to the date", {20, 20, 20}, 20, 2, -1},
+    {"far before", {10, 20, 30}, -std::numeric_limits<double>::infinity(), -1, -1},
+    {"far after", {10, 20, 30}, std::numeric_limits<double>::infinity(), 2, 2},
+    // Long enough that a bisection takes several halvings on either side.
+    {"long index, before all", everyTenFromZero(101), -1, -1, -1},
+    {"long index, on a node", everyTenFromZero(101), 500, 50, 49},
+    {"long index, between nodes", everyTenFromZero(101), 505, 50, 50},
+    {"long index, on the last node", everyTenFromZero(101), 1000, 100, 99},
+    {"long index, after all", everyTenFromZero(101), 1e9, 100, 100},
+    {"long index, on the second node", everyTenFromZero(101), 10, 1, 0},
+};
+
+class NodeSearchTable : public ::testing::TestWithParam<NodeCase> {};
+
+TEST_P(NodeSearchTable, BisectionAndWalkFindTheSameNode)
+{
+    using namespace IndexNodeSearch;
+    const NodeCase& c = GetParam();
+    const QVector<double> nodes(c.nodes.begin(), c.nodes.end());
+    for (Method method : {Method::Binary, Method::Linear}) {
+        SCOPED_TRACE(method == Method::Binary ? "binary" : "linear");
+        EXPECT_EQ(lastNode(nodes, c.date, Bound::AtOrBefore, method), c.atOrBefore);
+        EXPECT_EQ(lastNode(nodes, c.date, Bound::Before, method), c.before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Indexes, NodeSearchTable, ::testing::ValuesIn(kNodeCases),
+                         [](const testing::TestParamInfo<NodeCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.what; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
 
 class SearchTest : public StoreTest {
 protected:
