@@ -30,6 +30,7 @@
 #include "platform/appleevents/AppleEvent.h"
 #include "platform/appleevents/AppleEventClient.h"
 #include "platform/appleevents/AppleEventServer.h"
+#include "store/ScriptEventCodes.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -45,8 +46,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -142,12 +141,24 @@ AEDesc jsonDesc(const QJsonValue& value)
     }
 }
 
+// The value, blanks around it aside, as the number `read` makes of the whole
+// text; a usage error starting with `refusal` when it is not one.
+template <typename Read>
+auto numberArgument(const QString& value, const char* refusal, Read read)
+{
+    bool ok = false;
+    const auto number = read(value.trimmed(), &ok);
+    if (!ok)
+        throw UsageError(QLatin1String(refusal) + value);
+    return number;
+}
+
 AEDesc parameterDesc(const QString& key, QString type, const QString& value)
 {
     if (type.isEmpty()) {
-        if (key == QLatin1String("Strt") || key == QLatin1String("EndD"))
+        if (key == ScriptEventCodes::kStart || key == ScriptEventCodes::kEnd)
             type = QStringLiteral("date");
-        else if (key == QLatin1String("SavF"))
+        else if (key == ScriptEventCodes::kSaveFile)
             type = QStringLiteral("file");
         else
             type = QStringLiteral("text");
@@ -156,18 +167,12 @@ AEDesc parameterDesc(const QString& key, QString type, const QString& value)
     if (type == QLatin1String("text"))
         return AppleEvent::TextDesc(value);
     if (type == QLatin1String("int")) {
-        bool ok = false;
-        const qint64 v = value.trimmed().toLongLong(&ok);
-        if (!ok)
-            throw UsageError(QStringLiteral("not a whole number: ") + value);
-        return AppleEvent::IntegerDesc(v);
+        const auto wholeNumber = [](const QString& text, bool* ok) { return text.toLongLong(ok); };
+        return AppleEvent::IntegerDesc(numberArgument(value, "not a whole number: ", wholeNumber));
     }
     if (type == QLatin1String("double")) {
-        bool ok = false;
-        const double v = value.trimmed().toDouble(&ok);
-        if (!ok)
-            throw UsageError(QStringLiteral("not a number: ") + value);
-        return AppleEvent::DoubleDesc(v);
+        const auto number = [](const QString& text, bool* ok) { return text.toDouble(ok); };
+        return AppleEvent::DoubleDesc(numberArgument(value, "not a number: ", number));
     }
     if (type == QLatin1String("date"))
         return dateDesc(value);
@@ -190,16 +195,6 @@ AEDesc parameterDesc(const QString& key, QString type, const QString& value)
     throw UsageError(QStringLiteral("unknown type \"%1\"").arg(type));
 }
 
-template <typename T>
-std::optional<T> hostValue(const AEDesc& d)
-{
-    if (!d.hasDataHandle || d.data.size() < qsizetype(sizeof(T)))
-        return std::nullopt;
-    T v;
-    std::memcpy(&v, d.data.constData(), sizeof(T));
-    return v;
-}
-
 QString inlineText(const AEDesc& d, int depth);
 
 QString listText(const AEDesc& d, int depth)
@@ -211,38 +206,39 @@ QString listText(const AEDesc& d, int depth)
     return depth > 1 ? QLatin1Char('[') + joined + QLatin1Char(']') : joined;
 }
 
+// A descriptor shown by its type and size, for data that has no text form.
+QString rawText(const AEDesc& d)
+{
+    return QStringLiteral("\u00AB%1\u00BB %2 bytes").arg(FourCharText(d.descriptorType)).arg(d.data.size());
+}
+
+// A fixed-width value printed by `print`; data too short for it as raw.
+template <typename T, typename Print>
+QString fixedText(const AEDesc& d, Print print)
+{
+    if (auto v = HostValueOf<T>(d))
+        return print(*v);
+    return rawText(d);
+}
+
 QString inlineText(const AEDesc& d, int depth)
 {
-    const auto raw = [&] {
-        return QStringLiteral("\u00AB%1\u00BB %2 bytes").arg(FourCharText(d.descriptorType)).arg(d.data.size());
-    };
+    const auto number = [](auto v) { return QString::number(v); };
     switch (d.descriptorType) {
     case typeAEList:
         return listText(d, depth);
     case typeLongDateTime:
-        if (auto v = hostValue<qint64>(d))
-            return DateValue(double(qFromLittleEndian(*v))).SQLDateTime();
-        return raw();
+        return fixedText<qint64>(d, [](qint64 v) { return DateValue(double(qFromLittleEndian(v))).SQLDateTime(); });
     case typeIEEE64BitFloatingPoint:
-        if (auto v = hostValue<double>(d))
-            return Str(*v);
-        return raw();
+        return fixedText<double>(d, [](double v) { return Str(v); });
     case typeSInt16:
-        if (auto v = hostValue<qint16>(d))
-            return QString::number(*v);
-        return raw();
+        return fixedText<qint16>(d, number);
     case typeSInt32:
-        if (auto v = hostValue<qint32>(d))
-            return QString::number(*v);
-        return raw();
+        return fixedText<qint32>(d, number);
     case typeSInt64:
-        if (auto v = hostValue<qint64>(d))
-            return QString::number(*v);
-        return raw();
+        return fixedText<qint64>(d, number);
     case typeBoolean:
-        if (auto v = hostValue<quint8>(d))
-            return *v ? QStringLiteral("true") : QStringLiteral("false");
-        return raw();
+        return fixedText<quint8>(d, [](quint8 v) { return v ? QStringLiteral("true") : QStringLiteral("false"); });
     case typeTrue:
         return QStringLiteral("true");
     case typeFalse:
@@ -254,7 +250,7 @@ QString inlineText(const AEDesc& d, int depth)
     case typeFileURL:
         return QString::fromUtf8(d.data);
     default:
-        return raw();
+        return rawText(d);
     }
 }
 
@@ -293,7 +289,7 @@ int run(const QStringList& args)
     if (eventID.isEmpty() || eventID.size() > 4)
         throw UsageError(QStringLiteral("an event id has four characters: ") + eventID);
 
-    AppleEvent event(QStringLiteral("Vemo"), eventID);
+    AppleEvent event(ScriptEventCodes::kSuiteClass, eventID);
     for (; at < args.size(); ++at) {
         const QString arg = args[at];
         const qsizetype eq = arg.indexOf(QLatin1Char('='));

@@ -1,6 +1,7 @@
 #include "hostlink/QSDispatcher.h"
 
 #include "core/Log.h"
+#include "hostlink/HostCommandCodes.h"
 #include "hostlink/GraphRequests.h"
 #include "hostlink/QSRemoteQueries.h"
 #include "hostlink/QSSupport.h"
@@ -18,20 +19,8 @@ namespace QSSupport {
 
 namespace {
 
-using GraphHandler = void (HostLinkGraphs::GraphRequests::*)(cTargetCommand&);
+using namespace HostCommandCodes;
 
-bool is(const QString& code, const char* expected)
-{
-    return cTargetCommand::SameCode(code, QLatin1String(expected));
-}
-
-void callGraphService(GraphHandler handler, cTargetCommand& command)
-{
-    // Until the graph service exists its commands are dropped like any
-    // command nobody handles.
-    if (HostLinkGraphs::GraphRequests* service = HostLinkGraphs::graphRequests())
-        (service->*handler)(command);
-}
 
 double payloadAsNumber(const cTargetCommand& command)
 {
@@ -50,7 +39,7 @@ double payloadAsNumber(const cTargetCommand& command)
 void sendMotionReport(const cTargetCommand& request, const MemoryBlock& replyPayload)
 {
     auto reply = request.MakeResponseCommand();
-    reply->Command = QStringLiteral("SMRp");
+    reply->Command = kMotionReportReply;
     reply->SetDataFromMemoryBlock(std::make_shared<MemoryBlock>(replyPayload));
     QSSendCommand(*reply);
 }
@@ -71,7 +60,75 @@ void readySequence()
     }
 }
 
-void unitGone(const cTargetCommand& command)
+// ---- handlers, one per row of the table ----
+
+// One graph-service command. The service is looked up per packet: it
+// installs itself after the link has started. Until it exists its commands
+// are dropped like any command nobody handles.
+using Graphs = HostLinkGraphs::GraphRequests;
+template <void (Graphs::*handler)(cTargetCommand&)>
+void graphService(cTargetCommand& command)
+{
+    if (Graphs* service = HostLinkGraphs::graphRequests())
+        (service->*handler)(command);
+}
+
+constexpr auto subscribeToGraphList = graphService<&Graphs::HandleSubscribeToGraphList>;
+constexpr auto unsubscribeFromGraphList = graphService<&Graphs::HandleUnSubscribeFromGraphList>;
+constexpr auto subscribeToGraph = graphService<&Graphs::HandleSubscribeToGraph>;
+constexpr auto unsubscribeFromGraph = graphService<&Graphs::HandleUNSubscribeToGraph>;
+constexpr auto requestGraph = graphService<&Graphs::HandleRequestForGraph>;
+constexpr auto editGraph = graphService<&Graphs::HandleGraphEditCommand>;
+
+// A graph's own commands sent to the program's class: the host has the
+// addressing wrong, and the line says which command it was.
+void logWrongClass(const QString& line)
+{
+    Globals::WriteLog(line, Globals::kOrdinary);
+}
+
+void motionReport(cTargetCommand& command)
+{
+    const MemoryBlock* payload = cTargetCommand::SameCode(command.DataType, kTypeBinary) && command.TheData
+                                     ? command.TheData.get()
+                                     : nullptr;
+    IndexSupport::DoTargetMotionReport(
+        payload, [&command](const MemoryBlock& reply) { sendMotionReport(command, reply); });
+}
+
+void setUnitKeyedData(cTargetCommand& command)
+{
+    if (const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByID(command.TargetClassID))
+        UnitHostCommands::handleSetKeyedDataCommand(*unit, command.keyedData);
+    else
+        Globals::WriteLog(QStringLiteral("unable to find a unit to receive the target command"), Globals::kOrdinary);
+}
+
+void unitList(cTargetCommand& command)
+{
+    QSGotUnitUpdate(command);
+    // Not reached when the update raises: the list was not taken in.
+    InitialLoading = false;
+}
+
+void passwordRequest(cTargetCommand& command)
+{
+    QuenstarTargetModule::QuenShowStatus(QStringLiteral("sending authentication"));
+    QSSendAuth(command);
+}
+
+void ready(cTargetCommand&)
+{
+    readySequence();
+}
+
+void passwordAccepted(cTargetCommand&)
+{
+    QuenstarTargetModule::QuenShowStatus(QStringLiteral("password OK sending data"));
+    readySequence();
+}
+
+void unitGone(cTargetCommand& command)
 {
     const double id = payloadAsNumber(command);
     if (IndexSupport::gUnitIndexByID) {
@@ -84,89 +141,62 @@ void unitGone(const cTargetCommand& command)
         metadata::unitDeletedByHost(id);
 }
 
-void handleGraphClass(cTargetCommand& command)
-{
-    const QString& c = command.Command;
-    if (is(c, "GGls"))
-        callGraphService(&HostLinkGraphs::GraphRequests::HandleSubscribeToGraphList, command);
-    else if (is(c, "UGls"))
-        callGraphService(&HostLinkGraphs::GraphRequests::HandleUnSubscribeFromGraphList, command);
-    else if (is(c, "GGph"))
-        callGraphService(&HostLinkGraphs::GraphRequests::HandleSubscribeToGraph, command);
-    else if (is(c, "UGph"))
-        callGraphService(&HostLinkGraphs::GraphRequests::HandleUNSubscribeToGraph, command);
-    else if (is(c, "RGph"))
-        callGraphService(&HostLinkGraphs::GraphRequests::HandleRequestForGraph, command);
-    else if (is(c, "Edit"))
-        callGraphService(&HostLinkGraphs::GraphRequests::HandleGraphEditCommand, command);
-}
+// Recognised so that the table lists every command the host sends.
+void nothingToDo(cTargetCommand&) {}
 
-void handleProgramClass(cTargetCommand& command)
-{
-    const QString& c = command.Command;
-    if (is(c, "RMRp")) {
-        const MemoryBlock* payload =
-            is(command.DataType, "bnry") && command.TheData ? command.TheData.get() : nullptr;
-        IndexSupport::DoTargetMotionReport(
-            payload, [&command](const MemoryBlock& reply) { sendMotionReport(command, reply); });
-    } else if (is(c, "GGls")) {
-        callGraphService(&HostLinkGraphs::GraphRequests::HandleSubscribeToGraphList, command);
-    } else if (is(c, "UGls")) {
-        callGraphService(&HostLinkGraphs::GraphRequests::HandleUnSubscribeFromGraphList, command);
-    } else if (is(c, "QSQr")) {
-        HandleRunQueryCommand(command);
-    } else if (is(c, "GGph")) {
-        Globals::WriteLog(QStringLiteral("incorrect target class in handle SubscribedToGraph "), Globals::kOrdinary);
-    } else if (is(c, "RGph")) {
-        Globals::WriteLog(QStringLiteral("incorrect target class in handle request graph"), Globals::kOrdinary);
-    } else if (is(c, "UGph")) {
-        Globals::WriteLog(QStringLiteral("incorrect target class in unsubscribe to Graph"), Globals::kOrdinary);
-    }
-}
+constexpr HostRoute kRoutes[] = {
+    {kClassGraph, kSubscribeGraphList, subscribeToGraphList},
+    {kClassGraph, kUnsubscribeGraphList, unsubscribeFromGraphList},
+    {kClassGraph, kSubscribeGraph, subscribeToGraph},
+    {kClassGraph, kUnsubscribeGraph, unsubscribeFromGraph},
+    {kClassGraph, kRequestGraph, requestGraph},
+    {kClassGraph, kEditGraph, editGraph},
 
-void handleUnitClass(cTargetCommand& command)
-{
-    if (!is(command.Command, "SKDt"))
-        return;
-    if (const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByID(command.TargetClassID))
-        UnitHostCommands::handleSetKeyedDataCommand(*unit, command.keyedData);
-    else
-        Globals::WriteLog(QStringLiteral("unable to find a unit to receive the target command"), Globals::kOrdinary);
-}
+    {kClassProgram, kMotionReportRequest, motionReport},
+    {kClassProgram, kSubscribeGraphList, subscribeToGraphList},
+    {kClassProgram, kUnsubscribeGraphList, unsubscribeFromGraphList},
+    {kClassProgram, kRunQuery, HandleRunQueryCommand},
+    {kClassProgram, kSubscribeGraph,
+     [](cTargetCommand&) { logWrongClass(QStringLiteral("incorrect target class in handle SubscribedToGraph ")); }},
+    {kClassProgram, kRequestGraph,
+     [](cTargetCommand&) { logWrongClass(QStringLiteral("incorrect target class in handle request graph")); }},
+    {kClassProgram, kUnsubscribeGraph,
+     [](cTargetCommand&) { logWrongClass(QStringLiteral("incorrect target class in unsubscribe to Graph")); }},
 
-void handleSystemClass(cTargetCommand& command)
-{
-    const QString& c = command.Command;
-    if (is(c, "SULs")) {
-        QSGotUnitUpdate(command);
-        InitialLoading = false;
-    } else if (is(c, "Apas")) {
-        QuenstarTargetModule::QuenShowStatus(QStringLiteral("sending authentication"));
-        QSSendAuth(command);
-    } else if (is(c, "Asys")) {
-        readySequence();
-    } else if (is(c, "PsOK")) {
-        QuenstarTargetModule::QuenShowStatus(QStringLiteral("password OK sending data"));
-        readySequence();
-    } else if (is(c, "UntD")) {
-        unitGone(command);
-    }
-    // "VemR" and "Ping" are recognised and need nothing.
-}
+    {kClassUnit, kSetKeyedData, setUnitKeyedData},
+
+    {kClassSystem, kUnitList, unitList},
+    {kClassSystem, kPasswordRequest, passwordRequest},
+    {kClassSystem, kReady, ready},
+    {kClassSystem, kPasswordAccepted, passwordAccepted},
+    {kClassSystem, kUnitGone, unitGone},
+    {kClassSystem, kHostNotice, nothingToDo},
+    {kClassSystem, kPing, nothingToDo},
+};
 
 }  // namespace
 
+std::span<const HostRoute> HostRoutes()
+{
+    return kRoutes;
+}
+
+const HostRoute* FindHostRoute(const QString& targetClass, const QString& command)
+{
+    // Twenty-odd rows and one packet at a time: a scan in table order is
+    // enough, and compares exactly as every other code comparison does.
+    for (const HostRoute& route : kRoutes) {
+        if (cTargetCommand::SameCode(targetClass, route.targetClass) &&
+            cTargetCommand::SameCode(command, route.command))
+            return &route;
+    }
+    return nullptr;
+}
+
 void HandleIncomingCommand(cTargetCommand& command)
 {
-    const QString& target = command.TargetClassType;
-    if (is(target, "Grph"))
-        handleGraphClass(command);
-    else if (is(target, "Vemo"))
-        handleProgramClass(command);
-    else if (is(target, "Unit"))
-        handleUnitClass(command);
-    else if (is(target, "Sysm"))
-        handleSystemClass(command);
+    if (const HostRoute* route = FindHostRoute(command.TargetClassType, command.Command))
+        route->handle(command);
 }
 
 }  // namespace QSSupport

@@ -1,6 +1,7 @@
 #include "hostlink/QSRemoteQueries.h"
 
 #include "core/Log.h"
+#include "hostlink/HostCommandCodes.h"
 #include "hostlink/QSSupport.h"
 #include "hostlink/cTargetCommand.h"
 #include "store/IndexSupport.h"
@@ -48,7 +49,7 @@ void HandleRunQueryCommand(cTargetCommand& command)
     const CXML& request = *command.keyedData;
 
     auto reply = command.MakeResponseCommand();
-    reply->Command = QStringLiteral("QSRq");
+    reply->Command = HostCommandCodes::kQueryReply;
     reply->keyedData = std::make_shared<CXML>();
     CXML& answer = *reply->keyedData;
     const QString type = request.GetStringValue(QStringLiteral("type"), QStringLiteral("query"));

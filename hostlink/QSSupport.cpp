@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/Preferences.h"
 #include "core/TimeHelpers.h"
+#include "hostlink/HostCommandCodes.h"
 #include "hostlink/QuenstarTargetModule.h"
 #include "hostlink/cTargetCommand.h"
 #include "platform/MainThread.h"
@@ -20,9 +21,8 @@ std::unique_ptr<cCriticalSection> QuenstarPipeCriticalSection;
 
 namespace {
 
+using namespace HostCommandCodes;
 using QuenstarTargetModule::QuenstarSocket;
-
-const QString kSystem = QStringLiteral("Sysm");
 
 // Writes posted by workers and not yet made. While any is pending the main
 // thread posts its own writes behind them, so packets leave in the order
@@ -56,7 +56,7 @@ void writeSerialised(const QByteArray& bytes, quint64 generation)
 std::unique_ptr<cTargetCommand> systemPacket(const QString& command)
 {
     auto packet = std::make_unique<cTargetCommand>();
-    packet->TargetClassType = kSystem;
+    packet->TargetClassType = kClassSystem;
     packet->Command = command;
     return packet;
 }
@@ -84,13 +84,13 @@ void QSSendCommand(cTargetCommand& packet)
 
 void QSSendPing()
 {
-    auto packet = systemPacket(QStringLiteral("Ping"));
+    auto packet = systemPacket(kPing);
     QSSendCommand(*packet);
 }
 
 void QSAskForUnits()
 {
-    auto packet = systemPacket(QStringLiteral("RULs"));
+    auto packet = systemPacket(kUnitListRequest);
     InitialLoading = true;
     QSSendCommand(*packet);
 }
@@ -101,8 +101,8 @@ void QSSendAuth(const cTargetCommand& request)
     if (QuenstarSocket)
         QuenstarSocket->ConnectionState = QuenstarTargetModule::kAuthenticating;
     auto reply = request.MakeResponseCommand();
-    reply->TargetClassType = kSystem;
-    reply->Command = QStringLiteral("Spas");
+    reply->TargetClassType = kClassSystem;
+    reply->Command = kPasswordReply;
     const CXMLRef& settings = QuenstarTargetModule::QuenstarXML;
     reply->SetDataFromString(settings ? settings->GetStringValue(QStringLiteral("QuenstarPassword")) : QString());
     QSSendCommand(*reply);
@@ -139,7 +139,7 @@ void QSSendSysInfo()
     document->SetIntegervalue(QStringLiteral("OSVersion"), 0);
     document->IsPlist = true;
 
-    auto packet = systemPacket(QStringLiteral("Rsys"));
+    auto packet = systemPacket(kSystemInfo);
     packet->SetDataFromPlist(document);
     QSSendCommand(*packet);
 }
@@ -147,7 +147,7 @@ void QSSendSysInfo()
 void QSWriteRemoteLog(const QString& message, const QString& colourCode)
 {
     if (QuenstarSocket && QuenstarSocket->ConnectionState == QuenstarTargetModule::kReady) {
-        auto packet = systemPacket(QStringLiteral("WLog"));
+        auto packet = systemPacket(kWriteLog);
         packet->SetDataFromString(colourCode + message);
         QSSendCommand(*packet);
         for (int i = 0; i < 3 && QuenstarSocket; ++i)

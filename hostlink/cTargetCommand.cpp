@@ -2,6 +2,7 @@
 
 #include "core/CXMLErrors.h"
 #include "core/Log.h"
+#include "hostlink/HostCommandCodes.h"
 #include "hostlink/RawTargetCommand.h"
 #include "platform/BinaryStream.h"
 
@@ -16,6 +17,7 @@
 namespace {
 
 using namespace RawTargetCommand;
+using namespace HostCommandCodes;
 
 void appendLE32(QByteArray& out, quint32 v)
 {
@@ -231,39 +233,39 @@ TargetCommandData cTargetCommand::GetData() const
                                      std::to_string(size) + " bytes, the packet has " +
                                      std::to_string(TheData ? TheData->Size() : 0));
     };
-    if (SameCode(DataType, kString))
+    if (SameCode(DataType, kTypeString))
         return TheData ? QString::fromUtf8(TheData->Bytes()) : QString();
-    if (SameCode(DataType, kPlist)) {
+    if (SameCode(DataType, kTypePlist)) {
         if (!TheData || TheData->Size() == 0)
             return {};
         auto document = std::make_shared<CXML>();
         document->loadFromString(TheData->Bytes());
         return document;
     }
-    if (SameCode(DataType, kBinary)) {
+    if (SameCode(DataType, kTypeBinary)) {
         if (!TheData)
             return {};
         return TheData;
     }
-    if (SameCode(DataType, kJPEG)) {
+    if (SameCode(DataType, kTypeJPEG)) {
         if (!TheData || TheData->Size() == 0)
             return {};
         return decodePicture(TheData->Bytes());
     }
-    if (SameCode(DataType, kImageFile)) {
+    if (SameCode(DataType, kTypeImageFile)) {
         if (!TheData)
             throw TargetCommandError("cTargetCommand.GetData: an ImFl packet without a payload");
         return ProcessRawImageData();
     }
-    if (SameCode(DataType, kDouble)) {
+    if (SameCode(DataType, kTypeDouble)) {
         need(8);
         return qFromLittleEndian<double>(TheData->Bytes().constData());
     }
-    if (SameCode(DataType, kInteger)) {
+    if (SameCode(DataType, kTypeInteger)) {
         need(4);
         return qFromLittleEndian<qint32>(TheData->Bytes().constData());
     }
-    if (SameCode(DataType, kBoolean)) {
+    if (SameCode(DataType, kTypeBoolean)) {
         need(1);
         return TheData->Bytes().at(0) != 0;
     }
@@ -282,13 +284,13 @@ QImage cTargetCommand::ProcessRawImageData() const
 
 void cTargetCommand::SetDataFromBoolean(bool value)
 {
-    DataType = kBoolean;
+    DataType = kTypeBoolean;
     TheData = littleEndianBlock(QByteArray(1, value ? 1 : 0));
 }
 
 void cTargetCommand::SetDataFromDouble(double value)
 {
-    DataType = kDouble;
+    DataType = kTypeDouble;
     QByteArray bytes;
     appendLE64Double(bytes, value);
     TheData = littleEndianBlock(bytes);
@@ -296,7 +298,7 @@ void cTargetCommand::SetDataFromDouble(double value)
 
 void cTargetCommand::SetDataFromInteger(qint64 value)
 {
-    DataType = kInteger;
+    DataType = kTypeInteger;
     QByteArray bytes;
     appendLE32(bytes, quint32(quint64(value)));
     TheData = littleEndianBlock(bytes);
@@ -304,7 +306,7 @@ void cTargetCommand::SetDataFromInteger(qint64 value)
 
 void cTargetCommand::SetDataFromJPEG(const QImage& picture, int quality)
 {
-    DataType = kJPEG;
+    DataType = kTypeJPEG;
     if (picture.isNull())
         throw NilObjectException("cTargetCommand.SetDataFromJPEG: no picture");
     QByteArray bytes;
@@ -318,7 +320,7 @@ void cTargetCommand::SetDataFromJPEG(const QImage& picture, int quality)
 
 void cTargetCommand::SetDataFromMemoryBlock(const std::shared_ptr<MemoryBlock>& block)
 {
-    DataType = kBinary;
+    DataType = kTypeBinary;
     if (!block)
         throw NilObjectException("cTargetCommand.SetDataFromMemoryBlock: no block");
     if (block->Size() >= kBinaryCompressFrom)
@@ -333,7 +335,7 @@ void cTargetCommand::SetDataFromPlist(const CXMLRef& document)
         Globals::WriteLog(QStringLiteral("nil plist passed to cTargetCommand.SetDataFromPlist"), Globals::kError);
         return;
     }
-    DataType = kPlist;
+    DataType = kTypePlist;
     try {
         setCompressible(document->SaveToString(), kPlistCompressFrom);
     } catch (const std::exception&) {
@@ -343,7 +345,7 @@ void cTargetCommand::SetDataFromPlist(const CXMLRef& document)
 
 void cTargetCommand::SetDataFromString(const QString& text)
 {
-    DataType = kString;
+    DataType = kTypeString;
     setCompressible(text.toUtf8(), kStringCompressFrom);
 }
 

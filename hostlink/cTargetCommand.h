@@ -1,6 +1,7 @@
 #pragma once
 // One host packet in memory. Its byte form and constants are in
-// hostlink/RawTargetCommand.h.
+// hostlink/RawTargetCommand.h, its codes (classes, commands, payload types)
+// in hostlink/HostCommandCodes.h.
 //
 // Outgoing: create, set the addressing fields (and keyedData), call at most
 // one payload setter, hand it to QSSupport::QSSendCommand. A reply starts
@@ -34,18 +35,6 @@ using TargetCommandData = std::variant<std::monostate, QString, CXMLRef, std::sh
 
 class cTargetCommand {
 public:
-    // Payload type codes.
-    static inline const QString kString = QStringLiteral("Stng");
-    static inline const QString kPlist = QStringLiteral("plst");
-    static inline const QString kBinary = QStringLiteral("bnry");
-    static inline const QString kJPEG = QStringLiteral("jpeg");
-    static inline const QString kImageFile = QStringLiteral("ImFl");
-    static inline const QString kDouble = QStringLiteral("Doub");
-    static inline const QString kInteger = QStringLiteral("Inte");
-    static inline const QString kBoolean = QStringLiteral("bool");
-    // The target name form of a reply: the addressee named by its id.
-    static inline const QString kNameFormID = QStringLiteral("ID  ");
-
     QString Command;
     QString DataType;
     qint64 ErrorNum = 0;  // not carried

@@ -11,6 +11,7 @@
 #include "store/MotionReports.h"
 #include "store/OSAComponent.h"
 #include "store/RequestLimitException.h"
+#include "store/ScriptEventCodes.h"
 #include "store/StoreLinks.h"
 #include "store/UnitQueries.h"
 #include "store/UnitStatistics.h"
@@ -28,17 +29,13 @@ namespace AppleScriptSupport {
 namespace {
 
 using namespace OSAComponent;
+using namespace ScriptEventCodes;
 
 const QString kOrdinary = QStringLiteral("kwBl");
 
 void logUnknownUnit(const QString& name)
 {
     Globals::WriteLog(QStringLiteral("unable to find a unit named \"") + name, kOrdinary);
-}
-
-bool idIs(const QString& eventID, const char* code)
-{
-    return eventID.compare(QLatin1String(code), Qt::CaseInsensitive) == 0;
 }
 
 // The number an "AdDt" value stands for, by the value's own type.
@@ -127,10 +124,10 @@ void writeQueryTextFile(const FolderItem& file, const cVemoQuery& result)
 
 bool addData(AppleEvent& event)
 {
-    const std::shared_ptr<AppleEventDescList> list = event.DescListParam(QStringLiteral("----"));
+    const std::shared_ptr<AppleEventDescList> list = event.DescListParam(kDirectObject);
     if (!list || list->Count() < 2) {
-        const QString name = UTF8StringParam(event, QStringLiteral("----"));
-        AddDatapoint(name, event.DoubleParam(QStringLiteral("Valu")), std::nullopt);
+        const QString name = UTF8StringParam(event, kDirectObject);
+        AddDatapoint(name, event.DoubleParam(kValue), std::nullopt);
         return true;
     }
     const DescBlock raw = DescListToAEDesc(*list);
@@ -150,10 +147,10 @@ bool addData(AppleEvent& event)
 
 bool motionReport(AppleEvent& event)
 {
-    const QString name = UTF8StringParam(event, QStringLiteral("----"));
-    const std::optional<DateValue> start = GetDate(event, QStringLiteral("Strt"));
-    const qint64 seconds = event.IntegerParam(QStringLiteral("Resl"));
-    const qint64 count = event.IntegerParam(QStringLiteral("Cont"));
+    const QString name = UTF8StringParam(event, kDirectObject);
+    const std::optional<DateValue> start = GetDate(event, kStart);
+    const qint64 seconds = event.IntegerParam(kResolution);
+    const qint64 count = event.IntegerParam(kCount);
     const auto counts = IndexSupport::DoMotionReport(name, start, seconds, count);
     if (!counts)
         return false;
@@ -166,7 +163,7 @@ bool motionReport(AppleEvent& event)
 
 bool lastRecordDate(AppleEvent& event)
 {
-    const QString text = UTF8StringParam(event, QStringLiteral("----"));
+    const QString text = UTF8StringParam(event, kDirectObject);
     IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByName(text);
     if (!unit)
         unit = IndexSupport::GetDatabaseByID(Val(text));
@@ -184,7 +181,7 @@ bool lastRecordDate(AppleEvent& event)
 
 bool mostRecentRecords(AppleEvent& event)
 {
-    const QString name = UTF8StringParam(event, QStringLiteral("kFor"));
+    const QString name = UTF8StringParam(event, kFor);
     const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByName(name);
     if (!unit) {
         logUnknownUnit(name);
@@ -195,7 +192,7 @@ bool mostRecentRecords(AppleEvent& event)
 
 bool query(AppleEvent& event)
 {
-    const QString name = UTF8StringParam(event, QStringLiteral("----"));
+    const QString name = UTF8StringParam(event, kDirectObject);
     const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByName(name);
     if (!unit) {
         logUnknownUnit(name);
@@ -206,8 +203,8 @@ bool query(AppleEvent& event)
 
 bool graphPicture(AppleEvent& event)
 {
-    const qint64 width = event.IntegerParam(QStringLiteral("MWdt"));
-    const qint64 height = event.IntegerParam(QStringLiteral("MHgt"));
+    const qint64 width = event.IntegerParam(kWidth);
+    const qint64 height = event.IntegerParam(kHeight);
     if (width < 0 || height < 0 || width > kMaxPictureSide || height > kMaxPictureSide)
         throw RequestLimitException(QStringLiteral("a picture of at most %1 by %2 pixels was asked for; "
                                                    "each side may be 0 (the picture's own) to %3")
@@ -227,41 +224,46 @@ bool graphList(AppleEvent& event)
 bool dutyCycle(AppleEvent& event)
 {
     const IndexSupport::UnitRef unit =
-        IndexSupport::GetDatabaseByName(UTF8StringParam(event, QStringLiteral("----")));
+        IndexSupport::GetDatabaseByName(UTF8StringParam(event, kDirectObject));
     if (!unit)
         return false;
-    const qint64 minutes = event.IntegerParam(QStringLiteral("kFor"));
+    const qint64 minutes = event.IntegerParam(kFor);
     event.ReplyDouble(UnitStatistics::DutyCycle(*unit, minutes));
     return true;
 }
+
+// The suite's events by id.
+struct SuiteEvent {
+    QLatin1StringView id;
+    bool (*handle)(AppleEvent& event);
+};
+
+constexpr SuiteEvent kSuiteEvents[] = {
+    {kAddData, addData},
+    {kMotionReport, motionReport},
+    {kLastRecordDate, lastRecordDate},
+    {kMostRecent, mostRecentRecords},
+    {kQuery, query},
+    {kGraphPicture, graphPicture},
+    {kGraphList, graphList},
+    {kDutyCycle, dutyCycle},
+};
 
 }  // namespace
 
 bool HandleDatabaseSuiteEvent(const QString& eventClass, const QString& eventID, AppleEvent& event)
 {
     Q_UNUSED(eventClass);
-    if (idIs(eventID, "AdDt"))
-        return addData(event);
-    if (idIs(eventID, "MRpt"))
-        return motionReport(event);
-    if (idIs(eventID, "MRnt"))
-        return lastRecordDate(event);
-    if (idIs(eventID, "Rcnt"))
-        return mostRecentRecords(event);
-    if (idIs(eventID, "Qury"))
-        return query(event);
-    if (idIs(eventID, "GGDa"))
-        return graphPicture(event);
-    if (idIs(eventID, "GGLs"))
-        return graphList(event);
-    if (idIs(eventID, "Dtcy"))
-        return dutyCycle(event);
+    for (const SuiteEvent& entry : kSuiteEvents) {
+        if (eventID.compare(entry.id, Qt::CaseInsensitive) == 0)
+            return entry.handle(event);
+    }
     return false;
 }
 
 bool AEMostRecent(cDatabase& unit, AppleEvent& event)
 {
-    const qint64 count = event.IntegerParam(QStringLiteral("----"));
+    const qint64 count = event.IntegerParam(kDirectObject);
     const cVemoQuery result = UnitQueries::mostRecent(unit, count, 0);
     checkReplySize(result, unit);
     putRecordListReply(event, result);
@@ -270,20 +272,20 @@ bool AEMostRecent(cDatabase& unit, AppleEvent& event)
 
 bool AERunQuery(cDatabase& unit, AppleEvent& event)
 {
-    const std::optional<DateValue> start = GetAeDate(event, QStringLiteral("Strt"));
-    const std::optional<DateValue> end = GetAeDate(event, QStringLiteral("EndD"));
+    const std::optional<DateValue> start = GetAeDate(event, kStart);
+    const std::optional<DateValue> end = GetAeDate(event, kEnd);
     if (!start || !end) {
         Globals::WriteLog(QStringLiteral("both starting and ending dates are required for running a query"),
                           kOrdinary);
         return false;
     }
     const cVemoQuery result = UnitQueries::runQuery(unit, start, end);
-    if (!AEHasParameter(event, QStringLiteral("SavF"))) {
+    if (!AEHasParameter(event, kSaveFile)) {
         checkReplySize(result, unit);
         putRecordListReply(event, result);
         return true;
     }
-    const FolderItem file = event.FolderItemParam(QStringLiteral("SavF"));
+    const FolderItem file = event.FolderItemParam(kSaveFile);
     if (file.IsNull()) {
         Globals::WriteLog(QStringLiteral("unable to create a file reference based on the passed info"), kOrdinary);
         return false;

@@ -4,7 +4,6 @@
 #include <QStringDecoder>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -175,16 +174,6 @@ bool isNumber(DescType t)
            t == typeBoolean || t == typeTrue || t == typeFalse;
 }
 
-template <typename T>
-std::optional<T> readHost(const AEDesc& d)
-{
-    if (!d.hasDataHandle || d.data.size() < qsizetype(sizeof(T)))
-        return std::nullopt;
-    T v;
-    std::memcpy(&v, d.data.constData(), sizeof(T));
-    return v;
-}
-
 std::optional<QString> textOf(const AEDesc& d)
 {
     if (!d.hasDataHandle)
@@ -212,21 +201,21 @@ std::optional<Number> numberOf(const AEDesc& d)
     Number n;
     switch (d.descriptorType) {
     case typeSInt16:
-        if (auto v = readHost<qint16>(d)) { n.i = *v; return n; }
+        if (auto v = HostValueOf<qint16>(d)) { n.i = *v; return n; }
         return std::nullopt;
     case typeSInt32:
-        if (auto v = readHost<qint32>(d)) { n.i = *v; return n; }
+        if (auto v = HostValueOf<qint32>(d)) { n.i = *v; return n; }
         return std::nullopt;
     case typeSInt64:
-        if (auto v = readHost<qint64>(d)) { n.i = *v; return n; }
+        if (auto v = HostValueOf<qint64>(d)) { n.i = *v; return n; }
         return std::nullopt;
     case typeBoolean:
-        if (auto v = readHost<quint8>(d)) { n.i = *v ? 1 : 0; return n; }
+        if (auto v = HostValueOf<quint8>(d)) { n.i = *v ? 1 : 0; return n; }
         return std::nullopt;
     case typeTrue: n.i = 1; return n;
     case typeFalse: n.i = 0; return n;
     case typeIEEE64BitFloatingPoint:
-        if (auto v = readHost<double>(d)) { n.integral = false; n.d = *v; return n; }
+        if (auto v = HostValueOf<double>(d)) { n.integral = false; n.d = *v; return n; }
         return std::nullopt;
     default:
         break;

@@ -16,6 +16,8 @@
 #include <QList>
 #include <QString>
 #include <QtGlobal>
+#include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -122,3 +124,15 @@ OSErr AECoerceDesc(const AEDesc* desc, DescType toType, AEDesc* result);
 
 // The byte count of a descriptor's data; 0 without a data handle.
 qsizetype GetHandleSize(const AEDesc& desc);
+
+// The number that a fixed-width descriptor's data starts with, in host byte
+// order; none without a data handle or with fewer bytes than T takes.
+template <typename T>
+std::optional<T> HostValueOf(const AEDesc& desc)
+{
+    if (!desc.hasDataHandle || desc.data.size() < qsizetype(sizeof(T)))
+        return std::nullopt;
+    T value;
+    std::memcpy(&value, desc.data.constData(), sizeof(T));
+    return value;
+}

@@ -3,6 +3,9 @@
 
 #include "HostLinkTestSupport.h"
 
+#include "core/CXMLErrors.h"
+#include "platform/BinaryStream.h"
+
 namespace {
 
 using namespace hostlinktest;
@@ -68,6 +71,77 @@ TEST_F(Dispatcher, GraphCommandsReachTheGraphServiceByClassAndCode)
         } else {
             EXPECT_TRUE(log.empty()) << c.target << "/" << c.command;
         }
+    }
+}
+
+TEST_F(Dispatcher, EveryRowIsFoundByItsPairInAnyLetterCase)
+{
+    // A row shadowed by an earlier one with the same pair, or a lookup that
+    // minds letter case, would leave a host command without its handler.
+    ASSERT_FALSE(QSSupport::HostRoutes().empty());
+    for (const QSSupport::HostRoute& row : QSSupport::HostRoutes()) {
+        const QString targetClass(row.targetClass);
+        const QString command(row.command);
+        for (const auto& [c, k] : {std::pair{targetClass, command}, std::pair{targetClass.toLower(), command.toUpper()},
+                                   std::pair{targetClass.toUpper(), command.toLower()}})
+            EXPECT_EQ(QSSupport::FindHostRoute(c, k), &row) << c.toStdString() << "/" << k.toStdString();
+    }
+}
+
+TEST_F(Dispatcher, PairsWithoutARowAreDroppedSilently)
+{
+    const auto unit = IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Porch"), 55);
+    const struct {
+        const char* target;
+        const char* command;
+    } cases[] = {
+        {"Xyzw", "GGls"},  // unknown class
+        {"Grph", "Nope"},  // unknown command
+        {"Vemo", "Edit"},  // a graph command the program's class does not take
+        {"Unit", "GGls"},  // a graph command under another class
+        {"Sysm", "SKDt"},  // a unit command under another class
+        {"Grph", "QSQr"},  // a program command under another class
+        {"Sysm", "Spas"},  // a command this program sends, never takes
+        {"Sysm", "RULs"},
+        {"Grph", "GGl"},   // a code cut short
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        log.clear();
+        EXPECT_EQ(QSSupport::FindHostRoute(QLatin1String(c.target), QLatin1String(c.command)), nullptr)
+            << c.target << "/" << c.command;
+        cTargetCommand p = hostPacket(QLatin1String(c.target), QLatin1String(c.command), 55);
+        EXPECT_EQ(routedTo(p), QString()) << c.target << "/" << c.command;
+        EXPECT_TRUE(log.empty()) << c.target << "/" << c.command;
+    }
+    EXPECT_FALSE(QSSupport::InitialLoading);
+}
+
+TEST_F(Dispatcher, MotionReportRequestReadsOnlyABinaryPayload)
+{
+    MemoryBlock request(0);
+    BinaryStream out(request);
+    out.WriteDouble(99);  // no unit has this id
+    out.WriteDouble(0);
+    out.WriteInt32(60);
+    out.WriteInt32(10);
+    out.WriteInt32(0);
+    out.Close();
+
+    for (const char* command : {"RMRp", "rmrp"}) {
+        log.clear();
+        cTargetCommand binary = hostPacket(QStringLiteral("Vemo"), QLatin1String(command));
+        binary.SetDataFromMemoryBlock(std::make_shared<MemoryBlock>(request));
+        binary.DataType = QStringLiteral("BNRY");
+        cTargetCommand parsed = roundTrip(binary);
+        QSSupport::HandleIncomingCommand(parsed);
+        EXPECT_TRUE(logged(QStringLiteral("unable to find a unit with ID \"99\""))) << command;
+
+        // The same bytes typed as text are no request at all.
+        cTargetCommand text = hostPacket(QStringLiteral("Vemo"), QLatin1String(command));
+        text.SetDataFromString(QString::fromLatin1(request.Bytes()));
+        cTargetCommand parsedText = roundTrip(text);
+        EXPECT_THROW(QSSupport::HandleIncomingCommand(parsedText), NilObjectException) << command;
     }
 }
 
