@@ -178,13 +178,14 @@ public:
     // form is ignored silently; a broken one logs "unable to load VEMD file: "
     // and its name. Raises NilObjectException for a null item.
     CXMLLoadResult loadFromFile(const FolderItem& file);
-    // Writes the document to the file. An existing file is replaced safely:
-    // the bytes go to a temporary file beside it ("working_<clock>_<name>"),
-    // which is flushed to disk and then exchanged with the target. Returns
-    // true when the target holds the new bytes, false when the exchange
-    // failed (logged; the target keeps its previous bytes). A file that
-    // cannot be created or written raises, after removing what this call
-    // created. No temporary file is left behind on any path.
+    // Writes the document to the file, safely (platform/SafeReplace.h): the
+    // bytes go to a temporary file beside it ("working_<clock>_<name>"),
+    // which is flushed to disk and then exchanged with the target, or
+    // renamed to it when the file is new. Returns true when the target holds
+    // the new bytes, false when the exchange or rename failed (logged; the
+    // target keeps its previous bytes). A file that cannot be created,
+    // written or flushed raises. No temporary file is left behind on any
+    // path.
     bool SaveToFile(const FolderItem& file) const;
 
     // ---- Binary and file values ----

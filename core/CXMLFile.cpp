@@ -5,14 +5,11 @@
 #include "core/Log.h"
 
 #include "platform/BinaryStream.h"
-#include "platform/Clocks.h"
-#include "platform/FileOps.h"
-#include "platform/NumberFormat.h"
-
-#include <QLocale>
+#include "platform/SafeReplace.h"
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -22,10 +19,15 @@ namespace {
 // stream directly rather than held in memory.
 constexpr qint64 kWholeFileReadLimit = 64 * 1024 * 1024;
 
-std::string describeOpenError(const char* step, const FolderItem& file)
+std::string describeOpenError(const char* step, const FolderItem& file, int error)
 {
-    return std::string("CXML::") + step + ": " + file.NativePath().toStdString() + ": " +
-           std::strerror(BinaryStream::LastOpenError());
+    return std::string("CXML::") + step + ": " + file.NativePath().toStdString() + ": " + std::strerror(error);
+}
+
+// A replaced document is written first to "working_<clock>_<name>" beside it.
+SafeReplace::TempNamePattern tempNamePattern(const FolderItem& file)
+{
+    return {QStringLiteral("working_"), QStringLiteral("#.###"), QStringLiteral("_") + file.Name()};
 }
 
 }  // namespace
@@ -95,46 +97,28 @@ bool CXML::SaveToFile(const FolderItem& file) const
     if (file.IsFolder())
         throw RuntimeException("CXML::SaveToFile: " + file.NativePath().toStdString() +
                                " is a folder");
-    const bool replacing = file.Exists();
-    // A fresh name per save, so successive saves never meet each other's
-    // temporary file.
-    const QString tempName = QStringLiteral("working_") +
-                             Format(Clocks::UniqueMicroseconds(), QStringLiteral("#.###"),
-                                    QLocale::c()) +
-                             QStringLiteral("_") + file.Name();
-    FolderItem written = replacing ? folder.Child(tempName) : file;
-
-    std::unique_ptr<BinaryStream> stream = BinaryStream::Create(written);
-    if (!stream)
-        throw RuntimeException(describeOpenError("SaveToFile: cannot create", written));
-    try {
-        SaveToBinaryData(*stream);
-        // The bytes must be on disk before the exchange makes them the
-        // target's, or a crash right after it could leave an empty target.
-        if (!stream->SyncToDisk())
-            throw IOException("CXML::SaveToFile: cannot flush " +
-                                  written.NativePath().toStdString() + " to disk",
-                              errno != 0 ? errno : EIO);
-        stream->Close();
-    } catch (...) {
-        // Remove what this call created: the temporary file, or the new
-        // target that holds only part of the document.
-        stream.reset();
-        written.Delete();
-        throw;
-    }
-    if (!replacing) {
-        // The new file's name must last as well as its bytes.
-        FileOps::SyncFile(folder.NativePath());
+    const SafeReplace::Result saved = SafeReplace::ReplaceFile(
+        file, SafeReplace::TempName(tempNamePattern(file)), [this](BinaryStream& out) { SaveToBinaryData(out); });
+    // A new document is named as itself in messages: the temporary name
+    // means nothing to a reader then.
+    const FolderItem written = saved.targetExisted ? saved.temp : file;
+    switch (saved.failed) {
+    case SafeReplace::Step::None:
         return true;
+    case SafeReplace::Step::Create:
+        throw RuntimeException(describeOpenError("SaveToFile: cannot create", written, saved.error));
+    case SafeReplace::Step::Write:
+    case SafeReplace::Step::Flush:
+        // What the writer or the closing raised passes on unchanged.
+        if (saved.exception)
+            std::rethrow_exception(saved.exception);
+        throw IOException("CXML::SaveToFile: cannot flush " + written.NativePath().toStdString() + " to disk",
+                          saved.error != 0 ? saved.error : EIO);
+    case SafeReplace::Step::Exchange:
+    case SafeReplace::Step::Rename:
+        // The target keeps its previous bytes (or stays absent).
+        Globals::WriteLog(QStringLiteral("error saving xml data while swapping temp file"), Globals::kOrdinary);
+        return false;
     }
-
-    const int exchanged = FileOps::ExchangeFiles(written, file);
-    if (exchanged != 0)
-        Globals::WriteLog(QStringLiteral("error saving xml data while swapping temp file"),
-                          Globals::kOrdinary);
-    // After an exchange the temporary name holds the previous bytes; after a
-    // failed one the new bytes. Either way they go.
-    folder.Child(tempName).Delete();
-    return exchanged == 0;
+    return false;
 }

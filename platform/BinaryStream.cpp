@@ -1,5 +1,6 @@
 #include "platform/BinaryStream.h"
 
+#include "platform/FileOps.h"
 #include "platform/FolderItem.h"
 #include "platform/MemoryBlock.h"
 
@@ -309,13 +310,20 @@ void BinaryStream::Flush()
 
 bool BinaryStream::SyncToDisk()
 {
-    if (m_closed)
+    if (m_closed) {
+        errno = EBADF;
         return false;
+    }
     if (!m_file)
         return true;
-    if (m_writable && !m_file->flush())
+    errno = 0;
+    if (m_writable && !m_file->flush()) {
+        errno = currentErrno(EIO);
         return false;
-    return ::fsync(m_file->handle()) == 0;
+    }
+    const int err = FileOps::SyncDescriptor(m_file->handle(), QString::fromStdString(m_path));
+    errno = err;  // callers report why the bytes did not reach the disk
+    return err == 0;
 }
 
 void BinaryStream::Close()

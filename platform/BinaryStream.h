@@ -115,8 +115,8 @@ public:
 
     // Hands buffered bytes to the OS.
     void Flush();
-    // Flush, then fsync: the bytes are on disk when this returns true. A
-    // memory stream answers true.
+    // Flush, then fsync: the bytes are on disk when this returns true; on
+    // false errno gives the reason. A memory stream answers true.
     bool SyncToDisk();
     // Flushes and closes; later reads give nothing and writes raise.
     void Close();

@@ -29,6 +29,12 @@ ExchangeCall& exchangeCall()
     return call;
 }
 
+SyncCall& syncCall()
+{
+    static SyncCall call;
+    return call;
+}
+
 bool statItem(const FolderItem& item, struct stat& st)
 {
     return !item.IsNull() && ::stat(QFile::encodeName(item.NativePath()).constData(), &st) == 0;
@@ -37,17 +43,24 @@ bool statItem(const FolderItem& item, struct stat& st)
 }  // namespace
 
 void SetExchangeCallForTesting(ExchangeCall call) { exchangeCall() = std::move(call); }
+void SetSyncCallForTesting(SyncCall call) { syncCall() = std::move(call); }
+
+int SyncDescriptor(int fd, const QString& path)
+{
+    if (syncCall())
+        return syncCall()(path);
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
 
 bool SyncFile(const QString& path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool ok = ::fsync(fd) == 0;
-    const int err = errno;
+    const int err = SyncDescriptor(fd, path);
     ::close(fd);
-    errno = ok ? 0 : err;  // callers report the fsync's reason, not close's
-    return ok;
+    errno = err;  // callers report the fsync's reason, not close's
+    return err == 0;
 }
 
 int ExchangeFiles(const FolderItem& newFile, const FolderItem& target)

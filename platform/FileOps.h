@@ -1,7 +1,8 @@
 #pragma once
 // File operations that the framework's plug-in pack gave: exchanging the
 // contents of two files, logical and physical length, volume identity and
-// free space. Every function works on paths; none throws.
+// free space. Every function works on paths (SyncDescriptor on an open
+// descriptor as well); none throws.
 
 #include <QString>
 #include <QtGlobal>
@@ -35,13 +36,24 @@ quint64 VolumeId(const FolderItem& item);
 // Bytes free for an unprivileged user on the volume holding the item
 // (statvfs f_bavail * f_frsize); -1 when it cannot be looked at.
 qint64 FreeSpace(const FolderItem& item);
-// fsync of the file at `path` (a file or a folder); true on success.
+// fsync of the file at `path` (a file or a folder); true on success, else
+// false with errno set to the fsync's reason.
 bool SyncFile(const QString& path);
+// fsync of the open descriptor `fd`, which belongs to the file at `path`;
+// 0 or the errno. Syncing the descriptor that wrote the bytes reports a
+// write-back error that a later open might not see.
+int SyncDescriptor(int fd, const QString& path);
 
 // Test seam: replaces the call that swaps two paths atomically (default:
 // renameat2 with RENAME_EXCHANGE). The function returns 0 or an errno.
 // Pass nullptr to restore the default.
 using ExchangeCall = std::function<int(const QString& a, const QString& b)>;
 void SetExchangeCallForTesting(ExchangeCall call);
+
+// Test seam: replaces every fsync of SyncFile and SyncDescriptor (so also of
+// BinaryStream::SyncToDisk and of ExchangeFiles). The function gets the path
+// and returns 0 or an errno. Pass nullptr to restore the default.
+using SyncCall = std::function<int(const QString& path)>;
+void SetSyncCallForTesting(SyncCall call);
 
 }  // namespace FileOps

@@ -9,10 +9,10 @@
 #include "core/RuntimeException.h"
 #include "platform/Baton.h"
 #include "platform/BinaryStream.h"
-#include "platform/FileOps.h"
 #include "platform/MainThread.h"
 #include "platform/MemoryBlock.h"
 #include "platform/NumberFormat.h"
+#include "platform/SafeReplace.h"
 #include "store/UnitCatalogueFormat.h"
 #include "store/StoreLinks.h"
 #include "store/UnitEvents.h"
@@ -214,35 +214,28 @@ UnitRef MakeNewDatabaseWithName(const QString& name, double id)
     return unit;
 }
 
-bool WriteReplacing(const FolderItem& target, const FolderItem& file, const QByteArray& bytes,
+bool WriteReplacing(const FolderItem& file, const QString& tempName, const QByteArray& bytes,
                     const ReplaceTexts& texts)
 {
-    const bool replacing = target.NativePath() != file.NativePath();
-    std::unique_ptr<BinaryStream> stream = BinaryStream::Create(target);
-    if (!stream) {
-        Globals::WriteLog(texts.createFailed, Globals::kOrdinary);
-        return false;
-    }
-    try {
-        stream->WriteBytes(bytes);
-        stream->SyncToDisk();
-        stream->Close();
-    } catch (const std::exception& e) {
-        // A short file must not replace a whole one.
-        stream.reset();
-        if (replacing)
-            target.Delete();
-        Globals::WriteLog(texts.writeFailed + QString::fromUtf8(e.what()), Globals::kOrdinary);
-        return false;
-    }
-    stream.reset();
-    if (!replacing)
+    const SafeReplace::Result replaced = SafeReplace::ReplaceFile(file, tempName, bytes);
+    switch (replaced.failed) {
+    case SafeReplace::Step::None:
         return true;
-    const bool swapped = FileOps::ExchangeFiles(target, file) == 0;
-    if (!swapped)
+    case SafeReplace::Step::Create:
+        Globals::WriteLog(texts.createFailed, Globals::kOrdinary);
+        break;
+    case SafeReplace::Step::Write:
+    case SafeReplace::Step::Flush:
+        // A short file, or one whose bytes never reached the disk, must not
+        // replace a whole one; the file keeps its previous bytes.
+        Globals::WriteLog(texts.writeFailed + replaced.Describe(), Globals::kOrdinary);
+        break;
+    case SafeReplace::Step::Exchange:
+    case SafeReplace::Step::Rename:
         Globals::WriteLog(texts.swapFailed, Globals::kOrdinary);
-    target.Delete();
-    return swapped;
+        break;
+    }
+    return false;
 }
 
 void SaveIndex()
@@ -253,12 +246,10 @@ void SaveIndex()
         gIndexFile = Globals::gDatabaseFolder.Child(kCatalogueFileName);
     const FolderItem folder = gIndexFile.Parent();
     const FolderItem catalogue = folder.Child(kCatalogueFileName);
-    const bool replacing = catalogue.Exists();
-    const FolderItem target =
-        replacing ? folder.Child(kCatalogueTempPrefix +
-                                 Format(Globals::uniqueMicroseconds(), QStringLiteral("#.####"), QLocale::c()) +
-                                 kCatalogueTempSuffix)
-                  : catalogue;
+    const QString tempName = SafeReplace::TempName(kCatalogueTempName);
+    // A new catalogue is named as itself in the log lines: the temporary
+    // name means nothing to a reader then.
+    const FolderItem written = catalogue.Exists() ? folder.Child(tempName) : catalogue;
 
     // Composed in memory from a snapshot, yielding per unit, then written at
     // once: the file never holds a count that disagrees with its entries.
@@ -273,10 +264,10 @@ void SaveIndex()
             YieldToNextThread();
         }
     }
-    WriteReplacing(target, catalogue, block.Bytes(),
-                   {QStringLiteral("unable to create the unit index file: (") + target.NativePath() +
+    WriteReplacing(catalogue, tempName, block.Bytes(),
+                   {QStringLiteral("unable to create the unit index file: (") + written.NativePath() +
                         QStringLiteral(")"),
-                    QStringLiteral("unable to write the unit index file: (") + target.NativePath() +
+                    QStringLiteral("unable to write the unit index file: (") + written.NativePath() +
                         QStringLiteral(") "),
                     QStringLiteral("error while swapping index files")});
     gIndexFile = catalogue;

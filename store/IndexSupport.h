@@ -78,11 +78,11 @@ struct ReplaceTexts {
     QString writeFailed;  // followed by the error's text
     QString swapFailed;
 };
-// Writes `bytes` to `target` and flushes them to disk. When `target` is a
-// temporary file beside `file`, the two are exchanged and the temporary file
-// removed; a write that fails never replaces `file`. False on any failure,
-// which is logged with `texts`.
-bool WriteReplacing(const FolderItem& target, const FolderItem& file, const QByteArray& bytes,
+// Replaces `file` by `bytes` through the temporary file `tempName` beside
+// it (platform/SafeReplace.h): the bytes reach the disk before they take
+// the file's name. False on any failure, which is logged with `texts`;
+// `file` then keeps its previous bytes and no temporary file is left.
+bool WriteReplacing(const FolderItem& file, const QString& tempName, const QByteArray& bytes,
                     const ReplaceTexts& texts);
 void ClearAllIsInQuenstarFlags();
 // Starts the validate-and-rebuild run over all units, or shows the running

@@ -4,12 +4,10 @@
 
 #include "core/Log.h"
 #include "core/ProgramState.h"
-#include "core/TimeHelpers.h"
 #include "platform/Baton.h"
 #include "platform/BinaryStream.h"
-#include "platform/FileOps.h"
 #include "platform/MemoryBlock.h"
-#include "platform/NumberFormat.h"
+#include "platform/SafeReplace.h"
 #include "store/IndexSupport.h"
 #include "store/UnitCatalogueFormat.h"
 
@@ -59,12 +57,7 @@ void SaveReapIndex()
         gReapIndexFile = Globals::gDatabaseFolder.Child(kReapIndexFileName);
     const FolderItem folder = gReapIndexFile.Parent();
     const FolderItem reapFile = folder.Child(kReapIndexFileName);
-    const bool replacing = reapFile.Exists();
-    const FolderItem target =
-        replacing ? folder.Child(kReapIndexTempPrefix +
-                                 Format(Globals::uniqueMicroseconds(), QStringLiteral("#.####"), QLocale::c()) +
-                                 kReapIndexTempSuffix)
-                  : reapFile;
+    const QString tempName = SafeReplace::TempName(kReapIndexTempName);
 
     const auto entries = gReapIndex->entries();
     MemoryBlock block;
@@ -81,7 +74,7 @@ void SaveReapIndex()
             YieldToNextThread();
         }
     }
-    WriteReplacing(target, reapFile, block.Bytes(),
+    WriteReplacing(reapFile, tempName, block.Bytes(),
                    {QStringLiteral("unable to create the Reap Index File."),
                     QStringLiteral("unable to write the Reap Index File: "),
                     QStringLiteral("error swapping Reap Index File")});

@@ -12,16 +12,15 @@
 
 #include "core/Log.h"
 #include "core/ProgramState.h"
-#include "core/TimeHelpers.h"
 #include "core/RuntimeException.h"
 #include "platform/Baton.h"
 #include "platform/BinaryStream.h"
 #include "platform/Clocks.h"
-#include "platform/FileOps.h"
 #include "platform/MemoryBlock.h"
 #include "platform/NumberFormat.h"
-#include "store/StoreLinks.h"
+#include "platform/SafeReplace.h"
 #include "store/IndexSupport.h"
+#include "store/StoreLinks.h"
 #include "store/UnitCatalogueFormat.h"
 
 #include <QFile>
@@ -30,6 +29,7 @@
 #include <QtEndian>
 #include <chrono>
 #include <cstring>
+#include <exception>
 #include <thread>
 #include <dirent.h>
 #include <fcntl.h>
@@ -413,63 +413,53 @@ void CommitAllData()
                           Globals::kOrdinary);
         return;
     }
-    const FolderItem temp =
-        folder.Child(kStartupCacheTempPrefix +
-                     Format(Globals::uniqueMicroseconds(), QStringLiteral("#"), QLocale::c()) + kStartupCacheTempSuffix);
-    std::unique_ptr<BinaryStream> out = BinaryStream::Create(temp);
-    if (!out)
-        throw RuntimeException(("IndexSupport.CommitAllData: cannot create \"" + temp.NativePath() +
-                                "\": " + QString::fromUtf8(std::strerror(BinaryStream::LastOpenError())))
+    const SafeReplace::Result written = SafeReplace::ReplaceFile(
+        cacheFile, SafeReplace::TempName(kStartupCacheTempName), [](BinaryStream& out) {
+            out.WriteUInt8(kStartupCacheVersion);
+            // Every unit of the catalogue, by id: a unit whose name another
+            // unit also carries is not in the name index, yet must start fast
+            // too.
+            for (const auto& [id, unit] : gUnitIndexByID->entries()) {
+                unit->Flush();
+                MemoryBlock block;
+                {
+                    BinaryStream record(block);
+                    unit->saveToStartupCache(record);
+                }
+                const QByteArray& bytes = block.Bytes();
+                // A unit whose record could not be made has none; the next
+                // start loads it from its files.
+                if (!bytes.isEmpty()) {
+                    out.WriteUInt32(quint32(bytes.size()));
+                    out.WriteUInt32(checksum(bytes.constData(), bytes.size()));
+                    out.WriteBytes(bytes);
+                }
+                YieldToNextThread();
+            }
+        });
+    const QString temp = written.temp.NativePath();
+    const QString reason = QString::fromUtf8(std::strerror(written.error));
+    switch (written.failed) {
+    case SafeReplace::Step::None:
+        return;
+    case SafeReplace::Step::Create:
+        throw RuntimeException(
+            ("IndexSupport.CommitAllData: cannot create \"" + temp + "\": " + reason).toStdString());
+    case SafeReplace::Step::Write:
+    case SafeReplace::Step::Flush:
+        if (written.exception)
+            std::rethrow_exception(written.exception);
+        throw RuntimeException(("IndexSupport.CommitAllData: cannot flush \"" + temp + "\"").toStdString());
+    case SafeReplace::Step::Exchange:
+        // The previous cache describes the files as they were at the last
+        // quit, not as this run left them; the next start must not trust it.
+        cacheFile.Delete();
+        throw RuntimeException(("IndexSupport.CommitAllData: cannot replace \"" + cacheFile.NativePath() +
+                                "\": " + reason)
                                    .toStdString());
-    try {
-        out->WriteUInt8(kStartupCacheVersion);
-        // Every unit of the catalogue, by id: a unit whose name another unit
-        // also carries is not in the name index, yet must start fast too.
-        for (const auto& [id, unit] : gUnitIndexByID->entries()) {
-            unit->Flush();
-            MemoryBlock block;
-            {
-                BinaryStream record(block);
-                unit->saveToStartupCache(record);
-            }
-            const QByteArray& bytes = block.Bytes();
-            // A unit whose record could not be made has none; the next
-            // start loads it from its files.
-            if (!bytes.isEmpty()) {
-                out->WriteUInt32(quint32(bytes.size()));
-                out->WriteUInt32(checksum(bytes.constData(), bytes.size()));
-                out->WriteBytes(bytes);
-            }
-            YieldToNextThread();
-        }
-        if (!out->SyncToDisk())
-            throw RuntimeException(("IndexSupport.CommitAllData: cannot flush \"" + temp.NativePath() + "\"")
-                                       .toStdString());
-        out->Close();
-        out.reset();
-    } catch (...) {
-        out.reset();
-        temp.Delete();
-        throw;
-    }
-    if (cacheFile.Exists()) {
-        const int err = FileOps::ExchangeFiles(temp, cacheFile);
-        temp.Delete();
-        if (err != 0) {
-            cacheFile.Delete();
-            throw RuntimeException(("IndexSupport.CommitAllData: cannot replace \"" + cacheFile.NativePath() +
-                                    "\": " + QString::fromUtf8(std::strerror(err)))
-                                       .toStdString());
-        }
-    } else {
-        FolderItem placed = temp;
-        const int err = placed.Rename(kStartupCacheFileName);
-        if (err != 0) {
-            temp.Delete();
-            throw RuntimeException(("IndexSupport.CommitAllData: cannot rename \"" + temp.NativePath() +
-                                    "\": " + QString::fromUtf8(std::strerror(err)))
-                                       .toStdString());
-        }
+    case SafeReplace::Step::Rename:
+        throw RuntimeException(
+            ("IndexSupport.CommitAllData: cannot rename \"" + temp + "\": " + reason).toStdString());
     }
 }
 

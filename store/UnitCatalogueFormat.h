@@ -28,6 +28,7 @@
 //                        unreadable, so the frame makes each one checkable
 //                        on its own.
 
+#include "platform/SafeReplace.h"
 #include "store/UnitFileFormat.h"
 
 #include <QString>
@@ -37,9 +38,9 @@ namespace UnitCatalogueFormat {
 
 // ---- catalogue ----
 inline const QString kCatalogueFileName = QStringLiteral("Unit Index.Vemoi");
-// Temporary name while the catalogue is replaced: prefix + microseconds + suffix.
-inline const QString kCatalogueTempPrefix = QStringLiteral("working_");
-inline const QString kCatalogueTempSuffix = QStringLiteral("_Vemo Index.Vemoi");
+// Temporary name while the catalogue is replaced: "working_<microseconds>._Vemo Index.Vemoi".
+inline const SafeReplace::TempNamePattern kCatalogueTempName{
+    QStringLiteral("working_"), QStringLiteral("#.####"), QStringLiteral("_Vemo Index.Vemoi")};
 // Leading last index (int32).
 constexpr qint64 kCatalogueHeaderSize = 4;
 // A name is at most this many UTF-8 bytes (one length byte).
@@ -49,8 +50,9 @@ constexpr qint64 kCatalogueMinEntrySize = 1 + 8;
 
 // ---- legacy reap index ----
 inline const QString kReapIndexFileName = QStringLiteral("Reap Index.Vemoi");
-inline const QString kReapIndexTempPrefix = QStringLiteral("working_");
-inline const QString kReapIndexTempSuffix = QStringLiteral("_Vemo ReapIndex.Vemoi");
+// Temporary name while the reap index is replaced: "working_<microseconds>._Vemo ReapIndex.Vemoi".
+inline const SafeReplace::TempNamePattern kReapIndexTempName{
+    QStringLiteral("working_"), QStringLiteral("#.####"), QStringLiteral("_Vemo ReapIndex.Vemoi")};
 // Leading last index (int32).
 constexpr qint64 kReapIndexHeaderSize = 4;
 // One entry: id (double) and days (int32).
@@ -60,9 +62,9 @@ constexpr qint32 kDefaultReapDays = 30;
 
 // ---- start-up cache ----
 inline const QString kStartupCacheFileName = QStringLiteral("startup cache");
-// Temporary name while the cache is written: prefix + microseconds + suffix.
-inline const QString kStartupCacheTempPrefix = QStringLiteral("working_");
-inline const QString kStartupCacheTempSuffix = QStringLiteral("_startup cache");
+// Temporary name while the cache is written: "working_<microseconds>_startup cache".
+inline const SafeReplace::TempNamePattern kStartupCacheTempName{
+    QStringLiteral("working_"), QStringLiteral("#"), QStringLiteral("_startup cache")};
 // Version byte of the framed form. 2 was the unframed form.
 constexpr quint8 kStartupCacheVersion = 3;
 // Version byte size.

@@ -2,6 +2,7 @@
 
 #include "tests/core/test_cxml_support.h"
 
+#include "platform/BinaryStream.h"
 #include "platform/FileOps.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,11 @@ struct DocumentFiles : ::testing::Test {
         folder = FolderItem(dir.path());
         file = folder.Child("Preferences");
     }
-    void TearDown() override { FileOps::SetExchangeCallForTesting(nullptr); }
+    void TearDown() override
+    {
+        FileOps::SetExchangeCallForTesting(nullptr);
+        FileOps::SetSyncCallForTesting(nullptr);
+    }
 
     QByteArray contents() const
     {
@@ -121,6 +126,32 @@ TEST_F(DocumentFiles, FailedExchangeIsLoggedReportedAndKeepsTheTarget)
     EXPECT_EQ(log.colours, QStringList{"kwBl"});
     EXPECT_EQ(contents(), "previous bytes");
     EXPECT_EQ(names(), QStringList{"Preferences"});
+}
+
+TEST_F(DocumentFiles, FailedFlushRaisesAndLeavesTheTargetAsItWas)
+{
+    // Bytes that never reached the disk must not become the document.
+    FileOps::SetSyncCallForTesting([](const QString& path) {
+        return QFileInfo(path).fileName().startsWith("working_") ? EIO : 0;
+    });
+    for (bool existing : {true, false}) {
+        SCOPED_TRACE(existing ? "over an existing file" : "a new file");
+        file.Delete();
+        if (existing)
+            write("previous bytes");
+        auto doc = MakeDoc("", {{"k", "v"}});
+        try {
+            doc->SaveToFile(file);
+            ADD_FAILURE() << "no exception";
+        } catch (const IOException& e) {
+            EXPECT_EQ(e.ErrorCode(), EIO);
+            EXPECT_NE(std::string(e.what()).find("cannot flush"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(names(), existing ? QStringList{"Preferences"} : QStringList{});
+        if (existing) {
+            EXPECT_EQ(contents(), "previous bytes");
+        }
+    }
 }
 
 TEST_F(DocumentFiles, FileThatCannotBeCreatedRaisesAndLeavesNothing)

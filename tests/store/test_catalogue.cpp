@@ -9,7 +9,11 @@
 #include "tests/store/FakeStoreLinks.h"
 #include "core/RuntimeException.h"
 
+#include <QFileInfo>
+
 #include <cerrno>
+#include <cstring>
+#include <functional>
 
 using namespace cattest;
 using IndexSupport::GetDatabaseByID;
@@ -243,26 +247,50 @@ TEST_F(CatalogueTest, ATargetThatCannotBeCreatedIsLoggedAndRetriedLater)
     EXPECT_TRUE(IndexSupport::gIndexHasChanges);
 }
 
-TEST_F(CatalogueTest, AFailedExchangeKeepsThePreviousFilesAndDeletesTheTemporaries)
+TEST_F(CatalogueTest, AFailedReplacementKeepsThePreviousFilesAndDeletesTheTemporaries)
 {
+    const auto failTemporaries = [](const QString& path) {
+        return QFileInfo(path).fileName().startsWith(QStringLiteral("working_")) ? EIO : 0;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> fault;
+        QStringList logged;
+    } cases[] = {
+        {"exchange refused", [] { FileOps::SetExchangeCallForTesting([](const QString&, const QString&) { return EIO; }); },
+         {QStringLiteral("error while swapping index files"), QStringLiteral("error swapping Reap Index File")}},
+        // New bytes that never reached the disk must not become the files.
+        {"flush to disk refused", [&] { FileOps::SetSyncCallForTesting(failTemporaries); },
+         {QStringLiteral("unable to write the unit index file: ("), QStringLiteral("unable to write the Reap Index File: "),
+          QString::fromUtf8(std::strerror(EIO))}},
+    };
     makeUnit(QStringLiteral("Lamp"), 5);
     const QByteArray catalogueBefore = catalogueBytes();
     const QByteArray reapBefore = reapBytes();
-    FileOps::SetExchangeCallForTesting([](const QString&, const QString&) { return EIO; });
-    LogRecorder log;
     auto fan = std::make_shared<cDatabase>();
     fan->UniqueID = 6;
     fan->name = QStringLiteral("Fan");
     IndexSupport::gUnitIndexByID->insert(6, fan);
     IndexSupport::gReapIndex->insert(6, 30);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.fault();
+        LogRecorder log;
+        IndexSupport::SaveIndex();
+        IndexSupport::SaveReapIndex();
+        FileOps::SetExchangeCallForTesting(nullptr);
+        FileOps::SetSyncCallForTesting(nullptr);
+        for (const QString& part : c.logged)
+            EXPECT_TRUE(log.containsPart(part)) << part.toStdString();
+        EXPECT_EQ(catalogueBytes(), catalogueBefore);
+        EXPECT_EQ(reapBytes(), reapBefore);
+        for (const QString& f : folderFiles())
+            EXPECT_FALSE(f.startsWith(QStringLiteral("working_"))) << f.toStdString();
+    }
+    // The change is still pending, and the next save carries it.
+    EXPECT_TRUE(IndexSupport::gIndexHasChanges);
     IndexSupport::SaveIndex();
-    IndexSupport::SaveReapIndex();
-    EXPECT_TRUE(log.containsPart(QStringLiteral("error while swapping index files")));
-    EXPECT_TRUE(log.containsPart(QStringLiteral("error swapping Reap Index File")));
-    EXPECT_EQ(catalogueBytes(), catalogueBefore);
-    EXPECT_EQ(reapBytes(), reapBefore);
-    for (const QString& f : folderFiles())
-        EXPECT_FALSE(f.startsWith(QStringLiteral("working_"))) << f.toStdString();
+    EXPECT_NE(catalogueBytes(), catalogueBefore);
 }
 
 TEST_F(CatalogueTest, ClearAllIsInQuenstarFlagsClearsEveryUnit)

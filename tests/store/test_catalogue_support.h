@@ -55,6 +55,7 @@ protected:
     void TearDown() override
     {
         FileOps::SetExchangeCallForTesting(nullptr);
+        FileOps::SetSyncCallForTesting(nullptr);
         resetCatalogueState();
         IndexSupport::gUnitIndexByID.reset();
         IndexSupport::gUnitIndexByName.reset();

@@ -5,8 +5,13 @@
 #include "tests/store/FakeStoreLinks.h"
 #include "test_catalogue_support.h"
 
+#include "core/RuntimeException.h"
+
 #include <QtEndian>
 #include <zlib.h>
+
+#include <cerrno>
+#include <functional>
 
 using namespace cattest;
 using IndexSupport::GetDatabaseByID;
@@ -358,6 +363,47 @@ TEST_F(StartupCacheTest, AWorkerThatDoesNotStopLeavesNoCache)
     IndexSupport::CommitAllData();
     EXPECT_FALSE(QFile::exists(cachePath()));
     EXPECT_TRUE(log.containsPart(QStringLiteral("startup cache not written")));
+}
+
+TEST_F(StartupCacheTest, AFailedCommitRaisesItsStepAndLeavesNoCacheToTrust)
+{
+    const struct {
+        const char* name;
+        bool previousCache;
+        std::function<void()> fault;
+        const char* raised;
+    } cases[] = {
+        {"flush to disk refused", false,
+         [] {
+             FileOps::SetSyncCallForTesting([](const QString& path) {
+                 return path.endsWith(UnitCatalogueFormat::kStartupCacheTempName.suffix) ? EIO : 0;
+             });
+         },
+         "IndexSupport.CommitAllData: cannot flush \""},
+        // The previous cache describes the files of an earlier quit.
+        {"exchange refused: the previous cache goes", true,
+         [] { FileOps::SetExchangeCallForTesting([](const QString&, const QString&) { return EIO; }); },
+         "IndexSupport.CommitAllData: cannot replace \""},
+    };
+    makeThreeUnits();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(cachePath());
+        if (c.previousCache)
+            writeAll(cachePath(), QByteArray(1, char(3)));
+        c.fault();
+        try {
+            IndexSupport::CommitAllData();
+            ADD_FAILURE() << "no exception";
+        } catch (const RuntimeException& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.raised, 0), 0u) << e.what();
+        }
+        FileOps::SetExchangeCallForTesting(nullptr);
+        FileOps::SetSyncCallForTesting(nullptr);
+        EXPECT_FALSE(QFile::exists(cachePath()));
+        for (const QString& f : folderFiles())
+            EXPECT_FALSE(f.startsWith(QStringLiteral("working_"))) << f.toStdString();
+    }
 }
 
 TEST_F(StartupCacheTest, AUnitsAppendedValuesAreInTheCacheOfTheQuit)

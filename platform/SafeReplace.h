@@ -1,0 +1,81 @@
+#pragma once
+// Replacing a whole file safely. The new bytes go to a temporary file in the
+// target's folder and reach the disk before they take the target's name, so
+// a reader, or the next start after a crash, finds the old file or the new
+// one, never a mix and never a file whose bytes were lost in the OS's cache.
+//
+// Steps, in order: create the temporary file, write it, flush it to disk
+// (flush, fsync and close all checked), then exchange it with the target
+// (FileOps::ExchangeFiles) or, when there was no target, give it the
+// target's name. The temporary file is removed on every path; after a failed
+// step the target is as it was. The result names the step that failed.
+
+#include "platform/FolderItem.h"
+
+#include <QByteArray>
+#include <QString>
+#include <exception>
+#include <functional>
+
+class BinaryStream;
+
+namespace SafeReplace {
+
+// How one kind of file names its temporary files: prefix, then the unique
+// microsecond clock under `clockPattern` (a Format pattern), then suffix.
+// Start-up cleanup recognises leftovers by prefix and suffix, so each kind
+// keeps its pattern.
+struct TempNamePattern {
+    QString prefix;
+    QString clockPattern;
+    QString suffix;
+};
+
+// A fresh temporary name under `pattern`; no two calls in a run give the same
+// name, so successive replacements never meet each other's temporary file.
+QString TempName(const TempNamePattern& pattern);
+
+enum class Step {
+    None,      // every step succeeded
+    Create,    // the temporary file could not be created
+    Write,     // the writer raised
+    Flush,     // the bytes could not be flushed to disk (flush, fsync or close)
+    Exchange,  // the temporary file could not be exchanged with the target
+    Rename,    // the temporary file could not take the name of a new target
+};
+
+// "create", "write", "flush", "exchange", "rename"; "none" for success.
+const char* StepName(Step step);
+
+struct Result {
+    Step failed = Step::None;
+    // The errno of the failed step; for a writer's exception the code an
+    // IOException carries, else 0.
+    int error = 0;
+    // What the writer (or the closing of the temporary file) raised, for
+    // callers that pass it on unchanged.
+    std::exception_ptr exception;
+    // The temporary file (already removed) and the target.
+    FolderItem temp;
+    FolderItem target;
+    // The target existed when the replacement began: it was exchanged,
+    // not created.
+    bool targetExisted = false;
+
+    bool ok() const { return failed == Step::None; }
+    // The failure for a log line or an exception: the raised exception's
+    // text for a writer or close failure, else the step, the files and the
+    // errno's text. Empty on success.
+    QString Describe() const;
+};
+
+// Fills the temporary file. A stream is big-endian until the writer says
+// otherwise. Anything it raises fails the Write step.
+using Writer = std::function<void(BinaryStream& out)>;
+
+// Replaces `target` by what `write` produces, through the temporary file
+// `tempName` in the target's folder (see TempName). Never raises.
+Result ReplaceFile(const FolderItem& target, const QString& tempName, const Writer& write);
+Result ReplaceFile(const FolderItem& target, const QString& tempName, const QByteArray& bytes);
+
+}  // namespace SafeReplace

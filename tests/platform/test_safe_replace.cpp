@@ -1,0 +1,217 @@
+// Safe replacement of whole files, with faults injected at each step: the
+// target keeps its bytes, the temporary file never stays, and the failing
+// step is the one reported.
+
+#include "platform/BinaryStream.h"
+#include "platform/FileOps.h"
+#include "platform/FolderItem.h"
+#include "platform/SafeReplace.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <optional>
+
+namespace {
+
+using SafeReplace::Step;
+
+const QByteArray kOld = "old bytes of the target";
+const QByteArray kNew = "new bytes";
+const SafeReplace::TempNamePattern kPattern{QStringLiteral("working_"), QStringLiteral("#"),
+                                            QStringLiteral("_target")};
+
+void writeFile(const FolderItem& f, const QByteArray& bytes)
+{
+    auto s = BinaryStream::Create(f);
+    ASSERT_NE(s, nullptr) << f.NativePath().toStdString();
+    s->WriteBytes(bytes);
+}
+
+// The file's bytes; nullopt when it does not exist.
+std::optional<QByteArray> bytesOf(const FolderItem& f)
+{
+    auto s = BinaryStream::Open(f);
+    if (!s)
+        return std::nullopt;
+    return s->ReadBytes(f.Length());
+}
+
+class SafeReplaceTest : public ::testing::Test {
+protected:
+    void TearDown() override { clearFaults(); }
+    static void clearFaults()
+    {
+        FileOps::SetExchangeCallForTesting(nullptr);
+        FileOps::SetSyncCallForTesting(nullptr);
+    }
+    FolderItem target() const { return FolderItem(dir.path()).Child(QStringLiteral("target")); }
+    // The plain files in the folder, names only, sorted.
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+    QTemporaryDir dir;
+};
+
+struct FaultCase {
+    const char* name;
+    bool targetExists;
+    // Sets the fault up before the replacement; gets the temporary file.
+    std::function<void(const FolderItem& temp)> arrange;
+    // Runs inside the writer before it writes the new bytes.
+    std::function<void(BinaryStream& out, const FolderItem& target)> whileWriting;
+    Step failed;
+    int error;
+    // The target afterwards; nullopt for absent.
+    std::optional<QByteArray> after;
+};
+
+const FaultCase kFaults[] = {
+    {"create: a folder holds the temporary name", true,
+     [](const FolderItem& temp) { ASSERT_EQ(temp.CreateAsFolder(), 0); }, nullptr, Step::Create, EISDIR, kOld},
+    {"write: the writer raises half way", true, nullptr,
+     [](BinaryStream& out, const FolderItem&) {
+         out.WriteBytes("half");
+         throw IOException("no space left", ENOSPC);
+     },
+     Step::Write, ENOSPC, kOld},
+    {"flush: fsync of the temporary file refused", true,
+     [](const FolderItem& temp) {
+         FileOps::SetSyncCallForTesting(
+             [path = temp.NativePath()](const QString& p) { return p == path ? EIO : 0; });
+     },
+     nullptr, Step::Flush, EIO, kOld},
+    {"flush of a new file refused: nothing is created", false,
+     [](const FolderItem& temp) {
+         FileOps::SetSyncCallForTesting(
+             [path = temp.NativePath()](const QString& p) { return p == path ? EIO : 0; });
+     },
+     nullptr, Step::Flush, EIO, std::nullopt},
+    {"exchange refused", true,
+     [](const FolderItem&) { FileOps::SetExchangeCallForTesting([](const QString&, const QString&) { return EIO; }); },
+     nullptr, Step::Exchange, EIO, kOld},
+    {"rename: another writer made the target meanwhile", false, nullptr,
+     [](BinaryStream&, const FolderItem& target) { writeFile(target, "another writer's bytes"); }, Step::Rename, EEXIST,
+     QByteArray("another writer's bytes")},
+};
+
+TEST_F(SafeReplaceTest, AFailedStepKeepsTheTargetRemovesTheTemporaryFileAndIsNamed)
+{
+    for (const FaultCase& c : kFaults) {
+        SCOPED_TRACE(c.name);
+        clearFaults();
+        target().Delete();
+        if (c.targetExists)
+            writeFile(target(), kOld);
+        const QString tempName = SafeReplace::TempName(kPattern);
+        const FolderItem temp = target().Parent().Child(tempName);
+        if (c.arrange)
+            c.arrange(temp);
+
+        const SafeReplace::Result r =
+            SafeReplace::ReplaceFile(target(), tempName, [&](BinaryStream& out) {
+                if (c.whileWriting)
+                    c.whileWriting(out, target());
+                out.WriteBytes(kNew);
+            });
+
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(r.failed, c.failed) << SafeReplace::StepName(r.failed);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(r.temp, temp);
+        EXPECT_EQ(r.targetExisted, c.targetExists);
+        EXPECT_FALSE(r.Describe().isEmpty());
+        EXPECT_EQ(bytesOf(target()), c.after);
+        EXPECT_EQ(files(), c.after ? QStringList{QStringLiteral("target")} : QStringList{});
+        temp.Delete();  // the folder of the create case, which is the test's
+    }
+}
+
+TEST_F(SafeReplaceTest, WhatTheWriterRaisedIsHandedBackUnchanged)
+{
+    const SafeReplace::Result r = SafeReplace::ReplaceFile(
+        target(), SafeReplace::TempName(kPattern),
+        [](BinaryStream&) -> void { throw IOException("the document cannot be written", EINVAL); });
+    ASSERT_TRUE(r.exception);
+    EXPECT_EQ(r.Describe(), QStringLiteral("the document cannot be written"));
+    try {
+        std::rethrow_exception(r.exception);
+    } catch (const IOException& e) {
+        EXPECT_EQ(e.ErrorCode(), EINVAL);
+    }
+}
+
+struct SuccessCase {
+    const char* name;
+    bool targetExists;
+    int exchangeRefusal;  // 0: the file system exchanges
+};
+
+TEST_F(SafeReplaceTest, SuccessLeavesTheNewBytesUnderTheTargetNameOnly)
+{
+    const SuccessCase cases[] = {
+        {"an existing target is exchanged", true, 0},
+        {"a missing target is created", false, 0},
+        {"a file system without exchange renames over the target", true, EINVAL},
+    };
+    for (const SuccessCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        target().Delete();
+        if (c.targetExists)
+            writeFile(target(), kOld);
+        FileOps::SetExchangeCallForTesting(
+            c.exchangeRefusal == 0 ? FileOps::ExchangeCall()
+                                   : [err = c.exchangeRefusal](const QString&, const QString&) { return err; });
+
+        const SafeReplace::Result r = SafeReplace::ReplaceFile(target(), SafeReplace::TempName(kPattern), kNew);
+
+        EXPECT_TRUE(r.ok()) << SafeReplace::StepName(r.failed) << " " << r.Describe().toStdString();
+        EXPECT_EQ(r.targetExisted, c.targetExists);
+        EXPECT_EQ(bytesOf(target()), kNew);
+        EXPECT_EQ(files(), QStringList{QStringLiteral("target")});
+    }
+}
+
+TEST_F(SafeReplaceTest, TheNewBytesReachTheDiskBeforeTheyTakeTheTargetsName)
+{
+    writeFile(target(), kOld);
+    const QString tempName = SafeReplace::TempName(kPattern);
+    const QString tempPath = target().Parent().Child(tempName).NativePath();
+    QStringList events;
+    FileOps::SetSyncCallForTesting([&](const QString& p) {
+        if (p == tempPath)
+            events << QStringLiteral("sync temporary file");
+        return 0;
+    });
+    FileOps::SetExchangeCallForTesting([&](const QString&, const QString&) {
+        events << QStringLiteral("exchange");
+        return EINVAL;  // renamed over instead, so the test needs no swap of its own
+    });
+    ASSERT_TRUE(SafeReplace::ReplaceFile(target(), tempName, kNew).ok());
+    ASSERT_FALSE(events.isEmpty());
+    EXPECT_EQ(events.first(), QStringLiteral("sync temporary file"));
+    EXPECT_TRUE(events.contains(QStringLiteral("exchange")));
+}
+
+TEST(SafeReplaceTempName, FollowsThePatternAndNeverRepeats)
+{
+    const struct {
+        SafeReplace::TempNamePattern pattern;
+        const char* shape;
+    } cases[] = {
+        {{QStringLiteral("working_"), QStringLiteral("#.####"), QStringLiteral("_Vemo Index.Vemoi")},
+         R"(^working_\d{16}\._Vemo Index\.Vemoi$)"},
+        {{QStringLiteral("working_"), QStringLiteral("#"), QStringLiteral("_startup cache")},
+         R"(^working_\d{16}_startup cache$)"},
+    };
+    for (const auto& c : cases) {
+        const QString first = SafeReplace::TempName(c.pattern);
+        const QString second = SafeReplace::TempName(c.pattern);
+        EXPECT_TRUE(QRegularExpression(QString::fromUtf8(c.shape)).match(first).hasMatch()) << first.toStdString();
+        EXPECT_NE(first, second);
+    }
+}
+
+}  // namespace
