@@ -76,7 +76,7 @@ TEST_F(StartupTest, MissingHooksAreSkippedAndNoActivityIsLogged) {
     EXPECT_FALSE(app.CurrentNSProcessActivity);
 
     OSInfo::ScopedMacOSVersion sierra(OSInfo::MacVersion{10, 12});
-    resetGlobals();
+    resetProgramState();
     App other;
     other.startup.installedFonts = [] { return QStringList(); };
     other.startup.beginActivity = [](quint64, const QString&) { return App::ProcessActivity(); };
@@ -104,12 +104,7 @@ TEST_F(StartupTest, StartupKeysAndTheirDefaults) {
          QStringLiteral("0 12 1"), true, true},
     };
     for (const Case& c : cases) {
-        resetGlobals();
-        QDir(defaultFolder()).removeRecursively();
-        CXML prefs;
-        prefs.SetIntegervalue(QStringLiteral("DatabaseVersion"), 2);
-        c.fill(prefs);
-        writePreferences(defaultFolder(), prefs);
+        startAgainWithPreferences(c.fill);
         App a;
         QString cache;
         bool debugMenu = false;
@@ -219,7 +214,7 @@ TEST_F(StartupTest, DatabaseFolderSearch) {
         SCOPED_TRACE(c.what);
         QDir(configPath()).removeRecursively();
         QDir(dataPath()).removeRecursively();
-        resetGlobals();
+        resetProgramState();
         steps.clear();
         m_log.lines.clear();
         const QString target = c.arrange(*this);
@@ -272,7 +267,7 @@ TEST_F(StartupTest, UnreadablePreferencesAreKeptAsideBeforeAnythingSaves) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QDir(dataPath()).removeRecursively();
-        resetGlobals();
+        resetProgramState();
         m_log.lines.clear();
         writeFile(defaultFolder() + QStringLiteral("/Preferences"), c.bytes);
         bool validated = false;

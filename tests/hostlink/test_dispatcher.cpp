@@ -56,11 +56,11 @@ TEST_F(Dispatcher, GraphCommandsReachTheGraphServiceByClassAndCode)
         const QString seen = routedTo(hostPacket(QLatin1String(c.target), QLatin1String(c.command)));
         EXPECT_EQ(seen, QLatin1String(c.handler)) << c.target << "/" << c.command;
         if (*c.logLine) {
-            ASSERT_EQ(log.size(), 1u) << c.target << "/" << c.command;
-            EXPECT_EQ(log[0].message, QLatin1String(c.logLine));
-            EXPECT_EQ(log[0].colour, QStringLiteral("kwBl"));
+            ASSERT_EQ(log.lines.size(), 1u) << c.target << "/" << c.command;
+            EXPECT_EQ(log.lines[0].message, QLatin1String(c.logLine));
+            EXPECT_EQ(log.lines[0].colour, QStringLiteral("kwBl"));
         } else {
-            EXPECT_TRUE(log.empty()) << c.target << "/" << c.command;
+            EXPECT_TRUE(log.lines.empty()) << c.target << "/" << c.command;
         }
     }
 }
@@ -69,7 +69,7 @@ TEST_F(Dispatcher, GraphCommandsWithoutAGraphServiceAreDropped)
 {
     cTargetCommand p = hostPacket(QStringLiteral("Grph"), QStringLiteral("GGls"));
     EXPECT_NO_THROW(QSSupport::HandleIncomingCommand(p));
-    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(log.lines.empty());
 }
 
 TEST_F(Dispatcher, UnitSettingsCommandFindsTheUnitOrLogs)
@@ -85,12 +85,12 @@ TEST_F(Dispatcher, UnitSettingsCommandFindsTheUnitOrLogs)
     log.clear();
     cTargetCommand missing = hostPacket(QStringLiteral("unit"), QStringLiteral("skdt"), 56);
     QSSupport::HandleIncomingCommand(missing);
-    EXPECT_TRUE(logged(QStringLiteral("unable to find a unit to receive the target command")));
+    EXPECT_TRUE(log.containsPart(QStringLiteral("unable to find a unit to receive the target command")));
 
     log.clear();
     cTargetCommand other = hostPacket(QStringLiteral("Unit"), QStringLiteral("Zzzz"), 55);
     QSSupport::HandleIncomingCommand(other);
-    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(log.lines.empty());
 }
 
 TEST_F(Dispatcher, UnitGoneClearsPresenceAndRefreshesTheListRow)
@@ -118,7 +118,7 @@ TEST_F(Dispatcher, UnitGoneClearsPresenceAndRefreshesTheListRow)
     none.SetDataFromDouble(78);
     QSSupport::HandleIncomingCommand(none);
     EXPECT_EQ(rows.size(), 2u);
-    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(log.lines.empty());
 }
 
 TEST_F(Dispatcher, FailedUnitListLeavesInitialLoadingRaised)
@@ -155,7 +155,7 @@ TEST_F(Dispatcher, RecognisedNoOpsChangeNothing)
         cTargetCommand p = hostPacket(QStringLiteral("Sysm"), QLatin1String(command));
         QSSupport::HandleIncomingCommand(p);
     }
-    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(log.lines.empty());
     EXPECT_FALSE(QSSupport::InitialLoading);
 }
 

@@ -50,29 +50,8 @@ protected:
     void SetUp() override
     {
         StoreTest::SetUp();
-        resetCatalogueState();
-        IndexSupport::InstallStoreHooks();
-    }
-    void TearDown() override
-    {
-        FileOps::SetExchangeCallForTesting(nullptr);
-        resetCatalogueState();
-        IndexSupport::gUnitIndexByID.reset();
-        IndexSupport::gUnitIndexByName.reset();
-        IndexSupport::gReapIndex.reset();
-        metadata::metaUnitIndexByID.reset();
-        StoreTest::TearDown();
-    }
-    void resetCatalogueState()
-    {
-        IndexSupport::ResetCatalogue();
-        IndexSupport::gReapIndex = std::make_unique<IndexSupport::ReapIndex>();
-        IndexSupport::gIndexFile = FolderItem(path(UnitCatalogueFormat::kCatalogueFileName));
-        IndexSupport::gReapIndexFile = FolderItem(path(UnitCatalogueFormat::kReapIndexFileName));
-        IndexSupport::gIndexHasChanges = false;
-        IndexSupport::seams() = IndexSupport::Seams();
-        metadata::seams() = metadata::Seams();
-        metadata::initMetaData();
+        useEmptyDatabaseIn(dir.path());
+        resetHooks(Wiring::Store);
     }
 
     // The files in the database folder, names only, sorted.

@@ -21,13 +21,6 @@ protected:
     std::unique_ptr<cDatabase> unit;
 };
 
-struct WindowSpy : UnitDetailWindowLink {
-    int loads = 0, shows = 0, closes = 0;
-    void LoadValues() override { ++loads; }
-    void Show() override { ++shows; }
-    void Close() override { ++closes; }
-};
-
 TEST_F(SuspensionTest, QueuedValuesAreAppendedInArrivalOrderWhenTheJobEnds)
 {
     unit->disableUpdates();
