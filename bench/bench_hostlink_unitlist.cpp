@@ -13,8 +13,7 @@
 #include "platform/FolderItem.h"
 #include "platform/cApplication.h"
 #include "store/IndexSupport.h"
-#include "store/UnitCatalogueFormat.h"
-#include "store/metadata.h"
+#include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>
 
@@ -49,11 +48,7 @@ QByteArray unitList(int count)
 double applyList(const QByteArray& raw, int expected)
 {
     QTemporaryDir dir;
-    Globals::gDatabaseFolder = FolderItem(dir.path());
-    IndexSupport::ResetCatalogue();
-    IndexSupport::gReapIndex = std::make_unique<IndexSupport::ReapIndex>();
-    IndexSupport::gIndexFile = FolderItem(dir.filePath(UnitCatalogueFormat::kCatalogueFileName));
-    IndexSupport::gReapIndexFile = FolderItem(dir.filePath(UnitCatalogueFormat::kReapIndexFileName));
+    testsupport::useEmptyDatabaseIn(dir.path());
     const double started = Clocks::Microseconds();
     cTargetCommand packet;
     packet.ParseFromRawCommand(raw);
@@ -75,7 +70,7 @@ int main(int argc, char** argv)
     cApplication app(argc, argv);
     Globals::PrefRoot = std::make_shared<CXML>();
     Globals::setRemoteLogHandler([](const QString&, const QString&) {});
-    metadata::initMetaData();
+    testsupport::resetHooks();
 
     const QByteArray small = unitList(500);
     const QByteArray large = unitList(5000);

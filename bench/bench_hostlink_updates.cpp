@@ -16,8 +16,7 @@
 #include "platform/FolderItem.h"
 #include "platform/cApplication.h"
 #include "store/IndexSupport.h"
-#include "store/UnitCatalogueFormat.h"
-#include "store/metadata.h"
+#include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>
 
@@ -91,14 +90,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     cApplication app(argc, argv);
     QTemporaryDir dir;
-    Globals::gDatabaseFolder = FolderItem(dir.path());
     Globals::PrefRoot = std::make_shared<CXML>();
     Globals::setRemoteLogHandler([](const QString&, const QString&) {});
-    IndexSupport::ResetCatalogue();
-    IndexSupport::gReapIndex = std::make_unique<IndexSupport::ReapIndex>();
-    IndexSupport::gIndexFile = FolderItem(dir.filePath(UnitCatalogueFormat::kCatalogueFileName));
-    IndexSupport::gReapIndexFile = FolderItem(dir.filePath(UnitCatalogueFormat::kReapIndexFileName));
-    metadata::initMetaData();
+    testsupport::useEmptyDatabaseIn(dir.path());
+    testsupport::resetHooks();
 
     std::vector<IndexSupport::UnitRef> direct;
     for (int i = 0; i < kUnits; ++i) {

@@ -9,6 +9,7 @@
 #include "store/UnitFileFormat.h"
 #include "store/cDatabase.h"
 #include "store/diskCache.h"
+#include "tests/support/KilledAppender.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -24,26 +25,10 @@
 
 namespace {
 
+using namespace killedappender;
+
 constexpr int kKills = 200;
 constexpr double kId = 9;
-constexpr double kBase = 3.5e9;
-
-double valueOf(qint64 i)
-{
-    return double(i % 13) + 0.25;
-}
-
-[[noreturn]] void appendForever(volatile qint64* progress)
-{
-    cDatabase unit;
-    unit.UniqueID = kId;
-    unit.name = QStringLiteral("Appender");
-    unit.loadFromFolder(Globals::gDatabaseFolder);
-    for (qint64 i = unit.RecordCount;; ++i) {
-        unit.AppendDatapoint(kBase + double(i), valueOf(i), false);
-        *progress = i + 1;
-    }
-}
 
 QByteArray readAll(const QString& path)
 {
@@ -72,7 +57,7 @@ int main()
     for (int round = 0; round < kKills; ++round) {
         const pid_t child = fork();
         if (child == 0)
-            appendForever(progress);
+            appendUntilKilled(kId, [progress](qint64 completed) { *progress = completed; });
         // Let it start appending, then kill it at a random moment.
         while (*progress <= known)
             usleep(200);
@@ -86,25 +71,22 @@ int main()
         const QByteArray rawIndex = readAll(indexPath);
 
         diskCache::ClearDiskCache(static_cast<const cDatabase*>(nullptr));
-        cDatabase unit;
-        unit.UniqueID = kId;
-        unit.name = QStringLiteral("Appender");
-        unit.loadFromFolder(Globals::gDatabaseFolder);
+        const std::unique_ptr<cDatabase> unit = openUnit(kId);
         const QByteArray data = readAll(dataPath);
         const QByteArray index = readAll(indexPath);
         indexRepairs += index != rawIndex ? 1 : 0;
         const qint64 records = data.size() / UnitFileFormat::kRecordSize;
         bool ok = data.size() % UnitFileFormat::kRecordSize == 0 && records >= completed && records <= completed + 1 &&
-                  unit.RecordCount == records;
+                  unit->RecordCount == records;
         landedInFlight += records == completed + 1 ? 1 : 0;
         for (qint64 i = 0; ok && i < records; ++i)
             ok = qFromBigEndian<double>(data.constData() + i * 16) == kBase + double(i) &&
                  qFromBigEndian<double>(data.constData() + i * 16 + 8) == valueOf(i);
         const qint64 nodes = UnitFileFormat::NodesForRecords(records);
-        ok = ok && index.size() == nodes * 8 && unit.IndexDate.size() == nodes;
+        ok = ok && index.size() == nodes * 8 && unit->IndexDate.size() == nodes;
         for (qint64 k = 0; ok && k < nodes; ++k)
             ok = qFromLittleEndian<double>(index.constData() + k * 8) == kBase + double(k * 500) &&
-                 unit.IndexDate.at(k) == kBase + double(k * 500);
+                 unit->IndexDate.at(k) == kBase + double(k * 500);
         if (!ok) {
             ++failures;
             std::printf("round %d: FAILED (completed %lld, records %lld, data %lld bytes, index %lld bytes)\n", round,

@@ -1,7 +1,8 @@
 // Writes a few sample charts as PNG files for a person to look at, into the
-// folder named by VEMO_CHART_SAMPLES; skipped when that is not set.
+// folder named by VEMO_SAMPLES; skipped when that is not set.
 
 #include "ChartTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,6 @@ using namespace chart;
 using namespace charttest;
 
 namespace {
-
-QString samplesFolder() {
-    return qEnvironmentVariable("VEMO_CHART_SAMPLES");
-}
 
 std::unique_ptr<XYChart> lineGraphSample(const QString& title, bool legend) {
     auto c = std::make_unique<XYChart>(674, 235, Color::Background, Color::Transparent, 0);
@@ -57,9 +54,9 @@ void finishLegend(XYChart& c) {
 } // namespace
 
 TEST(ChartSamples, WriteSamplePictures) {
-    const QString folder = samplesFolder();
+    const QString folder = testsupport::samplesFolder();
     if (folder.isEmpty())
-        GTEST_SKIP() << "set VEMO_CHART_SAMPLES to a folder to write sample charts";
+        GTEST_SKIP() << "set VEMO_SAMPLES to a folder to write sample charts";
     ASSERT_TRUE(QDir().mkpath(folder));
     for (double scale : {1.0, 2.0}) {
         ScaleGuard sg(scale);

@@ -6,8 +6,8 @@
 #include "core/Preferences.h"
 #include "core/ProgramState.h"
 #include "platform/OSInfo.h"
-#include "tests/core/CoreTestSupport.h"
 #include "tests/core/FakeAppParts.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 namespace coretest {
+
+using namespace testsupport;
 
 class AppFixture : public ::testing::Test {
 public:
@@ -31,7 +33,7 @@ protected:
         qputenv("HOME", m_home.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", configPath().toUtf8());
         qputenv("XDG_DATA_HOME", dataPath().toUtf8());
-        resetGlobals();
+        resetProgramState();
         // Not macOS: no activity, no watchdog. Tests that need them say so.
         m_os = std::make_unique<OSInfo::ScopedMacOSVersion>(std::nullopt);
         fake.startup.installedFonts = [] { return QStringList{QStringLiteral("Helvetica"), QStringLiteral("Verdana")}; };
@@ -46,19 +48,7 @@ protected:
             else
                 qunsetenv(e.name);
         }
-        resetGlobals();
-    }
-
-    static void resetGlobals() {
-        Globals::PrefRoot.reset();
-        Globals::gColorXML.reset();
-        Globals::PrefFolder = FolderItem();
-        Globals::gDatabaseFolder = FolderItem();
-        Globals::fontList.clear();
-        Globals::cDataFile.reset();
-        Globals::cIndexFile.reset();
-        Globals::LastReapDay = 0;
-        Globals::gDebugBlockMainThread = false;
+        resetProgramState();
     }
 
     static void writeFile(const QString& path, const QByteArray& bytes) {
@@ -75,6 +65,16 @@ protected:
     static void writePreferences(const QString& folder, const CXML& doc) {
         QDir().mkpath(folder);
         ASSERT_TRUE(doc.SaveToFile(FolderItem(folder).Child(QStringLiteral("Preferences"))));
+    }
+    // The program starts again from nothing on a default folder that holds
+    // only preferences of the current database version, with what `fill` adds.
+    void startAgainWithPreferences(const std::function<void(CXML&)>& fill) {
+        resetProgramState();
+        QDir(defaultFolder()).removeRecursively();
+        CXML prefs;
+        prefs.SetIntegervalue(QStringLiteral("DatabaseVersion"), 2);
+        fill(prefs);
+        writePreferences(defaultFolder(), prefs);
     }
     static CXMLRef readPreferences(const QString& folder) {
         auto doc = std::make_shared<CXML>();
@@ -140,3 +140,5 @@ private:
 };
 
 }  // namespace coretest
+
+using namespace coretest;

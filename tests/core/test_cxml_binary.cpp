@@ -38,7 +38,7 @@ TEST(CXMLBinary, GoldenExampleReadsBackWithoutRenamingTheDocument)
     ASSERT_EQ(doc.Containers().size(), 2u);
     EXPECT_EQ(doc.Containers()[1]->Name, "zone");
     EXPECT_EQ(doc.Containers()[1]->GetKeyCount(), 0);
-    EXPECT_TRUE(log.lines.isEmpty());
+    EXPECT_TRUE(log.lines.empty());
 }
 
 TEST(CXMLBinary, ValuesThenChildrenInOrderAndUtf8Lengths)
@@ -152,7 +152,7 @@ TEST(CXMLBinary, ReaderInputVariants)
             keys << doc.GetKeyByIndex(i) + "=" + doc.GetStringValue(doc.GetKeyByIndex(i));
         EXPECT_EQ(keys, c.keys) << c.what;
         EXPECT_EQ(qint64(doc.Containers().size()) - 1, c.children) << c.what;
-        EXPECT_EQ(log.lines, c.log) << c.what;
+        EXPECT_EQ(log.messages(), c.log) << c.what;
     }
 }
 
@@ -164,7 +164,7 @@ TEST(CXMLBinary, UnknownOrderByteReadsInTheOrderTheStreamHad)
     LogCapture log;
     doc.LoadFromBinaryStream(stream);
     EXPECT_EQ(doc.GetStringValue("a"), "1");
-    EXPECT_EQ(log.lines, QStringList{"read error unable to get byte order"});
+    EXPECT_EQ(log.messages(), QStringList{"read error unable to get byte order"});
 }
 
 TEST(CXMLBinary, VersionAndMagicChecksLogAndRaise)
@@ -187,8 +187,8 @@ TEST(CXMLBinary, VersionAndMagicChecksLogAndRaise)
         BinaryStream stream(c.bytes);
         CXML doc;
         EXPECT_THROW(doc.LoadFromBinaryStream(stream), CXMLFormatError) << c.what;
-        EXPECT_EQ(log.lines, QStringList{c.line}) << c.what;
-        EXPECT_EQ(log.colours, QStringList{"kwBl"}) << c.what;
+        EXPECT_EQ(log.messages(), QStringList{c.line}) << c.what;
+        EXPECT_EQ(log.colours(), QStringList{"kwBl"}) << c.what;
     }
 }
 
@@ -232,7 +232,7 @@ TEST(CXMLBinary, LoadFromStringIgnoresWhatIsNotADocument)
         EXPECT_EQ(doc->GetKeyCount(), 1);
         EXPECT_EQ(doc->Containers().size(), 1u);
     }
-    EXPECT_TRUE(log.lines.isEmpty());
+    EXPECT_TRUE(log.lines.empty());
 }
 
 TEST(CXMLBinary, MagicMatchesWithLetterCaseIgnored)

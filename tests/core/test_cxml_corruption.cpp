@@ -41,7 +41,7 @@ TEST(CXMLCorruption, LyingLengthsAreClearErrors)
         LogCapture log;
         CXML doc;
         EXPECT_THROW(doc.loadFromString(c.bytes), CXMLFormatError) << c.what;
-        EXPECT_EQ(log.lines.size(), 1) << c.what;
+        EXPECT_EQ(log.lines.size(), 1u) << c.what;
     }
 }
 
@@ -84,7 +84,7 @@ TEST(CXMLCorruption, NestingIsBounded)
         CXML doc;
         EXPECT_THROW(doc.loadFromString(nested(CXMLBinaryData::kMaxNestingDepth + 1)),
                      CXMLFormatError);
-        EXPECT_EQ(log.lines.size(), 1);
+        EXPECT_EQ(log.lines.size(), 1u);
     }
     {
         // Far past any stack: a clear error, not a crash.
@@ -125,7 +125,7 @@ TEST(CXMLCorruption, ChildByteOrderDoesNotLeakIntoItsParent)
     EXPECT_EQ(doc.GetStringValue("after"), "ok");
     EXPECT_EQ(doc.GetContainer("zone", 1)->GetStringValue("k"), "v");
     EXPECT_TRUE(stream.LittleEndian());  // the top header's order
-    EXPECT_TRUE(log.lines.isEmpty());
+    EXPECT_TRUE(log.lines.empty());
 }
 
 TEST(CXMLCorruption, EveryCutOfAValidDocumentEndsCleanly)
@@ -141,7 +141,7 @@ TEST(CXMLCorruption, EveryCutOfAValidDocumentEndsCleanly)
         try {
             back.loadFromString(bytes.left(cut));
         } catch (const CXMLFormatError&) {
-            EXPECT_EQ(log.lines.size(), 1) << cut;
+            EXPECT_EQ(log.lines.size(), 1u) << cut;
         }
         // Whatever was read is a prefix of the real document.
         for (qint64 i = 0; i < back.GetKeyCount(); ++i) {
@@ -223,8 +223,8 @@ TEST_F(DamagedFile, TornFileIsReportedDamagedAndKeepsWhatWasRead)
     EXPECT_EQ(doc.GetStringValue("DatabaseVersion"), "2");
     EXPECT_EQ(doc.GetContainer("SavedGraphs", 1)->GetContainer("GRAPH", 1)->GetStringValue("name"),
               "Temperatures");
-    ASSERT_FALSE(log.lines.isEmpty());
-    EXPECT_EQ(log.lines.last(), "unable to load VEMD file: Preferences");
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_EQ(log.messages().last(), "unable to load VEMD file: Preferences");
 }
 
 TEST_F(DamagedFile, FileCutBetweenItemsIsDamagedWithoutALogLine)
@@ -235,7 +235,7 @@ TEST_F(DamagedFile, FileCutBetweenItemsIsDamagedWithoutALogLine)
     CXML doc;
     EXPECT_EQ(doc.loadFromFile(file), CXMLLoadResult::Damaged);
     EXPECT_EQ(doc.GetStringValue("DatabaseVersion"), "2");
-    EXPECT_TRUE(log.lines.isEmpty());
+    EXPECT_TRUE(log.lines.empty());
 }
 
 TEST_F(DamagedFile, NewerVersionLogsBothLinesAndIsDamaged)
@@ -244,7 +244,7 @@ TEST_F(DamagedFile, NewerVersionLogsBothLinesAndIsDamaged)
     LogCapture log;
     auto doc = MakeDoc("", {{"had", "this"}});
     EXPECT_EQ(doc->loadFromFile(file), CXMLLoadResult::Damaged);
-    EXPECT_EQ(log.lines, (QStringList{"Incompatible data file version found 66 but expected 65",
+    EXPECT_EQ(log.messages(), (QStringList{"Incompatible data file version found 66 but expected 65",
                                       "unable to load VEMD file: Preferences"}));
     EXPECT_EQ(doc->GetKeyCount(), 1);
 }
@@ -257,7 +257,7 @@ TEST_F(DamagedFile, WrongMagicInAChildKeepsEarlierItemsAndTheChild)
     EXPECT_EQ(doc.loadFromFile(file), CXMLLoadResult::Damaged);
     EXPECT_EQ(doc.GetStringValue("a"), "1");
     EXPECT_EQ(doc.GetContainerCount("zone"), 1);
-    EXPECT_EQ(log.lines, (QStringList{"cXML.LoadFromBinaryStream: This is not an Vemo file",
+    EXPECT_EQ(log.messages(), (QStringList{"cXML.LoadFromBinaryStream: This is not an Vemo file",
                                       "unable to load VEMD file: Preferences"}));
 }
 

@@ -23,15 +23,12 @@ struct DocumentFiles : ::testing::Test {
 
     void SetUp() override
     {
+        testsupport::resetProgramState();
         ASSERT_TRUE(dir.isValid());
         folder = FolderItem(dir.path());
         file = folder.Child("Preferences");
     }
-    void TearDown() override
-    {
-        FileOps::SetExchangeCallForTesting(nullptr);
-        FileOps::SetSyncCallForTesting(nullptr);
-    }
+    void TearDown() override { testsupport::resetProgramState(); }
 
     QByteArray contents() const
     {
@@ -122,8 +119,8 @@ TEST_F(DocumentFiles, FailedExchangeIsLoggedReportedAndKeepsTheTarget)
     LogCapture log;
     auto doc = MakeDoc("", {{"k", "v"}});
     EXPECT_FALSE(doc->SaveToFile(file));
-    EXPECT_EQ(log.lines, QStringList{"error saving xml data while swapping temp file"});
-    EXPECT_EQ(log.colours, QStringList{"kwBl"});
+    EXPECT_EQ(log.messages(), QStringList{"error saving xml data while swapping temp file"});
+    EXPECT_EQ(log.colours(), QStringList{"kwBl"});
     EXPECT_EQ(contents(), "previous bytes");
     EXPECT_EQ(names(), QStringList{"Preferences"});
 }
@@ -216,7 +213,7 @@ TEST_F(DocumentFiles, FilesThatAreNotDocumentsAreIgnoredSilently)
     CXML doc;
     EXPECT_EQ(doc.loadFromFile(folder.Child("missing")), CXMLLoadResult::Ignored);
     EXPECT_THROW(doc.loadFromFile(FolderItem()), NilObjectException);
-    EXPECT_TRUE(log.lines.isEmpty());
+    EXPECT_TRUE(log.lines.empty());
 }
 
 }  // namespace

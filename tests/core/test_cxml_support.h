@@ -1,9 +1,9 @@
 #pragma once
-// Fixtures shared by the keyed document tests: a capture of the log lines
-// and small helpers for building documents and bytes.
+// Small helpers shared by the keyed document tests for building documents
+// and bytes; the log capture is the one of every test.
 
 #include "core/CXML.h"
-#include "core/Log.h"
+#include "tests/support/TestSupport.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,24 +13,7 @@
 #include <memory>
 #include <utility>
 
-// Collects every log line while alive; the test thread is the main thread,
-// so lines arrive at once.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        Globals::setRemoteLogHandler([this](const QString& message, const QString& colour) {
-            lines.append(message);
-            colours.append(colour);
-        });
-    }
-    ~LogCapture() { Globals::setRemoteLogHandler(nullptr); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    QStringList lines;
-    QStringList colours;
-};
+using testsupport::LogCapture;
 
 inline CXMLRef MakeDoc(const QString& name,
                        std::initializer_list<std::pair<const char*, const char*>> values = {})

@@ -72,7 +72,7 @@ TEST(CXMLXml, ReadingSavedXMLTurnsValuesIntoChildren)
     EXPECT_EQ(back.GetContainer("my_key", 1)->GetStringValue("#text"), "v");
     ASSERT_EQ(back.GetContainerCount("zone"), 1);
     EXPECT_EQ(back.GetContainer("zone", 1)->GetContainer("k", 1)->GetStringValue("#text"), "1");
-    EXPECT_TRUE(log.lines.isEmpty());
+    EXPECT_TRUE(log.lines.empty());
 }
 
 TEST(CXMLXml, ParseKeepsNamesLogsOtherNodeTypesAndResetsIsPlist)
@@ -87,7 +87,7 @@ TEST(CXMLXml, ParseKeepsNamesLogsOtherNodeTypesAndResetsIsPlist)
     EXPECT_EQ(doc.GetStringValue("#text"), "text");
     ASSERT_EQ(doc.GetContainerCount("a_b"), 1);  // not decoded
     EXPECT_EQ(doc.GetContainer("a_b", 1)->GetStringValue("#text"), "inner");
-    EXPECT_EQ(log.lines, (QStringList{"unknown node type pased: 8", "unknown node type pased: 7",
+    EXPECT_EQ(log.messages(), (QStringList{"unknown node type pased: 8", "unknown node type pased: 7",
                                       "unknown node type pased: 4"}));
 }
 
@@ -98,7 +98,7 @@ TEST(CXMLXml, ConstructorWithoutANodeLogsAndStaysEmpty)
     EXPECT_EQ(doc.Name, "empty one");
     EXPECT_EQ(doc.GetKeyCount(), 0);
     EXPECT_EQ(doc.Containers().size(), 1u);
-    EXPECT_EQ(log.lines, QStringList{"unable to parse XML no element passed to child node"});
+    EXPECT_EQ(log.messages(), QStringList{"unable to parse XML no element passed to child node"});
     EXPECT_THROW(doc.ParseXML(QDomNode()), NilObjectException);
 }
 

@@ -6,12 +6,13 @@
 #include "core/RuntimeException.h"
 #include "platform/MainThread.h"
 #include "platform/cThread.h"
-#include "tests/core/CoreTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
+using namespace testsupport;
 using Globals::WriteLog;
 
 namespace logprobe {

@@ -1,11 +1,13 @@
 // Saving the preferences and the colour table.
 
 #include "core/Preferences.h"
-#include "tests/core/CoreTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+using namespace testsupport;
 
 namespace {
 
@@ -17,16 +19,12 @@ QByteArray readAll(const FolderItem& file) {
 class PreferencesFile : public ::testing::Test {
 protected:
     void SetUp() override {
+        resetProgramState();
         ASSERT_TRUE(m_dir.isValid());
         Globals::PrefFolder = FolderItem(m_dir.path()).Child(QStringLiteral("Preferences"));
         Globals::PrefRoot = std::make_shared<CXML>();
-        Globals::gColorXML.reset();
     }
-    void TearDown() override {
-        Globals::PrefRoot.reset();
-        Globals::gColorXML.reset();
-        Globals::PrefFolder = FolderItem();
-    }
+    void TearDown() override { resetProgramState(); }
     QTemporaryDir m_dir;
     LogCapture m_log;
 };

@@ -76,7 +76,7 @@ TEST_F(StartupTest, MissingHooksAreSkippedAndNoActivityIsLogged) {
     EXPECT_FALSE(app.CurrentNSProcessActivity);
 
     OSInfo::ScopedMacOSVersion sierra(OSInfo::MacVersion{10, 12});
-    resetGlobals();
+    resetProgramState();
     App other;
     FakeAppParts otherParts(other);
     otherParts.startup.installedFonts = [] { return QStringList(); };
@@ -105,12 +105,7 @@ TEST_F(StartupTest, StartupKeysAndTheirDefaults) {
          QStringLiteral("0 12 1"), true, true},
     };
     for (const Case& c : cases) {
-        resetGlobals();
-        QDir(defaultFolder()).removeRecursively();
-        CXML prefs;
-        prefs.SetIntegervalue(QStringLiteral("DatabaseVersion"), 2);
-        c.fill(prefs);
-        writePreferences(defaultFolder(), prefs);
+        startAgainWithPreferences(c.fill);
         App a;
         FakeAppParts aParts(a);
         QString cache;
@@ -221,7 +216,7 @@ TEST_F(StartupTest, DatabaseFolderSearch) {
         SCOPED_TRACE(c.what);
         QDir(configPath()).removeRecursively();
         QDir(dataPath()).removeRecursively();
-        resetGlobals();
+        resetProgramState();
         steps.clear();
         m_log.lines.clear();
         const QString target = c.arrange(*this);
@@ -275,7 +270,7 @@ TEST_F(StartupTest, UnreadablePreferencesAreKeptAsideBeforeAnythingSaves) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QDir(dataPath()).removeRecursively();
-        resetGlobals();
+        resetProgramState();
         m_log.lines.clear();
         writeFile(defaultFolder() + QStringLiteral("/Preferences"), c.bytes);
         bool validated = false;

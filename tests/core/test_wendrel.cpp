@@ -3,7 +3,7 @@
 
 #include "core/Wendrel.h"
 #include "platform/OSInfo.h"
-#include "tests/core/CoreTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QThread>
@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+
+using namespace testsupport;
 
 namespace {
 
@@ -32,6 +34,7 @@ while True:
 class WendrelTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        resetProgramState();
         ASSERT_TRUE(m_dir.isValid());
         m_record = m_dir.filePath(QStringLiteral("received"));
         Wendrel::setHeartbeatForTesting(30);
@@ -40,6 +43,7 @@ protected:
         Wendrel::stopFixing();
         Wendrel::setProgramForTesting(std::nullopt);
         Wendrel::setHeartbeatForTesting(0);
+        resetProgramState();
     }
     bool useFakeWatchdog() {
         const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));

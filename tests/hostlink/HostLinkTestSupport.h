@@ -2,7 +2,7 @@
 // Fixture of the host link tests: a database folder of its own with an empty
 // catalogue, preferences in memory (saved into that folder), fast link
 // timings, every log line recorded (and still passed to the link's remote
-// log), and the link stopped and its flags reset afterwards.
+// log), and the program state (the link stopped, its flags) reset afterwards.
 
 #include "core/Log.h"
 #include "core/Preferences.h"
@@ -23,70 +23,35 @@
 #include "store/diskCache.h"
 #include "store/metadata.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace hostlinktest {
 
-struct LogLine {
-    QString message;
-    QString colour;
-};
+using namespace testsupport;
 
 class HostLinkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        Globals::gDatabaseFolder = FolderItem(dir.path());
+        resetProgramState();
         Globals::PrefFolder = FolderItem(dir.filePath(QStringLiteral("Preferences")));
         Globals::PrefRoot = std::make_shared<CXML>();
-        Globals::LogTargetCommands = false;
-        Globals::startupLogInfo.clear();
-        diskCache::ClearDiskCache(static_cast<const cDatabase*>(nullptr));
-        StoreLinks::setGraphRegistry(nullptr);
-        IndexSupport::ResetCatalogue();
-        IndexSupport::gReapIndex = std::make_unique<IndexSupport::ReapIndex>();
-        IndexSupport::gIndexFile = FolderItem(dir.filePath(UnitCatalogueFormat::kCatalogueFileName));
-        IndexSupport::gReapIndexFile = FolderItem(dir.filePath(UnitCatalogueFormat::kReapIndexFileName));
-        IndexSupport::gIndexHasChanges = false;
-        metadata::seams() = metadata::Seams();
-        metadata::initMetaData();
-        HostLinkGraphs::setGraphRequests(nullptr);
+        useEmptyDatabaseIn(dir.path());
         QuenstarTargetModule::timings() = {200, 150};
-        resetLink();
-        HostLinkStartup::ConnectToProgram();
-        // Record every line, then hand it to the link as the program does.
-        Globals::setRemoteLogHandler([this](const QString& message, const QString& colour) {
-            log.push_back({message, colour});
-            QSSupport::QSWriteRemoteLog(message, colour);
-        });
+        resetHooks(Wiring::Link);
+        // The link installs its own remote log; record every line first.
+        log.listen();
     }
 
     void TearDown() override
     {
-        resetLink();
-        Globals::setRemoteLogHandler(nullptr);
-        Globals::startupLogInfo.clear();
-        IndexSupport::ResetCatalogue();
-        IndexSupport::gReapIndex.reset();
-        metadata::metaUnitIndexByID.reset();
-        metadata::seams() = metadata::Seams();
-        HostLinkGraphs::setGraphRequests(nullptr);
-        QuenstarTargetModule::timings() = {};
-        Globals::PrefRoot.reset();
+        resetProgramState();
         // Let sockets and timers retired by the link go.
-        FakeHost::Spin(20);
-    }
-
-    static void resetLink()
-    {
-        QuenstarTargetModule::QuenStopTarget();
-        QuenstarTargetModule::QuenstarXML.reset();
-        QSSupport::ConnectionReady = false;
-        QSSupport::initialConnection = true;
-        QSSupport::InitialLoading = false;
+        spinEventLoop(20);
     }
 
     // Points the link at the fake host and starts it.
@@ -102,23 +67,9 @@ protected:
         return QuenstarTargetModule::QuenstarSocket ? QuenstarTargetModule::QuenstarSocket->ConnectionState : -1;
     }
 
-    bool logged(const QString& part) const
-    {
-        for (const LogLine& l : log)
-            if (l.message.contains(part))
-                return true;
-        return false;
-    }
-    int loggedCount(const QString& part) const
-    {
-        int n = 0;
-        for (const LogLine& l : log)
-            n += l.message.contains(part);
-        return n;
-    }
-
     QTemporaryDir dir;
-    std::vector<LogLine> log;
+    // Every line is still passed to the link's remote log, as the program does.
+    LogCapture log{&QSSupport::QSWriteRemoteLog};
 };
 
 // A packet as the host would send it, ready for the dispatcher.

@@ -65,11 +65,11 @@ TEST_F(Dispatcher, GraphCommandsReachTheGraphServiceByClassAndCode)
         const QString seen = routedTo(hostPacket(QLatin1String(c.target), QLatin1String(c.command)));
         EXPECT_EQ(seen, QLatin1String(c.handler)) << c.target << "/" << c.command;
         if (*c.logLine) {
-            ASSERT_EQ(log.size(), 1u) << c.target << "/" << c.command;
-            EXPECT_EQ(log[0].message, QLatin1String(c.logLine));
-            EXPECT_EQ(log[0].colour, QStringLiteral("kwBl"));
+            ASSERT_EQ(log.lines.size(), 1u) << c.target << "/" << c.command;
+            EXPECT_EQ(log.lines[0].message, QLatin1String(c.logLine));
+            EXPECT_EQ(log.lines[0].colour, QStringLiteral("kwBl"));
         } else {
-            EXPECT_TRUE(log.empty()) << c.target << "/" << c.command;
+            EXPECT_TRUE(log.lines.empty()) << c.target << "/" << c.command;
         }
     }
 }
@@ -112,7 +112,7 @@ TEST_F(Dispatcher, PairsWithoutARowAreDroppedSilently)
             << c.target << "/" << c.command;
         cTargetCommand p = hostPacket(QLatin1String(c.target), QLatin1String(c.command), 55);
         EXPECT_EQ(routedTo(p), QString()) << c.target << "/" << c.command;
-        EXPECT_TRUE(log.empty()) << c.target << "/" << c.command;
+        EXPECT_TRUE(log.lines.empty()) << c.target << "/" << c.command;
     }
     EXPECT_FALSE(QSSupport::InitialLoading);
 }
@@ -135,7 +135,7 @@ TEST_F(Dispatcher, MotionReportRequestReadsOnlyABinaryPayload)
         binary.DataType = QStringLiteral("BNRY");
         cTargetCommand parsed = roundTrip(binary);
         QSSupport::HandleIncomingCommand(parsed);
-        EXPECT_TRUE(logged(QStringLiteral("unable to find a unit with ID \"99\""))) << command;
+        EXPECT_TRUE(log.containsPart(QStringLiteral("unable to find a unit with ID \"99\""))) << command;
 
         // The same bytes typed as text are no request at all.
         cTargetCommand text = hostPacket(QStringLiteral("Vemo"), QLatin1String(command));
@@ -149,7 +149,7 @@ TEST_F(Dispatcher, GraphCommandsWithoutAGraphServiceAreDropped)
 {
     cTargetCommand p = hostPacket(QStringLiteral("Grph"), QStringLiteral("GGls"));
     EXPECT_NO_THROW(QSSupport::HandleIncomingCommand(p));
-    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(log.lines.empty());
 }
 
 TEST_F(Dispatcher, UnitSettingsCommandFindsTheUnitOrLogs)
@@ -165,12 +165,12 @@ TEST_F(Dispatcher, UnitSettingsCommandFindsTheUnitOrLogs)
     log.clear();
     cTargetCommand missing = hostPacket(QStringLiteral("unit"), QStringLiteral("skdt"), 56);
     QSSupport::HandleIncomingCommand(missing);
-    EXPECT_TRUE(logged(QStringLiteral("unable to find a unit to receive the target command")));
+    EXPECT_TRUE(log.containsPart(QStringLiteral("unable to find a unit to receive the target command")));
 
     log.clear();
     cTargetCommand other = hostPacket(QStringLiteral("Unit"), QStringLiteral("Zzzz"), 55);
     QSSupport::HandleIncomingCommand(other);
-    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(log.lines.empty());
 }
 
 TEST_F(Dispatcher, UnitGoneClearsPresenceAndRefreshesTheListRow)
@@ -200,7 +200,7 @@ TEST_F(Dispatcher, UnitGoneClearsPresenceAndRefreshesTheListRow)
     none.SetDataFromDouble(78);
     QSSupport::HandleIncomingCommand(none);
     EXPECT_EQ(rows.size(), 2u);
-    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(log.lines.empty());
 }
 
 TEST_F(Dispatcher, FailedUnitListLeavesInitialLoadingRaised)
@@ -237,7 +237,7 @@ TEST_F(Dispatcher, RecognisedNoOpsChangeNothing)
         cTargetCommand p = hostPacket(QStringLiteral("Sysm"), QLatin1String(command));
         QSSupport::HandleIncomingCommand(p);
     }
-    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(log.lines.empty());
     EXPECT_FALSE(QSSupport::InitialLoading);
 }
 

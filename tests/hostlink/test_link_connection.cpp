@@ -19,7 +19,7 @@ const QString kSysm = QStringLiteral("Sysm");
 
 class LinkConnection : public HostLinkTest {
 protected:
-    bool waitReady() { return FakeHost::WaitFor([] { return state() == QuenstarTargetModule::kReady; }); }
+    bool waitReady() { return waitUntil([] { return state() == QuenstarTargetModule::kReady; }); }
 };
 
 TEST_F(LinkConnection, ReadyHandshakeGreetsThenSendsIdentityAndUnitRequest)
@@ -28,7 +28,7 @@ TEST_F(LinkConnection, ReadyHandshakeGreetsThenSendsIdentityAndUnitRequest)
     startLink(host);
     EXPECT_EQ(state(), QuenstarTargetModule::kConnecting);
     ASSERT_TRUE(waitReady());
-    ASSERT_TRUE(FakeHost::WaitFor([&] { return host.Count(kSysm, QStringLiteral("RULs")) == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return host.Count(kSysm, QStringLiteral("RULs")) == 1; }));
     EXPECT_EQ(host.greeting, QByteArray("targeting:999\r"));
     ASSERT_GE(host.received.size(), 2u);
     EXPECT_EQ(host.received[0]->Command, QStringLiteral("Rsys"));
@@ -44,7 +44,7 @@ TEST_F(LinkConnection, ReadyHandshakeGreetsThenSendsIdentityAndUnitRequest)
 
     // A second start carries the same identity.
     QuenstarTargetModule::QuenStartTarget();
-    ASSERT_TRUE(FakeHost::WaitFor([&] { return host.Count(kSysm, QStringLiteral("Rsys")) == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return host.Count(kSysm, QStringLiteral("Rsys")) == 2; }));
     EXPECT_EQ(std::get<CXMLRef>(host.Last(kSysm, QStringLiteral("Rsys"))->GetData())
                   ->GetDoubleValue(QStringLiteral("UniqueID")),
               id);
@@ -61,7 +61,7 @@ TEST_F(LinkConnection, PasswordHandshakeReplaysHeldLinesInOrderWithOrdinaryColou
     Globals::WriteLog(QStringLiteral("early error"), Globals::kError);
     startLink(host);
     ASSERT_TRUE(waitReady());
-    ASSERT_TRUE(FakeHost::WaitFor([&] { return host.LogLines().size() >= 4; }));
+    ASSERT_TRUE(waitUntil([&] { return host.LogLines().size() >= 4; }));
 
     const auto spas = host.Last(kSysm, QStringLiteral("Spas"));
     ASSERT_TRUE(spas);
@@ -89,7 +89,7 @@ TEST_F(LinkConnection, WrongPasswordLeavesTheLinkAuthenticatingAndLinesHeld)
     FakeHost host(FakeHost::Handshake::Password);
     host.password = QStringLiteral("secret");  // the program has none
     startLink(host);
-    ASSERT_TRUE(FakeHost::WaitFor([&] { return host.Count(kSysm, QStringLiteral("Spas")) == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return host.Count(kSysm, QStringLiteral("Spas")) == 1; }));
     EXPECT_EQ(std::get<QString>(host.Last(kSysm, QStringLiteral("Spas"))->GetData()), QString());
     EXPECT_EQ(state(), QuenstarTargetModule::kAuthenticating);
     Globals::WriteLog(QStringLiteral("not yet"), Globals::kOrdinary);
@@ -103,7 +103,7 @@ TEST_F(LinkConnection, LogLineWhileReadyIsOneWLogPacketColourThenText)
     startLink(host);
     ASSERT_TRUE(waitReady());
     Globals::WriteLog(QStringLiteral("disk full"), Globals::kError);
-    ASSERT_TRUE(FakeHost::WaitFor([&] { return host.LogLines().contains(QStringLiteral("kwRddisk full")); }));
+    ASSERT_TRUE(waitUntil([&] { return host.LogLines().contains(QStringLiteral("kwRddisk full")); }));
     EXPECT_EQ(host.Last(kSysm, QStringLiteral("WLog"))->DataType, QStringLiteral("Stng"));
 }
 
@@ -113,7 +113,7 @@ TEST_F(LinkConnection, UnitListValuesAreStored)
     host.units = {{101, QStringLiteral("Porch Light"), 1.0, QStringLiteral("3/4/2024 10:00:00")},
                   {102, QStringLiteral("Hall Motion"), 0.0, QStringLiteral("3/4/2024 10:05:00")}};
     startLink(host);
-    ASSERT_TRUE(FakeHost::WaitFor([] { return QSSupport::ConnectionReady; }));
+    ASSERT_TRUE(waitUntil([] { return QSSupport::ConnectionReady; }));
     for (double id : {101.0, 102.0}) {
         const auto unit = IndexSupport::GetDatabaseByID(id);
         ASSERT_TRUE(unit) << id;
@@ -123,11 +123,11 @@ TEST_F(LinkConnection, UnitListValuesAreStored)
     EXPECT_EQ(IndexSupport::GetDatabaseByID(101)->LastRecordDate->TotalSeconds(),
               DateValue(2024, 3, 4, 10, 0, 0).TotalSeconds());
     EXPECT_FALSE(QSSupport::InitialLoading);
-    EXPECT_TRUE(logged(QStringLiteral("Ready...")));
+    EXPECT_TRUE(log.containsPart(QStringLiteral("Ready...")));
 
     // A later change of one unit arrives on its own.
     host.SendUnitList({{101, QStringLiteral("Porch Light"), 0.0, QStringLiteral("3/4/2024 11:00:00")}});
-    ASSERT_TRUE(FakeHost::WaitFor([] { return IndexSupport::GetDatabaseByID(101)->RecordCount == 2; }));
+    ASSERT_TRUE(waitUntil([] { return IndexSupport::GetDatabaseByID(101)->RecordCount == 2; }));
     EXPECT_EQ(IndexSupport::GetDatabaseByID(101)->CurrentValue(), 0.0);
 }
 
@@ -137,12 +137,12 @@ TEST_F(LinkConnection, OnePingFollowsSilenceAndNoMoreUntilDataArrive)
     host.answerUnitRequests = false;
     startLink(host);
     ASSERT_TRUE(waitReady());
-    ASSERT_TRUE(FakeHost::WaitFor([&] { return host.Count(kSysm, QStringLiteral("Ping")) == 1; }, 2000));
-    FakeHost::Spin(3 * QuenstarTargetModule::timings().pingMs);
+    ASSERT_TRUE(waitUntil([&] { return host.Count(kSysm, QStringLiteral("Ping")) == 1; }, 2000));
+    spinEventLoop(3 * QuenstarTargetModule::timings().pingMs);
     EXPECT_EQ(host.Count(kSysm, QStringLiteral("Ping")), 1);
     // Data re-arm the ping.
     host.SendSystem(QStringLiteral("Ping"));
-    ASSERT_TRUE(FakeHost::WaitFor([&] { return host.Count(kSysm, QStringLiteral("Ping")) == 2; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return host.Count(kSysm, QStringLiteral("Ping")) == 2; }, 2000));
 }
 
 TEST_F(LinkConnection, DroppedConnectionMarksUnitsAbsentAndReconnects)
@@ -153,19 +153,19 @@ TEST_F(LinkConnection, DroppedConnectionMarksUnitsAbsentAndReconnects)
     QObject listener;
     QObject::connect(&UnitEvents::instance(), &UnitEvents::unitListRedraw, &listener, [&] { ++redraws; });
     startLink(host);
-    ASSERT_TRUE(FakeHost::WaitFor([] { return QSSupport::ConnectionReady; }));
+    ASSERT_TRUE(waitUntil([] { return QSSupport::ConnectionReady; }));
     const auto lamp = IndexSupport::GetDatabaseByID(7);
     ASSERT_TRUE(lamp->isInQuenstar);
     const int redrawsBefore = redraws;
 
     host.Drop();
-    ASSERT_TRUE(FakeHost::WaitFor([&] { return !lamp->isInQuenstar; }));
+    ASSERT_TRUE(waitUntil([&] { return !lamp->isInQuenstar; }));
     EXPECT_GT(redraws, redrawsBefore);
     // The ready state outlives the error until the link starts again.
     EXPECT_EQ(state(), QuenstarTargetModule::kReady);
     EXPECT_TRUE(QuenstarTargetModule::ReconnectPending());
 
-    ASSERT_TRUE(FakeHost::WaitFor([&] { return host.Connections() == 2 && lamp->isInQuenstar; }));
+    ASSERT_TRUE(waitUntil([&] { return host.Connections() == 2 && lamp->isInQuenstar; }));
     EXPECT_EQ(state(), QuenstarTargetModule::kReady);
 }
 
@@ -174,9 +174,9 @@ TEST_F(LinkConnection, RefusedConnectionIsRetriedUntilTheHostListens)
     FakeHost host;
     host.StopListening();
     startLink(host);
-    ASSERT_TRUE(FakeHost::WaitFor([] { return QuenstarTargetModule::ReconnectPending(); }));
+    ASSERT_TRUE(waitUntil([] { return QuenstarTargetModule::ReconnectPending(); }));
     EXPECT_EQ(state(), QuenstarTargetModule::kConnecting);
-    FakeHost::Spin(2 * QuenstarTargetModule::timings().reconnectMs);
+    spinEventLoop(2 * QuenstarTargetModule::timings().reconnectMs);
     EXPECT_EQ(host.Connections(), 0);
     ASSERT_TRUE(host.Listen());
     ASSERT_TRUE(waitReady());
@@ -198,13 +198,13 @@ TEST_F(LinkConnection, BadLengthAfterAGoodPacketHandlesItThenClosesAndReconnects
     broken.replace(1, 4, QByteArray(4, '\0'));
     host.SendRaw(list.MakeRawCommandString() + broken + QByteArray(60, 'x'));
 
-    ASSERT_TRUE(FakeHost::WaitFor([&] { return logged(QStringLiteral("bad Quenstar target packet length of 0")); }));
-    EXPECT_TRUE(logged(QStringLiteral("bad Quenstar target packet length of 0 clearing buffer of suspect data.")));
+    ASSERT_TRUE(waitUntil([&] { return log.containsPart(QStringLiteral("bad Quenstar target packet length of 0")); }));
+    EXPECT_TRUE(log.containsPart(QStringLiteral("bad Quenstar target packet length of 0 clearing buffer of suspect data.")));
     ASSERT_TRUE(IndexSupport::GetDatabaseByID(9));
     EXPECT_EQ(IndexSupport::GetDatabaseByID(9)->RecordCount, 1u);
     EXPECT_EQ(QuenstarSocket->buffer.BufferedBytes(), 0);
     // The link does not stay dead.
-    ASSERT_TRUE(FakeHost::WaitFor([&] { return host.Connections() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return host.Connections() == 2; }));
     ASSERT_TRUE(waitReady());
 }
 
@@ -235,9 +235,9 @@ TEST_F(LinkConnection, FailingPacketsDoNotHoldBackThePacketsBehindThem)
     const int before = int(QuenstarSocket->InCount);
     host.SendRaw(bad.MakeRawCommandString() + undecodable.MakeRawCommandString() + good.MakeRawCommandString());
 
-    ASSERT_TRUE(FakeHost::WaitFor([] { return IndexSupport::GetDatabaseByID(11) != nullptr; }));
-    EXPECT_TRUE(logged(QStringLiteral("HandleIncomingCommand Sysm/SULs")));
-    EXPECT_TRUE(logged(QStringLiteral("could not be decoded")));
+    ASSERT_TRUE(waitUntil([] { return IndexSupport::GetDatabaseByID(11) != nullptr; }));
+    EXPECT_TRUE(log.containsPart(QStringLiteral("HandleIncomingCommand Sysm/SULs")));
+    EXPECT_TRUE(log.containsPart(QStringLiteral("could not be decoded")));
     EXPECT_EQ(QuenstarSocket->InCount, before + 1);
     EXPECT_TRUE(QuenstarSocket->IsConnected());
 }
@@ -247,11 +247,11 @@ TEST_F(LinkConnection, StopDuringAPendingReconnectConnectsNoMore)
     FakeHost host;
     host.StopListening();
     startLink(host);
-    ASSERT_TRUE(FakeHost::WaitFor([] { return QuenstarTargetModule::ReconnectPending(); }));
+    ASSERT_TRUE(waitUntil([] { return QuenstarTargetModule::ReconnectPending(); }));
     QuenstarTargetModule::QuenStopTarget();
     EXPECT_FALSE(QuenstarTargetModule::ReconnectPending());
     host.Listen();
-    FakeHost::Spin(3 * QuenstarTargetModule::timings().reconnectMs);
+    spinEventLoop(3 * QuenstarTargetModule::timings().reconnectMs);
     EXPECT_EQ(host.Connections(), 0);
     EXPECT_FALSE(QuenstarSocket);
 }
@@ -269,9 +269,9 @@ TEST_F(LinkConnection, QuitSendsTheLastLineThenStopsTheLinkForGood)
 
     app.Event_Close();
     EXPECT_FALSE(QuenstarSocket);
-    ASSERT_TRUE(FakeHost::WaitFor([&] { return host.LogLines().contains(QStringLiteral("kwBlShutting Down...")); }));
-    ASSERT_TRUE(FakeHost::WaitFor([&] { return !host.Connected(); }));
-    FakeHost::Spin(3 * QuenstarTargetModule::timings().reconnectMs);
+    ASSERT_TRUE(waitUntil([&] { return host.LogLines().contains(QStringLiteral("kwBlShutting Down...")); }));
+    ASSERT_TRUE(waitUntil([&] { return !host.Connected(); }));
+    spinEventLoop(3 * QuenstarTargetModule::timings().reconnectMs);
     EXPECT_EQ(host.Connections(), 1);
 }
 
@@ -296,7 +296,7 @@ TEST_F(LinkConnection, MetaUnitPacketsGoOutThroughTheLink)
     definition.linkedUnitName = QStringLiteral("Door");
     UnitEvents::RaiseMetaUnitReport(definition);
 
-    ASSERT_TRUE(FakeHost::WaitFor([&] { return host.Count(QStringLiteral("Unit"), QStringLiteral("NoOp")) == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return host.Count(QStringLiteral("Unit"), QStringLiteral("NoOp")) == 1; }));
     const auto sent = host.Last(QStringLiteral("Unit"), QStringLiteral("UCsv"));
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->TargetClassID, 31);
@@ -363,17 +363,17 @@ TEST_F(LinkConnection, WorkerPacketsReachTheHostWholeAndInOrder)
     // The main thread sends at the same time.
     for (int i = 0; i < 20; ++i) {
         Globals::WriteLog(QStringLiteral("main ") + QString::number(i), Globals::kOrdinary);
-        FakeHost::Spin(1);
+        spinEventLoop(1);
     }
-    ASSERT_TRUE(FakeHost::WaitFor([&] { return worker.done && host.Count(QStringLiteral("Grph"), QStringLiteral("SGph")) == kPackets; }));
-    ASSERT_TRUE(FakeHost::WaitFor([&] { return host.LogLines().size() == 20; }));
+    ASSERT_TRUE(waitUntil([&] { return worker.done && host.Count(QStringLiteral("Grph"), QStringLiteral("SGph")) == kPackets; }));
+    ASSERT_TRUE(waitUntil([&] { return host.LogLines().size() == 20; }));
     int next = 0;
     for (const auto& p : host.received) {
         if (p->Command == QStringLiteral("SGph")) {
             EXPECT_EQ(std::get<qint32>(p->GetData()), next++);
         }
     }
-    FakeHost::WaitFor([&] { return worker.State() == cThread::ThreadState::NotRunning; });
+    waitUntil([&] { return worker.State() == cThread::ThreadState::NotRunning; });
 }
 
 }  // namespace

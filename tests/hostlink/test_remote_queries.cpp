@@ -22,7 +22,7 @@ protected:
         host = std::make_unique<FakeHost>();
         host->answerUnitRequests = false;
         startLink(*host);
-        ASSERT_TRUE(FakeHost::WaitFor([] { return state() == QuenstarTargetModule::kReady; }));
+        ASSERT_TRUE(waitUntil([] { return state() == QuenstarTargetModule::kReady; }));
         unit = IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Furnace"), kUnitID);
         // Ten records a minute apart, ending 30 minutes ago; every other one
         // on, the newest of value 9 and the oldest of value -4.
@@ -44,7 +44,7 @@ protected:
     {
         const quint32 id = host->SendQuery(target, request);
         std::shared_ptr<cTargetCommand> reply;
-        FakeHost::WaitFor(
+        waitUntil(
             [&] {
                 for (const auto& p : host->received)
                     if (p->Command == QStringLiteral("QSRq") && p->PacketID == id)
@@ -131,7 +131,7 @@ TEST_F(RemoteQueries, DateRangeQueryAndInfo)
     const DateValue from(now - 1800 - 120), to(now - 1800);
     const auto reply = ask(request({{"type", "Query"}}));  // no dates: refused
     EXPECT_FALSE(reply);
-    EXPECT_TRUE(logged(QStringLiteral("a valid start and end date were not included in the query request")));
+    EXPECT_TRUE(log.containsPart(QStringLiteral("a valid start and end date were not included in the query request")));
 
     auto ranged = std::make_shared<CXML>();
     ranged->SetDate(QStringLiteral("startDate"), from);
@@ -163,7 +163,7 @@ TEST_F(RemoteQueries, FailedRequestsAreLoggedAndGetNoReply)
     for (const auto& c : cases) {
         log.clear();
         EXPECT_FALSE(ask(c.request, c.target, 300)) << c.what;
-        EXPECT_TRUE(logged(QLatin1String(c.line))) << c.what;
+        EXPECT_TRUE(log.containsPart(QLatin1String(c.line))) << c.what;
     }
 }
 

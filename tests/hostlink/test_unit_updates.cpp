@@ -16,12 +16,6 @@ using Unit = FakeHost::Unit;
 
 class UnitUpdates : public HostLinkTest {
 protected:
-    void TearDown() override
-    {
-        FileOps::SetExchangeCallForTesting(nullptr);
-        HostLinkTest::TearDown();
-    }
-
     void apply(const QList<Unit>& units)
     {
         cTargetCommand p = hostPacket(QStringLiteral("Sysm"), QStringLiteral("SULs"));
@@ -65,7 +59,7 @@ TEST_F(UnitUpdates, StoringRuleCases)
         apply({{id, u->name, c.value, c.activity}});
         Globals::LogTargetCommands = false;
         EXPECT_EQ(u->RecordCount, c.recordsAfter) << c.what;
-        EXPECT_TRUE(logged(QLatin1String(c.detailedLine))) << c.what;
+        EXPECT_TRUE(log.containsPart(QLatin1String(c.detailedLine))) << c.what;
         // The host's document is kept whether or not a record was stored.
         ASSERT_TRUE(u->unitXML) << c.what;
         EXPECT_EQ(u->unitXML->GetDoubleValue(QStringLiteral("Value")), c.value) << c.what;
@@ -117,7 +111,7 @@ TEST_F(UnitUpdates, TwoHostUnitsWithOneNameKeepTheirOwnSeries)
     ASSERT_TRUE(unit(21));
     EXPECT_EQ(unit(20), stored);
     EXPECT_NE(unit(21), stored);
-    EXPECT_TRUE(logged(QStringLiteral("shares its name")));
+    EXPECT_TRUE(log.containsPart(QStringLiteral("shares its name")));
 
     // Then changes of each, one at a time: every value lands in its own unit.
     apply({{21, QStringLiteral("Motion"), 0.0, kEleven}});
@@ -145,7 +139,7 @@ TEST_F(UnitUpdates, IdsThatNameNoUnitAreRefused)
         log.clear();
         QSSupport::QSGotUnitUpdate(p);
         EXPECT_EQ(IndexSupport::GetDatabaseCount(), 0) << bad;
-        EXPECT_TRUE(logged(QStringLiteral("unit update refused"))) << bad;
+        EXPECT_TRUE(log.containsPart(QStringLiteral("unit update refused"))) << bad;
     }
 }
 
@@ -155,8 +149,8 @@ TEST_F(UnitUpdates, TargetIdAndTargetNameLines)
     Unit foreign{30, QStringLiteral("Foreign"), 1.0, kTen, 123.0, QStringLiteral("Other")};
     Unit named{31, QStringLiteral("Named"), 1.0, kTen, std::nullopt, QStringLiteral("Scripts")};
     apply({foreign, named});
-    EXPECT_FALSE(logged(QStringLiteral("unit Foreign has targetName")));
-    EXPECT_TRUE(logged(QStringLiteral("unit Named has targetName set to Scripts")));
+    EXPECT_FALSE(log.containsPart(QStringLiteral("unit Foreign has targetName")));
+    EXPECT_TRUE(log.containsPart(QStringLiteral("unit Named has targetName set to Scripts")));
     EXPECT_EQ(unit(30)->RecordCount, 1u);
 }
 
@@ -167,12 +161,12 @@ TEST_F(UnitUpdates, ReadyIsLoggedOncePerStartAndTheListWindowRedrawnOnce)
     QObject::connect(&UnitEvents::instance(), &UnitEvents::unitListRedraw, &listWindow, [&] { ++redraws; });
     apply({});
     EXPECT_TRUE(QSSupport::ConnectionReady);
-    EXPECT_EQ(loggedCount(QStringLiteral("Ready...")), 1);
+    EXPECT_EQ(log.countPart(QStringLiteral("Ready...")), 1);
     EXPECT_EQ(redraws, 1);
 
     apply({});
     apply({});
-    EXPECT_EQ(loggedCount(QStringLiteral("Ready...")), 1);
+    EXPECT_EQ(log.countPart(QStringLiteral("Ready...")), 1);
     EXPECT_EQ(redraws, 1);
     EXPECT_FALSE(QSSupport::initialConnection);
 }

@@ -5,6 +5,7 @@
 #include "platform/BinaryStream.h"
 #include "platform/FileOps.h"
 #include "platform/FolderItem.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,7 +60,8 @@ private:
 
 class FilesTest : public ::testing::Test {
 protected:
-    void TearDown() override { FileOps::SetExchangeCallForTesting(nullptr); }
+    void SetUp() override { testsupport::resetProgramState(); }
+    void TearDown() override { testsupport::resetProgramState(); }
     FolderItem item(const QString& name) const { return FolderItem(dir.path()).Child(name); }
     QTemporaryDir dir;
 };

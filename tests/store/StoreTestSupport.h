@@ -1,12 +1,11 @@
 #pragma once
-// Fixtures of the store tests: a database folder of its own, a clean disk
-// block cache and seams, a recorder of log lines, and helpers that write and
-// read unit files directly (not through the store) so that the tests check
+// Fixtures of the store tests: a database folder of its own in a program
+// state reset before and after (clean disk block cache, no seams), and
+// helpers that write and read unit files directly (not through the store) so that the tests check
 // the store against the byte layout itself.
 
 #include "core/Log.h"
 #include "core/ProgramState.h"
-#include "platform/Baton.h"
 #include "platform/FolderItem.h"
 #include "store/IndexSupport.h"
 #include "store/IndexSupport.h"
@@ -14,11 +13,10 @@
 #include "store/UnitFileFormat.h"
 #include "store/cDatabase.h"
 #include "store/diskCache.h"
+#include "tests/support/TestSupport.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -28,6 +26,8 @@
 #include <vector>
 
 namespace storetest {
+
+using namespace testsupport;
 
 using Record = std::pair<double, double>;  // date, value
 
@@ -99,28 +99,10 @@ inline std::vector<Record> ascending(size_t count, double base = 3.0e9, double s
     return out;
 }
 
-struct LogRecorder {
-    LogRecorder()
-    {
-        Globals::setRemoteLogHandler(
-            [this](const QString& message, const QString& colour) { lines.emplace_back(message, colour); });
-    }
-    ~LogRecorder() { Globals::setRemoteLogHandler(nullptr); }
-    bool containsPart(const QString& part) const
-    {
-        for (const auto& l : lines)
-            if (l.first.contains(part))
-                return true;
-        return false;
-    }
-    int count(const QString& part) const
-    {
-        int n = 0;
-        for (const auto& l : lines)
-            n += l.first.contains(part) ? 1 : 0;
-        return n;
-    }
-    std::vector<std::pair<QString, QString>> lines;
+// A unit's detail window that counts what the unit asks of it.
+struct WindowSpy : StoreLinks::UnitDetailWindowLink {
+    int shows = 0;
+    void Show() override { ++shows; }
 };
 
 // A database folder of its own, an empty cache with default settings, no
@@ -130,33 +112,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
+        resetProgramState();
         Globals::gDatabaseFolder = FolderItem(dir.path());
-        diskCache::ClearDiskCache(static_cast<const cDatabase*>(nullptr));
-        diskCache::diskCacheEnabled = true;
-        diskCache::kChunkLimit = 400;
-        resetStoreLinks();
-        Globals::LogTargetCommands = false;
-        Globals::useBinaryIndexSearch = true;
     }
-    void TearDown() override
-    {
-        diskCache::ClearDiskCache(static_cast<const cDatabase*>(nullptr));
-        resetStoreLinks();
-        Globals::gDatabaseFolder = FolderItem();
-    }
-
-    static void resetStoreLinks()
-    {
-        StoreLinks::setGraphRegistry(nullptr);
-        StoreLinks::setUnitWindowFactory(nullptr);
-        StoreLinks::setLoadingProgress(nullptr);
-        StoreLinks::setVerifyRun(nullptr);
-        IndexSupport::unitRewriters().clear();
-        IndexSupport::gRewriterStopWaitMs = 60000;
-        IndexSupport::gUnitIndexByID.reset();
-        IndexSupport::gUnitIndexByName.reset();
-        IndexSupport::gReapIndex.reset();
-    }
+    void TearDown() override { resetProgramState(); }
 
     QString path(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }
     QString dataPath(double id) const { return path(cDatabase::DataFileName(id)); }
@@ -194,15 +153,5 @@ protected:
 
     QTemporaryDir dir;
 };
-
-// Runs the event loop for about `ms` milliseconds (timers fire, workers
-// run) and holds the baton again afterwards.
-inline void spinEventLoop(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-    Baton::Acquire();
-}
 
 }  // namespace storetest

@@ -14,7 +14,7 @@
 #include <limits>
 
 using namespace OSAComponent;
-using storetest::LogRecorder;
+using testsupport::LogCapture;
 
 namespace {
 
@@ -162,7 +162,7 @@ TEST(OSAComponentBlocks, MakersKeepEveryByteAndDisposalIsIdempotent)
 
 TEST(OSAComponentEvents, ParametersAndRepliesOfAnEvent)
 {
-    LogRecorder log;
+    LogCapture log;
     AppleEvent event(QStringLiteral("Vemo"), QStringLiteral("Qury"));
     event.SetDescParam(QStringLiteral("Strt"), *MakeDateDesc(3.5e9));
     event.SetStringParam(QStringLiteral("----"), QStringLiteral("Kitchen"));
@@ -182,8 +182,8 @@ TEST(OSAComponentEvents, ParametersAndRepliesOfAnEvent)
     AEPutDescIntoReply(event, nullptr);
     AEPutDescIntoReply(event, std::make_shared<AEDesc>());
     EXPECT_EQ(*event.ReplyRecord(), before);
-    EXPECT_EQ(log.count(QStringLiteral("a nil AEDecs was passed to AEPutDescIntoReply.")), 2);
-    EXPECT_EQ(log.lines.front().second, QStringLiteral("kwBl"));
+    EXPECT_EQ(log.countPart(QStringLiteral("a nil AEDecs was passed to AEPutDescIntoReply.")), 2);
+    EXPECT_EQ(log.lines.front().colour, QStringLiteral("kwBl"));
 
     // A descriptor replaces the direct object and is disposed of.
     const DescBlock value = MakeAEDoubleDesc(2.5);

@@ -84,7 +84,7 @@ protected:
     App app;
     std::unique_ptr<AppleEventServer> server;
     std::shared_ptr<cDatabase> kitchen;
-    LogRecorder log;
+    LogCapture log;
 };
 
 }  // namespace

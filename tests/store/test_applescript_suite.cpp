@@ -101,7 +101,7 @@ protected:
 
     std::shared_ptr<cDatabase> kitchen;
     std::shared_ptr<cDatabase> empty;
-    LogRecorder log;
+    LogCapture log;
 };
 
 }  // namespace
@@ -196,7 +196,7 @@ TEST_F(SuiteTest, AddDataStoresEachNameAndValueNow)
         }
         for (const QString& name : c.created)
             EXPECT_TRUE(log.containsPart(QStringLiteral("creating new entry for ") + name)) << name.toStdString();
-        EXPECT_EQ(log.count(QStringLiteral("creating new entry for ")), c.created.size());
+        EXPECT_EQ(log.countPart(QStringLiteral("creating new entry for ")), c.created.size());
     }
 }
 
@@ -235,7 +235,7 @@ TEST_F(SuiteTest, LastRecordDateByNameOrIdAndNoReplyWithoutRecords)
     unknown.SetStringParam(QStringLiteral("----"), QStringLiteral("Attic"));
     EXPECT_FALSE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("MRnt"), unknown));
     ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0], std::make_pair(QStringLiteral("unable to find a unit named \"Attic"), QStringLiteral("kwBl")));
+    EXPECT_EQ(log.lines[0], (LogLine{QStringLiteral("unable to find a unit named \"Attic"), QStringLiteral("kwBl")}));
 }
 
 TEST_F(SuiteTest, RecentRecordsComeOldestFirstAsDateAndDoublePairs)

@@ -236,7 +236,7 @@ TEST_F(CatalogueTest, DeletingAUnitWithoutReapEntryStillRewritesTheReapIndex)
 
 TEST_F(CatalogueTest, ATargetThatCannotBeCreatedIsLoggedAndRetriedLater)
 {
-    LogRecorder log;
+    LogCapture log;
     IndexSupport::gIndexFile = FolderItem(path(QStringLiteral("missing folder/Unit Index.Vemoi")));
     IndexSupport::gReapIndexFile = FolderItem(path(QStringLiteral("missing folder/Reap Index.Vemoi")));
     IndexSupport::gIndexHasChanges = true;
@@ -275,7 +275,7 @@ TEST_F(CatalogueTest, AFailedReplacementKeepsThePreviousFilesAndDeletesTheTempor
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         c.fault();
-        LogRecorder log;
+        LogCapture log;
         IndexSupport::SaveIndex();
         IndexSupport::SaveReapIndex();
         FileOps::SetExchangeCallForTesting(nullptr);
@@ -313,12 +313,12 @@ TEST_F(CatalogueTest, ValidateAndRebuildStartsOneRunAndShowsARunningOne)
         ++started;
         running = true;
     };
-    LogRecorder log;
+    LogCapture log;
     IndexSupport::ValidateAndRebuild();
     IndexSupport::ValidateAndRebuild();
     EXPECT_EQ(started, 1);
     EXPECT_EQ(shown, 1);
-    EXPECT_EQ(log.count(QStringLiteral("in ValidateAndRebuild database but a validate and rebuild process seems "
+    EXPECT_EQ(log.countPart(QStringLiteral("in ValidateAndRebuild database but a validate and rebuild process seems "
                                        "to be already running.")),
               1);
 }
@@ -362,7 +362,7 @@ TEST_F(CatalogueTest, ACatalogueFileCutShortKeepsTheEntriesRead)
     bytes[3] = char(0x7F);  // claims 128 entries
     bytes.chop(3);          // and the second is cut
     writeAll(path(UnitCatalogueFormat::kCatalogueFileName), bytes);
-    LogRecorder log;
+    LogCapture log;
     restart(false);
     EXPECT_EQ(GetDatabaseCount(), 1);
     EXPECT_EQ(GetDatabaseByName(QStringLiteral("Lamp"))->UniqueID, 5);

@@ -50,28 +50,7 @@ protected:
     void SetUp() override
     {
         StoreTest::SetUp();
-        resetCatalogueState();
-    }
-    void TearDown() override
-    {
-        FileOps::SetExchangeCallForTesting(nullptr);
-        FileOps::SetSyncCallForTesting(nullptr);
-        resetCatalogueState();
-        IndexSupport::gUnitIndexByID.reset();
-        IndexSupport::gUnitIndexByName.reset();
-        IndexSupport::gReapIndex.reset();
-        metadata::metaUnitIndexByID.reset();
-        StoreTest::TearDown();
-    }
-    void resetCatalogueState()
-    {
-        IndexSupport::ResetCatalogue();
-        IndexSupport::gReapIndex = std::make_unique<IndexSupport::ReapIndex>();
-        IndexSupport::gIndexFile = FolderItem(path(UnitCatalogueFormat::kCatalogueFileName));
-        IndexSupport::gReapIndexFile = FolderItem(path(UnitCatalogueFormat::kReapIndexFileName));
-        IndexSupport::gIndexHasChanges = false;
-        metadata::seams() = metadata::Seams();
-        metadata::initMetaData();
+        useEmptyDatabaseIn(dir.path());
     }
 
     // The files in the database folder, names only, sorted.

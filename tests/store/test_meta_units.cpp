@@ -111,7 +111,7 @@ TEST_F(MetaUnitTest, MemoryUsageNeedsNoSourceUnit)
 
 TEST_F(MetaUnitTest, AnUnknownKindIsLoggedAndReportsZero)
 {
-    LogRecorder log;
+    LogCapture log;
     auto d = definition(500, QStringLiteral("Bogus"), 1);
     d->SetStringValue(QStringLiteral("metaType"), QStringLiteral("Bogus Kind"));
     metadata::receivedQuenstarMetaUnit(d);
@@ -122,7 +122,7 @@ TEST_F(MetaUnitTest, AnUnknownKindIsLoggedAndReportsZero)
 TEST_F(MetaUnitTest, AFailingStatisticIsLoggedAndSkippedWhileTheOthersGoOn)
 {
     makeUnit(QStringLiteral("Never Used"), 2);
-    LogRecorder log;
+    LogCapture log;
     metadata::receivedQuenstarMetaUnit(definition(500, QStringLiteral("Average Value"), 2));
     metadata::receivedQuenstarMetaUnit(definition(501, QStringLiteral("Max Value"), 2));
     metadata::receivedQuenstarMetaUnit(definition(502, QStringLiteral("Hit Count"), 1));
@@ -142,13 +142,13 @@ TEST_F(MetaUnitTest, AFailingStatisticIsLoggedAndSkippedWhileTheOthersGoOn)
 
 TEST_F(MetaUnitTest, AMissingSourceUnitIsLoggedOncePerInterval)
 {
-    LogRecorder log;
+    LogCapture log;
     metadata::receivedQuenstarMetaUnit(definition(500, QStringLiteral("Duty Cycle"), 99));
     now += 30;
     metadata::calculateAllOnMinute();
     now += 60;
     metadata::calculateAllOnMinute();
-    EXPECT_EQ(log.count(QStringLiteral("unit referenced in meta data unit meta Duty Cycle is linked to a unit that "
+    EXPECT_EQ(log.countPart(QStringLiteral("unit referenced in meta data unit meta Duty Cycle is linked to a unit that "
                                        "no longer exists")),
               2);
     EXPECT_TRUE(sent.empty());

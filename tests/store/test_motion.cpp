@@ -42,11 +42,6 @@ protected:
         StoreTest::SetUp();
         IndexSupport::ResetCatalogue();
     }
-    void TearDown() override
-    {
-        IndexSupport::ResetCatalogue();
-        StoreTest::TearDown();
-    }
 
     // The host entry's reply, or nothing when it sent none.
     std::optional<QByteArray> hostReport(const MemoryBlock& payload)
@@ -166,10 +161,10 @@ TEST_F(MotionReports, HostReplyCarriesTheLowEightBitsOfEachCount)
 
 TEST_F(MotionReports, ZeroBucketLengthCountsNothing)
 {
-    LogRecorder log;
+    LogCapture log;
     addUnit(1, QStringLiteral("Hall"), {{S, 1}, {S + 10, 1}, {S + 20, 1}});
     EXPECT_EQ(scriptCounts(QStringLiteral("Hall"), S, 0, 2), (std::vector<int>{0, 0, 0}));
-    EXPECT_EQ(log.count(QStringLiteral("Multiple pre-date errors from index for \"Hall\" consider rebuilding data.")),
+    EXPECT_EQ(log.countPart(QStringLiteral("Multiple pre-date errors from index for \"Hall\" consider rebuilding data.")),
               1);
     EXPECT_EQ(hostCounts(1, S, 0, 2), (std::vector<int>{0, 0, 0}));
 }
@@ -187,14 +182,14 @@ TEST_F(MotionReports, ScriptLooksUpByIdBeforeName)
 
 TEST_F(MotionReports, UnknownUnitsAreLoggedAndAnsweredWithNothing)
 {
-    LogRecorder log;
+    LogCapture log;
     addUnit(1, QStringLiteral("Hall"), {{S, 1}});
     EXPECT_FALSE(IndexSupport::DoMotionReport(QStringLiteral("Nope"), DateValue(S), 60, 2));
     EXPECT_FALSE(hostReport(requestPayload(12345, S, 60, 2, 0)));
     ASSERT_EQ(log.lines.size(), 2u);
-    EXPECT_EQ(log.lines[0].first, QStringLiteral("unable to find a unit named \"Nope\""));
-    EXPECT_EQ(log.lines[1].first, QStringLiteral("unable to find a unit with ID \"12345\""));
-    EXPECT_EQ(log.lines[1].second, QStringLiteral("kwBl"));
+    EXPECT_EQ(log.lines[0].message, QStringLiteral("unable to find a unit named \"Nope\""));
+    EXPECT_EQ(log.lines[1].message, QStringLiteral("unable to find a unit with ID \"12345\""));
+    EXPECT_EQ(log.lines[1].colour, QStringLiteral("kwBl"));
 }
 
 TEST_F(MotionReports, UnitWithoutRecordsIsAnsweredWithNothing)

@@ -104,7 +104,7 @@ TEST_F(StartupCacheTest, ARestartRestoresEveryUnitExactlyAndDeletesTheCache)
     makeThreeUnits();
     const auto expected = truth();
     ASSERT_FALSE(expected.at(103).first.has_value());
-    LogRecorder log;
+    LogCapture log;
     restart(true);
     EXPECT_TRUE(log.containsPart(QStringLiteral("valid startup cache file found, fast loading 3 unit database "
                                                 "records.")));
@@ -116,7 +116,7 @@ TEST_F(StartupCacheTest, ARestartRestoresEveryUnitExactlyAndDeletesTheCache)
     EXPECT_EQ(GetDatabaseByID(101)->MyXML->GetIntegerValue(QStringLiteral("ReapDays")), 12);
 
     // A second start without a quit between: no cache, files only.
-    LogRecorder again;
+    LogCapture again;
     restart(false);
     EXPECT_TRUE(again.containsPart(QStringLiteral("no startup cache file found, loading 3 unit databases without "
                                                   "cache.")));
@@ -151,7 +151,7 @@ TEST_P(DamagedCacheTest, StartUpDeletesItAndLoadsEveryUnitFromItsFiles)
     makeThreeUnits();
     const auto expected = truth();
     writeAll(cachePath(), GetParam().apply(committedCache()));
-    LogRecorder log;
+    LogCapture log;
     restart(false);
     expectCatalogueHolds(expected);
     EXPECT_FALSE(QFile::exists(cachePath()));
@@ -214,7 +214,7 @@ TEST_F(StartupCacheTest, ACacheOfAnotherVersionIsDeletedUnread)
     QByteArray old = committedCache();
     old[0] = char(2);
     writeAll(cachePath(), old);
-    LogRecorder log;
+    LogCapture log;
     restart(false);
     EXPECT_TRUE(log.containsPart(QStringLiteral("startup cache file is unknown version: 2. Loading 3 unit "
                                                 "databases without cache.")));
@@ -247,7 +247,7 @@ TEST_F(StartupCacheTest, AnEmptyCatalogueWithACacheFallsBackAndLabelsZeroUnits)
     QString label;
     FakeLoadingProgress window;
     window.onLabel = [&](const QString& text) { label = text; };
-    LogRecorder log;
+    LogCapture log;
     restart(false);
     EXPECT_EQ(label, QStringLiteral("Loading 0 unit Databases"));
     EXPECT_EQ(GetDatabaseCount(), 0);
@@ -303,7 +303,7 @@ TEST_F(StartupCacheTest, AUnitMissingFromTheCacheLoadsFromItsFilesAfterTheWindow
 TEST_F(StartupCacheTest, TheCatalogueFileThatCannotBeOpenedLoadsNothing)
 {
     QDir(dir.path()).mkdir(UnitCatalogueFormat::kCatalogueFileName);
-    LogRecorder log;
+    LogCapture log;
     restart(false);
     EXPECT_EQ(GetDatabaseCount(), 0);
     EXPECT_TRUE(log.containsPart(QStringLiteral("unable to access the unit index file, no data was loaded.")));
@@ -359,7 +359,7 @@ TEST_F(StartupCacheTest, AWorkerThatDoesNotStopLeavesNoCache)
     writeAll(cachePath(), QByteArray(1, char(3)));
     IndexSupport::gRewriterStopWaitMs = 30;
     IndexSupport::unitRewriters().push_back({[] {}, [] { return true; }});
-    LogRecorder log;
+    LogCapture log;
     IndexSupport::CommitAllData();
     EXPECT_FALSE(QFile::exists(cachePath()));
     EXPECT_TRUE(log.containsPart(QStringLiteral("startup cache not written")));

@@ -190,7 +190,7 @@ TEST_F(Statistics, WindowLengthsOutsideTheRangeAreRefusedBeforeReading)
 
 TEST_F(Statistics, UnitWithoutRecordsFailsEveryWindowStatistic)
 {
-    LogRecorder log;
+    LogCapture log;
     writeUnitFiles(1, {});
     auto unit = loadUnit(1);
     EXPECT_ANY_THROW(us::Average(*unit, 10, fixedClock()));

@@ -94,12 +94,12 @@ TEST_F(UnitCommands, KeyedDataChangesMemoryOnly)
 
 TEST_F(UnitCommands, KeyedDataWithoutADocumentIsLoggedAndIgnored)
 {
-    LogRecorder log;
+    LogCapture log;
     handleSetKeyedDataCommand(*unit, nullptr);
     ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0].first,
+    EXPECT_EQ(log.lines[0].message,
               QStringLiteral("setKeyedData command received without any keyed data. No action can be taken"));
-    EXPECT_EQ(log.lines[0].second, QStringLiteral("kwBl"));
+    EXPECT_EQ(log.lines[0].colour, QStringLiteral("kwBl"));
     EXPECT_EQ(unit->MyXML->GetIntegerValue(QStringLiteral("ReapDays")), 30);
 }
 

@@ -17,18 +17,7 @@ namespace {
 constexpr double kId = 1234;
 constexpr double kT0 = 3.0e9;
 
-class AppendTest : public StoreTest {
-protected:
-    std::unique_ptr<cDatabase> newUnit()
-    {
-        auto unit = std::make_unique<cDatabase>();
-        unit->UniqueID = kId;
-        unit->name = QStringLiteral("Lamp");
-        unit->LoadFromFile(std::make_shared<FolderItem>(dataPath(kId)), std::make_shared<FolderItem>(indexPath(kId)),
-                           std::make_shared<FolderItem>(path(cDatabase::SettingsFileName(kId))));
-        return unit;
-    }
-};
+class AppendTest : public StoreTest {};
 
 struct FilterCase {
     const char* what;
@@ -77,22 +66,22 @@ TEST_F(AppendTest, FiltersDecideWhatIsStored)
         SCOPED_TRACE(c.what);
         QDir(dir.path()).removeRecursively();
         QDir().mkpath(dir.path());
-        auto unit = newUnit();
+        auto unit = loadUnit(kId);
         c.settings(*unit->MyXML);
-        LogRecorder log;
+        LogCapture log;
         unit->AppendDatapoint(kT0, c.value, false);
         EXPECT_EQ(unit->RecordCount, c.stored ? 1u : 0u);
         EXPECT_EQ(recordsOnDisk(kId).size(), c.stored ? 1u : 0u);
         if (c.alwaysLogged)
             EXPECT_TRUE(log.containsPart(QString::fromUtf8(c.alwaysLogged)));
         else
-            EXPECT_TRUE(log.lines.empty()) << log.lines.front().first.toStdString();
+            EXPECT_TRUE(log.lines.empty()) << log.lines.front().message.toStdString();
     }
 }
 
 TEST_F(AppendTest, FirstValueWritesRecordAndNodeZero)
 {
-    auto unit = newUnit();
+    auto unit = loadUnit(kId);
     unit->AppendDatapoint(kT0, 1, false);
     EXPECT_EQ(recordsOnDisk(kId), (std::vector<Record>{{kT0, 1}}));
     EXPECT_EQ(indexOnDisk(kId), std::vector<double>{kT0});
@@ -108,7 +97,7 @@ TEST_F(AppendTest, FirstValueWritesRecordAndNodeZero)
 
 TEST_F(AppendTest, SameDateOverwritesOrIgnoresAndEarlierDateIsRefused)
 {
-    auto unit = newUnit();
+    auto unit = loadUnit(kId);
     UnitEventLog events;
     unit->AppendDatapoint(kT0, 1, false);
     unit->AppendDatapoint(kT0 + 60, 2, false);
@@ -124,7 +113,7 @@ TEST_F(AppendTest, SameDateOverwritesOrIgnoresAndEarlierDateIsRefused)
     EXPECT_EQ(unit->RecordCount, 2u);
     EXPECT_EQ(unit->CurrentValue(), 7);
 
-    LogRecorder log;
+    LogCapture log;
     unit->AppendDatapoint(kT0 + 59, 3, true);  // one second early
     EXPECT_EQ(recordsOnDisk(kId).size(), 2u);
     EXPECT_FALSE(unit->DataStream) << "closed even when asked to stay open";
@@ -141,7 +130,7 @@ TEST_F(AppendTest, IndexNodesAtEveryFiveHundredthRecord)
         SCOPED_TRACE(count);
         QDir(dir.path()).removeRecursively();
         QDir().mkpath(dir.path());
-        auto unit = newUnit();
+        auto unit = loadUnit(kId);
         const std::vector<Record> records = ascending(count);
         for (const Record& r : records)
             unit->AppendDatapoint(r.first, r.second, true);
@@ -161,7 +150,7 @@ TEST_F(AppendTest, FailedNodeWriteCountsTheRecordAndNeverDuplicatesANode)
     // The index file cannot be opened for writing: a folder stands in its place.
     QFile::remove(indexPath(kId));
     ASSERT_TRUE(QDir().mkdir(indexPath(kId)));
-    LogRecorder log;
+    LogCapture log;
     unit->AppendDatapoint(kT0 + 500 * 60, 9, false);
     EXPECT_TRUE(log.containsPart(QStringLiteral("AddDatapoint (Lamp) 3.2: check for index node")));
     EXPECT_EQ(unit->RecordCount, 501u) << "the record is in the file, so it is counted";
@@ -178,7 +167,7 @@ TEST_F(AppendTest, FailedNodeWriteCountsTheRecordAndNeverDuplicatesANode)
 
 TEST_F(AppendTest, NotificationsReachWindowsGraphsAndMetaUnits)
 {
-    auto unit = newUnit();
+    auto unit = loadUnit(kId);
     UnitEventLog events;
     std::vector<QString> graphCalls;
     FakeGraphRegistry graphs;
@@ -211,11 +200,11 @@ TEST_F(AppendTest, NotificationsReachWindowsGraphsAndMetaUnits)
     hits->kind = QStringLiteral("Hit Count");
     unit->dutyCycleLastCycleMetaUnits = {duty1, hits, duty2};
 
-    LogRecorder log;
+    LogCapture log;
     unit->AppendDatapoint(kT0, 3, false);
     EXPECT_EQ(events.records, (std::vector<std::pair<double, quint32>>{{kId, 1}}));
     EXPECT_EQ(graphCalls, (std::vector<QString>{QStringLiteral("G1 3"), QStringLiteral("G3 3")}));
-    EXPECT_EQ(log.count(QStringLiteral("cDatabase:AppendDatapoint graph at index 2 is returned as nil.")), 1);
+    EXPECT_EQ(log.countPart(QStringLiteral("cDatabase:AppendDatapoint graph at index 2 is returned as nil.")), 1);
     // Both last-cycle meta units get the unit's own last-cycle duty cycle.
     const double duty = UnitStatistics::DutyCycleLastCycleOnly(*unit);
     EXPECT_EQ(duty1->values, std::vector<double>{duty});
@@ -227,18 +216,18 @@ TEST_F(AppendTest, NotificationsReachWindowsGraphsAndMetaUnits)
 
 TEST_F(AppendTest, DebugFlagSelectsDetailLinesAndTheSwitchIsRestored)
 {
-    auto unit = newUnit();
+    auto unit = loadUnit(kId);
     unit->MyXML->SetBooleanValue("Enabled", false);
     Globals::LogTargetCommands = true;
     {
-        LogRecorder log;
+        LogCapture log;
         unit->AppendDatapoint(kT0, 1, false);
         EXPECT_TRUE(log.lines.empty()) << "the unit's own flag, not the program-wide switch, selects detail lines";
     }
     EXPECT_TRUE(Globals::LogTargetCommands);
     Globals::LogTargetCommands = false;
     unit->DEBUGAddDatapoint = true;
-    LogRecorder log;
+    LogCapture log;
     unit->AppendDatapoint(kT0, 1, false);
     EXPECT_TRUE(log.containsPart(QStringLiteral("Lamp: not saving because the unit is disabled")));
     EXPECT_FALSE(Globals::LogTargetCommands);
@@ -252,7 +241,7 @@ TEST_F(AppendTest, AddingToAUnitWhoseFilesCannotBeOpenedIsLoggedNotThrown)
     unit->MyXML = std::make_shared<CXML>();
     unit->MyDataFolderitem = std::make_shared<FolderItem>(path(QStringLiteral("missing/unit 1234.Vemod")));
     unit->MyIndexFolderitem = std::make_shared<FolderItem>(path(QStringLiteral("missing/unit 1234.Vemoi")));
-    LogRecorder log;
+    LogCapture log;
     EXPECT_NO_THROW(unit->AppendDatapoint(kT0, 1, false));
     EXPECT_TRUE(log.containsPart(QStringLiteral("FilePermissionsExceptions AddDatapoint (Lamp) ReOpenFiles")));
 }

@@ -101,7 +101,7 @@ TEST_F(CacheTest, EvictionSparesBlocksInUseAndLogsWhenAllAre)
     }
     EXPECT_EQ(diskCache::ActiveDiskChunks.size(), 4);
     // Every block in use: the miss logs and grows the list anyway.
-    LogRecorder log;
+    LogCapture log;
     diskCache::getDiskBlock(f, 4 * 8000);
     EXPECT_EQ(diskCache::ActiveDiskChunks.size(), 5);
     EXPECT_TRUE(log.containsPart(QStringLiteral("ALL DISK CACHE CHUNKS ARE IN USE (4 creating a new one anyway")));

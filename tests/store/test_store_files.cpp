@@ -22,11 +22,6 @@ constexpr double kT0 = 3.0e9;
 
 class FilesTest : public StoreTest {};
 
-struct WindowSpy : StoreLinks::UnitDetailWindowLink {
-    int shows = 0;
-    void Show() override { ++shows; }
-};
-
 struct WindowFactory : StoreLinks::UnitWindowFactory {
     std::function<StoreLinks::UnitDetailWindowLink*(cDatabase&)> make;
     WindowFactory() { StoreLinks::setUnitWindowFactory(this); }
@@ -96,7 +91,7 @@ TEST_F(FilesTest, ReadingPastTheEndRaisesAndWithoutAStreamLogs)
     writeUnitFiles(kId, {{kT0, 4}});
     auto unit = loadUnit(kId);
     double d = -1, v = -1;
-    LogRecorder log;
+    LogCapture log;
     EXPECT_THROW(unit->ReadDataAtCurrentPosition(d, v), RuntimeException);
     EXPECT_TRUE(log.containsPart(QStringLiteral("datastream is nil in ReadDataAtCurrentPosition for Lamp")));
     unit->ReOpenFiles();
@@ -289,13 +284,13 @@ TEST_F(FilesTest, IndexDumpReportsEachNode)
     writeUnitFiles(kId, ascending(1200));
     auto unit = loadUnit(kId);
     unit->IndexDate[1] += 1;
-    LogRecorder log;
+    LogCapture log;
     unit->debugIndex();
     ASSERT_EQ(log.lines.size(), 4u);
-    EXPECT_EQ(log.lines[0].first, QStringLiteral("begin index debug for unit: Lamp with 3 index points available"));
-    EXPECT_EQ(log.lines[1].first, QStringLiteral("index node: 0 is good"));
-    EXPECT_TRUE(log.lines[2].first.startsWith(QStringLiteral("index node: 1 ERROR. Index date: ")));
-    EXPECT_EQ(log.lines[3].first, QStringLiteral("index node: 2 is good"));
+    EXPECT_EQ(log.lines[0].message, QStringLiteral("begin index debug for unit: Lamp with 3 index points available"));
+    EXPECT_EQ(log.lines[1].message, QStringLiteral("index node: 0 is good"));
+    EXPECT_TRUE(log.lines[2].message.startsWith(QStringLiteral("index node: 1 ERROR. Index date: ")));
+    EXPECT_EQ(log.lines[3].message, QStringLiteral("index node: 2 is good"));
     unit->CloseFiles();
 }
 
@@ -310,7 +305,7 @@ TEST_F(FilesTest, ReKeyingRenamesTheFilesAndKeepsAnotherUnitsFiles)
     auto unit = loadUnit(kId);
     auto reader = unit->getCacheForReading(0);  // the unit's blocks are cached
     UnitEventLog events;
-    LogRecorder log;
+    LogCapture log;
     unit->ChangeUniqueID(999);
     EXPECT_EQ(events.lines, QStringList{QStringLiteral("rekeyed 1234->999")});
     EXPECT_EQ(recordsOnDisk(999), ascending(600));
@@ -336,7 +331,7 @@ TEST_F(FilesTest, ReKeyingAUnitWithoutFileReferencesReloadsIt)
     unit.UniqueID = kId;
     unit.name = QStringLiteral("Recovered");
     unit.MyXML = std::make_shared<CXML>();
-    LogRecorder log;
+    LogCapture log;
     unit.ChangeUniqueID(77);
     EXPECT_TRUE(log.containsPart(QStringLiteral("reloading for recovered unit data Recovered")));
     EXPECT_EQ(unit.RecordCount, 3u);

@@ -4,6 +4,8 @@
 
 #include "StoreTestSupport.h"
 
+#include "tests/support/KilledAppender.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -29,7 +31,7 @@ TEST_F(RecoveryTest, TornLastRecordIsCutBackAndAppendsStayAligned)
     bytes.append("\x41\xe6\x00\x00\x00\x00\x00", 7);  // a write cut short
     writeAll(dataPath(kId), bytes);
     writeAll(indexPath(kId), encodeIndex(indexFor(records)));
-    LogRecorder log;
+    LogCapture log;
     auto unit = loadUnit(kId);
     EXPECT_TRUE(log.containsPart(QStringLiteral("ended in a partial record of 7 bytes; cut back to 501 whole records")));
     EXPECT_EQ(unit->RecordCount, 501u);
@@ -65,7 +67,7 @@ TEST_F(RecoveryTest, IndexThatDisagreesWithTheDataIsRebuiltOnLoad)
         SCOPED_TRACE(c.what);
         writeAll(dataPath(kId), encodeRecords(records));
         writeAll(indexPath(kId), c.index);
-        LogRecorder log;
+        LogCapture log;
         auto unit = loadUnit(kId);
         EXPECT_TRUE(log.containsPart(QStringLiteral("rebuilding the index")));
         EXPECT_EQ(indexOnDisk(kId), indexFor(records));
@@ -95,7 +97,7 @@ TEST_F(RecoveryTest, DataFileRemovedUnderALoadedUnitStartsItAgainFromNoRecords)
     unit->CloseFiles();
     ASSERT_TRUE(QFile::remove(dataPath(kId)));
     ASSERT_TRUE(QFile::remove(indexPath(kId)));
-    LogRecorder log;
+    LogCapture log;
 
     const double when = records.back().first + 60;
     unit->AppendDatapoint(when, 1, false);
@@ -137,11 +139,7 @@ private:
     volatile qint64* m_value = nullptr;
 };
 
-constexpr double kBase = 3.5e9;
-double valueOf(qint64 i)
-{
-    return double(i % 13) + 0.25;
-}
+using namespace killedappender;
 
 // Run only as the child of KilledAppenderLosesNoCompletedRecord: appends
 // without pause to the unit in VEMO_APPENDER_DIR until it is killed.
@@ -153,14 +151,7 @@ TEST(StoreAppenderChild, AppendUntilKilled)
     Globals::gDatabaseFolder = FolderItem(dirPath);
     ProgressFile progress(dirPath + QStringLiteral("/progress"));
     ASSERT_TRUE(progress.ok());
-    cDatabase unit;
-    unit.UniqueID = kId;
-    unit.name = QStringLiteral("Appender");
-    unit.loadFromFolder(Globals::gDatabaseFolder);
-    for (qint64 i = unit.RecordCount;; ++i) {
-        unit.AppendDatapoint(kBase + double(i), valueOf(i), false);
-        progress.set(i + 1);
-    }
+    appendUntilKilled(kId, [&progress](qint64 completed) { progress.set(completed); });
 }
 
 TEST_F(RecoveryTest, KilledAppenderLosesNoCompletedRecord)

@@ -223,7 +223,7 @@ TEST_F(SearchTest, EmptyFileGivesAReaderAtItsEnd)
     std::unique_ptr<cCacheStream> s = unit->getCacheForReading(3.0e9);
     ASSERT_TRUE(s);
     EXPECT_TRUE(s->Eof());
-    LogRecorder log;
+    LogCapture log;
     unit->ReOpenFiles();
     EXPECT_FALSE(unit->MoveToNearestDate(3.0e9));
     EXPECT_TRUE(log.lines.empty());
@@ -250,8 +250,7 @@ TEST_F(SearchTest, AFailedSearchReleasesItsBlock)
     writeUnitFiles(kId, records);
     auto unit = loadUnit(kId);
     // A reader left on a block would pin it; after a failure nothing may be.
-    resetStoreLinks();
-    diskCache::diskCacheEnabled = true;
+    // (The fixture leaves the cache enabled and no hooks installed.)
     {
         std::unique_ptr<cCacheStream> s = unit->getCacheForReading(records[700].first);
         ASSERT_TRUE(s);
@@ -259,7 +258,7 @@ TEST_F(SearchTest, AFailedSearchReleasesItsBlock)
     for (const diskCache::ChunkRef& c : diskCache::ActiveDiskChunks)
         EXPECT_TRUE(c->InUseStreams.isEmpty());
     unit->MyDataFolderitem.reset();
-    LogRecorder log;
+    LogCapture log;
     EXPECT_FALSE(unit->getCacheForReading(records[700].first));
     EXPECT_TRUE(log.containsPart(QStringLiteral("cDatabase.getCacheForReading: 1")));
 }

@@ -9,16 +9,9 @@
 
 namespace {
 
-class StoreStartupTest : public coretest::AppFixture {
-protected:
-    void TearDown() override
-    {
-        diskCache::diskCacheEnabled = true;
-        diskCache::kChunkLimit = 400;
-        diskCache::drawRenderTimes = false;
-        coretest::AppFixture::TearDown();
-    }
-};
+// The block cache's settings go back to their defaults with the rest of the
+// program state after each test.
+class StoreStartupTest : public coretest::AppFixture {};
 
 struct CacheCase {
     const char* what;
@@ -42,12 +35,7 @@ TEST_F(StoreStartupTest, PreferencesSetTheCacheAtStartUp)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        resetGlobals();
-        QDir(defaultFolder()).removeRecursively();
-        CXML prefs;
-        prefs.SetIntegervalue(QStringLiteral("DatabaseVersion"), 2);
-        c.prefs(prefs);
-        writePreferences(defaultFolder(), prefs);
+        startAgainWithPreferences(c.prefs);
         diskCache::cacheAccessSemaphore.reset();
         diskCache::diskCacheEnabled = !c.enabled;
         diskCache::kChunkLimit = -1;

@@ -1,11 +1,6 @@
 #include "FakeHost.h"
 
-#include "platform/Baton.h"
-
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QHostAddress>
-#include <QTimer>
 
 FakeHost::FakeHost(Handshake h) : handshake(h)
 {
@@ -219,27 +214,4 @@ void FakeHost::Drop()
         mClient->disconnectFromHost();
         mClient->abort();
     }
-}
-
-bool FakeHost::WaitFor(const std::function<bool()>& predicate, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!predicate()) {
-        if (clock.elapsed() > timeoutMs) {
-            Baton::Acquire();
-            return false;
-        }
-        Spin(5);
-    }
-    Baton::Acquire();
-    return true;
-}
-
-void FakeHost::Spin(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-    Baton::Acquire();
 }

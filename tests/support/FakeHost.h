@@ -7,7 +7,7 @@
 // silent, drop the connection or refuse new ones.
 //
 // Everything runs on the main thread's event loop; a test waits with
-// FakeHost::WaitFor, which runs the loop (lending the baton to workers).
+// testsupport::waitUntil, which runs the loop (lending the baton to workers).
 
 #include "core/CXML.h"
 #include "hostlink/PacketFramer.h"
@@ -80,11 +80,6 @@ public:
     // the same port.
     void StopListening();
     bool Listen();
-
-    // Runs the event loop until the predicate holds or the time is up.
-    static bool WaitFor(const std::function<bool()>& predicate, int timeoutMs = 5000);
-    // Runs the event loop for that long.
-    static void Spin(int ms);
 
 private:
     void onConnection();

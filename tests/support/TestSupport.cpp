@@ -1,0 +1,206 @@
+#include "TestSupport.h"
+
+#include "core/Log.h"
+#include "core/Preferences.h"
+#include "core/ProgramState.h"
+#include "hostlink/GraphRequests.h"
+#include "hostlink/HostLinkStartup.h"
+#include "hostlink/QSSupport.h"
+#include "hostlink/QuenstarTargetModule.h"
+#include "platform/Baton.h"
+#include "platform/FileOps.h"
+#include "platform/FolderItem.h"
+#include "platform/cSemaphore.h"
+#include "store/IndexSupport.h"
+#include "store/StoreLinks.h"
+#include "store/UnitCatalogueFormat.h"
+#include "store/diskCache.h"
+#include "store/metadata.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <utility>
+
+namespace testsupport {
+
+LogCapture::LogCapture() : LogCapture(nullptr) {}
+
+LogCapture::LogCapture(std::function<void(const QString&, const QString&)> forward) : m_forward(std::move(forward))
+{
+    Globals::startupLogInfo.clear();
+    listen();
+}
+
+LogCapture::~LogCapture()
+{
+    Globals::setRemoteLogHandler(nullptr);
+    Globals::startupLogInfo.clear();
+}
+
+void LogCapture::listen()
+{
+    Globals::setRemoteLogHandler([this](const QString& message, const QString& colour) {
+        if (onLine)
+            onLine(message);
+        lines.push_back({message, colour, QThread::currentThread() == QCoreApplication::instance()->thread()});
+        if (m_forward)
+            m_forward(message, colour);
+    });
+}
+
+QStringList LogCapture::messages() const
+{
+    QStringList out;
+    for (const LogLine& l : lines)
+        out << l.message;
+    return out;
+}
+
+QStringList LogCapture::colours() const
+{
+    QStringList out;
+    for (const LogLine& l : lines)
+        out << l.colour;
+    return out;
+}
+
+bool LogCapture::contains(const QString& text) const
+{
+    return messages().contains(text);
+}
+
+bool LogCapture::containsPart(const QString& part) const
+{
+    return countPart(part) > 0;
+}
+
+int LogCapture::countPart(const QString& part) const
+{
+    int n = 0;
+    for (const LogLine& l : lines)
+        n += l.message.contains(part) ? 1 : 0;
+    return n;
+}
+
+void resetHooks(Wiring wiring)
+{
+    StoreLinks::setGraphRegistry(nullptr);
+    StoreLinks::setUnitWindowFactory(nullptr);
+    StoreLinks::setLoadingProgress(nullptr);
+    StoreLinks::setVerifyRun(nullptr);
+    IndexSupport::unitRewriters().clear();
+    IndexSupport::gRewriterStopWaitMs = 60000;
+    metadata::seams() = metadata::Seams();
+    HostLinkGraphs::setGraphRequests(nullptr);
+    FileOps::SetExchangeCallForTesting(nullptr);
+    FileOps::SetSyncCallForTesting(nullptr);
+    if (wiring == Wiring::Link)
+        HostLinkStartup::ConnectToProgram();
+}
+
+namespace {
+
+void resetGlobals()
+{
+    Globals::PrefRoot.reset();
+    Globals::gColorXML.reset();
+    Globals::PrefFolder = FolderItem();
+    Globals::preferencesSavesBlocked = false;
+    Globals::gDatabaseFolder = FolderItem();
+    Globals::fontList.clear();
+    Globals::cDataFile.reset();
+    Globals::cIndexFile.reset();
+    Globals::LastReapDay = 0;
+    Globals::startupLogInfo.clear();
+    Globals::gDebugBlockMainThread = false;
+    Globals::useBinaryIndexSearch = true;
+    Globals::soDisableGraphSaves = false;
+    Globals::LogTargetCommands = false;
+    Globals::DEBUGlogThreadTimes = false;
+    Globals::DEBUGDutyCycle = false;
+}
+
+void resetStore()
+{
+    // ResetCatalogue also drops a pending save and the retired units; the
+    // program has no catalogue at all until start-up loads one.
+    IndexSupport::ResetCatalogue();
+    IndexSupport::gUnitIndexByID.reset();
+    IndexSupport::gUnitIndexByName.reset();
+    IndexSupport::gReapIndex.reset();
+    IndexSupport::gIndexFile = FolderItem();
+    IndexSupport::gReapIndexFile = FolderItem();
+    IndexSupport::gIndexHasChanges = false;
+    metadata::metaUnitIndexByID.reset();
+    diskCache::ClearDiskCache(nullptr);
+    diskCache::cacheAccessSemaphore.reset();
+    diskCache::diskCacheEnabled = true;
+    diskCache::kChunkLimit = 400;
+    diskCache::drawRenderTimes = false;
+}
+
+void resetLink()
+{
+    QuenstarTargetModule::QuenStopTarget();
+    QuenstarTargetModule::QuenstarXML.reset();
+    QuenstarTargetModule::timings() = {};
+    QSSupport::ConnectionReady = false;
+    QSSupport::initialConnection = true;
+    QSSupport::InitialLoading = false;
+}
+
+}  // namespace
+
+void resetProgramState()
+{
+    resetLink();
+    resetStore();
+    resetGlobals();
+    resetHooks();
+}
+
+void useEmptyDatabaseIn(const QString& folder)
+{
+    Globals::gDatabaseFolder = FolderItem(folder);
+    IndexSupport::ResetCatalogue();
+    IndexSupport::gReapIndex = std::make_unique<IndexSupport::ReapIndex>();
+    IndexSupport::gIndexFile = FolderItem(QDir(folder).filePath(UnitCatalogueFormat::kCatalogueFileName));
+    IndexSupport::gReapIndexFile = FolderItem(QDir(folder).filePath(UnitCatalogueFormat::kReapIndexFileName));
+    IndexSupport::gIndexHasChanges = false;
+    metadata::initMetaData();
+}
+
+void spinEventLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    Baton::Acquire();
+}
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs) {
+            Baton::Acquire();
+            return false;
+        }
+        spinEventLoop(5);
+    }
+    Baton::Acquire();
+    return true;
+}
+
+QString samplesFolder()
+{
+    return qEnvironmentVariable("VEMO_SAMPLES");
+}
+
+}  // namespace testsupport

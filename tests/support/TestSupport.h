@@ -1,0 +1,101 @@
+#pragma once
+// What every test fixture (and the benchmarks that build a program state of
+// their own) shares: a capture of the log lines, one reset of the whole
+// program-wide state between tests, the one place where the hook and seam
+// registries are cleared and wired, waiting on the main thread while workers
+// and the event loop run, and where sample pictures go.
+//
+// Header only and free of GoogleTest, so that the benchmarks can use it too.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace testsupport {
+
+// One line as it reached the remote log.
+struct LogLine {
+    QString message;
+    QString colour;
+    bool onMainThread = false;
+    // The thread is not part of a line's identity: tests compare what was said.
+    bool operator==(const LogLine& o) const { return message == o.message && colour == o.colour; }
+};
+
+// Records every line that reaches the remote log while it lives, as the host
+// link would receive it. It starts and ends with no held start-up lines, so
+// that lines of one test never reach the next; when it goes, the program has
+// no remote log again (no host link).
+class LogCapture {
+public:
+    LogCapture();
+    // Hands each line on to `forward` after recording it, as the program's
+    // own remote log would have received it.
+    explicit LogCapture(std::function<void(const QString& message, const QString& colour)> forward);
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    // Installs this capture as the remote log again: wiring that installs a
+    // remote log of its own (the host link does) replaces it.
+    void listen();
+
+    // The messages, and their colour codes, in arrival order.
+    QStringList messages() const;
+    QStringList colours() const;
+    // Whether a line is exactly `text`.
+    bool contains(const QString& text) const;
+    // Whether some line contains `part`, and how many do.
+    bool containsPart(const QString& part) const;
+    int countPart(const QString& part) const;
+    void clear() { lines.clear(); }
+
+    std::vector<LogLine> lines;
+    // Runs before a line is recorded; a test may throw from it.
+    std::function<void(const QString& message)> onLine;
+
+private:
+    std::function<void(const QString&, const QString&)> m_forward;
+};
+
+// The production wiring a test asks for after the providers are cleared.
+enum class Wiring {
+    None,         // no provider installed: no later subsystem exists
+    Link,         // the host link listens to the program (its remote log,
+                  // the meta units' reports)
+};
+
+// Uninstalls every provider the store and the host link reach above them
+// (graph registry, unit windows, loading window, verify run, graph service),
+// the unit rewriters, the meta units' clock and the file layer's fault
+// calls, then installs the wiring asked for. The one place the tests touch
+// these as a whole. The remote log is left alone: it belongs to LogCapture,
+// which may already be listening.
+void resetHooks(Wiring wiring = Wiring::None);
+
+// Puts the program back as it is before start-up: preferences, database
+// folder, fonts, file types, reap day, held start-up lines and debug flags;
+// the catalogue, reap index and meta units; the disk block cache and its
+// settings; the host link stopped with its flags and timings reset; and every
+// hook registry cleared (resetHooks()). Fixtures call it in SetUp and TearDown
+// and add their own setup after it.
+void resetProgramState();
+
+// An empty catalogue, reap index and meta-unit index whose files live in
+// `folder`, which becomes the database folder.
+void useEmptyDatabaseIn(const QString& folder);
+
+// Runs the main event loop for about `ms` milliseconds, lending the baton to
+// workers while it waits, and holds the baton again afterwards.
+void spinEventLoop(int ms);
+// Runs the event loop until `condition` holds; false when `timeoutMs` passed
+// first. Holds the baton on return either way.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// The folder named by VEMO_SAMPLES, into which tests write pictures for a
+// person to look at (charts, gauges, windows); empty when none is named.
+QString samplesFolder();
+
+}  // namespace testsupport
