@@ -197,8 +197,7 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
                 block->appendTwoDoubles(D, V);
             }
         }
-        label = QStringLiteral("4: update database list window");
-        label = QStringLiteral("5: update detail window");
+        label = QStringLiteral("4: update database list and detail windows");
         UnitEvents::RaiseRecordsChanged(UniqueID, RecordCount);
         label = QStringLiteral("6: close file");
         if (DEBUGAddDatapoint) {
