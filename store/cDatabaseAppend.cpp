@@ -197,7 +197,8 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
                 block->appendTwoDoubles(D, V);
             }
         }
-        label = QStringLiteral("4: update database list and detail windows");
+        label = QStringLiteral("4: update database list window");
+        label = QStringLiteral("5: update detail window");
         UnitEvents::RaiseRecordsChanged(UniqueID, RecordCount);
         label = QStringLiteral("6: close file");
         if (DEBUGAddDatapoint) {
