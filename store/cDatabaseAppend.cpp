@@ -197,6 +197,8 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
                 block->appendTwoDoubles(D, V);
             }
         }
+        // The list row and the detail window both follow this one event;
+        // the step keeps both of its names.
         label = QStringLiteral("4: update database list window");
         label = QStringLiteral("5: update detail window");
         UnitEvents::RaiseRecordsChanged(UniqueID, RecordCount);
