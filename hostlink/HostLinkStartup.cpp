@@ -81,6 +81,11 @@ void ConnectToProgram()
                      });
 }
 
+void DisconnectFromProgram()
+{
+    delete listening().data();
+}
+
 void Install(App& app)
 {
     static HostLinkPart part;

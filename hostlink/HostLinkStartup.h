@@ -16,6 +16,8 @@ namespace HostLinkStartup {
 // The log and the meta units' reports. Install calls it; tests call it on
 // its own. Calling it again replaces the earlier connection.
 void ConnectToProgram();
+// Ends that listening (tests that want no link at all).
+void DisconnectFromProgram();
 // Hands App the host link's part and calls ConnectToProgram.
 void Install(App& app);
 

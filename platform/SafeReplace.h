@@ -5,7 +5,7 @@
 // one, never a mix and never a file whose bytes were lost in the OS's cache.
 //
 // Steps, in order: create the temporary file, write it, flush it to disk
-// (flush, fsync and close all checked), then exchange it with the target
+// (the flush and the fsync checked), then exchange it with the target
 // (FileOps::ExchangeFiles) or, when there was no target, give it the
 // target's name. The temporary file is removed on every path; after a failed
 // step the target is as it was. The result names the step that failed.

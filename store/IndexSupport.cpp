@@ -1,5 +1,5 @@
-// The unit catalogue: look-ups, creation, the catalogue file and the hooks
-// the record store calls on a rename, a re-key and a deletion.
+// The unit catalogue: look-ups, creation, the catalogue file and what the
+// record store tells it on a rename, a re-key and a deletion.
 
 #include "store/IndexSupport.h"
 

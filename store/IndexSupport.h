@@ -37,7 +37,7 @@ using ReapIndex = UnitCatalogueIndex<double, qint64>;
 // ---- the catalogue ----
 
 // Null until LoadDatabase (or ResetCatalogue) creates them. Other code reads
-// them; only the catalogue and the store's rename, re-key and delete hooks
+// them; only the catalogue and the store's rename, re-key and delete calls
 // change them.
 extern std::unique_ptr<UnitsByID> gUnitIndexByID;
 extern std::unique_ptr<UnitsByName> gUnitIndexByName;

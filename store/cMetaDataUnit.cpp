@@ -270,7 +270,9 @@ void cMetaDataUnit::setupAsNew(const QString& newName, const QString& kind, doub
     metadata::Report definition;
     definition.kind = metadata::Report::Kind::Definition;
     definition.unitID = uniqueID;
-    definition.definition = myXML;
+    // A copy: a report raised on a worker reaches the host link later, and
+    // must carry the definition as it was when reported.
+    definition.definition = myXML->Clone();
     definition.metaType = kind;
     definition.linkedUnitName = source->name;
     UnitEvents::RaiseMetaUnitReport(definition);

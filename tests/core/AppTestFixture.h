@@ -82,7 +82,7 @@ protected:
         return doc;
     }
 
-    // Installs every start-up hook, each recording its name in `steps`.
+    // Fills every start-up step of every part, each recording its name in `steps`.
     void recordAllStartupHooks() {
         auto& s = fake.startup;
         s.setUserDefault = [this](const QString& key, bool v) {

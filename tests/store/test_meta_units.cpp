@@ -289,8 +289,11 @@ TEST_F(MetaUnitTest, SetupAsNewDefinesTheUnitInTheHost)
     EXPECT_FALSE(m->mLastCalculateTime.has_value());
     ASSERT_EQ(sent.size(), 1u);  // a new object computes without sending
     EXPECT_EQ(sent[0].kind, metadata::Report::Kind::Definition);
-    EXPECT_EQ(sent[0].definition, m->myXML);
+    ASSERT_TRUE(sent[0].definition);
+    EXPECT_NE(sent[0].definition, m->myXML);  // a copy, as it was when reported
     EXPECT_EQ(sent[0].definition->Name, QStringLiteral("Unit"));
+    EXPECT_EQ(sent[0].definition->GetStringValue(QStringLiteral("Description")),
+              QStringLiteral("VEMO Runtime for the last 24 hours of unit: Furnace"));
     EXPECT_EQ(sent[0].unitID, m->uniqueID);
     EXPECT_EQ(sent[0].metaType, QStringLiteral("Runtime"));
     EXPECT_EQ(sent[0].linkedUnitName, QStringLiteral("Furnace"));

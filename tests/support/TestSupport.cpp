@@ -99,6 +99,7 @@ void resetHooks(Wiring wiring)
     HostLinkGraphs::setGraphRequests(nullptr);
     FileOps::SetExchangeCallForTesting(nullptr);
     FileOps::SetSyncCallForTesting(nullptr);
+    HostLinkStartup::DisconnectFromProgram();
     if (wiring == Wiring::Link)
         HostLinkStartup::ConnectToProgram();
 }

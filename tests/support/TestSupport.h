@@ -1,11 +1,11 @@
 #pragma once
 // What every test fixture (and the benchmarks that build a program state of
 // their own) shares: a capture of the log lines, one reset of the whole
-// program-wide state between tests, the one place where the hook and seam
-// registries are cleared and wired, waiting on the main thread while workers
-// and the event loop run, and where sample pictures go.
+// program-wide state between tests, the one place where the providers of
+// the layers above the store are cleared and wired, waiting on the main
+// thread while workers and the event loop run, and where sample pictures go.
 //
-// Header only and free of GoogleTest, so that the benchmarks can use it too.
+// Free of GoogleTest, so that the benchmarks can use it too.
 
 #include <QString>
 #include <QStringList>
