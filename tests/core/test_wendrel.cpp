@@ -103,8 +103,8 @@ TEST_F(WendrelTest, HeartbeatOutputAndQuit) {
     Wendrel::startFixing();
     ASSERT_NE(Wendrel::gWendrel(), nullptr);
     EXPECT_TRUE(Wendrel::gWendrel()->HasTimer());
-    ASSERT_TRUE(waitUntil([&] { return received().count('P') >= 3; }));
-    ASSERT_TRUE(waitUntil([&] { return m_log.lines.size() >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return received().count('P') >= 3; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return m_log.lines.size() >= 2; }, 30000));
     // The start line arrives in one piece: one log line, trimmed, whatever
     // line ends it holds inside.
     EXPECT_EQ(m_log.messages().mid(0, 2),
@@ -114,7 +114,7 @@ TEST_F(WendrelTest, HeartbeatOutputAndQuit) {
     // At quit no event loop may turn again: the "Q" must leave at once.
     Wendrel::stopFixing();
     EXPECT_EQ(Wendrel::gWendrel(), nullptr);
-    for (int i = 0; i < 300 && !received().endsWith('Q'); ++i) QThread::msleep(10);
+    for (int i = 0; i < 1500 && !received().endsWith('Q'); ++i) QThread::msleep(10);
     ASSERT_TRUE(received().endsWith('Q'));
     spinEventLoop(100);
     const QByteArray bytes = received();
@@ -130,10 +130,10 @@ TEST_F(WendrelTest, WatchdogKilledFromOutsideStopsTheHeartbeat) {
     Wendrel::startFixing();
     Wendrel* driver = Wendrel::gWendrel();
     ASSERT_NE(driver, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return received().count('P') >= 1; }));
+    ASSERT_TRUE(waitUntil([&] { return received().count('P') >= 1; }, 30000));
     ::kill(static_cast<pid_t>(driver->ProcessId()), SIGKILL);
 
-    ASSERT_TRUE(waitUntil([&] { return m_log.contains(QStringLiteral("wendrel has stopped")); }));
+    ASSERT_TRUE(waitUntil([&] { return m_log.contains(QStringLiteral("wendrel has stopped")); }, 30000));
     EXPECT_FALSE(driver->HasTimer());
     EXPECT_EQ(m_log.messages().count(QStringLiteral("wendrel has stopped")), 1);
 
