@@ -115,16 +115,26 @@ QImage BaseChart::makeChartPicture() {
     int devH = std::clamp(int(std::ceil(m_height * s - 1e-9)), 1, kMaxDevicePixels);
     // A picture beyond the area limit keeps its width and loses its bottom.
     devH = int(std::min<qint64>(devH, std::max<qint64>(1, kMaxPictureArea / devW)));
-    QImage img(devW, devH, QImage::Format_ARGB32_Premultiplied);
+    const bool rounded =
+        m_hasFrame && (m_frameRadius[0] || m_frameRadius[1] || m_frameRadius[2] || m_frameRadius[3]);
+    // Where the background covers every pixel with an opaque colour the
+    // picture has no transparency to keep: drawn without an alpha channel it
+    // draws and encodes faster, and a PNG of it is smaller.
+    const auto opaqueColour = [](int colour) { return !isInvisible(colour) && toQColor(colour).alpha() == 255; };
+    const bool opaque = opaqueColour(m_bgColour) && (!rounded || opaqueColour(m_frameExterior));
+    QImage img(devW, devH, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     if (img.isNull())
         return img;
-    img.fill(Qt::transparent);
+    if (opaque)
+        img.fill(toQColor(rounded ? m_frameExterior : m_bgColour));
+    else
+        img.fill(Qt::transparent);
     {
         QPainter p(&img);
         p.scale(s, s);
         const QRectF whole(0, 0, m_width, m_height);
         QPainterPath outline;
-        if (m_hasFrame && (m_frameRadius[0] || m_frameRadius[1] || m_frameRadius[2] || m_frameRadius[3])) {
+        if (rounded) {
             if (!isInvisible(m_frameExterior))
                 p.fillRect(whole, toQColor(m_frameExterior));
             const double maxR = std::min(whole.width(), whole.height()) / 2;

@@ -11,6 +11,7 @@
 #include "store/EndOfFileException.h"
 #include "store/FilePermissionsExceptions.h"
 #include "store/IndexSupport.h"
+#include "store/OpenUnitFiles.h"
 #include "store/UnitFileFormat.h"
 #include "store/diskCache.h"
 
@@ -22,7 +23,10 @@ using namespace UnitFileFormat;
 
 cDatabase::cDatabase() = default;
 
-cDatabase::~cDatabase() = default;
+cDatabase::~cDatabase()
+{
+    CloseFiles();
+}
 
 namespace {
 QString idText(double id)
@@ -221,6 +225,7 @@ void cDatabase::openAndLoad()
 
 void cDatabase::CloseFiles()
 {
+    OpenUnitFiles::forget(this);
     if (DataStream) {
         std::unique_ptr<BinaryStream> s = std::move(DataStream);
         s->Close();
@@ -241,6 +246,7 @@ void cDatabase::Flush()
 
 void cDatabase::ReOpenFiles()
 {
+    OpenUnitFiles::forget(this);
     if (!Ready)
         openAndLoad();
     if (!IndexStream && MyIndexFolderitem && !MyIndexFolderitem->Exists())
@@ -248,6 +254,30 @@ void cDatabase::ReOpenFiles()
     if (!DataStream) {
         // Opened straight away (one system call less per append than asking
         // first); only a missing file is created.
+        const bool opened = MyDataFolderitem && !MyDataFolderitem->IsNull() && openDataStream();
+        if (!opened && (!MyDataFolderitem || BinaryStream::LastOpenError() == ENOENT))
+            OpenDataFile();
+    }
+}
+
+void cDatabase::openFilesForAppend()
+{
+    // Out of the set while the append runs: opening may yield (an index
+    // rebuild), and the set must not close the files under it.
+    OpenUnitFiles::forget(this);
+    // Both open (kept since the last append): no system call at all.
+    if (DataStream && IndexStream)
+        return;
+    if (!Ready)
+        openAndLoad();
+    // The index is opened rather than looked for: one call, and the next
+    // appends need neither. Only a missing one is made (and filled).
+    if (!IndexStream && MyIndexFolderitem && !MyIndexFolderitem->IsNull()) {
+        IndexStream = UnitFiles::open(*MyIndexFolderitem, UnitFiles::Kind::Index, UnitFiles::Access::ReadWrite);
+        if (!IndexStream && BinaryStream::LastOpenError() == ENOENT)
+            OpenIndexFile();
+    }
+    if (!DataStream) {
         const bool opened = MyDataFolderitem && !MyDataFolderitem->IsNull() && openDataStream();
         if (!opened && (!MyDataFolderitem || BinaryStream::LastOpenError() == ENOENT))
             OpenDataFile();

@@ -55,7 +55,9 @@ public:
     std::shared_ptr<FolderItem> copiedDataFolderitem;
     std::shared_ptr<FolderItem> copiedIndexFolderitem;
     std::shared_ptr<FolderItem> copiedXMLFolderitem;
-    // Open between ReOpenFiles (or the loaders) and CloseFiles.
+    // Open between ReOpenFiles (or the loaders) and CloseFiles, and after an
+    // append while the unit is in the bounded set of open unit files
+    // (store/OpenUnitFiles.h), which may close them at any yield.
     std::unique_ptr<BinaryStream> DataStream;   // big-endian
     std::unique_ptr<BinaryStream> IndexStream;  // little-endian
 
@@ -142,7 +144,10 @@ public:
     void LoadFromFile(const std::shared_ptr<FolderItem>& dataFile, const std::shared_ptr<FolderItem>& indexFile,
                       const std::shared_ptr<FolderItem>& settingsFile);
     void loadFromFolder(const FolderItem& folder);
+    // Opens what is not open; the caller owns the streams (the unit leaves
+    // the set of open unit files) until its CloseFiles.
     void ReOpenFiles();
+    // Closes both streams; the unit leaves the set of open unit files.
     void CloseFiles();
     void Flush();
     void ShowDetailWindow();
@@ -186,6 +191,8 @@ private:
     // there and makes the summary agree with it; false when it could not be
     // opened (BinaryStream::LastOpenError() says why).
     bool openDataStream();
+    // ReOpenFiles for an append: nothing at all when both streams are open.
+    void openFilesForAppend();
     void LoadIndex();
     void AddIndexPoint(double date, qint64 node);
     // Opens the data stream if needed and makes the summary agree with the

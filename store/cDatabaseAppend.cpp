@@ -8,6 +8,7 @@
 #include "platform/Baton.h"
 #include "platform/MainThread.h"
 #include "platform/NumberFormat.h"
+#include "store/OpenUnitFiles.h"
 #include "store/UnitEvents.h"
 #include "store/UnitFileFormat.h"
 #include "store/UnitStatistics.h"
@@ -108,7 +109,7 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
             return;
         }
         label = QStringLiteral("ReOpenFiles");
-        ReOpenFiles();
+        openFilesForAppend();
         if (!DataStream) {
             CloseFiles();
             detail(name + QStringLiteral(": data stream is invalid, raising exception cannot write"));
@@ -142,7 +143,7 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
                 detail(name + QStringLiteral(" same value (") + Str(V) +
                        QStringLiteral(") logged in same second. no action taken"));
                 if (!L)
-                    CloseFiles();
+                    OpenUnitFiles::keepOpen(this);
                 return;
             }
             // The file first: a failed write leaves the cached block as the
@@ -211,8 +212,10 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
                                   QStringLiteral(" difference: ") + QString::number(after - sizeBefore),
                               Globals::kOrdinary);
         }
+        // The bytes are with the system (Flush above): kept open for the
+        // next append, in the bounded set.
         if (!L)
-            CloseFiles();
+            OpenUnitFiles::keepOpen(this);
         label = QStringLiteral("7: update graphs");
         Globals::LogTargetCommands = logSwitch.kept();
         StoreLinks::GraphRegistry* registry = StoreLinks::graphRegistry();

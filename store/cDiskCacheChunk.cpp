@@ -5,44 +5,61 @@
 #include "platform/Clocks.h"
 #include "store/FilePermissionsExceptions.h"
 #include "store/UnitFileFormat.h"
-#include "store/UnitFiles.h"
+#include "store/OpenUnitFiles.h"
 #include "store/diskCache.h"
 
 #include <QtEndian>
 
-cDiskCacheChunk::~cDiskCacheChunk() = default;
+#include <cmath>
+#include <limits>
+
+cDiskCacheChunk::~cDiskCacheChunk()
+{
+    diskCache::detail::forget(this);
+}
+
+void cDiskCacheChunk::stampUse()
+{
+    // Two uses within one clock tick still get distinct, ordered stamps.
+    static double lastStamp = 0;
+    const double now = Clocks::Microseconds();
+    lastStamp = now > lastStamp ? now : std::nextafter(lastStamp, std::numeric_limits<double>::infinity());
+    lastUsed = lastStamp;
+    diskCache::detail::touched(this);
+}
 
 void cDiskCacheChunk::loadFromFile(const std::shared_ptr<FolderItem>& file, quint32 start, quint32 length)
 {
     const quint32 span = length == 0 ? quint32(UnitFileFormat::kBlockSize) : length;
-    lastUsed = Clocks::Microseconds();
+    stampUse();
     RawFolderitem = file;
     offsetStart = start;
     offsetEnd = start + span;
     data.reset();
     if (!file || file->IsNull())
         throw NilObjectException("cDiskCacheChunk.loadFromFile: no data file");
-    if (!file->Exists()) {
-        endOfFile = true;
-        return;
-    }
-    std::unique_ptr<BinaryStream> in = UnitFiles::open(*file, UnitFiles::Kind::Data, UnitFiles::Access::Read);
-    if (!in)
+    // One read of one byte more than the block: whether it came back short
+    // tells whether the file ends within (or exactly at the end of) the block.
+    QByteArray bytes;
+    bool missing = false;
+    if (!OpenUnitFiles::readAt(file, start, qint64(span) + 1, bytes, missing))
         throw FilePermissionsExceptions(QStringLiteral("cDiskCacheChunk"), QStringLiteral("loadFromFile"),
                                         QStringLiteral("error opening file \"") + file->Name() +
                                             QStringLiteral("\" for reading"));
-    const qint64 fileLength = in->Length();
-    in->SetPosition(start);
-    const QByteArray bytes = in->ReadBytes(span);
-    in->Close();
-    endOfFile = qint64(start) + qint64(span) >= fileLength;
+    if (missing) {
+        endOfFile = true;
+        return;
+    }
+    endOfFile = bytes.size() <= qint64(span);
+    if (!endOfFile)
+        bytes.truncate(span);
     if (!bytes.isEmpty())
         data = std::make_unique<MemoryBlock>(bytes);
 }
 
 BinaryStream* cDiskCacheChunk::getStream()
 {
-    lastUsed = Clocks::Microseconds();
+    stampUse();
     if (!data)
         return nullptr;
     auto stream = std::make_shared<BinaryStream>(*data);

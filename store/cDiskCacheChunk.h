@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <QtGlobal>
+#include <list>
 #include <memory>
 
 class cDiskCacheChunk {
@@ -28,7 +29,9 @@ public:
     // Streams opened on this block and not yet given back: its users. The
     // cache never evicts a block that has one.
     QList<BinaryStream*> InUseStreams;
-    // Monotonic microseconds of the load or the last getStream.
+    // Monotonic microseconds of the load or the last getStream, strictly
+    // increasing across all blocks: no two blocks share a stamp, so the
+    // cache's recency order is the order of these stamps.
     double lastUsed = 0;
     quint32 offsetStart = 0;
     quint32 offsetEnd = 0;
@@ -65,6 +68,13 @@ public:
     qint64 byteCount() const { return data ? data->Size() : 0; }
     bool holds(qint64 offset) const { return offset >= offsetStart && offset < offsetEnd; }
 
+    // The block's place in the cache's recency list while the cache lists
+    // it (kept by diskCache only).
+    std::list<cDiskCacheChunk*>::iterator recencyPos;
+    bool inRecency = false;
+
 private:
+    void stampUse();
+
     QList<std::shared_ptr<BinaryStream>> m_ownedStreams;
 };

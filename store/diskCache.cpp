@@ -5,12 +5,13 @@
 #include "platform/Baton.h"
 #include "platform/cSemaphore.h"
 #include "platform/cThread.h"
+#include "store/OpenUnitFiles.h"
 #include "store/UnitFileFormat.h"
 #include "store/cDatabase.h"
 
 #include <QHash>
 
-#include <algorithm>
+#include <list>
 
 namespace diskCache {
 
@@ -44,15 +45,33 @@ quint32 blockNumber(qint64 offset)
     return quint32(offset / UnitFileFormat::kBlockSize);
 }
 
+// Listed blocks, least recently used first. Every use stamps lastUsed with
+// a strictly increasing value and moves the block to the back, so the front
+// is always the block with the smallest lastUsed: eviction needs no sort.
+// Never destroyed: blocks still listed at exit leave it as they die.
+std::list<cDiskCacheChunk*>& recency = *new std::list<cDiskCacheChunk*>;
+
+void unlinkRecency(cDiskCacheChunk* chunk)
+{
+    if (!chunk->inRecency)
+        return;
+    recency.erase(chunk->recencyPos);
+    chunk->inRecency = false;
+}
+
 void indexBlock(const ChunkRef& chunk)
 {
     blockIndex[chunk->RawFolderitem.get()].insert(blockNumber(chunk->offsetStart), chunk);
+    unlinkRecency(chunk.get());
+    chunk->recencyPos = recency.insert(recency.end(), chunk.get());
+    chunk->inRecency = true;
 }
 
 // Forgets `chunk` if the index names it (a block put on the list from
 // outside is not indexed).
 void unindexBlock(const ChunkRef& chunk)
 {
+    unlinkRecency(chunk.get());
     const auto file = blockIndex.find(chunk->RawFolderitem.get());
     if (file == blockIndex.end())
         return;
@@ -80,23 +99,34 @@ ChunkRef findBlock(const std::shared_ptr<FolderItem>& file, quint32 offset)
     return *entry;
 }
 
-// Evicts until the list has room for one more block. Returns false when
-// every block is in use and nothing could be evicted.
+// Evicts until the list has room for one more block: each time the least
+// recently used block that no stream holds. Returns false when every block
+// is in use and nothing could be evicted.
 bool makeRoom()
 {
     while (ActiveDiskChunks.size() > kChunkLimit) {
-        std::stable_sort(ActiveDiskChunks.begin(), ActiveDiskChunks.end(),
-                         [](const ChunkRef& a, const ChunkRef& b) { return a->lastUsed < b->lastUsed; });
-        bool removed = false;
-        for (qsizetype i = 0; i < ActiveDiskChunks.size(); ++i) {
-            if (ActiveDiskChunks.at(i)->InUseStreams.isEmpty()) {
-                removeBlockAt(i);
-                removed = true;
+        cDiskCacheChunk* victim = nullptr;
+        for (cDiskCacheChunk* chunk : recency) {
+            if (chunk->InUseStreams.isEmpty()) {
+                victim = chunk;
                 break;
             }
         }
-        if (!removed)
+        if (!victim)
             return false;
+        // The victim is found without sorting; taking it off the list is
+        // one pointer scan (the list keeps its addition order for readers).
+        qsizetype at = -1;
+        for (qsizetype j = ActiveDiskChunks.size() - 1; j >= 0; --j) {
+            if (ActiveDiskChunks.at(j).get() == victim) {
+                at = j;
+                break;
+            }
+        }
+        if (at >= 0)
+            removeBlockAt(at);
+        else
+            unlinkRecency(victim);
     }
     return true;
 }
@@ -229,7 +259,13 @@ void ClearDiskCache(const std::shared_ptr<FolderItem>& file)
 {
     try {
         PermitGuard permit;
+        // The descriptor goes with the blocks: whoever drops them may be
+        // about to replace the file.
+        OpenUnitFiles::dropRead(file.get());
         if (!file) {
+            for (cDiskCacheChunk* chunk : recency)
+                chunk->inRecency = false;
+            recency.clear();
             ActiveDiskChunks.clear();
             blockIndex.clear();
             return;
@@ -254,5 +290,20 @@ void ClearDiskCache(const cDatabase* unit)
     if (unit->MyDataFolderitem)
         ClearDiskCache(unit->MyDataFolderitem);
 }
+
+namespace detail {
+
+void touched(cDiskCacheChunk* chunk)
+{
+    if (chunk->inRecency)
+        recency.splice(recency.end(), recency, chunk->recencyPos);
+}
+
+void forget(cDiskCacheChunk* chunk)
+{
+    unlinkRecency(chunk);
+}
+
+}  // namespace detail
 
 }  // namespace diskCache

@@ -24,8 +24,9 @@ namespace diskCache {
 
 using ChunkRef = std::shared_ptr<cDiskCacheChunk>;
 
-// The cached blocks, oldest addition first; eviction re-sorts by lastUsed.
-// Read it freely, but change it only through the functions below: they keep
+// The cached blocks, oldest addition first. Eviction drops the least
+// recently used block that no stream holds (smallest lastUsed), found through
+// a recency list kept beside this one. Read it freely, but change it only through the functions below: they keep
 // an index by file and block number beside it, and a block added from
 // outside is never found by getDiskBlock.
 extern QList<ChunkRef> ActiveDiskChunks;
@@ -76,5 +77,12 @@ public:
     PermitGuard(const PermitGuard&) = delete;
     PermitGuard& operator=(const PermitGuard&) = delete;
 };
+
+namespace detail {
+// Kept by cDiskCacheChunk: a listed block was used (moves to the recent end
+// of the recency list) or is being destroyed.
+void touched(cDiskCacheChunk* chunk);
+void forget(cDiskCacheChunk* chunk);
+}  // namespace detail
 
 }  // namespace diskCache

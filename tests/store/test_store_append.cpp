@@ -2,6 +2,8 @@
 // notifications an append sends, and the faults of a failed node write.
 
 #include "StoreTestSupport.h"
+
+#include "store/OpenUnitFiles.h"
 #include "store/UnitStatistics.h"
 #include "tests/store/FakeStoreLinks.h"
 #include "tests/support/UnitEventLog.h"
@@ -92,7 +94,44 @@ TEST_F(AppendTest, FirstValueWritesRecordAndNodeZero)
     ASSERT_TRUE(unit->FirstRecordDate.has_value());
     EXPECT_EQ(unit->FirstRecordDate->TotalSeconds(), kT0);
     EXPECT_EQ(unit->CurrentValue(), 1);
-    EXPECT_FALSE(unit->DataStream);  // closed again
+    // The record is on disk (above) and the files stay open for the next
+    // append, in the bounded set.
+    EXPECT_TRUE(unit->DataStream && unit->IndexStream);
+    EXPECT_TRUE(OpenUnitFiles::isKept(unit.get()));
+}
+
+// Units' files stay open between appends, at most the bound at once: the
+// least recently appended unit is closed first, and appending to it again
+// reopens it without losing or doubling a record.
+TEST_F(AppendTest, OpenFilesAreBoundedAndClosedLeastRecentlyUsedFirst)
+{
+    OpenUnitFiles::setBound(2);
+    std::vector<std::unique_ptr<cDatabase>> units;
+    for (double id : {11.0, 12.0, 13.0})
+        units.push_back(loadUnit(id));
+    units[0]->AppendDatapoint(kT0, 1, false);
+    units[1]->AppendDatapoint(kT0, 2, false);
+    units[0]->AppendDatapoint(kT0 + 1, 3, false);  // 11 is now the most recent
+    units[2]->AppendDatapoint(kT0, 4, false);      // closes 12
+    EXPECT_TRUE(units[0]->DataStream);
+    EXPECT_FALSE(units[1]->DataStream);
+    EXPECT_FALSE(units[1]->IndexStream);
+    EXPECT_TRUE(units[2]->DataStream);
+    EXPECT_EQ(OpenUnitFiles::keptCount(), 2);
+    units[1]->AppendDatapoint(kT0 + 1, 5, false);  // reopens 12, closes 11
+    EXPECT_FALSE(units[0]->DataStream);
+    EXPECT_EQ(recordsOnDisk(11), (std::vector<Record>{{kT0, 1}, {kT0 + 1, 3}}));
+    EXPECT_EQ(recordsOnDisk(12), (std::vector<Record>{{kT0, 2}, {kT0 + 1, 5}}));
+    EXPECT_EQ(recordsOnDisk(13), (std::vector<Record>{{kT0, 4}}));
+    // Anyone else who opens the files owns them: the set never closes them.
+    units[2]->ReOpenFiles();
+    EXPECT_FALSE(OpenUnitFiles::isKept(units[2].get()));
+    units[0]->AppendDatapoint(kT0 + 2, 6, false);
+    EXPECT_TRUE(units[2]->DataStream);
+    // A unit that goes away leaves the set.
+    units[1].reset();
+    EXPECT_EQ(OpenUnitFiles::keptCount(), 1);
+    OpenUnitFiles::setBound(0);
 }
 
 TEST_F(AppendTest, SameDateOverwritesOrIgnoresAndEarlierDateIsRefused)

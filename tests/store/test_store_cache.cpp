@@ -4,10 +4,14 @@
 
 #include "StoreTestSupport.h"
 
+#include "store/OpenUnitFiles.h"
 #include "store/cCacheStream.h"
 
 #include <QRandomGenerator>
 
+#include <QSet>
+
+#include <algorithm>
 #include <functional>
 
 using namespace storetest;
@@ -116,6 +120,83 @@ TEST_F(CacheTest, EvictionSparesBlocksInUseAndLogsWhenAllAre)
     EXPECT_TRUE(diskCache::ActiveDiskChunks.contains(held[0]));
     for (size_t i = 0; i < held.size(); ++i)
         held[i]->releaseStream(streams[i]);
+}
+
+// The kept set under a random workload of misses, hits, holds and releases
+// matches what sorting the whole list by lastUsed and dropping the first
+// block without a user keeps.
+TEST_F(CacheTest, EvictionKeepsWhatSortingByLastUseKeeps)
+{
+    diskCache::kChunkLimit = 6;
+    auto f = fileWith(QStringLiteral("wide"), 8000 * 24);
+    QList<diskCache::ChunkRef> shadow;
+    std::vector<std::pair<diskCache::ChunkRef, BinaryStream*>> holds;
+    QRandomGenerator rng(1404);
+    for (int step = 0; step < 3000; ++step) {
+        const quint32 block = rng.bounded(24);
+        const bool listed = std::any_of(shadow.begin(), shadow.end(), [&](const diskCache::ChunkRef& c) {
+            return c->offsetStart == block * 8000;
+        });
+        if (!listed) {
+            while (shadow.size() > diskCache::kChunkLimit) {
+                std::stable_sort(shadow.begin(), shadow.end(),
+                                 [](const diskCache::ChunkRef& a, const diskCache::ChunkRef& b) {
+                                     return a->lastUsed < b->lastUsed;
+                                 });
+                const auto free = std::find_if(shadow.begin(), shadow.end(),
+                                               [](const diskCache::ChunkRef& c) { return c->InUseStreams.isEmpty(); });
+                if (free == shadow.end())
+                    break;
+                shadow.erase(free);
+            }
+        }
+        diskCache::ChunkRef chunk = diskCache::getDiskBlock(f, block * 8000);
+        ASSERT_TRUE(chunk);
+        if (!listed)
+            shadow.append(chunk);
+        const quint32 action = rng.bounded(10);
+        if (action < 4) {
+            chunk->releaseStream(chunk->getStream());  // a read: a use
+        } else if (action < 5 && holds.size() < 4) {
+            holds.emplace_back(chunk, chunk->getStream());
+        } else if (action < 7 && !holds.empty()) {
+            const size_t k = rng.bounded(quint32(holds.size()));
+            holds[k].first->releaseStream(holds[k].second);
+            holds.erase(holds.begin() + qsizetype(k));
+        }
+        QSet<cDiskCacheChunk*> kept, expected;
+        for (const auto& c : diskCache::ActiveDiskChunks)
+            kept.insert(c.get());
+        for (const auto& c : shadow)
+            expected.insert(c.get());
+        ASSERT_EQ(kept, expected) << "step " << step;
+    }
+    for (auto& [chunk, stream] : holds)
+        chunk->releaseStream(stream);
+}
+
+// Cold blocks are read through descriptors kept open, at most the bound at
+// once; dropping a file's blocks drops its descriptor, so a file made anew
+// in its place is read afresh, not through the old one.
+TEST_F(CacheTest, ColdReadsUseBoundedDescriptorsDroppedWithTheBlocks)
+{
+    OpenUnitFiles::setBound(2);
+    auto a = fileWith(QStringLiteral("ra"), 100);
+    auto b = fileWith(QStringLiteral("rb"), 100);
+    auto c = fileWith(QStringLiteral("rc"), 100);
+    for (const auto& f : {a, b, c})
+        ASSERT_TRUE(diskCache::getDiskBlock(f, 0));
+    EXPECT_EQ(OpenUnitFiles::openReadCount(), 2);
+
+    diskCache::ClearDiskCache(a);
+    QFile::remove(a->NativePath());
+    writeAll(a->NativePath(), QByteArray(40, '\x7f'));
+    auto fresh = diskCache::getDiskBlock(a, 0);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->byteCount(), 40);
+    EXPECT_TRUE(fresh->endOfFile);
+    EXPECT_EQ(fresh->data->Bytes().at(0), '\x7f');
+    OpenUnitFiles::setBound(0);
 }
 
 TEST_F(CacheTest, CacheSwitchedOffKeepsNothing)

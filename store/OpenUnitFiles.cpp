@@ -1,0 +1,206 @@
+#include "store/OpenUnitFiles.h"
+
+#include "platform/FolderItem.h"
+#include "store/cDatabase.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <list>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace OpenUnitFiles {
+
+namespace {
+
+int boundOverride = 0;
+
+int descriptorShare()
+{
+    if (boundOverride > 0)
+        return boundOverride;
+    static const int share = [] {
+        rlimit limit{};
+        if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+            return 256;
+        return int(std::clamp<rlim_t>(limit.rlim_cur / 8, 1, 256));
+    }();
+    return share;
+}
+
+// Least recently used first. A lookup finds the entry through the hash; a
+// use moves it to the back; the front is closed when the set is full.
+template <class Key, class Value>
+class RecencySet {
+public:
+    struct Entry {
+        Key key;
+        Value value;
+    };
+    Entry* find(Key key)
+    {
+        const auto it = m_where.constFind(key);
+        if (it == m_where.cend())
+            return nullptr;
+        m_order.splice(m_order.end(), m_order, *it);
+        return &m_order.back();
+    }
+    bool contains(Key key) const { return m_where.contains(key); }
+    Entry& add(Key key, Value value)
+    {
+        m_where.insert(key, m_order.insert(m_order.end(), Entry{key, value}));
+        return m_order.back();
+    }
+    bool remove(Key key, Value* removed = nullptr)
+    {
+        const auto it = m_where.find(key);
+        if (it == m_where.end())
+            return false;
+        if (removed)
+            *removed = (*it)->value;
+        m_order.erase(*it);
+        m_where.erase(it);
+        return true;
+    }
+    bool takeOldest(Entry& out)
+    {
+        if (m_order.empty())
+            return false;
+        out = m_order.front();
+        m_where.remove(out.key);
+        m_order.pop_front();
+        return true;
+    }
+    int size() const { return int(m_order.size()); }
+    std::list<Entry>& entries() { return m_order; }
+    void clear()
+    {
+        m_order.clear();
+        m_where.clear();
+    }
+
+private:
+    std::list<Entry> m_order;
+    QHash<Key, typename std::list<Entry>::iterator> m_where;
+};
+
+struct ReadFile {
+    int fd = -1;
+    // Keeps the reference object, and with it its address, alive while the
+    // descriptor is keyed by it.
+    std::shared_ptr<FolderItem> file;
+};
+
+RecencySet<const FolderItem*, ReadFile>& reads()
+{
+    static auto* set = new RecencySet<const FolderItem*, ReadFile>;
+    return *set;
+}
+
+RecencySet<cDatabase*, bool>& units()
+{
+    static auto* set = new RecencySet<cDatabase*, bool>;
+    return *set;
+}
+
+}  // namespace
+
+void setBound(int bound)
+{
+    boundOverride = bound;
+}
+
+int unitBound()
+{
+    return descriptorShare();
+}
+
+int readBound()
+{
+    return descriptorShare();
+}
+
+bool readAt(const std::shared_ptr<FolderItem>& file, qint64 offset, qint64 count, QByteArray& out, bool& missing)
+{
+    missing = false;
+    out.clear();
+    auto* entry = reads().find(file.get());
+    int fd = entry ? entry->value.fd : -1;
+    if (fd < 0) {
+        fd = ::open(file->NativePath().toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            missing = errno == ENOENT || errno == ENOTDIR;
+            return missing;
+        }
+        RecencySet<const FolderItem*, ReadFile>::Entry dropped;
+        while (reads().size() >= readBound() && reads().takeOldest(dropped))
+            ::close(dropped.value.fd);
+        reads().add(file.get(), ReadFile{fd, file});
+    }
+    out.resize(count);
+    qint64 got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(fd, out.data() + got, size_t(count - got), off_t(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            out.clear();
+            return false;
+        }
+        got += n;
+        // A regular file reads short only at its end: no second call to
+        // learn that.
+        if (n == 0 || n < count - (got - n))
+            break;
+    }
+    out.resize(got);
+    return true;
+}
+
+void dropRead(const FolderItem* file)
+{
+    if (!file) {
+        for (auto& entry : reads().entries())
+            ::close(entry.value.fd);
+        reads().clear();
+        return;
+    }
+    ReadFile removed;
+    if (reads().remove(file, &removed))
+        ::close(removed.fd);
+}
+
+int openReadCount()
+{
+    return reads().size();
+}
+
+void keepOpen(cDatabase* unit)
+{
+    if (units().find(unit))
+        return;
+    RecencySet<cDatabase*, bool>::Entry oldest;
+    while (units().size() >= unitBound() && units().takeOldest(oldest))
+        oldest.key->CloseFiles();
+    units().add(unit, true);
+}
+
+void forget(cDatabase* unit)
+{
+    units().remove(unit);
+}
+
+bool isKept(const cDatabase* unit)
+{
+    return units().contains(const_cast<cDatabase*>(unit));
+}
+
+int keptCount()
+{
+    return units().size();
+}
+
+}  // namespace OpenUnitFiles

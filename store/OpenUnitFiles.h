@@ -1,0 +1,57 @@
+#pragma once
+// The bounded set of unit files the store keeps open, so that appends and
+// cold block reads cost no open, close or stat each.
+//
+// Two kinds of member, each with its own bound, least recently used closed
+// first:
+// - read descriptors of data files, keyed by the unit's data-file reference
+//   object (the same identity the block cache uses), for cold block reads
+//   with one pread each;
+// - units whose data and index streams an append left open: the next append
+//   goes straight to them. A unit leaves the set when anything else opens or
+//   closes its files (that caller owns them until its CloseFiles), and the
+//   set closes the least recently appended unit's files when it is full.
+//
+// Whoever replaces, renames over or deletes a data file drops its read
+// descriptor (diskCache::ClearDiskCache does, as it drops the blocks) and
+// closes the unit's streams (cDatabase::CloseFiles), so that nothing keeps
+// reading or writing a file that is no longer the unit's.
+//
+// Durability is unchanged: every append still hands its bytes to the system
+// before it returns, so a completed write survives a crash of the program.
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <memory>
+
+class FolderItem;
+class cDatabase;
+
+namespace OpenUnitFiles {
+
+// Units whose files may stay open at once, and read descriptors at once:
+// each min(256, RLIMIT_NOFILE / 8), so the whole set stays under half the
+// process's descriptor limit (a unit holds two descriptors).
+int unitBound();
+int readBound();
+// Replaces both bounds (0 restores them); for tests of the closing order.
+void setBound(int bound);
+
+// Reads up to `count` bytes at `offset` of `file` with one system call once
+// the descriptor is open. `missing` is set when the file does not exist.
+// Returns false (errno set) when the file exists but cannot be read.
+bool readAt(const std::shared_ptr<FolderItem>& file, qint64 offset, qint64 count, QByteArray& out, bool& missing);
+// Closes the read descriptor of `file` (null: of every file).
+void dropRead(const FolderItem* file);
+int openReadCount();
+
+// An append leaves the unit's streams open: it joins (or moves to the recent
+// end of) the set, closing the least recently appended unit when full.
+void keepOpen(cDatabase* unit);
+// The unit's streams are someone else's now, or closed: it leaves the set.
+void forget(cDatabase* unit);
+bool isKept(const cDatabase* unit);
+int keptCount();
+
+}  // namespace OpenUnitFiles
