@@ -327,7 +327,7 @@ TEST(PacketDecoding, CompressedPayloadWithOtherFlagBitsInflates)
 // less is handed on with what it yields, and the difference is logged.
 TEST(PacketDecoding, PayloadDeclaredLongerThanItsStreamIsHandedOn)
 {
-    LogCapture log;
+    testsupport::LogCapture log;
     const cTargetCommand p = parse(compressedPacket(50, zlib("hello")));
     ASSERT_TRUE(p.TheData);
     EXPECT_EQ(p.TheData->Bytes(), QByteArray("hello"));

@@ -146,6 +146,14 @@ TEST_F(RemoteQueries, DateRangeQueryAndInfo)
     ASSERT_TRUE(info);
     EXPECT_TRUE(info->DataType.trimmed().isEmpty());
     EXPECT_EQ(info->keyedData->GetIntegerValue(QStringLiteral("count"), -1), 10);
+
+    // A unit without records has no dates to report (not 1904).
+    IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Attic"), kUnitID + 1);
+    const auto empty = ask(request({{"type", "info"}}), kUnitID + 1);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->keyedData->GetIntegerValue(QStringLiteral("count"), -1), 0);
+    EXPECT_FALSE(empty->keyedData->ObjectExists(QStringLiteral("first")));
+    EXPECT_FALSE(empty->keyedData->ObjectExists(QStringLiteral("last")));
 }
 
 // A negative window holds no record and a negative count asks for none:
