@@ -31,7 +31,7 @@ qint64 QueryWindowMinutes(qint64 hours)
     if (hours > limitHours)
         return UnitStatistics::kMaxWindowMinutes + 1;
     if (hours < -limitHours)
-        return -1;
+        return -UnitStatistics::kMaxWindowMinutes - 1;
     return hours * 60;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/Preferences.h"
+#include "core/ProgramVersion.h"
 #include "core/TimeHelpers.h"
 #include "hostlink/HostCommandCodes.h"
 #include "hostlink/QuenstarTargetModule.h"
@@ -110,8 +111,7 @@ void QSSendAuth(const cTargetCommand& request)
 
 qint64 ApplicationMinorVersion()
 {
-    const QStringList parts = QCoreApplication::applicationVersion().split(QLatin1Char('.'));
-    return parts.size() >= 2 ? parts.at(1).toLongLong() : 0;
+    return ProgramVersion::kMinor;
 }
 
 void QSSendSysInfo()

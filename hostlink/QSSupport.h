@@ -46,7 +46,8 @@ void QSSendSysInfo();
 // otherwise its text is held in Globals::startupLogInfo.
 void QSWriteRemoteLog(const QString& message, const QString& colourCode);
 
-// The application's minor version, as the identity reports it.
+// The application's minor version, as the identity reports it: the second
+// number of the build's version (core/ProgramVersion.h).
 qint64 ApplicationMinorVersion();
 
 }  // namespace QSSupport

@@ -214,11 +214,21 @@ void cTargetCommand::ParseFromRawCommand(const QByteArray& raw)
                                      std::to_string(kMaxInflatedLength));
         QByteArray plain;
         const int rc = inflateAtMost(packed, plainLength, plain);
-        if (rc != Z_STREAM_END || plain.size() != qsizetype(plainLength))
+        // A whole stream that yields fewer bytes than declared is handed on
+        // with what it yields: the length field only bounds the output. A
+        // stream that is not zlib, is cut short or runs past the declared
+        // length is refused.
+        if (rc != Z_STREAM_END || plain.size() > qsizetype(plainLength))
             throw TargetCommandError("compressed payload of packet " + Command.toStdString() +
                                      " does not inflate to its declared " + std::to_string(plainLength) +
                                      " bytes (zlib result " + std::to_string(rc) + ", " +
                                      std::to_string(plain.size()) + " bytes)");
+        if (plain.size() < qsizetype(plainLength))
+            Globals::WriteLog(QStringLiteral("compressed payload of packet ") + Command +
+                                  QStringLiteral(" declares %1 plain bytes but inflates to %2; the %2 are used")
+                                      .arg(plainLength)
+                                      .arg(plain.size()),
+                              Globals::kOrdinary);
         TheData = littleEndianBlock(plain);
     } else {
         TheData = littleEndianBlock(slice(raw, p, end));

@@ -4,11 +4,15 @@
 //
 // The cache is trusted only whole. It is checked frame by frame before any
 // unit is touched: a frame that fails its length or checksum, a record whose
-// fields do not add up to its length, an id the catalogue does not hold or
-// an id met twice makes the load delete the cache and read every unit from
-// its files, which are the truth the cache only summarises. The cache is
-// read into memory at once, so nothing in it can make the load allocate
-// more than the file's size.
+// fields do not add up to its length or an id met twice makes the load
+// delete the cache and read every unit from its files, which are the truth
+// the cache only summarises. The cache is read into memory at once, so
+// nothing in it can make the load allocate more than the file's size.
+//
+// A sound record whose id the catalogue lacks is a unit the catalogue lost
+// (a catalogue cut short, or lost with only the cache left): its files are
+// still on disk, and a unit a script made is never reported by the host
+// again, so the unit is recovered under its id, without a name.
 
 #include "core/Log.h"
 #include "core/ProgramState.h"
@@ -129,6 +133,7 @@ struct CachedRecord {
     UnitRef unit;
     qint64 offset;  // of the record, past its frame header
     qint64 length;
+    bool recovered;  // not in the catalogue: entered in the id index when restored
 };
 
 // Checks every frame of a version-3 cache. Empty `why` when the whole cache
@@ -177,11 +182,11 @@ std::vector<CachedRecord> checkFrames(const QByteArray& bytes, QString& why)
             return {};
         }
         const double id = qFromBigEndian<double>(data + start + kRecordIdOffset);
-        const UnitRef unit = gUnitIndexByID->value(id);
-        if (!unit) {
-            why = where() + QStringLiteral(": unit id ") + Format(id, QStringLiteral("#"), QLocale::c()) +
-                  QStringLiteral(" is not in the unit index");
-            return {};
+        UnitRef unit = gUnitIndexByID->value(id);
+        const bool recovered = !unit;
+        if (recovered) {
+            unit = std::make_shared<cDatabase>();
+            unit->UniqueID = id;
         }
         if (seen.contains(id)) {
             why = where() + QStringLiteral(": unit id ") + Format(id, QStringLiteral("#"), QLocale::c()) +
@@ -189,7 +194,7 @@ std::vector<CachedRecord> checkFrames(const QByteArray& bytes, QString& why)
             return {};
         }
         seen.insert(id);
-        records.push_back({unit, start, length});
+        records.push_back({unit, start, length, recovered});
         at = start + length;
         YieldToNextThread();
     }
@@ -197,10 +202,14 @@ std::vector<CachedRecord> checkFrames(const QByteArray& bytes, QString& why)
 }
 
 // Gives every catalogue unit a fresh object with only its id and name, as
-// the catalogue stage made it: what a failed cache restore left behind is
-// dropped. Nothing else holds the units during the load.
-void renewUnits()
+// the catalogue stage made it, and drops the units recovered from the
+// cache: what a failed cache restore left behind is dropped. Nothing else
+// holds the units during the load.
+void renewUnits(const std::vector<CachedRecord>& records)
 {
+    for (const CachedRecord& record : records)
+        if (record.recovered && gUnitIndexByID->value(record.unit->UniqueID) == record.unit)
+            gUnitIndexByID->remove(record.unit->UniqueID);
     QHash<const cDatabase*, UnitRef> renewed;
     for (qsizetype i = 0; i < gUnitIndexByID->size(); ++i) {
         const UnitRef& old = gUnitIndexByID->valueAt(i);
@@ -223,21 +232,16 @@ bool restoreFromRecords(const QByteArray& bytes, const std::vector<CachedRecord>
     // inside it and to add up to its frame's length.
     BinaryStream in(bytes);
     for (const CachedRecord& record : records) {
-        const char* data = bytes.constData() + record.offset;
         try {
+            if (record.recovered)
+                gUnitIndexByID->insert(record.unit->UniqueID, record.unit);
             in.SetPosition(record.offset + kRecordFirstDateOffset);
             record.unit->initFromStartupCache(in);
         } catch (const std::exception& e) {
             why = QStringLiteral("record ") + QString::number(k) + QStringLiteral(": ") + QString::fromUtf8(e.what());
-            renewUnits();
+            renewUnits(records);
             return false;
         }
-        // 0 stands for "no date": a unit without records stays without
-        // dates rather than gaining two in 1904.
-        if (qFromBigEndian<double>(data + kRecordFirstDateOffset) == 0)
-            record.unit->FirstRecordDate.reset();
-        if (qFromBigEndian<double>(data + kRecordLastDateOffset) == 0)
-            record.unit->LastRecordDate.reset();
         if (k % kProgressStep == 0)
             progressValue(k);
         YieldToNextThread();
@@ -331,6 +335,9 @@ void loadData(qint64 storedCount)
         } else {
             unit.loadFromFolder(folder);
         }
+        if (record.recovered)
+            Globals::WriteLog(QStringLiteral("recovering unit \"") + unit.name + QStringLiteral("\" from startup cache"),
+                              Globals::kOrdinary);
         YieldToNextThread();
     }
 }

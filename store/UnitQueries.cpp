@@ -80,10 +80,6 @@ cVemoQuery runQuery(cDatabase& unit, const std::optional<DateValue>& start, cons
 cVemoQuery mostRecent(cDatabase& unit, qint64 count, qint64 endOffset)
 {
     using UnitFileFormat::kRecordSize;
-    if (count < 0)
-        throw RequestLimitException(QStringLiteral("the most recent %1 records of unit \"%2\" were asked for")
-                                        .arg(count)
-                                        .arg(unit.name));
     if (endOffset < 0)
         throw RequestLimitException(QStringLiteral("records of unit \"%1\" ending at byte %2 were asked for")
                                         .arg(unit.name)
@@ -93,6 +89,10 @@ cVemoQuery mostRecent(cDatabase& unit, qint64 count, qint64 endOffset)
     const qint64 length = qMax<qint64>(0, FileOps::LogicalLength(*unit.MyDataFolderitem));
     if (endOffset == 0)
         endOffset = length;
+    // No records asked for: an empty result that starts where it ends (a
+    // start after the end would name no record to page back from).
+    if (count < 0)
+        count = 0;
     // count * 16 must not overflow: a count that reaches back past the
     // first record simply starts there.
     const qint64 start = count > endOffset / kRecordSize ? 0 : endOffset - kRecordSize * count;

@@ -5,8 +5,8 @@
 // the unit or its files; both yield after every record.
 //
 // Both bound what a requester may ask for: a result holds at most
-// kMaxQueryPoints points, and a negative count or offset is refused. Either
-// raises RequestLimitException before anything is read.
+// kMaxQueryPoints points, and a negative offset is refused. Either raises
+// RequestLimitException before anything is read.
 
 #include "platform/DateValue.h"
 #include "store/cVemoQuery.h"
@@ -32,10 +32,11 @@ cVemoQuery runQuery(cDatabase& unit, const std::optional<DateValue>& start, cons
 // Up to `count` records that end at byte `endOffset` of the unit's data
 // file (0: the end of the data). startOffset is where reading began
 // (endOffset - 16 * count, at least 0); the dates are those of the first and
-// last point, none without points. Callers pass 0 or the startOffset of an
-// earlier result to page backwards. Raises RequestLimitException for a
-// negative count or offset and when more than kMaxQueryPoints records would
-// be read.
+// last point, none without points. A count of 0 or less reads nothing and
+// starts at endOffset (or the end of the data). Callers pass 0 or the
+// startOffset of an earlier result to page backwards. Raises
+// RequestLimitException for a negative offset and when more than
+// kMaxQueryPoints records would be read.
 cVemoQuery mostRecent(cDatabase& unit, qint64 count, qint64 endOffset);
 
 }  // namespace UnitQueries

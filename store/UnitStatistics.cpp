@@ -25,11 +25,15 @@ double SystemNow()
 
 namespace {
 
+// A negative window starts after now and so holds no record: the scans then
+// give the harmless answers scripts rely on (the last value, no hits, a duty
+// cycle of 100 or 0 by the last value). Only a length whose 60 * N could
+// not be formed exactly is refused.
 void checkWindow(const cDatabase& unit, qint64 minutes)
 {
-    if (minutes < 0 || minutes > kMaxWindowMinutes)
+    if (minutes < -kMaxWindowMinutes || minutes > kMaxWindowMinutes)
         throw RequestLimitException(QStringLiteral("a window of %1 minutes was asked of unit \"%2\"; "
-                                                   "windows run from 0 to %3 minutes")
+                                                   "windows run from -%3 to %3 minutes")
                                         .arg(minutes)
                                         .arg(unit.name)
                                         .arg(kMaxWindowMinutes));

@@ -18,8 +18,11 @@
 // given back on every path. Only maxValue and minValue change the unit:
 // they set its minMaxTimestamp.
 //
-// N comes from outside, so it is bounded: a negative N or one beyond
-// kMaxWindowMinutes raises RequestLimitException before anything is read.
+// A negative N makes a window that starts after now and holds no record:
+// Average, maxValue and minValue give the last value, hitCount 0, DutyCycle
+// 100 or 0 by the last value. N comes from outside, so it is bounded: one
+// beyond kMaxWindowMinutes either way raises RequestLimitException before
+// anything is read.
 
 #include <QtGlobal>
 #include <functional>

@@ -79,6 +79,14 @@ void cDatabase::ReadDataAtCurrentPosition(double& date, double& value)
 void cDatabase::readSummary()
 {
     const qint64 length = DataStream->Length();
+    if (length < kRecordSize) {
+        // No record, so no dates: a date of 0 seconds would show as 1904.
+        FirstRecordDate.reset();
+        LastRecordDate.reset();
+        mCurrentValue = 0;
+        RecordCount = 0;
+        return;
+    }
     double date = 0;
     double value = 0;
     try {

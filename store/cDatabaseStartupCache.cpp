@@ -49,10 +49,18 @@ void cDatabase::initFromStartupCache(BinaryStream& stream)
             throw EndOfFileException(QStringLiteral("cDatabase"), QStringLiteral("initFromStartupCache"),
                                      QStringLiteral("start-up cache record cut short for unit ") + name);
     };
+    // 0 stands for "no date" (the writer's mark for a unit without
+    // records): such a unit stays without dates rather than gaining two in
+    // 1904, as it is when loaded from its files.
+    const auto dateOrNone = [](double seconds) -> std::optional<DateValue> {
+        if (seconds == 0)
+            return std::nullopt;
+        return DateValue(seconds);
+    };
     need(8);
-    FirstRecordDate = DateValue(stream.ReadDouble());
+    FirstRecordDate = dateOrNone(stream.ReadDouble());
     need(8);
-    LastRecordDate = DateValue(stream.ReadDouble());
+    LastRecordDate = dateOrNone(stream.ReadDouble());
     need(8);
     mCurrentValue = stream.ReadDouble();
     need(4);

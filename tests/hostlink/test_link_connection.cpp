@@ -5,6 +5,7 @@
 #include "HostLinkTestSupport.h"
 
 #include "core/App.h"
+#include "core/ProgramVersion.h"
 #include "platform/Baton.h"
 #include "platform/cThread.h"
 
@@ -36,6 +37,9 @@ TEST_F(LinkConnection, ReadyHandshakeGreetsThenSendsIdentityAndUnitRequest)
 
     const CXMLRef identity = std::get<CXMLRef>(host.received[0]->GetData());
     EXPECT_EQ(identity->GetStringValue(QStringLiteral("Name")), QStringLiteral("Vemo"));
+    // The minor number of the version the build was made with.
+    EXPECT_EQ(identity->GetStringValue(QStringLiteral("Version")),
+              QString::fromLatin1(ProgramVersion::kText).split(QLatin1Char('.')).value(1));
     const double id = identity->GetDoubleValue(QStringLiteral("UniqueID"));
     EXPECT_NE(id, 0);
     // The new id was kept in the preferences and saved with them.

@@ -4,6 +4,7 @@
 
 #include "hostlink/RawTargetCommand.h"
 #include "hostlink/cTargetCommand.h"
+#include "tests/support/TestSupport.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -322,6 +323,19 @@ TEST(PacketDecoding, CompressedPayloadWithOtherFlagBitsInflates)
     EXPECT_TRUE(p.TheData->LittleEndian());
 }
 
+// The declared length only bounds the output: a whole stream that yields
+// less is handed on with what it yields, and the difference is logged.
+TEST(PacketDecoding, PayloadDeclaredLongerThanItsStreamIsHandedOn)
+{
+    testsupport::LogCapture log;
+    const cTargetCommand p = parse(compressedPacket(50, zlib("hello")));
+    ASSERT_TRUE(p.TheData);
+    EXPECT_EQ(p.TheData->Bytes(), QByteArray("hello"));
+    EXPECT_EQ(std::get<QString>(p.GetData()), QStringLiteral("hello"));
+    EXPECT_EQ(p.RawPacketFlags & 2, 2);
+    EXPECT_TRUE(log.containsPart(QStringLiteral("declares 50 plain bytes but inflates to 5")));
+}
+
 TEST(PacketDecoding, BadCompressedPayloadsAreRefusedNotPassedOn)
 {
     const struct {
@@ -329,7 +343,6 @@ TEST(PacketDecoding, BadCompressedPayloadsAreRefusedNotPassedOn)
         QByteArray raw;
     } cases[] = {
         {"garbage stream", compressedPacket(100, QByteArray("not zlib at all"))},
-        {"declared longer than the stream", compressedPacket(50, zlib("hello"))},
         {"declared shorter than the stream", compressedPacket(3, zlib("hello"))},
         {"declared beyond the cap", compressedPacket(0xFFFFFFF0u, zlib("hello"))},
         {"stream cut short", compressedPacket(5, zlib("hello").left(6))},

@@ -146,6 +146,42 @@ TEST_F(RemoteQueries, DateRangeQueryAndInfo)
     ASSERT_TRUE(info);
     EXPECT_TRUE(info->DataType.trimmed().isEmpty());
     EXPECT_EQ(info->keyedData->GetIntegerValue(QStringLiteral("count"), -1), 10);
+
+    // A unit without records has no dates to report (not 1904).
+    IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Attic"), kUnitID + 1);
+    const auto empty = ask(request({{"type", "info"}}), kUnitID + 1);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->keyedData->GetIntegerValue(QStringLiteral("count"), -1), 0);
+    EXPECT_FALSE(empty->keyedData->ObjectExists(QStringLiteral("first")));
+    EXPECT_FALSE(empty->keyedData->ObjectExists(QStringLiteral("last")));
+}
+
+// A negative window holds no record and a negative count asks for none:
+// the answers stand on the last value (9, on), as scripts and clients expect.
+// A window too long to compute is still refused.
+TEST_F(RemoteQueries, NegativeWindowsAndCountsGetHarmlessAnswers)
+{
+    const struct {
+        const char* type;
+        double expected;
+    } cases[] = {{"duty", 100}, {"count", 0}, {"average", 9}, {"min", 9}, {"max", 9}};
+    for (const auto& c : cases) {
+        const auto reply = ask(request({{"type", QLatin1String(c.type)}, {"hours", "-2"}}));
+        ASSERT_TRUE(reply) << c.type;
+        EXPECT_EQ(std::get<double>(reply->GetData()), c.expected) << c.type;
+    }
+    const auto min = ask(request({{"type", "min"}, {"hours", "-2"}}));
+    ASSERT_TRUE(min);
+    EXPECT_EQ(min->keyedData->GetDoubleValue(QStringLiteral("when")), now - 1800);
+
+    const auto recent = ask(request({{"recent", "-3"}}));
+    ASSERT_TRUE(recent);
+    cVemoQuery result;
+    result.LoadFromMemoryBlock(*recent->TheData);
+    EXPECT_TRUE(result.dateCache.empty());
+    EXPECT_FALSE(result.queryStartDate.has_value());
+
+    EXPECT_FALSE(ask(request({{"type", "duty"}, {"hours", "-999999999999"}}), kUnitID, 300));
 }
 
 TEST_F(RemoteQueries, FailedRequestsAreLoggedAndGetNoReply)
@@ -173,7 +209,7 @@ TEST(RemoteQueryWindow, HoursAreConvertedToMinutesWithoutWrapping)
     EXPECT_EQ(QSSupport::QueryWindowMinutes(0), 0);
     EXPECT_LT(QSSupport::QueryWindowMinutes(-1), 0);
     EXPECT_GT(QSSupport::QueryWindowMinutes(std::numeric_limits<qint64>::max()), UnitStatistics::kMaxWindowMinutes);
-    EXPECT_LT(QSSupport::QueryWindowMinutes(std::numeric_limits<qint64>::min()), 0);
+    EXPECT_LT(QSSupport::QueryWindowMinutes(std::numeric_limits<qint64>::min()), -UnitStatistics::kMaxWindowMinutes);
 }
 
 }  // namespace

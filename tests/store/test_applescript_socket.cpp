@@ -117,8 +117,17 @@ TEST_F(ScriptSocketTest, EventsTravelThroughTheSocketAndTheClientPrintsTheReply)
     EXPECT_TRUE(r.err.contains(QLatin1String("did not handle"))) << r.err.toStdString();
     EXPECT_TRUE(log.containsPart(QStringLiteral("unable to find a unit named \"Cellar")));
 
+    // Negative sizes get harmless answers: no records, and the duty cycle
+    // of an empty window by the last value (on).
+    r = run({QStringLiteral("Rcnt"), QStringLiteral("kFor=Kitchen"), QStringLiteral("----:int=-3")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed(), QString());
+    r = run({QStringLiteral("Dtcy"), QStringLiteral("----=Kitchen"), QStringLiteral("kFor:int=-5")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed(), QStringLiteral("100"));
+
     // Failed: a window the statistics refuse; the program answers the next.
-    r = run({QStringLiteral("Dtcy"), QStringLiteral("----=Kitchen"), QStringLiteral("kFor=-5")});
+    r = run({QStringLiteral("Dtcy"), QStringLiteral("----=Kitchen"), QStringLiteral("kFor:int=999999999999")});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains(QLatin1String("RequestLimitException"))) << r.err.toStdString();
     r = run({QStringLiteral("MRnt"), QStringLiteral("----=Kitchen")});

@@ -12,6 +12,7 @@
 #include "store/AppleScriptSupport.h"
 #include "store/OSAComponent.h"
 #include "store/RequestLimitException.h"
+#include "store/UnitStatistics.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -260,11 +261,16 @@ TEST_F(SuiteTest, RecentRecordsComeOldestFirstAsDateAndDoublePairs)
     EXPECT_TRUE(log.containsPart(QStringLiteral("unable to find a unit named \"Attic")));
     EXPECT_TRUE(unknown.ReplyRecord()->params.empty());
 
-    AppleEvent negative = event("Rcnt");
-    negative.SetStringParam(QStringLiteral("kFor"), QStringLiteral("Kitchen"));
-    negative.SetIntegerParam(QStringLiteral("----"), -1);
-    EXPECT_THROW(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Rcnt"), negative),
-                 RequestLimitException);
+    // A count of 0 or less asks for nothing: an empty list.
+    for (const qint64 count : {qint64(0), qint64(-1)}) {
+        SCOPED_TRACE(count);
+        AppleEvent none = event("Rcnt");
+        none.SetStringParam(QStringLiteral("kFor"), QStringLiteral("Kitchen"));
+        none.SetIntegerParam(QStringLiteral("----"), count);
+        EXPECT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Rcnt"), none));
+        ASSERT_NE(directObject(none), nullptr);
+        EXPECT_TRUE(recordsIn(*directObject(none)).empty());
+    }
 }
 
 TEST_F(SuiteTest, QueryRepliesWithTheRecordsBetweenBothDates)
@@ -387,10 +393,22 @@ TEST_F(SuiteTest, DutyCycleOverTheLastMinutes)
     EXPECT_FALSE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Dtcy"), unknown));
     EXPECT_TRUE(log.lines.empty());
 
-    AppleEvent negative = event("Dtcy");
-    negative.SetStringParam(QStringLiteral("----"), QStringLiteral("Porch"));
-    negative.SetIntegerParam(QStringLiteral("kFor"), -5);
-    EXPECT_THROW(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Dtcy"), negative),
+    // A negative window holds no record: 100 when the last value is on
+    // (Kitchen's), 0 when it is off (Porch's).
+    for (const auto& [unit, expected] : {std::pair{"Kitchen", 100.0}, std::pair{"Porch", 0.0}}) {
+        SCOPED_TRACE(unit);
+        AppleEvent negative = event("Dtcy");
+        negative.SetStringParam(QStringLiteral("----"), QLatin1String(unit));
+        negative.SetIntegerParam(QStringLiteral("kFor"), -5);
+        EXPECT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Dtcy"), negative));
+        ASSERT_NE(directObject(negative), nullptr);
+        EXPECT_EQ(numberIn(*directObject(negative)), expected);
+    }
+
+    AppleEvent tooLong = event("Dtcy");
+    tooLong.SetStringParam(QStringLiteral("----"), QStringLiteral("Porch"));
+    tooLong.SetIntegerParam(QStringLiteral("kFor"), -UnitStatistics::kMaxWindowMinutes - 1);
+    EXPECT_THROW(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Dtcy"), tooLong),
                  RequestLimitException);
 }
 

@@ -124,6 +124,9 @@ TEST_F(Queries, MostRecentReadsTheRecordsThatEndAtAnOffset)
         {"start beyond the data", small.get(), &four, 2, 160, 0, 0, 128},
         {"count 0", small.get(), &four, 0, 32, 0, 0, 32},
         {"count 0 at the end", small.get(), &four, 0, 0, 0, 0, 64},
+        // A negative count asks for nothing, like 0.
+        {"negative count", small.get(), &four, -1, 32, 0, 0, 32},
+        {"most negative count at the end", small.get(), &four, std::numeric_limits<qint64>::min(), 0, 0, 0, 64},
         // The start is clamped to the first record; reading still ends at
         // the offset asked for, so a page never repeats the next one.
         {"paging back past the first record", small.get(), &four, 3, 32, 0, 2, 0},
@@ -163,7 +166,6 @@ TEST_F(Queries, SizesFromOutsideAreBounded)
 {
     writeUnitFiles(1, ascending(4));
     auto unit = loadUnit(1);
-    EXPECT_THROW(mostRecent(*unit, -1, 0), RequestLimitException);
     EXPECT_THROW(mostRecent(*unit, 3, -16), RequestLimitException);
 
     // A data file of more records than one result may hold (sparse: no

@@ -121,6 +121,9 @@ TEST_F(StartupCacheTest, ARestartRestoresEveryUnitExactlyAndDeletesTheCache)
     EXPECT_TRUE(again.containsPart(QStringLiteral("no startup cache file found, loading 3 unit databases without "
                                                   "cache.")));
     expectCatalogueHolds(expected);
+    // Loaded from its files, the unit without records has no dates either.
+    EXPECT_FALSE(GetDatabaseByID(103)->FirstRecordDate.has_value());
+    EXPECT_FALSE(GetDatabaseByID(103)->LastRecordDate.has_value());
 }
 
 TEST_F(StartupCacheTest, ACacheCutAtAnyOffsetLoadsTheSameUnits)
@@ -191,8 +194,13 @@ INSTANTIATE_TEST_SUITE_P(
                    c.replace(at, 4, be32(0xFFFFFFF0));
                    return c;
                }},
-        Damage{"unknownId",
-               [](QByteArray c) { return reframed(c, 2, [](QByteArray& r) { r.replace(0, 8, be64(999)); }); }},
+        // A unit the catalogue lacks is recovered only from a sound cache.
+        Damage{"unknownIdBeforeABadChecksum",
+               [](QByteArray c) {
+                   c = reframed(c, 0, [](QByteArray& r) { r.replace(0, 8, be64(999)); });
+                   c[frameAt(c, 2) + 8 + 24] = char(c[frameAt(c, 2) + 8 + 24] ^ 0x40);
+                   return c;
+               }},
         Damage{"sameUnitTwice", [](QByteArray c) { return c + c.mid(frameAt(c, 1), frameAt(c, 2) - frameAt(c, 1)); }},
         Damage{"hugeIndexBound",
                [](QByteArray c) {
@@ -238,21 +246,54 @@ TEST_F(StartupCacheTest, WithoutACatalogueFileNothingIsReadAndTheCacheStays)
     EXPECT_TRUE(Globals::startupLogInfo.last().contains(QStringLiteral("s  data load time: ")));
 }
 
-TEST_F(StartupCacheTest, AnEmptyCatalogueWithACacheFallsBackAndLabelsZeroUnits)
+// Units the catalogue lost (cut short, or emptied) but the cache still
+// carries are recovered under their ids: their files are on disk, and units
+// made by scripts are never reported by the host again.
+TEST_F(StartupCacheTest, CachedUnitsTheCatalogueLacksAreRecoveredUnderTheirIds)
 {
     makeThreeUnits();
+    const auto expected = truth();
     const QByteArray cache = committedCache();
-    writeAll(path(UnitCatalogueFormat::kCatalogueFileName), bytesOf({0xFF, 0xFF, 0xFF, 0xFF}));
-    writeAll(cachePath(), cache);
-    QString label;
-    FakeLoadingProgress window;
-    window.onLabel = [&](const QString& text) { label = text; };
-    LogCapture log;
-    restart(false);
-    EXPECT_EQ(label, QStringLiteral("Loading 0 unit Databases"));
-    EXPECT_EQ(GetDatabaseCount(), 0);
-    EXPECT_TRUE(log.containsPart(QStringLiteral("is not in the unit index")));
-    EXPECT_FALSE(QFile::exists(cachePath()));
+    const QByteArray catalogue = catalogueBytes();
+    const struct {
+        const char* label;
+        QByteArray catalogue;
+        std::vector<double> recovered;
+        QString window;
+    } cases[] = {
+        // A last index of 1: the third entry is no longer read.
+        {"catalogue cut short", be32(1) + catalogue.mid(4), {103}, QStringLiteral("Loading 2 unit Databases")},
+        {"catalogue of no units", bytesOf({0xFF, 0xFF, 0xFF, 0xFF}), {101, 102, 103},
+         QStringLiteral("Loading 0 unit Databases")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeAll(path(UnitCatalogueFormat::kCatalogueFileName), c.catalogue);
+        writeAll(cachePath(), cache);
+        QString label;
+        FakeLoadingProgress window;
+        window.onLabel = [&](const QString& text) { label = text; };
+        LogCapture log;
+        restart(false);
+        EXPECT_EQ(label, c.window);
+        EXPECT_FALSE(QFile::exists(cachePath()));
+        EXPECT_FALSE(log.containsPart(QStringLiteral("startup cache file is damaged")));
+        expectCatalogueHolds(expected);
+        EXPECT_EQ(log.countPart(QStringLiteral("recovering unit \"\" from startup cache")), int(c.recovered.size()));
+        for (double id : c.recovered) {
+            const auto unit = GetDatabaseByID(id);
+            ASSERT_NE(unit, nullptr) << id;
+            // No name in the cache: the unit stands in the id index only.
+            EXPECT_TRUE(unit->name.isEmpty()) << id;
+            for (const auto& [name, named] : IndexSupport::gUnitIndexByName->entries())
+                EXPECT_NE(named, unit) << id;
+            // Its files stay bound: its records are still reachable.
+            ASSERT_TRUE(unit->MyDataFolderitem);
+            EXPECT_EQ(unit->MyDataFolderitem->NativePath(), dataPath(id));
+        }
+        EXPECT_EQ(IndexSupport::gUnitIndexByName->size(), 3 - qsizetype(c.recovered.size()));
+    }
+    EXPECT_EQ(GetDatabaseByID(101)->MyXML->GetIntegerValue(QStringLiteral("ReapDays")), 12);
 }
 
 // A restored unit is bound to its files directly only when both are there

@@ -64,6 +64,13 @@ const WindowCase kWindowCases[] = {
     // Negative values are off and are no hits; 0.5 is on.
     {"negative and fractional values",
      {{T - 500, -1}, {T - 400, 0}, {T - 300, 0.5}}, 10, -0.5 / 3, 1, 0.5, T - 300, -1, T - 500, 300, 50},
+    // A negative window starts after now and holds no record: the last
+    // value stands for it, no hits, and the duty cycle is 100 or 0 by the
+    // last value (the on-time runs back from the start to now).
+    {"negative window, last on",
+     {{T - 500, 3}, {T - 100, 5}}, -10, 5, 0, 5, T - 100, 5, T - 100, 600, 100},
+    {"negative window, last off",
+     {{T - 500, 3}, {T - 100, 0}}, -10, 0, 0, 0, T - 100, 0, T - 100, 0, 0},
     // Three on-intervals of 1.5 s add 3 s, not 4.5 s.
     {"per-interval truncation",
      {{T - 600, 1}, {T - 598.5, 0}, {T - 590, 1}, {T - 588.5, 0}, {T - 580, 1}, {T - 578.5, 0}},
@@ -174,8 +181,8 @@ TEST_F(Statistics, WindowLengthsOutsideTheRangeAreRefusedBeforeReading)
 {
     writeUnitFiles(1, {{T - 100, 1}});
     auto unit = loadUnit(1);
-    for (const qint64 minutes : {qint64(-1), us::kMaxWindowMinutes + 1, std::numeric_limits<qint64>::max(),
-                                 std::numeric_limits<qint64>::min()}) {
+    for (const qint64 minutes : {-us::kMaxWindowMinutes - 1, us::kMaxWindowMinutes + 1,
+                                 std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()}) {
         SCOPED_TRACE(minutes);
         EXPECT_THROW(us::Average(*unit, minutes, fixedClock()), RequestLimitException);
         EXPECT_THROW(us::hitCount(*unit, minutes, fixedClock()), RequestLimitException);
@@ -184,8 +191,9 @@ TEST_F(Statistics, WindowLengthsOutsideTheRangeAreRefusedBeforeReading)
         EXPECT_THROW(us::Runtime(*unit, minutes, fixedClock()), RequestLimitException);
         EXPECT_THROW(us::DutyCycle(*unit, minutes, fixedClock()), RequestLimitException);
     }
-    // The longest window is answered.
+    // The longest windows either way are answered.
     EXPECT_EQ(us::hitCount(*unit, us::kMaxWindowMinutes, fixedClock()), 1);
+    EXPECT_EQ(us::DutyCycle(*unit, -us::kMaxWindowMinutes, fixedClock()), 100);
 }
 
 TEST_F(Statistics, UnitWithoutRecordsFailsEveryWindowStatistic)

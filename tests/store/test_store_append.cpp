@@ -163,6 +163,41 @@ TEST_F(AppendTest, SameDateOverwritesOrIgnoresAndEarlierDateIsRefused)
     EXPECT_EQ(recordsOnDisk(kId).size(), 3u);
 }
 
+// A host that keeps sending stale values must not flood the log: one line
+// per unit a minute, the next one counting those left out; other units are
+// reported on their own.
+TEST_F(AppendTest, RepeatedOutOfSequenceRefusalsAreLoggedOnceAMinuteWithACount)
+{
+    auto unit = loadUnit(kId);
+    auto other = loadUnit(kId + 1, QStringLiteral("Fan"));
+    unit->AppendDatapoint(kT0, 1, false);
+    other->AppendDatapoint(kT0, 1, false);
+    const QString lamp = QStringLiteral("out of sequence date for unit \"Lamp\" ignored.");
+    const QString fan = QStringLiteral("out of sequence date for unit \"Fan\" ignored.");
+
+    LogCapture log;
+    for (int i = 1; i <= 5; ++i)
+        unit->AppendDatapoint(kT0 - i, 3, false);
+    other->AppendDatapoint(kT0 - 1, 3, false);
+    EXPECT_EQ(log.countPart(lamp), 1);
+    EXPECT_EQ(log.countPart(fan), 1);
+    EXPECT_FALSE(log.containsPart(QStringLiteral("more out of sequence")));
+    for (const LogLine& line : log.lines)
+        EXPECT_EQ(line.colour, QStringLiteral("kwBl")) << line.message.toStdString();
+
+    // A minute after the last line the next refusal is logged with the
+    // number of refusals left out meanwhile.
+    unit->outOfSequenceReport.lastLoggedMs -= cDatabase::kOutOfSequenceReportMs;
+    unit->AppendDatapoint(kT0 - 10, 3, false);
+    EXPECT_EQ(log.countPart(lamp), 2);
+    EXPECT_TRUE(log.containsPart(QStringLiteral("(4 more out of sequence dates ignored since the last such line)")));
+    unit->AppendDatapoint(kT0 - 11, 3, false);
+    EXPECT_EQ(log.countPart(lamp), 2);
+
+    // Nothing refused was stored.
+    EXPECT_EQ(recordsOnDisk(kId), (std::vector<Record>{{kT0, 1}}));
+}
+
 TEST_F(AppendTest, IndexNodesAtEveryFiveHundredthRecord)
 {
     for (size_t count : {499u, 500u, 501u, 1000u, 1001u}) {

@@ -235,8 +235,12 @@ TEST_F(FilesTest, StartupCacheRecordsRoundTripOneAfterAnother)
         EXPECT_TRUE(restored.Ready);
         EXPECT_TRUE(restored.indexLoaded);
         EXPECT_EQ(restored.RecordCount, original->RecordCount);
-        EXPECT_EQ(restored.FirstRecordDate->TotalSeconds(), original->FirstRecordDate->TotalSeconds());
-        EXPECT_EQ(restored.LastRecordDate->TotalSeconds(), original->LastRecordDate->TotalSeconds());
+        // The unit without records has no dates on either side.
+        const auto seconds = [](const std::optional<DateValue>& d) {
+            return d ? std::optional<double>(d->TotalSeconds()) : std::nullopt;
+        };
+        EXPECT_EQ(seconds(restored.FirstRecordDate), seconds(original->FirstRecordDate));
+        EXPECT_EQ(seconds(restored.LastRecordDate), seconds(original->LastRecordDate));
         EXPECT_EQ(restored.IndexDate, original->IndexDate);
         EXPECT_FALSE(restored.DataStream);
     }
