@@ -110,6 +110,11 @@ void SaveReapIndex();
 
 void LoadDatabase();
 void CommitAllData();
+// Removes from the database folder the temporary files of saves that a
+// kill cut short (the catalogue's, the reap index's, the start-up cache's
+// and the documents'), logging each. Start-up runs it before the catalogue
+// loads; no save can be under way then.
+void RemoveLeftoverTempFiles();
 
 // ---- what the store tells the catalogue ----
 
