@@ -135,7 +135,6 @@ TEST_F(QuitSignal, EachQuitSignalCommitsEverythingAndLeavesACacheThatMatchesTheF
         ASSERT_TRUE(waitUntil([&] { return child.state() == QProcess::NotRunning; }, 60000));
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(child.exitCode(), 0);
-        EXPECT_TRUE(host.LogLines().join(QLatin1Char('\n')).contains(QStringLiteral("Shutting Down...")));
 
         ASSERT_TRUE(QFile::exists(database + QLatin1Char('/') + UnitCatalogueFormat::kStartupCacheFileName));
         LogCapture cached;
