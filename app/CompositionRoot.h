@@ -8,6 +8,7 @@
 
 class App;
 class AppleEventServer;
+class QuitSignals;
 
 namespace CompositionRoot {
 
@@ -17,5 +18,9 @@ void InstallSubsystems(App& app);
 // Opens the scripts' socket, delivering each event to `app`. Null when it
 // cannot listen (logged). Requests are served once the event loop runs.
 std::unique_ptr<AppleEventServer> OpenScriptAccess(App& app);
+
+// Makes SIGTERM, SIGINT and SIGHUP end the event loop as the Quit command
+// does, so that App::Event_Close runs. Call after the application object.
+std::unique_ptr<QuitSignals> InstallQuitSignals();
 
 }  // namespace CompositionRoot

@@ -1,5 +1,6 @@
 #include "app/CompositionRoot.h"
 #include "core/App.h"
+#include "platform/QuitSignals.h"
 #include "platform/appleevents/AppleEventServer.h"
 #include "platform/cApplication.h"
 #include "platform/cThread.h"
@@ -9,6 +10,9 @@ int main(int argc, char** argv)
     cApplication app(argc, argv);
     App vemo;
     CompositionRoot::InstallSubsystems(vemo);
+    // Before start-up, so that a quit asked for while it runs waits for the
+    // loop and then takes the orderly path.
+    const auto quitSignals = CompositionRoot::InstallQuitSignals();
 
     // Declared after the application so that it goes first and removes its
     // socket file. Requests are served only once the event loop runs.

@@ -187,6 +187,9 @@ public:
     // written or flushed raises. No temporary file is left behind on any
     // path.
     bool SaveToFile(const FolderItem& file) const;
+    // Whether `fileName` is a temporary file of SaveToFile, for any document
+    // name: what a save cut short by a kill leaves behind.
+    static bool IsTempFileName(const QString& fileName);
 
     // ---- Binary and file values ----
     // Both are stored as Base64 in lines of 76 characters.

@@ -25,12 +25,24 @@ std::string describeOpenError(const char* step, const FolderItem& file, int erro
 }
 
 // A replaced document is written first to "working_<clock>_<name>" beside it.
-SafeReplace::TempNamePattern tempNamePattern(const FolderItem& file)
+SafeReplace::TempNamePattern tempNamePattern(const QString& documentName)
 {
-    return {QStringLiteral("working_"), QStringLiteral("#.###"), QStringLiteral("_") + file.Name()};
+    return {QStringLiteral("working_"), QStringLiteral("#.###"), QStringLiteral("_") + documentName};
 }
 
 }  // namespace
+
+bool CXML::IsTempFileName(const QString& fileName)
+{
+    // The document's name follows the clock's digits, its point and "_".
+    const QString prefix = tempNamePattern(QString()).prefix;
+    if (!fileName.startsWith(prefix))
+        return false;
+    const qsizetype point = fileName.indexOf(QLatin1Char('.'), prefix.size());
+    if (point < 0 || point + 2 >= fileName.size() || fileName.at(point + 1) != QLatin1Char('_'))
+        return false;
+    return SafeReplace::IsTempName(fileName, tempNamePattern(fileName.mid(point + 2)));
+}
 
 CXMLLoadResult CXML::loadFromFile(const FolderItem& file)
 {
@@ -98,7 +110,7 @@ bool CXML::SaveToFile(const FolderItem& file) const
         throw RuntimeException("CXML::SaveToFile: " + file.NativePath().toStdString() +
                                " is a folder");
     const SafeReplace::Result saved = SafeReplace::ReplaceFile(
-        file, SafeReplace::TempName(tempNamePattern(file)), [this](BinaryStream& out) { SaveToBinaryData(out); });
+        file, SafeReplace::TempName(tempNamePattern(file.Name())), [this](BinaryStream& out) { SaveToBinaryData(out); });
     // A new document is named as itself in messages: the temporary name
     // means nothing to a reader then.
     const FolderItem written = saved.targetExisted ? saved.temp : file;

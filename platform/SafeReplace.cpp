@@ -84,6 +84,20 @@ QString TempName(const TempNamePattern& pattern)
            pattern.suffix;
 }
 
+bool IsTempName(const QString& fileName, const TempNamePattern& pattern)
+{
+    const bool point = pattern.clockPattern.contains(QLatin1Char('.'));
+    const qsizetype clockLength = fileName.size() - pattern.prefix.size() - pattern.suffix.size() - (point ? 1 : 0);
+    if (clockLength < 1 || !fileName.startsWith(pattern.prefix) || !fileName.endsWith(pattern.suffix))
+        return false;
+    const QStringView clock = QStringView(fileName).mid(pattern.prefix.size(), clockLength);
+    for (const QChar c : clock) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return !point || fileName.at(pattern.prefix.size() + clockLength) == QLatin1Char('.');
+}
+
 const char* StepName(Step step)
 {
     switch (step) {

@@ -35,6 +35,12 @@ struct TempNamePattern {
 // name, so successive replacements never meet each other's temporary file.
 QString TempName(const TempNamePattern& pattern);
 
+// Whether `fileName` is a name TempName(pattern) gives: the prefix, the
+// clock's digits (with the point that `clockPattern` adds, if any), the
+// suffix. Start-up removes such files left by a save a kill cut short; a
+// name that only resembles one is not ours and stays.
+bool IsTempName(const QString& fileName, const TempNamePattern& pattern);
+
 enum class Step {
     None,      // every step succeeded
     Create,    // the temporary file could not be created

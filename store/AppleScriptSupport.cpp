@@ -122,13 +122,13 @@ void writeQueryTextFile(const FolderItem& file, const cVemoQuery& result)
                                out.errorString().toStdString());
 }
 
-bool addData(AppleEvent& event)
+void storeValues(AppleEvent& event)
 {
     const std::shared_ptr<AppleEventDescList> list = event.DescListParam(kDirectObject);
     if (!list || list->Count() < 2) {
         const QString name = UTF8StringParam(event, kDirectObject);
         AddDatapoint(name, event.DoubleParam(kValue), std::nullopt);
-        return true;
+        return;
     }
     const DescBlock raw = DescListToAEDesc(*list);
     const qint64 n = list->Count();
@@ -142,6 +142,20 @@ bool addData(AppleEvent& event)
         YieldToNextThread();
     }
     KillAEDesc(raw);
+}
+
+// New names are saved together, once per event, and before the reply: a
+// script told its values were stored finds their units in the catalogue
+// after a crash, and a failing list keeps the units it made.
+bool addData(AppleEvent& event)
+{
+    try {
+        storeValues(event);
+    } catch (...) {
+        IndexSupport::FlushPendingSaves();
+        throw;
+    }
+    IndexSupport::FlushPendingSaves();
     return true;
 }
 

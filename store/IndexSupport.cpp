@@ -17,6 +17,8 @@
 #include "store/StoreLinks.h"
 #include "store/UnitEvents.h"
 
+#include <utility>
+
 using namespace UnitCatalogueFormat;
 
 namespace IndexSupport {
@@ -29,6 +31,8 @@ bool gIndexHasChanges = false;
 namespace {
 
 bool gSavePending = false;
+// Units were created since the last flush: the unit list is told once.
+bool gUnitListChangePending = false;
 
 // Units taken out of the catalogue while code may still run on them.
 std::vector<UnitRef>& retiredUnits()
@@ -51,8 +55,8 @@ void requireCatalogue(const char* operation)
         throw RuntimeException(std::string("IndexSupport.") + operation + ": the unit catalogue is not loaded");
 }
 
-// Renames and re-keys come in bursts (a host's unit list); one save after
-// the burst carries them all.
+// Renames, re-keys and new units come in bursts (a host's unit list, a
+// script's list of names); one save after the burst carries them all.
 void requestSave()
 {
     gIndexHasChanges = true;
@@ -208,9 +212,10 @@ UnitRef MakeNewDatabaseWithName(const QString& name, double id)
 {
     requireCatalogue("MakeNewDatabaseWithName");
     UnitRef unit = EnterNewUnit(name, id);
-    SaveIndex();
-    SaveReapIndex();
-    UnitEvents::RaiseUnitListChanged();
+    // Saving both files per name made a list of n new names cost n whole
+    // rewrites of each; the burst is saved once when this turn ends.
+    gUnitListChangePending = true;
+    requestSave();
     return unit;
 }
 
@@ -308,6 +313,7 @@ void ResetCatalogue()
     gUnitIndexByID = std::make_unique<UnitsByID>();
     gUnitIndexByName = std::make_unique<UnitsByName>();
     gSavePending = false;
+    gUnitListChangePending = false;
     retiredUnits().clear();
 }
 
@@ -319,6 +325,8 @@ void FlushPendingSaves()
     SaveIndex();
     if (gReapIndex)
         SaveReapIndex();
+    if (std::exchange(gUnitListChangePending, false))
+        UnitEvents::RaiseUnitListChanged();
 }
 
 std::vector<UnitRewriter>& unitRewriters()

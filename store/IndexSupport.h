@@ -59,7 +59,10 @@ UnitRef GetDatabaseByName(const QString& name);
 UnitRef GetDatabaseByIndex(qint64 position);
 qint64 GetDatabaseCount();
 
-// Creates, enters and saves a unit (and its reap-index entry of 30 days).
+// Creates and enters a unit (and its reap-index entry of 30 days). The
+// catalogue and the reap index are saved, and the unit list told, once for
+// all units made in one main-thread turn, when the turn ends (or at an
+// earlier FlushPendingSaves).
 // Id 0 takes a new id from the unique microsecond clock, never one the
 // catalogue holds; an explicit id the catalogue already holds is refused
 // with a RuntimeException. Errors of the unit's files pass to the caller,
@@ -92,8 +95,9 @@ void ValidateAndRebuild(std::function<void(bool completed)> finished = {});
 // Empties both dictionaries (creating them) and forgets pending saves. The
 // start-up load begins with it; tests use it for a clean catalogue.
 void ResetCatalogue();
-// Saves the catalogue and the reap index now when a rename or re-key asked
-// for a save that has not run yet.
+// Saves the catalogue and the reap index now when a rename, re-key or new
+// unit asked for a save that has not run yet, and tells the unit list of
+// new units.
 void FlushPendingSaves();
 
 // ---- the legacy reap index ----
@@ -110,6 +114,11 @@ void SaveReapIndex();
 
 void LoadDatabase();
 void CommitAllData();
+// Removes from the database folder the temporary files of saves that a
+// kill cut short (the catalogue's, the reap index's, the start-up cache's
+// and the documents'), logging each. Start-up runs it before the catalogue
+// loads; no save can be under way then.
+void RemoveLeftoverTempFiles();
 
 // ---- what the store tells the catalogue ----
 

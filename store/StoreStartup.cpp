@@ -19,7 +19,11 @@ public:
         diskCache::kChunkLimit = chunkLimit;
         diskCache::drawRenderTimes = drawRenderTimes;
     }
-    void loadDatabase() override { IndexSupport::LoadDatabase(); }
+    void loadDatabase() override
+    {
+        IndexSupport::RemoveLeftoverTempFiles();
+        IndexSupport::LoadDatabase();
+    }
     void loadReapIndex() override { IndexSupport::LoadReapIndex(); }
     void initMetaData() override { metadata::initMetaData(); }
     void validateAndRebuild(std::function<void(bool completed)> finished) override

@@ -12,11 +12,13 @@
 #include "store/AppleScriptSupport.h"
 #include "store/OSAComponent.h"
 #include "store/RequestLimitException.h"
+#include "store/UnitEvents.h"
 #include "store/UnitStatistics.h"
 
 #include <QFile>
 #include <QtEndian>
 
+#include <cerrno>
 #include <cstring>
 
 using namespace cattest;
@@ -199,6 +201,47 @@ TEST_F(SuiteTest, AddDataStoresEachNameAndValueNow)
             EXPECT_TRUE(log.containsPart(QStringLiteral("creating new entry for ") + name)) << name.toStdString();
         EXPECT_EQ(log.countPart(QStringLiteral("creating new entry for ")), c.created.size());
     }
+}
+
+TEST_F(SuiteTest, AddDataSavesItsNewNamesOnceAndBeforeItReplies)
+{
+    AppleEventDescList list;
+    for (int i = 0; i < 40; ++i) {
+        list.AppendString(QStringLiteral("Sensor ") + QString::number(i));
+        list.AppendDouble(i);
+    }
+    list.AppendString(QStringLiteral("Kitchen"));
+    list.AppendDouble(5);
+    // Both files exist, so each save is one exchange.
+    IndexSupport::gIndexHasChanges = true;
+    IndexSupport::SaveIndex();
+    IndexSupport::SaveReapIndex();
+    int replacements = 0;
+    FileOps::SetExchangeCallForTesting([&](const QString&, const QString&) {
+        ++replacements;
+        return EINVAL;  // renamed over instead
+    });
+    int rebuilt = 0;
+    QObject listWindow;
+    QObject::connect(&UnitEvents::instance(), &UnitEvents::unitListChanged, &listWindow, [&] { ++rebuilt; });
+    AppleEvent e = event("AdDt");
+    e.SetDescListParam(QStringLiteral("----"), list);
+    EXPECT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("AdDt"), e));
+
+    // On return, before any later turn: the catalogue and the reap index were
+    // each replaced once and hold every new name.
+    EXPECT_EQ(replacements, 2);
+    EXPECT_EQ(rebuilt, 1);
+    const QByteArray catalogue = catalogueBytes();
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray name = "Sensor " + QByteArray::number(i);
+        EXPECT_TRUE(catalogue.contains(char(name.size()) + name)) << i;
+    }
+    spinEventLoop(20);
+    EXPECT_EQ(replacements, 2);
+    EXPECT_EQ(rebuilt, 1);
+    restart(false);
+    EXPECT_EQ(IndexSupport::GetDatabaseCount(), 42);
 }
 
 TEST_F(SuiteTest, AddDataThatFailsHalfWayKeepsTheValuesStoredBefore)

@@ -173,19 +173,37 @@ TEST_F(CatalogueTest, AnExplicitIdTheCatalogueHoldsIsRefused)
     EXPECT_EQ(GetDatabaseCount(), 1);
 }
 
-TEST_F(CatalogueTest, CreationSavesBothFilesAndTellsTheUnitList)
+TEST_F(CatalogueTest, CreationSavesBothFilesAndTellsTheUnitListOncePerTurn)
 {
     int rebuilt = 0;
     QObject listWindow;
     QObject::connect(&UnitEvents::instance(), &UnitEvents::unitListChanged, &listWindow, [&] { ++rebuilt; });
-    makeUnit(QStringLiteral("Lamp"), 5);
+    IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Lamp"), 5);
+    spinEventLoop(20);
     EXPECT_EQ(rebuilt, 1);
     EXPECT_EQ(catalogueBytes(), bytesOf({0, 0, 0, 0, 4, 'L', 'a', 'm', 'p', 0x40, 0x14, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(reapBytes(), bytesOf({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x14, 0x40, 0x1E, 0, 0, 0}));
+
+    // Many units made in one turn: each file is replaced once when the turn
+    // ends, and the unit list hears of them once.
+    int replacements = 0;
+    FileOps::SetExchangeCallForTesting([&](const QString&, const QString&) {
+        ++replacements;
+        return EINVAL;  // renamed over instead
+    });
+    for (int i = 0; i < 50; ++i)
+        IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Fan ") + QString::number(i), 10 + i);
+    EXPECT_EQ(rebuilt, 1);
+    EXPECT_EQ(replacements, 0);
+    spinEventLoop(20);
+    EXPECT_EQ(rebuilt, 2);
+    EXPECT_EQ(replacements, 2);
     // Replaced through temporary files, none of which is left behind.
-    makeUnit(QStringLiteral("Fan"), 6);
     for (const QString& f : folderFiles())
         EXPECT_FALSE(f.startsWith(QStringLiteral("working_"))) << f.toStdString();
+    restart(false);
+    EXPECT_EQ(GetDatabaseCount(), 51);
+    EXPECT_EQ(IndexSupport::gReapIndex->value(59), 30);
 }
 
 TEST_F(CatalogueTest, SaveIndexWritesNothingBeforeAChange)

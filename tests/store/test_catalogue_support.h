@@ -66,7 +66,10 @@ protected:
     {
         if (!records.empty())
             writeUnitFiles(id, records);
-        return IndexSupport::MakeNewDatabaseWithName(name, id);
+        IndexSupport::UnitRef unit = IndexSupport::MakeNewDatabaseWithName(name, id);
+        // As when the main-thread turn that made it ends.
+        IndexSupport::FlushPendingSaves();
+        return unit;
     }
 
     // The program quits and starts again on the same folder.

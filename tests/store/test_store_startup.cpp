@@ -7,6 +7,9 @@
 #include "store/diskCache.h"
 #include "tests/core/AppTestFixture.h"
 
+#include <QDir>
+#include <QFile>
+
 namespace {
 
 // The block cache's settings go back to their defaults with the rest of the
@@ -51,6 +54,49 @@ TEST_F(StoreStartupTest, PreferencesSetTheCacheAtStartUp)
         EXPECT_EQ(diskCache::kChunkLimit, c.limit);
         EXPECT_EQ(diskCache::drawRenderTimes, c.drawTimes);
     }
+}
+
+TEST_F(StoreStartupTest, LeftoverTemporaryFilesOfInterruptedSavesAreRemovedAndLookAlikesStay)
+{
+    const struct {
+        const char* name;
+        bool removed;
+    } files[] = {
+        {"working_1717171717171717._Vemo Index.Vemoi", true},
+        {"working_1717171717171718._Vemo ReapIndex.Vemoi", true},
+        {"working_1717171717171719_startup cache", true},
+        {"working_1717171717171720._Preferences", true},
+        {"working_1717171717171721._1717000000000000.vemd", true},
+        // Not shapes a save gives: the user's, or another program's.
+        {"working_notes.txt", false},
+        {"working_._Vemo Index.Vemoi", false},
+        {"working_1717171717171722_Vemo Index.Vemoi", false},
+        {"working_17x._Preferences", false},
+        {"working_1717171717171724.", false},
+        {"my working_1717171717171725._Preferences", false},
+        {"working_1717171717171726_startup cache.bak", false},
+        {"Working_1717171717171727_startup cache", false},
+    };
+    startAgainWithPreferences([](CXML&) {});
+    for (const auto& f : files)
+        writeFile(defaultFolder() + QLatin1Char('/') + QLatin1String(f.name), "left");
+    // A folder is never removed, whatever its name.
+    ASSERT_TRUE(QDir().mkpath(defaultFolder() + QStringLiteral("/working_1717171717171728_startup cache")));
+
+    LogCapture log;
+    StoreStartup::Install(app);
+    app.Event_Open();
+
+    for (const auto& f : files) {
+        EXPECT_EQ(QFile::exists(defaultFolder() + QLatin1Char('/') + QLatin1String(f.name)), !f.removed) << f.name;
+        EXPECT_EQ(log.containsPart(QStringLiteral("removed the temporary file left by an interrupted save: ") +
+                                   QLatin1String(f.name)),
+                  f.removed)
+            << f.name;
+    }
+    EXPECT_TRUE(QDir(defaultFolder() + QStringLiteral("/working_1717171717171728_startup cache")).exists());
+    // The preferences themselves were read, not taken for a leftover.
+    EXPECT_TRUE(QFile::exists(defaultFolder() + QStringLiteral("/Preferences")));
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+// Start-up removal of the temporary files that safe replacements leave when
+// the process dies between creating one and renaming or removing it. Nothing
+// reads them: the file they were to replace is whole, old or new. Only our
+// own name shapes are touched; anything else in the folder belongs to the
+// user.
+
+#include "core/CXML.h"
+#include "core/Log.h"
+#include "core/ProgramState.h"
+#include "platform/SafeReplace.h"
+#include "store/IndexSupport.h"
+#include "store/UnitCatalogueFormat.h"
+
+#include <cstring>
+
+namespace IndexSupport {
+
+namespace {
+
+bool isLeftover(const QString& name)
+{
+    using namespace UnitCatalogueFormat;
+    for (const SafeReplace::TempNamePattern* pattern :
+         {&kCatalogueTempName, &kReapIndexTempName, &kStartupCacheTempName}) {
+        if (SafeReplace::IsTempName(name, *pattern))
+            return true;
+    }
+    return CXML::IsTempFileName(name);
+}
+
+}  // namespace
+
+void RemoveLeftoverTempFiles()
+{
+    const FolderItem folder = Globals::gDatabaseFolder;
+    if (folder.IsNull() || !folder.IsFolder())
+        return;
+    for (const FolderItem& item : folder.Children()) {
+        const QString name = item.Name();
+        if (item.IsFolder() || !isLeftover(name))
+            continue;
+        if (const int error = item.Delete(); error != 0)
+            Globals::WriteLog(QStringLiteral("unable to remove the temporary file left by an interrupted save: ") +
+                                  name + QStringLiteral(" (") + QString::fromUtf8(std::strerror(error)) +
+                                  QStringLiteral(")"),
+                              Globals::kOrdinary);
+        else
+            Globals::WriteLog(QStringLiteral("removed the temporary file left by an interrupted save: ") + name,
+                              Globals::kOrdinary);
+    }
+}
+
+}  // namespace IndexSupport

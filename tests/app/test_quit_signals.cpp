@@ -1,0 +1,158 @@
+// The whole program asked to quit by a signal while a host streams unit
+// changes to it: the quit is the orderly one (goodbye, commit, start-up
+// cache), however the signal is repeated.
+
+#include "tests/store/test_catalogue_support.h"
+#include "tests/support/FakeHost.h"
+
+#include "core/CXML.h"
+#include "store/UnitCatalogueFormat.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <csignal>
+#include <map>
+
+namespace {
+
+using namespace cattest;
+
+#ifdef VEMO_PROGRAM
+
+class QuitSignal : public StoreTest {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        ASSERT_TRUE(home.isValid());
+        for (const char* sub : {"config", "data/Vemo", "run"})
+            ASSERT_TRUE(QDir().mkpath(home.filePath(QLatin1String(sub))));
+        QFile::setPermissions(home.filePath(QStringLiteral("run")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        database = home.filePath(QStringLiteral("data/Vemo"));
+    }
+
+    void TearDown() override
+    {
+        if (child.state() != QProcess::NotRunning) {
+            child.kill();
+            child.waitForFinished(5000);
+        }
+        StoreTest::TearDown();
+    }
+
+    // Starts the program with its folders in `home`, pointed at `host`.
+    void startChild(const FakeHost& host)
+    {
+        CXML preferences;
+        preferences.SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
+        preferences.SetIntegervalue(QStringLiteral("QSPort"), host.Port());
+        preferences.SetIntegervalue(QStringLiteral("DatabaseVersion"), 2);
+        ASSERT_TRUE(preferences.SaveToFile(FolderItem(database + QStringLiteral("/Preferences"))));
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.setStandardOutputFile(QProcess::nullDevice());
+        child.start(QStringLiteral(VEMO_PROGRAM), {});
+        ASSERT_TRUE(child.waitForStarted(10000));
+    }
+
+    // Every unit of the child's folder as a new start loads it.
+    std::map<double, Summary> loadUnits()
+    {
+        diskCache::ClearDiskCache(static_cast<const cDatabase*>(nullptr));
+        IndexSupport::gUnitIndexByID.reset();
+        IndexSupport::gUnitIndexByName.reset();
+        Globals::gDatabaseFolder = FolderItem(database);
+        IndexSupport::LoadDatabase();
+        std::map<double, Summary> out;
+        for (qint64 i = 1; i <= IndexSupport::GetDatabaseCount(); ++i) {
+            auto unit = IndexSupport::GetDatabaseByIndex(i);
+            out[unit->UniqueID] = summaryOf(*unit);
+        }
+        return out;
+    }
+
+    QTemporaryDir home;
+    QString database;
+    QProcess child;
+};
+
+QString activityAt(int second)
+{
+    return QDateTime(QDate(2024, 5, 6), QTime(10, 0)).addSecs(second).toString(QStringLiteral("M/d/yyyy H:mm:ss"));
+}
+
+TEST_F(QuitSignal, EachQuitSignalCommitsEverythingAndLeavesACacheThatMatchesTheFiles)
+{
+    const struct {
+        const char* name;
+        int first;
+        int second;  // sent during the quit; 0 for none
+    } cases[] = {
+        {"SIGTERM", SIGTERM, 0},
+        {"SIGINT, then SIGTERM during the quit", SIGINT, SIGTERM},
+        {"SIGHUP twice", SIGHUP, SIGHUP},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(database).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(database));
+        FakeHost host;
+        host.units = {{11, QStringLiteral("Hall"), 0.0, activityAt(0)},
+                      {12, QStringLiteral("Porch"), 0.0, activityAt(0)},
+                      {13, QStringLiteral("Garage"), 0.0, activityAt(0)}};
+        startChild(host);
+        ASSERT_TRUE(waitUntil([&] { return host.Count(QStringLiteral("Sysm"), QStringLiteral("RULs")) > 0; }, 30000));
+
+        // The host streams changes; the signal comes in the middle of them.
+        int second = 1;
+        const auto stream = [&](int lists) {
+            for (int i = 0; i < lists && child.state() == QProcess::Running; ++i, ++second) {
+                for (FakeHost::Unit& u : host.units) {
+                    u.value = double(second % 17) + u.id;
+                    u.lastActivity = activityAt(second);
+                }
+                host.SendUnitList(host.units);
+                spinEventLoop(2);
+            }
+        };
+        stream(150);
+        ASSERT_EQ(::kill(pid_t(child.processId()), c.first), 0);
+        stream(3);
+        if (c.second != 0)
+            ::kill(pid_t(child.processId()), c.second);
+        stream(20);
+        ASSERT_TRUE(waitUntil([&] { return child.state() == QProcess::NotRunning; }, 60000));
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0);
+
+        ASSERT_TRUE(QFile::exists(database + QLatin1Char('/') + UnitCatalogueFormat::kStartupCacheFileName));
+        LogCapture cached;
+        const auto fromCache = loadUnits();
+        EXPECT_TRUE(cached.containsPart(QStringLiteral("valid startup cache file found, fast loading 3 unit database "
+                                                       "records.")));
+        const auto fromFiles = loadUnits();
+        ASSERT_EQ(fromCache.size(), 3u);
+        EXPECT_EQ(fromCache, fromFiles);
+        for (const auto& [id, summary] : fromFiles)
+            EXPECT_GT(summary.count, 10u) << id;
+        for (const QString& f : QDir(database).entryList(QDir::Files))
+            EXPECT_FALSE(f.startsWith(QStringLiteral("working_"))) << f.toStdString();
+    }
+}
+
+#else
+TEST(QuitSignal, NeedsTheProgram) { GTEST_SKIP() << "the Vemo program is not built"; }
+#endif
+
+}  // namespace
