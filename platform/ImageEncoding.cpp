@@ -81,11 +81,16 @@ QByteArray EncodePNG(const QImage& image)
     if (image.isNull())
         return {};
     const bool alpha = image.hasAlphaChannel();
-    // Qt's conversions give the byte order PNG stores (R, G, B[, A]) and
-    // undo premultiplication exactly for the values a premultiplied image
-    // can hold.
-    const QImage rows = image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    const qsizetype rowBytes = qsizetype(rows.width()) * (alpha ? 4 : 3);
+    // Charts arrive as RGB32 and are read as they are (no copy); other
+    // formats go through Qt's conversion, which undoes premultiplication
+    // exactly for the values a premultiplied image can hold. Each row is
+    // then laid out in PNG's byte order (R, G, B[, A], filter byte first)
+    // in one reused buffer: a whole converted copy of a large picture costs
+    // more in fresh pages than the conversion itself.
+    const QImage rows = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const int channels = alpha ? 4 : 3;
+    std::vector<char> row(1 + size_t(rows.width()) * size_t(channels));
+    row[0] = kFilterNone;
 
     z_stream zs{};
     if (deflateInit2(&zs, kLevel, Z_DEFLATED, MAX_WBITS, kMemLevel, Z_DEFAULT_STRATEGY) != Z_OK)
@@ -93,7 +98,7 @@ QByteArray EncodePNG(const QImage& image)
     deflateTune(&zs, kGoodLength, kMaxInsert, kNiceLength, kMaxChain);
 
     QByteArray out;
-    out.reserve(rowBytes * rows.height() / 8 + 256);
+    out.reserve(qsizetype(row.size()) * rows.height() / 8 + 256);
     out.append(kSignature, sizeof kSignature);
     char header[kHeaderBytes];
     qToBigEndian(quint32(rows.width()), header);
@@ -108,8 +113,16 @@ QByteArray EncodePNG(const QImage& image)
     zs.avail_out = uInt(chunk.size());
     bool ok = true;
     for (int y = 0; y < rows.height() && ok; ++y) {
-        ok = deflateInto(zs, &kFilterNone, 1, false, chunk, out)
-             && deflateInto(zs, reinterpret_cast<const char*>(rows.constScanLine(y)), rowBytes, false, chunk, out);
+        const auto* pixel = reinterpret_cast<const QRgb*>(rows.constScanLine(y));
+        char* to = row.data() + 1;
+        for (int x = 0; x < rows.width(); ++x, to += channels) {
+            to[0] = char(qRed(pixel[x]));
+            to[1] = char(qGreen(pixel[x]));
+            to[2] = char(qBlue(pixel[x]));
+            if (alpha)
+                to[3] = char(qAlpha(pixel[x]));
+        }
+        ok = deflateInto(zs, row.data(), qsizetype(row.size()), false, chunk, out);
     }
     ok = ok && deflateInto(zs, nullptr, 0, true, chunk, out);
     deflateEnd(&zs);
