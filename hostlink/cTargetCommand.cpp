@@ -5,9 +5,8 @@
 #include "hostlink/HostCommandCodes.h"
 #include "hostlink/RawTargetCommand.h"
 #include "platform/BinaryStream.h"
+#include "platform/ImageEncoding.h"
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
@@ -319,13 +318,7 @@ void cTargetCommand::SetDataFromJPEG(const QImage& picture, int quality)
     DataType = kTypeJPEG;
     if (picture.isNull())
         throw NilObjectException("cTargetCommand.SetDataFromJPEG: no picture");
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(quality);
-    writer.write(picture);
-    TheData = std::make_shared<MemoryBlock>(bytes);
+    TheData = std::make_shared<MemoryBlock>(ImageEncoding::EncodeJPEG(picture, quality));
 }
 
 void cTargetCommand::SetDataFromMemoryBlock(const std::shared_ptr<MemoryBlock>& block)
