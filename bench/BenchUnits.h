@@ -1,0 +1,41 @@
+#pragma once
+// A unit on files written directly (records of one-step dates), loaded as
+// the catalogue loads it at start-up; shared by the store benchmarks.
+
+#include "core/ProgramState.h"
+#include "store/cDatabase.h"
+
+#include <QFile>
+#include <QString>
+#include <QtEndian>
+#include <memory>
+
+namespace benchunits {
+
+// `count` records from `start`, `step` seconds apart, values cycling 1, 0, 0.
+inline QByteArray makeRecords(qint64 count, double start, double step)
+{
+    QByteArray bytes(qsizetype(count) * 16, '\0');
+    for (qint64 i = 0; i < count; ++i) {
+        qToBigEndian(start + double(i) * step, bytes.data() + i * 16);
+        qToBigEndian(double(i % 3 == 0), bytes.data() + i * 16 + 8);
+    }
+    return bytes;
+}
+
+// The unit `id` of Globals::gDatabaseFolder on those bytes; its index is
+// built as it loads.
+inline std::unique_ptr<cDatabase> makeUnit(double id, const QByteArray& bytes)
+{
+    QFile f(Globals::gDatabaseFolder.Child(cDatabase::DataFileName(id)).NativePath());
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    f.close();
+    auto unit = std::make_unique<cDatabase>();
+    unit->UniqueID = id;
+    unit->name = QStringLiteral("bench %1").arg(id);
+    unit->loadFromFolder(Globals::gDatabaseFolder);
+    return unit;
+}
+
+}  // namespace benchunits
