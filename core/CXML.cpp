@@ -53,6 +53,23 @@ void CXML::rebuildIndex()
 
 const QString* CXML::findValue(const QString& key) const
 {
+    // Reads of a small document by an ASCII key (every append reads a
+    // unit's settings this way) compare in place: folding the key would
+    // allocate a copy for each key with a capital. An ASCII key folds one to
+    // one, so comparing it ignoring case with the folded keys finds exactly
+    // the entry the folded key would.
+    if (!m_index) {
+        bool ascii = true;
+        for (const QChar c : key)
+            ascii = ascii && c.unicode() < 0x80;
+        if (ascii) {
+            for (const Entry& e : m_entries) {
+                if (e.folded.size() == key.size() && QStringView(e.folded).compare(key, Qt::CaseInsensitive) == 0)
+                    return &e.value;
+            }
+            return nullptr;
+        }
+    }
     const qsizetype at = findEntry(foldKey(key));
     return at < 0 ? nullptr : &m_entries[size_t(at)].value;
 }
