@@ -65,13 +65,15 @@ TEST_F(FilesTest, NewUnitCreatesEmptyFilesAndNoSettingsFile)
 
 TEST_F(FilesTest, SummaryComesFromTheFirstAndLastRecords)
 {
+    // A unit without records has no dates at all (not 1904).
     struct Case {
         std::vector<Record> records;
-        double first, last, current;
+        std::optional<double> first, last;
+        double current;
         quint32 count;
     };
     const std::vector<Case> cases = {
-        {{}, 0, 0, 0, 0},
+        {{}, std::nullopt, std::nullopt, 0, 0},
         {{{kT0, 4}}, kT0, kT0, 4, 1},
         {{{kT0, 4}, {kT0 + 9, 6}}, kT0, kT0 + 9, 6, 2},  // 32 bytes; last record at 16..31
     };
@@ -79,8 +81,11 @@ TEST_F(FilesTest, SummaryComesFromTheFirstAndLastRecords)
         SCOPED_TRACE(c.records.size());
         writeUnitFiles(kId, c.records);
         auto unit = loadUnit(kId);
-        EXPECT_EQ(unit->FirstRecordDate->TotalSeconds(), c.first);
-        EXPECT_EQ(unit->LastRecordDate->TotalSeconds(), c.last);
+        const auto seconds = [](const std::optional<DateValue>& d) {
+            return d ? std::optional<double>(d->TotalSeconds()) : std::nullopt;
+        };
+        EXPECT_EQ(seconds(unit->FirstRecordDate), c.first);
+        EXPECT_EQ(seconds(unit->LastRecordDate), c.last);
         EXPECT_EQ(unit->CurrentValue(), c.current);
         EXPECT_EQ(unit->RecordCount, c.count);
     }
