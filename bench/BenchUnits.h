@@ -3,14 +3,27 @@
 // the catalogue loads it at start-up; shared by the store benchmarks.
 
 #include "core/ProgramState.h"
+#include "platform/FolderItem.h"
 #include "store/cDatabase.h"
+#include "store/diskCache.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QString>
 #include <QtEndian>
 #include <memory>
 
 namespace benchunits {
+
+// A database folder of its own for the run, with the block cache on.
+struct BenchFolder {
+    QTemporaryDir dir;
+    BenchFolder()
+    {
+        Globals::gDatabaseFolder = FolderItem(dir.path());
+        diskCache::diskCacheEnabled = true;
+    }
+};
 
 // `count` records from `start`, `step` seconds apart, values cycling 1, 0, 0.
 inline QByteArray makeRecords(qint64 count, double start, double step)

@@ -30,9 +30,7 @@ volatile double gSink;
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    Globals::gDatabaseFolder = FolderItem(dir.path());
-    diskCache::diskCacheEnabled = true;
+    benchunits::BenchFolder folder;
     auto unit = benchunits::makeUnit(1, benchunits::makeRecords(kRecords, kStart, 60));
     const double end = kStart + double(kRecords - 1) * 60;
     const UnitStatistics::Clock now = [end] { return end; };

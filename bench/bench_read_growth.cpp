@@ -52,9 +52,7 @@ double readAll(cDatabase& unit, qint64 expected, bool& complete)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    Globals::gDatabaseFolder = FolderItem(dir.path());
-    diskCache::diskCacheEnabled = true;
+    benchunits::BenchFolder folder;
 
     const qint64 sizes[] = {86'400, 864'000, 8'640'000};
     const int rounds[] = {20, 5, 3};

@@ -6,6 +6,7 @@
 //   and swapping them.
 // Target: each at most 3 times its memory read.
 
+#include "BenchUnits.h"
 #include "core/ProgramState.h"
 #include "platform/Baton.h"
 #include "platform/Clocks.h"
@@ -32,29 +33,6 @@ constexpr double kTarget = 3.0;
 constexpr double kStart = 3.6e9;
 
 volatile double gSink;
-
-QByteArray makeRecords(int count, double step)
-{
-    QByteArray bytes(qsizetype(count) * 16, '\0');
-    for (int i = 0; i < count; ++i) {
-        qToBigEndian(kStart + i * step, bytes.data() + qsizetype(i) * 16);
-        qToBigEndian(double(i % 3 == 0), bytes.data() + qsizetype(i) * 16 + 8);
-    }
-    return bytes;
-}
-
-std::unique_ptr<cDatabase> makeUnit(const QTemporaryDir& dir, double id, const QByteArray& bytes)
-{
-    QFile f(dir.path() + QLatin1Char('/') + cDatabase::DataFileName(id));
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-    f.close();
-    auto unit = std::make_unique<cDatabase>();
-    unit->UniqueID = id;
-    unit->name = QStringLiteral("bench %1").arg(id);
-    unit->loadFromFolder(Globals::gDatabaseFolder);  // builds the index
-    return unit;
-}
 
 double memoryRound(const QByteArray& bytes)
 {
@@ -125,14 +103,14 @@ int main(int argc, char** argv)
     Globals::gDatabaseFolder = FolderItem(dir.path());
 
     constexpr int kYear = 525600;
-    const QByteArray yearBytes = makeRecords(kYear, 60);
-    auto year = makeUnit(dir, 1, yearBytes);
+    const QByteArray yearBytes = benchunits::makeRecords(kYear, kStart, 60);
+    auto year = benchunits::makeUnit(1, yearBytes);
     const DateValue from(kStart);
     const DateValue to(kStart + 60.0 * (kYear - 1));
 
     constexpr int kDay = 86400;
-    const QByteArray dayBytes = makeRecords(kDay, 1);
-    auto day = makeUnit(dir, 2, dayBytes);
+    const QByteArray dayBytes = benchunits::makeRecords(kDay, kStart, 1);
+    auto day = benchunits::makeUnit(2, dayBytes);
     const double dayNow = kStart + kDay - 1;
     const UnitStatistics::Clock clock = [dayNow] { return dayNow; };
     const qint64 expectedHits = (kDay + 2) / 3;

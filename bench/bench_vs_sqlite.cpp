@@ -77,15 +77,13 @@ double storeRound(double id, bool& ok)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    Globals::gDatabaseFolder = FolderItem(dir.path());
-    diskCache::diskCacheEnabled = true;
+    benchunits::BenchFolder folder;
 
     double bestStore = 1e18, bestSqlite = 1e18;
     bool ok = true;
     for (int r = 0; r < kRounds; ++r) {
         bool roundOk = false;
-        bestSqlite = std::min(bestSqlite, sqliteRound(dir.filePath(QStringLiteral("round%1.sqlite").arg(r)), roundOk));
+        bestSqlite = std::min(bestSqlite, sqliteRound(folder.dir.filePath(QStringLiteral("round%1.sqlite").arg(r)), roundOk));
         ok = ok && roundOk;
         bestStore = std::min(bestStore, storeRound(r + 1, roundOk));
         ok = ok && roundOk;
