@@ -15,6 +15,7 @@
 // Target: the chart at most 0.8 times rrdtool at each size. Without rrdtool
 // installed the benchmark says so and ends successfully.
 
+#include "BenchUnits.h"
 #include "bench/DayChart.h"
 #include "core/ProgramState.h"
 #include "platform/Baton.h"
@@ -159,13 +160,11 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    QTemporaryDir dir;
-    Globals::gDatabaseFolder = FolderItem(dir.path());
+    benchunits::BenchFolder folder;
+    QTemporaryDir& dir = folder.dir;
     {
-        cDatabase unit;
-        unit.UniqueID = 1;
-        unit.name = QStringLiteral("bench");
-        unit.loadFromFolder(Globals::gDatabaseFolder);
+        auto made = benchunits::makeUnit(1, QByteArray());
+        cDatabase& unit = *made;
         for (int i = 0; i < daychart::kPoints; ++i)
             unit.AppendDatapoint(kStoreStart + i, daychart::sample(i), false);
         unit.Flush();

@@ -3,6 +3,7 @@
 // process on the same folder, interleaved, and the best round of each is
 // compared. Target: at most 1.5 times the plain append.
 
+#include "BenchUnits.h"
 #include "core/ProgramState.h"
 #include "platform/BinaryStream.h"
 #include "platform/Clocks.h"
@@ -54,14 +55,11 @@ double storeRound(cDatabase& unit, double& date)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    Globals::gDatabaseFolder = FolderItem(dir.path());
+    benchunits::BenchFolder folder;
     // A reader keeps the end block cached, as a shown graph does.
-    cDatabase unit;
-    unit.UniqueID = 1;
-    unit.name = QStringLiteral("bench");
-    unit.loadFromFolder(Globals::gDatabaseFolder);
-    const FolderItem plain(dir.path() + QStringLiteral("/plain.Vemod"));
+    auto made = benchunits::makeUnit(1, QByteArray());
+    cDatabase& unit = *made;
+    const FolderItem plain(folder.dir.path() + QStringLiteral("/plain.Vemod"));
     BinaryStream::Create(plain)->Close();
 
     double plainDate = 3.0e9;
