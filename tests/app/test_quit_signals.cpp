@@ -127,10 +127,14 @@ TEST_F(QuitSignal, EachQuitSignalCommitsEverythingAndLeavesACacheThatMatchesTheF
             }
         };
         stream(150);
-        ASSERT_EQ(::kill(pid_t(child.processId()), c.first), 0);
+        // Taken once: a child that has already ended reports 0, and kill(0)
+        // would signal this test's whole process group.
+        const pid_t pid = pid_t(child.processId());
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(::kill(pid, c.first), 0);
         stream(3);
-        if (c.second != 0)
-            ::kill(pid_t(child.processId()), c.second);
+        if (c.second != 0 && child.state() != QProcess::NotRunning)
+            ::kill(pid, c.second);
         stream(20);
         ASSERT_TRUE(waitUntil([&] { return child.state() == QProcess::NotRunning; }, 60000));
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
