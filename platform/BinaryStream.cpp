@@ -17,51 +17,63 @@ namespace {
 
 thread_local int t_lastOpenError = 0;
 
-int currentErrno(int fallback)
-{
-    return errno != 0 ? errno : fallback;
-}
-
-// Opens `path` with POSIX open() so that a refusal carries its errno, and
-// hands the descriptor to a QFile for buffered I/O.
-std::unique_ptr<QFile> openFile(const QString& path, int flags, QIODevice::OpenMode mode)
+// Opens `path` with POSIX open() so that a refusal carries its errno.
+// Returns the descriptor, or -1 with t_lastOpenError set.
+int openFile(const QString& path, int flags)
 {
     if (path.isEmpty()) {
         t_lastOpenError = ENOENT;
-        return nullptr;
+        return -1;
     }
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), flags | O_CLOEXEC, 0666);
+    int fd;
+    do {
+        fd = ::open(native.constData(), flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         t_lastOpenError = errno;
-        return nullptr;
+        return -1;
     }
     struct stat st;
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         t_lastOpenError = S_ISDIR(st.st_mode) ? EISDIR : errno;
         ::close(fd);
-        return nullptr;
-    }
-    auto file = std::make_unique<QFile>();
-    if (!file->open(fd, mode, QFileDevice::AutoCloseHandle)) {
-        t_lastOpenError = EIO;
-        ::close(fd);
-        return nullptr;
+        return -1;
     }
     t_lastOpenError = 0;
-    return file;
+    return fd;
+}
+
+// Bytes read ahead of a small read; larger reads go straight to the caller.
+constexpr qint64 kReadAhead = 16384;
+// A pending run of writes is handed to the OS once it grows this large.
+constexpr size_t kPendingLimit = 65536;
+
+// Reads up to `count` bytes at `offset`; fewer only at the end of the file
+// or on an error (which reads as the end, as a short read always has).
+qint64 preadAll(int fd, char* out, qint64 count, qint64 offset)
+{
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(fd, out + done, size_t(count - done), off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    return done;
 }
 
 }  // namespace
 
 std::unique_ptr<BinaryStream> BinaryStream::Open(const FolderItem& file, bool write)
 {
-    auto qfile = write ? openFile(file.NativePath(), O_RDWR, QIODevice::ReadWrite)
-                       : openFile(file.NativePath(), O_RDONLY, QIODevice::ReadOnly);
-    if (!qfile)
+    const int fd = openFile(file.NativePath(), write ? O_RDWR : O_RDONLY);
+    if (fd < 0)
         return nullptr;
     std::unique_ptr<BinaryStream> s(new BinaryStream());
-    s->m_file = std::move(qfile);
+    s->m_fd = fd;
     s->m_path = file.NativePath().toStdString();
     s->m_writable = write;
     return s;
@@ -69,11 +81,11 @@ std::unique_ptr<BinaryStream> BinaryStream::Open(const FolderItem& file, bool wr
 
 std::unique_ptr<BinaryStream> BinaryStream::Create(const FolderItem& file)
 {
-    auto qfile = openFile(file.NativePath(), O_RDWR | O_CREAT | O_TRUNC, QIODevice::ReadWrite);
-    if (!qfile)
+    const int fd = openFile(file.NativePath(), O_RDWR | O_CREAT | O_TRUNC);
+    if (fd < 0)
         return nullptr;
     std::unique_ptr<BinaryStream> s(new BinaryStream());
-    s->m_file = std::move(qfile);
+    s->m_fd = fd;
     s->m_path = file.NativePath().toStdString();
     s->m_writable = true;
     return s;
@@ -103,8 +115,8 @@ bool BinaryStream::IsOpen() const { return !m_closed; }
 
 qint64 BinaryStream::Position() const
 {
-    if (m_file)
-        return m_file->pos();
+    if (isFile())
+        return m_filePos;
     return m_memPos;
 }
 
@@ -114,8 +126,8 @@ void BinaryStream::SetPosition(qint64 position)
         position = 0;
     if (m_closed)
         return;
-    if (m_file)
-        m_file->seek(position);
+    if (isFile())
+        m_filePos = position;
     else
         m_memPos = position;
 }
@@ -124,8 +136,14 @@ qint64 BinaryStream::Length() const
 {
     if (m_closed)
         return 0;
-    if (m_file)
-        return m_file->size();
+    if (isFile()) {
+        // What is pending counts: it is the stream's data, not yet the OS's.
+        const qint64 pendingEnd = m_pending.empty() ? 0 : m_pendingStart + qint64(m_pending.size());
+        struct stat st;
+        if (::fstat(m_fd, &st) != 0)
+            return pendingEnd;
+        return std::max<qint64>(st.st_size, pendingEnd);
+    }
     return m_block->Size();
 }
 
@@ -135,18 +153,16 @@ void BinaryStream::SetLength(qint64 length)
         throw IOException("BinaryStream::SetLength: stream is not open for writing", EBADF);
     if (length < 0)
         throw IOException("BinaryStream::SetLength: negative length", EINVAL);
-    if (m_file) {
-        errno = 0;
-        if (!m_file->resize(length))
-            throw IOException("BinaryStream::SetLength: cannot resize " +
-                                  m_path,
-                              currentErrno(EIO));
-        // QFile may still hold bytes it read ahead from before the cut, and a
-        // forward seek inside them would read them back as if they were still
-        // in the file. A seek backwards is the one thing that drops them.
-        const qint64 position = m_file->pos();
-        m_file->seek(position + 1);
-        m_file->seek(position);
+    if (isFile()) {
+        flushPending();
+        dropReadAhead();
+        int rc;
+        do {
+            rc = ::ftruncate(m_fd, off_t(length));
+        } while (rc != 0 && errno == EINTR);
+        if (rc != 0)
+            throw IOException("BinaryStream::SetLength: cannot resize " + m_path + ": " + std::strerror(errno),
+                              errno);
     } else {
         m_block->SetSize(length);
     }
@@ -163,9 +179,25 @@ qint64 BinaryStream::readRaw(char* out, qint64 count)
 {
     if (m_closed || count <= 0)
         return 0;
-    if (m_file) {
-        const qint64 got = m_file->read(out, count);
-        return got < 0 ? 0 : got;
+    if (isFile()) {
+        // A read sees what this stream wrote before it.
+        if (!m_pending.empty())
+            flushPending();
+        qint64 got;
+        if (m_readLength > 0 && m_filePos >= m_readStart && m_filePos + count <= m_readStart + m_readLength) {
+            std::memcpy(out, m_readAhead.data() + (m_filePos - m_readStart), size_t(count));
+            got = count;
+        } else if (count >= kReadAhead) {
+            got = preadAll(m_fd, out, count, m_filePos);
+        } else {
+            m_readAhead.resize(size_t(kReadAhead));
+            m_readStart = m_filePos;
+            m_readLength = preadAll(m_fd, m_readAhead.data(), kReadAhead, m_filePos);
+            got = std::min(count, m_readLength);
+            std::memcpy(out, m_readAhead.data(), size_t(got));
+        }
+        m_filePos += got;
+        return got;
     }
     const qint64 size = m_block->Size();
     if (m_memPos >= size)
@@ -182,13 +214,17 @@ void BinaryStream::writeRaw(const char* data, qint64 count)
         throw IOException("BinaryStream: write to a stream that is not open for writing", EBADF);
     if (count <= 0)
         return;
-    if (m_file) {
-        errno = 0;
-        const qint64 put = m_file->write(data, count);
-        if (put != count)
-            throw IOException("BinaryStream: write to " + m_path +
-                                  " failed: " + m_file->errorString().toStdString(),
-                              currentErrno(EIO));
+    if (isFile()) {
+        dropReadAhead();
+        const bool continues = !m_pending.empty() && m_pendingStart + qint64(m_pending.size()) == m_filePos;
+        if (!m_pending.empty() && !continues)
+            flushPending();
+        if (m_pending.empty())
+            m_pendingStart = m_filePos;
+        m_pending.insert(m_pending.end(), data, data + count);
+        m_filePos += count;
+        if (m_pending.size() >= kPendingLimit)
+            flushPending();
         return;
     }
     const qint64 end = m_memPos + count;
@@ -249,8 +285,9 @@ QByteArray BinaryStream::ReadBytes(qint64 count)
         return {};
     // Never allocate more than is left: a corrupt length must not ask for
     // gigabytes when a few bytes remain.
-    const qint64 left = std::max<qint64>(0, Length() - Position());
-    QByteArray out(std::min(count, left), Qt::Uninitialized);
+    // (A small read needs no length check: its buffer costs nothing.)
+    const qint64 want = count <= kReadAhead ? count : std::min(count, std::max<qint64>(0, Length() - Position()));
+    QByteArray out(want, Qt::Uninitialized);
     const qint64 got = readRaw(out.data(), out.size());
     out.truncate(got);
     return out;
@@ -297,15 +334,33 @@ void BinaryStream::WritePString(const QByteArray& bytes)
     writeRaw(out.constData(), out.size());
 }
 
+void BinaryStream::flushPending()
+{
+    if (m_pending.empty())
+        return;
+    size_t done = 0;
+    while (done < m_pending.size()) {
+        const ssize_t put = ::pwrite(m_fd, m_pending.data() + done, m_pending.size() - done,
+                                     off_t(m_pendingStart + qint64(done)));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            const int err = put < 0 ? errno : EIO;
+            // What was handed over stays written; the rest is dropped so a
+            // later flush or close does not raise the same failure again.
+            m_pending.clear();
+            throw IOException("BinaryStream: write to " + m_path + " failed: " + std::strerror(err), err);
+        }
+        done += size_t(put);
+    }
+    m_pending.clear();
+}
+
 void BinaryStream::Flush()
 {
-    if (m_closed || !m_file || !m_writable)
+    if (m_closed || !isFile() || !m_writable)
         return;
-    errno = 0;
-    if (!m_file->flush())
-        throw IOException("BinaryStream::Flush: " + m_path + ": " +
-                              m_file->errorString().toStdString(),
-                          currentErrno(EIO));
+    flushPending();
 }
 
 bool BinaryStream::SyncToDisk()
@@ -314,14 +369,15 @@ bool BinaryStream::SyncToDisk()
         errno = EBADF;
         return false;
     }
-    if (!m_file)
+    if (!isFile())
         return true;
-    errno = 0;
-    if (m_writable && !m_file->flush()) {
-        errno = currentErrno(EIO);
+    try {
+        flushPending();
+    } catch (const IOException& e) {
+        errno = e.ErrorCode();
         return false;
     }
-    const int err = FileOps::SyncDescriptor(m_file->handle(), QString::fromStdString(m_path));
+    const int err = FileOps::SyncDescriptor(m_fd, QString::fromStdString(m_path));
     errno = err;  // callers report why the bytes did not reach the disk
     return err == 0;
 }
@@ -331,13 +387,18 @@ void BinaryStream::Close()
     if (m_closed)
         return;
     m_closed = true;
-    if (m_file) {
-        const bool flushed = !m_writable || m_file->flush();
-        const int err = flushed ? 0 : currentErrno(EIO);
-        m_file->close();
-        m_file.reset();
-        if (!flushed)
-            throw IOException("BinaryStream::Close: unwritten bytes lost for " + m_path,
-                              err);
+    if (isFile()) {
+        int err = 0;
+        try {
+            flushPending();
+        } catch (const IOException& e) {
+            err = e.ErrorCode();
+        }
+        ::close(m_fd);
+        m_fd = -1;
+        m_pending.clear();
+        dropReadAhead();
+        if (err != 0)
+            throw IOException("BinaryStream::Close: unwritten bytes lost for " + m_path, err);
     }
 }

@@ -37,11 +37,11 @@
 #include <QtGlobal>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 #include <string>
 
 class FolderItem;
 class MemoryBlock;
-class QFile;
 
 // Raised by a stream write (or a read on a closed stream) that cannot be done.
 class IOException : public std::runtime_error {
@@ -128,7 +128,20 @@ private:
     quint64 readUnsigned(int size);
     void writeUnsigned(quint64 v, int size);
 
-    std::unique_ptr<QFile> m_file;
+    // Files are read and written at explicit offsets (pread/pwrite), so
+    // moving the position costs no system call: an append to an open file
+    // is one write. Reads go through a small read-ahead buffer and writes
+    // gather in a pending run that Flush hands to the OS.
+    bool isFile() const { return m_fd >= 0; }
+    void dropReadAhead() { m_readLength = 0; }
+    void flushPending();  // raises IOException when the OS refuses
+    int m_fd = -1;
+    qint64 m_filePos = 0;
+    std::vector<char> m_readAhead;
+    qint64 m_readStart = 0;
+    qint64 m_readLength = 0;
+    std::vector<char> m_pending;
+    qint64 m_pendingStart = 0;
     std::string m_path;                           // the file's path, for messages
     MemoryBlock* m_block = nullptr;               // memory stream over a caller's block
     std::unique_ptr<MemoryBlock> m_ownedBlock;    // read-only copy stream

@@ -278,6 +278,37 @@ TEST_P(StreamTest, ReadsAfterACutSeeOnlyWhatIsLeft)
     }
 }
 
+// Reads are served from read-ahead and writes gather until a flush; a read
+// must still see every byte written before it, wherever it lands.
+TEST_P(StreamTest, ReadsSeeEarlierWritesInsideAndOutsideWhatWasReadAhead)
+{
+    StreamMaker maker(GetParam());
+    auto s = maker.over(QByteArray(64, 'a'));
+    EXPECT_EQ(s->ReadBytes(4), QByteArray("aaaa"));  // the rest is read ahead now
+    s->SetPosition(10);
+    s->WriteBytes("XY");
+    s->SetPosition(40);
+    s->WriteBytes("PQ");  // a second run apart from the first
+    s->SetPosition(66);
+    s->WriteBytes("ZZ");  // past the end: two zero bytes before it
+    EXPECT_EQ(s->Length(), 68);
+    s->SetPosition(8);
+    EXPECT_EQ(s->ReadBytes(6), QByteArray("aaXYaa"));
+    s->SetPosition(39);
+    EXPECT_EQ(s->ReadBytes(4), QByteArray("aPQa"));
+    s->SetPosition(63);
+    EXPECT_EQ(s->ReadBytes(10), QByteArray("a\0\0ZZ", 5));
+    EXPECT_TRUE(s->Eof());
+    s->SetPosition(11);
+    s->WriteBytes("y");
+    s->SetPosition(10);
+    EXPECT_EQ(s->ReadBytes(2), QByteArray("Xy"));
+    s->Close();
+    QByteArray expected(64, 'a');
+    expected.replace(10, 2, "Xy").replace(40, 2, "PQ").append(QByteArray("\0\0ZZ", 4));
+    EXPECT_EQ(maker.contents(), expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StreamTest, ::testing::Values(Backend::Memory, Backend::File),
                          [](const ::testing::TestParamInfo<Backend>& i) {
                              return i.param == Backend::Memory ? "Memory" : "File";
