@@ -93,7 +93,7 @@ void Wendrel::start() {
 
 void Wendrel::SendPing() {
     if (IsRunning()) {
-        m_process->write("P", 1);
+        m_process->write(&WatchdogPipe::kHeartbeatByte, 1);
     } else {
         releaseTimer();
     }
@@ -113,7 +113,7 @@ void Wendrel::safeStop() {
     // The timer goes first, so that no "P" can follow the "Q".
     releaseTimer();
     if (IsRunning()) {
-        m_process->write("Q", 1);
+        m_process->write(&WatchdogPipe::kQuitByte, 1);
         // QProcess writes on the next turn of the event loop; at quit there
         // may be none, so hand the byte to the pipe now. A one-byte write to
         // a pipe does not block.

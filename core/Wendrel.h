@@ -10,6 +10,8 @@
 // The child is started directly (program and argument list), never through
 // a shell. Elsewhere than macOS 10.13 exactly the driver stays idle.
 
+#include "core/WatchdogPipe.h"
+
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -28,7 +30,7 @@ public:
         QStringList arguments;
     };
 
-    static constexpr int kHeartbeatMs = 1000;
+    static constexpr int kHeartbeatMs = WatchdogPipe::kHeartbeatPeriodMs;
 
     Wendrel();
     ~Wendrel();
