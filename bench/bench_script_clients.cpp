@@ -42,8 +42,12 @@ void script(const QString& path, const std::atomic<bool>& until, int atLeast, Ti
         const auto r = AppleEventClient::Send(path, AppleEvent(QStringLiteral("Vemo"), QStringLiteral("GGLs")), 10000);
         if (r.delivered && r.answer.status == AEWireFormat::Status::Handled)
             times.ms.push_back(double(t.nsecsElapsed()) / 1e6);
-        else
+        else {
             ++times.failed;
+            if (times.failed <= 5)
+                std::fprintf(stderr, "failed after %.1f ms: %s%s\n", double(t.nsecsElapsed()) / 1e6,
+                             qPrintable(r.error), qPrintable(r.answer.message));
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
@@ -75,15 +79,8 @@ int main(int argc, char** argv)
     if (!dir.isValid())
         return 2;
     const QString path = dir.filePath(QStringLiteral("events"));
-    const QString big(1 << 20, QLatin1Char('x'));
     int dropped = 0;
-    AppleEventServer server([&](AppleEvent& event) {
-        if (event.EventID() == QLatin1String("Big "))
-            event.ReplyString(big);
-        else
-            event.ReplyInteger(7);
-        return true;
-    });
+    AppleEventServer server(ScriptClientFlood::Handler());
     server.SetLog([&](const QString&) { ++dropped; });
     if (!server.Listen(path).isEmpty())
         return 2;
@@ -104,8 +101,7 @@ int main(int argc, char** argv)
     QElapsedTimer floodClock;
     floodClock.start();
     {
-        const QByteArray stalled = AEWireFormat::Frame(
-            AEWireFormat::EncodeRequest(AppleEvent(QStringLiteral("Vemo"), QStringLiteral("Big "))));
+        const QByteArray stalled = ScriptClientFlood::StalledRequest();
         std::atomic<bool> floodDone{false}, scriptDone{false}, stop{false};
         std::thread flood([&] {
             ScriptClientFlood::Run(path, kClients, 200, stalled, stop, counts);

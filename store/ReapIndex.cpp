@@ -11,7 +11,6 @@
 #include "store/IndexSupport.h"
 #include "store/UnitCatalogueFormat.h"
 
-#include <algorithm>
 #include <limits>
 
 using namespace UnitCatalogueFormat;
@@ -34,18 +33,15 @@ void LoadReapIndex()
     const qint64 length = in->Length();
     const qint32 lastIndex = in->ReadInt32();
     const qint64 claimed = qint64(lastIndex) + 1;
-    // A count the bytes cannot hold is damage: the whole entries there are
-    // read, and the file is written whole again.
-    const qint64 room = std::max<qint64>(0, length - kReapIndexHeaderSize) / kReapIndexEntrySize;
-    const bool impossible = claimed < 0 || claimed > room;
+    bool impossible = false;
+    const qint64 count = EntriesToRead(claimed, length, kReapIndexHeaderSize, kReapIndexEntrySize, &impossible);
     if (impossible)
         Globals::WriteLog(QStringLiteral("the reap index file claims %1 entries where its %2 bytes hold %3; "
                                          "the entries there are read and the file is saved again")
                               .arg(claimed)
                               .arg(length)
-                              .arg(room),
+                              .arg(count),
                           Globals::kOrdinary);
-    const qint64 count = impossible ? room : claimed;
     for (qint64 i = 0; i < count; ++i) {
         const double id = in->ReadDouble();
         const qint32 days = in->ReadInt32();

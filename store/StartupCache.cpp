@@ -80,18 +80,15 @@ bool readCatalogue(qint64& storedCount)
     const qint64 size = bytes.size();
     const qint32 lastIndex = size >= kCatalogueHeaderSize ? qFromBigEndian<qint32>(data) : -1;
     const qint64 claimed = qint64(lastIndex) + 1;
-    // A count the bytes cannot hold (negative, or more of the smallest
-    // entries than fit) is damage, not a promise: the entries the bytes
-    // hold are read, and the catalogue is written whole again.
-    const qint64 room = std::max<qint64>(0, size - kCatalogueHeaderSize) / kCatalogueMinEntrySize;
-    const bool impossible = claimed < 0 || claimed > room;
+    // A count the bytes cannot hold is damage, not a promise.
+    bool impossible = false;
+    const qint64 limit = EntriesToRead(claimed, size, kCatalogueHeaderSize, kCatalogueMinEntrySize, &impossible);
     if (impossible)
         Globals::WriteLog(QStringLiteral("the unit index file claims %1 units, more than its %2 bytes can hold; "
                                          "the units its bytes hold are read and the file is saved again")
                               .arg(claimed)
                               .arg(size),
                           Globals::kOrdinary);
-    const qint64 limit = impossible ? room : claimed;
     storedCount = limit;
 
     progressShow();

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -114,6 +115,9 @@ QString AppleEventServer::Listen(const QString& socketPath)
         return QStringLiteral("no socket path");
     mServer = new QLocalServer(this);
     mServer->setMaxPendingConnections(kMaxConnections);
+    // Connections waiting to be accepted are served in turn; a short queue
+    // keeps a script that connects behind a burst from waiting on all of it.
+    mServer->setListenBacklogSize(kMaxConnections);
     bool ok = mServer->listen(socketPath);
     if (!ok && mServer->serverError() == QAbstractSocket::AddressInUseError) {
         if (someoneListens(socketPath)) {
@@ -199,31 +203,39 @@ void AppleEventServer::onNewConnection()
 bool AppleEventServer::makeRoom()
 {
     // Idle clients go first, the longest idle first; then those that do not
-    // read their answers, the longest waiting first.
-    QLocalSocket* idle = nullptr;
-    QLocalSocket* unread = nullptr;
-    qint64 idleSince = 0, unreadSince = 0;
+    // read their answers, the longest waiting first; a client still sending
+    // its request goes last. A client counts as idle only when nothing of
+    // its request has come, not even into the socket: a script accepted in
+    // a burst of connections has sent its request before this server reads
+    // it, and must not lose its place to the burst.
+    QLocalSocket* victim[3] = {nullptr, nullptr, nullptr};  // idle, unread, sending
+    qint64 since[3] = {0, 0, 0};
     for (auto it = mClients.cbegin(); it != mClients.cend(); ++it) {
         if (it->busy)
             continue;
-        if (!it->answered && (!idle || it->lastActivity < idleSince)) {
-            idle = it.key();
-            idleSince = it->lastActivity;
-        } else if (it->answered && (!unread || it->lastActivity < unreadSince)) {
-            unread = it.key();
-            unreadSince = it->lastActivity;
+        int kind = 1;
+        if (!it->answered) {
+            int waiting = 0;
+            if (::ioctl(int(it.key()->socketDescriptor()), FIONREAD, &waiting) != 0)
+                waiting = 0;
+            kind = it->request.isEmpty() && it.key()->bytesAvailable() == 0 && waiting == 0 ? 0 : 2;
+        }
+        if (!victim[kind] || it->lastActivity < since[kind]) {
+            victim[kind] = it.key();
+            since[kind] = it->lastActivity;
         }
     }
-    const qint64 now = mClock.elapsed();
-    if (idle)
-        drop(idle, QStringLiteral("the %1 script clients were all taken and it had been idle for %2 ms")
-                       .arg(kMaxConnections)
-                       .arg(now - idleSince));
-    else if (unread)
-        drop(unread, QStringLiteral("the %1 script clients were all taken and it had not read its answer for %2 ms")
-                         .arg(kMaxConnections)
-                         .arg(now - unreadSince));
-    return idle || unread;
+    static const char* const what[3] = {"had been idle", "had not read its answer", "had not finished its request"};
+    for (int kind = 0; kind < 3; ++kind) {
+        if (!victim[kind])
+            continue;
+        drop(victim[kind], QStringLiteral("the %1 script clients were all taken and it %2 for %3 ms")
+                               .arg(kMaxConnections)
+                               .arg(QLatin1String(what[kind]))
+                               .arg(mClock.elapsed() - since[kind]));
+        return true;
+    }
+    return false;
 }
 
 void AppleEventServer::drop(QLocalSocket* socket, const QString& why)

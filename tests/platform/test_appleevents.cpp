@@ -514,20 +514,12 @@ TEST_F(EventServerTest, OversizedAndMalformedRequestsGetAFailureAnswer)
 // and the server holds no more clients than its table.
 TEST_F(EventServerTest, ClientsThatNeverReadOrNeverSendDoNotLockScriptsOut)
 {
-    const QString big(1 << 20, QLatin1Char('x'));
     QStringList lines;
-    AppleEventServer server([&](AppleEvent& event) {
-        if (event.EventID() == QLatin1String("Big "))
-            event.ReplyString(big);
-        else
-            event.ReplyInteger(7);
-        return true;
-    });
+    AppleEventServer server(ScriptClientFlood::Handler());
     server.SetLog([&](const QString& line) { lines << line; });
     ASSERT_EQ(server.Listen(path), QString());
 
-    const QByteArray stalled =
-        AEWireFormat::Frame(AEWireFormat::EncodeRequest(AppleEvent(QStringLiteral("Vemo"), QStringLiteral("Big "))));
+    const QByteArray stalled = ScriptClientFlood::StalledRequest();
     std::atomic<bool> stop{false}, floodDone{false}, scriptDone{false};
     ScriptClientFlood::Counts counts;
     std::thread flood([&] {

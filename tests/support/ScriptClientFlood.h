@@ -5,6 +5,10 @@
 // nothing at all. They come and go: no more than `openAtOnce` are held,
 // the oldest closed first.
 
+#include "platform/appleevents/AEWireFormat.h"
+#include "platform/appleevents/AppleEvent.h"
+#include "platform/appleevents/AppleEventServer.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -17,6 +21,25 @@
 #include <unistd.h>
 
 namespace ScriptClientFlood {
+
+// The server's side for these clients: "Big " is answered with a text of
+// 1 MB (more than a socket holds unread), any other event with a number.
+inline AppleEventServer::Handler Handler()
+{
+    return [big = QString(1 << 20, QLatin1Char('x'))](AppleEvent& event) {
+        if (event.EventID() == QLatin1String("Big "))
+            event.ReplyString(big);
+        else
+            event.ReplyInteger(7);
+        return true;
+    };
+}
+
+// The whole frame a stalled client sends.
+inline QByteArray StalledRequest()
+{
+    return AEWireFormat::Frame(AEWireFormat::EncodeRequest(AppleEvent(QStringLiteral("Vemo"), QStringLiteral("Big "))));
+}
 
 // A blocking connection to the socket at `path`; -1 when none can be had.
 inline int Connect(const QString& path)
