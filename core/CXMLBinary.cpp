@@ -135,7 +135,7 @@ QString CXML::readText(ReadContext& context, const char* what)
                  .arg(bytesLeft(s, context.end)),
              std::string(what) + " length " + std::to_string(length) + " at offset " +
                  std::to_string(at) + " does not fit the data");
-    return QString::fromUtf8(s.ReadBytes(length));
+    return s.ReadUTF8(length);
 }
 
 // Reads one document whose header starts at the stream's position. Returns

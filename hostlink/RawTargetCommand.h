@@ -63,9 +63,11 @@ constexpr int kZlibLevel = 6;
 // uncompressed. A larger length can only be a corrupt stream, and accepting
 // it would let the receive buffer grow without bound.
 constexpr quint32 kMaxPacketLength = 64u * 1024u * 1024u;
-// Largest plain length a compressed payload may declare; the inflater
-// never allocates beyond it whatever the field says.
-constexpr quint32 kMaxInflatedLength = 256u * 1024u * 1024u;
+// Largest plain length a compressed payload may declare: the same bound as
+// a packet sent plain, since the plain payload is what the handlers hold.
+// A packet declaring more is dropped before anything is inflated, and the
+// inflater never writes past the declared length whatever the stream holds.
+constexpr quint32 kMaxInflatedLength = kMaxPacketLength;
 
 // The greeting sent once per connection, before any packet.
 inline QByteArray Greeting() { return QByteArrayLiteral("targeting:999\r"); }

@@ -56,8 +56,9 @@ QByteArray deflateLevel6(const QByteArray& plain)
 }
 
 // Inflates `packed` into `plain`, producing at most `limit` bytes. The
-// output grows with what the stream really yields, so a false plain length
-// costs no allocation. Returns Z_STREAM_END when the stream ended within
+// whole declared length (bounded by kMaxInflatedLength) is reserved at
+// once, so the output is never moved while it grows; pages the stream never
+// fills are never touched, so a false plain length costs no memory. Returns Z_STREAM_END when the stream ended within
 // the limit, another zlib result otherwise (Z_BUF_ERROR: more output than
 // the limit, or the stream was cut short).
 int inflateAtMost(const QByteArray& packed, quint32 limit, QByteArray& plain)
@@ -68,6 +69,7 @@ int inflateAtMost(const QByteArray& packed, quint32 limit, QByteArray& plain)
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
     z.avail_in = uInt(packed.size());
     constexpr qsizetype kStep = 64 * 1024;
+    plain.reserve(qsizetype(limit) + 1);
     int rc = Z_OK;
     while (rc == Z_OK) {
         const qsizetype have = plain.size();

@@ -293,6 +293,19 @@ QByteArray BinaryStream::ReadBytes(qint64 count)
     return out;
 }
 
+QString BinaryStream::ReadUTF8(qint64 count)
+{
+    if (count <= 0 || m_closed)
+        return {};
+    if (m_file)
+        return QString::fromUtf8(ReadBytes(count));
+    const qint64 size = m_block->Size();
+    const qint64 from = std::min(m_memPos, size);
+    const qint64 got = std::min(count, size - from);
+    m_memPos = from + got;
+    return QString::fromUtf8(m_block->Bytes().constData() + from, qsizetype(got));
+}
+
 QByteArray BinaryStream::ReadPString()
 {
     if (Eof())

@@ -34,6 +34,7 @@
 // A stream is owned by one thread at a time; it takes no lock.
 
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 #include <memory>
 #include <stdexcept>
@@ -100,6 +101,9 @@ public:
     double ReadDouble();
     QByteArray ReadBytes(qint64 count);  // count <= 0 reads nothing
     QByteArray ReadPString();
+    // ReadBytes(count) as UTF-8 text; a memory stream decodes straight from
+    // its block, so a long text is not copied once more on its way.
+    QString ReadUTF8(qint64 count);
 
     void WriteUInt8(quint8 v);
     void WriteInt8(qint8 v);

@@ -371,6 +371,7 @@ std::unique_ptr<AppleEventServer> StartScriptAccess(App& app, const QString& soc
     const QString path = socketPath.isEmpty() ? AppleEventServer::DefaultSocketPath(&why) : socketPath;
     auto server = std::make_unique<AppleEventServer>(
         [&app](AppleEvent& event) { return app.Event_HandleAppleEvent(event, event.EventClass(), event.EventID()); });
+    server->SetLog([](const QString& line) { Globals::WriteLog(line, kOrdinary); });
     if (!path.isEmpty())
         why = server->Listen(path);
     if (!why.isEmpty()) {

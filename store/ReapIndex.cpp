@@ -32,22 +32,27 @@ void LoadReapIndex()
     in->SetLittleEndian(true);
     const qint64 length = in->Length();
     const qint32 lastIndex = in->ReadInt32();
-    // The stored count is trusted only as far as the file reaches.
-    for (qint64 i = 0; i <= qint64(lastIndex); ++i) {
-        if (in->Position() + kReapIndexEntrySize > length) {
-            Globals::WriteLog(QStringLiteral("the reap index file ends after ") + QString::number(i) +
-                                  QStringLiteral(" of ") + QString::number(qint64(lastIndex) + 1) +
-                                  QStringLiteral(" entries; the entries read are kept"),
-                              Globals::kOrdinary);
-            break;
-        }
+    const qint64 claimed = qint64(lastIndex) + 1;
+    bool impossible = false;
+    const qint64 count = EntriesToRead(claimed, length, kReapIndexHeaderSize, kReapIndexEntrySize, &impossible);
+    if (impossible)
+        Globals::WriteLog(QStringLiteral("the reap index file claims %1 entries where its %2 bytes hold %3; "
+                                         "the entries there are read and the file is saved again")
+                              .arg(claimed)
+                              .arg(length)
+                              .arg(count),
+                          Globals::kOrdinary);
+    for (qint64 i = 0; i < count; ++i) {
         const double id = in->ReadDouble();
         const qint32 days = in->ReadInt32();
         gReapIndex->insert(id, days);
         YieldToNextThread();
     }
     in->Close();
+    if (impossible)
+        SaveReapIndex();
 }
+
 
 void SaveReapIndex()
 {

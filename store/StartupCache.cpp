@@ -79,24 +79,38 @@ bool readCatalogue(qint64& storedCount)
     const char* data = bytes.constData();
     const qint64 size = bytes.size();
     const qint32 lastIndex = size >= kCatalogueHeaderSize ? qFromBigEndian<qint32>(data) : -1;
-    storedCount = qint64(lastIndex) + 1;
+    const qint64 claimed = qint64(lastIndex) + 1;
+    // A count the bytes cannot hold is damage, not a promise.
+    bool impossible = false;
+    const qint64 limit = EntriesToRead(claimed, size, kCatalogueHeaderSize, kCatalogueMinEntrySize, &impossible);
+    if (impossible)
+        Globals::WriteLog(QStringLiteral("the unit index file claims %1 units, more than its %2 bytes can hold; "
+                                         "the units its bytes hold are read and the file is saved again")
+                              .arg(claimed)
+                              .arg(size),
+                          Globals::kOrdinary);
+    storedCount = limit;
 
     progressShow();
     if (StoreLinks::LoadingProgress* progress = StoreLinks::loadingProgress()) {
-        progress->setMaximum(storedCount);
-        progress->setLabel(QStringLiteral("Loading ") + QString::number(storedCount) +
+        progress->setMaximum(limit);
+        progress->setLabel(QStringLiteral("Loading ") + QString::number(limit) +
                            QStringLiteral(" unit Databases"));
     }
 
     qint64 at = kCatalogueHeaderSize;
-    for (qint64 i = 0; i < storedCount; ++i) {
+    qint64 read = 0;
+    bool shortFile = false;
+    for (; read < limit; ++read) {
         // The stored count is trusted only as far as the file reaches.
         const qint64 nameLength = at < size ? quint8(data[at]) : -1;
         if (nameLength < 0 || at + 1 + nameLength + 8 > size) {
-            Globals::WriteLog(QStringLiteral("the unit index file ends after ") + QString::number(i) +
-                                  QStringLiteral(" of ") + QString::number(storedCount) +
-                                  QStringLiteral(" entries; the units read are kept"),
-                              Globals::kOrdinary);
+            shortFile = true;
+            if (!impossible)
+                Globals::WriteLog(QStringLiteral("the unit index file ends after ") + QString::number(read) +
+                                      QStringLiteral(" of ") + QString::number(claimed) +
+                                      QStringLiteral(" entries; the units read are kept"),
+                                  Globals::kOrdinary);
             break;
         }
         const QString name = QString::fromUtf8(data + at + 1, nameLength);
@@ -112,6 +126,13 @@ bool readCatalogue(qint64& storedCount)
             Globals::WriteLog(QStringLiteral("error loading unit database: ") + name, Globals::kOrdinary);
         }
         YieldToNextThread();
+    }
+    if (impossible || shortFile) {
+        storedCount = read;
+        // Saved now, from what was read: the next start must not meet the
+        // same damage, nor a later save be the first to repair it.
+        gIndexHasChanges = true;
+        SaveIndex();
     }
     return true;
 }

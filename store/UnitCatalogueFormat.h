@@ -48,6 +48,18 @@ constexpr int kMaxNameBytes = 255;
 // Smallest entry: a length byte of 0 and the id.
 constexpr qint64 kCatalogueMinEntrySize = 1 + 8;
 
+// Entries a reader takes from a catalogue or reap index: the stored count
+// when the bytes after the header can hold that many of the smallest
+// entries, else (a negative count too) as many as they can hold, with
+// *impossible set: such a file is read that far and saved whole again.
+inline qint64 EntriesToRead(qint64 claimed, qint64 fileSize, qint64 headerSize, qint64 minEntrySize,
+                            bool* impossible)
+{
+    const qint64 room = (fileSize > headerSize ? fileSize - headerSize : 0) / minEntrySize;
+    *impossible = claimed < 0 || claimed > room;
+    return *impossible ? room : claimed;
+}
+
 // ---- legacy reap index ----
 inline const QString kReapIndexFileName = QStringLiteral("Reap Index.Vemoi");
 // Temporary name while the reap index is replaced: "working_<microseconds>._Vemo ReapIndex.Vemoi".

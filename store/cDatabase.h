@@ -147,6 +147,14 @@ public:
     void RebuildIndex();
     // Logs, per index node, whether the data file holds its date there.
     void debugIndex();
+    // A reader found index node `node` naming `indexDate` where the data
+    // file holds `dataDate`: logged once, and the index is rebuilt on the
+    // main thread's next turn (or by the next append or load when a job
+    // holds the files). Any thread.
+    void indexNodeDisagrees(qint64 node, double indexDate, double dataDate);
+    // The rebuild that indexNodeDisagrees asked for; nothing when none is
+    // due or while file writes are suspended.
+    void repairDamagedIndex();
 
     // ---- opening, loading, closing ----
     void LoadFromFile(const std::shared_ptr<FolderItem>& dataFile, const std::shared_ptr<FolderItem>& indexFile,
@@ -211,6 +219,9 @@ private:
     void reconcileDataStream();
     void readSummary();
     bool indexAgreesWithData();
+    // Set when an index node was found not to match the data; cleared by
+    // a rebuild.
+    bool mIndexDamaged = false;
     void tellWindows();
     void tellGraphs();
     void tellMetaUnits();

@@ -203,7 +203,9 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
             RecordCount = before + 1;
             label = QStringLiteral("3.2: check for index node");
             const qint64 needed = NodesForRecords(RecordCount);
-            if (IndexDate.size() < needed) {
+            if (mIndexDamaged) {
+                RebuildIndex();  // a reader found a node that the data contradicts
+            } else if (IndexDate.size() < needed) {
                 if (IndexDate.size() == needed - 1 && before % kRecordsPerBlock == 0)
                     AddIndexPoint(D, needed - 1);
                 else

@@ -6,12 +6,16 @@
 #include "core/Log.h"
 #include "core/RuntimeException.h"
 #include "platform/Baton.h"
+#include "platform/MainThread.h"
 #include "store/EndOfFileException.h"
 #include "store/FilePermissionsExceptions.h"
+#include "store/IndexSupport.h"
+#include "store/OpenUnitFiles.h"
 #include "store/UnitFileFormat.h"
 #include "store/diskCache.h"
 
 #include <QtEndian>
+#include <cmath>
 
 using namespace UnitFileFormat;
 
@@ -20,19 +24,65 @@ bool cDatabase::indexAgreesWithData()
     const qint64 nodes = IndexDate.size();
     if (nodes != NodesForRecords(RecordCount))
         return false;
+    // Records ascend, so do the nodes: a file of the right length whose
+    // dates were garbled shows here without reading the data.
+    for (qint64 i = 0; i < nodes; ++i) {
+        const double date = IndexDate.at(i);
+        if (!std::isfinite(date) || (i > 0 && !(IndexDate.at(i - 1) < date)))
+            return false;
+    }
     if (nodes == 0 || !DataStream)
         return true;
-    // The last node is the one a crash or an interrupted rebuild gets wrong.
-    const qint64 lastNode = nodes - 1;
-    DataStream->SetPosition(lastNode * kBlockSize);
-    double date = 0;
-    double value = 0;
-    try {
-        ReadDataAtCurrentPosition(date, value);
-    } catch (const EndOfFileException&) {
-        return false;
+    // The last node is the one a crash or an interrupted rebuild gets wrong;
+    // the first costs one read more. The others are checked as readers
+    // meet them (indexNodeDisagrees).
+    for (const qint64 node : {qint64(0), nodes - 1}) {
+        DataStream->SetPosition(node * kBlockSize);
+        double date = 0;
+        double value = 0;
+        try {
+            ReadDataAtCurrentPosition(date, value);
+        } catch (const EndOfFileException&) {
+            return false;
+        }
+        if (date != IndexDate.at(node))
+            return false;
     }
-    return date == IndexDate.at(lastNode);
+    return true;
+}
+
+void cDatabase::indexNodeDisagrees(qint64 node, double indexDate, double dataDate)
+{
+    if (mIndexDamaged)
+        return;  // already logged; the rebuild is on its way
+    mIndexDamaged = true;
+    Globals::WriteLog(name + QStringLiteral(": index node %1 names the date %2 but the data file holds %3 there; "
+                                            "rebuilding the index")
+                                 .arg(node)
+                                 .arg(indexDate, 0, 'f', 0)
+                                 .arg(dataDate, 0, 'f', 0),
+                      Globals::kOrdinary);
+    const double id = UniqueID;
+    CallOnMainThread([id] {
+        if (const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByID(id))
+            unit->repairDamagedIndex();
+    });
+}
+
+void cDatabase::repairDamagedIndex()
+{
+    // A job that suspended the writes owns the files; the next load or
+    // append rebuilds instead.
+    if (!mIndexDamaged || disableFileWrites())
+        return;
+    const bool wasOpen = DataStream && IndexStream;
+    ReOpenFiles();  // a unit not loaded yet loads here, and LoadIndex rebuilds
+    if (mIndexDamaged && DataStream)
+        RebuildIndex();
+    if (wasOpen && DataStream)
+        OpenUnitFiles::keepOpen(this);
+    else
+        CloseFiles();
 }
 
 void cDatabase::LoadIndex()
@@ -68,7 +118,7 @@ void cDatabase::LoadIndex()
         openDataStream();
     IndexDate = nodes;
     const bool torn = length % kIndexEntrySize != 0;
-    if (DataStream && (torn || !indexAgreesWithData())) {
+    if (DataStream && (torn || mIndexDamaged || !indexAgreesWithData())) {
         Globals::WriteLog(name + QStringLiteral(": index file \"") + MyIndexFolderitem->Name() + QStringLiteral("\" (") +
                               QString::number(length) + QStringLiteral(" bytes) disagrees with the ") +
                               QString::number(RecordCount) +
@@ -117,6 +167,7 @@ void cDatabase::RebuildIndex()
             YieldToNextThread();
         }
         IndexDate = nodes;
+        mIndexDamaged = false;
         diskCache::ClearDiskCache(this);
         Flush();
         RecordCount = quint32(length / kRecordSize);

@@ -81,11 +81,20 @@ std::unique_ptr<cCacheStream> cDatabase::getCacheForReading(double startDate)
         started = Clocks::Microseconds();
         auto dateOfRecord = [&](qint64 record) {
             stream->setOffset(record * kRecordSize);
-            return stream->ReadDouble();
+            const double date = stream->ReadDouble();
+            // Each block start read is also a check of the index node for it.
+            if (record % kRecordsPerBlock == 0) {
+                const qint64 node = record / kRecordsPerBlock;
+                if (node < nodes.size() && nodes.at(node) != date)
+                    indexNodeDisagrees(node, nodes.at(node), date);
+            }
+            return date;
         };
         label = QStringLiteral("14: begin binary search of index node");
-        // The data decides which block holds the start date.
-        while (n > 0 && dateOfRecord(n * kRecordsPerBlock) > startDate) {
+        // The data decides which block holds the start date. The block the
+        // index named is read first even when it is right, so its node is
+        // checked.
+        while ((dateOfRecord(n * kRecordsPerBlock) > startDate) && n > 0) {
             --n;
             YieldToNextThread();
         }
@@ -147,6 +156,8 @@ bool cDatabase::MoveToNearestDate(double targetDate)
         while (n > 0) {
             DataStream->SetPosition(n * kBlockSize);
             ReadDataAtCurrentPosition(date, value);
+            if (n < nodes.size() && nodes.at(n) != date)
+                indexNodeDisagrees(n, nodes.at(n), date);
             if (date < targetDate)
                 break;
             --n;

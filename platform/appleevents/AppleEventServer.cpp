@@ -13,16 +13,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 namespace {
-
-// Properties kept on each client socket.
-constexpr char kBufferProperty[] = "vemoRequestBytes";
-constexpr char kAnsweredProperty[] = "vemoAnswered";
 
 // Whether a program accepts connections at the socket path now. A stale
 // socket file refuses at once; a non-blocking connect never waits.
@@ -55,11 +52,24 @@ QByteArray failureAnswer(const QString& message)
 
 AppleEventServer::AppleEventServer(Handler handler, QObject* parent) : QObject(parent), mHandler(std::move(handler))
 {
+    mClock.start();
 }
 
 AppleEventServer::~AppleEventServer()
 {
     Close();
+    const QList<QLocalSocket*> sockets = mClients.keys();
+    mClients.clear();
+    for (QLocalSocket* socket : sockets) {
+        disconnect(socket, nullptr, this, nullptr);
+        delete socket;
+    }
+}
+
+void AppleEventServer::log(const QString& line) const
+{
+    if (mLog)
+        mLog(line);
 }
 
 QString AppleEventServer::RuntimeFolder(QString* why)
@@ -105,6 +115,9 @@ QString AppleEventServer::Listen(const QString& socketPath)
         return QStringLiteral("no socket path");
     mServer = new QLocalServer(this);
     mServer->setMaxPendingConnections(kMaxConnections);
+    // Connections waiting to be accepted are served in turn; a short queue
+    // keeps a script that connects behind a burst from waiting on all of it.
+    mServer->setListenBacklogSize(kMaxConnections);
     bool ok = mServer->listen(socketPath);
     if (!ok && mServer->serverError() == QAbstractSocket::AddressInUseError) {
         if (someoneListens(socketPath)) {
@@ -152,33 +165,109 @@ void AppleEventServer::onNewConnection()
     while (QLocalSocket* socket = mServer->nextPendingConnection()) {
         // Owned by the server object until it ends; destroyed with it.
         socket->setParent(this);
-        ++mConnections;
-        connect(socket, &QObject::destroyed, this, [this] { --mConnections; });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (mConnections > kMaxConnections) {
-            answerOnce(socket, failureAnswer(QStringLiteral("too many scripts are connected; try again")));
-            continue;
-        }
-        auto* timer = new QTimer(socket);
-        timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, socket, [socket] {
+        if (mClients.size() >= kMaxConnections && !makeRoom()) {
             socket->abort();
             socket->deleteLater();
+            log(QStringLiteral("refused a script client: all %1 clients are being answered").arg(kMaxConnections));
+            continue;
+        }
+        Client& client = mClients[socket];
+        client.lastActivity = mClock.elapsed();
+        client.timer = new QTimer(socket);
+        client.timer->setSingleShot(true);
+        connect(client.timer, &QTimer::timeout, this, [this, socket] {
+            const auto it = mClients.constFind(socket);
+            if (it == mClients.constEnd())
+                return;
+            if (it->answered)
+                drop(socket, QStringLiteral("its answer went unread for %1 seconds (%2 of %3 bytes left)")
+                                 .arg(kReplyTimeoutMs / 1000)
+                                 .arg(socket->bytesToWrite())
+                                 .arg(it->answerBytes));
+            else
+                drop(socket, QStringLiteral("it sent no whole request within %1 seconds").arg(kRequestTimeoutMs / 1000));
         });
-        timer->start(kRequestTimeoutMs);
+        client.timer->start(kRequestTimeoutMs);
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+            mClients.remove(socket);
+            socket->deleteLater();
+        });
+        connect(socket, &QObject::destroyed, this, [this, socket] { mClients.remove(socket); });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QLocalSocket::bytesWritten, this, [this, socket] { onBytesWritten(socket); });
         if (socket->bytesAvailable() > 0)
             onReadyRead(socket);
     }
 }
 
+bool AppleEventServer::makeRoom()
+{
+    // Idle clients go first, the longest idle first; then those that do not
+    // read their answers, the longest waiting first; a client still sending
+    // its request goes last. A client counts as idle only when nothing of
+    // its request has come, not even into the socket: a script accepted in
+    // a burst of connections has sent its request before this server reads
+    // it, and must not lose its place to the burst.
+    QLocalSocket* victim[3] = {nullptr, nullptr, nullptr};  // idle, unread, sending
+    qint64 since[3] = {0, 0, 0};
+    for (auto it = mClients.cbegin(); it != mClients.cend(); ++it) {
+        if (it->busy)
+            continue;
+        int kind = 1;
+        if (!it->answered) {
+            int waiting = 0;
+            if (::ioctl(int(it.key()->socketDescriptor()), FIONREAD, &waiting) != 0)
+                waiting = 0;
+            kind = it->request.isEmpty() && it.key()->bytesAvailable() == 0 && waiting == 0 ? 0 : 2;
+        }
+        if (!victim[kind] || it->lastActivity < since[kind]) {
+            victim[kind] = it.key();
+            since[kind] = it->lastActivity;
+        }
+    }
+    static const char* const what[3] = {"had been idle", "had not read its answer", "had not finished its request"};
+    for (int kind = 0; kind < 3; ++kind) {
+        if (!victim[kind])
+            continue;
+        drop(victim[kind], QStringLiteral("the %1 script clients were all taken and it %2 for %3 ms")
+                               .arg(kMaxConnections)
+                               .arg(QLatin1String(what[kind]))
+                               .arg(mClock.elapsed() - since[kind]));
+        return true;
+    }
+    return false;
+}
+
+void AppleEventServer::drop(QLocalSocket* socket, const QString& why)
+{
+    if (!mClients.remove(socket))
+        return;
+    log(QStringLiteral("dropped a script client: ") + why);
+    disconnect(socket, nullptr, this, nullptr);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void AppleEventServer::onBytesWritten(QLocalSocket* socket)
+{
+    const auto it = mClients.find(socket);
+    if (it == mClients.end() || !it->answered)
+        return;
+    // The client reads: its time to read the rest starts again.
+    it->lastActivity = mClock.elapsed();
+    it->timer->start(kReplyTimeoutMs);
+}
+
 void AppleEventServer::onReadyRead(QLocalSocket* socket)
 {
-    if (socket->property(kAnsweredProperty).toBool()) {
+    const auto it = mClients.find(socket);
+    if (it == mClients.end() || it->answered || it->busy) {
         socket->readAll();  // one request per connection; the rest is ignored
         return;
     }
-    QByteArray buffer = socket->property(kBufferProperty).toByteArray() + socket->readAll();
+    it->lastActivity = mClock.elapsed();
+    QByteArray& buffer = it->request;
+    buffer += socket->readAll();
     const std::optional<quint32> length = AEWireFormat::FrameLength(buffer);
     if (length && *length > AEWireFormat::kMaxRequestBytes) {
         answerOnce(socket, failureAnswer(QStringLiteral("the request of %1 bytes is larger than the %2 bytes allowed")
@@ -186,12 +275,10 @@ void AppleEventServer::onReadyRead(QLocalSocket* socket)
                                              .arg(AEWireFormat::kMaxRequestBytes)));
         return;
     }
-    if (!length || buffer.size() < AEWireFormat::kFrameHeaderSize + qsizetype(*length)) {
-        socket->setProperty(kBufferProperty, buffer);
+    if (!length || buffer.size() < AEWireFormat::kFrameHeaderSize + qsizetype(*length))
         return;
-    }
-    socket->setProperty(kBufferProperty, QVariant());
     const QByteArray body = buffer.mid(AEWireFormat::kFrameHeaderSize, *length);
+    buffer = QByteArray();
 
     std::optional<AppleEvent> event;
     try {
@@ -201,6 +288,10 @@ void AppleEventServer::onReadyRead(QLocalSocket* socket)
         return;
     }
 
+    // The handler may run a nested loop, in which newcomers must not take
+    // this client's place nor this socket be freed under it.
+    it->busy = true;
+    it->timer->stop();
     QPointer<QLocalSocket> alive(socket);
     AEWireFormat::Answer answer;
     Baton::Acquire();
@@ -223,22 +314,44 @@ void AppleEventServer::onReadyRead(QLocalSocket* socket)
             answer.message += QStringLiteral(": ") + what;
         cThread::ReportCurrentException();
     }
-    if (alive)
-        answerOnce(alive, AEWireFormat::EncodeAnswer(answer));
+    if (!alive)
+        return;
+    const auto after = mClients.find(socket);
+    if (after == mClients.end())
+        return;
+    after->busy = false;
+    QByteArray body2 = AEWireFormat::EncodeAnswer(answer);
+    if (qint64(body2.size()) + AEWireFormat::kFrameHeaderSize > kMaxReplyBytes) {
+        log(QStringLiteral("a script's answer of %1 bytes is larger than the %2 bytes one client may be sent; "
+                           "it gets a failure answer instead")
+                .arg(body2.size())
+                .arg(kMaxReplyBytes));
+        body2 = failureAnswer(QStringLiteral("the answer of %1 bytes is larger than the %2 bytes a script may be sent")
+                                  .arg(body2.size())
+                                  .arg(kMaxReplyBytes));
+    }
+    answerOnce(socket, body2);
 }
 
 void AppleEventServer::answerOnce(QLocalSocket* socket, const QByteArray& answerBody)
 {
-    if (socket->property(kAnsweredProperty).toBool())
+    const auto it = mClients.find(socket);
+    if (it == mClients.end() || it->answered)
         return;
-    socket->setProperty(kAnsweredProperty, true);
-    socket->setProperty(kBufferProperty, QVariant());
-    // The request is in; a slow reader of a long answer is not cut off.
-    if (auto* timer = socket->findChild<QTimer*>())
-        timer->stop();
-    socket->write(AEWireFormat::Frame(answerBody));
+    it->answered = true;
+    it->request = QByteArray();
+    it->lastActivity = mClock.elapsed();
+    const QByteArray frame = AEWireFormat::Frame(answerBody);
+    it->answerBytes = frame.size();
+    // A client that reads nothing of its answer is dropped when this runs
+    // out; each bit it reads starts it again, so a slow reader of a long
+    // answer is not cut off.
+    it->timer->start(kReplyTimeoutMs);
+    socket->write(frame);
     // Closes once the answer is written; then `disconnected` deletes it.
     socket->disconnectFromServer();
-    if (socket->state() == QLocalSocket::UnconnectedState)
+    if (socket->state() == QLocalSocket::UnconnectedState) {
+        mClients.remove(socket);
         socket->deleteLater();
+    }
 }

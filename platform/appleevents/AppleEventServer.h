@@ -17,6 +17,8 @@
 // gets a failure answer naming the error; no error ever reaches the reply
 // record itself.
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -24,12 +26,16 @@
 class AppleEvent;
 class QLocalServer;
 class QLocalSocket;
+class QTimer;
 
 class AppleEventServer : public QObject {
 public:
     // Answers one event: true when handled, its reply then in the event's
     // reply record. Errors may pass out of it.
     using Handler = std::function<bool(AppleEvent& event)>;
+
+    // Receives the server's own log lines (dropped clients).
+    using LogSink = std::function<void(const QString& line)>;
 
     explicit AppleEventServer(Handler handler, QObject* parent = nullptr);
     ~AppleEventServer() override;
@@ -50,18 +56,48 @@ public:
     static QString DefaultSocketPath(QString* why = nullptr);
     static inline const QString kSocketName = QStringLiteral("vemo-events");
 
-    // Connections served at once; more are answered with a failure.
-    static constexpr int kMaxConnections = 16;
+    void SetLog(LogSink sink) { mLog = std::move(sink); }
+
+    // Clients held at once. A newcomer to a full table takes the place of
+    // the client that has been idle longest (connected, request not in),
+    // else of the one whose answer has waited longest to be read: a script
+    // that connects and sends is never locked out by clients that do not.
+    static constexpr int kMaxConnections = 32;
     // A client that has not sent its whole request by then is dropped.
     static constexpr int kRequestTimeoutMs = 30000;
+    // A client that reads nothing of its answer for this long is dropped.
+    static constexpr int kReplyTimeoutMs = 5000;
+    // Bytes of answer one client may have waiting. A reply of the most
+    // records a script may ask for (AppleScriptSupport) is about 10 MB on
+    // the socket; a longer answer is replaced by a short failure answer.
+    static constexpr qint64 kMaxReplyBytes = 16 << 20;
+
+    int ClientCount() const { return int(mClients.size()); }
 
 private:
+    struct Client {
+        QByteArray request;
+        bool answered = false;
+        bool busy = false;        // its event is being handled now
+        qint64 lastActivity = 0;  // ms on mClock: last byte in, or answer progress
+        qint64 answerBytes = 0;
+        QTimer* timer = nullptr;
+    };
+
     void onNewConnection();
     void onReadyRead(QLocalSocket* socket);
+    void onBytesWritten(QLocalSocket* socket);
     void answerOnce(QLocalSocket* socket, const QByteArray& answerBody);
+    // Ends a client's connection at once, with a log line saying why.
+    void drop(QLocalSocket* socket, const QString& why);
+    // Drops one client of a full table; false when every client is busy.
+    bool makeRoom();
+    void log(const QString& line) const;
 
     Handler mHandler;
+    LogSink mLog;
     QLocalServer* mServer = nullptr;
     QString mPath;
-    int mConnections = 0;
+    QHash<QLocalSocket*, Client> mClients;
+    QElapsedTimer mClock;
 };

@@ -4,6 +4,7 @@
 
 #include "tests/store/test_catalogue_support.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/ProgramKillRun.h"
 
 #include "core/CXML.h"
 #include "store/UnitCatalogueFormat.h"
@@ -28,11 +29,6 @@ protected:
     {
         StoreTest::SetUp();
         ASSERT_TRUE(home.isValid());
-        for (const char* sub : {"config", "data/Vemo", "run"})
-            ASSERT_TRUE(QDir().mkpath(home.filePath(QLatin1String(sub))));
-        QFile::setPermissions(home.filePath(QStringLiteral("run")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        database = home.filePath(QStringLiteral("data/Vemo"));
     }
 
     void TearDown() override
@@ -47,23 +43,8 @@ protected:
     // Starts the program with its folders in `home`, pointed at `host`.
     void startChild(const FakeHost& host)
     {
-        CXML preferences;
-        preferences.SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
-        preferences.SetIntegervalue(QStringLiteral("QSPort"), host.Port());
-        preferences.SetIntegervalue(QStringLiteral("DatabaseVersion"), 2);
-        ASSERT_TRUE(preferences.SaveToFile(FolderItem(database + QStringLiteral("/Preferences"))));
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.setStandardOutputFile(QProcess::nullDevice());
-        child.start(QStringLiteral(VEMO_PROGRAM), {});
-        ASSERT_TRUE(child.waitForStarted(10000));
+        database = programkill::StartProgram(child, QStringLiteral(VEMO_PROGRAM), home.path(), host.Port());
+        ASSERT_FALSE(database.isEmpty());
     }
 
     // Every unit of the child's folder as a new start loads it.
@@ -105,8 +86,7 @@ TEST_F(QuitSignal, EachQuitSignalCommitsEverythingAndLeavesACacheThatMatchesTheF
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QDir(database).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(database));
+        QDir(home.filePath(QStringLiteral("data/Vemo"))).removeRecursively();
         FakeHost host;
         host.units = {{11, QStringLiteral("Hall"), 0.0, activityAt(0)},
                       {12, QStringLiteral("Porch"), 0.0, activityAt(0)},

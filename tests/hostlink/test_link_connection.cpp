@@ -10,6 +10,7 @@
 #include "platform/cThread.h"
 
 #include <QFile>
+#include <QtEndian>
 
 namespace {
 
@@ -220,8 +221,9 @@ TEST_F(LinkConnection, FailingPacketsDoNotHoldBackThePacketsBehindThem)
     ASSERT_TRUE(waitReady());
 
     // A unit list whose payload is no document (its handler raises), then
-    // one whose compressed payload does not inflate, then a good one, all
-    // in one write.
+    // one whose compressed payload does not inflate, then one declaring
+    // more plain bytes than a packet may hold, then a good one, all in one
+    // write.
     cTargetCommand bad;
     bad.TargetClassType = kSysm;
     bad.Command = QStringLiteral("SULs");
@@ -232,16 +234,22 @@ TEST_F(LinkConnection, FailingPacketsDoNotHoldBackThePacketsBehindThem)
     undecodable.DataType = QStringLiteral("plst");
     undecodable.RawPacketFlags = 2;
     undecodable.TheData = std::make_shared<MemoryBlock>(QByteArray("\x10\x00\x00\x00garbage", 11));
+    cTargetCommand oversized = undecodable;
+    QByteArray declared(4, '\0');
+    qToLittleEndian(quint32(256u << 20), declared.data());
+    oversized.TheData = std::make_shared<MemoryBlock>(declared + QByteArray("\x78\x9c", 2));
     cTargetCommand good;
     good.TargetClassType = kSysm;
     good.Command = QStringLiteral("SULs");
     good.SetDataFromPlist(FakeHost::UnitListDocument({{11, QStringLiteral("Heater"), 3.0, QStringLiteral("1/2/2024 3:04:05")}}));
     const int before = int(QuenstarSocket->InCount);
-    host.SendRaw(bad.MakeRawCommandString() + undecodable.MakeRawCommandString() + good.MakeRawCommandString());
+    host.SendRaw(bad.MakeRawCommandString() + undecodable.MakeRawCommandString() + oversized.MakeRawCommandString() +
+                 good.MakeRawCommandString());
 
     ASSERT_TRUE(waitUntil([] { return IndexSupport::GetDatabaseByID(11) != nullptr; }));
     EXPECT_TRUE(log.containsPart(QStringLiteral("HandleIncomingCommand Sysm/SULs")));
     EXPECT_TRUE(log.containsPart(QStringLiteral("could not be decoded")));
+    EXPECT_TRUE(log.containsPart(QStringLiteral("declares 268435456 plain bytes, above the limit of 67108864")));
     EXPECT_EQ(QuenstarSocket->InCount, before + 1);
     EXPECT_TRUE(QuenstarSocket->IsConnected());
 }

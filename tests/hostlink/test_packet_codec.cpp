@@ -345,6 +345,10 @@ TEST(PacketDecoding, BadCompressedPayloadsAreRefusedNotPassedOn)
         {"garbage stream", compressedPacket(100, QByteArray("not zlib at all"))},
         {"declared shorter than the stream", compressedPacket(3, zlib("hello"))},
         {"declared beyond the cap", compressedPacket(0xFFFFFFF0u, zlib("hello"))},
+        // Inflated payloads are held to the bound of plain packets.
+        {"declared one past the cap", compressedPacket(RawTargetCommand::kMaxPacketLength + 1, zlib("hello"))},
+        {"inflates past the cap", compressedPacket(RawTargetCommand::kMaxPacketLength,
+                                                   zlib(QByteArray(RawTargetCommand::kMaxPacketLength + 1, ' ')))},
         {"stream cut short", compressedPacket(5, zlib("hello").left(6))},
     };
     for (const auto& c : cases) {

@@ -9,6 +9,7 @@
 #include "platform/appleevents/AppleEventClient.h"
 #include "platform/appleevents/AppleEventManager.h"
 #include "platform/appleevents/AppleEventServer.h"
+#include "tests/support/ScriptClientFlood.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -506,6 +507,90 @@ TEST_F(EventServerTest, OversizedAndMalformedRequestsGetAFailureAnswer)
     EXPECT_EQ(a.status, AEWireFormat::Status::Failed);
     EXPECT_TRUE(a.message.startsWith(QLatin1String("malformed request"))) << a.message.toStdString();
     EXPECT_EQ(calls, 0);
+}
+
+// Clients that never read their answers and clients that never send come
+// and go by the hundred; a script that behaves is answered all the while,
+// and the server holds no more clients than its table.
+TEST_F(EventServerTest, ClientsThatNeverReadOrNeverSendDoNotLockScriptsOut)
+{
+    QStringList lines;
+    AppleEventServer server(ScriptClientFlood::Handler());
+    server.SetLog([&](const QString& line) { lines << line; });
+    ASSERT_EQ(server.Listen(path), QString());
+
+    const QByteArray stalled = ScriptClientFlood::StalledRequest();
+    std::atomic<bool> stop{false}, floodDone{false}, scriptDone{false};
+    ScriptClientFlood::Counts counts;
+    std::thread flood([&] {
+        ScriptClientFlood::Run(path, 400, 3 * AppleEventServer::kMaxConnections, stalled, stop, counts);
+        floodDone = true;
+    });
+    std::vector<AppleEventClient::Result> answers;
+    std::thread script([&] {
+        while (!floodDone.load() || answers.size() < 3) {
+            answers.push_back(AppleEventClient::Send(path, AppleEvent(QStringLiteral("Vemo"), QStringLiteral("GGLs")), 10000));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        scriptDone = true;
+    });
+    int mostClients = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (!scriptDone.load() && clock.elapsed() < 60000) {
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
+        mostClients = std::max(mostClients, server.ClientCount());
+    }
+    stop = true;
+    Baton::Acquire();
+    flood.join();
+    script.join();
+
+    EXPECT_EQ(counts.stalled + counts.idle, 400);
+    ASSERT_GE(answers.size(), 3u);
+    for (const auto& r : answers) {
+        ASSERT_TRUE(r.delivered) << r.error.toStdString();
+        EXPECT_EQ(r.answer.status, AEWireFormat::Status::Handled);
+    }
+    EXPECT_LE(mostClients, AppleEventServer::kMaxConnections);
+    EXPECT_FALSE(lines.filter(QStringLiteral("dropped a script client: the 32 script clients were all taken and it had been idle")).isEmpty())
+        << lines.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(EventServerTest, AnAnswerNotReadInTimeOrTooLargeEndsTheClient)
+{
+    QStringList lines;
+    qsizetype replyChars = 0;
+    AppleEventServer server([&](AppleEvent& event) {
+        event.ReplyString(QString(replyChars, QLatin1Char('x')));
+        return true;
+    });
+    server.SetLog([&](const QString& line) { lines << line; });
+    ASSERT_EQ(server.Listen(path), QString());
+
+    // An answer larger than one client may have waiting: a short refusal.
+    replyChars = AppleEventServer::kMaxReplyBytes;
+    auto r = send(AppleEvent(QStringLiteral("Vemo"), QStringLiteral("Qury")));
+    ASSERT_TRUE(r.delivered) << r.error.toStdString();
+    EXPECT_EQ(r.answer.status, AEWireFormat::Status::Failed);
+    EXPECT_TRUE(r.answer.message.contains(QLatin1String("larger than"))) << r.answer.message.toStdString();
+    ASSERT_EQ(lines.size(), 1);
+
+    // A client that reads none of a long answer is dropped after a while.
+    replyChars = 4 << 20;
+    const int fd = ScriptClientFlood::Connect(path);
+    ASSERT_GE(fd, 0);
+    const QByteArray request =
+        AEWireFormat::Frame(AEWireFormat::EncodeRequest(AppleEvent(QStringLiteral("Vemo"), QStringLiteral("Qury"))));
+    ASSERT_EQ(::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), ssize_t(request.size()));
+    spinUntil([&] { return server.ClientCount() == 1; });
+    spinUntil([&] { return server.ClientCount() == 0; });
+    ::close(fd);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].startsWith(QLatin1String("dropped a script client: its answer went unread for 5 seconds")))
+        << lines[1].toStdString();
 }
 
 TEST(EventServerFolder, RuntimeFolderIsPrivateToTheUser)

@@ -10,6 +10,7 @@
 #include "core/RuntimeException.h"
 
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <cerrno>
 #include <cstring>
@@ -345,6 +346,7 @@ struct ReapFileCase {
     const char* label;
     QByteArray file;
     std::vector<std::pair<double, qint64>> expected;
+    bool savedAgain;  // a count its bytes cannot hold: written whole again
 };
 
 class ReapIndexLoadTest : public CatalogueTest, public ::testing::WithParamInterface<ReapFileCase> {};
@@ -352,39 +354,73 @@ class ReapIndexLoadTest : public CatalogueTest, public ::testing::WithParamInter
 TEST_P(ReapIndexLoadTest, LoadsWhatTheFileHolds)
 {
     writeAll(path(UnitCatalogueFormat::kReapIndexFileName), GetParam().file);
+    LogCapture log;
     IndexSupport::LoadReapIndex();
     ASSERT_EQ(IndexSupport::gReapIndex->size(), qsizetype(GetParam().expected.size()));
     for (const auto& [id, days] : GetParam().expected)
         EXPECT_EQ(IndexSupport::gReapIndex->value(id), days);
+    EXPECT_EQ(log.containsPart(QStringLiteral("the file is saved again")), GetParam().savedAgain);
+    if (GetParam().savedAgain) {
+        const QByteArray saved = reapBytes();
+        const qsizetype n = qsizetype(GetParam().expected.size());
+        ASSERT_EQ(saved.size(), 4 + 12 * n);
+        EXPECT_EQ(qFromLittleEndian<qint32>(saved.constData()), n - 1);
+    } else {
+        EXPECT_EQ(reapBytes(), GetParam().file);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ReapIndexLoadTest,
     ::testing::Values(
-        ReapFileCase{"negativeCount", bytesOf({0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0x14, 0x40, 1, 0, 0, 0}), {}},
+        ReapFileCase{"negativeCount", bytesOf({0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0x14, 0x40, 1, 0, 0, 0}),
+                     {{5, 1}}, true},
         ReapFileCase{"sameIdTwice",
                      bytesOf({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x14, 0x40, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x14, 0x40, 9,
                               0, 0, 0}),
-                     {{5, 9}}},
+                     {{5, 9}}, false},
         ReapFileCase{"countBeyondTheEnd",
                      bytesOf({0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0, 0, 0, 0x14, 0x40, 7, 0, 0, 0, 1, 2}),
-                     {{5, 7}}},
-        ReapFileCase{"empty", QByteArray(), {}}),
+                     {{5, 7}}, true},
+        ReapFileCase{"empty", QByteArray(), {}, true}),
     [](const ::testing::TestParamInfo<ReapFileCase>& info) { return std::string(info.param.label); });
 
-TEST_F(CatalogueTest, ACatalogueFileCutShortKeepsTheEntriesRead)
+// A catalogue whose count its bytes cannot hold is read as far as they go
+// and written whole again, so the next start meets a sound file.
+TEST_F(CatalogueTest, ACatalogueWithAnImpossibleCountKeepsTheEntriesItHoldsAndIsSavedAgain)
 {
     makeUnit(QStringLiteral("Lamp"), 5);
     makeUnit(QStringLiteral("Fan"), 6);
-    QByteArray bytes = catalogueBytes();
-    bytes[3] = char(0x7F);  // claims 128 entries
-    bytes.chop(3);          // and the second is cut
-    writeAll(path(UnitCatalogueFormat::kCatalogueFileName), bytes);
-    LogCapture log;
-    restart(false);
-    EXPECT_EQ(GetDatabaseCount(), 1);
-    EXPECT_EQ(GetDatabaseByName(QStringLiteral("Lamp"))->UniqueID, 5);
-    EXPECT_TRUE(log.containsPart(QStringLiteral("the unit index file ends after 1 of 128 entries")));
+    const QByteArray sound = catalogueBytes();
+    const struct {
+        const char* what;
+        qint32 lastIndex;
+        int chop;
+        QStringList units;
+    } cases[] = {
+        {"count of 2^31", 0x7FFFFFFF, 0, {QStringLiteral("Lamp"), QStringLiteral("Fan")}},
+        {"claims 128 and the second entry is cut", 127, 3, {QStringLiteral("Lamp")}},
+        {"negative count", -5, 0, {QStringLiteral("Lamp"), QStringLiteral("Fan")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes = sound;
+        qToBigEndian(c.lastIndex, bytes.data());
+        bytes.chop(c.chop);
+        writeAll(path(UnitCatalogueFormat::kCatalogueFileName), bytes);
+        LogCapture log;
+        restart(false);
+        EXPECT_EQ(GetDatabaseCount(), c.units.size());
+        for (const QString& name : c.units)
+            EXPECT_TRUE(GetDatabaseByName(name)) << name.toStdString();
+        EXPECT_TRUE(log.containsPart(QStringLiteral("the unit index file claims %1 units").arg(qint64(c.lastIndex) + 1)));
+        EXPECT_FALSE(log.containsPart(QStringLiteral("2147483648 unit databases")));
+        const QByteArray saved = catalogueBytes();
+        EXPECT_EQ(qFromBigEndian<qint32>(saved.constData()), c.units.size() - 1);
+        if (c.units.size() == 2) {
+            EXPECT_EQ(saved, sound);
+        }
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <cmath>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -56,11 +57,21 @@ TEST_F(RecoveryTest, IndexThatDisagreesWithTheDataIsRebuiltOnLoad)
     missingLast.pop_back();
     std::vector<double> oneMore = indexFor(records);
     oneMore.push_back(oneMore.back());  // a node written twice
+    // Garbled dates in a file of the right length.
+    std::vector<double> swapped = indexFor(records);
+    std::swap(swapped[0], swapped[1]);
+    std::vector<double> notANumber = indexFor(records);
+    notANumber[1] = std::nan("");
+    std::vector<double> wrongFirst = indexFor(records);
+    wrongFirst.front() -= 1;
     const std::vector<Case> cases = {
         {"missing last node", encodeIndex(missingLast)},
         {"duplicated node", encodeIndex(oneMore)},
         {"torn node", encodeIndex(indexFor(records)).left(20)},
         {"wrong last node", encodeIndex(wrongLast)},
+        {"dates out of order", encodeIndex(swapped)},
+        {"date not a number", encodeIndex(notANumber)},
+        {"wrong first node", encodeIndex(wrongFirst)},
         {"empty", QByteArray()},
     };
     for (const Case& c : cases) {
@@ -73,6 +84,39 @@ TEST_F(RecoveryTest, IndexThatDisagreesWithTheDataIsRebuiltOnLoad)
         EXPECT_EQ(indexOnDisk(kId), indexFor(records));
         EXPECT_EQ(std::vector<double>(unit->IndexDate.begin(), unit->IndexDate.end()), indexFor(records));
         EXPECT_TRUE(unit->indexLoaded);
+    }
+}
+
+// A garbled node that still ascends passes the load; the first reader that
+// reads the data at that node sees it and the index is rebuilt.
+TEST_F(RecoveryTest, IndexNodeThatDisagreesWithTheDataAtAReadIsRebuilt)
+{
+    const std::vector<Record> records = ascending(1600);
+    for (const bool motionSearch : {false, true}) {
+        SCOPED_TRACE(motionSearch ? "moving to the nearest date" : "reader at a date");
+        IndexSupport::ResetCatalogue();
+        std::vector<double> garbled = indexFor(records);
+        garbled[2] += 1;
+        writeUnitFiles(kId, records, &garbled);
+        LogCapture log;
+        const std::shared_ptr<cDatabase> unit(loadUnit(kId).release());
+        IndexSupport::gUnitIndexByID->insert(kId, unit);
+        unit->ReOpenFiles();
+        ASSERT_EQ(unit->IndexDate.at(2), garbled[2]) << "the load cannot see a node that still ascends";
+
+        const double inBlockTwo = records[1100].first;
+        if (motionSearch) {
+            ASSERT_TRUE(unit->MoveToNearestDate(inBlockTwo + 1));
+        } else {
+            auto reader = unit->getCacheForReading(inBlockTwo);
+            ASSERT_TRUE(reader);
+            EXPECT_EQ(reader->ReadDouble(), inBlockTwo) << "the data, not the node, decides";
+        }
+        EXPECT_TRUE(log.containsPart(QStringLiteral("index node 2 names the date")));
+        testsupport::waitUntil([&] { return indexOnDisk(kId) == indexFor(records); });
+        EXPECT_EQ(indexOnDisk(kId), indexFor(records));
+        EXPECT_EQ(std::vector<double>(unit->IndexDate.begin(), unit->IndexDate.end()), indexFor(records));
+        unit->CloseFiles();
     }
 }
 

@@ -1,0 +1,132 @@
+// A script that behaves, answered while 2,000 script clients that do not
+// come and go: half send a request whose 1 MB answer they never read, half
+// connect and send nothing. The same script is first timed alone; the
+// target is an answer within one second at worst during the flood, and the
+// ratio of the flood's median answer to the quiet median is reported.
+
+#include "platform/Baton.h"
+#include "platform/appleevents/AEWireFormat.h"
+#include "platform/appleevents/AppleEvent.h"
+#include "platform/appleevents/AppleEventClient.h"
+#include "platform/appleevents/AppleEventServer.h"
+#include "platform/cApplication.h"
+#include "tests/support/ScriptClientFlood.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kClients = 2000;
+
+struct Times {
+    std::vector<double> ms;
+    int failed = 0;
+};
+
+// The well-behaved script asks again and again until `until` is set.
+void script(const QString& path, const std::atomic<bool>& until, int atLeast, Times& times)
+{
+    while (!until.load() || int(times.ms.size()) + times.failed < atLeast) {
+        QElapsedTimer t;
+        t.start();
+        const auto r = AppleEventClient::Send(path, AppleEvent(QStringLiteral("Vemo"), QStringLiteral("GGLs")), 10000);
+        if (r.delivered && r.answer.status == AEWireFormat::Status::Handled)
+            times.ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        else {
+            ++times.failed;
+            if (times.failed <= 5)
+                std::fprintf(stderr, "failed after %.1f ms: %s%s\n", double(t.nsecsElapsed()) / 1e6,
+                             qPrintable(r.error), qPrintable(r.answer.message));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void serveUntil(const std::atomic<bool>& done)
+{
+    while (!done.load()) {
+        QEventLoop loop;
+        QTimer::singleShot(1, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    Baton::Acquire();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    cApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 2;
+    const QString path = dir.filePath(QStringLiteral("events"));
+    int dropped = 0;
+    AppleEventServer server(ScriptClientFlood::Handler());
+    server.SetLog([&](const QString&) { ++dropped; });
+    if (!server.Listen(path).isEmpty())
+        return 2;
+
+    Times quiet;
+    {
+        std::atomic<bool> done{false}, stop{true};
+        std::thread t([&] {
+            script(path, stop, 50, quiet);
+            done = true;
+        });
+        serveUntil(done);
+        t.join();
+    }
+
+    Times flooded;
+    ScriptClientFlood::Counts counts;
+    QElapsedTimer floodClock;
+    floodClock.start();
+    {
+        const QByteArray stalled = ScriptClientFlood::StalledRequest();
+        std::atomic<bool> floodDone{false}, scriptDone{false}, stop{false};
+        std::thread flood([&] {
+            ScriptClientFlood::Run(path, kClients, 200, stalled, stop, counts);
+            floodDone = true;
+        });
+        std::thread t([&] {
+            script(path, floodDone, 20, flooded);
+            scriptDone = true;
+        });
+        serveUntil(scriptDone);
+        flood.join();
+        t.join();
+    }
+    const double floodMs = double(floodClock.elapsed());
+
+    const double worst = flooded.ms.empty() ? 1e9 : *std::max_element(flooded.ms.begin(), flooded.ms.end());
+    std::printf("quiet: %zu answers, median %.2f ms\n", quiet.ms.size(), median(quiet.ms));
+    std::printf("flood of %d clients (%d stalled, %d idle, %d refused) over %.0f ms, %d dropped by the server\n",
+                kClients, counts.stalled.load(), counts.idle.load(), counts.refused.load(), floodMs, dropped);
+    std::printf("during the flood: %zu answers, %d failed, median %.2f ms, worst %.2f ms\n", flooded.ms.size(),
+                flooded.failed, median(flooded.ms), worst);
+    const double ratio = median(flooded.ms) / std::max(1e-3, median(quiet.ms));
+    std::printf("%-58s ratio %7.2f\n", "median answer, flood / quiet", ratio);
+    const bool pass = flooded.failed == 0 && worst <= 1000;
+    std::printf("%-58s %7.2f ms  target %-6s %s\n", "worst answer during the flood", worst, "<= 1000",
+                pass ? "PASS" : "FAIL");
+    return pass ? 0 : 1;
+}
