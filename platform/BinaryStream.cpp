@@ -297,7 +297,7 @@ QString BinaryStream::ReadUTF8(qint64 count)
 {
     if (count <= 0 || m_closed)
         return {};
-    if (m_file)
+    if (isFile())
         return QString::fromUtf8(ReadBytes(count));
     const qint64 size = m_block->Size();
     const qint64 from = std::min(m_memPos, size);
