@@ -14,6 +14,7 @@
 
 #include <QColor>
 #include <QJsonObject>
+#include <QLocale>
 #include <QtGlobal>
 #include <map>
 #include <memory>
@@ -72,6 +73,8 @@ public:
     // table). Raises PointDataFormatError for a section that ends before its
     // counts are met; never reads past the data.
     void loadFromBinaryStream(BinaryStream& stream);
-    // The JSON form.
-    QJsonObject saveToJSON() const;
+    // The JSON form; times in the locale's long time form (the user's
+    // settings by default). jsonText is its compact text.
+    QJsonObject saveToJSON(const QLocale& locale = QLocale::system()) const;
+    QByteArray jsonText(const QLocale& locale = QLocale::system()) const;
 };

@@ -5,6 +5,7 @@
 // cLayerPointData. The binary layout is in PointDataFormat.h.
 
 #include <QJsonObject>
+#include <QLocale>
 #include <QtGlobal>
 #include <vector>
 
@@ -26,8 +27,9 @@ public:
     // Reads one column written by writeToBinaryStream. Raises
     // PointDataFormatError when the data ends before the column does.
     void loadFromBinaryStream(BinaryStream& stream);
-    // {"ci", "v", "y", "d", "x"}.
-    QJsonObject saveToJSON() const;
+    // {"ci", "v", "y", "d", "x"}; "d" is the date's long time text in the
+    // locale (the user's settings by default).
+    QJsonObject saveToJSON(const QLocale& locale = QLocale::system()) const;
     // Orders the points by ascending y, keeping each point's value and
     // colour index with it; equal y keep their order.
     void finalize();

@@ -171,6 +171,11 @@ public:
 
     // Report types that keep their data between drawings.
     static bool isLiveReportType(const QString& reportType);
+    // The chart colour's transparency byte for an opacity in percent:
+    // 255 - 2.55 * opacity, rounded half away from zero (the odd steps 90,
+    // 70, 50, 30, 10 give 26, 77, 128, 179, 230), low 8 bits. Every series
+    // colour and every layer fill uses this one rule.
+    static int chartAlpha(qint64 opacityPercent);
 
 private:
     CXML& element(const char* operation) const;
@@ -179,6 +184,12 @@ private:
     void mergeQueued(double windowStart, bool& lockHeld);
     qint64 rollOff(double windowStart);
     QString unitNameForLog() const;
+    void logDebug(const QString& line) const;
+
+    // Date of the last record the most recent store read took; queued live
+    // values older than it were stored before that read and are in the
+    // arrays already. None until a store read completes.
+    std::optional<double> m_loadedThrough;
 };
 
 using cSavedQueryRef = std::shared_ptr<cSavedQuery>;

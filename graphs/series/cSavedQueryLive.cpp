@@ -1,0 +1,149 @@
+// Live values: queued on the main thread as they are stored, merged into
+// the loaded points on a redraw thread before the graph is drawn.
+#include "graphs/series/cSavedQuery.h"
+
+#include "core/Log.h"
+#include "graphs/series/NewDatapointsWaiting.h"
+#include "platform/Baton.h"
+#include "platform/DateValue.h"
+#include "platform/NumberFormat.h"
+#include "platform/cThread.h"
+#include "store/cDatabase.h"
+
+#include <QThread>
+
+namespace {
+
+constexpr int kLockRetries = 10;
+constexpr int kLockRetryMs = 100;
+
+// The current thread's sleep: a worker hands the baton on while it sleeps;
+// the main thread lets it go for the time of the sleep.
+void sleepCurrentThread(int ms)
+{
+    if (cThread* thread = cThread::Current()) {
+        thread->Sleep(ms);
+        return;
+    }
+    BatonRelease release;
+    QThread::msleep(ulong(ms));
+}
+
+}  // namespace
+
+void cSavedQuery::hasNewLiveDatapoint(double date, double value)
+{
+    const QString name = unitNameForLog();
+    if (!DataValidForAdjustment) {
+        logDebug(name + QStringLiteral(": DataValidForAdjustment is false, not adding new value"));
+        return;
+    }
+    if (!isLiveReportType(myReportType)) {
+        logDebug(name + QStringLiteral(": Not the proper report type, not saving data"));
+        return;
+    }
+    if (DEBUGAddDatapoint()) {
+        const DateValue when(date);
+        logDebug(name + QStringLiteral(": appending new value (") +
+                 Format(value, QStringLiteral("-#,###,###,###,###.####")) + QStringLiteral(") with date ") +
+                 when.ShortDate() + QStringLiteral(" ") + when.LongTime() + QStringLiteral(" to the newDataPoints queue."));
+    }
+    newDataPoints.append(qMakePair(date, value));
+    Globals::NewDatapointsWaiting.add(weak_from_this().lock());
+}
+
+void cSavedQuery::AddWaitingDatapointsThreaded()
+{
+    QString label = QStringLiteral("debug point start");
+    bool lockHeld = false;
+    try {
+        if (Globals::isMainThread())
+            Globals::WriteLog(QStringLiteral("AddWaitingDatapointsThreaded being called from main thread"),
+                              Globals::kOrdinary);
+        const QString name = unitNameForLog();
+        const double now = DateValue::Now().TotalSeconds();
+        double windowStart = 0;
+        if (myReportType.compare(QLatin1String("24"), Qt::CaseInsensitive) == 0) {
+            windowStart = now - 86400;
+        } else if (myReportType.compare(QLatin1String("LastHour"), Qt::CaseInsensitive) == 0) {
+            windowStart = now - 3600;
+        } else {
+            logDebug(name + QStringLiteral(": Threaded AddWaitingDatapoints for a non-live graph type, not adding the new value"));
+            return;
+        }
+
+        label = QStringLiteral("1");
+        lockHeld = DataAccessSemaphore->TrySignal();
+        for (int retry = 0; !lockHeld && retry < kLockRetries; ++retry) {
+            sleepCurrentThread(kLockRetryMs);
+            lockHeld = DataAccessSemaphore->TrySignal();
+            YieldToNextThread();
+        }
+        if (!lockHeld) {
+            // The drawing that holds the lock reads the arrays between its
+            // switches; changing them under it could tear what it draws. The
+            // values wait for the next cycle instead.
+            Globals::WriteLog(name + QStringLiteral(": addWaitingDatapointsThreaded fails to lock the DataAccessSemaphore, keeping ") +
+                                  QString::number(newDataPoints.size()) + QStringLiteral(" values for the next cycle"),
+                              Globals::kOrdinary);
+            Globals::NewDatapointsWaiting.add(weak_from_this().lock());
+            return;
+        }
+
+        label = QStringLiteral("2");
+        while (!newDataPoints.isEmpty()) {
+            label = QStringLiteral("3.") + QString::number(newDataPoints.size() - 1);
+            const QPair<double, double> pair = newDataPoints.takeFirst();
+            const double d = pair.first;
+            const double v = pair.second;
+            const QString n = QString::number(newDataPoints.size() - 1);
+            if (m_loadedThrough && d < *m_loadedThrough) {
+                // Queued before the store read that already took it: putting
+                // it back would move the last point to an earlier date.
+                logDebug(name + QStringLiteral(": new value date is before the end of the loaded data, dropping it"));
+            } else if (EndDataInferred) {
+                label = QStringLiteral("4.") + n;
+                if (DateCache.empty()) {
+                    Globals::WriteLog(name + QStringLiteral(": out of bounds avoided in endDataInferred"), Globals::kOrdinary);
+                    DateCache.push_back(d);
+                    ValueCache.push_back(v);
+                } else {
+                    DateCache.back() = d;
+                    ValueCache.back() = v;
+                }
+                EndDataInferred = false;
+                logDebug(name + QStringLiteral(": query end data was inferred, replacing inferred value."));
+            } else if (!DateCache.empty() && d > DateCache.back()) {
+                label = QStringLiteral("5.") + n;
+                DateCache.push_back(d);
+                ValueCache.push_back(v);
+                logDebug(name + QStringLiteral(": new value date is newer than last existing query date, appending"));
+            } else {
+                label = QStringLiteral("6.") + n;
+                if (DateCache.empty()) {
+                    Globals::WriteLog(name + QStringLiteral(": out of bounds avoided in NOT endDataInferred"), Globals::kOrdinary);
+                    DateCache.push_back(d);
+                    ValueCache.push_back(v);
+                } else {
+                    DateCache.back() = d;
+                    ValueCache.back() = v;
+                }
+                logDebug(name + QStringLiteral(": new value date is before the last entry in our query, replacing it with the new value"));
+            }
+            YieldToNextThread();
+        }
+
+        label = QStringLiteral("7");
+        const qint64 rolled = rollOff(windowStart);
+        if (rolled >= 1)
+            logDebug(name + QStringLiteral(": ") + QString::number(rolled) +
+                     QStringLiteral(" records were rolled off the start due to update of the start date"));
+        DataAccessSemaphore->Release();
+        lockHeld = false;
+    } catch (...) {
+        if (lockHeld)
+            DataAccessSemaphore->Release();
+        Globals::describeException(std::current_exception(),
+                                   unitNameForLog() + QStringLiteral(" cSavedQuery.AddWaitingDatapointsThreaded at ") + label);
+    }
+}
