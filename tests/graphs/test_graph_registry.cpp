@@ -183,7 +183,8 @@ TEST_F(GraphRegistryTest, ResettingTheThreadsTwiceLeavesThreeRunningAndTheOldOne
         EXPECT_NE(thread->State(), cThread::ThreadState::NotRunning);
     for (const auto& old : first)
         EXPECT_TRUE(waitUntil([&] { return old->State() == cThread::ThreadState::NotRunning; }));
-    EXPECT_EQ(log.countPart(QStringLiteral("performing autorelease and quitting")), 6);
+    // Their quit lines reach the log through the main thread.
+    EXPECT_TRUE(waitUntil([&] { return log.countPart(QStringLiteral("performing autorelease and quitting")) == 6; }));
 }
 
 TEST_F(GraphRegistryTest, WakingWithNoIdleThreadLeavesAWakeForTheNextCycleInsteadOfWaiting)

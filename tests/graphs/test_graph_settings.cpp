@@ -53,7 +53,7 @@ TEST_F(GraphSettingsTest, SettersStoreTheKeyedForms)
 
     const CXML& doc = *graph->MyXML;
     EXPECT_EQ(doc.GetStringValue(QStringLiteral("Autoscale1")), QStringLiteral("False"));
-    EXPECT_EQ(doc.GetStringValue(QStringLiteral("YAxisStart0")), QStringLiteral("2"));
+    EXPECT_EQ(doc.GetDoubleValue(QStringLiteral("YAxisStart0")), 2);
     EXPECT_EQ(doc.GetStringValue(QStringLiteral("YAxisEnd1")), QStringLiteral("12.5"));
     EXPECT_EQ(doc.GetStringValue(QStringLiteral("keepupdated")), QStringLiteral("True"));
     EXPECT_EQ(doc.GetStringValue(QStringLiteral("ImageFormat")), QStringLiteral("jpeg"));
@@ -168,7 +168,8 @@ TEST_F(GraphSettingsTest, RenamingMovesTheNameEntryAndRetitlesEveryWindow)
     EXPECT_EQ(window.title, QStringLiteral("Vemo: B"));
     EXPECT_EQ(editor.title, QStringLiteral("Edit Graph: B"));
     EXPECT_EQ(gaugeEditor.title, QStringLiteral("Edit Gauge: B"));
-    a->MyWindow = a->MyEditWindow = nullptr;
+    a->MyWindow = nullptr;
+    a->MyEditWindow = nullptr;
     a->myEditGaugeWindow = nullptr;
 }
 
