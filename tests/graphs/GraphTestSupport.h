@@ -19,6 +19,7 @@
 #include "graphs/cRedrawThread.h"
 #include "graphs/series/NewDatapointsWaiting.h"
 #include "graphs/series/cSavedQuery.h"
+#include "hostlink/cTargetCommand.h"
 #include "platform/Baton.h"
 #include "platform/cSemaphore.h"
 #include "store/IndexSupport.h"
