@@ -38,7 +38,7 @@ protected:
 };
 
 const QString kCredit = QStringLiteral(
-    "Records and graphs the unit history of a home-automation host.\nMade by Pellwick.");
+    "Records and graphs home-automation history.\nMade by Pellwick.");
 
 }  // namespace
 
