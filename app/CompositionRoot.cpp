@@ -8,10 +8,20 @@
 #include "platform/appleevents/AppleEventServer.h"
 #include "store/AppleScriptSupport.h"
 #include "store/StoreStartup.h"
+#include "ui/menus/MenusStartup.h"
 
 #include <QCoreApplication>
 
 namespace CompositionRoot {
+
+namespace {
+// The one orderly quit, for the Quit command and the quit signals alike:
+// the event loop ends and main() runs App::Event_Close.
+void requestQuit()
+{
+    QCoreApplication::quit();
+}
+}  // namespace
 
 void InstallSubsystems(App& app)
 {
@@ -20,6 +30,7 @@ void InstallSubsystems(App& app)
     HostLinkStartup::Install(app);
     GraphsStartup::Install(app);
     AppleScriptSupport::Install(app);
+    MenusStartup::Install(app, requestQuit);
 }
 
 std::unique_ptr<AppleEventServer> OpenScriptAccess(App& app)
@@ -31,7 +42,7 @@ std::unique_ptr<QuitSignals> InstallQuitSignals()
 {
     auto quitSignals = std::make_unique<QuitSignals>([](int number) {
         Globals::WriteLog(QStringLiteral("quit asked by signal ") + QString::number(number), Globals::kOrdinary);
-        QCoreApplication::quit();
+        requestQuit();
     });
     if (!quitSignals->Installed())
         Globals::WriteLog(QStringLiteral("cannot take quit signals: they will end the program without saving"),
