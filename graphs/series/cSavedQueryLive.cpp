@@ -101,6 +101,18 @@ void cSavedQuery::AddWaitingDatapointsThreaded()
             return;
         }
 
+        // The last point takes the pair's date and value; with no point yet
+        // (the lists were cleared) the pair is appended and that is logged.
+        const auto replaceLast = [&](double d, double v, const QString& emptyLine) {
+            if (DateCache.empty()) {
+                Globals::WriteLog(name + emptyLine, Globals::kOrdinary);
+                DateCache.push_back(d);
+                ValueCache.push_back(v);
+            } else {
+                DateCache.back() = d;
+                ValueCache.back() = v;
+            }
+        };
         step = 2;
         while (!newDataPoints.isEmpty()) {
             step = 3;
@@ -116,14 +128,7 @@ void cSavedQuery::AddWaitingDatapointsThreaded()
                     logDebug(name + QStringLiteral(": new value date is before the end of the loaded data, dropping it"));
             } else if (EndDataInferred) {
                 step = 4;
-                if (DateCache.empty()) {
-                    Globals::WriteLog(name + QStringLiteral(": out of bounds avoided in endDataInferred"), Globals::kOrdinary);
-                    DateCache.push_back(d);
-                    ValueCache.push_back(v);
-                } else {
-                    DateCache.back() = d;
-                    ValueCache.back() = v;
-                }
+                replaceLast(d, v, QStringLiteral(": out of bounds avoided in endDataInferred"));
                 EndDataInferred = false;
                 if (DEBUGAddDatapoint())
                     logDebug(name + QStringLiteral(": query end data was inferred, replacing inferred value."));
@@ -135,14 +140,7 @@ void cSavedQuery::AddWaitingDatapointsThreaded()
                     logDebug(name + QStringLiteral(": new value date is newer than last existing query date, appending"));
             } else {
                 step = 6;
-                if (DateCache.empty()) {
-                    Globals::WriteLog(name + QStringLiteral(": out of bounds avoided in NOT endDataInferred"), Globals::kOrdinary);
-                    DateCache.push_back(d);
-                    ValueCache.push_back(v);
-                } else {
-                    DateCache.back() = d;
-                    ValueCache.back() = v;
-                }
+                replaceLast(d, v, QStringLiteral(": out of bounds avoided in NOT endDataInferred"));
                 if (DEBUGAddDatapoint())
                     logDebug(name + QStringLiteral(": new value date is before the last entry in our query, replacing it with the new value"));
             }
