@@ -47,7 +47,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kGraphs = 24;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 constexpr double kTarget = 2.2;
 constexpr double kDayStart = 3.8e9;
 constexpr double kScale = 2;

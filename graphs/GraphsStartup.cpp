@@ -51,6 +51,7 @@ public:
 }  // namespace
 
 cMinuteRedrawTimer* minuteRedrawTimer() { return gMinuteRedrawTimer.get(); }
+void DropMinuteRedrawTimerForTests() { gMinuteRedrawTimer.reset(); }
 
 void Install(App& app)
 {

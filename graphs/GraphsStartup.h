@@ -14,5 +14,7 @@ void Install(App& app);
 
 // The one minute timer, null until start-up makes it.
 cMinuteRedrawTimer* minuteRedrawTimer();
+// Drops the minute timer (tests; the program keeps it to the end).
+void DropMinuteRedrawTimerForTests();
 
 }  // namespace GraphsStartup

@@ -12,6 +12,7 @@
 #include "graphs/GraphSettingsKeys.h"
 #include "graphs/GraphViews.h"
 #include "graphs/GraphWorkSets.h"
+#include "graphs/GraphsStartup.h"
 #include "graphs/GraphingModule.h"
 #include "graphs/GraphingModuleAE.h"
 #include "graphs/QSGraphRequests.h"
@@ -198,6 +199,7 @@ protected:
 
     void TearDown() override
     {
+        GraphsStartup::DropMinuteRedrawTimerForTests();
         stopThreads();
         GraphingModule::ResetForTests();
         GraphWorkSets::DestroyRedrawWorkSets();

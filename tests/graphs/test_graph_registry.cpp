@@ -1,6 +1,9 @@
 // The graph registry: start-up loading, order and look-ups, duplicating and
 // deleting, and the thread pool.
 
+#include "core/App.h"
+#include "graphs/GraphsStartup.h"
+#include "graphs/cMinuteRedrawTimer.h"
 #include "tests/graphs/GraphTestSupport.h"
 
 namespace graphtest {
@@ -207,6 +210,34 @@ TEST_F(GraphRegistryTest, WakingWithNoIdleThreadLeavesAWakeForTheNextCycleInstea
     EXPECT_TRUE(graph->LastImage.isNull());
     EXPECT_TRUE(waitUntil([&] { return !graph->LastImage.isNull(); }));
     EXPECT_EQ(renderer.count(QStringLiteral("Kitchen")), 1);
+}
+
+TEST_F(GraphRegistryTest, TheGraphsPartStartsTheModelAndItsQuitStopsEveryThread)
+{
+    savedGraph(QStringLiteral("Kitchen"), 1);
+    GraphingModule::gGraphXML.reset();
+    App app;
+    GraphsStartup::Install(app);
+    ASSERT_NE(app.parts.graphs, nullptr);
+    EXPECT_NE(StoreLinks::graphRegistry(), nullptr);
+    EXPECT_NE(HostLinkGraphs::graphRequests(), nullptr);
+    app.parts.graphs->createRedrawWorkSets();
+    app.parts.graphs->initGraphs();
+    app.parts.graphs->createMinuteRedrawTimer();
+    EXPECT_NE(GraphsStartup::minuteRedrawTimer(), nullptr);
+    EXPECT_EQ(GraphingModule::GetGraphCount(), 1);
+    ASSERT_EQ(app.parts.graphs->redrawThreadCount(), 3);
+
+    // Quit: each thread in turn is asked to stop and waited for, while the
+    // minute timer keeps ticking.
+    spinEventLoop(1100);
+    app.Event_Close();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(app.parts.graphs->redrawThreadRunning(i)) << i;
+    EXPECT_TRUE(waitUntil([&] { return log.countPart(QStringLiteral("performing autorelease and quitting")) == 3; }));
+    spinEventLoop(1100);
+    EXPECT_FALSE(log.containsPart(QStringLiteral("restarting failed redraw thread")));
+    StoreLinks::setGraphRegistry(&registryLink);
 }
 
 }  // namespace

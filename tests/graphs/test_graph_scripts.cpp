@@ -6,12 +6,8 @@
 #include "platform/appleevents/AppleEventServer.h"
 #include "store/AppleScriptSupport.h"
 #include "tests/graphs/GraphTestSupport.h"
+#include "tests/support/ScriptClient.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QFileInfo>
-#include <QProcess>
-#include <QTimer>
 
 namespace graphtest {
 namespace {
@@ -21,9 +17,9 @@ protected:
     void SetUp() override
     {
         GraphTest::SetUp();
-        client = QCoreApplication::applicationDirPath() + QStringLiteral("/../vemo-event");
-        if (!QFileInfo(client).isExecutable())
-            GTEST_SKIP() << "the client program is not built: " << client.toStdString();
+        client = scriptClientPath();
+        if (client.isEmpty())
+            GTEST_SKIP() << "the client program is not built";
         prepareRegistry();
         AppleScriptSupport::Install(app);
         socketPath = dir.filePath(QStringLiteral("vemo-events"));
@@ -36,35 +32,7 @@ protected:
         GraphTest::TearDown();
     }
 
-    struct ClientRun {
-        int exitCode = -1;
-        QString out;
-        QString err;
-    };
-
-    // Runs the client while this thread's loop serves the socket.
-    ClientRun run(const QStringList& args)
-    {
-        QProcess process;
-        QEventLoop loop;
-        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-        QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-        process.start(client, QStringList{QStringLiteral("--socket"), socketPath} + args);
-        loop.exec();
-        Baton::Acquire();
-        ClientRun r;
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished();
-            ADD_FAILURE() << "the client did not end";
-            return r;
-        }
-        r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        r.out = QString::fromUtf8(process.readAllStandardOutput());
-        r.err = QString::fromUtf8(process.readAllStandardError());
-        return r;
-    }
+    ClientRun run(const QStringList& args) { return runScriptClient(client, socketPath, args); }
 
     QSize pictureSize(const QStringList& params)
     {
