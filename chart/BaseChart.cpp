@@ -164,10 +164,24 @@ QImage BaseChart::makeChartPicture() {
         p.setRenderHint(QPainter::Antialiasing, false);
         paintContent(p);
         p.setRenderHint(QPainter::TextAntialiasing, true);
+        std::vector<const Box*> boxes;
         for (const auto& box : m_boxes)
-            box->paint(p);
+            boxes.push_back(box.get());
+        collectBoxes(boxes);
         if (m_legend)
-            m_legend->paint(p);
+            boxes.push_back(m_legend.get());
+        std::stable_sort(boxes.begin(), boxes.end(),
+                         [](const Box* a, const Box* b) { return a->getZOrder() < b->getZOrder(); });
+        bool topDone = false;
+        for (const Box* box : boxes) {
+            if (!topDone && box->getZOrder() > ZOrder::Pointer) {
+                paintTopContent(p);
+                topDone = true;
+            }
+            box->paint(p);
+        }
+        if (!topDone)
+            paintTopContent(p);
     }
     img.setDevicePixelRatio(s);
     return img;
