@@ -1,5 +1,6 @@
 #include "chart/AngularMeter.h"
 
+#include <QConicalGradient>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
@@ -149,26 +150,51 @@ void AngularMeter::paintColorScale(QPainter& p, const ColorScale& cs) const {
     const double a0 = angleOf(first), a1 = angleOf(last);
     if (a0 == a1)
         return;
-    // One thin sector per degree, each in the colour at its middle.
-    const int steps = std::clamp(int(std::ceil(std::fabs(a1 - a0))), 1, 720);
+    // The band's outline, its radii running from the start pair to the end
+    // pair along the whole scale, one point per degree each side.
     const double span = upperLimit() - lowerLimit();
-    for (int k = 0; k < steps; ++k) {
-        const double t0 = double(k) / steps, t1 = double(k + 1) / steps;
-        const double v = first + (last - first) * (t0 + t1) / 2;
-        QColor c = colourAt(cs, std::min(v, last));
-        if (cs.stops.size() == 1)
-            c = colourAt(cs, first);
-        if (c.alpha() == 0)
-            continue;
-        // Position and width run from the start pair to the end pair along
-        // the whole scale.
+    const int steps = std::clamp(int(std::ceil(std::fabs(a1 - a0))), 1, 720);
+    auto radiiAt = [&](double v, double* inner, double* outer) {
         const double f = span != 0 ? std::clamp((v - lowerLimit()) / span, 0.0, 1.0) : 0;
         const double pos = logical(cs.startPos) + (logical(cs.endPos) - logical(cs.startPos)) * f;
         const double w = logical(cs.startWidth) + (logical(cs.endWidth) - logical(cs.startWidth)) * f;
-        // Each slice overlaps the next by a hair so no seam shows.
-        const double b0 = a0 + (a1 - a0) * t0, b1 = a0 + (a1 - a0) * t1 + (a1 > a0 ? 0.3 : -0.3);
-        paintAnnulus(p, b0, k + 1 == steps ? a0 + (a1 - a0) * t1 : b1, pos, pos + w, QBrush(c), -1);
+        *inner = std::max(0.0, std::min(pos, pos + w));
+        *outer = std::max(0.0, std::max(pos, pos + w));
+    };
+    QPolygonF outerEdge, innerEdge;
+    for (int k = 0; k <= steps; ++k) {
+        const double v = first + (last - first) * k / steps;
+        double in = 0, out = 0;
+        radiiAt(v, &in, &out);
+        const double a = a0 + (a1 - a0) * k / steps;
+        outerEdge << polar(a, out);
+        innerEdge.prepend(polar(a, in));
     }
+    QPainterPath path;
+    path.addPolygon(outerEdge + innerEdge);
+    path.closeSubpath();
+    // One conical gradient round the centre: no seams between slices.
+    // Qt's gradient runs counter-clockwise from its angle (0 at three
+    // o'clock); ours run clockwise from twelve.
+    const double hi = std::max(a0, a1);
+    QConicalGradient g(QPointF(m_cx, m_cy), 90 - hi);
+    auto colourOf = [](int c) { return isInvisibleData(c) ? QColor(0, 0, 0, 0) : toQColor(c); };
+    if (cs.stops.size() == 1) {
+        g.setColorAt(0, colourOf(cs.stops.front().second));
+        g.setColorAt(1, colourOf(cs.stops.front().second));
+    } else {
+        for (const auto& stop : cs.stops)
+            g.setColorAt(std::clamp((hi - angleOf(stop.first)) / 360.0, 0.0, 1.0), colourOf(stop.second));
+    }
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.fillPath(path, g);
+    if (cs.edgeColour != -1 && !isInvisible(cs.edgeColour)) {
+        p.setPen(QPen(toQColor(cs.edgeColour), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+    }
+    p.restore();
 }
 
 void AngularMeter::paintContent(QPainter& p) {
