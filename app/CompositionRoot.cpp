@@ -2,6 +2,7 @@
 
 #include "core/App.h"
 #include "core/Log.h"
+#include "graphs/GraphsStartup.h"
 #include "hostlink/HostLinkStartup.h"
 #include "platform/QuitSignals.h"
 #include "platform/appleevents/AppleEventServer.h"
@@ -17,6 +18,7 @@ void InstallSubsystems(App& app)
     App::InstallUnhandledErrorPolicy();
     StoreStartup::Install(app);
     HostLinkStartup::Install(app);
+    GraphsStartup::Install(app);
     AppleScriptSupport::Install(app);
 }
 

@@ -6,7 +6,8 @@
 // - RedrawNeededDictionary: graphs to draw and host long-term requests.
 // - SaveToDiskNeededDictionary: graphs whose image file is rewritten after
 //   their next drawing in a save pass.
-// - NewDatapointsWaiting: series holding queued live values.
+// - NewDatapointsWaiting: series holding queued live values; the series
+//   keep it (Globals::NewDatapointsWaiting, graphs/series/).
 //
 // The main thread adds without the redraw semaphores; the redraw threads
 // take items under them (GraphingModule). Threads are cooperative, so every
@@ -100,9 +101,8 @@ namespace GraphWorkSets {
 // Null until start-up creates them (createRedrawWorkSets).
 extern std::unique_ptr<IdentitySet<RedrawItem>> RedrawNeededDictionary;
 extern std::unique_ptr<IdentitySet<std::shared_ptr<cGraph>>> SaveToDiskNeededDictionary;
-extern std::unique_ptr<IdentitySet<std::shared_ptr<cSavedQuery>>> NewDatapointsWaiting;
 
-// Creates the three sets, empty, in that order.
+// Creates the two sets, empty (the live-values set exists from the start).
 void CreateRedrawWorkSets();
 // Drops the sets (tests).
 void DestroyRedrawWorkSets();
@@ -112,8 +112,6 @@ void DestroyRedrawWorkSets();
 void EnterRedraw(const std::shared_ptr<cGraph>& graph);
 void EnterRedraw(const std::shared_ptr<cTargetCommand>& request);
 void EnterSaveToDisk(const std::shared_ptr<cGraph>& graph);
-// A series with queued live values (cSavedQuery.hasNewLiveDatapoint).
-void EnterNewDatapointsWaiting(const std::shared_ptr<cSavedQuery>& series);
 
 // Takes the graph and its series out of every set (Delete).
 void RemoveGraphEverywhere(const cGraph& graph);

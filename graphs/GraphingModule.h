@@ -61,6 +61,8 @@ void ResetRedrawThreads();
 // Resumes an idle redraw thread. Never waits: when all three are busy, the
 // next one to finish its cycle skips its sleep instead.
 void wakeupARedrawThread();
+// Drops the replaced threads whose run has ended (minute timer).
+void DropEndedThreads();
 // Whether a wake-up is waiting for a busy thread (taken by the threads).
 bool TakePendingWake();
 

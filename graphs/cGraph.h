@@ -71,7 +71,9 @@ public:
     GraphViews::GraphEditorLink* MyEditWindow = nullptr;
     // The Graphs-menu entry; made by LoadFromXML or SetName.
     std::unique_ptr<GraphViews::GraphMenuLink> MyMenuitem;
-    // The series, in the order of the "SavedQuery" children.
+    // The series, in the order of the "SavedQuery" children. The main
+    // thread may change the list while a drawing yields, so a drawing walks
+    // a copy of it.
     std::vector<SavedQueryRef> MyQueries;
     // The open graph window; cleared by the window when it closes.
     GraphViews::GraphWindowLink* MyWindow = nullptr;

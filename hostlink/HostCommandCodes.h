@@ -42,6 +42,9 @@ inline constexpr QLatin1StringView kSubscribeGraph{"GGph"};        // the sender
 inline constexpr QLatin1StringView kUnsubscribeGraph{"UGph"};      // ends kSubscribeGraph
 inline constexpr QLatin1StringView kRequestGraph{"RGph"};          // one picture of a graph
 inline constexpr QLatin1StringView kEditGraph{"Edit"};             // opens the graph's editor
+// program to host
+inline constexpr QLatin1StringView kGraphPicture{"SGph"};  // a graph's picture ("bnry" GraphPictureData)
+inline constexpr QLatin1StringView kGraphList{"SGls"};     // the graph list (keyed document "graphlist")
 
 // ---- "Vemo" ----
 inline constexpr QLatin1StringView kMotionReportRequest{"RMRp"};  // host to program: a motion report ("bnry")

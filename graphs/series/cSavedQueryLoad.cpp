@@ -27,7 +27,7 @@ QString longTime(double seconds)
 
 double millisecondsSince(double startMicroseconds)
 {
-    return (Microseconds() - startMicroseconds) / 1000.0;
+    return (Clocks::Microseconds() - startMicroseconds) / 1000.0;
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ void cSavedQuery::logDebug(const QString& line) const
 
 void cSavedQuery::RunQuery(const QString& reportType, std::optional<double> startDate, std::optional<double> endDate)
 {
-    const double entry = Microseconds();
+    const double entry = Clocks::Microseconds();
     // A new drawing begins with this load: the layer of the previous
     // drawing belongs to a chart that is gone, and a plot type whose drawing
     // makes no layer must not leave it for the point data.
@@ -56,7 +56,7 @@ void cSavedQuery::RunQuery(const QString& reportType, std::optional<double> star
     double firstDuration = 0;
     QString marker;
     if (isLiveReportType(myReportType) && DataValidForAdjustment) {
-        const double rollStart = Microseconds();
+        const double rollStart = Clocks::Microseconds();
         rollForward(windowStart);
         firstDuration = millisecondsSince(rollStart);
         marker = QStringLiteral("*");
@@ -121,7 +121,7 @@ void cSavedQuery::readFromStore(double windowStart, double windowEnd, double& fi
     DataValidForAdjustment = false;
     m_loadedThrough.reset();
 
-    const double streamStart = Microseconds();
+    const double streamStart = Clocks::Microseconds();
     // The reader gives its cache block back when it goes out of scope, on
     // every path out of here.
     std::unique_ptr<cCacheStream> stream = MyUnit->getCacheForReading(windowStart);

@@ -103,8 +103,9 @@ TEST_F(LiveValues, MergeRules)
         EXPECT_TRUE(series->newDataPoints.isEmpty());
         EXPECT_TRUE(series->DataAccessSemaphore->TrySignal()) << "the merge left the lock taken";
         series->DataAccessSemaphore->Release();
-        if (c.logged)
+        if (c.logged) {
             EXPECT_TRUE(log.contains(QString::fromLatin1(c.logged).arg(id)));
+        }
     }
 }
 

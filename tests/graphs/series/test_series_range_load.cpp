@@ -97,7 +97,8 @@ TEST_F(RangeLoad, SmallTablesAndEmptyRecords)
     double id = 100;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto series = seriesFor(addUnit(++id, QStringLiteral("Unit %1").arg(id), c.records));
+        ++id;
+        auto series = seriesFor(addUnit(id, QStringLiteral("Unit %1").arg(id), c.records));
         series->RunQuery(QStringLiteral("24"), c.start, c.end);
         EXPECT_EQ(pointsOf(*series), c.want);
         EXPECT_TRUE(series->DataValidForAdjustment);

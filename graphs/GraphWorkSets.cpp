@@ -1,0 +1,62 @@
+#include "graphs/GraphWorkSets.h"
+
+#include "graphs/cGraph.h"
+#include "graphs/series/NewDatapointsWaiting.h"
+
+namespace GraphWorkSets {
+
+std::unique_ptr<IdentitySet<RedrawItem>> RedrawNeededDictionary;
+std::unique_ptr<IdentitySet<std::shared_ptr<cGraph>>> SaveToDiskNeededDictionary;
+
+void CreateRedrawWorkSets()
+{
+    RedrawNeededDictionary = std::make_unique<IdentitySet<RedrawItem>>();
+    SaveToDiskNeededDictionary = std::make_unique<IdentitySet<std::shared_ptr<cGraph>>>();
+    Globals::NewDatapointsWaiting.clear();
+}
+
+void DestroyRedrawWorkSets()
+{
+    RedrawNeededDictionary.reset();
+    SaveToDiskNeededDictionary.reset();
+    Globals::NewDatapointsWaiting.clear();
+}
+
+void EnterRedraw(const std::shared_ptr<cGraph>& graph)
+{
+    if (RedrawNeededDictionary && graph && !graph->isDeleted())
+        RedrawNeededDictionary->add(RedrawItem(graph));
+}
+
+void EnterRedraw(const std::shared_ptr<cTargetCommand>& request)
+{
+    if (RedrawNeededDictionary && request)
+        RedrawNeededDictionary->add(RedrawItem(request));
+}
+
+void EnterSaveToDisk(const std::shared_ptr<cGraph>& graph)
+{
+    if (SaveToDiskNeededDictionary && graph && !graph->isDeleted())
+        SaveToDiskNeededDictionary->add(graph);
+}
+
+void RemoveGraphEverywhere(const cGraph& graph)
+{
+    if (RedrawNeededDictionary) {
+        RedrawNeededDictionary->removeIf([&graph](const RedrawItem& item) {
+            const auto* entry = std::get_if<std::shared_ptr<cGraph>>(&item);
+            return entry && entry->get() == &graph;
+        });
+    }
+    if (SaveToDiskNeededDictionary)
+        SaveToDiskNeededDictionary->removeIf([&graph](const std::shared_ptr<cGraph>& g) { return g.get() == &graph; });
+    for (const auto& series : graph.MyQueries)
+        RemoveSeries(series.get());
+}
+
+void RemoveSeries(const cSavedQuery* series)
+{
+    Globals::NewDatapointsWaiting.remove(series);
+}
+
+}  // namespace GraphWorkSets

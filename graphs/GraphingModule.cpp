@@ -1,0 +1,184 @@
+#include "graphs/GraphingModule.h"
+
+#include "core/Preferences.h"
+#include "graphs/GraphSettingsKeys.h"
+#include "graphs/GraphViews.h"
+#include "graphs/cRedrawThread.h"
+#include "platform/Baton.h"
+#include "platform/cSemaphore.h"
+
+#include <QHash>
+#include <algorithm>
+
+namespace GraphingModule {
+
+double chartTimeOffset = 0;
+std::unique_ptr<cSemaphore> addNewDatapointsSemaphore;
+std::unique_ptr<cSemaphore> getNextGraphWaitingSemaphore;
+CXMLRef gGraphXML;
+std::vector<std::shared_ptr<cRedrawThread>> gRedrawThreads;
+
+namespace {
+
+// The id index in registration order (its positions are GetGraphByIndex's)
+// and the name index by folded name.
+std::vector<GraphRef> gByID;
+QHash<QString, GraphRef> gByName;
+// A wake-up that found every thread busy: the next thread to end its cycle
+// starts another at once instead of sleeping.
+bool gPendingWake = false;
+// Threads replaced by ResetRedrawThreads that may still be finishing.
+std::vector<std::shared_ptr<cRedrawThread>> gRetiredThreads;
+
+QString fold(const QString& name) { return name.toCaseFolded(); }
+
+void startThreads()
+{
+    gRedrawThreads.resize(3);
+    for (int position = 0; position < 3; ++position) {
+        auto thread = std::make_shared<cRedrawThread>();
+        gRedrawThreads[size_t(position)] = thread;
+        thread->isMainThread = position == 0;
+        thread->id = position;
+        thread->Start();
+        YieldToNextThread();
+    }
+}
+
+}  // namespace
+
+void InitGraphs()
+{
+    gByID.clear();
+    gByName.clear();
+    addNewDatapointsSemaphore = std::make_unique<cSemaphore>(1);
+    getNextGraphWaitingSemaphore = std::make_unique<cSemaphore>(1);
+    chartTimeOffset = kChartTimeOffset;
+
+    gGraphXML = Globals::PrefRoot->GetContainer(GraphSettingsKeys::kSavedGraphs, 1);
+    if (!gGraphXML) {
+        // Reaches the file with the next SavePreferences.
+        gGraphXML = std::make_shared<CXML>();
+        gGraphXML->Name = GraphSettingsKeys::kSavedGraphs;
+        Globals::PrefRoot->InsertContainer(gGraphXML);
+    }
+
+    std::vector<GraphRef> toShow;
+    const qint64 count = gGraphXML->GetContainerCount(GraphSettingsKeys::kGraphNode);
+    for (qint64 position = 1; position <= count; ++position) {
+        auto graph = std::make_shared<cGraph>();
+        const CXMLRef element = gGraphXML->GetContainer(GraphSettingsKeys::kGraphNode, position);
+        graph->LoadFromXML(element);
+        if (element->GetBooleanValue(GraphSettingsKeys::kVisible))
+            toShow.push_back(graph);
+        YieldToNextThread();
+    }
+    if (GraphViews::Factory* views = GraphViews::factory())
+        views->SortGraphMenu();
+
+    startThreads();
+
+    for (const GraphRef& graph : toShow) {
+        graph->ShowWindow();
+        YieldToNextThread();
+    }
+}
+
+GraphRef GetGraphByID(double id)
+{
+    for (const GraphRef& graph : gByID)
+        if (graph->UniqueID == id)
+            return graph;
+    return nullptr;
+}
+
+GraphRef GetGraphByName(const QString& name) { return gByName.value(fold(name)); }
+
+GraphRef GetGraphByIndex(qint64 position)
+{
+    if (position < 1 || position > qint64(gByID.size()))
+        return nullptr;
+    return gByID[size_t(position - 1)];
+}
+
+qint64 GetGraphCount() { return qint64(gByID.size()); }
+
+void RegisterByID(const GraphRef& graph)
+{
+    for (GraphRef& entry : gByID) {
+        if (entry->UniqueID == graph->UniqueID) {
+            entry = graph;
+            return;
+        }
+    }
+    gByID.push_back(graph);
+}
+
+void UnregisterID(double id)
+{
+    gByID.erase(std::remove_if(gByID.begin(), gByID.end(), [id](const GraphRef& g) { return g->UniqueID == id; }),
+                gByID.end());
+}
+
+void RegisterName(const QString& name, const GraphRef& graph) { gByName.insert(fold(name), graph); }
+void UnregisterName(const QString& name) { gByName.remove(fold(name)); }
+bool NameTaken(const QString& name) { return gByName.contains(fold(name)); }
+
+void ResetRedrawThreads()
+{
+    for (auto& thread : gRedrawThreads) {
+        if (thread) {
+            thread->doQuit = true;
+            // Not waited for: it ends by itself after its current cycle and
+            // is dropped once it has (destroying a running thread would wait).
+            gRetiredThreads.push_back(thread);
+        }
+        thread.reset();
+    }
+    DropEndedThreads();
+    startThreads();
+}
+
+void wakeupARedrawThread()
+{
+    // The original waited here, in 100 ms sleeps on the main thread, for a
+    // thread to go idle. A busy thread takes the set's next item without
+    // help, and one finishing its cycle sees the pending wake-up, so the
+    // main thread never waits.
+    gPendingWake = true;
+    for (const auto& thread : gRedrawThreads) {
+        if (thread && thread->State() == cThread::ThreadState::Sleeping) {
+            thread->Resume();
+            return;
+        }
+    }
+}
+
+void DropEndedThreads()
+{
+    std::erase_if(gRetiredThreads, [](const std::shared_ptr<cRedrawThread>& thread) {
+        return thread->State() == cThread::ThreadState::NotRunning;
+    });
+}
+
+bool TakePendingWake()
+{
+    const bool pending = gPendingWake;
+    gPendingWake = false;
+    return pending;
+}
+
+void ResetForTests()
+{
+    gByID.clear();
+    gByName.clear();
+    gRedrawThreads.clear();
+    gRetiredThreads.clear();
+    gGraphXML.reset();
+    addNewDatapointsSemaphore.reset();
+    getNextGraphWaitingSemaphore.reset();
+    chartTimeOffset = 0;
+    gPendingWake = false;
+}
+
+}  // namespace GraphingModule

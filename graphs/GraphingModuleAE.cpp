@@ -1,0 +1,104 @@
+#include "graphs/GraphingModuleAE.h"
+
+#include "core/Log.h"
+#include "graphs/GraphingModule.h"
+#include "platform/Baton.h"
+#include "platform/Clocks.h"
+#include "platform/ImageEncoding.h"
+#include "platform/appleevents/AppleEvent.h"
+#include "platform/appleevents/AppleEventDescList.h"
+#include "store/OSAComponent.h"
+
+#include <chrono>
+#include <thread>
+
+namespace GraphingModule {
+
+namespace {
+const QString kDirectObject = QStringLiteral("----");
+const QString kMaxWidth = QStringLiteral("MWdt");
+const QString kMaxHeight = QStringLiteral("MHgt");
+}  // namespace
+
+int GraphRegistryLink::GetGraphCount() { return int(GraphingModule::GetGraphCount()); }
+bool GraphRegistryLink::HasGraph(int index) { return GetGraphByIndex(index) != nullptr; }
+
+QString GraphRegistryLink::GraphName(int index)
+{
+    const GraphRef graph = GetGraphByIndex(index);
+    return graph ? graph->Name : QString();
+}
+
+void GraphRegistryLink::DataHasUpdated(int index, cDatabase& unit)
+{
+    if (const GraphRef graph = GetGraphByIndex(index))
+        graph->DataHasUpdated(&unit);
+}
+
+void GraphRegistryLink::invalidateLocalCache(int index, cDatabase* unit)
+{
+    if (const GraphRef graph = GetGraphByIndex(index))
+        graph->invalidateLocalCache(unit);
+}
+
+bool GraphRegistryLink::GetGraphAE(AppleEvent& event)
+{
+    const QString name = OSAComponent::UTF8StringParam(event, kDirectObject);
+    const GraphRef graph = GetGraphByName(name);
+    if (!graph) {
+        Globals::WriteLog(QStringLiteral("unable to find a graph named \"") + name, Globals::kOrdinary);
+        return false;
+    }
+    if (graph->LastImage.isNull()) {
+        graph->BuildGraph();
+        const qint64 start = Clocks::Milliseconds();
+        while (graph->LastImage.isNull() && Clocks::Milliseconds() - start < kPictureWaitMs) {
+            // Let the redraw threads draw; the pause touches nothing shared.
+            BatonRelease released;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    const QImage picture = graph->LastImage;
+    if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0) {
+        Globals::WriteLog(QStringLiteral("no picture of graph ") + graph->Name +
+                              QStringLiteral(" could be drawn for a script within one second"),
+                          Globals::kOrdinary);
+        return false;
+    }
+    const double w = picture.width();
+    const double h = picture.height();
+    double boundW = double(event.IntegerParam(kMaxWidth));
+    double boundH = double(event.IntegerParam(kMaxHeight));
+    if (boundW == 0)
+        boundW = w;
+    if (boundH == 0)
+        boundH = h;
+    const double f = std::min(boundW / w, boundH / h);
+    QImage chosen = picture;
+    if (f != 1) {
+        const int width = int(w * f);
+        const int height = int(h * f);
+        if (width <= 0 || height <= 0)
+            return false;
+        chosen = picture.convertToFormat(QImage::Format_ARGB32)
+                     .scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    const QByteArray png = ImageEncoding::EncodePNG(chosen);
+    OSAComponent::AEPutDescIntoReply(event, png.isEmpty() ? nullptr : OSAComponent::MakeAEDesc(QStringLiteral("tdta"), png));
+    return true;
+}
+
+bool GraphRegistryLink::GetGraphListAE(AppleEvent& event)
+{
+    AppleEventDescList list;
+    const qint64 count = GraphingModule::GetGraphCount();
+    for (qint64 i = 1; i <= count; ++i) {
+        if (const GraphRef graph = GetGraphByIndex(i))
+            list.AppendString(graph->Name);
+        YieldToNextThread();
+    }
+    event.ReplyDescList(list);
+    return true;
+}
+
+}  // namespace GraphingModule

@@ -1,0 +1,65 @@
+#include "graphs/GraphsStartup.h"
+
+#include "core/App.h"
+#include "graphs/GraphWorkSets.h"
+#include "graphs/GraphingModule.h"
+#include "graphs/GraphingModuleAE.h"
+#include "graphs/QSGraphRequests.h"
+#include "graphs/cMinuteRedrawTimer.h"
+#include "graphs/cRedrawThread.h"
+
+#include <memory>
+
+namespace GraphsStartup {
+
+namespace {
+
+std::unique_ptr<cMinuteRedrawTimer> gMinuteRedrawTimer;
+
+std::shared_ptr<cRedrawThread> threadAt(int index)
+{
+    const auto& threads = GraphingModule::gRedrawThreads;
+    return index >= 0 && size_t(index) < threads.size() ? threads[size_t(index)] : nullptr;
+}
+
+class GraphsPart : public AppGraphs {
+public:
+    void createRedrawWorkSets() override { GraphWorkSets::CreateRedrawWorkSets(); }
+    void initGraphs() override { GraphingModule::InitGraphs(); }
+    void createMinuteRedrawTimer() override
+    {
+        auto timer = std::make_unique<cMinuteRedrawTimer>();
+        timer->Constructor();
+        gMinuteRedrawTimer = std::move(timer);
+    }
+    int redrawThreadCount() override { return int(GraphingModule::gRedrawThreads.size()); }
+    void askRedrawThreadToQuit(int index) override
+    {
+        if (const auto thread = threadAt(index)) {
+            thread->doQuit = true;
+            // Ends its idle sleep so the quit is seen at once.
+            thread->Resume();
+        }
+    }
+    bool redrawThreadRunning(int index) override
+    {
+        const auto thread = threadAt(index);
+        return thread && thread->State() != cThread::ThreadState::NotRunning;
+    }
+};
+
+}  // namespace
+
+cMinuteRedrawTimer* minuteRedrawTimer() { return gMinuteRedrawTimer.get(); }
+
+void Install(App& app)
+{
+    static GraphsPart part;
+    static GraphingModule::GraphRegistryLink registry;
+    static QSSupport::QSGraphRequests requests;
+    app.parts.graphs = &part;
+    StoreLinks::setGraphRegistry(&registry);
+    HostLinkGraphs::setGraphRequests(&requests);
+}
+
+}  // namespace GraphsStartup

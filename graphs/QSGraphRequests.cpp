@@ -1,0 +1,149 @@
+#include "graphs/QSGraphRequests.h"
+
+#include "core/Log.h"
+#include "graphs/GraphViews.h"
+#include "graphs/GraphingModule.h"
+#include "hostlink/HostCommandCodes.h"
+#include "hostlink/QSSupport.h"
+#include "hostlink/cTargetCommand.h"
+#include "platform/Baton.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace QSSupport {
+
+std::vector<double> SubscribedToGraphList;
+
+namespace {
+
+const QString kNotFound = QStringLiteral("subscribe for graph updates was not able to find the referenced graph object");
+
+void logLine(const QString& text) { Globals::WriteLog(text, Globals::kOrdinary); }
+
+// Whether a long-term request's range can be drawn. A missing date is
+// allowed (the drawing works with what is there); a date that is no
+// number, an end before the start or a span beyond a century would have a
+// redraw thread read or lay out an absurd range.
+bool longTermRangeAcceptable(const CXML& keyed, QString* why)
+{
+    const std::optional<DateValue> start = keyed.getDate(QStringLiteral("startdate"));
+    const std::optional<DateValue> end = keyed.getDate(QStringLiteral("EndDate"));
+    if ((start && !std::isfinite(start->TotalSeconds())) || (end && !std::isfinite(end->TotalSeconds()))) {
+        *why = QStringLiteral("its dates are not valid");
+        return false;
+    }
+    if (start && end && start->TotalSeconds() > end->TotalSeconds()) {
+        *why = QStringLiteral("its start lies after its end");
+        return false;
+    }
+    if (start && end && end->TotalSeconds() - start->TotalSeconds() > kLongestLongTermRangeSeconds) {
+        *why = QStringLiteral("its range spans more than 100 years");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void SendGraphListToTarget(double)
+{
+    cTargetCommand packet;
+    packet.TargetClassType = HostCommandCodes::kClassGraph;
+    packet.Command = HostCommandCodes::kGraphList;
+    auto root = std::make_shared<CXML>();
+    root->Name = QStringLiteral("graphlist");
+    const qint64 count = GraphingModule::GetGraphCount();
+    for (qint64 i = 1; i <= count; ++i) {
+        const GraphRef graph = GraphingModule::GetGraphByIndex(i);
+        if (graph) {
+            auto entry = std::make_shared<CXML>();
+            entry->Name = QStringLiteral("graph");
+            entry->SetStringValue(QStringLiteral("Name"), graph->Name);
+            entry->SetDoubleValue(QStringLiteral("UniqueID"), graph->UniqueID);
+            root->InsertContainer(entry);
+        }
+        YieldToNextThread();
+    }
+    packet.SetDataFromPlist(root);
+    QSSendCommand(packet);
+}
+
+void QSGraphRequests::HandleSubscribeToGraphList(cTargetCommand& command)
+{
+    const double id = command.SenderClassID;
+    if (std::find(SubscribedToGraphList.begin(), SubscribedToGraphList.end(), id) == SubscribedToGraphList.end())
+        SubscribedToGraphList.push_back(id);
+    SendGraphListToTarget(id);
+}
+
+void QSGraphRequests::HandleUnSubscribeFromGraphList(cTargetCommand& command)
+{
+    const auto found = std::find(SubscribedToGraphList.begin(), SubscribedToGraphList.end(), command.SenderClassID);
+    if (found != SubscribedToGraphList.end())
+        SubscribedToGraphList.erase(found);
+}
+
+void QSGraphRequests::HandleSubscribeToGraph(cTargetCommand& command)
+{
+    const GraphRef graph = GraphingModule::GetGraphByID(command.TargetClassID);
+    if (!graph) {
+        logLine(kNotFound);
+        return;
+    }
+    // The host's clients expect the graph's own id here.
+    graph->SubscribeForUpdates(command.TargetClassID);
+}
+
+void QSGraphRequests::HandleUNSubscribeToGraph(cTargetCommand& command)
+{
+    const GraphRef graph = GraphingModule::GetGraphByID(command.TargetClassID);
+    if (!graph) {
+        logLine(QStringLiteral("UnSubscribe for graph updates was not able to find the referenced graph object"));
+        return;
+    }
+    graph->UnSubscribeForUpdates(command.TargetClassID);
+    // A subscription made by "RGph" is recorded under the sender's id; no
+    // other command ends it, so without this its pictures would be sent
+    // for the rest of the run.
+    if (command.SenderClassID != command.TargetClassID)
+        graph->UnSubscribeForUpdates(command.SenderClassID);
+}
+
+void QSGraphRequests::HandleRequestForGraph(cTargetCommand& command)
+{
+    const GraphRef graph = GraphingModule::GetGraphByID(command.TargetClassID);
+    if (!graph) {
+        logLine(kNotFound);
+        return;
+    }
+    if (!command.keyedData || !command.keyedData->ObjectExists(QStringLiteral("UniqueID"))) {
+        graph->SubscribeForUpdates(command.SenderClassID);
+        return;
+    }
+    QString why;
+    if (!longTermRangeAcceptable(*command.keyedData, &why)) {
+        logLine(QStringLiteral("long term graph request for ") + graph->Name + QStringLiteral(" refused: ") + why);
+        return;
+    }
+    // The request waits in the redraw set as its own object.
+    auto request = std::make_shared<cTargetCommand>();
+    request->TargetClassID = command.TargetClassID;
+    request->SenderClassID = command.SenderClassID;
+    request->TargetClassType = command.TargetClassType;
+    request->Command = command.Command;
+    request->keyedData = command.keyedData->Clone();
+    graph->makeLongTermGraph(request);
+}
+
+void QSGraphRequests::HandleGraphEditCommand(cTargetCommand& command)
+{
+    const GraphRef graph = GraphingModule::GetGraphByID(command.TargetClassID);
+    if (!graph)
+        return;
+    graph->ShowEditWindow();
+    if (GraphViews::Factory* views = GraphViews::factory())
+        views->BringToFront();
+}
+
+}  // namespace QSSupport

@@ -1,0 +1,130 @@
+// cGraph's image file: the picture kept updated on disk, optionally under a
+// dated name, always replaced through a temporary file.
+
+#include "graphs/cGraph.h"
+
+#include "core/Log.h"
+#include "graphs/GraphSettingsKeys.h"
+#include "platform/Baton.h"
+#include "platform/ImageEncoding.h"
+#include "platform/SafeReplace.h"
+
+#include <QFileInfo>
+
+using namespace GraphSettingsKeys;
+
+namespace {
+
+const QString kJpeg = QStringLiteral("jpeg");
+const QString kPng = QStringLiteral("png");
+// Qt's JPEG writer's own default.
+constexpr int kDefaultJpegQuality = 75;
+
+QString typeEnding(const QString& format)
+{
+    return format.compare(kJpeg, Qt::CaseInsensitive) == 0 ? QStringLiteral(".jpeg") : QStringLiteral(".png");
+}
+
+// "tempgraph_" + the unique microsecond clock + the type ending, in the
+// folder of the file it replaces.
+SafeReplace::TempNamePattern tempPattern(const QString& format)
+{
+    return {QStringLiteral("tempgraph_"), QStringLiteral("#"), typeEnding(format)};
+}
+
+bool writable(const FolderItem& file)
+{
+    const QFileInfo info(file.NativePath());
+    if (info.exists())
+        return info.isFile() && info.isWritable();
+    const QFileInfo folder(file.Parent().NativePath());
+    return folder.isDir() && folder.isWritable();
+}
+
+}  // namespace
+
+FolderItem cGraph::GetRawImageFile() const
+{
+    if (!MyXML->ObjectExists(kImagePath))
+        return {};
+    return FolderItem::FromHomeRelativePath(MyXML->GetStringValue(kImagePath));
+}
+
+void cGraph::SetImageFile(const FolderItem& file)
+{
+    MyXML->SetStringValue(kImagePath, file.HomeRelativePath());
+}
+
+FolderItem cGraph::GetImageFile() const
+{
+    const FolderItem chosen = GetRawImageFile();
+    if (!GetAppendDate())
+        return chosen;
+    if (chosen.IsNull() || chosen.IsFolder())
+        return {};
+    const QString ending = typeEnding(MyXML->GetStringValue(kImageFormat, kDefaultImageFormat));
+    QString stem = chosen.Name();
+    stem.chop(qMin(stem.size(), ending.size()));
+    const DateValue now = DateValue::Now();
+    QString stamp = QStringLiteral("%1%2%3")
+                        .arg(now.Year(), 4, 10, QLatin1Char('0'))
+                        .arg(now.Month(), 2, 10, QLatin1Char('0'))
+                        .arg(now.Day(), 2, 10, QLatin1Char('0'));
+    if (GetReportType().compare(kLastHour, Qt::CaseInsensitive) == 0)
+        stamp += QStringLiteral("%1").arg(now.Hour(), 2, 10, QLatin1Char('0'));
+    return chosen.Parent().Child(stem + QLatin1Char('-') + stamp + ending);
+}
+
+void cGraph::SaveImageNow(bool onMainThread)
+{
+    const FolderItem target = GetImageFile();
+    if (LastImage.isNull()) {
+        Globals::WriteLog(onMainThread ? QStringLiteral("unable to draw image for saving to graph ") + Name
+                                       : QStringLiteral("threaded write to disk fails because of no image reference"),
+                          Globals::kOrdinary);
+        return;
+    }
+    if (target.IsNull() || target.IsFolder() || !writable(target)) {
+        Globals::WriteLog(QStringLiteral("graph ") + Name + QStringLiteral(" picture save location is invalid or locked"),
+                          Globals::kOrdinary);
+        return;
+    }
+    const QString format = MyXML->GetStringValue(kImageFormat, kDefaultImageFormat);
+    const bool png = format.compare(kPng, Qt::CaseInsensitive) == 0;
+    if (!png && format.compare(kJpeg, Qt::CaseInsensitive) != 0)
+        return;
+
+    // The picture is this save's own copy; encoding touches nothing shared.
+    const QImage picture = LastImage;
+    QByteArray bytes;
+    {
+        BatonRelease released;
+        bytes = png ? ImageEncoding::EncodePNG(picture) : ImageEncoding::EncodeJPEG(picture, kDefaultJpegQuality);
+    }
+    if (bytes.isEmpty()) {
+        Globals::WriteLog(QStringLiteral("image save to temporary file failed for graph ") + Name, Globals::kOrdinary);
+        return;
+    }
+    // The temporary file is removed on every path, a failed exchange
+    // included, so no "tempgraph_" file is ever left beside the picture.
+    const SafeReplace::Result result =
+        SafeReplace::ReplaceFile(target, SafeReplace::TempName(tempPattern(format)), bytes);
+    switch (result.failed) {
+    case SafeReplace::Step::None:
+        return;
+    case SafeReplace::Step::Create:
+        Globals::WriteLog(QStringLiteral("unable to create files in the parent directory of the file selected to save this graph ") +
+                              Name + QStringLiteral(" to."),
+                          Globals::kOrdinary);
+        return;
+    case SafeReplace::Step::Write:
+    case SafeReplace::Step::Flush:
+        Globals::WriteLog(QStringLiteral("image save to temporary file failed for graph ") + Name, Globals::kOrdinary);
+        return;
+    case SafeReplace::Step::Exchange:
+    case SafeReplace::Step::Rename:
+        Globals::WriteLog(QStringLiteral("unable to exchange temporary image file with original for graph ") + Name,
+                          Globals::kOrdinary);
+        return;
+    }
+}

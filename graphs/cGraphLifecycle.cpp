@@ -1,0 +1,91 @@
+// cGraph's registry operations: Delete and Duplicate.
+
+#include "graphs/cGraph.h"
+
+#include "core/Preferences.h"
+#include "core/TimeHelpers.h"
+#include "graphs/GraphSettingsKeys.h"
+#include "graphs/GraphViews.h"
+#include "graphs/GraphWorkSets.h"
+#include "graphs/GraphingModule.h"
+#include "platform/Baton.h"
+
+#include <QRegularExpression>
+
+using namespace GraphSettingsKeys;
+
+void cGraph::Delete()
+{
+    const GraphRef self = shared_from_this();
+    if (GraphingModule::GetGraphByID(UniqueID))
+        GraphingModule::UnregisterID(UniqueID);
+    if (GraphingModule::NameTaken(Name))
+        GraphingModule::UnregisterName(Name);
+    MyMenuitem.reset();
+    if (GraphViews::GraphEditorLink* editor = MyEditWindow)
+        editor->Close();
+    if (GraphViews::GraphEditorLink* editor = myEditGaugeWindow)
+        editor->Close();
+    // A deleted graph left in the work sets or with subscribers would still
+    // be drawn by a redraw thread and sent to the host: take it out of
+    // everything a thread or the host link can reach before it goes.
+    mDeleted = true;
+    GraphWorkSets::RemoveGraphEverywhere(*this);
+    SubscribedIDs.clear();
+    openWindowAtNextImage = false;
+    if (GraphingModule::gGraphXML && MyXML)
+        GraphingModule::gGraphXML->removeContainer(MyXML);
+    Globals::SavePreferences();
+}
+
+namespace {
+
+// The duplicate's name: the base gets " (duplicate)" unless it says so in
+// any letter case; a trailing number is kept as the counter and counts up
+// until the name is free.
+QString duplicateName(const QString& name)
+{
+    static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+    QStringList words = name.split(QLatin1Char(' '));
+    QString base = name;
+    QString counter;
+    if (words.size() > 1 && number.match(words.last()).hasMatch()) {
+        counter = words.takeLast();
+        base = words.join(QLatin1Char(' '));
+    } else if (words.size() == 1 && number.match(words.last()).hasMatch()) {
+        counter = words.last();
+        base.clear();
+    }
+    if (!base.contains(QStringLiteral("(duplicate)"), Qt::CaseInsensitive))
+        base += QStringLiteral(" (duplicate)");
+    QString candidate = counter.isEmpty() ? base : base + QLatin1Char(' ') + counter;
+    while (GraphingModule::NameTaken(candidate)) {
+        const double next = (counter.isEmpty() ? 0.0 : counter.toDouble()) + 1.0;
+        counter = QString::number(next, 'g', 17);
+        candidate = base + QLatin1Char(' ') + counter;
+        YieldToNextThread();
+    }
+    return candidate;
+}
+
+}  // namespace
+
+GraphRef cGraph::Duplicate()
+{
+    const QString newName = duplicateName(Name);
+    CXMLRef copy = MyXML->Clone();
+    copy->Name = kGraphNode;
+    copy->SetDoubleValue(kUniqueID, Globals::uniqueMicroseconds());
+    copy->SetStringValue(kName, newName);
+    // The copy would write the same image file as this graph, each
+    // overwriting the other's picture; it keeps the file settings but keeps
+    // no file updated until the user switches that on for it.
+    if (copy->GetBooleanValue(kKeepUpdated))
+        copy->SetBooleanValue(kKeepUpdated, false);
+    GraphingModule::gGraphXML->InsertContainer(copy);
+    auto graph = std::make_shared<cGraph>();
+    graph->LoadFromXML(copy);
+    graph->ShowWindow();
+    Globals::SavePreferences();
+    return graph;
+}

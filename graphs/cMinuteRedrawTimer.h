@@ -1,0 +1,33 @@
+#pragma once
+// The minute redraw timer: every second it starts again any redraw thread
+// whose run has ended; at the first tick of each clock minute it has every
+// meta unit compute when due and queues the shown graphs whose window
+// follows the clock ("LastHour", and "24" without a fixed day), so they are
+// redrawn at least once a minute without new values. It runs on the main
+// thread for the life of the program and only queues: it never draws and
+// wakes no thread.
+
+#include "platform/DateValue.h"
+#include "platform/MainThread.h"
+
+#include <QtGlobal>
+#include <functional>
+
+class cMinuteRedrawTimer {
+public:
+    static constexpr int kPeriodMs = 1000;
+
+    // Arms the timer: repeating, every second.
+    void Constructor();
+    // One tick.
+    void Event_Action();
+
+    // Minute of the hour (0..59, local) of the last minute pass.
+    qint64 lastMinuteValue = 0;
+
+    // The clock a tick reads; tests replace it.
+    std::function<DateValue()> now = [] { return DateValue::Now(); };
+
+private:
+    MainTimer mTimer;
+};

@@ -1,0 +1,249 @@
+#include "graphs/cRedrawThread.h"
+
+#include "core/Log.h"
+#include "core/TimeHelpers.h"
+#include "graphs/GraphPictureData.h"
+#include "graphs/GraphWorkSets.h"
+#include "graphs/GraphingModule.h"
+#include "graphs/cGraph.h"
+#include "graphs/series/NewDatapointsWaiting.h"
+#include "graphs/series/cSavedQuery.h"
+#include "hostlink/QSSupport.h"
+#include "hostlink/cTargetCommand.h"
+#include "platform/Baton.h"
+#include "platform/Clocks.h"
+#include "platform/ImageEncoding.h"
+#include "platform/MainThread.h"
+#include "platform/NumberFormat.h"
+#include "platform/cSemaphore.h"
+
+#include <cmath>
+
+namespace {
+
+const QString kItemsInARow = QStringLiteral(" has completed 10 graphs in a row, autoreleasing and sleeping.");
+
+}  // namespace
+
+cRedrawThread::~cRedrawThread() = default;
+
+bool cRedrawThread::lockWithTimeout(cSemaphore* semaphore, const QString& timeoutLine)
+{
+    if (!semaphore)
+        return false;
+    const qint64 start = Clocks::Milliseconds();
+    while (!semaphore->TrySignal()) {
+        if (Clocks::Milliseconds() - start > kLockTimeoutMs) {
+            Globals::WriteLog(timeoutLine, Globals::kOrdinary);
+            return false;
+        }
+        Sleep(kLockPollMs);
+        YieldToNextThread();
+    }
+    return true;
+}
+
+void cRedrawThread::mergeLiveValues(double cycleStartMs)
+{
+    cSemaphore* lock = GraphingModule::addNewDatapointsSemaphore.get();
+    if (!lock)
+        return;
+    while (!lock->TrySignal()) {
+        if (double(Clocks::Milliseconds()) - cycleStartMs > kLockTimeoutMs) {
+            Globals::WriteLog(QStringLiteral("cRedrawThread unable to signal addNewDatapoints Semaphore. skipping step"),
+                              Globals::kOrdinary);
+            return;
+        }
+        Sleep(kLockPollMs);
+        YieldToNextThread();
+    }
+    try {
+        while (!Globals::NewDatapointsWaiting.isEmpty()) {
+            const std::shared_ptr<cSavedQuery> series = Globals::NewDatapointsWaiting.takeFirst();
+            if (series)
+                series->AddWaitingDatapointsThreaded();
+            YieldToNextThread();
+        }
+    } catch (...) {
+        Globals::describeException(std::current_exception(),
+                                   QStringLiteral("Exception In threaded addWaitingDatapoints Loop"));
+    }
+    lock->Release();
+}
+
+void cRedrawThread::drainPool()
+{
+    // The original released its Cocoa autorelease pool here; what stays is
+    // the pause, which lets the main thread catch up with the pictures.
+    Sleep(kPoolPauseMs);
+}
+
+cRedrawThread::Next cRedrawThread::drawGraph(const std::shared_ptr<cGraph>& graph, bool locked, bool savePass,
+                                             int itemCount)
+{
+    // Taken before its delete reached the sets, or deleted while this thread
+    // waited: a deleted graph is drawn no more.
+    if (graph->isDeleted())
+        return Next::TakeAnother;
+    const double start = Globals::cocoaMicroseconds();
+    if (!locked)
+        Globals::WriteLog(QStringLiteral("unprotected threaded Redraw for ") + graph->Name, Globals::kOrdinary);
+
+    // One graph's failure must not stop the others: it is logged here, at
+    // the build's edge, and the thread goes on.
+    bool built = false;
+    try {
+        built = graph->BuildGraph();
+    } catch (...) {
+        Globals::describeException(std::current_exception(), QStringLiteral("BuildGraph: ") + graph->Name);
+    }
+    ++redrawCount;
+
+    if (built && !graph->isDeleted()) {
+        const bool placed = CallOnMainThread([graph] { graph->RedrawImageNow(); });
+        if (!placed)
+            Globals::WriteLog(QStringLiteral("call method on main thread fails while redrawing: ") + graph->Name,
+                              Globals::kOrdinary);
+    } else if (!built) {
+        // The previous picture is not new: nothing is delivered or saved,
+        // and a graph of the save set stays there for the next pass.
+        Globals::WriteLog(graph->Name + QStringLiteral(" failed to create a graph."), Globals::kOrdinary);
+    }
+
+    auto* saveSet = GraphWorkSets::SaveToDiskNeededDictionary.get();
+    if (built && savePass && saveSet && saveSet->contains(graph) && !graph->isDeleted()) {
+        try {
+            graph->SaveImageNow(false);
+        } catch (...) {
+            Globals::describeException(std::current_exception(), QStringLiteral("SaveImageNow: ") + graph->Name);
+        }
+        if (GraphWorkSets::SaveToDiskNeededDictionary)
+            GraphWorkSets::SaveToDiskNeededDictionary->remove(graph);
+    }
+
+    if (Globals::DEBUGlogThreadTimes)
+        Globals::WriteLog(QStringLiteral("thread ") + QString::number(id) + QStringLiteral(" built graph ") + graph->Name +
+                              QStringLiteral(" in ") +
+                              QString::number(qint64(std::llround((Globals::cocoaMicroseconds() - start) / 1000.0))) +
+                              QStringLiteral("ms"),
+                          Globals::kOrdinary);
+
+    if (redrawCount % 25 == 0) {
+        if (Globals::DEBUGlogThreadTimes)
+            Globals::WriteLog(QStringLiteral("redraw thread: ") + QString::number(id) + QStringLiteral(" has completed ") +
+                                  QString::number(redrawCount) + QStringLiteral(" graphs, perform autorelease"),
+                              Globals::kOrdinary);
+        drainPool();
+        return Next::TakeAnother;
+    }
+    if (itemCount >= 11) {
+        if (Globals::DEBUGlogThreadTimes)
+            Globals::WriteLog(QStringLiteral("thread: ") + QString::number(id) + kItemsInARow, Globals::kOrdinary);
+        drainPool();
+        return Next::EndCycle;
+    }
+    return Next::TakeAnother;
+}
+
+void cRedrawThread::answerLongTermRequest(const cTargetCommand& request)
+{
+    const GraphRef graph = GraphingModule::GetGraphByID(request.TargetClassID);
+    if (!graph) {
+        Globals::WriteLog(QStringLiteral("long term graph requested can not be found"), Globals::kOrdinary);
+        return;
+    }
+    try {
+        const cGraph::LongTermPicture drawn = graph->makeLongTermGraphThreaded(request);
+        if (drawn.picture.isNull()) {
+            Globals::WriteLog(graph->Name + QStringLiteral(" failed to create a graph."), Globals::kOrdinary);
+            return;
+        }
+        QByteArray png;
+        {
+            BatonRelease released;
+            png = ImageEncoding::EncodePNG(drawn.picture);
+        }
+        const double requestID =
+            request.keyedData ? request.keyedData->GetDoubleValue(QStringLiteral("UniqueID")) : 0.0;
+        const auto packet = GraphPictureData::MakePacket(
+            graph->UniqueID, GraphPictureData::Build(png, drawn.pointData.get()), requestID);
+        QSSupport::QSSendCommand(*packet);
+    } catch (...) {
+        Globals::describeException(std::current_exception(), QStringLiteral("long term graph: ") + graph->Name);
+    }
+}
+
+void cRedrawThread::Run()
+{
+    if (!LastDiskSave)
+        LastDiskSave = DateValue::Now();
+    while (!doQuit) {
+        const double cycleStart = Globals::cocoaMicroseconds();
+        mergeLiveValues(double(Clocks::Milliseconds()));
+
+        bool savePass = false;
+        if (isMainThread) {
+            const DateValue now = DateValue::Now();
+            if (now.TotalSeconds() - LastDiskSave->TotalSeconds() > kSavePassSeconds) {
+                LastDiskSave = now;
+                savePass = true;
+            }
+        }
+
+        cSemaphore* takeLock = GraphingModule::getNextGraphWaitingSemaphore.get();
+        bool locked = lockWithTimeout(
+            takeLock, QStringLiteral("cRedrawThread unable to lock getNextGraphWaiting Semaphore, continuing anyway"));
+        auto* redrawSet = GraphWorkSets::RedrawNeededDictionary.get();
+        auto* saveSet = GraphWorkSets::SaveToDiskNeededDictionary.get();
+        const bool nothingToDraw =
+            (!redrawSet || redrawSet->empty()) && (!savePass || !saveSet || saveSet->empty());
+        if (nothingToDraw || !redrawSet) {
+            if (locked)
+                takeLock->Release();
+        } else {
+            if (savePass && saveSet) {
+                for (const GraphRef& graph : saveSet->snapshot()) {
+                    GraphWorkSets::EnterRedraw(graph);
+                    YieldToNextThread();
+                }
+            }
+            RedrawItem item;
+            bool taken = GraphWorkSets::RedrawNeededDictionary && GraphWorkSets::RedrawNeededDictionary->takeFirst(&item);
+            if (locked)
+                takeLock->Release();
+            int itemCount = 0;
+            while (taken) {
+                ++itemCount;
+                Next next = Next::TakeAnother;
+                if (const auto* graph = std::get_if<GraphRef>(&item)) {
+                    next = drawGraph(*graph, locked, savePass, itemCount);
+                } else if (const auto* request = std::get_if<std::shared_ptr<cTargetCommand>>(&item)) {
+                    answerLongTermRequest(**request);
+                }
+                item = RedrawItem();
+                if (next == Next::EndCycle)
+                    break;
+                locked = lockWithTimeout(
+                    takeLock, QStringLiteral("cRedrawThread unable to lock getNextGraphWaitingSemaphore at bottom of loop."));
+                taken = GraphWorkSets::RedrawNeededDictionary && GraphWorkSets::RedrawNeededDictionary->takeFirst(&item);
+                if (locked)
+                    takeLock->Release();
+                YieldToNextThread();
+            }
+        }
+
+        const double elapsed = Globals::cocoaMicroseconds() - cycleStart;
+        if (elapsed > 5000000 && Globals::DEBUGlogThreadTimes)
+            Globals::WriteLog(QStringLiteral("Event Thread(") + QString::number(id) + QStringLiteral(") loop took: ") +
+                                  Format(elapsed / 1000.0, QStringLiteral("#,###,###,###,###.#")) + QStringLiteral(" ms"),
+                              Globals::kError);
+        // A wake-up that came while every thread was busy starts the next
+        // cycle at once.
+        if (!GraphingModule::TakePendingWake())
+            Sleep(kIdleSleepMs, true);
+        YieldToNextThread();
+    }
+    Globals::WriteLog(QStringLiteral("Thread ") + QString::number(id) + QStringLiteral(" has drawn ") +
+                          QString::number(redrawCount) + QStringLiteral(" graphs. performing autorelease and quitting"),
+                      Globals::kOrdinary);
+}
