@@ -77,7 +77,7 @@ QPolygonF AngularMeter::pointerOutline(int i) const {
     const QPointF across(std::cos(a), std::sin(a));
     const double start = ptr->hasOffsets() ? ptr->startOffset() : -0.15;
     const double end = ptr->hasOffsets() ? ptr->endOffset() : 0.95;
-    const double half = 0.06 * std::min(double(m_radius), 120.0) * ptr->widthRatio() *
+    const double half = 0.06 * std::min(double(m_radius), 85.0) * ptr->widthRatio() *
                         MeterPointer::halfWidthFactor(ptr->shape());
     QPolygonF out;
     for (const QPointF& q : MeterPointer::outline(ptr->shape())) {
@@ -274,11 +274,19 @@ void AngularMeter::paintContent(QPainter& p) {
         }
         const QColor lc = toQColor(m_labelColour, Color::TextColor);
         p.setRenderHint(QPainter::TextAntialiasing, true);
+        // A label that would run into one already drawn is left out: on a
+        // short arc the scale stays readable with every other label.
+        std::vector<QRectF> drawn;
         for (double v : majors) {
             const ChartText::Block b = labelBlock(v);
             const QSizeF s = b.boxSize();
             const QPointF c = labelCentre(v);
-            b.paint(p, QPointF(c.x() - s.width() / 2, c.y() - s.height() / 2), lc);
+            const QRectF r(c.x() - s.width() / 2, c.y() - s.height() / 2, s.width(), s.height());
+            const QRectF spaced = r.adjusted(-1, 0, 1, 0);
+            if (std::any_of(drawn.begin(), drawn.end(), [&](const QRectF& d) { return d.intersects(spaced); }))
+                continue;
+            drawn.push_back(r);
+            b.paint(p, r.topLeft(), lc);
         }
     }
     p.restore();

@@ -54,11 +54,13 @@ inline constexpr int TopRight = 9;
 
 // Drawing order of boxes (text boxes, titles, legends, zone labels):
 // ascending z order, boxes of equal z in the order they were made. A meter's
-// pointers are drawn at kPointerZ, so a box above it (a zone label raised to
-// 0x2000) stands over the pointers and one at the default under them.
+// pointers are drawn at Pointer: a zone's label (Box) lies under them unless
+// raised (0x2000); texts, titles and legends (Text) stand over them, so a
+// pointer never hides the words of a gauge.
 namespace ZOrder {
 inline constexpr int Box = 0x1000;
 inline constexpr int Pointer = 0x1800;
+inline constexpr int Text = 0x1C00;
 } // namespace ZOrder
 
 // Meter pointer shapes, the numbers the gauge settings store.

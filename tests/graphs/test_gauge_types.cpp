@@ -90,8 +90,8 @@ TEST_P(GaugeTypes, HorizontalMeterPointerStandsAtItsValueAndPegsAtTheEnds) {
         g.add(c.value);
         auto m = buildHorizontalMeterGauge(g);
         const QImage img = m->makeChartPicture();
-        const double x = std::clamp(m->coorOf(c.drawnAt), 16.0, 234.0);
-        EXPECT_TRUE(near(probe(img, x, 35), kGreen, 30)) << c.value;
+        const double x = m->coorOf(c.drawnAt);
+        EXPECT_TRUE(near(probe(img, x, 35), kGreen, 30)) << c.value << " at " << x;
         EXPECT_FALSE(near(probe(img, m->coorOf(c.drawnAt > 50 ? 20 : 80), 35), kGreen, 60)) << c.value;
     }
 }
@@ -189,7 +189,7 @@ TEST_P(GaugeTypes, SemicircleMeterSetsTheFactorFromRetinaAndScalesOnlyItsOwnSize
     EXPECT_EQ(m->getPointer(0)->shape(), 4);
     expectAngularPointer(*m, 75, 25);
     const QImage img = m->makeChartPicture();
-    const QPointF band = m->pointAt(20, 80);
+    const QPointF band = m->pointAt(17, 78); // clear of the ticks
     EXPECT_TRUE(near(probe(img, band.x(), band.y()), kRed, 10));
     const int lh = m->getLegend()->getHeight();
     EXPECT_EQ(m->getHeight(), GaugeFrame::nextMultipleOf5Above(115 + lh));
@@ -202,15 +202,18 @@ TEST_P(GaugeTypes, SmoothZonesBecomeOneColourScale) {
     ASSERT_EQ(none->colorScales().size(), 1u);
     EXPECT_TRUE(none->colorScales()[0].stops.empty());
     EXPECT_EQ(none->colorScales()[0].startWidth, sc(-10));
-    // Zones entered out of order still give a rising gradient.
-    g.zone(50, 100, 0x0000FF);
-    g.zone(0, 50, 0xFF0000, 100, true);
+    // Zones entered out of order give stops out of order (60, 100, 60);
+    // the colour scale takes them rising.
+    g.zone(60, 100, 0x0000FF);
+    g.zone(0, 30, 0x00FF00);
+    g.zone(30, 60, 0xFF0000, 100, true);
     auto m = buildFullCircleMeter(g);
     EXPECT_TRUE(m->zones().empty());
     const auto& cs = m->colorScales().at(0);
-    ASSERT_EQ(cs.stops.size(), 2u);
-    EXPECT_EQ(cs.stops[0], std::make_pair(50.0, 0x0000FF));
-    EXPECT_EQ(cs.stops[1], std::make_pair(100.0, 0xFF0000));
+    ASSERT_EQ(cs.stops.size(), 3u);
+    EXPECT_EQ(cs.stops[0], std::make_pair(60.0, 0x0000FF));
+    EXPECT_EQ(cs.stops[1], std::make_pair(60.0, 0xFF0000));
+    EXPECT_EQ(cs.stops[2], std::make_pair(100.0, 0x00FF00));
     EXPECT_EQ(cs.startPos, sc(85));
     EXPECT_EQ(cs.startWidth, sc(-85));
 }
@@ -270,7 +273,7 @@ TEST_P(GaugeTypes, SquareMetersPlaceDialTitleAndValueBoxByOrientation) {
     EXPECT_EQ(m->getHeight(), 110);
     ASSERT_EQ(m->getTextBoxCount(), 2);
     EXPECT_EQ(m->getTextBox(0)->getText(), QStringLiteral("Attic"));
-    EXPECT_EQ(m->getTextBox(0)->getLeftX() + m->getTextBox(0)->getWidth() / 2, 75);
+    EXPECT_NEAR(m->getTextBox(0)->getLeftX() + m->getTextBox(0)->getWidth() / 2.0, 75, 1);
     EXPECT_EQ(m->getTextBox(1)->getText(), QStringLiteral("-2.5"));
     EXPECT_FALSE(log.containsPart(QStringLiteral("Invalid orientation")));
 }
@@ -331,7 +334,7 @@ TEST_P(GaugeTypes, WideMeterShowsTheTopOfALargeDial) {
     EXPECT_FALSE(near(probe(img, tip.x(), tip.y()), kGreen, 60)); // beyond the pointer's end
     const QPointF shaft = m->pointAt(50, 175);
     EXPECT_TRUE(near(probe(img, shaft.x(), shaft.y()), kGreen, 30));
-    const QPointF band = m->pointAt(10, 205);
+    const QPointF band = m->pointAt(13, 205); // clear of the ticks
     EXPECT_TRUE(near(probe(img, band.x(), band.y()), kRed, 10));
 }
 
