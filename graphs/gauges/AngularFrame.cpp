@@ -22,8 +22,15 @@ chart::LegendBox* addDialLegend(chart::AngularMeter& meter, CXML& settings, int 
     return addLegend(meter, meter.getWidth() / 2, y, false, font, size, 190);
 }
 
-void addAngularSeries(GaugeSource& gauge, chart::AngularMeter& meter, chart::LegendBox* legend) {
+void finishDial(GaugeSource& gauge, chart::AngularMeter& meter, CXML& settings, const DialFinish& f) {
+    addAngularZones(meter, settings, f.zoneOuter, f.zoneInner);
+    addFaceTitle(meter, settings, f.titleX, f.titleY, f.titleFont);
+    chart::LegendBox* legend = addDialLegend(meter, settings, f.legendY, f.legendFont, f.legendSize);
+    if (legend && f.whiteLegend)
+        legend->setBackground(kWhite, -1, 0);
     addSeries(gauge, meter, legend, {true, false, false, true});
+    placeLegendUnderDial(meter, legend);
+    meter.layout();
 }
 
 }  // namespace GaugeFrame

@@ -14,7 +14,18 @@ void setAngularScale(GaugeSource& gauge, chart::AngularMeter& meter, CXML& setti
 chart::TextBox* addFaceTitle(chart::AngularMeter& meter, CXML& settings, int x, int y, const QString& font);
 // The legend box at (chart width div 2, y) when "drawLegend" is on.
 chart::LegendBox* addDialLegend(chart::AngularMeter& meter, CXML& settings, int y, const QString& font, double size);
-// The series as pointers of the angular form (and keys).
-void addAngularSeries(GaugeSource& gauge, chart::AngularMeter& meter, chart::LegendBox* legend);
+// What the full-circle, round, semicircle and wide meters add after their
+// scale: zones, the face title, the legend, the series' pointers and keys,
+// the legend's place under the dial, and the layout.
+struct DialFinish {
+    int zoneOuter, zoneInner;      // unscaled band radii
+    int titleX, titleY;
+    QString titleFont;
+    int legendY;
+    QString legendFont;
+    double legendSize;
+    bool whiteLegend;              // the wide meter's white legend, edge -1
+};
+void finishDial(GaugeSource& gauge, chart::AngularMeter& meter, CXML& settings, const DialFinish& finish);
 
 }  // namespace GaugeFrame

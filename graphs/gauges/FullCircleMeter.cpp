@@ -14,12 +14,8 @@ std::unique_ptr<chart::AngularMeter> buildFullCircleMeter(GaugeSource& gauge) {
     m.addRing(0, scaled(90, S), chart::BaseChart::silverColor(90), -1);
     setAngularScale(gauge, m, settings);
     m.addRing(scaled(88, S), scaled(90, S), 0x999999, -1);
-    addAngularZones(m, settings, 85, 75);
-    addFaceTitle(m, settings, 100, 60, QStringLiteral("Helvetica.dfont|1"));
-    chart::LegendBox* legend = addDialLegend(m, settings, 200, QStringLiteral("Helvetica.dfont|0"), 10);
-    addAngularSeries(gauge, m, legend);
-    placeLegendUnderDial(m, legend);
-    m.layout();
+    finishDial(gauge, m, settings,
+               {85, 75, 100, 60, QStringLiteral("Helvetica.dfont|1"), 200, QStringLiteral("Helvetica.dfont|0"), 10, false});
     return chartObject;
 }
 

@@ -44,6 +44,16 @@ int zoneColour(CXML& zone) {
                                     double(zone.GetIntegerValue(QStringLiteral("zoneOpacity"), 100)));
 }
 
+// The series' own shape and its "startOffset", "endOffset" and "widthRatio".
+void setShapeAndOffsets(GaugeSeriesSource& q, chart::MeterPointer& pointer) {
+    CXMLRef sx = q.MyXML();
+    if (!sx)
+        throw NilObjectException("gauge series has no settings document");
+    pointer.setShapeAndOffset(q.getPointer(), sx->GetDoubleValue(QStringLiteral("startOffset"), -0.15),
+                              sx->GetDoubleValue(QStringLiteral("endOffset"), 0.95),
+                              sx->GetDoubleValue(QStringLiteral("widthRatio"), 1));
+}
+
 }  // namespace
 
 int translateColorAndOpacity(CXML::Color colour, double opacityPercent) {
@@ -192,24 +202,12 @@ double addSeries(GaugeSource& gauge, chart::BaseMeter& meter, chart::LegendBox* 
         if (hasUnit || style.pointerWithoutUnit) {
             const double value = hasUnit ? q->unitCurrentValue() : 0;
             if (style.angular) {
-                chart::MeterPointer* p = meter.addPointer(value, q->GetColorInteger(), edge, kCreationPointerType);
-                CXMLRef sx = q->MyXML();
-                if (!sx)
-                    throw NilObjectException("gauge series has no settings document");
-                p->setShapeAndOffset(q->getPointer(), sx->GetDoubleValue(QStringLiteral("startOffset"), -0.15),
-                                     sx->GetDoubleValue(QStringLiteral("endOffset"), 0.95),
-                                     sx->GetDoubleValue(QStringLiteral("widthRatio"), 1));
+                setShapeAndOffsets(*q, *meter.addPointer(value, q->GetColorInteger(), edge, kCreationPointerType));
             } else {
                 chart::MeterPointer* p = meter.addPointer(value, q->GetColorInteger(), edge);
                 p->setShape(q->getPointer());
-                if (style.linearOffsets) {
-                    CXMLRef sx = q->MyXML();
-                    if (!sx)
-                        throw NilObjectException("gauge series has no settings document");
-                    p->setShapeAndOffset(q->getPointer(), sx->GetDoubleValue(QStringLiteral("startOffset"), -0.15),
-                                         sx->GetDoubleValue(QStringLiteral("endOffset"), 0.95),
-                                         sx->GetDoubleValue(QStringLiteral("widthRatio"), 1));
-                }
+                if (style.linearOffsets)
+                    setShapeAndOffsets(*q, *p);
             }
         }
         if (legend)

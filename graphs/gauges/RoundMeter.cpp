@@ -17,12 +17,7 @@ std::unique_ptr<chart::AngularMeter> buildRoundMeter(GaugeSource& gauge) {
     // chart takes in device pixels, so unscaled ones would draw the rim
     // through the middle of the face at factor 2.
     m.addRing(scaled(88, S), scaled(90, S), 0x999999, -1);
-    addAngularZones(m, settings, 85, 75);
-    addFaceTitle(m, settings, 100, 60, gauge.fontBold());
-    chart::LegendBox* legend = addDialLegend(m, settings, 200, gauge.fontNormal(), 9);
-    addAngularSeries(gauge, m, legend);
-    placeLegendUnderDial(m, legend);
-    m.layout();
+    finishDial(gauge, m, settings, {85, 75, 100, 60, gauge.fontBold(), 200, gauge.fontNormal(), 9, false});
     return chartObject;
 }
 

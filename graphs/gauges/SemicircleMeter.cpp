@@ -14,12 +14,7 @@ std::unique_ptr<chart::AngularMeter> buildSemicircleMeter(GaugeSource& gauge) {
     m.setMeter(100, 100, 85, -90, 90);
     setAngularScale(gauge, m, settings);
     m.addScaleBackground(85, chart::BaseChart::silverColor(90), 0, kTransparent, chart::AngularMeter::kMeterRadius);
-    addAngularZones(m, settings, 85, 75);
-    addFaceTitle(m, settings, 100, 60, gauge.fontBold());
-    chart::LegendBox* legend = addDialLegend(m, settings, 200, gauge.fontNormal(), 9);
-    addAngularSeries(gauge, m, legend);
-    placeLegendUnderDial(m, legend);
-    m.layout();
+    finishDial(gauge, m, settings, {85, 75, 100, 60, gauge.fontBold(), 200, gauge.fontNormal(), 9, false});
     return chartObject;
 }
 

@@ -12,16 +12,7 @@ std::unique_ptr<chart::AngularMeter> buildWideMeter(GaugeSource& gauge) {
     chart::AngularMeter& m = *chartObject;
     m.setMeter(100, 218, 210, -24, 24);
     setAngularScale(gauge, m, settings);
-    addAngularZones(m, settings, 210, 200);
-    addFaceTitle(m, settings, 100, 50, gauge.fontBold());
-    chart::LegendBox* legend = nullptr;
-    if (settings.getBooleanValue(QStringLiteral("drawLegend"), true)) {
-        legend = addLegend(m, m.getWidth() / 2, 180, false, gauge.fontNormal(), 9, 190);
-        legend->setBackground(kWhite, -1, 0);
-    }
-    addAngularSeries(gauge, m, legend);
-    placeLegendUnderDial(m, legend);
-    m.layout();
+    finishDial(gauge, m, settings, {210, 200, 100, 50, gauge.fontBold(), 180, gauge.fontNormal(), 9, true});
     return chartObject;
 }
 

@@ -4,7 +4,9 @@
 
 #include "GaugeTestSupport.h"
 #include "graphs/gauges/GaugeFrame.h"
+#include "graphs/cGraph.h"
 #include "graphs/gauges/GaugeMakers.h"
+#include "graphs/gauges/GaugeRendering.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -98,4 +100,21 @@ TEST_F(GaugeFrameTest, MissingSettingsDocumentEndsTheMakerWithAnError) {
     FakeGauge h;
     h.add(5).failValue = true;
     EXPECT_THROW(GaugeMakers::makeRoundMeter(h), std::runtime_error);
+}
+
+TEST_F(GaugeFrameTest, TheInstalledRendererDrawsTheGraphsGauge) {
+    GaugeRendering::install();
+    ASSERT_NE(GraphRenderers::gaugeRenderer(), nullptr);
+    cGraph graph;
+    graph.Name = QStringLiteral("Cellar");
+    graph.MyXML = std::make_shared<CXML>();
+    graph.MyXML->SetStringValue(QStringLiteral("title"), QStringLiteral("Cellar"));
+    const QImage img =
+        GraphRenderers::gaugeRenderer()->makeGauge(graph, GraphRenderers::GaugeKind::SemicircleMeter, 0);
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(img.width(), 200); // "retina" off
+    graph.MyXML = nullptr;
+    EXPECT_THROW(GraphRenderers::gaugeRenderer()->makeGauge(graph, GraphRenderers::GaugeKind::RoundMeter, 0),
+                 NilObjectException);
+    GraphRenderers::setGaugeRenderer(nullptr);
 }

@@ -70,6 +70,9 @@ TEST_P(GaugeTypes, HorizontalMeterLaysOutBarTitleAndLegend) {
     EXPECT_EQ(m->getPointer(0)->shape(), 4);
     EXPECT_DOUBLE_EQ(m->getPointer(0)->startOffset(), -0.15);
     EXPECT_DOUBLE_EQ(m->getPointer(0)->endOffset(), 0.95);
+    EXPECT_EQ(m->getPointer(0)->edgeColour(), -1);
+    g.list[0]->outline = true;
+    EXPECT_EQ(buildHorizontalMeterGauge(g)->getPointer(0)->edgeColour(), 0x000000);
 
     g.xml->SetStringValue(QStringLiteral("title"), QStringLiteral("Boiler"));
     g.xml->SetBooleanValue(QStringLiteral("drawLegend"), false);
