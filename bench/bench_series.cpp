@@ -48,8 +48,8 @@ constexpr double kUpdateTarget = 1.0 / 50;
 
 // One minute of a live day graph: 60 values arrived, 60 points left the
 // window.
-[[gnu::noinline]] double updateRound(cSavedQuery& series, const std::vector<double>& dates,
-                                     const std::vector<double>& values, double windowEnd, size_t& count)
+[[gnu::noinline]] double updateRound(cSavedQuery& series, const SeriesArray<double>& dates,
+                                     const SeriesArray<double>& values, double windowEnd, size_t& count)
 {
     series.DateCache = dates;
     series.ValueCache = values;
@@ -90,7 +90,7 @@ int main(int argc, char** argv)
     // The live day: one point a second up to a minute ago, the oldest 60
     // (plus the one kept before the start) already out of the window.
     const double now = DateValue::Now().TotalSeconds();
-    std::vector<double> dates, values;
+    SeriesArray<double> dates, values;
     for (double d = now - 86400 - 60.5; d < now - 60; d += 1) {
         dates.push_back(d);
         values.push_back(double(int(d) % 2));

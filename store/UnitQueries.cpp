@@ -12,6 +12,12 @@
 
 namespace UnitQueries {
 
+namespace {
+
+// At most how many records lie from byte `fromOffset` to the last record
+// dated at or before `end`, from the index: the records before the first
+// node dated later than `end`. Only a reservation: the data decides what
+// the result holds, so a stale index costs a reallocation, nothing more.
 qint64 recordsUpTo(const cDatabase& unit, qint64 fromOffset, double end)
 {
     using namespace UnitFileFormat;
@@ -21,8 +27,6 @@ qint64 recordsUpTo(const cDatabase& unit, qint64 fromOffset, double end)
     const qint64 bound = firstLater < nodes.size() ? qMin(total, firstLater * kRecordsPerBlock) : total;
     return qBound<qint64>(0, bound - fromOffset / kRecordSize, kMaxQueryPoints);
 }
-
-namespace {
 
 RequestLimitException tooManyPoints(const cDatabase& unit, const char* what)
 {

@@ -39,11 +39,4 @@ cVemoQuery runQuery(cDatabase& unit, const std::optional<DateValue>& start, cons
 // kMaxQueryPoints records would be read.
 cVemoQuery mostRecent(cDatabase& unit, qint64 count, qint64 endOffset);
 
-// At most how many records lie from byte `fromOffset` to the last record
-// dated at or before `end`, from the index: the records before the first
-// node dated later than `end` (at most kMaxQueryPoints). Only a
-// reservation for readers of a window: the data decide what they hold, so
-// a stale index costs a reallocation, nothing more.
-qint64 recordsUpTo(const cDatabase& unit, qint64 fromOffset, double end);
-
 }  // namespace UnitQueries

@@ -22,6 +22,7 @@
 // the drawing; nobody changes them without holding it.
 
 #include "core/CXML.h"
+#include "graphs/series/SeriesArray.h"
 #include "platform/cSemaphore.h"
 
 #include <QList>
@@ -57,9 +58,10 @@ public:
     // The arrays hold a complete, unaltered load of the report range: live
     // values may be queued and the next live load rolls instead of reading.
     bool DataValidForAdjustment = false;
-    // Loaded points, ascending, parallel arrays of equal length.
-    std::vector<double> DateCache;
-    std::vector<double> ValueCache;
+    // Loaded points, ascending, parallel arrays of equal length (a live
+    // graph drops points from their front every minute: SeriesArray.h).
+    SeriesArray<double> DateCache;
+    SeriesArray<double> ValueCache;
     // The last point was appended by the drawing to carry the last value to
     // the end of the range; the first merged live value takes its place.
     bool EndDataInferred = false;

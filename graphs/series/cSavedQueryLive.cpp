@@ -54,7 +54,18 @@ void cSavedQuery::hasNewLiveDatapoint(double date, double value)
 
 void cSavedQuery::AddWaitingDatapointsThreaded()
 {
-    QString label = QStringLiteral("debug point start");
+    // The step in progress, for the exception report: "debug point start",
+    // "1", "2", then per pair "3.n" and "4.n", "5.n" or "6.n", and "7". The
+    // text is made only when it is reported.
+    int step = 0;
+    qsizetype stepIndex = 0;
+    const auto label = [&] {
+        if (step == 0)
+            return QStringLiteral("debug point start");
+        if (step >= 3 && step <= 6)
+            return QString::number(step) + QStringLiteral(".") + QString::number(stepIndex);
+        return QString::number(step);
+    };
     bool lockHeld = false;
     try {
         if (Globals::isMainThread())
@@ -72,7 +83,7 @@ void cSavedQuery::AddWaitingDatapointsThreaded()
             return;
         }
 
-        label = QStringLiteral("1");
+        step = 1;
         lockHeld = DataAccessSemaphore->TrySignal();
         for (int retry = 0; !lockHeld && retry < kLockRetries; ++retry) {
             sleepCurrentThread(kLockRetryMs);
@@ -90,50 +101,53 @@ void cSavedQuery::AddWaitingDatapointsThreaded()
             return;
         }
 
-        label = QStringLiteral("2");
+        // The last point takes the pair's date and value; with no point yet
+        // (the lists were cleared) the pair is appended and that is logged.
+        const auto replaceLast = [&](double d, double v, const QString& emptyLine) {
+            if (DateCache.empty()) {
+                Globals::WriteLog(name + emptyLine, Globals::kOrdinary);
+                DateCache.push_back(d);
+                ValueCache.push_back(v);
+            } else {
+                DateCache.back() = d;
+                ValueCache.back() = v;
+            }
+        };
+        step = 2;
         while (!newDataPoints.isEmpty()) {
-            label = QStringLiteral("3.") + QString::number(newDataPoints.size() - 1);
+            step = 3;
+            stepIndex = newDataPoints.size() - 1;
             const QPair<double, double> pair = newDataPoints.takeFirst();
             const double d = pair.first;
             const double v = pair.second;
-            const QString n = QString::number(newDataPoints.size() - 1);
+            stepIndex = newDataPoints.size() - 1;
             if (m_loadedThrough && d < *m_loadedThrough) {
                 // Queued before the store read that already took it: putting
                 // it back would move the last point to an earlier date.
-                logDebug(name + QStringLiteral(": new value date is before the end of the loaded data, dropping it"));
+                if (DEBUGAddDatapoint())
+                    logDebug(name + QStringLiteral(": new value date is before the end of the loaded data, dropping it"));
             } else if (EndDataInferred) {
-                label = QStringLiteral("4.") + n;
-                if (DateCache.empty()) {
-                    Globals::WriteLog(name + QStringLiteral(": out of bounds avoided in endDataInferred"), Globals::kOrdinary);
-                    DateCache.push_back(d);
-                    ValueCache.push_back(v);
-                } else {
-                    DateCache.back() = d;
-                    ValueCache.back() = v;
-                }
+                step = 4;
+                replaceLast(d, v, QStringLiteral(": out of bounds avoided in endDataInferred"));
                 EndDataInferred = false;
-                logDebug(name + QStringLiteral(": query end data was inferred, replacing inferred value."));
+                if (DEBUGAddDatapoint())
+                    logDebug(name + QStringLiteral(": query end data was inferred, replacing inferred value."));
             } else if (!DateCache.empty() && d > DateCache.back()) {
-                label = QStringLiteral("5.") + n;
+                step = 5;
                 DateCache.push_back(d);
                 ValueCache.push_back(v);
-                logDebug(name + QStringLiteral(": new value date is newer than last existing query date, appending"));
+                if (DEBUGAddDatapoint())
+                    logDebug(name + QStringLiteral(": new value date is newer than last existing query date, appending"));
             } else {
-                label = QStringLiteral("6.") + n;
-                if (DateCache.empty()) {
-                    Globals::WriteLog(name + QStringLiteral(": out of bounds avoided in NOT endDataInferred"), Globals::kOrdinary);
-                    DateCache.push_back(d);
-                    ValueCache.push_back(v);
-                } else {
-                    DateCache.back() = d;
-                    ValueCache.back() = v;
-                }
-                logDebug(name + QStringLiteral(": new value date is before the last entry in our query, replacing it with the new value"));
+                step = 6;
+                replaceLast(d, v, QStringLiteral(": out of bounds avoided in NOT endDataInferred"));
+                if (DEBUGAddDatapoint())
+                    logDebug(name + QStringLiteral(": new value date is before the last entry in our query, replacing it with the new value"));
             }
             YieldToNextThread();
         }
 
-        label = QStringLiteral("7");
+        step = 7;
         const qint64 rolled = rollOff(windowStart);
         if (rolled >= 1)
             logDebug(name + QStringLiteral(": ") + QString::number(rolled) +
@@ -144,6 +158,6 @@ void cSavedQuery::AddWaitingDatapointsThreaded()
         if (lockHeld)
             DataAccessSemaphore->Release();
         Globals::describeException(std::current_exception(),
-                                   unitNameForLog() + QStringLiteral(" cSavedQuery.AddWaitingDatapointsThreaded at ") + label);
+                                   unitNameForLog() + QStringLiteral(" cSavedQuery.AddWaitingDatapointsThreaded at ") + label());
     }
 }

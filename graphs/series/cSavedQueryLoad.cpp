@@ -8,7 +8,6 @@
 #include "platform/Clocks.h"
 #include "platform/DateValue.h"
 #include "platform/NumberFormat.h"
-#include "store/UnitQueries.h"
 #include "store/cDatabase.h"
 
 namespace {
@@ -95,17 +94,14 @@ qint64 cSavedQuery::rollOff(double windowStart)
 {
     // Keep the last point before the start at index 0 and never fewer than
     // two points. The points to drop are counted first and removed in one
-    // step: removing them one by one from the front would move the whole
-    // day's arrays once per point.
+    // step from the front of the queues.
     size_t rolled = 0;
     while (DateCache.size() - rolled >= 3 && DateCache[rolled + 1] < windowStart) {
         ++rolled;
         YieldToNextThread();
     }
-    if (rolled > 0) {
-        DateCache.erase(DateCache.begin(), DateCache.begin() + qsizetype(rolled));
-        ValueCache.erase(ValueCache.begin(), ValueCache.begin() + qsizetype(qMin(rolled, ValueCache.size())));
-    }
+    DateCache.eraseFront(rolled);
+    ValueCache.eraseFront(rolled);
     return qint64(rolled);
 }
 
@@ -158,13 +154,6 @@ void cSavedQuery::readFromStore(double windowStart, double windowEnd, double& fi
         // and the next drawing reads again.
         return;
     }
-
-    // Growing the arrays record by record costs more than reading them; the
-    // index tells how many records the window holds at most (and one more,
-    // the first after the end).
-    const size_t expected = size_t(UnitQueries::recordsUpTo(*MyUnit, stream->offset(), windowEnd)) + 1;
-    DateCache.reserve(expected);
-    ValueCache.reserve(expected);
 
     // A unit without records (or with empty records only) has no points:
     // a point dated 0 would draw a flat line from 1904.

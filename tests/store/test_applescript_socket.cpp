@@ -9,6 +9,7 @@
 #include "platform/cThread.h"
 #include "platform/appleevents/AppleEventServer.h"
 #include "store/AppleScriptSupport.h"
+#include "tests/support/ScriptClient.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -23,11 +24,7 @@ namespace {
 
 constexpr double B = 3.0e9;
 
-struct ClientRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using testsupport::ClientRun;
 
 class ScriptSocketTest : public CatalogueTest {
 protected:
@@ -56,28 +53,7 @@ protected:
     }
 
     // Runs the client while this thread's loop serves the socket.
-    ClientRun run(const QStringList& args)
-    {
-        QProcess process;
-        QEventLoop loop;
-        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-        QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-        process.start(client, QStringList{QStringLiteral("--socket"), socketPath} + args);
-        loop.exec();
-        Baton::Acquire();
-        ClientRun r;
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished();
-            ADD_FAILURE() << "the client did not end";
-            return r;
-        }
-        r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        r.out = QString::fromUtf8(process.readAllStandardOutput());
-        r.err = QString::fromUtf8(process.readAllStandardError());
-        return r;
-    }
+    ClientRun run(const QStringList& args) { return testsupport::runScriptClient(client, socketPath, args); }
 
     QString client;
     QString socketPath;

@@ -57,7 +57,7 @@ TEST_F(LiveValues, OnlyAValidLiveRangeQueues)
     series->hasNewLiveDatapoint(t + 2, 3);
     EXPECT_EQ(series->newDataPoints, (QList<QPair<double, double>>{{t + 1, 2}, {t + 2, 3}}));
     EXPECT_EQ(Globals::NewDatapointsWaiting.size(), 1);
-    EXPECT_TRUE(log.containsPart(QStringLiteral("Live 1: appending new value (2) with date ")));
+    EXPECT_TRUE(log.containsPart(QStringLiteral("Live 1: appending new value (2.) with date ")));
 }
 
 TEST_F(LiveValues, MergeRules)
@@ -120,8 +120,8 @@ TEST_F(LiveValues, RollOffKeepsTheLastPointBeforeTheWindow)
     series->setDEBUGAddDatapoint(true);
     LogCapture log;
     series->AddWaitingDatapointsThreaded();  // an empty queue still rolls
-    EXPECT_EQ(series->DateCache, (std::vector<double>{n - 5400, n - 1800, n - 60}));
-    EXPECT_EQ(series->ValueCache, (std::vector<double>{2.5, 3, 4}));
+    EXPECT_EQ(series->DateCache, (SeriesArray<double>{n - 5400, n - 1800, n - 60}));
+    EXPECT_EQ(series->ValueCache, (SeriesArray<double>{2.5, 3, 4}));
     EXPECT_TRUE(log.contains(QStringLiteral("Live 21: 2 records were rolled off the start due to update of the start date")));
 
     // Two points both before the window stay.
@@ -139,7 +139,7 @@ TEST_F(LiveValues, ANonLiveSeriesKeepsItsQueue)
     series->myReportType = QStringLiteral("historical");
     series->AddWaitingDatapointsThreaded();
     EXPECT_EQ(series->newDataPoints.size(), 1);
-    EXPECT_EQ(series->DateCache, (std::vector<double>{t}));
+    EXPECT_EQ(series->DateCache, (SeriesArray<double>{t}));
 }
 
 TEST_F(LiveValues, WithoutTheLockTheValuesWaitForTheNextCycle)
@@ -153,7 +153,7 @@ TEST_F(LiveValues, WithoutTheLockTheValuesWaitForTheNextCycle)
     ASSERT_EQ(Globals::NewDatapointsWaiting.takeFirst(), series);
     ASSERT_TRUE(series->DataAccessSemaphore->TrySignal());
     series->AddWaitingDatapointsThreaded();
-    EXPECT_EQ(series->DateCache, (std::vector<double>{t - 7200, t}));
+    EXPECT_EQ(series->DateCache, (SeriesArray<double>{t - 7200, t}));
     EXPECT_EQ(series->newDataPoints, (QList<QPair<double, double>>{{t + 1, 2}}));
     EXPECT_TRUE(Globals::NewDatapointsWaiting.contains(series.get()));
     EXPECT_TRUE(log.containsPart(QStringLiteral("Live 23: addWaitingDatapointsThreaded fails to lock the DataAccessSemaphore")));
@@ -161,7 +161,7 @@ TEST_F(LiveValues, WithoutTheLockTheValuesWaitForTheNextCycle)
     // Next cycle, the drawing done: merged.
     series->DataAccessSemaphore->Release();
     Globals::NewDatapointsWaiting.takeFirst()->AddWaitingDatapointsThreaded();
-    EXPECT_EQ(series->DateCache, (std::vector<double>{t - 7200, t, t + 1}));
+    EXPECT_EQ(series->DateCache, (SeriesArray<double>{t - 7200, t, t + 1}));
 }
 
 TEST_F(LiveValues, ValuesQueuedBeforeAFreshLoadAreNotPutBackOutOfOrder)

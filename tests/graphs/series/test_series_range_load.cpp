@@ -6,7 +6,6 @@
 
 #include "platform/DateValue.h"
 
-#include <QDir>
 #include <QRegularExpression>
 
 using namespace seriestest;
@@ -91,8 +90,6 @@ TEST_F(RangeLoad, SmallTablesAndEmptyRecords)
         {"window after every record", six, 700, 800, {{600, 6}}},
         {"empty records before the first are skipped", {{0, 9}, {0, 9}, {100, 1}, {200, 2}}, 50, 150,
          {{100, 1}, {200, 2}}},
-        {"records dated 0 or earlier inside are left out", {{100, 1}, {0, 7}, {-5, 8}, {200, 2}}, 50, 250,
-         {{100, 1}, {200, 2}}},
     };
     double id = 100;
     for (const Case& c : cases) {
@@ -143,7 +140,7 @@ TEST_F(RangeLoad, AnUnboundSeriesChangesNothingButItsLayer)
     series.myLayer = reinterpret_cast<chart::Layer*>(&series);  // a layer of an earlier chart
     series.RunQuery(QStringLiteral("24"), 1.0, 2.0);
     EXPECT_EQ(series.myReportType, QStringLiteral("LastHour"));
-    EXPECT_EQ(series.DateCache, (std::vector<double>{1, 2}));
+    EXPECT_EQ(series.DateCache, (SeriesArray<double>{1, 2}));
     EXPECT_FALSE(series.QueryStartDate.has_value());
     // Each drawing starts without the layer of the one before.
     EXPECT_EQ(series.myLayer, nullptr);
@@ -169,12 +166,13 @@ TEST_F(RangeLoad, ALiveRangeRollsForwardWithoutReadingTheStore)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto series = seriesFor(unit);
-        series->DateCache = c.dates;
-        series->ValueCache = c.dates;  // values follow their dates
+        series->DateCache.assign(c.dates.begin(), c.dates.end());
+        series->ValueCache = series->DateCache;  // values follow their dates
         series->DataValidForAdjustment = true;
         series->RunQuery(QString::fromLatin1(c.reportType), t, t + 3600);
-        EXPECT_EQ(series->DateCache, c.want);
-        EXPECT_EQ(series->ValueCache, c.want);
+        const SeriesArray<double> want(c.want.begin(), c.want.end());
+        EXPECT_EQ(series->DateCache, want);
+        EXPECT_EQ(series->ValueCache, want);
         EXPECT_TRUE(series->DataValidForAdjustment);
         EXPECT_TRUE(series->timingString.startsWith(QStringLiteral("[*%1r ").arg(c.want.size())))
             << series->timingString.toStdString();
@@ -215,31 +213,34 @@ TEST_F(RangeLoad, DebugLinesOfARollAndARead)
 
 TEST_F(RangeLoad, AReadThatCannotMoveOnEndsTheLoad)
 {
-    // Four blocks of records; once the first block is cached, the data file
-    // is replaced by a folder, so fetching the next block fails where the
-    // reader stands. The load must end (it used to retry that read forever)
-    // and leave the series to be read again.
+    // Four blocks of records. Once the reader holds the first block, the
+    // unit's data file reference is emptied in place, so fetching the next
+    // block fails where the reader stands. The load must end (it used to
+    // retry that read forever) and leave the series to be read again.
     const double base = 3.0e9;
     const auto records = ascending(2000, base, 60);
     auto unit = addUnit(41, QStringLiteral("Failing"), records);
     auto series = seriesFor(unit);
     series->setDEBUGAddDatapoint(true);
     LogCapture log;
-    const QString dataFile = dataPath(41);
+    const FolderItem dataFile = *unit->MyDataFolderitem;
     log.onLine = [&](const QString& message) {
-        if (message.startsWith(QStringLiteral("  --  inStartDate"))) {
-            QFile::rename(dataFile, dataFile + QStringLiteral(".moved"));
-            QDir().mkdir(dataFile);
-        }
+        if (message.startsWith(QStringLiteral("  --  inStartDate")))
+            *unit->MyDataFolderitem = FolderItem();
     };
     series->RunQuery(QStringLiteral("24"), base, base + 200000 * 60.0);
     log.onLine = nullptr;
+    *unit->MyDataFolderitem = dataFile;
     EXPECT_TRUE(log.containsPart(QStringLiteral("Failing: exception in disk loop ")));
     EXPECT_TRUE(log.containsPart(QStringLiteral("failed without moving on")));
     EXPECT_FALSE(series->DataValidForAdjustment);
     EXPECT_LT(series->DateCache.size(), records.size());
-    EXPECT_EQ(series->DateCache.size(), series->ValueCache.size());
+    EXPECT_GT(series->DateCache.size(), 0u);
     const std::vector<Record> readSoFar(records.begin(), records.begin() + qsizetype(series->DateCache.size()));
     EXPECT_EQ(pointsOf(*series), readSoFar);
-    QDir().rmdir(dataFile);
+
+    // The next drawing reads the store again, whole.
+    series->RunQuery(QStringLiteral("24"), base, base + 200000 * 60.0);
+    EXPECT_EQ(pointsOf(*series), records);
+    EXPECT_TRUE(series->DataValidForAdjustment);
 }

@@ -103,7 +103,7 @@ TEST_F(SeriesSettings, CalculateRangesWidensOnlyWithStrictComparisons)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         cSavedQuery series;
-        series.ValueCache = c.values;
+        series.ValueCache.assign(c.values.begin(), c.values.end());
         double max = c.max, min = c.min;
         series.CalculateRanges(max, min);
         EXPECT_EQ(max, c.wantMax);

@@ -1,0 +1,305 @@
+#pragma once
+// Fixture of the graph model tests: a database folder of its own, the
+// preferences in memory (saved into that folder), the redraw work sets and
+// an empty registry, the graph registry installed for the store, windows
+// that only record what they are given, and a renderer of the tests' own
+// that draws a known picture and records every drawing.
+
+#include "core/Log.h"
+#include "core/Preferences.h"
+#include "core/ProgramState.h"
+#include "graphs/GraphRenderers.h"
+#include "graphs/GraphSettingsKeys.h"
+#include "graphs/GraphViews.h"
+#include "graphs/GraphWorkSets.h"
+#include "graphs/GraphingModule.h"
+#include "graphs/GraphingModuleAE.h"
+#include "graphs/QSGraphRequests.h"
+#include "graphs/cGraph.h"
+#include "graphs/cRedrawThread.h"
+#include "graphs/series/NewDatapointsWaiting.h"
+#include "graphs/series/cSavedQuery.h"
+#include "hostlink/cTargetCommand.h"
+#include "platform/Baton.h"
+#include "platform/cSemaphore.h"
+#include "store/IndexSupport.h"
+#include "store/StoreLinks.h"
+#include "store/cDatabase.h"
+#include "tests/support/TestSupport.h"
+
+#include <QColor>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <set>
+#include <stdexcept>
+
+namespace graphtest {
+
+using namespace testsupport;
+using namespace GraphSettingsKeys;
+
+// Draws every graph as a 120 by 60 picture of one colour (the graph's
+// "testColor" setting, else grey) and records what it drew. Tells a
+// failure (no picture) or an error for the graphs named so.
+class TestPictureRenderer : public GraphRenderers::LineGraphRenderer, public GraphRenderers::GaugeRenderer {
+public:
+    struct Drawing {
+        const cGraph* graph = nullptr;
+        QString name;
+        bool deletedAtStart = false;
+        QString reportType;
+        QString startDate;
+        QString endDate;
+        GraphRenderers::GaugeKind kind = GraphRenderers::GaugeKind::HorizontalMeter;
+        int orientation = 0;
+        bool gauge = false;
+    };
+
+    QImage makeGraphTypeGraph(cGraph& graph) override { return draw(graph, false, {}, 0); }
+    QImage makeGauge(cGraph& graph, GraphRenderers::GaugeKind kind, int orientation) override
+    {
+        return draw(graph, true, kind, orientation);
+    }
+
+    std::vector<Drawing> drawings;
+    std::set<QString> failFor;
+    std::set<QString> throwFor;
+    // Hands the baton on while drawing, so threads interleave as real
+    // drawings make them.
+    bool yieldWhileDrawing = false;
+
+    int count(const QString& name) const
+    {
+        int n = 0;
+        for (const Drawing& d : drawings)
+            n += d.name == name;
+        return n;
+    }
+
+    static QColor colourOf(const cGraph& graph)
+    {
+        return QColor(graph.MyXML->GetStringValue(QStringLiteral("testColor"), QStringLiteral("#808080")));
+    }
+
+private:
+    QImage draw(cGraph& graph, bool gauge, GraphRenderers::GaugeKind kind, int orientation)
+    {
+        Drawing d;
+        d.graph = &graph;
+        d.name = graph.Name;
+        d.deletedAtStart = graph.isDeleted();
+        d.reportType = graph.GetReportType();
+        d.startDate = graph.MyXML->GetStringValue(kStartDate);
+        d.endDate = graph.MyXML->GetStringValue(kEndDate);
+        d.gauge = gauge;
+        d.kind = kind;
+        d.orientation = orientation;
+        drawings.push_back(d);
+        if (yieldWhileDrawing)
+            Baton::HandOn();
+        if (throwFor.count(graph.Name))
+            throw std::runtime_error("test renderer refuses " + graph.Name.toStdString());
+        if (failFor.count(graph.Name))
+            return {};
+        QImage picture(120, 60, QImage::Format_RGB32);
+        picture.fill(colourOf(graph));
+        return picture;
+    }
+};
+
+// Windows and menu entries that record what the model gives them.
+struct FakeWindow : GraphViews::GraphWindowLink, GraphViews::GraphEditorLink {
+    cGraph* bound = nullptr;
+    std::vector<QImage> images;
+    int shows = 0;
+    QString title;
+    bool closed = false;
+    // The editor's own closing clears the graph's pointer to it.
+    GraphViews::GraphEditorLink** backLink = nullptr;
+
+    void Setup(cGraph& graph) override { bound = &graph; }
+    void SetupForGraph(cGraph& graph) override { bound = &graph; }
+    void SetImage(const QImage& picture) override
+    {
+        if (!picture.isNull())
+            images.push_back(picture);
+    }
+    void SetPicture(const QImage& picture) override { images.push_back(picture); }
+    void Show() override { ++shows; }
+    void SetTitle(const QString& text) override { title = text; }
+    void Close() override
+    {
+        closed = true;
+        if (backLink)
+            *backLink = nullptr;
+    }
+};
+
+struct FakeMenuItem : GraphViews::GraphMenuLink {
+    QString text;
+    std::vector<QString>* removed = nullptr;
+    ~FakeMenuItem() override
+    {
+        if (removed)
+            removed->push_back(text);
+    }
+    void SetText(const QString& t) override { text = t; }
+};
+
+struct FakeViews : GraphViews::Factory {
+    std::vector<std::unique_ptr<FakeWindow>> windows;
+    std::vector<std::unique_ptr<FakeWindow>> editors;
+    std::vector<FakeMenuItem*> menuItems;
+    std::vector<QString> removedMenuTexts;
+    int sorts = 0;
+    int frontmost = 0;
+
+    GraphViews::GraphWindowLink* NewGraphWindow() override
+    {
+        windows.push_back(std::make_unique<FakeWindow>());
+        return windows.back().get();
+    }
+    GraphViews::GraphEditorLink* NewGraphEditor() override
+    {
+        editors.push_back(std::make_unique<FakeWindow>());
+        return editors.back().get();
+    }
+    GraphViews::GraphEditorLink* NewGaugeEditor() override { return NewGraphEditor(); }
+    std::unique_ptr<GraphViews::GraphMenuLink> NewMenuItem(cGraph&, const QString& text) override
+    {
+        auto item = std::make_unique<FakeMenuItem>();
+        item->text = text;
+        item->removed = &removedMenuTexts;
+        menuItems.push_back(item.get());
+        return item;
+    }
+    void SortGraphMenu() override { ++sorts; }
+    void BringToFront() override { ++frontmost; }
+};
+
+class GraphTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        resetProgramState();
+        Globals::PrefFolder = FolderItem(dir.filePath(QStringLiteral("Preferences")));
+        Globals::PrefRoot = std::make_shared<CXML>();
+        useEmptyDatabaseIn(dir.path());
+        Globals::MakeColors();
+        GraphWorkSets::CreateRedrawWorkSets();
+        GraphRenderers::setLineGraphRenderer(&renderer);
+        GraphRenderers::setGaugeRenderer(&renderer);
+        GraphViews::setFactory(&views);
+        StoreLinks::setGraphRegistry(&registryLink);
+        log.listen();
+    }
+
+    void TearDown() override
+    {
+        stopThreads();
+        GraphingModule::ResetForTests();
+        GraphWorkSets::DestroyRedrawWorkSets();
+        GraphRenderers::setLineGraphRenderer(nullptr);
+        GraphRenderers::setGaugeRenderer(nullptr);
+        GraphViews::setFactory(nullptr);
+        QSSupport::SubscribedToGraphList.clear();
+        Globals::soDisableGraphSaves = false;
+        resetProgramState();
+    }
+
+    // The preferences' "SavedGraphs" and the registry, without threads.
+    void prepareRegistry()
+    {
+        GraphingModule::gGraphXML = Globals::PrefRoot->GetContainer(kSavedGraphs, 1);
+        if (!GraphingModule::gGraphXML) {
+            GraphingModule::gGraphXML = std::make_shared<CXML>();
+            GraphingModule::gGraphXML->Name = kSavedGraphs;
+            Globals::PrefRoot->InsertContainer(GraphingModule::gGraphXML);
+        }
+        GraphingModule::addNewDatapointsSemaphore = std::make_unique<cSemaphore>(1);
+        GraphingModule::getNextGraphWaitingSemaphore = std::make_unique<cSemaphore>(1);
+        GraphingModule::chartTimeOffset = GraphingModule::kChartTimeOffset;
+    }
+
+    // A "GRAPH" document with a name and id, added to "SavedGraphs".
+    CXMLRef savedGraph(const QString& name, double id, const QString& kind = QStringLiteral("graph"))
+    {
+        if (!GraphingModule::gGraphXML)
+            prepareRegistry();
+        auto doc = std::make_shared<CXML>();
+        doc->Name = kGraphNode;
+        doc->SetStringValue(kName, name);
+        doc->SetDoubleValue(kUniqueID, id);
+        doc->SetStringValue(kGraphType, kind);
+        GraphingModule::gGraphXML->InsertContainer(doc);
+        return doc;
+    }
+
+    // A registered graph bound to a new saved document.
+    GraphRef addGraph(const QString& name, double id, const QString& kind = QStringLiteral("graph"))
+    {
+        auto graph = std::make_shared<cGraph>();
+        graph->LoadFromXML(savedGraph(name, id, kind));
+        return graph;
+    }
+
+    IndexSupport::UnitRef makeUnit(const QString& name, double id)
+    {
+        return IndexSupport::MakeNewDatabaseWithName(name, id);
+    }
+
+    void startThreads() { GraphingModule::ResetRedrawThreads(); }
+
+    void stopThreads()
+    {
+        for (const auto& thread : GraphingModule::gRedrawThreads) {
+            if (!thread)
+                continue;
+            thread->doQuit = true;
+            thread->Resume();
+        }
+        for (const auto& thread : GraphingModule::gRedrawThreads) {
+            if (thread)
+                waitUntil([&] { return thread->State() == cThread::ThreadState::NotRunning; }, 10000);
+        }
+        GraphingModule::DropEndedThreads();
+    }
+
+    bool inRedrawSet(const GraphRef& graph) const
+    {
+        return GraphWorkSets::RedrawNeededDictionary->contains(RedrawItem(graph));
+    }
+
+    QTemporaryDir dir;
+    TestPictureRenderer renderer;
+    FakeViews views;
+    GraphingModule::GraphRegistryLink registryLink;
+    LogCapture log;
+};
+
+}  // namespace graphtest
+
+namespace graphtest {
+
+// Runs `work` on a worker thread of its own and waits (lending the baton)
+// until it has ended.
+class WorkerRun : public cThread {
+public:
+    explicit WorkerRun(std::function<void()> work) : mWork(std::move(work)) {}
+    static void run(std::function<void()> work)
+    {
+        WorkerRun worker(std::move(work));
+        worker.Start();
+        testsupport::waitUntil([&] { return worker.State() == cThread::ThreadState::NotRunning; }, 10000);
+    }
+
+protected:
+    void Run() override { mWork(); }
+
+private:
+    std::function<void()> mWork;
+};
+
+}  // namespace graphtest

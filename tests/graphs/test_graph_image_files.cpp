@@ -1,0 +1,178 @@
+// Image files kept updated on disk: the file names with and without the
+// date, PNG and JPEG, replacement of an existing file, and the temporary
+// file that no path may leave behind.
+
+#include "platform/FileOps.h"
+#include "tests/graphs/GraphTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <cerrno>
+
+namespace graphtest {
+namespace {
+
+class GraphImageFileTest : public GraphTest {
+protected:
+    void SetUp() override
+    {
+        GraphTest::SetUp();
+        graph = addGraph(QStringLiteral("Kitchen"), 1);
+        picture = QImage(120, 60, QImage::Format_RGB32);
+        picture.fill(QColor(10, 200, 30));
+        graph->LastImage = picture;
+    }
+    void TearDown() override
+    {
+        FileOps::SetExchangeCallForTesting(nullptr);
+        GraphTest::TearDown();
+    }
+
+    FolderItem file(const QString& name) const { return FolderItem(dir.filePath(name)); }
+
+    QStringList leftovers() const
+    {
+        return QDir(dir.path()).entryList({QStringLiteral("tempgraph_*")}, QDir::Files);
+    }
+
+    static QString today(bool withHour)
+    {
+        const DateValue now = DateValue::Now();
+        QString text = QStringLiteral("%1%2%3")
+                           .arg(now.Year(), 4, 10, QLatin1Char('0'))
+                           .arg(now.Month(), 2, 10, QLatin1Char('0'))
+                           .arg(now.Day(), 2, 10, QLatin1Char('0'));
+        if (withHour)
+            text += QStringLiteral("%1").arg(now.Hour(), 2, 10, QLatin1Char('0'));
+        return text;
+    }
+
+    GraphRef graph;
+    QImage picture;
+};
+
+TEST_F(GraphImageFileTest, FileNamesWithAndWithoutTheDate)
+{
+    struct Case {
+        const char* chosen;
+        const char* format;
+        const char* reportType;
+        bool appendDate;
+        QString expected;  // "@" stands for the date digits
+    };
+    const Case cases[] = {
+        {"graph.png", "png", "24", false, "graph.png"},
+        {"graph.png", "png", "24", true, "graph-@.png"},
+        {"graph.png", "PNG", "lasthour", true, "graph-@H.png"},
+        {"graph.jpeg", "jpeg", "24", true, "graph-@.jpeg"},
+        {"abc", "png", "24", true, "-@.png"},
+    };
+    for (const Case& c : cases) {
+        graph->SetImageFile(file(QLatin1String(c.chosen)));
+        graph->SetImageSaveType(QLatin1String(c.format));
+        graph->MyXML->SetStringValue(kReportType, QLatin1String(c.reportType));
+        graph->SetAppendDate(c.appendDate);
+        QString expected = c.expected;
+        expected.replace(QStringLiteral("@H"), today(true)).replace(QStringLiteral("@"), today(false));
+        EXPECT_EQ(graph->GetImageFile(), file(expected)) << c.chosen << " " << c.reportType;
+        EXPECT_EQ(graph->GetRawImageFile(), file(QLatin1String(c.chosen)));
+    }
+    // The chosen file is kept relative to the home folder.
+    EXPECT_EQ(FolderItem::FromHomeRelativePath(graph->MyXML->GetStringValue(kImagePath)), file(QStringLiteral("abc")));
+}
+
+TEST_F(GraphImageFileTest, WritesPngAndJpegAndReplacesAnExistingFileLeavingNoTemporaryFile)
+{
+    graph->SetImageFile(file(QStringLiteral("kitchen.png")));
+    graph->SetImageSaveType(QStringLiteral("PNG"));
+    graph->SaveImageNow(true);
+    QImage written(file(QStringLiteral("kitchen.png")).NativePath(), "PNG");
+    ASSERT_EQ(written.size(), QSize(120, 60));
+    EXPECT_EQ(written.pixelColor(5, 5), QColor(10, 200, 30));
+
+    picture.fill(QColor(200, 10, 30));
+    graph->LastImage = picture;
+    graph->SaveImageNow(false);
+    written = QImage(file(QStringLiteral("kitchen.png")).NativePath(), "PNG");
+    EXPECT_EQ(written.pixelColor(5, 5), QColor(200, 10, 30));
+    EXPECT_TRUE(leftovers().isEmpty());
+
+    graph->SetImageFile(file(QStringLiteral("kitchen.jpeg")));
+    graph->SetImageSaveType(QStringLiteral("jpeg"));
+    graph->SetAppendDate(true);
+    graph->SaveImageNow(true);
+    const FolderItem dated = file(QStringLiteral("kitchen-") + today(false) + QStringLiteral(".jpeg"));
+    QFile jpeg(dated.NativePath());
+    ASSERT_TRUE(jpeg.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(jpeg.read(3).startsWith("\xFF\xD8\xFF"));
+    EXPECT_FALSE(file(QStringLiteral("kitchen.jpeg")).Exists());
+    EXPECT_TRUE(leftovers().isEmpty());
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(GraphImageFileTest, AFailedExchangeKeepsTheOldPictureAndRemovesTheTemporaryFile)
+{
+    graph->SetImageFile(file(QStringLiteral("kitchen.png")));
+    graph->SaveImageNow(true);
+    const QByteArray before = [&] {
+        QFile f(file(QStringLiteral("kitchen.png")).NativePath());
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    FileOps::SetExchangeCallForTesting([](const QString&, const QString&) { return EIO; });
+    picture.fill(Qt::black);
+    graph->LastImage = picture;
+    graph->SaveImageNow(false);
+
+    EXPECT_TRUE(log.contains(QStringLiteral("unable to exchange temporary image file with original for graph Kitchen")));
+    EXPECT_TRUE(leftovers().isEmpty());
+    QFile after(file(QStringLiteral("kitchen.png")).NativePath());
+    after.open(QIODevice::ReadOnly);
+    EXPECT_EQ(after.readAll(), before);
+}
+
+TEST_F(GraphImageFileTest, SavesThatCannotHappenAreLoggedAndWriteNothing)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        bool onMainThread;
+        QString line;  // empty: nothing logged
+    };
+    const Case cases[] = {
+        {"no file chosen", [] {}, true, QStringLiteral("graph Kitchen picture save location is invalid or locked")},
+        {"a folder", [&] { graph->SetImageFile(FolderItem(dir.path())); }, true,
+         QStringLiteral("graph Kitchen picture save location is invalid or locked")},
+        {"no folder to write in", [&] { graph->SetImageFile(file(QStringLiteral("missing/kitchen.png"))); }, true,
+         QStringLiteral("graph Kitchen picture save location is invalid or locked")},
+        {"an unknown format", [&] {
+             graph->SetImageFile(file(QStringLiteral("kitchen.gif")));
+             graph->SetImageSaveType(QStringLiteral("gif"));
+         }, true, QString()},
+        {"no picture, editor", [&] {
+             graph->SetImageFile(file(QStringLiteral("kitchen.png")));
+             graph->LastImage = QImage();
+         }, true, QStringLiteral("unable to draw image for saving to graph Kitchen")},
+        {"no picture, redraw thread", [&] {
+             graph->SetImageFile(file(QStringLiteral("kitchen.png")));
+             graph->LastImage = QImage();
+         }, false, QStringLiteral("threaded write to disk fails because of no image reference")},
+    };
+    for (const Case& c : cases) {
+        graph->MyXML->removeObject(kImagePath);
+        graph->MyXML->removeObject(kImageFormat);
+        graph->LastImage = picture;
+        log.clear();
+        c.arrange();
+        graph->SaveImageNow(c.onMainThread);
+        if (c.line.isEmpty())
+            EXPECT_TRUE(log.lines.empty()) << c.what;
+        else
+            EXPECT_EQ(log.messages(), QStringList{c.line}) << c.what;
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("kitchen*")}, QDir::Files), QStringList()) << c.what;
+    }
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+}  // namespace
+}  // namespace graphtest

@@ -1,0 +1,226 @@
+// The host clients' graph service through the fake host: the graph list,
+// picture packets and their subscriptions, long-term pictures and the
+// refusal of ranges that cannot be drawn.
+
+#include "hostlink/HostCommandCodes.h"
+#include "hostlink/QSSupport.h"
+#include "hostlink/QuenstarTargetModule.h"
+#include "graphs/GraphPictureData.h"
+#include "platform/ImageEncoding.h"
+#include "platform/MemoryBlock.h"
+#include "tests/graphs/GraphTestSupport.h"
+#include "tests/support/FakeHost.h"
+
+#include <QtEndian>
+
+namespace graphtest {
+namespace {
+
+class GraphPacketTest : public GraphTest {
+protected:
+    void SetUp() override
+    {
+        GraphTest::SetUp();
+        resetHooks(Wiring::Link);
+        log.listen();
+        StoreLinks::setGraphRegistry(&registryLink);
+        HostLinkGraphs::setGraphRequests(&requests);
+        QuenstarTargetModule::timings() = {200, 150};
+        prepareRegistry();
+        Globals::PrefRoot->SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
+        Globals::PrefRoot->SetIntegervalue(QStringLiteral("QSPort"), host.Port());
+        QuenstarTargetModule::QuenStartTarget();
+        ASSERT_TRUE(waitUntil([] {
+            return QuenstarTargetModule::QuenstarSocket &&
+                   QuenstarTargetModule::QuenstarSocket->ConnectionState == QuenstarTargetModule::kReady;
+        }));
+    }
+
+    void TearDown() override
+    {
+        GraphTest::TearDown();
+        spinEventLoop(20);
+    }
+
+    void send(const QString& command, double targetID, double senderID, const CXMLRef& keyed = nullptr)
+    {
+        cTargetCommand packet;
+        packet.TargetClassType = QStringLiteral("Grph");
+        packet.Command = command;
+        packet.TargetClassID = targetID;
+        packet.SenderClassType = QStringLiteral("Clnt");
+        packet.SenderClassID = senderID;
+        packet.keyedData = keyed;
+        host.Send(packet);
+    }
+
+    static QByteArray payloadOf(const cTargetCommand& packet)
+    {
+        const TargetCommandData data = packet.GetData();
+        const auto* block = std::get_if<std::shared_ptr<MemoryBlock>>(&data);
+        return block && *block ? (*block)->Bytes() : QByteArray();
+    }
+
+    static CXMLRef range(double requestID, const DateValue& start, const DateValue& end)
+    {
+        auto keyed = std::make_shared<CXML>();
+        keyed->SetDoubleValue(QStringLiteral("UniqueID"), requestID);
+        keyed->SetDate(kStartDate, start);
+        keyed->SetDate(kEndDate, end);
+        return keyed;
+    }
+
+    FakeHost host;
+    QSSupport::QSGraphRequests requests;
+};
+
+TEST_F(GraphPacketTest, TheGraphListGoesOutInRegistryOrderAndRecordsEachSenderOnce)
+{
+    addGraph(QStringLiteral("Kitchen"), 11);
+    addGraph(QStringLiteral("Hall"), 22);
+    send(QStringLiteral("GGls"), 0, 42);
+    send(QStringLiteral("GGls"), 0, 42);
+    ASSERT_TRUE(waitUntil([&] { return host.Count(QStringLiteral("Grph"), QStringLiteral("SGls")) == 2; }));
+    EXPECT_EQ(QSSupport::SubscribedToGraphList, std::vector<double>{42});
+
+    const auto list = host.Last(QStringLiteral("Grph"), QStringLiteral("SGls"));
+    EXPECT_EQ(list->TargetClassID, 0);
+    EXPECT_EQ(list->SenderClassID, 0);
+    const TargetCommandData data = list->GetData();
+    const auto* doc = std::get_if<CXMLRef>(&data);
+    ASSERT_TRUE(doc && *doc);
+    ASSERT_EQ((*doc)->GetContainerCount(QStringLiteral("graph")), 2);
+    EXPECT_EQ((*doc)->GetContainer(QStringLiteral("graph"), 1)->GetStringValue(QStringLiteral("Name")),
+              QStringLiteral("Kitchen"));
+    EXPECT_EQ((*doc)->GetContainer(QStringLiteral("graph"), 2)->GetDoubleValue(QStringLiteral("UniqueID")), 22);
+
+    send(QStringLiteral("UGls"), 0, 42);
+    ASSERT_TRUE(waitUntil([&] { return QSSupport::SubscribedToGraphList.empty(); }));
+}
+
+TEST_F(GraphPacketTest, PicturePacketsGoOncePerSubscriberByteForByteAndUGphEndsBothSubscriptions)
+{
+    const GraphRef graph = addGraph(QStringLiteral("Kitchen"), 11);
+    startThreads();
+    // "GGph" records the graph's own id, "RGph" without "UniqueID" the
+    // sender's.
+    send(QStringLiteral("GGph"), 11, 42);
+    send(QStringLiteral("RGph"), 11, 43);
+    ASSERT_TRUE(waitUntil([&] { return graph->SubscribedIDs.size() == 2; }));
+    EXPECT_EQ(graph->SubscribedIDs, (std::vector<double>{11, 43}));
+
+    host.received.clear();
+    graph->BuildGraph();
+    ASSERT_TRUE(waitUntil([&] { return host.Count(QStringLiteral("Grph"), QStringLiteral("SGph")) >= 2; }));
+    spinEventLoop(50);
+    std::vector<std::shared_ptr<cTargetCommand>> pictures;
+    for (const auto& packet : host.received)
+        if (packet->Command == QLatin1String("SGph"))
+            pictures.push_back(packet);
+    ASSERT_EQ(pictures.size() % 2, 0u);
+
+    QByteArray expected;
+    const QByteArray png = ImageEncoding::EncodePNG(graph->LastImage);
+    QByteArray length(4, '\0');
+    qToBigEndian(qint32(png.size()), length.data());
+    expected = length + png + QByteArray(1, '\0');
+    for (const auto& packet : pictures) {
+        EXPECT_EQ(packet->TargetClassID, 11);
+        EXPECT_EQ(packet->SenderClassID, 11);
+        EXPECT_EQ(packet->keyedData->GetDoubleValue(QStringLiteral("scaleFactor")), 2);
+        EXPECT_FALSE(packet->keyedData->ObjectExists(QStringLiteral("UniqueID")));
+        EXPECT_EQ(payloadOf(*packet), expected);
+        EXPECT_EQ(packet->MakeRawCommandString(), pictures[0]->MakeRawCommandString());
+    }
+
+    // One "UGph" from the "RGph" sender ends its own subscription as well
+    // as the graph's; nothing shows the graph any more, so its data goes.
+    send(QStringLiteral("UGph"), 11, 43);
+    ASSERT_TRUE(waitUntil([&] { return graph->SubscribedIDs.empty(); }));
+    EXPECT_TRUE(graph->LastImage.isNull());
+}
+
+TEST_F(GraphPacketTest, RetinaOffMakesTheScaleFactorOne)
+{
+    Globals::PrefRoot->SetBooleanValue(QStringLiteral("retina"), false);
+    EXPECT_EQ(GraphPictureData::ScaleFactor(), 1);
+    Globals::PrefRoot->removeObject(QStringLiteral("retina"));
+    EXPECT_EQ(GraphPictureData::ScaleFactor(), 2);
+}
+
+TEST_F(GraphPacketTest, ALongTermRequestIsAnsweredWithItsIdAndTheLiveGraphKeepsItsRange)
+{
+    const GraphRef graph = addGraph(QStringLiteral("Kitchen"), 11);
+    graph->MyXML->SetStringValue(kReportType, QStringLiteral("LastHour"));
+    startThreads();
+    send(QStringLiteral("RGph"), 11, 42, range(77, DateValue(2026, 1, 1), DateValue(2026, 2, 1)));
+    ASSERT_TRUE(waitUntil([&] { return host.Count(QStringLiteral("Grph"), QStringLiteral("SGph")) == 1; }));
+
+    const auto reply = host.Last(QStringLiteral("Grph"), QStringLiteral("SGph"));
+    EXPECT_EQ(reply->TargetClassID, 11);
+    EXPECT_EQ(reply->SenderClassID, 11);
+    EXPECT_EQ(reply->keyedData->GetDoubleValue(QStringLiteral("UniqueID")), 77);
+    EXPECT_EQ(reply->keyedData->GetDoubleValue(QStringLiteral("scaleFactor")), 2);
+    const QByteArray payload = payloadOf(*reply);
+    ASSERT_GE(payload.size(), 5);
+    const qint32 pngLength = qFromBigEndian<qint32>(payload.constData());
+    ASSERT_EQ(payload.size(), 4 + pngLength + 1);
+    EXPECT_EQ(payload.back(), '\0');
+    EXPECT_EQ(QImage::fromData(payload.mid(4, pngLength), "PNG").size(), QSize(120, 60));
+
+    // No subscription, and the live graph never held the range.
+    EXPECT_TRUE(graph->SubscribedIDs.empty());
+    EXPECT_EQ(graph->GetReportType(), QStringLiteral("LastHour"));
+    EXPECT_FALSE(graph->MyXML->ObjectExists(kStartDate));
+    ASSERT_EQ(renderer.drawings.size(), 1u);
+    EXPECT_EQ(renderer.drawings[0].reportType, QStringLiteral("historical"));
+}
+
+TEST_F(GraphPacketTest, LongTermRangesThatCannotBeDrawnAreRefusedWithoutAReply)
+{
+    addGraph(QStringLiteral("Kitchen"), 11);
+    startThreads();
+    struct Case {
+        const char* what;
+        DateValue start;
+        DateValue end;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"start after end", DateValue(2026, 2, 1), DateValue(2026, 1, 1), "its start lies after its end"},
+        {"over a century", DateValue(1900, 1, 1), DateValue(2026, 1, 1), "its range spans more than 100 years"},
+    };
+    for (const Case& c : cases) {
+        send(QStringLiteral("RGph"), 11, 42, range(5, c.start, c.end));
+        EXPECT_TRUE(waitUntil([&] { return log.containsPart(QLatin1String(c.line)); })) << c.what;
+    }
+    // A request for a graph that does not exist.
+    send(QStringLiteral("RGph"), 99, 42, range(5, DateValue(2026, 1, 1), DateValue(2026, 1, 2)));
+    EXPECT_TRUE(waitUntil([&] {
+        return log.contains(QStringLiteral("subscribe for graph updates was not able to find the referenced graph object"));
+    }));
+    spinEventLoop(700);
+    EXPECT_EQ(host.Count(QStringLiteral("Grph"), QStringLiteral("SGph")), 0);
+    EXPECT_TRUE(renderer.drawings.empty());
+}
+
+TEST_F(GraphPacketTest, TheEditCommandOpensTheEditorOfItsKind)
+{
+    const GraphRef graph = addGraph(QStringLiteral("Kitchen"), 11);
+    const GraphRef gauge = addGraph(QStringLiteral("Boiler"), 12, QStringLiteral("gauge"));
+    send(QStringLiteral("Edit"), 11, 42);
+    send(QStringLiteral("Edit"), 12, 42);
+    send(QStringLiteral("Edit"), 13, 42);
+    ASSERT_TRUE(waitUntil([&] { return views.frontmost == 2; }));
+    EXPECT_NE(graph->MyEditWindow, nullptr);
+    EXPECT_EQ(graph->myEditGaugeWindow, nullptr);
+    EXPECT_NE(gauge->myEditGaugeWindow, nullptr);
+    // Asked again: the same editor comes forward.
+    graph->ShowEditWindow();
+    EXPECT_EQ(views.editors.size(), 2u);
+    graph->MyEditWindow = nullptr;
+    gauge->myEditGaugeWindow = nullptr;
+}
+
+}  // namespace
+}  // namespace graphtest

@@ -1,0 +1,213 @@
+// The graph registry: start-up loading, order and look-ups, duplicating and
+// deleting, and the thread pool.
+
+#include "tests/graphs/GraphTestSupport.h"
+
+namespace graphtest {
+namespace {
+
+class GraphRegistryTest : public GraphTest {};
+
+TEST_F(GraphRegistryTest, StartUpLoadsInOrderAndShowsOnlyTheVisibleAfterAllAreLoaded)
+{
+    prepareRegistry();
+    savedGraph(QStringLiteral("One"), 11);
+    savedGraph(QStringLiteral("Two"), 22)->SetBooleanValue(kVisible, true);
+    savedGraph(QStringLiteral("Three"), 33);
+    GraphingModule::gGraphXML.reset();
+
+    GraphingModule::InitGraphs();
+
+    ASSERT_EQ(GraphingModule::GetGraphCount(), 3);
+    EXPECT_EQ(GraphingModule::GetGraphByIndex(1)->Name, QStringLiteral("One"));
+    EXPECT_EQ(GraphingModule::GetGraphByIndex(2)->Name, QStringLiteral("Two"));
+    EXPECT_EQ(GraphingModule::GetGraphByIndex(3)->Name, QStringLiteral("Three"));
+    EXPECT_EQ(GraphingModule::GetGraphByIndex(0), nullptr);
+    EXPECT_EQ(GraphingModule::GetGraphByIndex(4), nullptr);
+    EXPECT_EQ(GraphingModule::GetGraphByID(22)->Name, QStringLiteral("Two"));
+    EXPECT_EQ(GraphingModule::GetGraphByID(23), nullptr);
+    EXPECT_EQ(GraphingModule::GetGraphByName(QStringLiteral("tHREE"))->UniqueID, 33);
+    EXPECT_EQ(GraphingModule::GetGraphByName(QStringLiteral("Four")), nullptr);
+    EXPECT_EQ(views.sorts, 1);
+    EXPECT_EQ(GraphingModule::chartTimeOffset, 60052752000.0);
+
+    ASSERT_EQ(GraphingModule::gRedrawThreads.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(GraphingModule::gRedrawThreads[i]->id, qint64(i));
+        EXPECT_EQ(GraphingModule::gRedrawThreads[i]->isMainThread, i == 0);
+    }
+    // Only the second graph waits for its first picture to open its window,
+    // which a redraw thread then draws.
+    EXPECT_FALSE(GraphingModule::GetGraphByIndex(1)->openWindowAtNextImage);
+    ASSERT_TRUE(waitUntil([&] { return views.windows.size() == 1; }));
+    EXPECT_EQ(views.windows[0]->bound, GraphingModule::GetGraphByID(22).get());
+    EXPECT_FALSE(views.windows[0]->images.empty());
+}
+
+TEST_F(GraphRegistryTest, MissingSavedGraphsIsCreatedAndTheThreadsStillRun)
+{
+    GraphingModule::InitGraphs();
+    EXPECT_EQ(GraphingModule::GetGraphCount(), 0);
+    EXPECT_EQ(GraphingModule::GetGraphByIndex(1), nullptr);
+    EXPECT_TRUE(Globals::PrefRoot->GetContainer(kSavedGraphs, 1));
+    EXPECT_EQ(GraphingModule::gRedrawThreads.size(), 3u);
+}
+
+TEST_F(GraphRegistryTest, DuplicateNamesCountUpUntilFree)
+{
+    struct Case {
+        QString source;
+        QStringList taken;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"Kitchen", {"Kitchen"}, "Kitchen (duplicate)"},
+        {"Kitchen", {"Kitchen", "Kitchen (duplicate)"}, "Kitchen (duplicate) 1"},
+        {"Kitchen", {"Kitchen", "Kitchen (duplicate)", "Kitchen (duplicate) 1"}, "Kitchen (duplicate) 2"},
+        {"Kitchen (duplicate)", {"Kitchen (duplicate)"}, "Kitchen (duplicate) 1"},
+        {"Kitchen (duplicate) 1", {"Kitchen (duplicate) 1"}, "Kitchen (duplicate) 2"},
+        {"Floor 2", {"Floor 2"}, "Floor (duplicate) 2"},
+        {"Floor 2", {"Floor 2", "Floor (duplicate) 2"}, "Floor (duplicate) 3"},
+        {"Temp (Duplicate)", {"Temp (Duplicate)"}, "Temp (Duplicate) 1"},
+    };
+    double id = 1;
+    for (const Case& c : cases) {
+        GraphingModule::ResetForTests();
+        prepareRegistry();
+        GraphRef source;
+        for (const QString& name : c.taken) {
+            const GraphRef graph = addGraph(name, id++);
+            if (name == c.source)
+                source = graph;
+        }
+        ASSERT_TRUE(source) << c.source.toStdString();
+        const GraphRef copy = source->Duplicate();
+        EXPECT_EQ(copy->Name, c.expected) << c.source.toStdString();
+    }
+}
+
+TEST_F(GraphRegistryTest, DuplicateCopiesEverythingButKeepsNoImageFileUpdated)
+{
+    const GraphRef source = addGraph(QStringLiteral("Kitchen"), 5);
+    source->AddUnit(makeUnit(QStringLiteral("Lamp"), 10));
+    auto zone = std::make_shared<CXML>();
+    zone->Name = kZoneNode;
+    zone->SetDoubleValue(QStringLiteral("zoneStart"), 3);
+    source->MyXML->InsertContainer(zone);
+    source->SetKeepUpdated(true);
+    source->SetImageFile(FolderItem(dir.filePath(QStringLiteral("kitchen.png"))));
+    source->SetReportType(QStringLiteral("LastHour"));
+
+    const GraphRef copy = source->Duplicate();
+    EXPECT_NE(copy->UniqueID, source->UniqueID);
+    EXPECT_EQ(GraphingModule::GetGraphByID(copy->UniqueID), copy);
+    EXPECT_EQ(GraphingModule::GetGraphCount(), 2);
+    EXPECT_EQ(GraphingModule::GetGraphByIndex(2), copy);
+    EXPECT_EQ(copy->MyXML->GetContainerCount(kSeriesNode), 1);
+    EXPECT_EQ(copy->MyXML->GetContainer(kZoneNode, 1)->GetDoubleValue(QStringLiteral("zoneStart")), 3);
+    EXPECT_EQ(copy->MyQueries.size(), 1u);
+    EXPECT_EQ(copy->GetReportType(), QStringLiteral("LastHour"));
+    // Two graphs on one file would overwrite each other's picture.
+    EXPECT_EQ(copy->GetRawImageFile(), source->GetRawImageFile());
+    EXPECT_FALSE(copy->GetKeepUpdated());
+    EXPECT_TRUE(source->GetKeepUpdated());
+    // Its own window waits for its first picture; the preferences hold it.
+    EXPECT_TRUE(copy->openWindowAtNextImage);
+    EXPECT_TRUE(inRedrawSet(copy));
+    EXPECT_EQ(GraphingModule::gGraphXML->GetContainerCount(kGraphNode), 2);
+    CXML saved;
+    ASSERT_EQ(saved.loadFromFile(Globals::PrefFolder), CXMLLoadResult::Read);
+    EXPECT_EQ(saved.GetContainer(kSavedGraphs, 1)->GetContainerCount(kGraphNode), 2);
+}
+
+TEST_F(GraphRegistryTest, DeleteTakesTheGraphOutOfEverythingAThreadOrTheHostReaches)
+{
+    const GraphRef graph = addGraph(QStringLiteral("Kitchen"), 5);
+    const GraphRef other = addGraph(QStringLiteral("Hall"), 6);
+    const auto lamp = makeUnit(QStringLiteral("Lamp"), 10);
+    graph->AddUnit(lamp);
+    graph->ShowEditWindow();
+    FakeWindow* editor = views.editors.back().get();
+    editor->backLink = &graph->MyEditWindow;
+    graph->SubscribeForUpdates(5);
+    graph->SetKeepUpdated(true);
+    GraphWorkSets::EnterSaveToDisk(graph);
+    Globals::NewDatapointsWaiting.add(graph->MyQueries[0]);
+
+    graph->Delete();
+
+    EXPECT_TRUE(graph->isDeleted());
+    EXPECT_EQ(GraphingModule::GetGraphByID(5), nullptr);
+    EXPECT_EQ(GraphingModule::GetGraphByName(QStringLiteral("Kitchen")), nullptr);
+    EXPECT_EQ(GraphingModule::GetGraphCount(), 1);
+    EXPECT_FALSE(inRedrawSet(graph));
+    EXPECT_FALSE(GraphWorkSets::SaveToDiskNeededDictionary->contains(graph));
+    EXPECT_FALSE(Globals::NewDatapointsWaiting.contains(graph->MyQueries[0].get()));
+    EXPECT_TRUE(graph->SubscribedIDs.empty());
+    EXPECT_TRUE(editor->closed);
+    EXPECT_EQ(graph->MyEditWindow, nullptr);
+    EXPECT_FALSE(graph->MyMenuitem);
+    EXPECT_EQ(views.removedMenuTexts, std::vector<QString>{QStringLiteral("Kitchen")});
+    CXML saved;
+    ASSERT_EQ(saved.loadFromFile(Globals::PrefFolder), CXMLLoadResult::Read);
+    const CXMLRef graphs = saved.GetContainer(kSavedGraphs, 1);
+    ASSERT_EQ(graphs->GetContainerCount(kGraphNode), 1);
+    EXPECT_EQ(graphs->GetContainer(kGraphNode, 1)->GetStringValue(kName), QStringLiteral("Hall"));
+
+    // Nothing queues a deleted graph again.
+    graph->DataHasUpdated(lamp.get());
+    graph->BuildGraph();
+    EXPECT_FALSE(inRedrawSet(graph));
+    EXPECT_EQ(GraphingModule::GetGraphByIndex(1), other);
+}
+
+TEST_F(GraphRegistryTest, TwoGraphsOfOneNameLoseTheNameEntryWithEitherDelete)
+{
+    const GraphRef a = addGraph(QStringLiteral("Same"), 1);
+    const GraphRef b = addGraph(QStringLiteral("Same"), 2);
+    EXPECT_EQ(GraphingModule::GetGraphByName(QStringLiteral("Same")), b);
+    a->Delete();
+    EXPECT_EQ(GraphingModule::GetGraphByName(QStringLiteral("Same")), nullptr);
+    EXPECT_EQ(GraphingModule::GetGraphByID(2), b);
+}
+
+TEST_F(GraphRegistryTest, ResettingTheThreadsTwiceLeavesThreeRunningAndTheOldOnesEnd)
+{
+    prepareRegistry();
+    startThreads();
+    const auto first = GraphingModule::gRedrawThreads;
+    GraphingModule::ResetRedrawThreads();
+    GraphingModule::ResetRedrawThreads();
+    ASSERT_EQ(GraphingModule::gRedrawThreads.size(), 3u);
+    for (const auto& thread : GraphingModule::gRedrawThreads)
+        EXPECT_NE(thread->State(), cThread::ThreadState::NotRunning);
+    for (const auto& old : first)
+        EXPECT_TRUE(waitUntil([&] { return old->State() == cThread::ThreadState::NotRunning; }));
+    // Their quit lines reach the log through the main thread.
+    EXPECT_TRUE(waitUntil([&] { return log.countPart(QStringLiteral("performing autorelease and quitting")) == 6; }));
+}
+
+TEST_F(GraphRegistryTest, WakingWithNoIdleThreadLeavesAWakeForTheNextCycleInsteadOfWaiting)
+{
+    prepareRegistry();
+    // Threads that are not asleep: the old wake-up would wait on the main
+    // thread until one was.
+    for (int i = 0; i < 3; ++i)
+        GraphingModule::gRedrawThreads.push_back(std::make_shared<cRedrawThread>());
+    GraphingModule::wakeupARedrawThread();
+    EXPECT_TRUE(GraphingModule::TakePendingWake());
+    EXPECT_FALSE(GraphingModule::TakePendingWake());
+    GraphingModule::gRedrawThreads.clear();
+
+    // With running threads, a drawing asked for on the main thread is done
+    // by one of them.
+    startThreads();
+    const GraphRef graph = addGraph(QStringLiteral("Kitchen"), 1);
+    graph->BuildGraph();
+    EXPECT_TRUE(graph->LastImage.isNull());
+    EXPECT_TRUE(waitUntil([&] { return !graph->LastImage.isNull(); }));
+    EXPECT_EQ(renderer.count(QStringLiteral("Kitchen")), 1);
+}
+
+}  // namespace
+}  // namespace graphtest

@@ -1,0 +1,99 @@
+// The scripts' graph events through the program's socket and the
+// command-line client: "GGDa" (a graph's picture as PNG, fitted to a bound)
+// and "GGLs" (the graph names).
+
+#include "core/App.h"
+#include "platform/appleevents/AppleEventServer.h"
+#include "store/AppleScriptSupport.h"
+#include "tests/graphs/GraphTestSupport.h"
+#include "tests/support/ScriptClient.h"
+
+
+namespace graphtest {
+namespace {
+
+class GraphScriptTest : public GraphTest {
+protected:
+    void SetUp() override
+    {
+        GraphTest::SetUp();
+        client = scriptClientPath();
+        if (client.isEmpty())
+            GTEST_SKIP() << "the client program is not built";
+        prepareRegistry();
+        AppleScriptSupport::Install(app);
+        socketPath = dir.filePath(QStringLiteral("vemo-events"));
+        server = AppleScriptSupport::StartScriptAccess(app, socketPath);
+        ASSERT_NE(server, nullptr);
+    }
+    void TearDown() override
+    {
+        server.reset();
+        GraphTest::TearDown();
+    }
+
+    ClientRun run(const QStringList& args) { return runScriptClient(client, socketPath, args); }
+
+    QSize pictureSize(const QStringList& params)
+    {
+        const QString out = dir.filePath(QStringLiteral("reply.png"));
+        QFile::remove(out);
+        const ClientRun r = run(QStringList{QStringLiteral("--out"), out, QStringLiteral("GGDa")} + params);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return QImage(out, "PNG").size();
+    }
+
+    QString client;
+    QString socketPath;
+    App app;
+    std::unique_ptr<AppleEventServer> server;
+};
+
+TEST_F(GraphScriptTest, GGDaFitsThePictureInsideTheBound)
+{
+    const GraphRef graph = addGraph(QStringLiteral("Kitchen"), 1);
+    QImage picture(600, 200, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    graph->LastImage = picture;
+    struct Case {
+        QStringList params;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("----=kitchen")}, QSize(600, 200)},
+        {{QStringLiteral("----=Kitchen"), QStringLiteral("MWdt:int=300")}, QSize(300, 100)},
+        {{QStringLiteral("----=Kitchen"), QStringLiteral("MWdt:int=1200"), QStringLiteral("MHgt:int=1000")}, QSize(1200, 400)},
+        {{QStringLiteral("----=Kitchen"), QStringLiteral("MWdt:int=1200")}, QSize(600, 200)},
+        {{QStringLiteral("----=Kitchen"), QStringLiteral("MWdt:int=301"), QStringLiteral("MHgt:int=1000")}, QSize(301, 100)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pictureSize(c.params), c.expected) << c.params.join(QLatin1Char(' ')).toStdString();
+
+    // An unknown graph is not handled, with a log line.
+    const ClientRun r = run({QStringLiteral("GGDa"), QStringLiteral("----=Cellar")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("unable to find a graph named \"Cellar")));
+}
+
+TEST_F(GraphScriptTest, GGDaDrawsAGraphThatHasNoPictureYet)
+{
+    addGraph(QStringLiteral("Fresh"), 1);
+    startThreads();
+    EXPECT_EQ(pictureSize({QStringLiteral("----=Fresh")}), QSize(120, 60));
+    EXPECT_EQ(renderer.count(QStringLiteral("Fresh")), 1);
+}
+
+TEST_F(GraphScriptTest, GGLsListsTheNamesInRegistryOrder)
+{
+    ClientRun r = run({QStringLiteral("GGLs")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed(), QString());
+    addGraph(QStringLiteral("Kitchen"), 1);
+    addGraph(QStringLiteral("Hall"), 2);
+    r = run({QStringLiteral("GGLs")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Kitchen\nHall\n"));
+}
+
+}  // namespace
+}  // namespace graphtest

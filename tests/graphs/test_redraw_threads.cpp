@@ -1,0 +1,154 @@
+// The three redraw threads: drawing what the work sets hold, surviving a
+// graph that fails or raises, never drawing a deleted graph, the save pass
+// and long-term drawings that leave the live graph alone.
+
+#include "tests/graphs/GraphTestSupport.h"
+
+#include <QDir>
+#include <random>
+
+namespace graphtest {
+namespace {
+
+class RedrawThreadTest : public GraphTest {
+protected:
+    void SetUp() override
+    {
+        GraphTest::SetUp();
+        prepareRegistry();
+    }
+};
+
+TEST_F(RedrawThreadTest, ThreeThreadsUnderRandomDeletesNeverDrawAGraphAfterItsDelete)
+{
+    renderer.yieldWhileDrawing = true;
+    std::vector<GraphRef> graphs;
+    for (int i = 0; i < 40; ++i) {
+        graphs.push_back(addGraph(QStringLiteral("G%1").arg(i), 100 + i));
+        graphs.back()->SubscribeForUpdates(100 + i);
+    }
+    startThreads();
+    std::mt19937 random(1234);
+    std::set<const cGraph*> deleted;
+    for (int round = 0; round < 30; ++round) {
+        for (const GraphRef& graph : graphs)
+            if (!graph->isDeleted())
+                graph->BuildGraph();
+        spinEventLoop(int(random() % 20));
+        const GraphRef victim = graphs[random() % graphs.size()];
+        if (!victim->isDeleted()) {
+            victim->Delete();
+            deleted.insert(victim.get());
+        }
+    }
+    ASSERT_TRUE(waitUntil([] { return GraphWorkSets::RedrawNeededDictionary->empty(); }, 20000));
+    spinEventLoop(100);
+
+    ASSERT_FALSE(deleted.empty());
+    EXPECT_GT(renderer.drawings.size(), graphs.size());
+    for (const auto& drawing : renderer.drawings)
+        EXPECT_FALSE(drawing.deletedAtStart) << drawing.name.toStdString();
+    // Every graph still registered was drawn after its last request.
+    for (const GraphRef& graph : graphs)
+        if (!graph->isDeleted())
+            EXPECT_FALSE(graph->LastImage.isNull()) << graph->Name.toStdString();
+}
+
+TEST_F(RedrawThreadTest, AGraphThatRaisesIsLoggedAndTheOthersAreStillDrawn)
+{
+    const GraphRef bad = addGraph(QStringLiteral("Bad"), 1);
+    const GraphRef good = addGraph(QStringLiteral("Good"), 2);
+    renderer.throwFor.insert(QStringLiteral("Bad"));
+    GraphWorkSets::EnterRedraw(bad);
+    GraphWorkSets::EnterRedraw(good);
+    startThreads();
+    ASSERT_TRUE(waitUntil([&] { return !good->LastImage.isNull(); }));
+    EXPECT_TRUE(waitUntil([&] { return log.containsPart(QStringLiteral("BuildGraph: Bad")); }));
+    EXPECT_TRUE(log.contains(QStringLiteral("Bad failed to create a graph.")));
+    // No thread's run ended through it.
+    EXPECT_FALSE(log.containsPart(QStringLiteral("was trapped globally")));
+    for (const auto& thread : GraphingModule::gRedrawThreads)
+        EXPECT_NE(thread->State(), cThread::ThreadState::NotRunning);
+}
+
+TEST_F(RedrawThreadTest, AFailedDrawingDeliversNothingInsteadOfThePreviousPicture)
+{
+    const GraphRef graph = addGraph(QStringLiteral("Flaky"), 1);
+    FakeWindow window;
+    graph->MyWindow = &window;
+    QImage previous(10, 10, QImage::Format_RGB32);
+    previous.fill(Qt::blue);
+    graph->LastImage = previous;
+    renderer.failFor.insert(QStringLiteral("Flaky"));
+    GraphWorkSets::EnterRedraw(graph);
+    startThreads();
+    ASSERT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("Flaky failed to create a graph.")); }));
+    spinEventLoop(50);
+    EXPECT_TRUE(log.contains(QStringLiteral("failed to build image for Flaky")));
+    EXPECT_TRUE(window.images.empty());
+    EXPECT_EQ(graph->LastImage, previous);
+
+    renderer.failFor.clear();
+    GraphWorkSets::EnterRedraw(graph);
+    GraphingModule::wakeupARedrawThread();
+    ASSERT_TRUE(waitUntil([&] { return window.images.size() == 1; }));
+    EXPECT_EQ(window.images[0].size(), QSize(120, 60));
+    graph->MyWindow = nullptr;
+}
+
+TEST_F(RedrawThreadTest, TheSavePassDrawsAndSavesTheKeptGraphsOnThreadZero)
+{
+    const GraphRef kept = addGraph(QStringLiteral("Kept"), 1);
+    kept->SetKeepUpdated(true);
+    const FolderItem file(dir.filePath(QStringLiteral("kept.png")));
+    kept->SetImageFile(file);
+    GraphWorkSets::EnterSaveToDisk(kept);
+    startThreads();
+    spinEventLoop(100);
+    // No pass within 10 seconds of the threads' start.
+    EXPECT_FALSE(file.Exists());
+    EXPECT_EQ(renderer.count(QStringLiteral("Kept")), 0);
+
+    GraphingModule::gRedrawThreads[0]->LastDiskSave = DateValue(DateValue::Now().TotalSeconds() - 11);
+    GraphingModule::wakeupARedrawThread();
+    ASSERT_TRUE(waitUntil([&] { return file.Exists(); }));
+    EXPECT_TRUE(GraphWorkSets::SaveToDiskNeededDictionary->empty());
+    EXPECT_EQ(renderer.count(QStringLiteral("Kept")), 1);
+    QImage written(file.NativePath());
+    EXPECT_EQ(written.size(), QSize(120, 60));
+}
+
+TEST_F(RedrawThreadTest, ALongTermDrawingUsesACopyAndLeavesTheLiveGraphAlone)
+{
+    const GraphRef graph = addGraph(QStringLiteral("Hall"), 9);
+    graph->MyXML->SetStringValue(kReportType, QStringLiteral("LastHour"));
+    graph->AddUnit(makeUnit(QStringLiteral("Lamp"), 10));
+    graph->MyQueries[0]->DataValidForAdjustment = true;
+    const CXMLRef before = graph->MyXML->Clone();
+
+    cTargetCommand request;
+    request.TargetClassID = 9;
+    request.keyedData = std::make_shared<CXML>();
+    request.keyedData->SetDoubleValue(QStringLiteral("UniqueID"), 5);
+    request.keyedData->SetDate(kStartDate, DateValue(2026, 1, 1, 0, 0, 0));
+    request.keyedData->SetDate(kEndDate, DateValue(2026, 1, 8, 0, 0, 0));
+
+    // The live graph is watched from the main thread while the copy draws.
+    renderer.yieldWhileDrawing = true;
+    cGraph::LongTermPicture drawn;
+    WorkerRun::run([&] { drawn = graph->makeLongTermGraphThreaded(request); });
+
+    ASSERT_EQ(renderer.drawings.size(), 1u);
+    EXPECT_NE(renderer.drawings[0].graph, graph.get());
+    EXPECT_EQ(renderer.drawings[0].reportType, QStringLiteral("historical"));
+    EXPECT_EQ(renderer.drawings[0].startDate, QStringLiteral("1/1/2026 0:0:0"));
+    EXPECT_EQ(renderer.drawings[0].endDate, QStringLiteral("1/8/2026 0:0:0"));
+    EXPECT_EQ(drawn.picture.size(), QSize(120, 60));
+    EXPECT_EQ(graph->MyXML->SaveToString(), before->SaveToString());
+    EXPECT_TRUE(graph->MyQueries[0]->DataValidForAdjustment);
+    EXPECT_EQ(GraphingModule::GetGraphCount(), 1);
+    EXPECT_TRUE(views.menuItems.size() == 1);
+}
+
+}  // namespace
+}  // namespace graphtest
