@@ -3,6 +3,7 @@
 #include "core/App.h"
 #include "core/Log.h"
 #include "graphs/GraphsStartup.h"
+#include "graphs/gauges/GaugeRendering.h"
 #include "hostlink/HostLinkStartup.h"
 #include "platform/QuitSignals.h"
 #include "platform/appleevents/AppleEventServer.h"
@@ -29,6 +30,7 @@ void InstallSubsystems(App& app)
     StoreStartup::Install(app);
     HostLinkStartup::Install(app);
     GraphsStartup::Install(app);
+    GaugeRendering::install();
     AppleScriptSupport::Install(app);
     MenusStartup::Install(app, requestQuit);
 }

@@ -1,6 +1,7 @@
 #include "chart/Axis.h"
 
 #include "chart/ChartText.h"
+#include "chart/LabelTable.h"
 #include "chart/Mark.h"
 #include "chart/TextBox.h"
 #include "chart/XYChart.h"
@@ -78,6 +79,13 @@ void Axis::setLabelFormat(const QString& format) {
     m_format = format;
     m_formatSet = true;
     m_chart->touch();
+}
+
+LabelTable* Axis::makeLabelTable() {
+    if (!m_table)
+        m_table = std::make_unique<LabelTable>(m_chart, this);
+    m_chart->touch();
+    return m_table.get();
 }
 
 void Axis::setColors(int axisColour, int labelColour, int titleColour, int tickColour) {
@@ -314,7 +322,9 @@ void Axis::paint(QPainter& p, const QRectF& plot) const {
     }
     p.setRenderHint(QPainter::Antialiasing, true);
     const QColor labelColour = toQColor(m_labelStyle->fontColour(), Color::TextColor);
-    for (int i = 0; i < int(m_ticks.size()); ++i) {
+    if (m_table)
+        m_table->paint(p);
+    for (int i = 0; i < int(m_ticks.size()) && !m_table; ++i) {
         if (m_tickLabels[size_t(i)].isEmpty())
             continue;
         const ChartText::Block b(m_tickLabels[size_t(i)], m_labelStyle->style(), m_chart->scaleFactorOfChart());

@@ -13,6 +13,7 @@ namespace chart {
 class XYChart;
 class TextBox;
 class Mark;
+class LabelTable;
 
 // An axis of an XY chart: its scale (automatic from the data of the layers
 // bound to it, or fixed), ticks and labels, title, zones and marks.
@@ -33,6 +34,10 @@ public:
     // colour and position (an offset from the default place) style them.
     TextBox* setLabels(const std::vector<QString>& labels);
     void setLabelFormat(const QString& format);
+    // Draws the text labels as a table of cells under the axis instead of
+    // plain labels; the same table on every call.
+    LabelTable* makeLabelTable();
+    LabelTable* labelTable() const { return m_table.get(); }
     // -1 for the tick colour means the axis colour; -1 for the title colour
     // means the text colour.
     void setColors(int axisColour, int labelColour = Color::TextColor, int titleColour = -1,
@@ -69,6 +74,7 @@ public:
     bool hasFixedScale() const { return m_scaleSet; }
     bool hasTextLabels() const { return m_labelsSet; }
     int textLabelCount() const { return int(m_labels.size()); }
+    QString textLabel(int i) const { return i >= 0 && i < int(m_labels.size()) ? m_labels[size_t(i)] : QString(); }
     void layoutScale(const QRectF& plot, bool hasData, double dataMin, double dataMax, bool indexed);
     double position() const { return m_pos; }
     void paint(QPainter& p, const QRectF& plot) const;
@@ -99,6 +105,7 @@ private:
     std::unique_ptr<TextBox> m_title;
     std::vector<std::unique_ptr<Mark>> m_marks;
     std::vector<Zone> m_zones;
+    std::unique_ptr<LabelTable> m_table;
 
     // Laid out.
     double m_min = 0, m_max = 1;

@@ -19,6 +19,8 @@ public:
     void setBorderColor(int colour, int effect = 0);
     // Text above each bar; "{value}" stands for the bar's value.
     void setAggregateLabelFormat(const QString& format);
+    const QString& aggregateLabelFormat() const { return m_labelFormat; }
+    const TextBox* aggregateLabelStyle() const { return m_labelStyle.get(); }
     TextBox* setAggregateLabelStyle(const QString& font = QString(), double fontSize = 8,
                                     int fontColour = Color::TextColor, double angle = 0);
 

@@ -66,6 +66,7 @@ TextBox* BaseChart::addText(int x, int y, const QString& text, const QString& fo
     auto box = std::make_unique<TextBox>(this, text, st);
     box->setAlignment(alignment);
     box->setPos(x, y);
+    box->setZOrder(ZOrder::Text);
     m_boxes.push_back(std::move(box));
     touch();
     return m_boxes.back().get();
@@ -79,6 +80,7 @@ TextBox* BaseChart::addTitle(const QString& text, const QString& font, double fo
     st.colour = fontColour;
     auto box = std::make_unique<TitleBox>(this, text, st);
     box->setBackground(bgColour, edgeColour);
+    box->setZOrder(ZOrder::Text);
     m_boxes.push_back(std::move(box));
     touch();
     return m_boxes.back().get();
@@ -91,6 +93,7 @@ LegendBox* BaseChart::addLegend(int x, int y, bool vertical, const QString& font
     if (m_legend)
         m_replacedLegends.push_back(std::move(m_legend));
     m_legend = std::make_unique<LegendBox>(this, x, y, vertical, st);
+    m_legend->setZOrder(ZOrder::Text);
     touch();
     return m_legend.get();
 }
@@ -164,10 +167,24 @@ QImage BaseChart::makeChartPicture() {
         p.setRenderHint(QPainter::Antialiasing, false);
         paintContent(p);
         p.setRenderHint(QPainter::TextAntialiasing, true);
+        std::vector<const Box*> boxes;
         for (const auto& box : m_boxes)
-            box->paint(p);
+            boxes.push_back(box.get());
+        collectBoxes(boxes);
         if (m_legend)
-            m_legend->paint(p);
+            boxes.push_back(m_legend.get());
+        std::stable_sort(boxes.begin(), boxes.end(),
+                         [](const Box* a, const Box* b) { return a->getZOrder() < b->getZOrder(); });
+        bool topDone = false;
+        for (const Box* box : boxes) {
+            if (!topDone && box->getZOrder() > ZOrder::Pointer) {
+                paintTopContent(p);
+                topDone = true;
+            }
+            box->paint(p);
+        }
+        if (!topDone)
+            paintTopContent(p);
     }
     img.setDevicePixelRatio(s);
     return img;

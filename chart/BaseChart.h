@@ -10,6 +10,7 @@
 
 namespace chart {
 
+class Box;
 class TextBox;
 class LegendBox;
 
@@ -63,6 +64,9 @@ public:
     LegendBox* addLegend(int x, int y, bool vertical = true, const QString& font = QString(),
                          double fontSize = 10);
     LegendBox* getLegend() const { return m_legend.get(); }
+    // The text boxes and titles, in the order they were added.
+    int getTextBoxCount() const { return int(m_boxes.size()); }
+    TextBox* getTextBox(int i) const { return i >= 0 && i < int(m_boxes.size()) ? m_boxes[size_t(i)].get() : nullptr; }
     // Lays the legend out (its size is final afterwards) and returns it.
     LegendBox* layoutLegend();
 
@@ -82,6 +86,11 @@ public:
 protected:
     // Everything between the background and the boxes.
     virtual void paintContent(QPainter& p) {}
+    // What stands at ZOrder::Pointer among the boxes (a meter's pointers).
+    virtual void paintTopContent(QPainter& p) {}
+    // Boxes the chart's parts own (a meter's zone labels), drawn with the
+    // chart's own boxes in z order.
+    virtual void collectBoxes(std::vector<const Box*>& out) const {}
     quint64 generation() const { return m_generation; }
 
     double m_scale;

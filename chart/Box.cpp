@@ -3,6 +3,7 @@
 #include "chart/BaseChart.h"
 #include "platform/Saturate.h"
 
+#include <QLinearGradient>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
@@ -38,9 +39,15 @@ void Box::setAlignment(int alignment) {
     changed();
 }
 
+void Box::setZOrder(int z) {
+    m_zOrder = z;
+    changed();
+}
+
 void Box::setBackground(int colour, int edgeColour, int raisedEffect) {
     if (colour != -1)
         m_bgColour = colour;
+    m_effect = raisedEffect;
     m_edgeColour = edgeColour == -1 ? Color::Transparent : edgeColour;
     changed();
 }
@@ -116,13 +123,42 @@ void Box::paintFrame(QPainter& p, const QRectF& r) const {
     }
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
-    if (fill)
-        p.fillPath(path, toQColor(m_bgColour));
+    if (fill) {
+        p.fillPath(path, fillBrush(m_bgColour, r));
+        paintEffect(p, path, r, m_effect);
+    }
     if (edge) {
         p.setPen(QPen(toQColor(m_edgeColour), 1));
         p.setBrush(Qt::NoBrush);
         p.drawPath(path);
     }
+    p.restore();
+}
+
+void paintEffect(QPainter& p, const QPainterPath& path, const QRectF& r, int effect) {
+    if (effect <= 0 || r.isEmpty())
+        return;
+    if (effect & 0x30000) {
+        // Glass and soft lighting: a highlight over the upper part that
+        // fades downward, and a faint shade at the bottom.
+        QLinearGradient g(r.topLeft(), r.bottomLeft());
+        const bool glass = effect & 0x10000;
+        g.setColorAt(0, QColor(255, 255, 255, glass ? 150 : 90));
+        g.setColorAt(0.45, QColor(255, 255, 255, glass ? 40 : 25));
+        g.setColorAt(0.55, QColor(255, 255, 255, 0));
+        g.setColorAt(1, QColor(0, 0, 0, 40));
+        p.fillPath(path, g);
+        return;
+    }
+    // A raised edge of `effect` pixels: light at the top left, dark at the
+    // bottom right.
+    const double w = std::min<double>(effect & 0xFF, std::min(r.width(), r.height()) / 2);
+    p.save();
+    p.setClipPath(path);
+    p.fillRect(QRectF(r.left(), r.top(), r.width(), w), QColor(255, 255, 255, 90));
+    p.fillRect(QRectF(r.left(), r.top(), w, r.height()), QColor(255, 255, 255, 60));
+    p.fillRect(QRectF(r.left(), r.bottom() - w, r.width(), w), QColor(0, 0, 0, 60));
+    p.fillRect(QRectF(r.right() - w, r.top(), w, r.height()), QColor(0, 0, 0, 40));
     p.restore();
 }
 

@@ -3,12 +3,18 @@
 #include "chart/ChartTypes.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QRectF>
 #include <QSizeF>
 
 namespace chart {
 
 class BaseChart;
+
+// Paints a background effect over a filled shape: glassEffect and
+// softLighting codes give a highlight, a plain number a raised edge of that
+// many pixels; 0 and negative numbers paint nothing.
+void paintEffect(QPainter& p, const QPainterPath& path, const QRectF& r, int effect);
 
 // A rectangle of the chart placed by a reference point and a keypad
 // alignment, with an optional background, edge and rounded corners. Text
@@ -36,6 +42,13 @@ public:
     int getRightX() const;
     int getBottomY() const;
     int getAlignment() const { return m_alignment; }
+    // Drawing order among the chart's boxes and its pointers (ZOrder).
+    void setZOrder(int z);
+    int getZOrder() const { return m_zOrder; }
+    // The effect given with the background (raised, glass, soft lighting).
+    int backgroundEffect() const { return m_effect; }
+    int backgroundColour() const { return m_bgColour; }
+    int edgeColour() const { return m_edgeColour; }
 
     // Where the box lies, logical pixels.
     virtual QRectF rect() const;
@@ -57,6 +70,8 @@ protected:
     int m_edgeColour = Color::Transparent;
     int m_radius[4] = {0, 0, 0, 0};
     int m_margin = 0;
+    int m_zOrder = ZOrder::Box;
+    int m_effect = 0;
 };
 
 } // namespace chart

@@ -1,6 +1,7 @@
 #include "chart/ChartTypes.h"
 
 #include <QDate>
+#include <QLinearGradient>
 #include <atomic>
 #include <cmath>
 
@@ -46,6 +47,20 @@ QColor toQColor(int colour, int fallback) {
     const quint32 c = quint32(colour);
     const int transparency = int(c >> 24);
     return QColor(int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF), 255 - transparency);
+}
+
+QBrush fillBrush(int colour, const QRectF& area) {
+    if (!isSilver(colour))
+        return QBrush(toQColor(colour));
+    const double a = silverAngle(colour) * M_PI / 180.0;
+    const QPointF c = area.center();
+    const double half = (std::fabs(std::cos(a)) * area.width() + std::fabs(std::sin(a)) * area.height()) / 2;
+    const QPointF d(std::cos(a) * half, std::sin(a) * half);
+    QLinearGradient g(c - d, c + d);
+    g.setColorAt(0.0, QColor(0xF4, 0xF4, 0xF4));
+    g.setColorAt(0.5, QColor(0xDA, 0xDA, 0xDA));
+    g.setColorAt(1.0, QColor(0xEE, 0xEE, 0xEE));
+    return QBrush(g);
 }
 
 void setScaleFactor(double factor) {

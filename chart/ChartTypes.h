@@ -5,7 +5,9 @@
 // output scale factor. See XYChart.h for which sizes are logical chart
 // pixels and which arrive already multiplied by the scale factor.
 
+#include <QBrush>
 #include <QColor>
+#include <QRectF>
 #include <climits>
 #include <cstdint>
 
@@ -50,6 +52,29 @@ inline constexpr int Top = 8;
 inline constexpr int TopRight = 9;
 } // namespace Align
 
+// Drawing order of boxes (text boxes, titles, legends, zone labels):
+// ascending z order, boxes of equal z in the order they were made. A meter's
+// pointers are drawn at Pointer: a zone's label (Box) lies under them unless
+// raised (0x2000); texts, titles and legends (Text) stand over them, so a
+// pointer never hides the words of a gauge.
+namespace ZOrder {
+inline constexpr int Box = 0x1000;
+inline constexpr int Pointer = 0x1800;
+inline constexpr int Text = 0x1C00;
+} // namespace ZOrder
+
+// Meter pointer shapes, the numbers the gauge settings store.
+namespace PointerShape {
+inline constexpr int Diamond = 0;
+inline constexpr int Triangle = 1;
+inline constexpr int FancyArrow = 2;
+inline constexpr int Arrow = 3;
+inline constexpr int Line = 4;
+inline constexpr int Pencil = 5;
+inline constexpr int FancyTriangle = 6;
+inline constexpr int FancyLine = 7;
+} // namespace PointerShape
+
 // Scatter symbol shape codes used by the series layers.
 namespace Symbol {
 inline constexpr int Square = 1;
@@ -83,6 +108,9 @@ bool isInvisible(int colour);
 bool isInvisibleData(int colour);
 bool isSilver(int colour);
 int silverAngle(int colour);
+// The brush that fills `area` with a colour: a metallic gradient across the
+// area for a silver code, the plain colour otherwise.
+QBrush fillBrush(int colour, const QRectF& area);
 
 // The process-wide output scale factor (1 or 2 in practice). A chart reads
 // it once, when it is made; nothing reads it while drawing.

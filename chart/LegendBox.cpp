@@ -34,7 +34,7 @@ void LegendBox::setKeySize(int width, int height, int gap) {
     changed();
 }
 
-void LegendBox::addKey(const QString& text, int colour, int lineWidth) {
+void LegendBox::addKey(const QString& text, int colour, int lineWidth, const QImage*) {
     m_keys.push_back({text, colour, lineWidth});
     changed();
 }

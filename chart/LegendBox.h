@@ -2,6 +2,7 @@
 
 #include "chart/TextBox.h"
 
+#include <QImage>
 #include <vector>
 
 namespace chart {
@@ -17,7 +18,8 @@ public:
     // Swatch size and the gap to its text; -1 keeps the default.
     void setKeySize(int width, int height = -1, int gap = -1);
     // lineWidth -1 draws a filled swatch; a positive width draws a line.
-    void addKey(const QString& text, int colour, int lineWidth = -1);
+    // A key picture (drawArea) is not supported: the swatch stands for it.
+    void addKey(const QString& text, int colour, int lineWidth = -1, const QImage* drawArea = nullptr);
     int getKeyCount() const { return int(m_keys.size()); }
     int getRowCount() const;
 

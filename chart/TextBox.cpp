@@ -58,7 +58,13 @@ QSizeF TextBox::contentSize() const {
 }
 
 void TextBox::paintAt(QPainter& p, const QRectF& r) const {
-    paintFrame(p, r);
+    if (m_text.isEmpty() && m_margin == 0)
+        return; // an empty box with a background would be a stray speck
+    // A box without a margin of its own still keeps its frame a little
+    // off the text, so that text on a coloured box does not touch the edge;
+    // its measured size stays that of the text.
+    const bool pad = m_margin == 0 && !isInvisible(m_bgColour);
+    paintFrame(p, pad ? r.adjusted(-2, -1, 2, 1) : r);
     const QSizeF content = block().boxSize();
     const QPointF topLeft(r.left() + (r.width() - content.width()) / 2,
                           r.top() + (r.height() - content.height()) / 2);

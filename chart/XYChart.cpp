@@ -9,7 +9,6 @@
 #include "chart/ScatterLayer.h"
 #include "chart/StepLineLayer.h"
 
-#include <QLinearGradient>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -173,19 +172,8 @@ void XYChart::paintPlotBackground(QPainter& p) const {
     if (plot.isEmpty())
         return;
     const int bg = m_plotArea.bgColour();
-    if (isSilver(bg)) {
-        const double a = silverAngle(bg) * M_PI / 180.0;
-        const QPointF c = plot.center();
-        const double half = (std::fabs(std::cos(a)) * plot.width() + std::fabs(std::sin(a)) * plot.height()) / 2;
-        const QPointF d(std::cos(a) * half, std::sin(a) * half);
-        QLinearGradient g(c - d, c + d);
-        g.setColorAt(0.0, QColor(0xF4, 0xF4, 0xF4));
-        g.setColorAt(0.5, QColor(0xDA, 0xDA, 0xDA));
-        g.setColorAt(1.0, QColor(0xEE, 0xEE, 0xEE));
-        p.fillRect(plot, g);
-    } else if (!isInvisible(bg)) {
-        p.fillRect(plot, toQColor(bg));
-    }
+    if (isSilver(bg) || !isInvisible(bg))
+        p.fillRect(plot, fillBrush(bg, plot));
     const int alt = m_plotArea.altBgColour();
     if (alt != -1 && !isInvisible(alt)) {
         // Every other band between the primary axis' ticks.
