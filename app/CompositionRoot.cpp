@@ -7,6 +7,7 @@
 #include "platform/appleevents/AppleEventServer.h"
 #include "store/AppleScriptSupport.h"
 #include "store/StoreStartup.h"
+#include "store/maintenance/MaintenanceStartup.h"
 
 #include <QCoreApplication>
 
@@ -16,6 +17,7 @@ void InstallSubsystems(App& app)
 {
     App::InstallUnhandledErrorPolicy();
     StoreStartup::Install(app);
+    MaintenanceStartup::Install(app);
     HostLinkStartup::Install(app);
     AppleScriptSupport::Install(app);
 }

@@ -1,0 +1,46 @@
+#include "store/maintenance/MaintenanceLinks.h"
+
+#include "core/Log.h"
+
+namespace MaintenanceLinks {
+
+namespace {
+ProgressWindows* gWindows = nullptr;
+Prompts* gPrompts = nullptr;
+RebuildProgress* gRebuild = nullptr;
+}  // namespace
+
+ProgressWindows* progressWindows() { return gWindows; }
+void setProgressWindows(ProgressWindows* windows) { gWindows = windows; }
+Prompts* prompts() { return gPrompts; }
+void setPrompts(Prompts* p) { gPrompts = p; }
+RebuildProgress* rebuildProgress() { return gRebuild; }
+void setRebuildProgress(RebuildProgress* progress) { gRebuild = progress; }
+
+std::shared_ptr<BackgroundProgress> OpenProgressWindow(const QString& title)
+{
+    auto progress = std::make_shared<BackgroundProgress>();
+    if (gWindows)
+        gWindows->open(progress);
+    progress->title = title;
+    return progress;
+}
+
+void ShowMessage(const QString& text)
+{
+    if (gPrompts)
+        gPrompts->messageBox(text);
+    else
+        Globals::WriteLog(text, Globals::kOrdinary);
+}
+
+bool AskYesNo(const QString& question)
+{
+    if (!gPrompts) {
+        Globals::WriteLog(question + QStringLiteral(" (no one to answer: nothing was changed)"), Globals::kOrdinary);
+        return false;
+    }
+    return gPrompts->askYesNo(question);
+}
+
+}  // namespace MaintenanceLinks

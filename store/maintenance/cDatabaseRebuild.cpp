@@ -1,0 +1,159 @@
+// Rebuilding a unit's data: every record loaded, sorted by date, cleared of
+// implausible and repeated dates, and written back through the safe swap.
+
+#include "store/cDatabase.h"
+
+#include "core/Log.h"
+#include "platform/Baton.h"
+#include "platform/BinaryStream.h"
+#include "store/UnitEvents.h"
+#include "store/UnitFileFormat.h"
+#include "store/maintenance/BackgroundProgress.h"
+#include "store/maintenance/MaintenanceFormat.h"
+#include "store/maintenance/UnitDataRewrite.h"
+#include "store/maintenance/UnitRewriteLock.h"
+
+#include <cmath>
+#include <vector>
+
+using namespace UnitDataRewrite;
+
+namespace {
+
+void log(const QString& line)
+{
+    Globals::WriteLog(line, Globals::kOrdinary);
+}
+
+// Sorts the records and keeps those strictly between the bounds whose date
+// is later than the last kept one, handing each to `keep`. A date that is
+// not a number has no place in the order; it is dropped before the sort.
+// `onDuplicate` hears of every repeated date dropped; `onElement` gets the
+// element's position after each.
+template <class Keep, class Duplicate, class Element>
+void keepPlausible(std::vector<Record>& records, double lower, double upper, Keep keep, Duplicate onDuplicate,
+                   Element onElement)
+{
+    std::erase_if(records, [](const Record& r) { return std::isnan(r.first); });
+    SortByDate(records);
+    bool any = false;
+    double lastKept = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const double d = records[i].first;
+        if (d > lower && d < upper) {
+            if (!any || d > lastKept) {
+                keep(records[i]);
+                lastKept = d;
+                any = true;
+            } else {
+                onDuplicate();
+            }
+        }
+        onElement(i);
+        YieldToNextThread();
+    }
+}
+
+}  // namespace
+
+void cDatabase::RebuildAllDataThreaded(BackgroundProgress& window)
+{
+    const QString prefix = QStringLiteral("Rebuilding: \"") + name + QStringLiteral("\" ");
+    window.displayMessage = prefix + QStringLiteral("(loading 0%)");
+    UnitRewriteLock lock(*this);
+    WriteSuspension suspended(*this);
+
+    const double upper = DateValue::Now().TotalSeconds() + MaintenanceFormat::kFutureLimitSeconds;
+    const double lower = MaintenanceFormat::kRebuildLowerBound;
+    const qint64 length = MyDataFolderitem ? MyDataFolderitem->Length() : 0;
+    std::vector<Record> records;
+    records.reserve(size_t(length / UnitFileFormat::kRecordSize));
+    ReadRecords(
+        *this, MaintenanceFormat::kRebuildReadBlock,
+        [&](double date, double value) { records.emplace_back(date, value); },
+        [&](double share) {
+            window.displayMessage = prefix + QStringLiteral("(Loading ") + Percent(share) + QStringLiteral("%)");
+        });
+
+    window.displayMessage = prefix + QStringLiteral("(Sorting...)");
+    window.displayMessage = prefix + QStringLiteral("(Writing 0%)");
+    CloseFiles();
+    const qint64 count = qint64(records.size());
+    size_t element = 0;
+    Record last{0, 0};
+    qint64 written = 0;
+    const SafeReplace::Result result = ReplaceData(*this, [&](BinaryStream& out) {
+        RecordWriter writer(out, MaintenanceFormat::kRebuildWriteBlock, [&] {
+            window.displayMessage = prefix + QStringLiteral("(Writing ") +
+                                    Percent(count > 0 ? double(element) / double(count) : 1.0) +
+                                    QStringLiteral("%)");
+        });
+        keepPlausible(
+            records, lower, upper,
+            [&](const Record& r) {
+                writer.add(r.first, r.second);
+                last = r;
+            },
+            [] { log(QStringLiteral("duplicate date removed from file")); }, [&](size_t i) { element = i; });
+        writer.finish();
+        written = writer.written();
+    });
+    if (!result.ok()) {
+        log(QStringLiteral("ERROR swapping temporary file for database file while rebuilding \"") + name +
+            QStringLiteral("\": ") + result.Describe());
+        RaiseFailure(*this, result);
+    }
+    window.displayMessage = prefix + QStringLiteral("(indexing...)");
+    Reindex(*this);
+    LastRecordDate = DateValue(last.first);
+    mCurrentValue = last.second;
+    if (written == 0)
+        FirstRecordDate.reset();
+    log(QStringLiteral("database rebuild for \"") + name + QStringLiteral("\" complete."));
+    invalidateAllLocalCaches();
+}
+
+void cDatabase::RebuildAllData()
+{
+    UnitRewriteLock lock(*this);
+    if (!lock.owns()) {
+        log(QStringLiteral("not rebuilding ") + name + QStringLiteral(": another job is working on the unit"));
+        return;
+    }
+    WriteSuspension suspended(*this);
+    CloseFiles();
+    const double upper = DateValue::Now().TotalSeconds() + MaintenanceFormat::kFutureLimitSeconds;
+    std::vector<Record> records;
+    try {
+        ReadRecords(*this, MaintenanceFormat::kRebuildReadBlock,
+                    [&](double date, double value) { records.emplace_back(date, value); });
+    } catch (const std::exception&) {
+        log(QStringLiteral("exception while reading data file, continuing"));
+    }
+    std::vector<Record> kept;
+    keepPlausible(
+        records, 0, upper, [&](const Record& r) { kept.push_back(r); }, [] {}, [](size_t) {});
+    const SafeReplace::Result result = ReplaceData(*this, [&](BinaryStream& out) {
+        RecordWriter writer(out, MaintenanceFormat::kRebuildWriteBlock);
+        for (const Record& r : kept) {
+            writer.add(r.first, r.second);
+            YieldToNextThread();
+        }
+        writer.finish();
+    });
+    if (!result.ok())
+        RaiseFailure(*this, result);
+    Reindex(*this);
+    if (!kept.empty()) {
+        LastRecordDate = DateValue(kept.back().first);
+        mCurrentValue = kept.back().second;
+    }
+    invalidateAllLocalCaches();
+    StoreLinks::GraphRegistry* registry = StoreLinks::graphRegistry();
+    const int graphs = registry ? registry->GetGraphCount() : 0;
+    for (int i = 1; i <= graphs; ++i) {
+        if (registry->HasGraph(i))
+            registry->DataHasUpdated(i, *this);
+        YieldToNextThread();
+    }
+}
