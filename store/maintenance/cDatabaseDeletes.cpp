@@ -26,12 +26,13 @@ void log(const QString& line)
     Globals::WriteLog(line, Globals::kOrdinary);
 }
 
-// Writes the kept records, sorted, in place of the data file and makes the
-// index and summary again.
-void writeKept(cDatabase& unit, std::vector<Record>& kept)
+// Writes the kept records, sorted, in place of the data file; returns the
+// index of what was written.
+QVector<double> writeKept(cDatabase& unit, std::vector<Record>& kept)
 {
     SortByDate(kept);
     unit.CloseFiles();
+    QVector<double> nodes;
     const SafeReplace::Result result = ReplaceData(unit, [&](BinaryStream& out) {
         RecordWriter writer(out, MaintenanceFormat::kReapBlock);
         for (const Record& r : kept) {
@@ -39,9 +40,11 @@ void writeKept(cDatabase& unit, std::vector<Record>& kept)
             YieldToNextThread();
         }
         writer.finish();
+        nodes = writer.nodes();
     });
     if (!result.ok())
         RaiseFailure(unit, result);
+    return nodes;
 }
 
 void setLatest(cDatabase& unit, const std::vector<Record>& kept)
@@ -79,9 +82,9 @@ void cDatabase::DeleteDataOutOfRange(double maximum, double minimum)
         return;
     }
     log(QString::number(outOfRange) + QStringLiteral(" out of range records were found... removing"));
-    writeKept(*this, kept);
+    const QVector<double> nodes = writeKept(*this, kept);
     log(QStringLiteral("data file written, rebuilding index."));
-    Reindex(*this);
+    Reindex(*this, nodes);
     setLatest(*this, kept);
     log(QStringLiteral("finished"));
     invalidateAllLocalCaches();
@@ -111,8 +114,8 @@ void cDatabase::DeletePointsByDate(const QSet<double>* dates)
         !MaintenanceLinks::AskYesNo(QStringLiteral("this will delete every record of \"") + name +
                                     QStringLiteral("\". Are you sure?")))
         return;
-    writeKept(*this, kept);
-    Reindex(*this);
+    const QVector<double> nodes = writeKept(*this, kept);
+    Reindex(*this, nodes);
     setLatest(*this, kept);
     invalidateAllLocalCaches();
     StoreLinks::GraphRegistry* registry = StoreLinks::graphRegistry();

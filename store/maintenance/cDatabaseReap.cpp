@@ -71,6 +71,7 @@ bool cDatabase::ReapDataThreaded(DateValue* cutoffDate, BackgroundProgress& wind
     qint64 removed = 0;
     double lastDate = 0;
     double lastValue = 0;
+    QVector<double> nodes;
     const SafeReplace::Result result = ReplaceData(*this, [&](BinaryStream& out) {
         RecordWriter writer(out, MaintenanceFormat::kReapBlock);
         ReadRecords(
@@ -87,6 +88,7 @@ bool cDatabase::ReapDataThreaded(DateValue* cutoffDate, BackgroundProgress& wind
                 window.displayMessage = prefix + QLatin1Char('(') + Percent(share) + QStringLiteral("%)");
             });
         writer.finish();
+        nodes = writer.nodes();
     });
     if (!result.ok()) {
         log(QStringLiteral("error while swapping temporary files for ") + name + QStringLiteral(": ") +
@@ -94,7 +96,7 @@ bool cDatabase::ReapDataThreaded(DateValue* cutoffDate, BackgroundProgress& wind
         RaiseFailure(*this, result);
     }
     window.displayMessage = prefix + QStringLiteral("rebuilding index...");
-    Reindex(*this);
+    Reindex(*this, nodes);
     // After the index: opening the new file reads its summary afresh. The
     // newest record read stays the unit's latest, even when it was removed.
     LastRecordDate = DateValue(lastDate);
@@ -122,6 +124,7 @@ bool cDatabase::ReapData(DateValue* cutoffDate)
             kept.emplace_back(date, value);
     });
     SortByDate(kept);
+    QVector<double> nodes;
     const SafeReplace::Result result = ReplaceData(*this, [&](BinaryStream& out) {
         RecordWriter writer(out, MaintenanceFormat::kReapBlock);
         for (const Record& r : kept) {
@@ -129,11 +132,12 @@ bool cDatabase::ReapData(DateValue* cutoffDate)
             YieldToNextThread();
         }
         writer.finish();
+        nodes = writer.nodes();
     });
     if (!result.ok())
         RaiseFailure(*this, result);
     log(QStringLiteral("data file written, rebuilding index."));
-    Reindex(*this);
+    Reindex(*this, nodes);
     if (!kept.empty()) {
         LastRecordDate = DateValue(kept.back().first);
         mCurrentValue = kept.back().second;

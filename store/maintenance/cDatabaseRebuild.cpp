@@ -25,17 +25,34 @@ void log(const QString& line)
     Globals::WriteLog(line, Globals::kOrdinary);
 }
 
+// What the load saw, so that clean files skip the passes they do not need.
+struct Loaded {
+    Records records;
+    bool ascending = true;  // no date below the one before it
+    bool anyNaN = false;
+    void add(double date, double value)
+    {
+        if (std::isnan(date))
+            anyNaN = true;
+        else if (!records.empty() && date < records.back().first)
+            ascending = false;
+        records.emplace_back(date, value);
+    }
+};
+
 // Sorts the records and keeps those strictly between the bounds whose date
 // is later than the last kept one, handing each to `keep`. A date that is
 // not a number has no place in the order; it is dropped before the sort.
 // `onDuplicate` hears of every repeated date dropped; `onElement` gets the
 // element's position after each.
 template <class Keep, class Duplicate, class Element>
-void keepPlausible(std::vector<Record>& records, double lower, double upper, Keep keep, Duplicate onDuplicate,
-                   Element onElement)
+void keepPlausible(Loaded& loaded, double lower, double upper, Keep keep, Duplicate onDuplicate, Element onElement)
 {
-    std::erase_if(records, [](const Record& r) { return std::isnan(r.first); });
-    SortByDate(records);
+    Records& records = loaded.records;
+    if (loaded.anyNaN)
+        std::erase_if(records, [](const Record& r) { return std::isnan(r.first); });
+    if (loaded.anyNaN || !loaded.ascending)
+        SortByDate(records);
     bool any = false;
     double lastKept = 0;
     for (size_t i = 0; i < records.size(); ++i) {
@@ -66,11 +83,10 @@ void cDatabase::RebuildAllDataThreaded(BackgroundProgress& window)
     const double upper = DateValue::Now().TotalSeconds() + MaintenanceFormat::kFutureLimitSeconds;
     const double lower = MaintenanceFormat::kRebuildLowerBound;
     const qint64 length = MyDataFolderitem ? MyDataFolderitem->Length() : 0;
-    std::vector<Record> records;
-    records.reserve(size_t(length / UnitFileFormat::kRecordSize));
+    Loaded loaded;
+    loaded.records.reserve(size_t(length / UnitFileFormat::kRecordSize));
     ReadRecords(
-        *this, MaintenanceFormat::kRebuildReadBlock,
-        [&](double date, double value) { records.emplace_back(date, value); },
+        *this, MaintenanceFormat::kRebuildReadBlock, [&](double date, double value) { loaded.add(date, value); },
         [&](double share) {
             window.displayMessage = prefix + QStringLiteral("(Loading ") + Percent(share) + QStringLiteral("%)");
         });
@@ -78,10 +94,11 @@ void cDatabase::RebuildAllDataThreaded(BackgroundProgress& window)
     window.displayMessage = prefix + QStringLiteral("(Sorting...)");
     window.displayMessage = prefix + QStringLiteral("(Writing 0%)");
     CloseFiles();
-    const qint64 count = qint64(records.size());
+    const qint64 count = qint64(loaded.records.size());
     size_t element = 0;
     Record last{0, 0};
     qint64 written = 0;
+    QVector<double> nodes;
     const SafeReplace::Result result = ReplaceData(*this, [&](BinaryStream& out) {
         RecordWriter writer(out, MaintenanceFormat::kRebuildWriteBlock, [&] {
             window.displayMessage = prefix + QStringLiteral("(Writing ") +
@@ -89,13 +106,14 @@ void cDatabase::RebuildAllDataThreaded(BackgroundProgress& window)
                                     QStringLiteral("%)");
         });
         keepPlausible(
-            records, lower, upper,
+            loaded, lower, upper,
             [&](const Record& r) {
                 writer.add(r.first, r.second);
                 last = r;
             },
             [] { log(QStringLiteral("duplicate date removed from file")); }, [&](size_t i) { element = i; });
         writer.finish();
+        nodes = writer.nodes();
         written = writer.written();
     });
     if (!result.ok()) {
@@ -104,7 +122,7 @@ void cDatabase::RebuildAllDataThreaded(BackgroundProgress& window)
         RaiseFailure(*this, result);
     }
     window.displayMessage = prefix + QStringLiteral("(indexing...)");
-    Reindex(*this);
+    Reindex(*this, nodes);
     LastRecordDate = DateValue(last.first);
     mCurrentValue = last.second;
     if (written == 0)
@@ -123,16 +141,17 @@ void cDatabase::RebuildAllData()
     WriteSuspension suspended(*this);
     CloseFiles();
     const double upper = DateValue::Now().TotalSeconds() + MaintenanceFormat::kFutureLimitSeconds;
-    std::vector<Record> records;
+    Loaded loaded;
     try {
         ReadRecords(*this, MaintenanceFormat::kRebuildReadBlock,
-                    [&](double date, double value) { records.emplace_back(date, value); });
+                    [&](double date, double value) { loaded.add(date, value); });
     } catch (const std::exception&) {
         log(QStringLiteral("exception while reading data file, continuing"));
     }
     std::vector<Record> kept;
     keepPlausible(
-        records, 0, upper, [&](const Record& r) { kept.push_back(r); }, [] {}, [](size_t) {});
+        loaded, 0, upper, [&](const Record& r) { kept.push_back(r); }, [] {}, [](size_t) {});
+    QVector<double> nodes;
     const SafeReplace::Result result = ReplaceData(*this, [&](BinaryStream& out) {
         RecordWriter writer(out, MaintenanceFormat::kRebuildWriteBlock);
         for (const Record& r : kept) {
@@ -140,10 +159,11 @@ void cDatabase::RebuildAllData()
             YieldToNextThread();
         }
         writer.finish();
+        nodes = writer.nodes();
     });
     if (!result.ok())
         RaiseFailure(*this, result);
-    Reindex(*this);
+    Reindex(*this, nodes);
     if (!kept.empty()) {
         LastRecordDate = DateValue(kept.back().first);
         mCurrentValue = kept.back().second;

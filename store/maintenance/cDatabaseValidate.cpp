@@ -39,8 +39,10 @@ Fault scan(const cDatabase& unit, const ScanStyle& style)
     const qint64 length = file ? file->Length() : 0;
     if (length == 0)
         return Fault::None;
-    std::unique_ptr<BinaryStream> in = UnitFiles::open(*file, UnitFiles::Kind::Data, UnitFiles::Access::Read);
-    if (!in) {
+    std::unique_ptr<UnitDataRewrite::DataFileReader> in;
+    try {
+        in = std::make_unique<UnitDataRewrite::DataFileReader>(unit);
+    } catch (const std::exception&) {
         log((style.threaded ? QStringLiteral("No data to scan in: ") : QStringLiteral("unable to open data for ")) +
             unit.name);
         return Fault::None;
@@ -53,24 +55,27 @@ Fault scan(const cDatabase& unit, const ScanStyle& style)
     // Copied once: the scan yields, and an append may grow the live array.
     const QVector<double> nodes = unit.IndexDate;
     qint64 counter = 0;
+    // Records 500, 1,000, ... meet the index; record 0 never does.
+    qint64 nextNode = kRecordsPerBlock;
     double lastGood = 0;
     Fault fault = Fault::None;
     // A torn last record is not a record (the store cuts it back when it
     // opens the unit), so only whole records are read.
     while (fault == Fault::None) {
-        const QByteArray block = in->ReadBytes(style.blockBytes);
-        if (block.size() < kRecordSize)
+        const QByteArrayView block = in->next(style.blockBytes);
+        if (block.isEmpty())
             break;
         if (style.threaded)
             style.window->displayMessage = prefix + QLatin1Char('(') +
-                                           UnitDataRewrite::Percent(double(in->Position()) / double(length)) +
+                                           UnitDataRewrite::Percent(double(in->position()) / double(length)) +
                                            QStringLiteral("%)");
         const qint64 n = block.size() / kRecordSize;
-        const char* p = block.constData();
+        const char* p = block.data();
         for (qint64 i = 0; i < n; ++i, p += kRecordSize) {
             const double date = qFromBigEndian<double>(p);
-            if (counter >= kRecordsPerBlock && counter % kRecordsPerBlock == 0) {
+            if (counter == nextNode) {
                 const qint64 k = counter / kRecordsPerBlock;
+                nextNode += kRecordsPerBlock;
                 if (k >= nodes.size()) {
                     if (style.threaded)
                         log(QStringLiteral("unit: ") + unit.name + QStringLiteral(" index node at position (") +
@@ -87,21 +92,19 @@ Fault scan(const cDatabase& unit, const ScanStyle& style)
                 }
             }
             ++counter;
-            const bool outOfOrder = date < lastGood;
-            const bool zero = date == 0;
-            const bool future = date > limit;
-            // A date that is not a number passes every comparison above, yet
-            // breaks the order every reader of the file relies on.
-            const bool notANumber = std::isnan(date);
-            if (outOfOrder || zero || future || notANumber) {
+            // One test for the common case; a date that is not a number
+            // fails it too, since it passes no comparison.
+            if (!(date >= lastGood && date != 0 && date <= limit)) {
                 if (!style.threaded) {
-                    if (outOfOrder)
+                    if (date < lastGood)
                         log(QStringLiteral("out of order"));
-                    if (zero)
+                    if (date == 0)
                         log(QStringLiteral("zero date"));
-                    if (future)
+                    if (date > limit)
                         log(QStringLiteral("too far in future"));
-                    if (notANumber)
+                    // Passes every comparison above, yet breaks the order
+                    // every reader of the file relies on.
+                    if (std::isnan(date))
                         log(QStringLiteral("date is not a number"));
                 }
                 fault = Fault::Data;
@@ -112,7 +115,7 @@ Fault scan(const cDatabase& unit, const ScanStyle& style)
         }
         YieldToNextThread();
     }
-    in->Close();
+    in.reset();
     if (style.threaded && fault == Fault::Index)
         log(QStringLiteral("Index is invalid in database \"") + unit.name + QStringLiteral("\" it will be rebuilt"));
     else if (style.threaded && fault == Fault::Data)
