@@ -8,6 +8,7 @@
 #include "store/AppleScriptSupport.h"
 #include "store/StoreStartup.h"
 #include "store/maintenance/MaintenanceStartup.h"
+#include "ui/maintenance/MaintenanceWindows.h"
 
 #include <QCoreApplication>
 
@@ -18,6 +19,7 @@ void InstallSubsystems(App& app)
     App::InstallUnhandledErrorPolicy();
     StoreStartup::Install(app);
     MaintenanceStartup::Install(app);
+    MaintenanceWindows::Install();
     HostLinkStartup::Install(app);
     AppleScriptSupport::Install(app);
 }
