@@ -5,9 +5,11 @@
 
 #include "MaintenanceTestSupport.h"
 
+#include "core/App.h"
 #include "core/ProgramState.h"
 #include "core/Preferences.h"
 #include "platform/cThread.h"
+#include "store/maintenance/MaintenanceStartup.h"
 #include "store/maintenance/MaintenanceThreads.h"
 #include "store/maintenance/UnitRewriteLock.h"
 #include "store/maintenance/cReapThread.h"
@@ -266,6 +268,23 @@ TEST_F(ThreadTest, ScanTimerRunsOnceADayFromTwoOClock)
     off.Event_Action();
     EXPECT_EQ(log->messages(), (QStringList{QStringLiteral(
                                    "nightly database scan and log file processing is turned off in the preferences.")}));
+}
+
+TEST_F(ThreadTest, CommitAtQuitWaitsForTheRunningReap)
+{
+    App app;
+    MaintenanceStartup::Install(app);
+    EXPECT_TRUE(app.parts.maintenance);
+    useEmptyDatabaseIn(dir.path());
+    auto first = addDays(1, QStringLiteral("A"), 0);
+    addDays(2, QStringLiteral("B"), 0);
+    ASSERT_TRUE(StartReap());
+    IndexSupport::CommitAllData();
+    EXPECT_FALSE(AnyRunning()) << "the commit waited for the reap";
+    EXPECT_FALSE(log->containsPart(QStringLiteral("startup cache not written")));
+    EXPECT_TRUE(QFile::exists(path(UnitCatalogueFormat::kStartupCacheFileName)));
+    spinEventLoop(30);
+    EXPECT_TRUE(log->contains(QStringLiteral("user cancelled database reap process")));
 }
 
 TEST_F(ThreadTest, StartUpRemovesOnlyTheRewritesOwnLeftovers)
