@@ -1,7 +1,8 @@
 // Storage maintenance on a unit of 525,600 records (a year of minutes),
 // each against a baseline measured in the same run, best of several rounds:
-//   validation            <= 3 x reading the file's bytes, which the page
-//                            cache holds, with plain reads
+//   validation (the verify thread's, 40,000-byte blocks)
+//                         <= 3 x reading the file's bytes, which the page
+//                            cache holds, with plain reads of that size
 //   reaping half of it    <= 2 x copying the file with a plain read/write loop
 //   rebuilding its data   <= 2 x that loop
 //   copying it elsewhere  <= 1.5 x that loop
@@ -108,7 +109,7 @@ bool run(bool sync)
 
     volatile double sink = 0;
     const double memory = best([] {}, [&] { sink = sink + double(readLoop(dataPath)); });
-    const double validate = best([] {}, [&] { sink = sink + unit->Validate(); });
+    const double validate = best([] {}, [&] { sink = sink + unit->ValidateThreaded(progress); });
     const double loop = best([] {}, [&] { copyLoop(dataPath, copyPath); });
     const double reap = best(restore, [&] {
         DateValue cutoff = half;

@@ -10,11 +10,6 @@ namespace MaintenanceCommands {
 
 namespace {
 
-void log(const QString& line)
-{
-    Globals::WriteLog(line, Globals::kOrdinary);
-}
-
 // Calls `fn` on the window when the program has one.
 template <class Fn>
 void window(Fn fn)
@@ -28,13 +23,13 @@ void window(Fn fn)
 void RebuildAllIndexes()
 {
     const qint64 count = IndexSupport::GetDatabaseCount();
-    log(QStringLiteral("Rebuilding indexes on ") + QString::number(count) + QStringLiteral(" databases..."));
+    MaintenanceLinks::Log(QStringLiteral("Rebuilding indexes on ") + QString::number(count) + QStringLiteral(" databases..."));
     window([](auto& w) { w.show(); });
     window([count](auto& w) { w.setMaximum(count); });
     for (qint64 i = 1; i <= count; ++i) {
         const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByIndex(i);
         if (!unit) {
-            log(QStringLiteral("    DATABASE INDEX ") + QString::number(i) + QStringLiteral(" returns nil."));
+            MaintenanceLinks::Log(QStringLiteral("    DATABASE INDEX ") + QString::number(i) + QStringLiteral(" returns nil."));
         } else {
             window([&](auto& w) {
                 w.setLabel(QStringLiteral("Reindex: ") + unit->name);
@@ -42,7 +37,7 @@ void RebuildAllIndexes()
             });
             UnitRewriteLock lock(*unit);
             if (!lock.owns()) {
-                log(QStringLiteral("error rebuilding index for: ") + unit->name +
+                MaintenanceLinks::Log(QStringLiteral("error rebuilding index for: ") + unit->name +
                     QStringLiteral(" (another job is working on the unit)"));
             } else {
                 try {
@@ -50,14 +45,14 @@ void RebuildAllIndexes()
                     unit->RebuildIndex();
                     unit->CloseFiles();
                 } catch (const std::exception&) {
-                    log(QStringLiteral("error rebuilding index for: ") + unit->name);
+                    MaintenanceLinks::Log(QStringLiteral("error rebuilding index for: ") + unit->name);
                     unit->CloseFiles();
                 }
             }
         }
         YieldToNextThread();
     }
-    log(QStringLiteral("finished rebuilding all indexes..."));
+    MaintenanceLinks::Log(QStringLiteral("finished rebuilding all indexes..."));
     window([](auto& w) { w.close(); });
 }
 

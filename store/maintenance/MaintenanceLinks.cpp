@@ -26,18 +26,23 @@ std::shared_ptr<BackgroundProgress> OpenProgressWindow(const QString& title)
     return progress;
 }
 
+void Log(const QString& line)
+{
+    Globals::WriteLog(line, Globals::kOrdinary);
+}
+
 void ShowMessage(const QString& text)
 {
     if (gPrompts)
         gPrompts->messageBox(text);
     else
-        Globals::WriteLog(text, Globals::kOrdinary);
+        Log(text);
 }
 
 bool AskYesNo(const QString& question)
 {
     if (!gPrompts) {
-        Globals::WriteLog(question + QStringLiteral(" (no one to answer: nothing was changed)"), Globals::kOrdinary);
+        Log(question + QStringLiteral(" (no one to answer: nothing was changed)"));
         return false;
     }
     return gPrompts->askYesNo(question);

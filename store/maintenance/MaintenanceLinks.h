@@ -6,6 +6,7 @@
 // run all the same: progress goes nowhere, a message goes to the log, and a
 // question is answered no (nothing is removed without a yes).
 
+#include "store/StoreLinks.h"
 #include "store/maintenance/BackgroundProgress.h"
 
 #include <QString>
@@ -31,18 +32,10 @@ public:
     virtual bool askYesNo(const QString& question) = 0;
 };
 
-// The passive window that "Rebuild All Indexes" drives; every call redraws
-// what it changed at once. Reached at every step, so a window the user
+// The passive window that "Rebuild All Indexes" drives: the same calls as
+// the start-up load's window. Reached at every step, so a window the user
 // closed meanwhile is made again.
-class RebuildProgress {
-public:
-    virtual ~RebuildProgress() = default;
-    virtual void show() = 0;
-    virtual void close() = 0;
-    virtual void setMaximum(qint64 maximum) = 0;
-    virtual void setValue(qint64 value) = 0;
-    virtual void setLabel(const QString& text) = 0;
-};
+using RebuildProgress = StoreLinks::LoadingProgress;
 
 ProgressWindows* progressWindows();
 void setProgressWindows(ProgressWindows* windows);
@@ -54,6 +47,9 @@ void setRebuildProgress(RebuildProgress* progress);
 // A new job's progress, titled, with its window opened when there is a
 // provider. Main thread.
 std::shared_ptr<BackgroundProgress> OpenProgressWindow(const QString& title);
+// A log line of storage maintenance: every one, errors included, in the
+// ordinary colour.
+void Log(const QString& line);
 // The message box, or the log line when the program has no windows.
 void ShowMessage(const QString& text);
 // The question; false without windows.

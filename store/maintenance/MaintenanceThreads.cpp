@@ -96,12 +96,9 @@ bool AnyRunning()
 
 void RequestStopAll()
 {
-    for (const std::shared_ptr<cThread>& t : kept()) {
-        if (auto* reap = dynamic_cast<cReapThread*>(t.get()); reap && reap->progress())
-            reap->progress()->doCancel = true;
-        if (auto* verify = dynamic_cast<cVerifyAndRebuildThread*>(t.get()); verify && verify->progress())
-            verify->progress()->doCancel = true;
-    }
+    for (const std::shared_ptr<cThread>& t : kept())
+        if (auto* job = dynamic_cast<cMaintenanceThread*>(t.get()); job && job->progress())
+            job->progress()->doCancel = true;
 }
 
 bool VerifyRunProvider::active()

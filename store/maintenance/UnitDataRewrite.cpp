@@ -113,6 +113,17 @@ void Reindex(cDatabase& unit, const QVector<double>& nodes)
     }
 }
 
+void TellGraphsOfNewData(cDatabase& unit)
+{
+    StoreLinks::GraphRegistry* registry = StoreLinks::graphRegistry();
+    const int graphs = registry ? registry->GetGraphCount() : 0;
+    for (int i = 1; i <= graphs; ++i) {
+        if (registry->HasGraph(i))
+            registry->DataHasUpdated(i, unit);
+        YieldToNextThread();
+    }
+}
+
 template <class T>
 void* LargePageAllocator<T>::allocateLarge(size_t bytes)
 {

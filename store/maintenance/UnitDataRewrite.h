@@ -10,6 +10,7 @@
 #include "platform/Baton.h"
 #include "platform/SafeReplace.h"
 #include "store/UnitFileFormat.h"
+#include "store/maintenance/MaintenanceFormat.h"
 
 #include <QByteArray>
 #include <QString>
@@ -103,12 +104,22 @@ SafeReplace::Result ReplaceData(cDatabase& unit, const SafeReplace::Writer& writ
 // own exception is raised as it was.
 [[noreturn]] void RaiseFailure(const cDatabase& unit, const SafeReplace::Result& result);
 
+// Replaces the unit's data file by `records` (in their order), yielding
+// after each; raises when the replacement fails. Returns the index of what
+// was written.
+template <class Vector>
+QVector<double> ReplaceDataWith(cDatabase& unit, const Vector& records);
+
 // After a swap: the index file written anew from `nodes` (what the writer
 // collected from the records it wrote; node 0 is the first record's date),
 // the record count taken from the data file's logical length, the unit's
 // cached blocks dropped, and the windows and graphs told. The unit's files
 // are closed.
 void Reindex(cDatabase& unit, const QVector<double>& nodes);
+
+// Every graph of the registry is given the unit's new latest value, so that
+// those that show it are drawn again; yields after each graph.
+void TellGraphsOfNewData(cDatabase& unit);
 
 // Sorts by date, keeping the file order of equal dates.
 template <class Vector>
@@ -144,6 +155,24 @@ template <class Each>
 void ReadRecords(const cDatabase& unit, qint64 blockBytes, Each each)
 {
     ReadRecords(unit, blockBytes, each, [](double) {});
+}
+
+template <class Vector>
+QVector<double> ReplaceDataWith(cDatabase& unit, const Vector& records)
+{
+    QVector<double> nodes;
+    const SafeReplace::Result result = ReplaceData(unit, [&](BinaryStream& out) {
+        RecordWriter writer(out, MaintenanceFormat::kReapBlock);
+        for (const Record& r : records) {
+            writer.add(r.first, r.second);
+            YieldToNextThread();
+        }
+        writer.finish();
+        nodes = writer.nodes();
+    });
+    if (!result.ok())
+        RaiseFailure(unit, result);
+    return nodes;
 }
 
 // Percentage text of a share: rounded, no decimals ("0" below 0.5).

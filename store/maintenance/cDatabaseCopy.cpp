@@ -10,6 +10,7 @@
 #include "platform/FileOps.h"
 #include "store/UnitFileFormat.h"
 #include "store/UnitFiles.h"
+#include "store/maintenance/MaintenanceLinks.h"
 #include "store/maintenance/CopyStatus.h"
 #include "store/maintenance/MaintenanceFormat.h"
 
@@ -17,11 +18,6 @@
 #include <stdexcept>
 
 namespace {
-
-void log(const QString& line)
-{
-    Globals::WriteLog(line, Globals::kOrdinary);
-}
 
 // A file's size for the space test: what it takes on disk, and never less
 // than what it holds (a sparse file is written out whole).
@@ -81,7 +77,7 @@ bool cDatabase::copyDataToNewFolder(const FolderItem& folder, CopyStatus& status
         // The settings as held in memory, so unsaved changes go along.
         const QByteArray settings = MyXML ? MyXML->SaveToString() : CXML().SaveToString();
         if (!writeCopy(*copiedXMLFolderitem, false, [&](BinaryStream& out) { out.WriteBytes(settings); })) {
-            log(QStringLiteral("there was an error writing the XML data for unit ") + name);
+            MaintenanceLinks::Log(QStringLiteral("there was an error writing the XML data for unit ") + name);
             return false;
         }
         const QVector<double> nodes = IndexDate;
@@ -91,7 +87,7 @@ bool cDatabase::copyDataToNewFolder(const FolderItem& folder, CopyStatus& status
                     YieldToNextThread();
                 }
             })) {
-            log(QStringLiteral("there was an error writing the index for unit ") + name);
+            MaintenanceLinks::Log(QStringLiteral("there was an error writing the index for unit ") + name);
             return false;
         }
         std::unique_ptr<BinaryStream> out = BinaryStream::Create(*copiedDataFolderitem);
@@ -120,12 +116,12 @@ bool cDatabase::copyDataToNewFolder(const FolderItem& folder, CopyStatus& status
         written = out->SyncToDisk() && written;
         out->Close();
         if (!written) {
-            log(QStringLiteral("there was an error writing the data for unit ") + name);
+            MaintenanceLinks::Log(QStringLiteral("there was an error writing the data for unit ") + name);
             return false;
         }
         return true;
     } catch (const std::exception&) {
-        log(QStringLiteral("an unexpected error occurred copying data for unit ") + name);
+        MaintenanceLinks::Log(QStringLiteral("an unexpected error occurred copying data for unit ") + name);
         return false;
     }
 }

@@ -21,30 +21,13 @@ namespace {
 const QString kBusy = QStringLiteral(
     "this database is being rebuilt in the background and cannot be edited until that process is complete.");
 
-void log(const QString& line)
-{
-    Globals::WriteLog(line, Globals::kOrdinary);
-}
-
 // Writes the kept records, sorted, in place of the data file; returns the
 // index of what was written.
 QVector<double> writeKept(cDatabase& unit, std::vector<Record>& kept)
 {
     SortByDate(kept);
     unit.CloseFiles();
-    QVector<double> nodes;
-    const SafeReplace::Result result = ReplaceData(unit, [&](BinaryStream& out) {
-        RecordWriter writer(out, MaintenanceFormat::kReapBlock);
-        for (const Record& r : kept) {
-            writer.add(r.first, r.second);
-            YieldToNextThread();
-        }
-        writer.finish();
-        nodes = writer.nodes();
-    });
-    if (!result.ok())
-        RaiseFailure(unit, result);
-    return nodes;
+    return ReplaceDataWith(unit, kept);
 }
 
 void setLatest(cDatabase& unit, const std::vector<Record>& kept)
@@ -66,7 +49,7 @@ void cDatabase::DeleteDataOutOfRange(double maximum, double minimum)
         return;
     }
     WriteSuspension suspended(*this);
-    log(QStringLiteral("begin data ranging for: ") + name + QStringLiteral("  reading data..."));
+    MaintenanceLinks::Log(QStringLiteral("begin data ranging for: ") + name + QStringLiteral("  reading data..."));
     CloseFiles();
     std::vector<Record> kept;
     qint64 outOfRange = 0;
@@ -78,15 +61,15 @@ void cDatabase::DeleteDataOutOfRange(double maximum, double minimum)
             ++outOfRange;
     });
     if (outOfRange == 0) {
-        log(QStringLiteral("no out of range data found"));
+        MaintenanceLinks::Log(QStringLiteral("no out of range data found"));
         return;
     }
-    log(QString::number(outOfRange) + QStringLiteral(" out of range records were found... removing"));
+    MaintenanceLinks::Log(QString::number(outOfRange) + QStringLiteral(" out of range records were found... removing"));
     const QVector<double> nodes = writeKept(*this, kept);
-    log(QStringLiteral("data file written, rebuilding index."));
+    MaintenanceLinks::Log(QStringLiteral("data file written, rebuilding index."));
     Reindex(*this, nodes);
     setLatest(*this, kept);
-    log(QStringLiteral("finished"));
+    MaintenanceLinks::Log(QStringLiteral("finished"));
     invalidateAllLocalCaches();
 }
 
@@ -118,11 +101,5 @@ void cDatabase::DeletePointsByDate(const QSet<double>* dates)
     Reindex(*this, nodes);
     setLatest(*this, kept);
     invalidateAllLocalCaches();
-    StoreLinks::GraphRegistry* registry = StoreLinks::graphRegistry();
-    const int graphs = registry ? registry->GetGraphCount() : 0;
-    for (int i = 1; i <= graphs; ++i) {
-        if (registry->HasGraph(i))
-            registry->DataHasUpdated(i, *this);
-        YieldToNextThread();
-    }
+    TellGraphsOfNewData(*this);
 }

@@ -4,8 +4,10 @@
 #include "store/cDatabase.h"
 
 #include "core/Log.h"
+#include "core/RuntimeException.h"
 #include "platform/Baton.h"
 #include "platform/BinaryStream.h"
+#include "store/maintenance/MaintenanceLinks.h"
 #include "store/maintenance/BackgroundProgress.h"
 #include "store/maintenance/MaintenanceFormat.h"
 #include "store/maintenance/UnitDataRewrite.h"
@@ -17,11 +19,6 @@
 using namespace UnitDataRewrite;
 
 namespace {
-
-void log(const QString& line)
-{
-    Globals::WriteLog(line, Globals::kOrdinary);
-}
 
 // The cut-off in seconds, or none when the unit keeps everything.
 std::optional<double> cutoffFor(DateValue* given, const CXMLRef& settings)
@@ -65,6 +62,10 @@ bool cDatabase::ReapDataThreaded(DateValue* cutoffDate, BackgroundProgress& wind
     const double cutoff = *cutoffFor(cutoffDate, MyXML);
 
     UnitRewriteLock lock(*this);
+    if (!lock.owns())  // the main thread does not wait for it
+        throw RuntimeException((QStringLiteral("unit ") + name +
+                                QStringLiteral(": another job is working on the unit; it was left as it is"))
+                                   .toStdString());
     WriteSuspension suspended(*this);
     CloseFiles();
 
@@ -91,7 +92,7 @@ bool cDatabase::ReapDataThreaded(DateValue* cutoffDate, BackgroundProgress& wind
         nodes = writer.nodes();
     });
     if (!result.ok()) {
-        log(QStringLiteral("error while swapping temporary files for ") + name + QStringLiteral(": ") +
+        MaintenanceLinks::Log(QStringLiteral("error while swapping temporary files for ") + name + QStringLiteral(": ") +
             result.Describe());
         RaiseFailure(*this, result);
     }
@@ -101,7 +102,7 @@ bool cDatabase::ReapDataThreaded(DateValue* cutoffDate, BackgroundProgress& wind
     // newest record read stays the unit's latest, even when it was removed.
     LastRecordDate = DateValue(lastDate);
     mCurrentValue = lastValue;
-    log(QString::number(removed) + QStringLiteral(" were reaped from the Vemo data for unit \"") + name +
+    MaintenanceLinks::Log(QString::number(removed) + QStringLiteral(" were reaped from the Vemo data for unit \"") + name +
         QStringLiteral("\""));
     return true;
 }
@@ -113,7 +114,7 @@ bool cDatabase::ReapData(DateValue* cutoffDate)
         return false;
     UnitRewriteLock lock(*this);
     if (!lock.owns()) {
-        log(QStringLiteral("not reaping ") + name + QStringLiteral(": another job is working on the unit"));
+        MaintenanceLinks::Log(QStringLiteral("not reaping ") + name + QStringLiteral(": another job is working on the unit"));
         return false;
     }
     WriteSuspension suspended(*this);
@@ -124,25 +125,14 @@ bool cDatabase::ReapData(DateValue* cutoffDate)
             kept.emplace_back(date, value);
     });
     SortByDate(kept);
-    QVector<double> nodes;
-    const SafeReplace::Result result = ReplaceData(*this, [&](BinaryStream& out) {
-        RecordWriter writer(out, MaintenanceFormat::kReapBlock);
-        for (const Record& r : kept) {
-            writer.add(r.first, r.second);
-            YieldToNextThread();
-        }
-        writer.finish();
-        nodes = writer.nodes();
-    });
-    if (!result.ok())
-        RaiseFailure(*this, result);
-    log(QStringLiteral("data file written, rebuilding index."));
+    const QVector<double> nodes = ReplaceDataWith(*this, kept);
+    MaintenanceLinks::Log(QStringLiteral("data file written, rebuilding index."));
     Reindex(*this, nodes);
     if (!kept.empty()) {
         LastRecordDate = DateValue(kept.back().first);
         mCurrentValue = kept.back().second;
         FirstRecordDate = DateValue(kept.front().first);
     }
-    log(QStringLiteral("finished"));
+    MaintenanceLinks::Log(QStringLiteral("finished"));
     return true;
 }

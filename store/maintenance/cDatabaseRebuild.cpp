@@ -4,10 +4,12 @@
 #include "store/cDatabase.h"
 
 #include "core/Log.h"
+#include "core/RuntimeException.h"
 #include "platform/Baton.h"
 #include "platform/BinaryStream.h"
 #include "store/UnitEvents.h"
 #include "store/UnitFileFormat.h"
+#include "store/maintenance/MaintenanceLinks.h"
 #include "store/maintenance/BackgroundProgress.h"
 #include "store/maintenance/MaintenanceFormat.h"
 #include "store/maintenance/UnitDataRewrite.h"
@@ -19,11 +21,6 @@
 using namespace UnitDataRewrite;
 
 namespace {
-
-void log(const QString& line)
-{
-    Globals::WriteLog(line, Globals::kOrdinary);
-}
 
 // What the load saw, so that clean files skip the passes they do not need.
 struct Loaded {
@@ -78,6 +75,10 @@ void cDatabase::RebuildAllDataThreaded(BackgroundProgress& window)
     const QString prefix = QStringLiteral("Rebuilding: \"") + name + QStringLiteral("\" ");
     window.displayMessage = prefix + QStringLiteral("(loading 0%)");
     UnitRewriteLock lock(*this);
+    if (!lock.owns())  // the main thread does not wait for it
+        throw RuntimeException((QStringLiteral("unit ") + name +
+                                QStringLiteral(": another job is working on the unit; it was left as it is"))
+                                   .toStdString());
     WriteSuspension suspended(*this);
 
     const double upper = DateValue::Now().TotalSeconds() + MaintenanceFormat::kFutureLimitSeconds;
@@ -111,13 +112,13 @@ void cDatabase::RebuildAllDataThreaded(BackgroundProgress& window)
                 writer.add(r.first, r.second);
                 last = r;
             },
-            [] { log(QStringLiteral("duplicate date removed from file")); }, [&](size_t i) { element = i; });
+            [] { MaintenanceLinks::Log(QStringLiteral("duplicate date removed from file")); }, [&](size_t i) { element = i; });
         writer.finish();
         nodes = writer.nodes();
         written = writer.written();
     });
     if (!result.ok()) {
-        log(QStringLiteral("ERROR swapping temporary file for database file while rebuilding \"") + name +
+        MaintenanceLinks::Log(QStringLiteral("ERROR swapping temporary file for database file while rebuilding \"") + name +
             QStringLiteral("\": ") + result.Describe());
         RaiseFailure(*this, result);
     }
@@ -127,7 +128,7 @@ void cDatabase::RebuildAllDataThreaded(BackgroundProgress& window)
     mCurrentValue = last.second;
     if (written == 0)
         FirstRecordDate.reset();
-    log(QStringLiteral("database rebuild for \"") + name + QStringLiteral("\" complete."));
+    MaintenanceLinks::Log(QStringLiteral("database rebuild for \"") + name + QStringLiteral("\" complete."));
     invalidateAllLocalCaches();
 }
 
@@ -135,7 +136,7 @@ void cDatabase::RebuildAllData()
 {
     UnitRewriteLock lock(*this);
     if (!lock.owns()) {
-        log(QStringLiteral("not rebuilding ") + name + QStringLiteral(": another job is working on the unit"));
+        MaintenanceLinks::Log(QStringLiteral("not rebuilding ") + name + QStringLiteral(": another job is working on the unit"));
         return;
     }
     WriteSuspension suspended(*this);
@@ -146,34 +147,17 @@ void cDatabase::RebuildAllData()
         ReadRecords(*this, MaintenanceFormat::kRebuildReadBlock,
                     [&](double date, double value) { loaded.add(date, value); });
     } catch (const std::exception&) {
-        log(QStringLiteral("exception while reading data file, continuing"));
+        MaintenanceLinks::Log(QStringLiteral("exception while reading data file, continuing"));
     }
     std::vector<Record> kept;
     keepPlausible(
         loaded, 0, upper, [&](const Record& r) { kept.push_back(r); }, [] {}, [](size_t) {});
-    QVector<double> nodes;
-    const SafeReplace::Result result = ReplaceData(*this, [&](BinaryStream& out) {
-        RecordWriter writer(out, MaintenanceFormat::kRebuildWriteBlock);
-        for (const Record& r : kept) {
-            writer.add(r.first, r.second);
-            YieldToNextThread();
-        }
-        writer.finish();
-        nodes = writer.nodes();
-    });
-    if (!result.ok())
-        RaiseFailure(*this, result);
+    const QVector<double> nodes = ReplaceDataWith(*this, kept);
     Reindex(*this, nodes);
     if (!kept.empty()) {
         LastRecordDate = DateValue(kept.back().first);
         mCurrentValue = kept.back().second;
     }
     invalidateAllLocalCaches();
-    StoreLinks::GraphRegistry* registry = StoreLinks::graphRegistry();
-    const int graphs = registry ? registry->GetGraphCount() : 0;
-    for (int i = 1; i <= graphs; ++i) {
-        if (registry->HasGraph(i))
-            registry->DataHasUpdated(i, *this);
-        YieldToNextThread();
-    }
+    TellGraphsOfNewData(*this);
 }

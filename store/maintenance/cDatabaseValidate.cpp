@@ -9,6 +9,7 @@
 #include "platform/BinaryStream.h"
 #include "store/UnitFileFormat.h"
 #include "store/UnitFiles.h"
+#include "store/maintenance/MaintenanceLinks.h"
 #include "store/maintenance/BackgroundProgress.h"
 #include "store/maintenance/MaintenanceFormat.h"
 #include "store/maintenance/UnitDataRewrite.h"
@@ -21,11 +22,6 @@ using namespace UnitFileFormat;
 namespace {
 
 enum class Fault { None, Index, Data };
-
-void log(const QString& line)
-{
-    Globals::WriteLog(line, Globals::kOrdinary);
-}
 
 struct ScanStyle {
     qint64 blockBytes;
@@ -43,7 +39,7 @@ Fault scan(const cDatabase& unit, const ScanStyle& style)
     try {
         in = std::make_unique<UnitDataRewrite::DataFileReader>(unit);
     } catch (const std::exception&) {
-        log((style.threaded ? QStringLiteral("No data to scan in: ") : QStringLiteral("unable to open data for ")) +
+        MaintenanceLinks::Log((style.threaded ? QStringLiteral("No data to scan in: ") : QStringLiteral("unable to open data for ")) +
             unit.name);
         return Fault::None;
     }
@@ -78,11 +74,11 @@ Fault scan(const cDatabase& unit, const ScanStyle& style)
                 nextNode += kRecordsPerBlock;
                 if (k >= nodes.size()) {
                     if (style.threaded)
-                        log(QStringLiteral("unit: ") + unit.name + QStringLiteral(" index node at position (") +
+                        MaintenanceLinks::Log(QStringLiteral("unit: ") + unit.name + QStringLiteral(" index node at position (") +
                             QString::number(k) + QStringLiteral(") is beyond the end of the index array (") +
                             QString::number(nodes.size() - 1) + QStringLiteral(") index will be rebuilt"));
                     else
-                        log(QStringLiteral("we've run out of index nodes, index is invalid"));
+                        MaintenanceLinks::Log(QStringLiteral("we've run out of index nodes, index is invalid"));
                     fault = Fault::Index;
                     break;
                 }
@@ -97,15 +93,15 @@ Fault scan(const cDatabase& unit, const ScanStyle& style)
             if (!(date >= lastGood && date != 0 && date <= limit)) {
                 if (!style.threaded) {
                     if (date < lastGood)
-                        log(QStringLiteral("out of order"));
+                        MaintenanceLinks::Log(QStringLiteral("out of order"));
                     if (date == 0)
-                        log(QStringLiteral("zero date"));
+                        MaintenanceLinks::Log(QStringLiteral("zero date"));
                     if (date > limit)
-                        log(QStringLiteral("too far in future"));
+                        MaintenanceLinks::Log(QStringLiteral("too far in future"));
                     // Passes every comparison above, yet breaks the order
                     // every reader of the file relies on.
                     if (std::isnan(date))
-                        log(QStringLiteral("date is not a number"));
+                        MaintenanceLinks::Log(QStringLiteral("date is not a number"));
                 }
                 fault = Fault::Data;
                 break;
@@ -117,9 +113,9 @@ Fault scan(const cDatabase& unit, const ScanStyle& style)
     }
     in.reset();
     if (style.threaded && fault == Fault::Index)
-        log(QStringLiteral("Index is invalid in database \"") + unit.name + QStringLiteral("\" it will be rebuilt"));
+        MaintenanceLinks::Log(QStringLiteral("Index is invalid in database \"") + unit.name + QStringLiteral("\" it will be rebuilt"));
     else if (style.threaded && fault == Fault::Data)
-        log(QStringLiteral("ERROR found in database \"") + unit.name + QStringLiteral("\" it will be rebuilt"));
+        MaintenanceLinks::Log(QStringLiteral("ERROR found in database \"") + unit.name + QStringLiteral("\" it will be rebuilt"));
     return fault;
 }
 

@@ -9,11 +9,6 @@
 
 namespace {
 
-void log(const QString& line)
-{
-    Globals::WriteLog(line, Globals::kOrdinary);
-}
-
 // A verification that is at work (not itself waiting for a reap).
 bool verificationAtWork()
 {
@@ -23,16 +18,8 @@ bool verificationAtWork()
 
 }  // namespace
 
-cReapThread::cReapThread() : m_progress(MaintenanceLinks::OpenProgressWindow(kTitle))
+cReapThread::cReapThread() : cMaintenanceThread(kTitle)
 {
-    myStatusWindow = m_progress;
-}
-
-void cReapThread::letGoOfWindow()
-{
-    if (myStatusWindow)
-        myStatusWindow->done = true;
-    myStatusWindow.reset();
 }
 
 void cReapThread::Run()
@@ -40,7 +27,7 @@ void cReapThread::Run()
     try {
         Event_Run();
     } catch (...) {
-        log(QStringLiteral("ERROR unhandled exception in cReapThread"));
+        MaintenanceLinks::Log(QStringLiteral("ERROR unhandled exception in cReapThread"));
         if (MaintenanceThreads::gReapThread.get() == this)
             MaintenanceThreads::gReapThread.reset();
         letGoOfWindow();
@@ -51,7 +38,7 @@ void cReapThread::Event_Run()
 {
     if (verificationAtWork()) {
         myStatusWindow->displayMessage = QStringLiteral("Waiting for database rebuild...");
-        log(QStringLiteral("Waiting for database verify/rebuild to complete before begining repeaing old database "
+        MaintenanceLinks::Log(QStringLiteral("Waiting for database verify/rebuild to complete before begining repeaing old database "
                            "records..."));
         while (verificationAtWork()) {
             Sleep(MaintenanceThreads::gWaitLookMs);
@@ -63,26 +50,23 @@ void cReapThread::Event_Run()
         letGoOfWindow();
         return;
     }
-    const qint64 count = IndexSupport::GetDatabaseCount();
-    myStatusWindow->showProgress = true;
-    myStatusWindow->progressMax = count;
-    myStatusWindow->progressValue = 0;
+    const qint64 count = showUnitCount();
     for (qint64 i = 1; i <= count; ++i) {
         if (const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByIndex(i)) {
             if (myStatusWindow->doCancel) {
                 letGoOfWindow();
-                log(QStringLiteral("user cancelled database reap process"));
+                MaintenanceLinks::Log(QStringLiteral("user cancelled database reap process"));
                 MaintenanceThreads::gReapThread.reset();
                 return;
             }
             try {
                 unit->ReapDataThreaded(nullptr, *myStatusWindow);
             } catch (const std::exception& e) {
-                log(QStringLiteral("there was an error reaping the database for unit \"") + unit->name +
+                MaintenanceLinks::Log(QStringLiteral("there was an error reaping the database for unit \"") + unit->name +
                     QStringLiteral("\""));
                 // The reason on a line of its own, so the line above stays as
                 // log readers know it.
-                log(QStringLiteral("    ") + QString::fromUtf8(e.what()));
+                MaintenanceLinks::Log(QStringLiteral("    ") + QString::fromUtf8(e.what()));
             }
         }
         myStatusWindow->progressValue = i;

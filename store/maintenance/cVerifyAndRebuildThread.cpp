@@ -7,25 +7,8 @@
 #include "store/maintenance/MaintenanceThreads.h"
 #include "store/maintenance/UnitRewriteLock.h"
 
-namespace {
-
-void log(const QString& line)
+cVerifyAndRebuildThread::cVerifyAndRebuildThread() : cMaintenanceThread(kTitle)
 {
-    Globals::WriteLog(line, Globals::kOrdinary);
-}
-
-}  // namespace
-
-cVerifyAndRebuildThread::cVerifyAndRebuildThread() : m_progress(MaintenanceLinks::OpenProgressWindow(kTitle))
-{
-    myStatusWindow = m_progress;
-}
-
-void cVerifyAndRebuildThread::letGoOfWindow()
-{
-    if (myStatusWindow)
-        myStatusWindow->done = true;
-    myStatusWindow.reset();
 }
 
 void cVerifyAndRebuildThread::end(bool completed)
@@ -45,7 +28,7 @@ void cVerifyAndRebuildThread::Run()
         Event_Run();
     } catch (...) {
         m_waitingForReap = false;
-        log(QStringLiteral("ERROR unhandled exception in cVerifyAndRebuildThread"));
+        MaintenanceLinks::Log(QStringLiteral("ERROR unhandled exception in cVerifyAndRebuildThread"));
         if (myStatusWindow)
             myStatusWindow->displayMessage = QStringLiteral("error in verify and rebuild");
         letGoOfWindow();
@@ -96,13 +79,10 @@ void cVerifyAndRebuildThread::Event_Run()
         letGoOfWindow();
         return;
     }
-    const qint64 count = IndexSupport::GetDatabaseCount();
-    myStatusWindow->showProgress = true;
-    myStatusWindow->progressMax = count;
-    myStatusWindow->progressValue = 0;
+    const qint64 count = showUnitCount();
     auto cancel = [this] {
         letGoOfWindow();
-        log(QStringLiteral("user cancelled database verify and repair process"));
+        MaintenanceLinks::Log(QStringLiteral("user cancelled database verify and repair process"));
         end(false);
     };
     for (qint64 i = 1; i <= count; ++i) {
@@ -112,9 +92,9 @@ void cVerifyAndRebuildThread::Event_Run()
             try {
                 workOn(*unit);
             } catch (const std::exception& e) {
-                log(QStringLiteral("there was an error verifying and rebuilding the data for unit \"") + unit->name +
+                MaintenanceLinks::Log(QStringLiteral("there was an error verifying and rebuilding the data for unit \"") + unit->name +
                     QStringLiteral("\""));
-                log(QStringLiteral("    ") + QString::fromUtf8(e.what()));
+                MaintenanceLinks::Log(QStringLiteral("    ") + QString::fromUtf8(e.what()));
             }
             if (doVerify && myStatusWindow->doCancel)
                 return cancel();

@@ -4,15 +4,14 @@
 // the catalogue (registered in MaintenanceThreads::gVerifyAndRebuildThread
 // while it runs) or the one unit of a unit window (kept by that window).
 
-#include "platform/cThread.h"
-#include "store/maintenance/BackgroundProgress.h"
+#include "store/maintenance/cMaintenanceThread.h"
 
 #include <functional>
 #include <memory>
 
 class cDatabase;
 
-class cVerifyAndRebuildThread : public cThread {
+class cVerifyAndRebuildThread : public cMaintenanceThread {
 public:
     static inline const QString kTitle = QStringLiteral("Validating and Repairing the Database");
 
@@ -21,9 +20,6 @@ public:
 
     bool doVerify = true;
     std::shared_ptr<cDatabase> justOneUnit;
-    // Null once the run has let go of it.
-    std::shared_ptr<BackgroundProgress> myStatusWindow;
-    std::shared_ptr<BackgroundProgress> progress() const { return m_progress; }
     // Called once when an all-units run ends: true when it went through every
     // unit. Runs on this thread.
     std::function<void(bool completed)> finished;
@@ -39,8 +35,6 @@ private:
     // Validates (or rebuilds) one unit and repairs what was found.
     void workOn(cDatabase& unit);
     void end(bool completed);
-    void letGoOfWindow();
-    std::shared_ptr<BackgroundProgress> m_progress;
     bool m_waitingForReap = false;
     bool m_ended = false;
 };

@@ -98,32 +98,3 @@ QProgressBar* LoadingProgressWindow::ProgressBar1() const
     return ui::Control<QProgressBar>(this, QStringLiteral("ProgressBar1"));
 }
 QWidget* LoadingProgressWindow::Canvas1() const { return ui::Control<QWidget>(this, QStringLiteral("Canvas1")); }
-
-void LoadingProgressWindows::show()
-{
-    LoadingProgressWindow::Instance()->show();
-}
-
-void LoadingProgressWindows::close()
-{
-    LoadingProgressWindow::Instance()->close();
-}
-
-void LoadingProgressWindows::setMaximum(qint64 maximum)
-{
-    ProgressBars::SetMaximum(LoadingProgressWindow::Instance()->ProgressBar1(), maximum);
-}
-
-void LoadingProgressWindows::setValue(qint64 value)
-{
-    QProgressBar* bar = LoadingProgressWindow::Instance()->ProgressBar1();
-    ProgressBars::SetValue(bar, value);
-    bar->repaint();
-}
-
-void LoadingProgressWindows::setLabel(const QString& text)
-{
-    QLabel* label = LoadingProgressWindow::Instance()->StaticText1();
-    label->setText(text);
-    label->repaint();
-}

@@ -5,6 +5,7 @@
 // through Instance() at every step.
 
 #include "store/StoreLinks.h"
+#include "ui/maintenance/PassiveProgressDriver.h"
 
 #include <QImage>
 #include <QWidget>
@@ -31,12 +32,5 @@ private:
     LoadingProgressWindow();
 };
 
-// The load's side (StoreLinks::LoadingProgress).
-class LoadingProgressWindows : public StoreLinks::LoadingProgress {
-public:
-    void show() override;
-    void close() override;
-    void setMaximum(qint64 maximum) override;
-    void setValue(qint64 value) override;
-    void setLabel(const QString& text) override;
-};
+// The driver's side.
+using LoadingProgressWindows = PassiveProgressDriver<LoadingProgressWindow, &LoadingProgressWindow::StaticText1>;

@@ -57,32 +57,3 @@ QProgressBar* RebuildProgressWindow::ProgressBar1() const
 {
     return ui::Control<QProgressBar>(this, QStringLiteral("ProgressBar1"));
 }
-
-void RebuildProgressWindows::show()
-{
-    RebuildProgressWindow::Instance()->show();
-}
-
-void RebuildProgressWindows::close()
-{
-    RebuildProgressWindow::Instance()->close();
-}
-
-void RebuildProgressWindows::setMaximum(qint64 maximum)
-{
-    ProgressBars::SetMaximum(RebuildProgressWindow::Instance()->ProgressBar1(), maximum);
-}
-
-void RebuildProgressWindows::setValue(qint64 value)
-{
-    RebuildProgressWindow* w = RebuildProgressWindow::Instance();
-    ProgressBars::SetValue(w->ProgressBar1(), value);
-    w->repaint();
-}
-
-void RebuildProgressWindows::setLabel(const QString& text)
-{
-    RebuildProgressWindow* w = RebuildProgressWindow::Instance();
-    w->StatusText()->setText(text);
-    w->repaint();
-}

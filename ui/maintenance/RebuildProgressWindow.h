@@ -5,6 +5,7 @@
 // reached through Instance() at every step.
 
 #include "store/maintenance/MaintenanceLinks.h"
+#include "ui/maintenance/PassiveProgressDriver.h"
 
 #include <QWidget>
 
@@ -28,12 +29,5 @@ private:
     RebuildProgressWindow();
 };
 
-// The driver's side (MaintenanceLinks::RebuildProgress).
-class RebuildProgressWindows : public MaintenanceLinks::RebuildProgress {
-public:
-    void show() override;
-    void close() override;
-    void setMaximum(qint64 maximum) override;
-    void setValue(qint64 value) override;
-    void setLabel(const QString& text) override;
-};
+// The driver's side.
+using RebuildProgressWindows = PassiveProgressDriver<RebuildProgressWindow, &RebuildProgressWindow::StatusText>;
