@@ -9,6 +9,8 @@
 #include "platform/appleevents/AppleEventServer.h"
 #include "store/AppleScriptSupport.h"
 #include "store/StoreStartup.h"
+#include "store/maintenance/MaintenanceStartup.h"
+#include "ui/maintenance/MaintenanceWindows.h"
 #include "ui/menus/MenusStartup.h"
 
 #include <QCoreApplication>
@@ -28,6 +30,8 @@ void InstallSubsystems(App& app)
 {
     App::InstallUnhandledErrorPolicy();
     StoreStartup::Install(app);
+    MaintenanceStartup::Install(app);
+    MaintenanceWindows::Install();
     HostLinkStartup::Install(app);
     GraphsStartup::Install(app);
     GaugeRendering::install();

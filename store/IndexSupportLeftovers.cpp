@@ -10,6 +10,7 @@
 #include "platform/SafeReplace.h"
 #include "store/IndexSupport.h"
 #include "store/UnitCatalogueFormat.h"
+#include "store/maintenance/MaintenanceFormat.h"
 
 #include <cstring>
 
@@ -25,7 +26,9 @@ bool isLeftover(const QString& name)
         if (SafeReplace::IsTempName(name, *pattern))
             return true;
     }
-    return CXML::IsTempFileName(name);
+    // A unit's data file is whole until its rewrite swaps the temporary
+    // file in, and the new one afterwards.
+    return CXML::IsTempFileName(name) || MaintenanceFormat::IsRewriteTempName(name);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QSet>
 #include <QVector>
 #include <QtGlobal>
 #include <memory>
@@ -33,6 +34,8 @@
 #include <type_traits>
 #include <vector>
 
+class BackgroundProgress;
+class CopyStatus;
 class MainTimer;
 
 class cDatabase {
@@ -168,6 +171,32 @@ public:
     void Flush();
     void ShowDetailWindow();
     void SetReapDateDEP(qint64 days);
+
+    // ---- maintenance (store/maintenance/) ----
+    // Checks the data file against the index and the rules on dates; changes
+    // nothing. Validate: 0 sound, 1 index fault, 2 data fault.
+    // ValidateThreaded (the verify thread, with progress): 0 sound, 1 data
+    // fault, 2 index fault.
+    int Validate();
+    int ValidateThreaded(BackgroundProgress& window);
+    // Removes the records dated before the cut-off (midnight of `cutoff`'s
+    // day, which is set to it; without one, of the day "ReapDays" days ago).
+    // False when the retention keeps everything and nothing was touched.
+    bool ReapDataThreaded(DateValue* cutoff, BackgroundProgress& window);
+    bool ReapData(DateValue* cutoff);
+    // Sorts the records, drops implausible and repeated dates, and rewrites
+    // the data file.
+    void RebuildAllDataThreaded(BackgroundProgress& window);
+    void RebuildAllData();
+    // Keeps only minimum <= value <= maximum; removes the records at `dates`.
+    // Main thread; both refuse while another job works on the unit.
+    void DeleteDataOutOfRange(double maximum, double minimum);
+    void DeletePointsByDate(const QSet<double>* dates);
+    // A database relocation's share of this unit, its copy into `folder`,
+    // and the removal of what the copy wrote.
+    void preflightCopy(quint64& size, qint64& steps);
+    bool copyDataToNewFolder(const FolderItem& folder, CopyStatus& statusWindow);
+    void cleanupFailedCopy();
 
     // ---- start-up cache ----
     void saveToStartupCache(BinaryStream& stream);

@@ -16,6 +16,9 @@
 #include "store/UnitCatalogueFormat.h"
 #include "store/diskCache.h"
 #include "store/metadata.h"
+#include "store/maintenance/MaintenanceLinks.h"
+#include "store/maintenance/MaintenanceStartup.h"
+#include "store/maintenance/MaintenanceThreads.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -93,6 +96,11 @@ void resetHooks(Wiring wiring)
     StoreLinks::setUnitWindowFactory(nullptr);
     StoreLinks::setLoadingProgress(nullptr);
     StoreLinks::setVerifyRun(nullptr);
+    MaintenanceThreads::Reset();
+    MaintenanceStartup::Uninstall();
+    MaintenanceLinks::setProgressWindows(nullptr);
+    MaintenanceLinks::setPrompts(nullptr);
+    MaintenanceLinks::setRebuildProgress(nullptr);
     IndexSupport::unitRewriters().clear();
     IndexSupport::gRewriterStopWaitMs = 60000;
     metadata::seams() = metadata::Seams();

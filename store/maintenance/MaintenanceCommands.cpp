@@ -1,0 +1,59 @@
+#include "store/maintenance/MaintenanceCommands.h"
+
+#include "core/Log.h"
+#include "platform/Baton.h"
+#include "store/IndexSupport.h"
+#include "store/maintenance/MaintenanceLinks.h"
+#include "store/maintenance/UnitRewriteLock.h"
+
+namespace MaintenanceCommands {
+
+namespace {
+
+// Calls `fn` on the window when the program has one.
+template <class Fn>
+void window(Fn fn)
+{
+    if (MaintenanceLinks::RebuildProgress* w = MaintenanceLinks::rebuildProgress())
+        fn(*w);
+}
+
+}  // namespace
+
+void RebuildAllIndexes()
+{
+    const qint64 count = IndexSupport::GetDatabaseCount();
+    MaintenanceLinks::Log(QStringLiteral("Rebuilding indexes on ") + QString::number(count) + QStringLiteral(" databases..."));
+    window([](auto& w) { w.show(); });
+    window([count](auto& w) { w.setMaximum(count); });
+    for (qint64 i = 1; i <= count; ++i) {
+        const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByIndex(i);
+        if (!unit) {
+            MaintenanceLinks::Log(QStringLiteral("    DATABASE INDEX ") + QString::number(i) + QStringLiteral(" returns nil."));
+        } else {
+            window([&](auto& w) {
+                w.setLabel(QStringLiteral("Reindex: ") + unit->name);
+                w.setValue(i);
+            });
+            UnitRewriteLock lock(*unit);
+            if (!lock.owns()) {
+                MaintenanceLinks::Log(QStringLiteral("error rebuilding index for: ") + unit->name +
+                    QStringLiteral(" (another job is working on the unit)"));
+            } else {
+                try {
+                    unit->ReOpenFiles();
+                    unit->RebuildIndex();
+                    unit->CloseFiles();
+                } catch (const std::exception&) {
+                    MaintenanceLinks::Log(QStringLiteral("error rebuilding index for: ") + unit->name);
+                    unit->CloseFiles();
+                }
+            }
+        }
+        YieldToNextThread();
+    }
+    MaintenanceLinks::Log(QStringLiteral("finished rebuilding all indexes..."));
+    window([](auto& w) { w.close(); });
+}
+
+}  // namespace MaintenanceCommands

@@ -1,0 +1,12 @@
+#pragma once
+// The Database menu's maintenance commands that the application carries
+// out itself (the others start the threads in MaintenanceThreads.h).
+
+namespace MaintenanceCommands {
+
+// "Rebuild All Indexes": every unit's index file made again from its data
+// file, on the main thread, while the rebuild progress window names the
+// unit in work. Yields to the workers after each unit.
+void RebuildAllIndexes();
+
+}  // namespace MaintenanceCommands

@@ -1,0 +1,58 @@
+#pragma once
+// What storage maintenance needs of the windows above the store, each with
+// one provider that the composition root installs: the floating progress
+// window of the jobs on worker threads, the message box and yes/no question,
+// and the passive window of "Rebuild All Indexes". With no provider the jobs
+// run all the same: progress goes nowhere, a message goes to the log, and a
+// question is answered no (nothing is removed without a yes).
+
+#include "store/StoreLinks.h"
+#include "store/maintenance/BackgroundProgress.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <memory>
+
+namespace MaintenanceLinks {
+
+// Opens a floating progress window that follows `progress` until its job
+// is done. Called on the main thread when a job is made.
+class ProgressWindows {
+public:
+    virtual ~ProgressWindows() = default;
+    virtual void open(const std::shared_ptr<BackgroundProgress>& progress) = 0;
+};
+
+// Modal prompts, main thread only.
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+    virtual void messageBox(const QString& text) = 0;
+    // True for yes.
+    virtual bool askYesNo(const QString& question) = 0;
+};
+
+// The passive window that "Rebuild All Indexes" drives: the same calls as
+// the start-up load's window. Reached at every step, so a window the user
+// closed meanwhile is made again.
+using RebuildProgress = StoreLinks::LoadingProgress;
+
+ProgressWindows* progressWindows();
+void setProgressWindows(ProgressWindows* windows);
+Prompts* prompts();
+void setPrompts(Prompts* prompts);
+RebuildProgress* rebuildProgress();
+void setRebuildProgress(RebuildProgress* progress);
+
+// A new job's progress, titled, with its window opened when there is a
+// provider. Main thread.
+std::shared_ptr<BackgroundProgress> OpenProgressWindow(const QString& title);
+// A log line of storage maintenance: every one, errors included, in the
+// ordinary colour.
+void Log(const QString& line);
+// The message box, or the log line when the program has no windows.
+void ShowMessage(const QString& text);
+// The question; false without windows.
+bool AskYesNo(const QString& question);
+
+}  // namespace MaintenanceLinks

@@ -1,0 +1,23 @@
+#pragma once
+// Installs storage maintenance into the program: the application's
+// maintenance part (the reap and scan timers), the catalogue's
+// validate-and-rebuild run, and the maintenance threads among the unit
+// rewriters that the commit at quit stops and waits for.
+
+#include <memory>
+
+class App;
+class cReapTimer;
+class cScanTimer;
+
+namespace MaintenanceStartup {
+
+void Install(App& app);
+// Undoes Install's links (tests).
+void Uninstall();
+
+// The timers made at start-up, kept until the program quits; null before.
+cReapTimer* ReapTimer();
+cScanTimer* ScanTimer();
+
+}  // namespace MaintenanceStartup

@@ -1,0 +1,33 @@
+#include "store/maintenance/RangeDeleteFields.h"
+
+#include "core/Log.h"
+#include "platform/NumberFormat.h"
+#include "store/cDatabase.h"
+#include "store/maintenance/MaintenanceLinks.h"
+
+namespace RangeDeleteFields {
+
+bool DeleteOutOfRange(cDatabase& unit, const QString& maxText, const QString& minText)
+{
+    const bool noMax = maxText.trimmed().isEmpty();
+    const bool noMin = minText.trimmed().isEmpty();
+    if (noMax && noMin) {
+        Globals::WriteLog(QStringLiteral("no range given for ") + unit.name + QStringLiteral(": nothing removed"),
+                          Globals::kOrdinary);
+        return false;
+    }
+    const double maximum = Val(maxText);
+    const double minimum = Val(minText);
+    if (noMax || noMin) {
+        const QString question = QStringLiteral("The ") + (noMax ? QStringLiteral("maximum") : QStringLiteral("minimum")) +
+                                 QStringLiteral(" field is empty and counts as 0. Remove every record of \"") +
+                                 unit.name + QStringLiteral("\" whose value is not between ") + Str(minimum) +
+                                 QStringLiteral(" and ") + Str(maximum) + QStringLiteral("?");
+        if (!MaintenanceLinks::AskYesNo(question))
+            return false;
+    }
+    unit.DeleteDataOutOfRange(maximum, minimum);
+    return true;
+}
+
+}  // namespace RangeDeleteFields

@@ -1,0 +1,17 @@
+#pragma once
+// The range filter sheet's OK: the texts of its maximum and minimum fields
+// turned into a range delete. An empty field would read as 0 and remove
+// nearly every record, so empty fields alone remove nothing, and one empty
+// field is asked about before anything is removed.
+
+#include <QString>
+
+class cDatabase;
+
+namespace RangeDeleteFields {
+
+// False when nothing was asked of the unit (both fields empty, or the user
+// said no).
+bool DeleteOutOfRange(cDatabase& unit, const QString& maxText, const QString& minText);
+
+}  // namespace RangeDeleteFields

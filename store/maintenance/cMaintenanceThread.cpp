@@ -1,0 +1,25 @@
+#include "store/maintenance/cMaintenanceThread.h"
+
+#include "store/IndexSupport.h"
+#include "store/maintenance/MaintenanceLinks.h"
+
+cMaintenanceThread::cMaintenanceThread(const QString& title)
+    : myStatusWindow(MaintenanceLinks::OpenProgressWindow(title)), m_progress(myStatusWindow)
+{
+}
+
+void cMaintenanceThread::letGoOfWindow()
+{
+    if (myStatusWindow)
+        myStatusWindow->done = true;
+    myStatusWindow.reset();
+}
+
+qint64 cMaintenanceThread::showUnitCount()
+{
+    const qint64 count = IndexSupport::GetDatabaseCount();
+    myStatusWindow->showProgress = true;
+    myStatusWindow->progressMax = count;
+    myStatusWindow->progressValue = 0;
+    return count;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// What the maintenance threads share: the floating progress window made
+// with the thread on the main thread, and the rule that a run tells it
+// `done` and lets go of it on every way out.
+
+#include "platform/cThread.h"
+#include "store/maintenance/BackgroundProgress.h"
+
+#include <memory>
+
+class cMaintenanceThread : public cThread {
+public:
+    // Null once the run has let go of it.
+    std::shared_ptr<BackgroundProgress> myStatusWindow;
+    // The run's window, kept for whoever started it (the quit, tests).
+    std::shared_ptr<BackgroundProgress> progress() const { return m_progress; }
+
+protected:
+    // Main thread: opens the progress window under `title`.
+    explicit cMaintenanceThread(const QString& title);
+    // Sets `done` and lets go of the window; nothing when already let go.
+    void letGoOfWindow();
+    // The catalogue's unit count, read once, as the bar's maximum.
+    qint64 showUnitCount();
+
+private:
+    std::shared_ptr<BackgroundProgress> m_progress;
+};

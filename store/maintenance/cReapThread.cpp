@@ -1,0 +1,78 @@
+#include "store/maintenance/cReapThread.h"
+
+#include "core/Log.h"
+#include "platform/Baton.h"
+#include "store/IndexSupport.h"
+#include "store/maintenance/MaintenanceLinks.h"
+#include "store/maintenance/MaintenanceThreads.h"
+#include "store/maintenance/cVerifyAndRebuildThread.h"
+
+namespace {
+
+// A verification that is at work (not itself waiting for a reap).
+bool verificationAtWork()
+{
+    const auto& verify = MaintenanceThreads::gVerifyAndRebuildThread;
+    return verify && !verify->waitingForReap();
+}
+
+}  // namespace
+
+cReapThread::cReapThread() : cMaintenanceThread(kTitle)
+{
+}
+
+void cReapThread::Run()
+{
+    try {
+        Event_Run();
+    } catch (...) {
+        MaintenanceLinks::Log(QStringLiteral("ERROR unhandled exception in cReapThread"));
+        if (MaintenanceThreads::gReapThread.get() == this)
+            MaintenanceThreads::gReapThread.reset();
+        letGoOfWindow();
+    }
+}
+
+void cReapThread::Event_Run()
+{
+    if (verificationAtWork()) {
+        myStatusWindow->displayMessage = QStringLiteral("Waiting for database rebuild...");
+        MaintenanceLinks::Log(QStringLiteral("Waiting for database verify/rebuild to complete before begining repeaing old database "
+                           "records..."));
+        while (verificationAtWork()) {
+            Sleep(MaintenanceThreads::gWaitLookMs);
+            YieldToNextThread();
+        }
+    }
+    if (MaintenanceThreads::gReapThread.get() != this) {
+        myStatusWindow->displayMessage = QStringLiteral("more than one thread trying to reap.");
+        letGoOfWindow();
+        return;
+    }
+    const qint64 count = showUnitCount();
+    for (qint64 i = 1; i <= count; ++i) {
+        if (const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByIndex(i)) {
+            if (myStatusWindow->doCancel) {
+                letGoOfWindow();
+                MaintenanceLinks::Log(QStringLiteral("user cancelled database reap process"));
+                MaintenanceThreads::gReapThread.reset();
+                return;
+            }
+            try {
+                unit->ReapDataThreaded(nullptr, *myStatusWindow);
+            } catch (const std::exception& e) {
+                MaintenanceLinks::Log(QStringLiteral("there was an error reaping the database for unit \"") + unit->name +
+                    QStringLiteral("\""));
+                // The reason on a line of its own, so the line above stays as
+                // log readers know it.
+                MaintenanceLinks::Log(QStringLiteral("    ") + QString::fromUtf8(e.what()));
+            }
+        }
+        myStatusWindow->progressValue = i;
+        YieldToNextThread();
+    }
+    myStatusWindow->displayMessage = QStringLiteral("Database Reap Complete.");
+    letGoOfWindow();
+    MaintenanceThreads::gReapThread.reset();
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Reaps every unit of the catalogue on a worker thread, one unit after the
+// other, each by its own retention, with a floating progress window. One
+// runs at a time: MaintenanceThreads::gReapThread names it (a starter sets
+// it before starting the thread, the thread clears it when it ends).
+
+#include "store/maintenance/cMaintenanceThread.h"
+
+#include <memory>
+
+class cReapThread : public cMaintenanceThread {
+public:
+    static inline const QString kTitle = QStringLiteral("Reaping Old Database Records");
+
+    // Main thread: opens the progress window.
+    cReapThread();
+
+
+protected:
+    void Run() override;
+
+private:
+    void Event_Run();
+};

@@ -1,0 +1,19 @@
+#include "store/maintenance/cReapTimer.h"
+
+#include "core/ProgramState.h"
+#include "store/maintenance/MaintenanceThreads.h"
+
+cReapTimer::cReapTimer()
+{
+    m_timer.Start(kPeriodMs, MainTimer::Mode::Periodic, [this] { Event_Action(); });
+}
+
+void cReapTimer::Event_Action()
+{
+    const int day = now().DayOfYear();
+    if (day == Globals::LastReapDay)
+        return;
+    // The day counts as done even when a reap still runs from before.
+    Globals::LastReapDay = day;
+    MaintenanceThreads::StartReap();
+}

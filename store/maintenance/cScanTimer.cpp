@@ -1,0 +1,29 @@
+#include "store/maintenance/cScanTimer.h"
+
+#include "core/Log.h"
+#include "core/Preferences.h"
+#include "store/IndexSupport.h"
+
+cScanTimer::cScanTimer(std::function<DateValue()> clock) : now(std::move(clock))
+{
+    LastScanDate = now();
+    m_timer.Start(kPeriodMs, MainTimer::Mode::Periodic, [this] { Event_Action(); });
+}
+
+void cScanTimer::Event_Action()
+{
+    const DateValue current = now();
+    if (current.DayOfYear() == LastScanDate.DayOfYear())
+        return;
+    if (current.Hour() < kFirstHour)
+        return;
+    LastScanDate = current;
+    const bool perform =
+        !Globals::PrefRoot || Globals::PrefRoot->getBooleanValue(QStringLiteral("PerformNightlyValidation"), true);
+    if (perform)
+        IndexSupport::ValidateAndRebuild();
+    else
+        Globals::WriteLog(QStringLiteral("nightly database scan and log file processing is turned off in the "
+                                         "preferences."),
+                          Globals::kOrdinary);
+}

@@ -1,0 +1,108 @@
+#include "store/maintenance/cVerifyAndRebuildThread.h"
+
+#include "core/Log.h"
+#include "platform/Baton.h"
+#include "store/IndexSupport.h"
+#include "store/maintenance/MaintenanceLinks.h"
+#include "store/maintenance/MaintenanceThreads.h"
+#include "store/maintenance/UnitRewriteLock.h"
+
+cVerifyAndRebuildThread::cVerifyAndRebuildThread() : cMaintenanceThread(kTitle)
+{
+}
+
+void cVerifyAndRebuildThread::end(bool completed)
+{
+    if (MaintenanceThreads::gVerifyAndRebuildThread.get() == this)
+        MaintenanceThreads::gVerifyAndRebuildThread.reset();
+    if (!m_ended && !justOneUnit && finished) {
+        m_ended = true;
+        finished(completed);
+    }
+    m_ended = true;
+}
+
+void cVerifyAndRebuildThread::Run()
+{
+    try {
+        Event_Run();
+    } catch (...) {
+        m_waitingForReap = false;
+        MaintenanceLinks::Log(QStringLiteral("ERROR unhandled exception in cVerifyAndRebuildThread"));
+        if (myStatusWindow)
+            myStatusWindow->displayMessage = QStringLiteral("error in verify and rebuild");
+        letGoOfWindow();
+        end(false);
+    }
+}
+
+void cVerifyAndRebuildThread::workOn(cDatabase& unit)
+{
+    // The whole check and its repair, away from every other job on the unit.
+    UnitRewriteLock lock(unit);
+    if (!doVerify) {
+        unit.RebuildAllDataThreaded(*myStatusWindow);
+        return;
+    }
+    const int code = unit.ValidateThreaded(*myStatusWindow);
+    if (code == 2) {
+        // Appends write index nodes; they wait while the index is made anew.
+        WriteSuspension suspended(unit);
+        unit.ReOpenFiles();
+        unit.RebuildIndex();
+        unit.CloseFiles();
+    } else if (code == 1) {
+        unit.RebuildAllDataThreaded(*myStatusWindow);
+    }
+}
+
+void cVerifyAndRebuildThread::Event_Run()
+{
+    if (MaintenanceThreads::gReapThread) {
+        m_waitingForReap = true;
+        myStatusWindow->displayMessage = QStringLiteral("Waiting for database reap to complete...");
+        while (MaintenanceThreads::gReapThread) {
+            Sleep(MaintenanceThreads::gWaitLookMs);
+            YieldToNextThread();
+        }
+        m_waitingForReap = false;
+    }
+    if (justOneUnit) {
+        workOn(*justOneUnit);
+        myStatusWindow->displayMessage = QStringLiteral("Data Rebuild Complete");
+        letGoOfWindow();
+        end(true);
+        return;
+    }
+    if (MaintenanceThreads::gVerifyAndRebuildThread.get() != this) {
+        myStatusWindow->displayMessage = QStringLiteral("only one scan can run at a time");
+        letGoOfWindow();
+        return;
+    }
+    const qint64 count = showUnitCount();
+    auto cancel = [this] {
+        letGoOfWindow();
+        MaintenanceLinks::Log(QStringLiteral("user cancelled database verify and repair process"));
+        end(false);
+    };
+    for (qint64 i = 1; i <= count; ++i) {
+        if (const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByIndex(i)) {
+            if (myStatusWindow->doCancel)
+                return cancel();
+            try {
+                workOn(*unit);
+            } catch (const std::exception& e) {
+                MaintenanceLinks::Log(QStringLiteral("there was an error verifying and rebuilding the data for unit \"") + unit->name +
+                    QStringLiteral("\""));
+                MaintenanceLinks::Log(QStringLiteral("    ") + QString::fromUtf8(e.what()));
+            }
+            if (doVerify && myStatusWindow->doCancel)
+                return cancel();
+        }
+        myStatusWindow->progressValue = i;
+        YieldToNextThread();
+    }
+    myStatusWindow->displayMessage = QStringLiteral("Database Verify and Rebuild complete");
+    letGoOfWindow();
+    end(true);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Validates units and repairs what validation finds, or rebuilds units' data
+// outright, on a worker thread with a floating progress window: every unit of
+// the catalogue (registered in MaintenanceThreads::gVerifyAndRebuildThread
+// while it runs) or the one unit of a unit window (kept by that window).
+
+#include "store/maintenance/cMaintenanceThread.h"
+
+#include <functional>
+#include <memory>
+
+class cDatabase;
+
+class cVerifyAndRebuildThread : public cMaintenanceThread {
+public:
+    static inline const QString kTitle = QStringLiteral("Validating and Repairing the Database");
+
+    // Main thread: opens the progress window.
+    cVerifyAndRebuildThread();
+
+    bool doVerify = true;
+    std::shared_ptr<cDatabase> justOneUnit;
+    // Called once when an all-units run ends: true when it went through every
+    // unit. Runs on this thread.
+    std::function<void(bool completed)> finished;
+    // Waiting for a reap to end. A reap does not wait for a verification
+    // that is itself waiting, so the two never wait on each other.
+    bool waitingForReap() const { return m_waitingForReap; }
+
+protected:
+    void Run() override;
+
+private:
+    void Event_Run();
+    // Validates (or rebuilds) one unit and repairs what was found.
+    void workOn(cDatabase& unit);
+    void end(bool completed);
+    bool m_waitingForReap = false;
+    bool m_ended = false;
+};

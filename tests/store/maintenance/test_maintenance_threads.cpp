@@ -1,0 +1,304 @@
+// The reap thread, the verify-and-rebuild thread and the timers that start
+// them: one run of each kind at a time, never waiting on each other for
+// ever, every unit handled or its failure logged, and the window always
+// told that the job is done.
+
+#include "MaintenanceTestSupport.h"
+
+#include "core/App.h"
+#include "core/ProgramState.h"
+#include "core/Preferences.h"
+#include "platform/cThread.h"
+#include "store/maintenance/MaintenanceStartup.h"
+#include "store/maintenance/MaintenanceThreads.h"
+#include "store/maintenance/UnitRewriteLock.h"
+#include "store/maintenance/cReapThread.h"
+#include "store/maintenance/cReapTimer.h"
+#include "store/maintenance/cScanTimer.h"
+#include "store/maintenance/cVerifyAndRebuildThread.h"
+#include "tests/store/FakeStoreLinks.h"
+
+using namespace maintenancetest;
+using namespace MaintenanceThreads;
+
+namespace {
+
+class ThreadTest : public MaintenanceTest {
+protected:
+    void SetUp() override
+    {
+        MaintenanceTest::SetUp();
+        IndexSupport::ResetCatalogue();
+        gWaitLookMs = 20;
+        StoreLinks::setVerifyRun(&verifyRun);
+    }
+    // A unit whose records span the last ten days, one an hour.
+    std::shared_ptr<cDatabase> addDays(double id, const QString& name, qint64 reapDays)
+    {
+        std::vector<Record> records;
+        for (double t = todayMidnight() - 10 * 86400; t < todayMidnight() + 3600; t += 3600)
+            records.emplace_back(t, 1);
+        auto unit = addUnit(id, name, records);
+        unit->MyXML->SetIntegervalue(QStringLiteral("ReapDays"), reapDays);
+        return unit;
+    }
+    // The threads have ended and their log lines have reached the log.
+    bool ended()
+    {
+        const bool done = waitUntil([] { return !AnyRunning(); }, 20000);
+        spinEventLoop(20);
+        return done;
+    }
+    VerifyRunProvider verifyRun;
+};
+
+TEST_F(ThreadTest, ReapThreadReapsEveryUnitByItsOwnRetention)
+{
+    addDays(1, QStringLiteral("A"), 1);
+    addDays(2, QStringLiteral("B"), -1);
+    addDays(3, QStringLiteral("C"), 0);
+    ASSERT_TRUE(StartReap());
+    EXPECT_FALSE(StartReap()) << "one reap at a time";
+    const std::shared_ptr<BackgroundProgress> window = gReapThread->progress();
+    EXPECT_EQ(window->title, cReapThread::kTitle);
+    ASSERT_TRUE(ended());
+    EXPECT_FALSE(gReapThread);
+    EXPECT_TRUE(window->done);
+    EXPECT_EQ(window->displayMessage, QStringLiteral("Database Reap Complete."));
+    EXPECT_EQ(window->progressMax, 3);
+    EXPECT_EQ(window->progressValue, 3);
+    EXPECT_EQ(recordsOnDisk(1).size(), 24u + 1);  // yesterday and today's midnight
+    EXPECT_EQ(recordsOnDisk(2).size(), 241u);
+    EXPECT_EQ(recordsOnDisk(3).size(), 1u);
+    EXPECT_EQ(log->countPart(QStringLiteral(" were reaped from the Vemo data for unit ")), 2);
+}
+
+TEST_F(ThreadTest, CancelStopsTheReapBeforeTheNextUnit)
+{
+    addDays(1, QStringLiteral("A"), 0);
+    addDays(2, QStringLiteral("B"), 0);
+    ASSERT_TRUE(StartReap());
+    const std::shared_ptr<BackgroundProgress> window = gReapThread->progress();
+    window->doCancel = true;  // before the thread has run at all
+    ASSERT_TRUE(ended());
+    EXPECT_TRUE(window->done);
+    EXPECT_FALSE(gReapThread);
+    EXPECT_TRUE(log->contains(QStringLiteral("user cancelled database reap process")));
+    EXPECT_EQ(recordsOnDisk(1).size(), 241u) << "no unit reaped";
+}
+
+TEST_F(ThreadTest, AFailingUnitIsLoggedAndTheOthersAreHandled)
+{
+    addDays(1, QStringLiteral("A"), 0);
+    auto broken = addDays(2, QStringLiteral("B"), 0);
+    addDays(3, QStringLiteral("C"), 0);
+    broken->MyDataFolderitem = std::make_shared<FolderItem>(path(QStringLiteral("no such folder/unit 2.Vemod")));
+    for (const bool reap : {true, false}) {
+        log->clear();
+        ASSERT_TRUE(reap ? StartReap() : StartVerifyAndRebuild(false));
+        ASSERT_TRUE(ended());
+        EXPECT_EQ(log->countPart(reap ? QStringLiteral("there was an error reaping the database for unit \"B\"")
+                                      : QStringLiteral(
+                                            "there was an error verifying and rebuilding the data for unit \"B\"")),
+                  1);
+        EXPECT_EQ(recordsOnDisk(3).size(), 1u);
+    }
+    spinEventLoop(30);
+    EXPECT_FALSE(broken->disableFileWrites()) << "writes resume after a failed job";
+}
+
+TEST_F(ThreadTest, VerifyRunRepairsWhatValidationFinds)
+{
+    auto sound = addUnit(1, QStringLiteral("Sound"), ascending(1200, 3e9));
+    std::vector<Record> disordered = ascending(1200, 3e9);
+    std::swap(disordered[10], disordered[11]);
+    auto damaged = addUnit(2, QStringLiteral("Damaged"), disordered);
+    auto badIndex = addUnit(3, QStringLiteral("Index"), ascending(1200, 3e9));
+    badIndex->IndexDate[1] += 1;
+    std::optional<bool> completed;
+    IndexSupport::ValidateAndRebuild([&](bool c) { completed = c; });
+    ASSERT_TRUE(verifyRun.active());
+    IndexSupport::ValidateAndRebuild();  // a second request only shows the window
+    EXPECT_TRUE(log->contains(
+        QStringLiteral("in ValidateAndRebuild database but a validate and rebuild process seems to be already running.")));
+    const std::shared_ptr<BackgroundProgress> window = gVerifyAndRebuildThread->progress();
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(completed, std::optional<bool>(true));
+    EXPECT_FALSE(gVerifyAndRebuildThread);
+    EXPECT_EQ(window->displayMessage, QStringLiteral("Database Verify and Rebuild complete"));
+    EXPECT_EQ(recordsOnDisk(2), ascending(1200, 3e9));
+    EXPECT_EQ(std::vector<double>(badIndex->IndexDate.begin(), badIndex->IndexDate.end()),
+              indexFor(ascending(1200, 3e9)));
+    EXPECT_TRUE(log->contains(QStringLiteral("ERROR found in database \"Damaged\" it will be rebuilt")));
+    EXPECT_TRUE(log->contains(QStringLiteral("Index is invalid in database \"Index\" it will be rebuilt")));
+    EXPECT_FALSE(log->containsPart(QStringLiteral("\"Sound\"")));
+}
+
+TEST_F(ThreadTest, OneUnitRebuildLeavesTheRegisteredRunAlone)
+{
+    std::vector<Record> disordered = ascending(50, 3e9);
+    std::reverse(disordered.begin(), disordered.end());
+    auto unit = addUnit(1, QStringLiteral("A"), disordered);
+    auto thread = StartOneUnitRebuild(unit);
+    const std::shared_ptr<BackgroundProgress> window = thread->progress();
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(window->displayMessage, QStringLiteral("Data Rebuild Complete"));
+    EXPECT_TRUE(window->done);
+    EXPECT_FALSE(gVerifyAndRebuildThread);
+    EXPECT_EQ(recordsOnDisk(1), ascending(50, 3e9));
+}
+
+TEST_F(ThreadTest, ReapAndVerifyStartedTogetherBothFinish)
+{
+    addDays(1, QStringLiteral("A"), 0);
+    addDays(2, QStringLiteral("B"), 0);
+    // Both registered before either has looked at the other.
+    ASSERT_TRUE(StartVerifyAndRebuild(true));
+    ASSERT_TRUE(StartReap());
+    ASSERT_TRUE(ended()) << "neither waits for the other for ever";
+    EXPECT_FALSE(gReapThread);
+    EXPECT_FALSE(gVerifyAndRebuildThread);
+    EXPECT_EQ(recordsOnDisk(1).size(), 1u);
+}
+
+TEST_F(ThreadTest, AThreadNotRegisteredRefusesToWork)
+{
+    addDays(1, QStringLiteral("A"), 0);
+    auto reap = std::make_shared<cReapThread>();
+    auto verify = std::make_shared<cVerifyAndRebuildThread>();
+    Keep(reap);
+    Keep(verify);
+    reap->Start();
+    verify->Start();
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(reap->progress()->displayMessage, QStringLiteral("more than one thread trying to reap."));
+    EXPECT_EQ(verify->progress()->displayMessage, QStringLiteral("only one scan can run at a time"));
+    EXPECT_TRUE(reap->progress()->done);
+    EXPECT_TRUE(verify->progress()->done);
+    EXPECT_EQ(recordsOnDisk(1).size(), 241u);
+}
+
+TEST_F(ThreadTest, AWorkerHoldingAUnitKeepsTheMainThreadsDeletesOut)
+{
+    auto unit = addUnit(1, QStringLiteral("A"), ascending(10, 3e9));
+    struct Holder : cThread {
+        cDatabase* unit = nullptr;
+        bool release = false;
+        void Run() override
+        {
+            UnitRewriteLock lock(*unit);
+            while (!release)
+                Sleep(5);
+        }
+    };
+    auto holder = std::make_shared<Holder>();
+    holder->unit = unit.get();
+    FakePrompts prompts;
+    holder->Start();
+    ASSERT_TRUE(waitUntil([&] { return UnitRewriteLock::BusyElsewhere(*unit); }));
+    unit->DeleteDataOutOfRange(3, 0);
+    EXPECT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(recordsOnDisk(1).size(), 10u);
+    holder->release = true;
+    ASSERT_TRUE(waitUntil([&] { return holder->State() == cThread::ThreadState::NotRunning; }));
+    unit->DeleteDataOutOfRange(3, 0);
+    EXPECT_EQ(recordsOnDisk(1).size(), 7u);  // values 0..3 of 0,1,..,6,0,1,2
+}
+
+TEST_F(ThreadTest, ReapTimerStartsOnceAfterEachChangeOfDay)
+{
+    DateValue clock(2025, 3, 10, 23, 59, 40);
+    Globals::LastReapDay = clock.DayOfYear();
+    cReapTimer timer;
+    timer.now = [&] { return clock; };
+    timer.Event_Action();
+    EXPECT_FALSE(gReapThread);
+    clock = DateValue(2025, 3, 11, 0, 0, 10);
+    timer.Event_Action();
+    ASSERT_TRUE(gReapThread);
+    const auto first = gReapThread;
+    timer.Event_Action();  // same day, reap still registered
+    EXPECT_EQ(gReapThread, first);
+    ASSERT_TRUE(ended());
+    timer.Event_Action();
+    EXPECT_FALSE(gReapThread) << "that day's reap is done";
+    // A reap still running when the day changes: no second one, and the day
+    // counts as done.
+    ASSERT_TRUE(StartReap());
+    const auto running = gReapThread;
+    clock = DateValue(2025, 3, 12, 0, 0, 5);
+    timer.Event_Action();
+    EXPECT_EQ(gReapThread, running);
+    EXPECT_EQ(Globals::LastReapDay, clock.DayOfYear());
+    ASSERT_TRUE(ended());
+}
+
+TEST_F(ThreadTest, ScanTimerRunsOnceADayFromTwoOClock)
+{
+    Globals::PrefRoot = std::make_shared<CXML>();
+    FakeVerifyRun fake;
+    int started = 0;
+    fake.begin = [&](auto) { ++started; };
+    struct Row {
+        DateValue made;
+        std::vector<std::pair<DateValue, int>> ticks;  // clock, runs so far
+    };
+    const Row rows[] = {
+        {DateValue(2025, 5, 1, 1, 0), {{DateValue(2025, 5, 1, 2, 30), 0}, {DateValue(2025, 5, 2, 1, 59), 0},
+                                       {DateValue(2025, 5, 2, 2, 0), 1}, {DateValue(2025, 5, 2, 2, 30), 1},
+                                       {DateValue(2025, 5, 3, 2, 10), 2}}},
+        {DateValue(2025, 5, 1, 3, 0), {{DateValue(2025, 5, 1, 3, 30), 0}, {DateValue(2025, 5, 2, 2, 0), 1}}},
+    };
+    for (const Row& row : rows) {
+        started = 0;
+        DateValue clock = row.made;
+        cScanTimer timer([&] { return clock; });
+        for (const auto& [at, runs] : row.ticks) {
+            clock = at;
+            timer.Event_Action();
+            EXPECT_EQ(started, runs) << at.SQLDateTime().toStdString();
+        }
+    }
+    Globals::PrefRoot->SetBooleanValue(QStringLiteral("PerformNightlyValidation"), false);
+    DateValue clock(2025, 5, 1, 12, 0);
+    cScanTimer off([&] { return clock; });
+    clock = DateValue(2025, 5, 2, 2, 0);
+    log->clear();
+    off.Event_Action();
+    off.Event_Action();
+    EXPECT_EQ(log->messages(), (QStringList{QStringLiteral(
+                                   "nightly database scan and log file processing is turned off in the preferences.")}));
+}
+
+TEST_F(ThreadTest, CommitAtQuitWaitsForTheRunningReap)
+{
+    App app;
+    MaintenanceStartup::Install(app);
+    EXPECT_TRUE(app.parts.maintenance);
+    useEmptyDatabaseIn(dir.path());
+    auto first = addDays(1, QStringLiteral("A"), 0);
+    addDays(2, QStringLiteral("B"), 0);
+    ASSERT_TRUE(StartReap());
+    IndexSupport::CommitAllData();
+    EXPECT_FALSE(AnyRunning()) << "the commit waited for the reap";
+    EXPECT_FALSE(log->containsPart(QStringLiteral("startup cache not written")));
+    EXPECT_TRUE(QFile::exists(path(UnitCatalogueFormat::kStartupCacheFileName)));
+    spinEventLoop(30);
+    EXPECT_TRUE(log->contains(QStringLiteral("user cancelled database reap process")));
+}
+
+TEST_F(ThreadTest, StartUpRemovesOnlyTheRewritesOwnLeftovers)
+{
+    const QStringList ours = {QStringLiteral("working_1734400000000001._unit 42.Vemod")};
+    const QStringList theirs = {QStringLiteral("working_abc_unit 42.Vemod"), QStringLiteral("working_17_unit 42.Vemod"),
+                                QStringLiteral("unit 42.Vemod")};
+    for (const QString& name : ours + theirs)
+        writeAll(path(name), "x");
+    IndexSupport::RemoveLeftoverTempFiles();
+    for (const QString& name : ours)
+        EXPECT_FALSE(QFile::exists(path(name))) << name.toStdString();
+    for (const QString& name : theirs)
+        EXPECT_TRUE(QFile::exists(path(name))) << name.toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+// The maintenance progress windows under the offscreen platform: what they
+// show after each step of their jobs, Cancel, the floating window closing
+// itself, and the store's questions reaching the shared prompts. With
+// VEMO_SAMPLES set, a picture of each window in its typical states.
+
+#include "store/IndexSupport.h"
+#include "store/maintenance/MaintenanceCommands.h"
+#include "store/maintenance/MaintenanceLinks.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "tests/support/TestSupport.h"
+#include "ui/maintenance/BackgroundProgressWindow.h"
+#include "ui/maintenance/LoadingProgressWindow.h"
+#include "ui/maintenance/MaintenanceWindows.h"
+#include "ui/maintenance/ProgressBars.h"
+#include "ui/maintenance/RebuildProgressWindow.h"
+#include "ui/maintenance/copyDatabaseStatusWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+
+using namespace testsupport;
+
+namespace {
+
+void sample(QWidget* window, const QString& name)
+{
+    const QString folder = samplesFolder();
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    window->grab().save(folder + QStringLiteral("/maintenance_") + name + QStringLiteral(".png"));
+}
+
+class MaintenanceWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetProgramState();
+        MaintenanceWindows::Install();
+    }
+    void TearDown() override
+    {
+        MaintenanceWindows::Uninstall();
+        resetProgramState();
+    }
+};
+
+TEST_F(MaintenanceWindowsTest, BackgroundWindowFollowsItsJobAndClosesAfterIt)
+{
+    auto job = MaintenanceLinks::OpenProgressWindow(QStringLiteral("Reaping Old Database Records"));
+    QPointer<BackgroundProgressWindow> window;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = dynamic_cast<BackgroundProgressWindow*>(w))
+            window = b;
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->StatusText()->text(), QStringLiteral("Process startup..."));
+    EXPECT_FALSE(window->progress()->isVisibleTo(window));
+    sample(window, QStringLiteral("background_startup"));
+
+    job->displayMessage = QStringLiteral("Reaping old data from: \"Living room lamp\" (40%)");
+    job->showProgress = true;
+    job->progressMax = 10;
+    job->progressValue = 3;
+    window->updateTimer_Action();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Reaping Old Database Records"));
+    EXPECT_EQ(window->StatusText()->text(), job->displayMessage);
+    EXPECT_TRUE(window->progress()->isVisibleTo(window));
+    EXPECT_EQ(window->progress()->maximum(), 10);
+    EXPECT_EQ(window->progress()->value(), 3);
+    sample(window, QStringLiteral("background_working"));
+
+    // A text differing only in letter case is not copied.
+    job->displayMessage = job->displayMessage.toUpper();
+    window->updateTimer_Action();
+    EXPECT_NE(window->StatusText()->text(), job->displayMessage);
+
+    job->displayMessage = QStringLiteral("Database Reap Complete.");
+    job->done = true;
+    window->updateTimer_Action();
+    EXPECT_EQ(window->StatusText()->text(), QStringLiteral("Database Reap Complete."));
+    EXPECT_FALSE(window->CancelButton()->isVisibleTo(window));
+    EXPECT_FALSE(window->ProgressWheel1()->isVisibleTo(window));
+    EXPECT_FALSE(window->progress()->isVisibleTo(window));
+    EXPECT_EQ(window->updateTimer().interval(), BackgroundProgressWindow::kFinishMs);
+    sample(window, QStringLiteral("background_done"));
+    window->close();
+    EXPECT_TRUE(window->isVisible()) << "the user cannot close it";
+    window->updateTimer_Action();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window) << "closed and gone at the tick after the 5-second wait";
+}
+
+TEST_F(MaintenanceWindowsTest, CancelAsksTheJobAndFreezesTheWindow)
+{
+    auto job = MaintenanceLinks::OpenProgressWindow(QStringLiteral("Validating and Repairing the Database"));
+    BackgroundProgressWindow* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = dynamic_cast<BackgroundProgressWindow*>(w); b && b->isVisible())
+            window = b;
+    ASSERT_TRUE(window);
+    job->showProgress = true;
+    job->progressMax = 40;
+    job->progressValue = 12;
+    window->updateTimer_Action();
+    window->CancelButton()->click();
+    EXPECT_TRUE(job->doCancel);
+    EXPECT_FALSE(window->CancelButton()->isEnabled());
+    EXPECT_EQ(window->StatusText()->text(), QStringLiteral("Cancelling..."));
+    sample(window, QStringLiteral("background_cancelling"));
+    job->displayMessage = QStringLiteral("still writing");
+    window->updateTimer_Action();
+    EXPECT_EQ(window->StatusText()->text(), QStringLiteral("Cancelling...")) << "nothing copied after Cancel";
+    job->done = true;
+    window->updateTimer_Action();
+    EXPECT_EQ(window->StatusText()->text(), QStringLiteral("Cancelled."));
+    sample(window, QStringLiteral("background_cancelled"));
+    window->updateTimer_Action();
+    spinEventLoop(20);
+}
+
+TEST_F(MaintenanceWindowsTest, RebuildWindowNamesEachUnitInWork)
+{
+    QTemporaryDir dir;
+    useEmptyDatabaseIn(dir.path());
+    for (const QString& name : {QStringLiteral("Kitchen temperature"), QStringLiteral("Garage door")})
+        IndexSupport::MakeNewDatabaseWithName(name, 0);
+    // Watch the window between the driver's steps.
+    struct Watch : MaintenanceLinks::RebuildProgress {
+        RebuildProgressWindows real;
+        QStringList labels;
+        std::vector<qint64> values;
+        void show() override { real.show(); }
+        void close() override
+        {
+            sample(RebuildProgressWindow::Instance(), QStringLiteral("rebuild_last_unit"));
+            real.close();
+        }
+        void setMaximum(qint64 m) override { real.setMaximum(m); }
+        void setValue(qint64 v) override
+        {
+            real.setValue(v);
+            QProgressBar* bar = RebuildProgressWindow::Instance()->ProgressBar1();
+            labels << RebuildProgressWindow::Instance()->StatusText()->text();
+            values.push_back(bar->value() * 100 / qMax(1, bar->maximum()));
+        }
+        void setLabel(const QString& t) override { real.setLabel(t); }
+    } watch;
+    MaintenanceLinks::setRebuildProgress(&watch);
+    MaintenanceCommands::RebuildAllIndexes();
+    EXPECT_EQ(watch.labels.size(), 2);
+    EXPECT_TRUE(watch.labels.contains(QStringLiteral("Reindex: Garage door")));
+    EXPECT_EQ(watch.values, (std::vector<qint64>{50, 100}));
+    spinEventLoop(10);
+    EXPECT_FALSE(RebuildProgressWindow::IsOpen());
+
+    RebuildProgressWindow* fresh = RebuildProgressWindow::Instance();
+    EXPECT_EQ(fresh->StatusText()->text(), QStringLiteral("Begin Rebuild..."));
+    EXPECT_EQ(fresh->windowTitle(), QStringLiteral("Rebuilding Database..."));
+    sample(fresh, QStringLiteral("rebuild_begin"));
+    fresh->close();
+}
+
+TEST_F(MaintenanceWindowsTest, LoadingWindowShowsTheBarAfterEvery25thUnit)
+{
+    QImage icon(256, 256, QImage::Format_ARGB32);
+    icon.fill(QColor(40, 110, 200));
+    LoadingProgressWindow::SetIcon(icon);
+    StoreLinks::LoadingProgress* load = StoreLinks::loadingProgress();
+    ASSERT_TRUE(load);
+    load->show();
+    load->setMaximum(60);
+    load->setLabel(QStringLiteral("Loading 60 unit Databases"));
+    LoadingProgressWindow* window = LoadingProgressWindow::Instance();
+    EXPECT_EQ(window->StaticText1()->text(), QStringLiteral("Loading 60 unit Databases"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Vemo Loading..."));
+    load->setValue(25);
+    load->setValue(50);
+    EXPECT_EQ(window->ProgressBar1()->maximum(), 60);
+    EXPECT_EQ(window->ProgressBar1()->value(), 50);
+    const QImage shot = window->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(20 + 32, 7 + 32), QColor(40, 110, 200)) << "the icon fills its canvas";
+    sample(window, QStringLiteral("loading"));
+    load->close();
+    spinEventLoop(10);
+    EXPECT_FALSE(LoadingProgressWindow::IsOpen());
+    LoadingProgressWindow::SetIcon(QImage());
+}
+
+TEST_F(MaintenanceWindowsTest, CopySheetStepsAndCancels)
+{
+    QWidget preferences;
+    preferences.resize(600, 300);
+    copyDatabaseStatusWindow sheet(&preferences);
+    sheet.totalBytesLabel()->setText(QStringLiteral("Copying 8,216k in total"));
+    ProgressBars::SetMaximum(sheet.ProgressBar1(), 6);
+    ProgressBars::SetValue(sheet.ProgressBar1(), -1);
+    sheet.show();
+    sheet.incrementDisplay(QStringLiteral("Copying: Kitchen temperature"));
+    EXPECT_EQ(ProgressBars::Value(sheet.ProgressBar1()), 0) << "the first step brings -1 to 0";
+    sheet.incrementDisplay(QString());
+    sheet.incrementDisplay(QString());
+    EXPECT_EQ(sheet.StatusLabel()->text(), QStringLiteral("Copying: Kitchen temperature"));
+    EXPECT_EQ(sheet.ProgressBar1()->value(), 2);
+    sample(&sheet, QStringLiteral("copy_copying"));
+    sheet.CancelButton()->click();
+    EXPECT_TRUE(sheet.cancelled());
+    EXPECT_FALSE(sheet.CancelButton()->isEnabled());
+    EXPECT_EQ(sheet.StatusLabel()->text(), QStringLiteral("Canceling..."));
+    sheet.incrementDisplay(QString());
+    EXPECT_EQ(sheet.StatusLabel()->text(), QStringLiteral("Canceling..."));
+    sample(&sheet, QStringLiteral("copy_cancelling"));
+    sheet.resize(700, 240);
+    spinEventLoop(10);
+    EXPECT_EQ(sheet.width() - sheet.CancelButton()->geometry().x(), 502 - 402)
+        << "Cancel keeps its distance to the right edge";
+}
+
+TEST_F(MaintenanceWindowsTest, StoreQuestionsReachTheSharedPrompts)
+{
+    ScriptedPrompts prompts;
+    prompts.answerYesNo(true);
+    EXPECT_TRUE(MaintenanceLinks::AskYesNo(QStringLiteral("delete everything?")));
+    MaintenanceLinks::ShowMessage(QStringLiteral("A background reap process is already running"));
+    ASSERT_EQ(prompts.asked.size(), 2u);
+    EXPECT_EQ(prompts.asked[1].text, QStringLiteral("A background reap process is already running"));
+}
+
+}  // namespace
