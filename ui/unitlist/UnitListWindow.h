@@ -1,0 +1,102 @@
+#pragma once
+// The unit list ("Database Unit List"): one row per unit of the catalogue
+// with its name (marked " (disabled)", " (ignoring offs)") and record
+// count, a red dot before the name of a unit the host does not report at
+// present, detail windows opened by double-click or Return, type-ahead on
+// the names, and sorting by either heading. Its toolbar and Database menu
+// commands change the settings of the selected units.
+//
+// At most one window exists; gDatabaseListWindow() is it, or null. The
+// window keeps itself current by listening to UnitEvents (counts,
+// deletions, re-keys, new units, the host's coming and going); nothing
+// below ui/ calls it.
+//
+// Rows: the Name cell's tag is the unit's UniqueID (a double), the Count
+// cell's tag the unit itself (UnitTag). The Name text is written when a
+// build adds the row; afterwards only the Count text changes, so a new
+// name or setting shows after the next BuildList.
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+
+class ListBox;
+class QPainter;
+class QKeyEvent;
+class UnitLIstToolbar;
+class cDatabase;
+
+class UnitListWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // The list's area; the toolbar and menu bar come on top of it.
+    static constexpr int kListWidth = 503;
+    static constexpr int kListHeight = 453;
+    static inline const QString kTitle = QStringLiteral("Database Unit List");
+    // The record-count pattern of the Count column.
+    static inline const QString kCountPattern = QStringLiteral("#,###,###,###,###");
+
+    // The one window, or null.
+    static UnitListWindow* gDatabaseListWindow();
+    // Shows the window, making it (list built and sorted by name) when
+    // there is none.
+    static UnitListWindow* ShowDatabaseListWindow();
+
+    ~UnitListWindow() override;
+
+    ListBox* UnitListbox() const { return mList; }
+    UnitLIstToolbar* UnitLIstToolbar1() const { return mToolbar; }
+
+    // Refills the list from the catalogue, keeping the selected units
+    // selected (and the sort the list shows).
+    void BuildList();
+    void UpdateCountForUnit(double uniqueID, quint32 count);
+    void RemoveUnit(double uniqueID);
+    // The unit that went by oldID now goes by newID.
+    void unitIDHasChanged(double oldID, double newID);
+    // The detail window of every selected unit, in row order.
+    void ShowSelectedDetailWindow();
+
+    // ---- toolbar commands (UnitListToolbarCommands.cpp) ----
+    void EnableSelection();
+    void DisableSelection();
+    void IgnoreOffsForSelection();
+    void RecordOffsForSelection();
+    void SetSelectedReapDays(int days);
+    // A row of a toolbar menu was chosen: runs the command of that text
+    // (letter case ignored); other texts do nothing.
+    void UnitLIstToolbar1_DropDownMenuAction(const QString& rowText);
+
+    // ---- Database menu commands (UnitListMenuCommands.cpp) ----
+    bool _DisableSelectedMenuitem_Action();
+    bool _EnableSelectedMenu_Action();
+    bool _IgnoreOffsMenuitem_Action();
+    bool _StopIgnoringMenutem_Action();
+    bool _ShowUnitDataFileMenuitem_Action();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    UnitListWindow();
+    void makeControls();
+    void listen();
+
+    bool UnitListbox_KeyDown(QKeyEvent& key);
+    bool UnitListbox_CellBackgroundPaint(QPainter& g, int row, int column, const QSize& cell);
+    bool UnitListbox_CompareRows(int row1, int row2, int column, int& result);
+    bool UnitListbox_CellTextPaint(QPainter& g, int row, int column, const QSize& cell);
+
+    // Sets a Boolean setting of every selected unit and saves each unit's
+    // settings file; then rebuilds the list.
+    void setForSelection(const QString& key, bool value);
+    // Runs `change` on every selected unit still in the catalogue, in row
+    // order.
+    void forEachSelectedUnit(const std::function<void(cDatabase& unit)>& change);
+
+    ListBox* mList = nullptr;
+    UnitLIstToolbar* mToolbar = nullptr;
+};
