@@ -19,23 +19,6 @@ namespace {
 
 constexpr int kTagRole = Qt::UserRole;
 
-// The key of a tag in the tag index: numbers by value (an id stored as a
-// double is found by the same double), everything else by its text.
-QString tagKey(const QVariant& tag)
-{
-    switch (tag.metaType().id()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return QStringLiteral("n:") + QString::number(tag.toDouble(), 'g', 17);
-    default:
-        return QStringLiteral("t:") + tag.toString();
-    }
-}
-
 // Keys that type-ahead takes: printable text without Ctrl or Meta. Arrow,
 // page and edge keys carry no text and always reach the list's navigation.
 bool isTypeAheadKey(const QKeyEvent& event)
@@ -49,6 +32,18 @@ bool isTypeAheadKey(const QKeyEvent& event)
 }
 
 }  // namespace
+
+// A row: orders itself through the list's comparison (the heading sort
+// asks it).
+class ListBox::Item : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        const auto* list = static_cast<const ListBox*>(treeWidget());
+        return list ? list->lessForSort(*this, other) : QTreeWidgetItem::operator<(other);
+    }
+};
 
 // Paints through the list's hooks and opens line editors for its editable
 // columns.
@@ -323,7 +318,7 @@ void ListBox::applyItemFlags()
 
 QTreeWidgetItem* ListBox::makeItem(const QStringList& texts, const QList<QVariant>& tags) const
 {
-    auto* item = new QTreeWidgetItem(texts);
+    auto* item = new Item(texts);
     item->setFlags(itemFlags());
     for (int c = 0; c < tags.size(); ++c)
         if (tags[c].isValid())
@@ -415,25 +410,29 @@ void ListBox::indexItem(QTreeWidgetItem* item)
 {
     if (m_tagIndexColumn < 0)
         return;
-    const QVariant tag = item->data(m_tagIndexColumn, kTagRole);
-    if (tag.isValid())
-        m_tagIndex.insert(tagKey(tag), item);
+    bool number = false;
+    const double tag = item->data(m_tagIndexColumn, kTagRole).toDouble(&number);
+    if (number)
+        m_tagIndex.insert(tag, item);
 }
 
 void ListBox::unindexItem(QTreeWidgetItem* item)
 {
     if (m_tagIndexColumn < 0)
         return;
-    const QVariant tag = item->data(m_tagIndexColumn, kTagRole);
-    if (tag.isValid())
-        m_tagIndex.remove(tagKey(tag), item);
+    bool number = false;
+    const double tag = item->data(m_tagIndexColumn, kTagRole).toDouble(&number);
+    if (number)
+        m_tagIndex.remove(tag, item);
 }
 
 int ListBox::rowWithTag(int column, const QVariant& tag) const
 {
-    if (column == m_tagIndexColumn && m_tagIndexColumn >= 0) {
+    bool number = false;
+    const double key = tag.toDouble(&number);
+    if (column == m_tagIndexColumn && m_tagIndexColumn >= 0 && number) {
         int best = -1;
-        for (auto it = m_tagIndex.constFind(tagKey(tag)); it != m_tagIndex.cend() && it.key() == tagKey(tag); ++it) {
+        for (auto it = m_tagIndex.constFind(key); it != m_tagIndex.cend() && it.key() == key; ++it) {
             const int row = rowOf(it.value());
             if (row >= 0 && (best < 0 || row < best))
                 best = row;
@@ -568,14 +567,6 @@ void ListBox::setListIndex(int row)
 
 // ---- sorting ----
 
-bool ListBox::compareForSort(int row1, int row2, int column) const
-{
-    int result = 0;
-    if (!(hooks.compareRows && hooks.compareRows(row1, row2, column, result)))
-        result = QString::compare(cell(row1, column), cell(row2, column), Qt::CaseInsensitive);
-    return m_sortOrder == Qt::AscendingOrder ? result < 0 : result > 0;
-}
-
 void ListBox::sortRows(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= columnCount())
@@ -586,34 +577,40 @@ void ListBox::sortRows(int column, Qt::SortOrder order)
     header()->setSortIndicator(column, order);
 
     const int n = rowCount();
-    std::vector<int> permutation(static_cast<size_t>(n));
-    std::iota(permutation.begin(), permutation.end(), 0);
-    std::stable_sort(permutation.begin(), permutation.end(), [&](int a, int b) { return compareForSort(a, b, column); });
-    bool moved = false;
-    for (int i = 0; i < n && !moved; ++i)
-        moved = permutation[size_t(i)] != i;
-    if (!moved)
-        return;
-
-    ++m_quietSelection;
-    const QList<QTreeWidgetItem*> selected = selectedItems();
-    const QSet<QTreeWidgetItem*> wasSelected(selected.begin(), selected.end());
-    QTreeWidgetItem* current = currentItem();
-    QList<QTreeWidgetItem*> items = invisibleRootItem()->takeChildren();
-    QList<QTreeWidgetItem*> sorted;
-    sorted.reserve(n);
-    std::vector<int> reselect;
-    for (int i = 0; i < n; ++i) {
-        QTreeWidgetItem* item = items[permutation[size_t(i)]];
-        sorted.append(item);
-        if (wasSelected.contains(item))
-            reselect.push_back(i);
+    // The texts and rows are read once, not at every comparison; the
+    // model sorts in place, so selection and current row follow their rows
+    // without a selection change.
+    m_sort.column = column;
+    m_sort.texts.clear();
+    m_sort.texts.reserve(size_t(n));
+    m_sort.rows.clear();
+    m_sort.rows.reserve(n);
+    for (int r = 0; r < n; ++r) {
+        QTreeWidgetItem* item = topLevelItem(r);
+        m_sort.texts.push_back(item->text(column));
+        m_sort.rows.insert(item, r);
     }
-    addTopLevelItems(sorted);
-    if (current)
-        selectionModel()->setCurrentIndex(indexFromItem(current, 0), QItemSelectionModel::NoUpdate);
-    selectRows(reselect);
+    m_sort.active = true;
+    ++m_quietSelection;
+    sortItems(column, order);
     --m_quietSelection;
+    m_sort.active = false;
+    m_sort.texts.clear();
+    m_sort.rows.clear();
+}
+
+bool ListBox::lessForSort(const QTreeWidgetItem& a, const QTreeWidgetItem& b) const
+{
+    if (!m_sort.active)
+        return a.text(m_sortColumn) < b.text(m_sortColumn);
+    const int rowA = m_sort.rows.value(&a, -1);
+    const int rowB = m_sort.rows.value(&b, -1);
+    if (rowA < 0 || rowB < 0)
+        return false;
+    int result = 0;
+    if (!(hooks.compareRows && hooks.compareRows(rowA, rowB, m_sort.column, result)))
+        result = QString::compare(m_sort.texts[size_t(rowA)], m_sort.texts[size_t(rowB)], Qt::CaseInsensitive);
+    return result < 0;
 }
 
 void ListBox::pressHeader(int column)

@@ -118,8 +118,8 @@ public:
     // an index on that column (indexTagsOf) it does not walk the rows.
     int rowWithTag(int column, const QVariant& tag) const;
     // Keeps an index from the tags of `column` to their rows, for windows
-    // that find rows by tag on every update. Tags of that column must be
-    // numbers or texts; two rows with one tag are found in row order.
+    // that find rows by tag on every update (ids). Only number tags of that
+    // column are indexed; two rows with one tag are found in row order.
     void indexTagsOf(int column);
     // Redraws one cell; column -1 redraws the whole row.
     void invalidateCell(int row, int column);
@@ -170,6 +170,10 @@ protected:
 private:
     class Delegate;
     friend class Delegate;
+    class Item;
+    friend class Item;
+    // The heading sort's order of two rows (ascending).
+    bool lessForSort(const QTreeWidgetItem& a, const QTreeWidgetItem& b) const;
 
     QTreeWidgetItem* makeItem(const QStringList& texts, const QList<QVariant>& tags) const;
     QTreeWidgetItem* rowItem(int row) const;
@@ -184,7 +188,6 @@ private:
     // Keeps the tag index in step with one item.
     void indexItem(QTreeWidgetItem* item);
     void unindexItem(QTreeWidgetItem* item);
-    bool compareForSort(int row1, int row2, int column) const;
     void paintBelowLastRow(QPainter& painter);
     void paintGridLines(QPainter& painter);
 
@@ -200,10 +203,17 @@ private:
     qint64 m_lastKeypress = 0;
     std::function<qint64()> m_ticks;
     int m_tagIndexColumn = -1;
-    QMultiHash<QString, QTreeWidgetItem*> m_tagIndex;
+    QMultiHash<double, QTreeWidgetItem*> m_tagIndex;
     // Selection changes made inside the list's own reshuffles (sorting,
     // reordering) are not reported: the same rows stay selected.
     int m_quietSelection = 0;
     bool m_dragReorder = false;
+    // What a sort reads while the model sorts the rows.
+    struct SortState {
+        bool active = false;
+        int column = 0;
+        std::vector<QString> texts;
+        QHash<const QTreeWidgetItem*, int> rows;
+    } m_sort;
     QPersistentModelIndex m_editing;
 };

@@ -22,9 +22,9 @@ QPointer<UnitListWindow> gWindow;
 const QColor kShading(0xDD, 0xDD, 0xDD);
 const QColor kUnreportedDot(0xFF, 0x66, 0x66);
 
-QString countText(quint32 count)
+QString countText(quint32 count, const QLocale& locale = QLocale::system())
 {
-    return Format(double(count), UnitListWindow::kCountPattern);
+    return Format(double(count), UnitListWindow::kCountPattern, locale);
 }
 
 }  // namespace
@@ -136,6 +136,7 @@ void UnitListWindow::BuildList()
     mList->deleteAllRows();
     const qint64 count = IndexSupport::gUnitIndexByID ? IndexSupport::GetDatabaseCount() : 0;
     std::vector<int> reselect;
+    const QLocale locale = QLocale::system();
     for (qint64 i = 1; i <= count; ++i) {
         const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByIndex(i);
         if (!unit)
@@ -145,7 +146,7 @@ void UnitListWindow::BuildList()
             suffix = QStringLiteral(" (disabled)");
         if (unit->MyXML && unit->MyXML->getBooleanValue(QStringLiteral("IgnoreOff"), false))
             suffix += QStringLiteral(" (ignoring offs)");
-        const int row = mList->addRow({unit->name + suffix, countText(unit->RecordCount)},
+        const int row = mList->addRow({unit->name + suffix, countText(unit->RecordCount, locale)},
                                       {QVariant(unit->UniqueID), makeUnitTag(unit)});
         if (selectedIDs.contains(unit->UniqueID))
             reselect.push_back(row);
