@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 AreYouSureDialog::AreYouSureDialog(QWidget* parent) : QDialog(parent)
@@ -73,11 +74,15 @@ void AreYouSureDialog::reject()
 
 bool AreYouSureDialog::Ask(QWidget* parent, const QString& prompt)
 {
-    auto* dialog = new AreYouSureDialog(parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Not deleted on close: exec would delete it before its answer is read.
+    QPointer<AreYouSureDialog> dialog = new AreYouSureDialog(parent);
     dialog->PromptText()->setText(prompt);
     SheetModal::run(*dialog, parent);
-    const bool reply = dialog->MyReply;
-    dialog->close();
+    // A parent closed meanwhile took the sheet with it: no answer is no.
+    const bool reply = dialog && dialog->MyReply;
+    if (dialog) {
+        dialog->close();
+        delete dialog.data();
+    }
     return reply;
 }

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 EnterNameWindow::EnterNameWindow(QWidget* parent) : QDialog(parent)
@@ -76,16 +77,19 @@ void EnterNameWindow::reject()
 
 std::optional<QString> EnterNameWindow::Ask(QWidget* parent, const std::optional<QString>& currentName)
 {
-    auto* dialog = new EnterNameWindow(parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Not deleted on close: exec would delete it before its answer is read.
+    QPointer<EnterNameWindow> dialog = new EnterNameWindow(parent);
     if (currentName) {
         dialog->EditField1()->setText(*currentName);
         dialog->EditField1()->setFocus();
     }
     SheetModal::run(*dialog, parent);
     std::optional<QString> name;
-    if (dialog->ReturnValue)
+    if (dialog && dialog->ReturnValue)
         name = dialog->EditField1()->text();
-    dialog->close();
+    if (dialog) {
+        dialog->close();
+        delete dialog.data();
+    }
     return name;
 }

@@ -8,6 +8,7 @@
 #include "ui/dialogs/AreYouSureDialog.h"
 #include "ui/unitlist/UnitTag.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -130,6 +131,13 @@ void OrphanedUnitsWindow::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void OrphanedUnitsWindow::closeEvent(QCloseEvent* event)
+{
+    if (gWindow == this)
+        gWindow = nullptr;
+    event->accept();
 }
 
 void OrphanedUnitsWindow::showCount()

@@ -56,6 +56,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Closed, it is no longer the window Show() brings forward; nothing is
+    // saved.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     OrphanedUnitsWindow();
