@@ -1,0 +1,89 @@
+#pragma once
+// The prompts double for tests: it installs itself for its lifetime, answers
+// every question at once from the answers a test queued (one queue per kind
+// of question), and records every question asked. A question with no queued
+// answer is answered no / cancel / dismissed and counted in `unscripted`, so
+// a test can tell that its code asked something it did not expect.
+
+#include "ui/common/Prompts.h"
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace testsupport {
+
+class ScriptedPrompts : public ui::Prompts {
+public:
+    enum class Kind { YesNo, Name, Colour, SaveFile, PopUp, Message };
+
+    // One question as it was asked.
+    struct Question {
+        Kind kind;
+        // The prompt, the current name (renaming), the colour prompt, the
+        // proposed file name or the message; empty for a pop-up menu.
+        QString text;
+        // The asking window's objectName, empty when asked without one.
+        QString parentName;
+        bool hadParent = false;
+        // Pop-up menus: the rows offered, as shown ("-" for a separator).
+        QStringList rows;
+        std::vector<QVariant> tags;
+    };
+
+    ScriptedPrompts();
+    ~ScriptedPrompts() override;
+    ScriptedPrompts(const ScriptedPrompts&) = delete;
+    ScriptedPrompts& operator=(const ScriptedPrompts&) = delete;
+
+    // Queue the next answer of each kind; nullopt means cancel / dismiss.
+    void answerYesNo(bool yes) { m_yesNo.push_back(yes); }
+    void answerName(std::optional<QString> name) { m_names.push_back(std::move(name)); }
+    void answerColour(std::optional<QColor> colour) { m_colours.push_back(colour); }
+    void answerSaveFile(std::optional<QString> path) { m_files.push_back(std::move(path)); }
+    void answerPopUp(std::optional<QVariant> tag) { m_popUps.push_back(std::move(tag)); }
+
+    std::vector<Question> asked;
+    int unscripted = 0;
+    // Runs while a question is "open", before it is answered: lets a test
+    // look at the program's state at that moment.
+    std::function<void(const Question&)> onAsk;
+
+    bool askYesNo(QWidget* parent, const QString& prompt) override;
+    std::optional<QString> askName(QWidget* parent, const std::optional<QString>& current) override;
+    std::optional<QColor> askColour(QWidget* parent, const QString& prompt, const QColor& start) override;
+    std::optional<QString> askSaveFile(QWidget* parent, const QString& typeName, const QString& suffix,
+                                       const QString& proposedName) override;
+    std::optional<QVariant> popUp(QWidget* parent, const std::vector<ui::PopupRow>& rows,
+                                  const QPoint& globalPos) override;
+    void showMessage(QWidget* parent, const QString& message) override;
+
+private:
+    Question record(Kind kind, QWidget* parent, const QString& text);
+    template <class T>
+    T next(std::deque<T>& queue, T fallback)
+    {
+        if (queue.empty()) {
+            ++unscripted;
+            return fallback;
+        }
+        T answer = std::move(queue.front());
+        queue.pop_front();
+        return answer;
+    }
+
+    Prompts* m_previous = nullptr;
+    std::deque<bool> m_yesNo;
+    std::deque<std::optional<QString>> m_names;
+    std::deque<std::optional<QColor>> m_colours;
+    std::deque<std::optional<QString>> m_files;
+    std::deque<std::optional<QVariant>> m_popUps;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,264 @@
+// The shared window parts: the control-table builder, the prompts and the
+// setting-up guard.
+
+#include "tests/support/ScriptedPrompts.h"
+#include "ui/common/ControlTable.h"
+#include "ui/common/Prompts.h"
+#include "ui/common/SettingUpGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+using ui::ButtonRole;
+using ui::ControlKind;
+
+namespace {
+
+// A question sheet laid out as the program's dialogs are: controls inside a
+// group box, given in window coordinates, tab order not in table order.
+ui::ControlTable questionTable()
+{
+    return {
+        {.name = "GroupBox1", .kind = ControlKind::GroupBox, .geometry = {20, 20, 352, 103}, .tabIndex = 3},
+        {.name = "PromptText", .kind = ControlKind::MultiLabel, .parent = "GroupBox1", .geometry = {40, 29, 323, 42},
+         .text = "Are You Sure?", .tabIndex = 2},
+        {.name = "CancelButton", .kind = ControlKind::PushButton, .parent = "GroupBox1",
+         .geometry = {187, 91, 80, 20}, .text = "Cancel", .tabIndex = 1, .role = ButtonRole::Cancel},
+        {.name = "OKButton", .kind = ControlKind::PushButton, .parent = "GroupBox1", .geometry = {279, 91, 80, 20},
+         .text = "OK", .tabIndex = 0, .role = ButtonRole::Default},
+        {.name = "Remember", .kind = ControlKind::CheckBox, .geometry = {20, 130, 100, 18}, .text = "Remember",
+         .enabled = false, .checked = true},
+        {.name = "Hidden", .kind = ControlKind::TextField, .geometry = {130, 130, 100, 22}, .visible = false},
+    };
+}
+
+QRect windowRect(QWidget* control, QWidget* window)
+{
+    return QRect(control->mapTo(window, QPoint(0, 0)), control->size());
+}
+
+}  // namespace
+
+TEST(ControlTable, PlacesNamesAndStatesEveryControlAsTheTableGivesIt)
+{
+    QDialog window;
+    window.setObjectName("Question");
+    window.resize(392, 160);
+    ui::BuildControls(&window, questionTable());
+
+    for (const ui::ControlSpec& row : questionTable()) {
+        SCOPED_TRACE(row.name.toStdString());
+        QWidget* control = ui::Control<QWidget>(&window, row.name);
+        EXPECT_EQ(windowRect(control, &window), row.geometry);
+        EXPECT_EQ(control->isEnabled(), row.enabled);
+        EXPECT_EQ(control->font().pixelSize(), ui::kSystemFontPixels);
+    }
+    EXPECT_EQ(ui::Control<QLabel>(&window, "PromptText")->parentWidget(), ui::Control<QGroupBox>(&window, "GroupBox1"));
+    EXPECT_TRUE(ui::Control<QCheckBox>(&window, "Remember")->isChecked());
+
+    window.show();
+    EXPECT_TRUE(ui::Control<QPushButton>(&window, "OKButton")->isVisible());
+    EXPECT_FALSE(ui::Control<QLineEdit>(&window, "Hidden")->isVisible());
+}
+
+TEST(ControlTable, TabOrderFollowsTheTabIndexesNotTheRows)
+{
+    QWidget window;
+    ui::BuildControls(&window, questionTable());
+    auto* ok = ui::Control<QPushButton>(&window, "OKButton");
+    EXPECT_EQ(ok->nextInFocusChain(), ui::Control<QPushButton>(&window, "CancelButton"));
+}
+
+TEST(ControlTable, ReturnAndEscapePressTheDefaultAndCancelButtons)
+{
+    for (bool dialog : {true, false}) {
+        SCOPED_TRACE(dialog ? "dialog" : "plain window");
+        std::unique_ptr<QWidget> window = dialog ? std::make_unique<QDialog>() : std::make_unique<QWidget>();
+        ui::BuildControls(window.get(), questionTable());
+        QStringList pressed;
+        for (const char* name : {"OKButton", "CancelButton"})
+            QObject::connect(ui::Control<QPushButton>(window.get(), name), &QPushButton::clicked,
+                             [&pressed, name] { pressed << name; });
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        EXPECT_EQ(pressed, (QStringList{"OKButton", "CancelButton"}));
+    }
+}
+
+TEST(ControlTable, LabelsShowHostTextAsPlainText)
+{
+    QWidget window;
+    ui::BuildControls(&window, {{.name = "Name", .geometry = {0, 0, 200, 20}, .text = "<b>Porch</b> & Deck"}});
+    auto* label = ui::Control<QLabel>(&window, "Name");
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), "<b>Porch</b> & Deck");
+}
+
+TEST(ControlTable, ControlsOnATabPageKeepTheirWindowPositionsOnceShown)
+{
+    QWidget window;
+    window.resize(400, 300);
+    ui::BuildControls(&window, {
+                                   {.name = "Tabs", .kind = ControlKind::TabPanel, .geometry = {10, 10, 380, 280},
+                                    .items = {"Layout", "Series"}},
+                                   {.name = "Height", .kind = ControlKind::PopupMenu, .parent = "Tabs#1",
+                                    .geometry = {40, 80, 120, 22}, .items = {"100", "200"}, .value = 1},
+                               });
+    window.show();
+    auto* tabs = ui::Control<QTabWidget>(&window, "Tabs");
+    tabs->setCurrentIndex(1);
+    QApplication::processEvents();
+    auto* height = ui::Control<QComboBox>(&window, "Height");
+    EXPECT_EQ(height->parentWidget(), tabs->widget(1));
+    EXPECT_EQ(windowRect(height, &window), QRect(40, 80, 120, 22));
+    EXPECT_EQ(height->currentText(), "200");
+}
+
+TEST(ControlTable, BadTablesAndMissingControlsAreRefusedByName)
+{
+    QWidget window;
+    EXPECT_THROW(ui::BuildControls(&window, {{.name = "A", .parent = "Box"}}), std::invalid_argument);
+    EXPECT_THROW(ui::BuildControls(&window, {{.name = "A"}, {.name = "A"}}), std::invalid_argument);
+    EXPECT_THROW(ui::BuildControls(&window, {{.name = "C", .kind = ControlKind::Custom}}), std::invalid_argument);
+    EXPECT_THROW(ui::BuildControls(&window, {{.name = "T", .kind = ControlKind::TabPanel, .items = {"one"}},
+                                             {.name = "X", .parent = "T#1"}}),
+                 std::invalid_argument);
+
+    QWidget other;
+    ui::BuildControls(&other, {{.name = "OKButton", .kind = ControlKind::PushButton}});
+    EXPECT_THROW(ui::Control<QLabel>(&other, "OKButton"), ui::MissingControl);
+    EXPECT_THROW(ui::Control<QPushButton>(&other, "Nothing"), ui::MissingControl);
+}
+
+TEST(SettingUpGuard, NestsAndIsLoweredWhenFillingThrows)
+{
+    ui::SettingUp flag;
+    EXPECT_FALSE(flag);
+    try {
+        ui::SettingUpGuard outer(flag);
+        {
+            ui::SettingUpGuard inner(flag);
+            EXPECT_TRUE(flag);
+        }
+        EXPECT_TRUE(flag) << "the outer fill is still running";
+        throw std::runtime_error("bad settings document");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(flag) << "a failed fill must not leave the window deaf";
+}
+
+TEST(Prompts, PlainMenuTextShowsAmpersandsAndTabsLiterally)
+{
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"Porch", "Porch"},
+        {"Salt & Pepper", "Salt && Pepper"},
+        {"&&", "&&&&"},
+        {"a\tCtrl+Q", "a Ctrl+Q"},
+    };
+    for (const auto& [text, plain] : cases)
+        EXPECT_EQ(ui::PlainMenuText(text), plain) << text.toStdString();
+}
+
+TEST(Prompts, ScriptedDoubleAnswersInOrderRecordsAndRestores)
+{
+    ui::Prompts* before = &ui::Prompts::Current();
+    {
+        testsupport::ScriptedPrompts prompts;
+        EXPECT_EQ(&ui::Prompts::Current(), &prompts);
+        prompts.answerYesNo(true);
+        prompts.answerName(QStringLiteral(" Den "));
+        prompts.answerPopUp(QVariant(42.0));
+
+        QWidget asker;
+        asker.setObjectName("GraphWindow");
+        EXPECT_TRUE(ui::Prompts::Current().askYesNo(&asker, "Delete?"));
+        EXPECT_FALSE(ui::Prompts::Current().askYesNo(&asker, "Again?")) << "no answer left: no";
+        EXPECT_EQ(ui::Prompts::Current().askName(&asker, QStringLiteral("Old")), QStringLiteral(" Den "));
+        EXPECT_EQ(ui::Prompts::Current().popUp(nullptr, {{"Porch", 41.0}, {.separator = true}, {"Deck", 42.0}}, {}),
+                  QVariant(42.0));
+        EXPECT_EQ(prompts.unscripted, 1);
+        ASSERT_EQ(prompts.asked.size(), 4u);
+        EXPECT_EQ(prompts.asked[0].parentName, "GraphWindow");
+        EXPECT_EQ(prompts.asked[2].text, "Old");
+        EXPECT_EQ(prompts.asked[3].rows, (QStringList{"Porch", "-", "Deck"}));
+        EXPECT_FALSE(prompts.asked[3].hadParent);
+    }
+    EXPECT_EQ(&ui::Prompts::Current(), before);
+}
+
+// The Qt dialogs really wait for the user and answer what was chosen.
+TEST(Prompts, QtDialogsAnswerWhatTheUserChose)
+{
+    // Whatever goes wrong, no modal loop outlives the test.
+    const auto visibleOf = [](const char* className) -> QWidget* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->inherits(className))
+                return w;
+        return nullptr;
+    };
+    const auto rescue = [&] {
+        QTimer::singleShot(3000, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible())
+                    w->close();
+        });
+    };
+
+    ui::QtPrompts prompts;
+    rescue();
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(visibleOf("QMessageBox"));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_TRUE(prompts.askYesNo(nullptr, "Delete <b>it</b>?"));
+
+    rescue();
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(visibleOf("QMenu"));
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(menu->actions().size(), 2);
+        EXPECT_EQ(menu->actions()[1]->text(), "Salt && Pepper");
+        menu->setActiveAction(menu->actions()[1]);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    EXPECT_EQ(prompts.popUp(nullptr, {{"Porch", 1}, {"Salt & Pepper", 2}}, QPoint(10, 10)), QVariant(2));
+}
+
+TEST(ControlTable, AnchoredControlsFollowTheEdgesTheyKeep)
+{
+    QWidget window;
+    window.resize(552, 626);
+    ui::BuildControls(&window, {
+        {.name = "TextArea1", .kind = ControlKind::TextArea, .geometry = {0, 0, 552, 575},
+         .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge},
+        {.name = "Count", .kind = ControlKind::PushButton, .geometry = {20, 587, 123, 20},
+         .anchors = Qt::LeftEdge | Qt::BottomEdge},
+        {.name = "Go", .kind = ControlKind::PushButton, .geometry = {400, 587, 123, 20},
+         .anchors = Qt::RightEdge | Qt::BottomEdge},
+        {.name = "Fixed", .kind = ControlKind::Label, .geometry = {5, 5, 40, 20}},
+    });
+    window.show();
+    window.resize(652, 526);
+    QTest::qWaitFor([&] { return ui::Control<QWidget>(&window, "Count")->y() != 587; }, 2000);
+    EXPECT_EQ(ui::Control<QWidget>(&window, "TextArea1")->geometry(), QRect(0, 0, 652, 475));
+    EXPECT_EQ(ui::Control<QWidget>(&window, "Count")->geometry(), QRect(20, 487, 123, 20));
+    EXPECT_EQ(ui::Control<QWidget>(&window, "Go")->geometry(), QRect(500, 487, 123, 20));
+    EXPECT_EQ(ui::Control<QWidget>(&window, "Fixed")->geometry(), QRect(5, 5, 40, 20));
+}

@@ -1,0 +1,325 @@
+#include "ui/common/ControlTable.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHash>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionTabWidgetFrame>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+
+// A tab panel that can say where its pages begin before it is first shown:
+// Qt lays the pages out only once the panel is visible, and the controls on
+// a page are placed from window coordinates when the window is built.
+class TabPanelWidget : public QTabWidget {
+public:
+    using QTabWidget::QTabWidget;
+    QPoint pageOrigin() const
+    {
+        QStyleOptionTabWidgetFrame option;
+        initStyleOption(&option);
+        return style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, this).topLeft();
+    }
+};
+
+[[noreturn]] void badRow(const ControlSpec& row, const QString& why)
+{
+    throw std::invalid_argument(("control \"" + row.name + "\": " + why).toStdString());
+}
+
+QWidget* makeControl(const ControlSpec& row, QWidget* parent)
+{
+    switch (row.kind) {
+    case ControlKind::Label:
+    case ControlKind::MultiLabel: {
+        auto* label = new QLabel(parent);
+        // Names from the host and from files are shown as they are, never
+        // as markup.
+        label->setTextFormat(Qt::PlainText);
+        label->setText(row.text);
+        label->setWordWrap(row.kind == ControlKind::MultiLabel);
+        label->setAlignment(row.kind == ControlKind::MultiLabel ? (row.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop
+                                                                : row.alignment);
+        if (row.selectable)
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        return label;
+    }
+    case ControlKind::PushButton: {
+        auto* button = new QPushButton(row.text, parent);
+        button->setAutoDefault(false);
+        return button;
+    }
+    case ControlKind::BevelButton: {
+        auto* button = new QToolButton(parent);
+        button->setText(row.text);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        return button;
+    }
+    case ControlKind::CheckBox: {
+        auto* box = new QCheckBox(row.text, parent);
+        box->setChecked(row.checked);
+        return box;
+    }
+    case ControlKind::RadioButton: {
+        auto* radio = new QRadioButton(row.text, parent);
+        radio->setChecked(row.checked);
+        return radio;
+    }
+    case ControlKind::GroupBox:
+        return new QGroupBox(row.text, parent);
+    case ControlKind::TextField: {
+        auto* field = new QLineEdit(row.text, parent);
+        field->setReadOnly(row.readOnly);
+        field->setAlignment(row.alignment);
+        return field;
+    }
+    case ControlKind::TextArea: {
+        auto* area = new QPlainTextEdit(row.text, parent);
+        area->setReadOnly(row.readOnly);
+        return area;
+    }
+    case ControlKind::PopupMenu:
+    case ControlKind::ComboBox: {
+        auto* popup = new QComboBox(parent);
+        popup->setEditable(row.kind == ControlKind::ComboBox);
+        popup->addItems(row.items);
+        if (row.kind == ControlKind::ComboBox && row.items.isEmpty())
+            popup->setEditText(row.text);
+        else
+            popup->setCurrentIndex(row.items.isEmpty() ? -1 : std::clamp(row.value, -1, int(row.items.size()) - 1));
+        return popup;
+    }
+    case ControlKind::ProgressBar: {
+        auto* bar = new QProgressBar(parent);
+        bar->setRange(row.minimum, row.maximum);
+        bar->setValue(row.value);
+        bar->setTextVisible(false);
+        return bar;
+    }
+    case ControlKind::Slider: {
+        auto* slider = new QSlider(Qt::Horizontal, parent);
+        slider->setRange(row.minimum, row.maximum);
+        slider->setValue(row.value);
+        return slider;
+    }
+    case ControlKind::Separator: {
+        auto* line = new QFrame(parent);
+        line->setFrameShape(QFrame::HLine);
+        line->setFrameShadow(QFrame::Sunken);
+        return line;
+    }
+    case ControlKind::Canvas: {
+        auto* canvas = new QLabel(parent);
+        canvas->setAlignment(Qt::AlignCenter);
+        return canvas;
+    }
+    case ControlKind::TabPanel: {
+        auto* panel = new TabPanelWidget(parent);
+        for (const QString& title : row.items)
+            panel->addTab(new QWidget, title);
+        return panel;
+    }
+    case ControlKind::Custom:
+        if (!row.make)
+            badRow(row, QStringLiteral("a custom control needs a maker"));
+        return row.make(parent);
+    }
+    badRow(row, QStringLiteral("unknown kind"));
+}
+
+// Where `parent`'s own coordinates begin, in `window`'s coordinates.
+QPoint originInWindow(QWidget* parent, QWidget* window, const QHash<QWidget*, QPoint>& pageOrigins)
+{
+    QPoint origin;
+    for (QWidget* w = parent; w && w != window; w = w->parentWidget()) {
+        const auto page = pageOrigins.constFind(w);
+        if (page != pageOrigins.constEnd())
+            return origin + *page;
+        origin += w->pos();
+    }
+    return origin;
+}
+
+// Keeps anchored controls at their distances from their parent's edges as
+// the parent is resized. One per parent that has such controls.
+class AnchorKeeper : public QObject {
+public:
+    AnchorKeeper(QWidget* parent) : QObject(parent), m_parent(parent), m_size(parent->size())
+    {
+        parent->installEventFilter(this);
+    }
+    void add(QWidget* control, Qt::Edges anchors) { m_anchored.push_back({control, anchors, control->geometry()}); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_parent && event->type() == QEvent::Resize)
+            place();
+        return false;
+    }
+
+private:
+    struct Anchored {
+        QPointer<QWidget> control;
+        Qt::Edges anchors;
+        QRect built;
+    };
+    void place()
+    {
+        const int dw = m_parent->width() - m_size.width();
+        const int dh = m_parent->height() - m_size.height();
+        for (const Anchored& a : m_anchored) {
+            if (!a.control)
+                continue;
+            QRect r = a.built;
+            if (a.anchors & Qt::RightEdge) {
+                if (a.anchors & Qt::LeftEdge)
+                    r.setWidth(std::max(0, r.width() + dw));
+                else
+                    r.moveLeft(r.left() + dw);
+            }
+            if (a.anchors & Qt::BottomEdge) {
+                if (a.anchors & Qt::TopEdge)
+                    r.setHeight(std::max(0, r.height() + dh));
+                else
+                    r.moveTop(r.top() + dh);
+            }
+            a.control->setGeometry(r);
+        }
+    }
+
+    QWidget* m_parent;
+    QSize m_size;
+    std::vector<Anchored> m_anchored;
+};
+
+}  // namespace
+
+QFont ControlFont(const ControlSpec& row)
+{
+    QFont font = ControlFont(row.fontPixels, row.bold, row.fontFamily);
+    font.setItalic(row.italic);
+    font.setUnderline(row.underline);
+    return font;
+}
+
+QFont ControlFont(int pixels, bool bold, const QString& family)
+{
+    QFont font(family.isEmpty() ? kSystemFontFamily : family);
+    font.setPixelSize(pixels > 0 ? pixels : kSystemFontPixels);
+    font.setBold(bold);
+    return font;
+}
+
+void BuildControls(QWidget* window, const ControlTable& table)
+{
+    QHash<QString, QWidget*> made;
+    // A page's origin in window coordinates, known before Qt lays it out.
+    QHash<QWidget*, QPoint> pageOrigins;
+    std::vector<std::pair<int, QWidget*>> tabChain;
+    QHash<QWidget*, AnchorKeeper*> keepers;
+
+    for (const ControlSpec& row : table) {
+        if (row.name.isEmpty())
+            badRow(row, QStringLiteral("a control needs a name"));
+        if (made.contains(row.name))
+            badRow(row, QStringLiteral("the name is used twice"));
+
+        QWidget* parent = window;
+        if (!row.parent.isEmpty()) {
+            const int hash = row.parent.indexOf(QLatin1Char('#'));
+            const QString parentName = hash < 0 ? row.parent : row.parent.left(hash);
+            QWidget* container = made.value(parentName);
+            if (!container)
+                badRow(row, QStringLiteral("its parent \"%1\" comes later or not at all").arg(parentName));
+            parent = container;
+            if (hash >= 0) {
+                auto* panel = dynamic_cast<TabPanelWidget*>(container);
+                bool ok = false;
+                const int page = row.parent.mid(hash + 1).toInt(&ok);
+                if (!panel || !ok || page < 0 || page >= panel->count())
+                    badRow(row, QStringLiteral("no tab page \"%1\"").arg(row.parent));
+                parent = panel->widget(page);
+                if (!pageOrigins.contains(parent))
+                    pageOrigins.insert(parent, originInWindow(panel, window, pageOrigins) + panel->pageOrigin());
+            }
+        }
+
+        QWidget* control = makeControl(row, parent);
+        control->setObjectName(row.name);
+        control->setFont(ControlFont(row));
+        if (row.textColor.isValid()) {
+            QPalette palette = control->palette();
+            palette.setColor(QPalette::WindowText, row.textColor);
+            palette.setColor(QPalette::ButtonText, row.textColor);
+            palette.setColor(QPalette::Text, row.textColor);
+            control->setPalette(palette);
+        }
+        control->setGeometry(row.geometry.translated(-originInWindow(parent, window, pageOrigins)));
+        if (row.anchors != (Qt::LeftEdge | Qt::TopEdge)) {
+            auto* keeper = keepers.value(parent);
+            if (!keeper)
+                keeper = keepers.insert(parent, new AnchorKeeper(parent)).value();
+            keeper->add(control, row.anchors);
+        }
+        control->setEnabled(row.enabled);
+        if (!row.toolTip.isEmpty())
+            control->setToolTip(row.toolTip);
+        // A control hidden in the table stays hidden when the window shows;
+        // the others show with their window.
+        control->setVisible(row.visible);
+
+        if (auto* button = qobject_cast<QPushButton*>(control); button && row.role != ButtonRole::None) {
+            auto* dialog = qobject_cast<QDialog*>(window);
+            if (row.role == ButtonRole::Default && dialog) {
+                button->setDefault(true);
+            } else {
+                // Outside a dialog Qt has no default or cancel button: the
+                // keys press the button through the window's shortcuts.
+                const QList<QKeySequence> keys = row.role == ButtonRole::Default
+                                                     ? QList<QKeySequence>{Qt::Key_Return, Qt::Key_Enter}
+                                                     : QList<QKeySequence>{Qt::Key_Escape};
+                for (const QKeySequence& key : keys) {
+                    auto* shortcut = new QShortcut(key, window);
+                    QObject::connect(shortcut, &QShortcut::activated, button, [button] {
+                        if (button->isEnabled() && button->isVisible())
+                            button->click();
+                    });
+                }
+            }
+        }
+        if (row.tabIndex >= 0)
+            tabChain.emplace_back(row.tabIndex, control);
+        made.insert(row.name, control);
+        if (row.setup)
+            row.setup(control);
+    }
+
+    std::stable_sort(tabChain.begin(), tabChain.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 1; i < tabChain.size(); ++i)
+        QWidget::setTabOrder(tabChain[i - 1].second, tabChain[i].second);
+}
+
+}  // namespace ui

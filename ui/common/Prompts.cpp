@@ -1,0 +1,115 @@
+#include "ui/common/Prompts.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace ui {
+
+namespace {
+Prompts* gInstalled = nullptr;
+}
+
+Prompts& Prompts::Current()
+{
+    static QtPrompts qtPrompts;
+    return gInstalled ? *gInstalled : qtPrompts;
+}
+
+Prompts* Prompts::Install(Prompts* prompts)
+{
+    Prompts* previous = gInstalled;
+    gInstalled = prompts;
+    return previous;
+}
+
+QString PlainMenuText(const QString& text)
+{
+    QString plain = text;
+    plain.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    plain.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return plain;
+}
+
+bool QtPrompts::askYesNo(QWidget* parent, const QString& prompt)
+{
+    QMessageBox box(QMessageBox::Question, QString(), prompt, QMessageBox::Ok | QMessageBox::Cancel, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Cancel);
+    if (parent)
+        box.setWindowModality(Qt::WindowModal);
+    return box.exec() == QMessageBox::Ok;
+}
+
+std::optional<QString> QtPrompts::askName(QWidget* parent, const std::optional<QString>& current)
+{
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Give this display a name:"));
+    dialog.setLabelText(QStringLiteral("Name:"));
+    dialog.setTextValue(current.value_or(QString()));
+    if (parent)
+        dialog.setWindowModality(Qt::WindowModal);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
+
+std::optional<QColor> QtPrompts::askColour(QWidget* parent, const QString& prompt, const QColor& start)
+{
+    const QColor chosen = QColorDialog::getColor(start, parent, prompt, QColorDialog::ShowAlphaChannel);
+    if (!chosen.isValid())
+        return std::nullopt;
+    return chosen;
+}
+
+std::optional<QString> QtPrompts::askSaveFile(QWidget* parent, const QString& typeName, const QString& suffix,
+                                              const QString& proposedName)
+{
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!suffix.isEmpty()) {
+        dialog.setNameFilter(QStringLiteral("%1 (*.%2)").arg(typeName, suffix));
+        dialog.setDefaultSuffix(suffix);
+    }
+    dialog.selectFile(proposedName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+std::optional<QVariant> QtPrompts::popUp(QWidget* parent, const std::vector<PopupRow>& rows, const QPoint& globalPos)
+{
+    QMenu menu(parent);
+    for (const PopupRow& row : rows) {
+        if (row.separator) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(PlainMenuText(row.text));
+        action->setData(row.tag);
+        action->setEnabled(row.enabled);
+        if (row.checked) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+    }
+    QAction* chosen = menu.exec(globalPos);
+    if (!chosen)
+        return std::nullopt;
+    return chosen->data();
+}
+
+void QtPrompts::showMessage(QWidget* parent, const QString& message)
+{
+    QMessageBox box(QMessageBox::NoIcon, QString(), message, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+}  // namespace ui
