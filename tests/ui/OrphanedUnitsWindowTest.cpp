@@ -6,7 +6,7 @@
 #include "ui/unitlist/OrphanedUnitsWindow.h"
 
 #include "tests/hostlink/HostLinkTestSupport.h"
-#include "tests/ui/QuestionAnswers.h"
+#include "tests/support/ScriptedPrompts.h"
 #include "ui/common/ListBox.h"
 #include "ui/unitlist/UnitListWindow.h"
 
@@ -18,7 +18,7 @@
 namespace {
 
 using namespace hostlinktest;
-using questionanswers::answerYesNo;
+using testsupport::ScriptedPrompts;
 
 class OrphanedUnits : public HostLinkTest {
 protected:
@@ -57,6 +57,7 @@ protected:
     }
 
     FakeHost host{FakeHost::Handshake::Ready};
+    ScriptedPrompts prompts;
 };
 
 TEST_F(OrphanedUnits, NothingIsOrphanedUntilThisConnectionsUnitListHasArrived)
@@ -81,10 +82,11 @@ TEST_F(OrphanedUnits, NothingIsOrphanedUntilThisConnectionsUnitListHasArrived)
     host.Drop();
     ASSERT_TRUE(waitUntil([&] { return host.Connections() == 2 && state() == QuenstarTargetModule::kReady; }));
     ASSERT_FALSE(IndexSupport::GetDatabaseByID(1)->isInQuenstar);
-    const auto asked = answerYesNo(true);
+    prompts.answerYesNo(true);
     w->DeleteButton()->click();
-    EXPECT_EQ(asked->prompt, QStringLiteral("Are you sure you wish to delete the stored data for 2 units?"));
-    EXPECT_TRUE(asked->windowModal);
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].text, QStringLiteral("Are you sure you wish to delete the stored data for 2 units?"));
+    EXPECT_EQ(prompts.asked[0].parentName, QStringLiteral("OrphanedUnitsWindow"));
     // Checked again right before deleting: kept, and said so.
     EXPECT_TRUE(stored(3));
     EXPECT_TRUE(stored(4));
@@ -111,14 +113,15 @@ TEST_F(OrphanedUnits, DeleteAsksOnceThenDeletesEveryListedUnitEvenUnselected)
     w->Listbox1()->selectRows({0});
 
     // No: nothing happens.
-    auto asked = answerYesNo(false);
+    prompts.answerYesNo(false);
     w->DeleteButton()->click();
-    EXPECT_TRUE(asked->shown);
+    EXPECT_EQ(prompts.asked.size(), 1u);
     EXPECT_TRUE(stored(3));
     EXPECT_EQ(OrphanedUnitsWindow::current(), w);
 
-    asked = answerYesNo(true);
+    prompts.answerYesNo(true);
     w->DeleteButton()->click();
+    EXPECT_EQ(prompts.unscripted, 0);
     EXPECT_FALSE(stored(3));
     EXPECT_FALSE(stored(4));
     EXPECT_TRUE(stored(1));
@@ -147,9 +150,9 @@ TEST_F(OrphanedUnits, RemovingRowsFromTheListKeepsTheirUnits)
     w->Listbox1()->selectRows({0});
     w->removeFromListButton()->click();
     EXPECT_TRUE(w->DeleteButton()->isEnabled());
-    const auto asked = answerYesNo(true);
+    prompts.answerYesNo(true);
     w->DeleteButton()->click();
-    EXPECT_EQ(asked->prompt, QStringLiteral("Are you sure you wish to delete the stored data for 0 units?"));
+    EXPECT_EQ(prompts.asked.back().text, QStringLiteral("Are you sure you wish to delete the stored data for 0 units?"));
     EXPECT_TRUE(stored(3));
     EXPECT_TRUE(stored(4));
 
@@ -162,6 +165,39 @@ TEST_F(OrphanedUnits, RemovingRowsFromTheListKeepsTheirUnits)
         w = OrphanedUnitsWindow::Show();
         w->grab().save(QDir(samplesFolder()).filePath(QStringLiteral("orphaned_units_no_host.png")));
     }
+}
+
+TEST_F(OrphanedUnits, WindowIsBuiltFromItsTableWithPixelFontsAndTabOrder)
+{
+    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show();
+    EXPECT_EQ(w->size(), QSize(456, 590));
+    struct Place {
+        QWidget* control;
+        QRect geometry;
+    };
+    const Place places[] = {
+        {w->Label1(), {20, 20, 416, 67}},          {w->CountLabel(), {20, 101, 416, 20}},
+        {w->Listbox1(), {20, 133, 416, 359}},      {w->removeFromListButton(), {20, 504, 143, 20}},
+        {w->refreshButton(), {20, 550, 143, 20}},  {w->CancelButton(), {200, 550, 80, 20}},
+        {w->DeleteButton(), {292, 550, 144, 20}},
+    };
+    for (const Place& p : places) {
+        EXPECT_EQ(p.control->geometry(), p.geometry) << p.control->objectName().toStdString();
+        EXPECT_GT(p.control->font().pixelSize(), 0) << p.control->objectName().toStdString();
+    }
+    EXPECT_TRUE(w->CountLabel()->font().bold());
+    // Tab order by the table's indexes: the list, Remove, Delete, Cancel,
+    // Refresh.
+    QStringList chain;
+    QWidget* at = w->Listbox1();
+    for (int i = 0; i < 5; ++i, at = at->nextInFocusChain()) {
+        while (at->focusPolicy() == Qt::NoFocus || at->parentWidget() != w)
+            at = at->nextInFocusChain();
+        chain << at->objectName();
+    }
+    EXPECT_EQ(chain, (QStringList{"Listbox1", "removeFromListButton", "DeleteButton", "CancelButton", "refreshButton"}));
+    // A name from the host is shown as it is, never read as markup.
+    EXPECT_EQ(w->Label1()->textFormat(), Qt::PlainText);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "ui/dialogs/AreYouSureDialog.h"
 
-#include "platform/Baton.h"
+#include "ui/common/ControlTable.h"
 #include "ui/dialogs/SheetModal.h"
 
 #include <QGroupBox>
@@ -9,38 +9,33 @@
 #include <QPointer>
 #include <QPushButton>
 
+const ui::ControlTable& AreYouSureDialog::Controls()
+{
+    using ui::ControlKind;
+    static const ui::ControlTable table{
+        {.name = "GroupBox1", .kind = ControlKind::GroupBox, .geometry = {20, 20, 352, 103}, .tabIndex = 3},
+        // A prompt may carry a unit name from the host: the label shows
+        // plain text, never markup.
+        {.name = "PromptText", .kind = ControlKind::MultiLabel, .parent = "GroupBox1", .geometry = {40, 29, 323, 42},
+         .text = "Are You Sure?", .tabIndex = 2, .textColor = Qt::black},
+        {.name = "CancelButton", .kind = ControlKind::PushButton, .parent = "GroupBox1",
+         .geometry = {187, 91, 80, 20}, .text = "Cancel", .tabIndex = 1, .role = ui::ButtonRole::Cancel},
+        {.name = "OKButton", .kind = ControlKind::PushButton, .parent = "GroupBox1", .geometry = {279, 91, 80, 20},
+         .text = "OK", .tabIndex = 0, .role = ui::ButtonRole::Default},
+    };
+    return table;
+}
+
 AreYouSureDialog::AreYouSureDialog(QWidget* parent) : QDialog(parent)
 {
+    setObjectName(QStringLiteral("AreYouSureDialog"));
     setWindowTitle(QStringLiteral("Untitled"));
     setFixedSize(kWidth, kHeight);
-    SheetModal::useSystemFont(*this);
-
-    mGroup = new QGroupBox(this);
-    mGroup->setObjectName(QStringLiteral("GroupBox1"));
-    mGroup->setGeometry(20, 20, 352, 103);
-
-    mPrompt = new QLabel(QStringLiteral("Are You Sure?"), this);
-    mPrompt->setObjectName(QStringLiteral("PromptText"));
-    mPrompt->setGeometry(40, 29, 323, 42);
-    mPrompt->setWordWrap(true);
-    mPrompt->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // A prompt may carry a unit name from the host: never read as markup.
-    mPrompt->setTextFormat(Qt::PlainText);
-    mPrompt->setTextInteractionFlags(Qt::NoTextInteraction);
-
-    mCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    mCancel->setObjectName(QStringLiteral("CancelButton"));
-    mCancel->setGeometry(187, 91, 80, 20);
-    mCancel->setAutoDefault(false);
-
-    mOK = new QPushButton(QStringLiteral("OK"), this);
-    mOK->setObjectName(QStringLiteral("OKButton"));
-    mOK->setGeometry(279, 91, 80, 20);
-    mOK->setDefault(true);
-
-    setTabOrder(mOK, mCancel);
-    setTabOrder(mCancel, mPrompt);
-    setTabOrder(mPrompt, mGroup);
+    ui::BuildControls(this, Controls());
+    mGroup = ui::Control<QGroupBox>(this, QStringLiteral("GroupBox1"));
+    mPrompt = ui::Control<QLabel>(this, QStringLiteral("PromptText"));
+    mCancel = ui::Control<QPushButton>(this, QStringLiteral("CancelButton"));
+    mOK = ui::Control<QPushButton>(this, QStringLiteral("OKButton"));
 
     connect(mOK, &QPushButton::clicked, this, [this] { OKButton_Action(); });
     connect(mCancel, &QPushButton::clicked, this, [this] { CancelButton_Action(); });
@@ -56,15 +51,6 @@ void AreYouSureDialog::CancelButton_Action()
 {
     MyReply = false;
     hide();
-}
-
-void AreYouSureDialog::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        mCancel->click();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void AreYouSureDialog::reject()

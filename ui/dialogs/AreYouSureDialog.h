@@ -4,6 +4,8 @@
 // and hides itself; the asking code reads MyReply and then closes it. One
 // dialog serves one question, so no answer carries over to the next.
 
+#include "ui/common/ControlTable.h"
+
 #include <QDialog>
 
 class QGroupBox;
@@ -30,8 +32,10 @@ public:
     // one): true for OK, false for Cancel or any other way of dismissing.
     static bool Ask(QWidget* parent, const QString& prompt);
 
+    // The sheet's controls.
+    static const ui::ControlTable& Controls();
+
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     // Closing by any other way than the buttons leaves MyReply as it is.
     void reject() override;
 

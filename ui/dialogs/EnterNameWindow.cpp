@@ -1,5 +1,6 @@
 #include "ui/dialogs/EnterNameWindow.h"
 
+#include "ui/common/ControlTable.h"
 #include "ui/dialogs/SheetModal.h"
 
 #include <QGroupBox>
@@ -9,41 +10,37 @@
 #include <QPointer>
 #include <QPushButton>
 
+const ui::ControlTable& EnterNameWindow::Controls()
+{
+    using ui::ControlKind;
+    static const ui::ControlTable table{
+        {.name = "PromptGroupbox", .kind = ControlKind::GroupBox, .geometry = {20, 20, 389, 112}, .text = kPrompt,
+         .tabIndex = 4},
+        {.name = "StaticText1", .kind = ControlKind::Label, .parent = "PromptGroupbox", .geometry = {40, 56, 55, 20},
+         .text = "Name:", .tabIndex = 1},
+        {.name = "EditField1", .kind = ControlKind::TextField, .parent = "PromptGroupbox",
+         .geometry = {107, 56, 282, 22}, .tabIndex = 0},
+        {.name = "CancelButton", .kind = ControlKind::PushButton, .parent = "PromptGroupbox",
+         .geometry = {217, 92, 80, 20}, .text = "Cancel", .tabIndex = 3, .role = ui::ButtonRole::Cancel},
+        {.name = "OKButton", .kind = ControlKind::PushButton, .parent = "PromptGroupbox",
+         .geometry = {309, 92, 80, 20}, .text = "OK", .tabIndex = 2, .role = ui::ButtonRole::Default},
+    };
+    return table;
+}
+
 EnterNameWindow::EnterNameWindow(QWidget* parent) : QDialog(parent)
 {
+    setObjectName(QStringLiteral("EnterNameWindow"));
     setWindowTitle(kPrompt);
     // No close box: OK and Cancel are the ways out.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(kWidth, kHeight);
-    SheetModal::useSystemFont(*this);
-
-    mGroup = new QGroupBox(kPrompt, this);
-    mGroup->setObjectName(QStringLiteral("PromptGroupbox"));
-    mGroup->setGeometry(20, 20, 389, 112);
-
-    mLabel = new QLabel(QStringLiteral("Name:"), this);
-    mLabel->setObjectName(QStringLiteral("StaticText1"));
-    mLabel->setGeometry(40, 56, 55, 20);
-    mLabel->setTextFormat(Qt::PlainText);
-
-    mField = new QLineEdit(this);
-    mField->setObjectName(QStringLiteral("EditField1"));
-    mField->setGeometry(107, 56, 282, 22);
-
-    mCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    mCancel->setObjectName(QStringLiteral("CancelButton"));
-    mCancel->setGeometry(217, 92, 80, 20);
-    mCancel->setAutoDefault(false);
-
-    mOK = new QPushButton(QStringLiteral("OK"), this);
-    mOK->setObjectName(QStringLiteral("OKButton"));
-    mOK->setGeometry(309, 92, 80, 20);
-    mOK->setDefault(true);
-
-    setTabOrder(mField, mLabel);
-    setTabOrder(mLabel, mOK);
-    setTabOrder(mOK, mCancel);
-    setTabOrder(mCancel, mGroup);
+    ui::BuildControls(this, Controls());
+    mGroup = ui::Control<QGroupBox>(this, QStringLiteral("PromptGroupbox"));
+    mLabel = ui::Control<QLabel>(this, QStringLiteral("StaticText1"));
+    mField = ui::Control<QLineEdit>(this, QStringLiteral("EditField1"));
+    mCancel = ui::Control<QPushButton>(this, QStringLiteral("CancelButton"));
+    mOK = ui::Control<QPushButton>(this, QStringLiteral("OKButton"));
 
     connect(mOK, &QPushButton::clicked, this, [this] { OKButton_Action(); });
     connect(mCancel, &QPushButton::clicked, this, [this] { CancelButton_Action(); });
@@ -59,15 +56,6 @@ void EnterNameWindow::CancelButton_Action()
 {
     ReturnValue = false;
     hide();
-}
-
-void EnterNameWindow::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        mCancel->click();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void EnterNameWindow::reject()

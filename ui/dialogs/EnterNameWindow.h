@@ -5,6 +5,8 @@
 // the field. The name is taken as typed: not trimmed, not checked, empty
 // and duplicate names included.
 
+#include "ui/common/ControlTable.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -38,8 +40,11 @@ public:
     // the typed name on OK, nothing on Cancel or any other dismissal.
     static std::optional<QString> Ask(QWidget* parent, const std::optional<QString>& currentName);
 
+    // The sheet's controls.
+    static const ui::ControlTable& Controls();
+
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    // Closing by any other way than the buttons leaves ReturnValue as it is.
     void reject() override;
 
 private:

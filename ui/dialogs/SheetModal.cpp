@@ -6,23 +6,12 @@
 
 namespace SheetModal {
 
-namespace {
-constexpr int kSystemFontPixels = 13;
-}
-
 void run(QDialog& dialog, QWidget* parent)
 {
     dialog.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     dialog.exec();
     // The nested loop let the baton go while it waited.
     Baton::Acquire();
-}
-
-void useSystemFont(QWidget& window)
-{
-    QFont font = window.font();
-    font.setPixelSize(kSystemFontPixels);
-    window.setFont(font);
 }
 
 }  // namespace SheetModal

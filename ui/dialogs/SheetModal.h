@@ -12,8 +12,4 @@ namespace SheetModal {
 // again.
 void run(QDialog& dialog, QWidget* parent);
 
-// The system font at its default size, in pixels so the sheets' fixed
-// geometry fits.
-void useSystemFont(QWidget& window);
-
 }  // namespace SheetModal

@@ -5,7 +5,8 @@
 #include "platform/Baton.h"
 #include "store/IndexSupport.h"
 #include "ui/common/ListBox.h"
-#include "ui/dialogs/AreYouSureDialog.h"
+#include "ui/common/ControlTable.h"
+#include "ui/common/Prompts.h"
 #include "ui/unitlist/UnitTag.h"
 
 #include <QCloseEvent>
@@ -19,8 +20,6 @@
 namespace {
 
 QPointer<OrphanedUnitsWindow> gWindow;
-
-constexpr int kSystemFontPixels = 13;
 
 }  // namespace
 
@@ -54,83 +53,57 @@ OrphanedUnitsWindow::OrphanedUnitsWindow() : QWidget(nullptr, Qt::Window)
     setWindowTitle(kTitle);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(kWidth, kHeight);
-    QFont font = this->font();
-    font.setPixelSize(kSystemFontPixels);
-    setFont(font);
+    setObjectName(QStringLiteral("OrphanedUnitsWindow"));
     makeControls();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
 
+const ui::ControlTable& OrphanedUnitsWindow::Controls()
+{
+    using ui::ControlKind;
+    static const ui::ControlTable table{
+        {.name = "Label1", .kind = ControlKind::MultiLabel, .geometry = {20, 20, 416, 67}, .text = kExplanation,
+         .tabIndex = 0, .fontPixels = kExplanationFontPixels, .textColor = Qt::black},
+        {.name = "CountLabel", .kind = ControlKind::Label, .geometry = {20, 101, 416, 20}, .text = "0 units found",
+         .tabIndex = 6, .bold = true, .textColor = Qt::black, .alignment = Qt::AlignCenter},
+        {.name = "Listbox1", .kind = ControlKind::Custom, .geometry = {20, 133, 416, 359}, .tabIndex = 1,
+         .make = [](QWidget* parent) -> QWidget* { return new ListBox(parent); }},
+        {.name = "removeFromListButton", .kind = ControlKind::PushButton, .geometry = {20, 504, 143, 20},
+         .text = "Remove From List", .enabled = false, .tabIndex = 2},
+        {.name = "refreshButton", .kind = ControlKind::PushButton, .geometry = {20, 550, 143, 20},
+         .text = "Refresh List", .tabIndex = 5},
+        {.name = "CancelButton", .kind = ControlKind::PushButton, .geometry = {200, 550, 80, 20}, .text = "Cancel",
+         .tabIndex = 4, .role = ui::ButtonRole::Cancel},
+        // No default button: Return deletes nothing.
+        {.name = "DeleteButton", .kind = ControlKind::PushButton, .geometry = {292, 550, 144, 20}, .text = "Delete",
+         .tabIndex = 3},
+    };
+    return table;
+}
+
 void OrphanedUnitsWindow::makeControls()
 {
-    mExplanation = new QLabel(kExplanation, this);
-    mExplanation->setObjectName(QStringLiteral("Label1"));
-    mExplanation->setGeometry(20, 20, 416, 67);
-    mExplanation->setWordWrap(true);
-    mExplanation->setTextFormat(Qt::PlainText);
-    mExplanation->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ui::BuildControls(this, Controls());
+    mExplanation = ui::Control<QLabel>(this, QStringLiteral("Label1"));
+    mCount = ui::Control<QLabel>(this, QStringLiteral("CountLabel"));
+    mList = ui::Control<ListBox>(this, QStringLiteral("Listbox1"));
+    mRemove = ui::Control<QPushButton>(this, QStringLiteral("removeFromListButton"));
+    mRefresh = ui::Control<QPushButton>(this, QStringLiteral("refreshButton"));
+    mCancel = ui::Control<QPushButton>(this, QStringLiteral("CancelButton"));
+    mDelete = ui::Control<QPushButton>(this, QStringLiteral("DeleteButton"));
 
-    mCount = new QLabel(QStringLiteral("0 units found"), this);
-    mCount->setObjectName(QStringLiteral("CountLabel"));
-    mCount->setGeometry(20, 101, 416, 20);
-    mCount->setAlignment(Qt::AlignCenter);
-    mCount->setTextFormat(Qt::PlainText);
-    QFont bold = mCount->font();
-    bold.setBold(true);
-    mCount->setFont(bold);
-
-    mList = new ListBox(this);
-    mList->setObjectName(QStringLiteral("Listbox1"));
-    mList->setGeometry(20, 133, 416, 359);
+    // Listbox1's open.
     mList->setColumns(1);
     mList->setColumnWidths(QStringLiteral("*"));
     mList->setMultipleSelection(true);
     mList->setHeading(0, QStringLiteral("Unit Name:"));
-
-    mRemove = new QPushButton(QStringLiteral("Remove From List"), this);
-    mRemove->setObjectName(QStringLiteral("removeFromListButton"));
-    mRemove->setGeometry(20, 504, 143, 20);
-    mRemove->setEnabled(false);
-
-    mRefresh = new QPushButton(QStringLiteral("Refresh List"), this);
-    mRefresh->setObjectName(QStringLiteral("refreshButton"));
-    mRefresh->setGeometry(20, 550, 143, 20);
-
-    mCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    mCancel->setObjectName(QStringLiteral("CancelButton"));
-    mCancel->setGeometry(200, 550, 80, 20);
-
-    mDelete = new QPushButton(QStringLiteral("Delete"), this);
-    mDelete->setObjectName(QStringLiteral("DeleteButton"));
-    mDelete->setGeometry(292, 550, 144, 20);
-
-    // No default button: Return deletes nothing.
-    for (QPushButton* button : {mRemove, mRefresh, mCancel, mDelete}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
-    setTabOrder(mExplanation, mList);
-    setTabOrder(mList, mRemove);
-    setTabOrder(mRemove, mDelete);
-    setTabOrder(mDelete, mCancel);
-    setTabOrder(mCancel, mRefresh);
-    setTabOrder(mRefresh, mCount);
 
     mList->hooks.selectionChange = [this] { mRemove->setEnabled(mList->selectedCount() > 0); };
     connect(mRemove, &QPushButton::clicked, this, [this] { removeFromListButton_Action(); });
     connect(mRefresh, &QPushButton::clicked, this, [this] { BuildList(); });
     connect(mCancel, &QPushButton::clicked, this, [this] { close(); });
     connect(mDelete, &QPushButton::clicked, this, [this] { DeleteButton_Action(); });
-}
-
-void OrphanedUnitsWindow::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        mCancel->click();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void OrphanedUnitsWindow::closeEvent(QCloseEvent* event)
@@ -182,7 +155,7 @@ void OrphanedUnitsWindow::DeleteButton_Action()
     const int rows = mList->rowCount();
     const QString prompt = QStringLiteral("Are you sure you wish to delete the stored data for ") +
                            QString::number(rows) + QStringLiteral(" units?");
-    if (!AreYouSureDialog::Ask(this, prompt))
+    if (!ui::Prompts::Current().askYesNo(this, prompt))
         return;
     for (int row = 0; row < rows; ++row) {
         const IndexSupport::UnitRef unit = unitFromTag(mList->cellTag(row, 0));

@@ -11,6 +11,8 @@
 //
 // At most one window exists; it shows itself when made.
 
+#include "ui/common/ControlTable.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -24,6 +26,9 @@ class OrphanedUnitsWindow : public QWidget {
 public:
     static constexpr int kWidth = 456;
     static constexpr int kHeight = 590;
+    // The explanation's four lines of the layout need a size below the
+    // system font's to fit its 67 pixels with the metric twin's widths.
+    static constexpr int kExplanationFontPixels = 12;
     static inline const QString kTitle = QStringLiteral("Manage Orphaned Units");
     static inline const QString kExplanation = QStringLiteral(
         "The following list of units are still stored in your Vemo database but they were not found in the most "
@@ -54,8 +59,10 @@ public:
 
     void BuildList();
 
+    // The window's controls.
+    static const ui::ControlTable& Controls();
+
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     // Closed, it is no longer the window Show() brings forward; nothing is
     // saved.
     void closeEvent(QCloseEvent* event) override;

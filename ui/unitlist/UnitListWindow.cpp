@@ -4,7 +4,9 @@
 #include "platform/NumberFormat.h"
 #include "store/IndexSupport.h"
 #include "store/UnitEvents.h"
+#include "ui/common/ControlTable.h"
 #include "ui/common/ListBox.h"
+#include "ui/common/MenuModel.h"
 #include "ui/unitlist/UnitLIstToolbar.h"
 #include "ui/unitlist/UnitTag.h"
 
@@ -34,10 +36,16 @@ UnitListWindow* UnitListWindow::gDatabaseListWindow()
     return gWindow.data();
 }
 
-UnitListWindow* UnitListWindow::ShowDatabaseListWindow()
+UnitListWindow* UnitListWindow::ShowDatabaseListWindow(ui::MenuModel* menus)
 {
     if (!gWindow) {
         auto* window = new UnitListWindow();
+        if (menus)
+            window->AddMenuHandlers(*menus);
+        // The list keeps its layout size below the menu bar and toolbar.
+        const QWidget* bar = window->menuWidget();
+        window->resize(kListWidth, kListHeight + window->mToolbar->sizeHint().height() +
+                                       (bar ? bar->sizeHint().height() : 0));
         // The window's open: the list is built, then sorted by name as a
         // press on the Name heading does.
         window->BuildList();
@@ -63,6 +71,17 @@ UnitListWindow::UnitListWindow()
 
 UnitListWindow::~UnitListWindow() = default;
 
+const ui::ControlTable& UnitListWindow::Controls()
+{
+    static const ui::ControlTable table{
+        // Locked to all four edges: it grows and shrinks with the window.
+        {.name = "UnitListbox", .kind = ui::ControlKind::Custom, .geometry = {0, 0, kListWidth, kListHeight},
+         .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge, .tabIndex = 0,
+         .fontPixels = ui::kSmallSystemFontPixels, .make = [](QWidget* parent) -> QWidget* { return new ListBox(parent); }},
+    };
+    return table;
+}
+
 void UnitListWindow::makeControls()
 {
     mToolbar = new UnitLIstToolbar(this);
@@ -70,11 +89,11 @@ void UnitListWindow::makeControls()
     addToolBar(mToolbar);
     mToolbar->Open([this](const QString& text) { UnitLIstToolbar1_DropDownMenuAction(text); });
 
-    mList = new ListBox(this);
-    mList->setObjectName(QStringLiteral("UnitListbox"));
-    QFont font = mList->font();
-    font.setPixelSize(11);
-    mList->setFont(font);
+    auto* content = new QWidget(this);
+    content->resize(kListWidth, kListHeight);
+    ui::BuildControls(content, Controls());
+    setCentralWidget(content);
+    mList = ui::Control<ListBox>(content, QStringLiteral("UnitListbox"));
     mList->setColumns(2);
     mList->setColumnWidths(QStringLiteral("*, 100"));
     mList->setMultipleSelection(true);
@@ -85,7 +104,6 @@ void UnitListWindow::makeControls()
     // UnitListbox_Open.
     mList->setHeading(0, QStringLiteral("Name"));
     mList->setHeading(1, QStringLiteral("Count"));
-    setCentralWidget(mList);
 
     ListBox::Hooks& h = mList->hooks;
     h.doubleClick = [this] { ShowSelectedDetailWindow(); };
@@ -101,8 +119,6 @@ void UnitListWindow::makeControls()
     };
     // The Database menu items follow the selection when the menu bar asks
     // the window which to enable; the selection change itself does nothing.
-
-    resize(kListWidth, kListHeight + mToolbar->sizeHint().height());
 }
 
 void UnitListWindow::listen()

@@ -16,6 +16,8 @@
 // build adds the row; afterwards only the Count text changes, so a new
 // name or setting shows after the next BuildList.
 
+#include "ui/common/ControlTable.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -28,6 +30,9 @@ class QPainter;
 class QKeyEvent;
 class UnitLIstToolbar;
 class cDatabase;
+namespace ui {
+class MenuModel;
+}
 
 class UnitListWindow : public QMainWindow {
     Q_OBJECT
@@ -42,8 +47,12 @@ public:
     // The one window, or null.
     static UnitListWindow* gDatabaseListWindow();
     // Shows the window, making it (list built and sorted by name) when
-    // there is none.
-    static UnitListWindow* ShowDatabaseListWindow();
+    // there is none; a new window registers its Database menu handlers
+    // with `menus` and gets its menu bar from it.
+    static UnitListWindow* ShowDatabaseListWindow(ui::MenuModel* menus = nullptr);
+
+    // The list's place in the window.
+    static const ui::ControlTable& Controls();
 
     ~UnitListWindow() override;
 
@@ -71,6 +80,18 @@ public:
     void UnitLIstToolbar1_DropDownMenuAction(const QString& rowText);
 
     // ---- Database menu commands (UnitListMenuCommands.cpp) ----
+    // The Database menu items this window answers, by item name.
+    static inline const QString kDisableSelectedMenuitem = QStringLiteral("DisableSelectedMenuitem");
+    static inline const QString kEnableSelectedMenu = QStringLiteral("EnableSelectedMenu");
+    static inline const QString kIgnoreOffsMenuitem = QStringLiteral("IgnoreOffsMenuitem");
+    static inline const QString kShowUnitDataFileMenuitem = QStringLiteral("ShowUnitDataFileMenuitem");
+    static inline const QString kStopIgnoringMenutem = QStringLiteral("StopIgnoringMenutem");
+    // Registers the five handlers and the window's enabling step, and
+    // gives the window its menu bar.
+    void AddMenuHandlers(ui::MenuModel& menus);
+    // Enables the selection commands while rows are selected and the
+    // reveal command for exactly one row.
+    void EnableMenuItems(ui::MenuModel& menus);
     bool _DisableSelectedMenuitem_Action();
     bool _EnableSelectedMenu_Action();
     bool _IgnoreOffsMenuitem_Action();
