@@ -7,6 +7,7 @@
 #include "platform/appleevents/AppleEventServer.h"
 #include "store/AppleScriptSupport.h"
 #include "store/StoreStartup.h"
+#include "ui/dialogs/SheetPrompts.h"
 
 #include <QCoreApplication>
 
@@ -18,6 +19,10 @@ void InstallSubsystems(App& app)
     StoreStartup::Install(app);
     HostLinkStartup::Install(app);
     AppleScriptSupport::Install(app);
+    // Every yes/no question and display name is asked with the program's
+    // own sheets.
+    static SheetPrompts sheets;
+    ui::Prompts::Install(&sheets);
 }
 
 std::unique_ptr<AppleEventServer> OpenScriptAccess(App& app)

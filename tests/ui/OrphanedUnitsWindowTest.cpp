@@ -63,6 +63,7 @@ protected:
 TEST_F(OrphanedUnits, NothingIsOrphanedUntilThisConnectionsUnitListHasArrived)
 {
     OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show();
+    EXPECT_FALSE(OrphanedUnitsWindow::anyOrphaned());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Manage Orphaned Units"));
     EXPECT_TRUE(listed(*w).isEmpty());
     EXPECT_EQ(w->Label1()->text(), OrphanedUnitsWindow::kNoUnitList);
@@ -71,6 +72,7 @@ TEST_F(OrphanedUnits, NothingIsOrphanedUntilThisConnectionsUnitListHasArrived)
 
     startLink(host);
     ASSERT_TRUE(waitForUnitList());
+    EXPECT_TRUE(OrphanedUnitsWindow::anyOrphaned());
     w->refreshButton()->click();
     EXPECT_EQ(listed(*w), (QStringList{"Old sensor", "Old switch"}));
     EXPECT_EQ(w->CountLabel()->text(), QStringLiteral("2 orphaned units found"));
@@ -82,6 +84,7 @@ TEST_F(OrphanedUnits, NothingIsOrphanedUntilThisConnectionsUnitListHasArrived)
     host.Drop();
     ASSERT_TRUE(waitUntil([&] { return host.Connections() == 2 && state() == QuenstarTargetModule::kReady; }));
     ASSERT_FALSE(IndexSupport::GetDatabaseByID(1)->isInQuenstar);
+    EXPECT_FALSE(OrphanedUnitsWindow::anyOrphaned());
     prompts.answerYesNo(true);
     w->DeleteButton()->click();
     ASSERT_EQ(prompts.asked.size(), 1u);

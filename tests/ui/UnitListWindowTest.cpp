@@ -14,12 +14,14 @@
 #include "tests/ui/CatalogueUnits.h"
 #include "ui/common/FileReveal.h"
 #include "ui/common/ListBox.h"
+#include "ui/common/MenuModel.h"
 #include "ui/unitlist/UnitLIstToolbar.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QImage>
 #include <QTemporaryDir>
@@ -315,6 +317,51 @@ TEST_F(UnitListWindowTest, DatabaseMenuCommandsAndRevealFollowTheSelection)
     select({2});
     EXPECT_TRUE(window._ShowUnitDataFileMenuitem_Action());
     EXPECT_EQ(revealed, QStringList{Globals::gDatabaseFolder.Child(cDatabase::DataFileName(2)).NativePath()});
+}
+
+TEST_F(UnitListWindowTest, DatabaseMenuItemsAreEnabledByTheSelectionAndDispatchedToTheWindow)
+{
+    addUnit(1, QStringLiteral("A"), 1);
+    addUnit(2, QStringLiteral("B"), 1);
+    ui::MenuModel menus;
+    ui::MenuItem* database = menus.addMenu({.name = "DatabaseMenu", .title = "Database"});
+    // As the menu bar defines them: the disable, enable and reveal items
+    // are not enabled by the bar itself.
+    database->append({.name = "DisableSelectedMenuitem", .title = "Disable Selected Units", .autoEnable = false});
+    database->append({.name = "EnableSelectedMenu", .title = "Enable Selected Units", .autoEnable = false});
+    database->append({.name = "IgnoreOffsMenuitem", .title = "Ignore Offs for Selected Units"});
+    database->append({.name = "StopIgnoringMenutem", .title = "Stop Ignoring Offs for Selected Units"});
+    database->append({.name = "ShowUnitDataFileMenuitem", .title = "Reveal Unit Datafile In Finder", .autoEnable = false});
+    UnitListWindow* window = UnitListWindow::ShowDatabaseListWindow(&menus);
+    list = window->UnitListbox();
+    menus.frontWindow = [window] { return window; };
+    EXPECT_NE(window->menuWidget(), nullptr);
+
+    auto enabled = [&] {
+        menus.enablingPass();
+        QString states;
+        for (const char* name : {"DisableSelectedMenuitem", "EnableSelectedMenu", "IgnoreOffsMenuitem",
+                                 "StopIgnoringMenutem", "ShowUnitDataFileMenuitem"})
+            states += menus.item(QString::fromLatin1(name)).enabled() ? QLatin1Char('1') : QLatin1Char('0');
+        return states;
+    };
+    EXPECT_EQ(enabled(), QStringLiteral("00110"));
+    select({1});
+    EXPECT_EQ(enabled(), QStringLiteral("11111"));
+    select({1, 2});
+    EXPECT_EQ(enabled(), QStringLiteral("11110"));
+
+    EXPECT_TRUE(menus.dispatch(QStringLiteral("disableselectedmenuitem")));
+    EXPECT_EQ(list->cell(rowOf(2), 0), QStringLiteral("B (disabled)"));
+    // With nothing selected the ignore items still run: nothing written.
+    list->selectRows({});
+    QFile::remove(Globals::gDatabaseFolder.Child(cDatabase::SettingsFileName(1)).NativePath());
+    EXPECT_TRUE(menus.dispatch(QStringLiteral("IgnoreOffsMenuitem")));
+    EXPECT_FALSE(savedSettings(1));
+    window->close();
+    QApplication::processEvents();
+    // Closed, the window no longer answers.
+    EXPECT_FALSE(menus.hasHandler(QStringLiteral("IgnoreOffsMenuitem")));
 }
 
 TEST_F(UnitListWindowTest, ReturnAndDoubleClickOpenEachSelectedUnitsDetailWindow)

@@ -15,9 +15,10 @@ const ui::ControlTable& AreYouSureDialog::Controls()
     static const ui::ControlTable table{
         {.name = "GroupBox1", .kind = ControlKind::GroupBox, .geometry = {20, 20, 352, 103}, .tabIndex = 3},
         // A prompt may carry a unit name from the host: the label shows
-        // plain text, never markup.
+        // plain text, never markup. The small system size lets
+        // three lines of a long prompt fit the label's fixed 42 pixels.
         {.name = "PromptText", .kind = ControlKind::MultiLabel, .parent = "GroupBox1", .geometry = {40, 29, 323, 42},
-         .text = "Are You Sure?", .tabIndex = 2, .textColor = Qt::black},
+         .text = "Are You Sure?", .tabIndex = 2, .fontPixels = ui::kSmallSystemFontPixels, .textColor = Qt::black},
         {.name = "CancelButton", .kind = ControlKind::PushButton, .parent = "GroupBox1",
          .geometry = {187, 91, 80, 20}, .text = "Cancel", .tabIndex = 1, .role = ui::ButtonRole::Cancel},
         {.name = "OKButton", .kind = ControlKind::PushButton, .parent = "GroupBox1", .geometry = {279, 91, 80, 20},

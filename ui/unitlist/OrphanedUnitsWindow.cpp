@@ -47,6 +47,18 @@ bool OrphanedUnitsWindow::isOrphaned(const cDatabase& unit)
     return IndexSupport::gUnitIndexByID->value(unit.UniqueID).get() == &unit;
 }
 
+bool OrphanedUnitsWindow::anyOrphaned()
+{
+    if (!QSSupport::UnitListArrivedOnThisConnection() || !IndexSupport::gUnitIndexByID)
+        return false;
+    for (qsizetype i = 0; i < IndexSupport::gUnitIndexByID->size(); ++i) {
+        const IndexSupport::UnitRef& unit = IndexSupport::gUnitIndexByID->valueAt(i);
+        if (unit && !unit->isInQuenstar)
+            return true;
+    }
+    return false;
+}
+
 OrphanedUnitsWindow::OrphanedUnitsWindow() : QWidget(nullptr, Qt::Window)
 {
     setAttribute(Qt::WA_DeleteOnClose);

@@ -48,6 +48,9 @@ public:
     // host's unit list has arrived over the current connection, and that
     // list did not mark it present.
     static bool isOrphaned(const cDatabase& unit);
+    // Whether any unit of the catalogue is orphaned: the enabling rule of
+    // the menu item that opens this window.
+    static bool anyOrphaned();
 
     ListBox* Listbox1() const { return mList; }
     QLabel* Label1() const { return mExplanation; }
