@@ -7,11 +7,21 @@
 #include "platform/appleevents/AppleEventServer.h"
 #include "store/AppleScriptSupport.h"
 #include "store/StoreStartup.h"
-#include "ui/dialogs/SheetPrompts.h"
+#include "ui/menus/MenusStartup.h"
+#include "ui/unitlist/UnitListStartup.h"
 
 #include <QCoreApplication>
 
 namespace CompositionRoot {
+
+namespace {
+// The one orderly quit, for the Quit command and the quit signals alike:
+// the event loop ends and main() runs App::Event_Close.
+void requestQuit()
+{
+    QCoreApplication::quit();
+}
+}  // namespace
 
 void InstallSubsystems(App& app)
 {
@@ -19,10 +29,8 @@ void InstallSubsystems(App& app)
     StoreStartup::Install(app);
     HostLinkStartup::Install(app);
     AppleScriptSupport::Install(app);
-    // Every yes/no question and display name is asked with the program's
-    // own sheets.
-    static SheetPrompts sheets;
-    ui::Prompts::Install(&sheets);
+    MenusStartup::Install(app, requestQuit);
+    UnitListStartup::Install();
 }
 
 std::unique_ptr<AppleEventServer> OpenScriptAccess(App& app)
@@ -34,7 +42,7 @@ std::unique_ptr<QuitSignals> InstallQuitSignals()
 {
     auto quitSignals = std::make_unique<QuitSignals>([](int number) {
         Globals::WriteLog(QStringLiteral("quit asked by signal ") + QString::number(number), Globals::kOrdinary);
-        QCoreApplication::quit();
+        requestQuit();
     });
     if (!quitSignals->Installed())
         Globals::WriteLog(QStringLiteral("cannot take quit signals: they will end the program without saving"),

@@ -66,6 +66,9 @@ public:
 
 private:
     Question record(Kind kind, QWidget* parent, const QString& text);
+    // GCC 12 takes a moved-from optional<QString> for uninitialized here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     template <class T>
     T next(std::deque<T>& queue, T fallback)
     {
@@ -77,6 +80,7 @@ private:
         queue.pop_front();
         return answer;
     }
+#pragma GCC diagnostic pop
 
     Prompts* m_previous = nullptr;
     std::deque<bool> m_yesNo;

@@ -71,6 +71,23 @@ TEST_F(MenuModelTest, CommandsGoToTheFrontWindowThenTheApplicationWhateverTheLet
     EXPECT_TRUE(calls.isEmpty());
 }
 
+TEST_F(MenuModelTest, ACommandWaitingForItsWindowStaysDisabledAndIsNeverRun)
+{
+    bool windowExists = false;
+    model.setAppHandler("AboutMenuitem", [&] { calls << "about"; return true; }, [&] { return windowExists; });
+    model.enablingPass();
+    EXPECT_FALSE(model.item("AboutMenuitem").enabled());
+    EXPECT_FALSE(model.dispatch("AboutMenuitem"));
+    windowExists = true;
+    model.enablingPass();
+    EXPECT_TRUE(model.item("AboutMenuitem").enabled());
+    EXPECT_TRUE(model.dispatch("AboutMenuitem"));
+    model.setAppHandler("AboutMenuitem", nullptr);
+    model.enablingPass();
+    EXPECT_FALSE(model.item("AboutMenuitem").enabled());
+    EXPECT_EQ(calls, QStringList{"about"});
+}
+
 TEST_F(MenuModelTest, EnablingPassFollowsHandlersAutoFlagsAndEnablers)
 {
     QWidget window;

@@ -256,7 +256,7 @@ TEST(ControlTable, AnchoredControlsFollowTheEdgesTheyKeep)
     });
     window.show();
     window.resize(652, 526);
-    QTest::qWaitFor([&] { return ui::Control<QWidget>(&window, "Count")->y() != 587; }, 2000);
+    (void)QTest::qWaitFor([&] { return ui::Control<QWidget>(&window, "Count")->y() != 587; }, 2000);
     EXPECT_EQ(ui::Control<QWidget>(&window, "TextArea1")->geometry(), QRect(0, 0, 652, 475));
     EXPECT_EQ(ui::Control<QWidget>(&window, "Count")->geometry(), QRect(20, 487, 123, 20));
     EXPECT_EQ(ui::Control<QWidget>(&window, "Go")->geometry(), QRect(500, 487, 123, 20));

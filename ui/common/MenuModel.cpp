@@ -412,12 +412,32 @@ const MenuModel::Handler* MenuModel::findHandler(const std::vector<std::pair<QSt
 
 void MenuModel::setAppHandler(const QString& name, Handler handler)
 {
-    for (auto& [registered, existing] : m_appHandlers)
-        if (sameName(registered, name)) {
-            existing = std::move(handler);
-            return;
-        }
+    setAppHandler(name, std::move(handler), {});
+}
+
+void MenuModel::setAppHandler(const QString& name, Handler handler, std::function<bool()> available)
+{
+    const auto drop = [&](auto& list) {
+        list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& e) { return sameName(e.first, name); }),
+                   list.end());
+    };
+    drop(m_appHandlers);
+    drop(m_appAvailable);
+    if (!handler)
+        return;
     m_appHandlers.emplace_back(name, std::move(handler));
+    if (available)
+        m_appAvailable.emplace_back(name, std::move(available));
+}
+
+bool MenuModel::appHandlerAvailable(const QString& name) const
+{
+    if (!findHandler(m_appHandlers, name))
+        return false;
+    for (const auto& [registered, available] : m_appAvailable)
+        if (sameName(registered, name))
+            return available();
+    return true;
 }
 
 void MenuModel::setWindowHandler(QWidget* window, const QString& name, Handler handler)
@@ -449,7 +469,7 @@ QWidget* MenuModel::front() const
 
 bool MenuModel::hasHandler(const QString& name) const
 {
-    if (findHandler(m_appHandlers, name))
+    if (appHandlerAvailable(name))
         return true;
     QWidget* window = front();
     for (const auto& w : m_windows)
@@ -471,8 +491,8 @@ bool MenuModel::dispatch(const QString& name)
             if (run())
                 return true;
         }
-    if (const Handler* handler = findHandler(m_appHandlers, name)) {
-        const Handler run = *handler;
+    if (appHandlerAvailable(name)) {
+        const Handler run = *findHandler(m_appHandlers, name);
         return run();
     }
     return false;

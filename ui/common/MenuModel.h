@@ -155,7 +155,12 @@ public:
     MenuItem& item(const QString& name) const;
 
     // Handlers. A window's handlers and enablers go when the window does.
+    // An empty handler removes the one registered under `name`.
     void setAppHandler(const QString& name, Handler handler);
+    // An application handler that counts only while `available` answers
+    // true: a command whose window or worker plugs in later stays disabled
+    // (and is never run) until it has.
+    void setAppHandler(const QString& name, Handler handler, std::function<bool()> available);
     void setWindowHandler(QWidget* window, const QString& name, Handler handler);
     void setAppEnabler(Enabler enabler);
     // The enabling handler of a window, or of a control that runs while it
@@ -199,6 +204,8 @@ private:
 
     std::vector<std::unique_ptr<MenuItem>> m_menus;
     std::vector<std::pair<QString, Handler>> m_appHandlers;
+    std::vector<std::pair<QString, std::function<bool()>>> m_appAvailable;
+    bool appHandlerAvailable(const QString& name) const;
     Enabler m_appEnabler;
     std::vector<std::unique_ptr<WindowHandlers>> m_windows;
     std::vector<QPointer<QMenuBar>> m_bars;

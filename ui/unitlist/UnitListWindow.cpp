@@ -7,6 +7,7 @@
 #include "ui/common/ControlTable.h"
 #include "ui/common/ListBox.h"
 #include "ui/common/MenuModel.h"
+#include "ui/menus/GlobalsWindows.h"
 #include "ui/unitlist/UnitLIstToolbar.h"
 #include "ui/unitlist/UnitTag.h"
 
@@ -18,8 +19,6 @@
 #include <cmath>
 
 namespace {
-
-QPointer<UnitListWindow> gWindow;
 
 const QColor kShading(0xDD, 0xDD, 0xDD);
 const QColor kUnreportedDot(0xFF, 0x66, 0x66);
@@ -33,29 +32,31 @@ QString countText(quint32 count, const QLocale& locale = QLocale::system())
 
 UnitListWindow* UnitListWindow::gDatabaseListWindow()
 {
-    return gWindow.data();
+    return qobject_cast<UnitListWindow*>(Globals::gDatabaseListWindow.data());
+}
+
+UnitListWindow* UnitListWindow::Make(ui::MenuModel* menus)
+{
+    auto* window = new UnitListWindow();
+    if (menus)
+        window->AddMenuHandlers(*menus);
+    // The list keeps its layout size below the menu bar and toolbar.
+    const QWidget* bar = window->menuWidget();
+    window->resize(kListWidth,
+                   kListHeight + window->mToolbar->sizeHint().height() + (bar ? bar->sizeHint().height() : 0));
+    // The window's open: the list is built, then sorted by name as a press
+    // on the Name heading does.
+    window->BuildList();
+    window->mList->pressHeader(0);
+    return window;
 }
 
 UnitListWindow* UnitListWindow::ShowDatabaseListWindow(ui::MenuModel* menus)
 {
-    if (!gWindow) {
-        auto* window = new UnitListWindow();
-        if (menus)
-            window->AddMenuHandlers(*menus);
-        // The list keeps its layout size below the menu bar and toolbar.
-        const QWidget* bar = window->menuWidget();
-        window->resize(kListWidth, kListHeight + window->mToolbar->sizeHint().height() +
-                                       (bar ? bar->sizeHint().height() : 0));
-        // The window's open: the list is built, then sorted by name as a
-        // press on the Name heading does.
-        window->BuildList();
-        window->mList->pressHeader(0);
-        gWindow = window;
-    }
-    gWindow->show();
-    gWindow->raise();
-    gWindow->activateWindow();
-    return gWindow.data();
+    if (!Globals::gDatabaseListWindow)
+        Globals::gDatabaseListWindow = Make(menus);
+    Globals::ShowDatabaseListWindow();
+    return gDatabaseListWindow();
 }
 
 UnitListWindow::UnitListWindow()
@@ -136,8 +137,8 @@ void UnitListWindow::listen()
 void UnitListWindow::closeEvent(QCloseEvent* event)
 {
     // Always closes, also at quit; later calls find no window.
-    if (gWindow == this)
-        gWindow = nullptr;
+    if (Globals::gDatabaseListWindow == this)
+        Globals::gDatabaseListWindow = nullptr;
     event->accept();
 }
 

@@ -6,7 +6,7 @@
 // the names, and sorting by either heading. Its toolbar and Database menu
 // commands change the settings of the selected units.
 //
-// At most one window exists; gDatabaseListWindow() is it, or null. The
+// At most one window exists: Globals::gDatabaseListWindow. The
 // window keeps itself current by listening to UnitEvents (counts,
 // deletions, re-keys, new units, the host's coming and going); nothing
 // below ui/ calls it.
@@ -44,11 +44,14 @@ public:
     // The record-count pattern of the Count column.
     static inline const QString kCountPattern = QStringLiteral("#,###,###,###,###");
 
-    // The one window, or null.
+    // The one window (Globals::gDatabaseListWindow), or null.
     static UnitListWindow* gDatabaseListWindow();
-    // Shows the window, making it (list built and sorted by name) when
-    // there is none; a new window registers its Database menu handlers
-    // with `menus` and gets its menu bar from it.
+    // A new window, hidden, its list built and sorted by name; it
+    // registers its Database menu handlers with `menus` and gets its menu
+    // bar from it. What Globals::ShowDatabaseListWindow makes.
+    static UnitListWindow* Make(ui::MenuModel* menus);
+    // Globals::ShowDatabaseListWindow, making the window with `menus` when
+    // there is none.
     static UnitListWindow* ShowDatabaseListWindow(ui::MenuModel* menus = nullptr);
 
     // The list's place in the window.

@@ -1,0 +1,401 @@
+// The menu bar as built, the application's commands and its enabling pass.
+
+#include "tests/ui/MenuTestSupport.h"
+
+#include "core/Log.h"
+#include "core/Preferences.h"
+#include "core/ProgramState.h"
+#include "store/IndexSupport.h"
+#include "ui/menus/MenuBar1.h"
+#include "ui/menus/memoryWindow.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Row {
+    const char* menu;
+    const char* name;
+    const char* title;
+    const char* shortcut;
+    bool autoEnable;
+};
+
+// Every item of the bar in its order.
+const std::vector<Row> kBar = {
+    {"FileMenu", "AboutMenuitem", "About Vemo...", "", true},
+    {"FileMenu", "VisitHomepageMenuitem", "Visit Homepage", "", true},
+    {"FileMenu", "NewGraphMenuitem", "New Graph", "Ctrl+N", true},
+    {"FileMenu", "FileNewGauge", "New Gauge", "Ctrl+Shift+N", false},
+    {"FileMenu", "RenameMenuitem", "Rename...", "", true},
+    {"FileMenu", "FileSave", "Save", "Ctrl+S", true},
+    {"FileMenu", "UntitledSeparator4", "-", "", true},
+    {"FileMenu", "CloseMenuitem", "Close", "Ctrl+W", true},
+    {"FileMenu", "UntitledSeparator0", "-", "", true},
+    {"FileMenu", "FileQuit", "&Quit", "Ctrl+Q", true},
+    {"EditMenu", "EditUndo", "&Undo", "Ctrl+Z", true},
+    {"EditMenu", "UntitledMenu1", "-", "", true},
+    {"EditMenu", "EditSelectAll", "Select &All", "Ctrl+A", true},
+    {"EditMenu", "EditCut", "Cu&t", "Ctrl+X", true},
+    {"EditMenu", "EditCopy", "&Copy", "Ctrl+C", true},
+    {"EditMenu", "EditPaste", "&Paste", "Ctrl+V", true},
+    {"EditMenu", "DuplicateMenuitem", "Duplicate", "Ctrl+D", true},
+    {"EditMenu", "UntitledMenu0", "-", "", true},
+    {"EditMenu", "EditClear", "&Delete", "", true},
+    {"ViewMenuParent", "ViewTab1MenuItem", "Switch to tab 1", "Ctrl+1", true},
+    {"ViewMenuParent", "ViewTab2Menuitem", "Switch to tab 2", "Ctrl+2", true},
+    {"ViewMenuParent", "ViewTab3Menuitem", "Switch to tab 3", "Ctrl+3", false},
+    {"GraphMenu", "EditGraphMenuitem", "Edit Graph", "Ctrl+E", true},
+    {"GraphMenu", "UntitledSeparator3", "-", "", true},
+    {"DatabaseMenu", "ListWindowMenuitem", "Show Database Window", "Ctrl+0", true},
+    {"DatabaseMenu", "UntitledSeparator", "-", "", true},
+    {"DatabaseMenu", "ReveaDatabaseInFinderMenuitem", "Reveal Database Folder In Finder", "", true},
+    {"DatabaseMenu", "ShowUnitDataFileMenuitem", "Reveal Unit Datafile In Finder", "", false},
+    {"DatabaseMenu", "DatabaseManageUnitsNoLongerinQuenstar", "Manage Units No Longer in Quenstar", "", false},
+    {"DatabaseMenu", "UntitledItem1", "-", "", true},
+    {"DatabaseMenu", "DisableSelectedMenuitem", "Disable Selected Units", "", false},
+    {"DatabaseMenu", "EnableSelectedMenu", "Enable Selected Units", "", false},
+    {"DatabaseMenu", "IgnoreOffsMenuitem", "Ignore Offs for Selected Units", "", true},
+    {"DatabaseMenu", "StopIgnoringMenutem", "Stop Ignoring Offs for Selected Units", "", true},
+    {"DatabaseMenu", "UntitledSeparator1", "-", "", true},
+    {"DatabaseMenu", "FileRepair", "Scan and Repair the Database", "", true},
+    {"DatabaseMenu", "ReapNowMenu", "Reap Old Records Now", "", false},
+    {"DatabaseMenu", "RebuildItem", "Rebuild All Indexes", "", true},
+    {"DatabaseMenu", "RebuildData", "Rebuild All Data", "", true},
+    {"WindowMenu", "MinimizeMenuitem", "Minimize", "Ctrl+M", true},
+    {"WindowMenu", "ZoomMenuitem", "Zoom", "Ctrl+/", true},
+    {"WindowMenu", "PreferencesMenuitem", "Preferences...", "", true},
+    {"DebugMenu", "LogCommandMenuitem", "Log Target Commands", "", true},
+    {"DebugMenu", "LogThreadTimesMenuitem", "Log Drawing Thread Execution Times", "", true},
+    {"DebugMenu", "MainThreadSemaphoreMenuitem", "Don't block the main thread for data access semaphores", "", true},
+    {"DebugMenu", "debugDutyCycleMenu", "Log Duty Cycle Calculations", "", true},
+    {"DebugMenu", "EditInvalidateLocalCache", "Invalidate Local Cache", "", true},
+    {"DebugMenu", "DebugAddDatapointsMenu", "Debug Adding Datapoints", "", true},
+    {"DebugMenu", "DebugMemoryWindow", "Show Memory Window", "", true},
+    {"DebugMenu", "DebugRebuildThreads", "Rebuild Rendering Threads", "", true},
+};
+
+// A fake rebuild progress window that records what it was told.
+struct FakeProgress : AppMenuCommands::RebuildProgress {
+    QStringList* calls;
+    explicit FakeProgress(QStringList* c) : calls(c) {}
+    void setMaximum(qint64 m) override { *calls << QStringLiteral("max %1").arg(m); }
+    void setValue(qint64 v) override { *calls << QStringLiteral("value %1").arg(v); }
+    void setStatus(const QString& t) override { *calls << t; }
+    void close() override { *calls << QStringLiteral("close"); }
+};
+
+QStringList enabledTitles(const MenuBar1& bar)
+{
+    QStringList titles;
+    for (int m = 0; m < bar.menuCount(); ++m) {
+        const ui::MenuItem* menu = bar.menuAt(m);
+        if (!menu->visible())
+            continue;
+        for (int i = 0; i < menu->count(); ++i)
+            if (menu->child(i)->enabled() && menu->child(i)->visible())
+                titles << menu->child(i)->displayTitle();
+    }
+    return titles;
+}
+
+}  // namespace
+
+class MenuBarTest : public MenuTest {
+protected:
+    void SetUp() override
+    {
+        MenuTest::SetUp();
+        AppMenuCommands::Install(bar);
+        bar.frontWindow = [this] { return front; };
+    }
+    // Every later subsystem present, none busy.
+    void linkEverything()
+    {
+        auto& l = AppMenuCommands::links();
+        l.newGraph = [this] { calls << "new graph"; };
+        l.newGauge = [this] { calls << "new gauge"; };
+        l.showOrphanedUnits = [this] { calls << "orphans"; };
+        l.showPreferences = [this] { calls << "preferences"; };
+        l.reapRunning = [this] { return reapRunning; };
+        l.startReap = [this] { calls << "reap"; };
+        l.verifyRunning = [this] { return verifyRunning; };
+        l.startRebuildAllData = [this] { calls << "rebuild data"; };
+        l.showRebuildProgress = [this] { return std::make_unique<FakeProgress>(&calls); };
+        l.resetRedrawThreads = [this] { calls << "reset threads"; };
+        l.quit = [this] { calls << "quit"; };
+        Globals::SetUnitListWindowMaker([] { return new QWidget; });
+    }
+
+    MenuBar1 bar;
+    QWidget* front = nullptr;
+    QStringList calls;
+    bool reapRunning = false;
+    bool verifyRunning = false;
+};
+
+TEST_F(MenuBarTest, EveryItemIsBuiltWithItsNameTitleShortcutAndFlags)
+{
+    const QStringList menus = {"FileMenu", "EditMenu", "ViewMenuParent", "GraphMenu",
+                               "DatabaseMenu", "WindowMenu", "DebugMenu"};
+    const QStringList menuTitles = {"&File", "&Edit", "View", "Graphs", "Database", "Windows", "Debug"};
+    ASSERT_EQ(bar.menuCount(), menus.size());
+    size_t row = 0;
+    for (int m = 0; m < bar.menuCount(); ++m) {
+        const ui::MenuItem* menu = bar.menuAt(m);
+        EXPECT_EQ(menu->name(), menus[m]);
+        EXPECT_EQ(menu->title(), menuTitles[m]);
+        EXPECT_EQ(menu->visible(), menus[m] != "DebugMenu") << "only the Debug menu is built hidden";
+        for (int i = 0; i < menu->count(); ++i, ++row) {
+            ASSERT_LT(row, kBar.size());
+            const Row& expected = kBar[row];
+            const ui::MenuItem* item = menu->child(i);
+            SCOPED_TRACE(expected.name);
+            EXPECT_EQ(menus[m], expected.menu);
+            EXPECT_EQ(item->name(), expected.name);
+            EXPECT_EQ(item->title(), expected.title);
+            EXPECT_EQ(item->shortcut().toString(QKeySequence::PortableText), expected.shortcut);
+            EXPECT_EQ(item->autoEnable(), expected.autoEnable);
+            EXPECT_TRUE(item->visible());
+            EXPECT_EQ(item->enabled(), expected.autoEnable && !item->isSeparator()) << "state as built";
+        }
+    }
+    EXPECT_EQ(row, kBar.size());
+    EXPECT_EQ(&bar.DebugMenuItem(), bar.menuAt(bar.menuCount() - 1));
+    EXPECT_EQ(bar.item("FileQuit").action()->menuRole(), QAction::QuitRole);
+    EXPECT_EQ(bar.item("PreferencesMenuitem").action()->menuRole(), QAction::PreferencesRole);
+    EXPECT_EQ(bar.item("AboutMenuitem").action()->menuRole(), QAction::AboutRole);
+}
+
+TEST_F(MenuBarTest, WithNoWindowOnlyTheApplicationsCommandsAreEnabled)
+{
+    linkEverything();
+    bar.enablingPass();
+    EXPECT_EQ(enabledTitles(bar),
+              (QStringList{"About Vemo...", "Visit Homepage", "New Graph", "New Gauge", "Quit", "Show Database Window",
+                           "Reveal Database Folder In Finder", "Scan and Repair the Database",
+                           "Reap old database records now", "Rebuild All Indexes", "Rebuild All Data",
+                           "Preferences..."}));
+
+    bar.DebugMenuItem().setVisible(true);
+    bar.enablingPass();
+    EXPECT_EQ(enabledTitles(bar).mid(12),
+              (QStringList{"Log Target Commands", "Log Drawing Thread Execution Times",
+                           "Don't block the main thread for data access semaphores", "Show Memory Window",
+                           "Rebuild Rendering Threads"}));
+    EXPECT_TRUE(bar.item("MainThreadSemaphoreMenuitem").checked()) << "\"blockmain\" is off by default";
+    EXPECT_FALSE(bar.item("debugDutyCycleMenu").enabled());
+}
+
+TEST_F(MenuBarTest, CommandsWhoseWindowsAreNotInTheProgramStayDisabled)
+{
+    bar.DebugMenuItem().setVisible(true);
+    bar.enablingPass();
+    EXPECT_EQ(enabledTitles(bar),
+              (QStringList{"About Vemo...", "Visit Homepage", "Quit", "Reveal Database Folder In Finder",
+                           "Scan and Repair the Database", "Log Target Commands",
+                           "Log Drawing Thread Execution Times",
+                           "Don't block the main thread for data access semaphores", "Show Memory Window"}));
+    EXPECT_EQ(bar.item("ReapNowMenu").displayTitle(), "Reap old database records now");
+    EXPECT_FALSE(bar.dispatch("NewGraphMenuitem"));
+    EXPECT_FALSE(bar.dispatch("ReapNowMenu"));
+}
+
+TEST_F(MenuBarTest, TheReapItemSaysWhetherAReapRuns)
+{
+    linkEverything();
+    reapRunning = true;
+    bar.enablingPass();
+    EXPECT_EQ(bar.item("ReapNowMenu").displayTitle(), "(database reap already running)");
+    EXPECT_FALSE(bar.item("ReapNowMenu").enabled());
+    // Chosen anyway (a shortcut-less item reached by name): refused with a message.
+    EXPECT_TRUE(bar.dispatch("ReapNowMenu"));
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].text, "A background reap process is already running");
+    EXPECT_FALSE(calls.contains("reap"));
+
+    reapRunning = false;
+    bar.enablingPass();
+    EXPECT_EQ(bar.item("ReapNowMenu").displayTitle(), "Reap old database records now");
+    EXPECT_TRUE(bar.item("ReapNowMenu").enabled());
+    EXPECT_TRUE(bar.dispatch("ReapNowMenu"));
+    EXPECT_TRUE(calls.contains("reap"));
+
+    verifyRunning = true;
+    EXPECT_TRUE(bar.dispatch("RebuildData"));
+    EXPECT_EQ(prompts.asked.back().text, "it seems a verify or rebuild thread is already running.");
+    EXPECT_FALSE(calls.contains("rebuild data"));
+}
+
+TEST_F(MenuBarTest, OneUnitTheHostNoLongerReportsEnablesManageUnits)
+{
+    linkEverything();
+    QTemporaryDir folder;
+    testsupport::useEmptyDatabaseIn(folder.path());
+    bar.enablingPass();
+    EXPECT_FALSE(bar.item("DatabaseManageUnitsNoLongerinQuenstar").enabled()) << "no units";
+
+    auto porch = IndexSupport::MakeNewDatabaseWithName("Porch", 11);
+    auto deck = IndexSupport::MakeNewDatabaseWithName("Deck", 12);
+    porch->isInQuenstar = true;
+    deck->isInQuenstar = true;
+    bar.enablingPass();
+    EXPECT_FALSE(bar.item("DatabaseManageUnitsNoLongerinQuenstar").enabled()) << "all reported";
+    deck->isInQuenstar = false;
+    bar.enablingPass();
+    EXPECT_TRUE(bar.item("DatabaseManageUnitsNoLongerinQuenstar").enabled());
+    EXPECT_TRUE(bar.dispatch("DatabaseManageUnitsNoLongerinQuenstar"));
+    EXPECT_EQ(calls, QStringList{"orphans"});
+}
+
+// Each kind of window registers its own names; the pass enables exactly those
+// (plus the application's) and the window's enabler has the last word.
+TEST_F(MenuBarTest, EnablingFollowsTheFrontWindowsKind)
+{
+    linkEverything();
+    struct Kind {
+        const char* window;
+        QStringList names;
+        QStringList enabledByEnabler;
+        QStringList expectEnabled;
+        QStringList expectDisabled;
+    };
+    const std::vector<Kind> kinds = {
+        {"GraphWindow",
+         {"CloseMenuitem", "DebugAddDatapointsMenu", "duplicateMenuitem", "EditClear", "editCopy", "EditGraphMenuitem",
+          "EditInvalidateLocalCache", "FileSave", "MinimizeMenuitem", "RenameMenuitem", "ZoomMenuitem"},
+         {},
+         {"CloseMenuitem", "DuplicateMenuitem", "EditCopy", "EditGraphMenuitem", "ZoomMenuitem", "RenameMenuitem"},
+         {"ViewTab1MenuItem", "IgnoreOffsMenuitem"}},
+        {"UnitListWindow",
+         {"DisableSelectedMenuitem", "EnableSelectedMenu", "IgnoreOffsMenuitem", "ShowUnitDataFileMenuitem",
+          "StopIgnoringMenutem"},
+         {"EnableSelectedMenu", "DisableSelectedMenuitem"},
+         {"IgnoreOffsMenuitem", "StopIgnoringMenutem", "EnableSelectedMenu", "DisableSelectedMenuitem"},
+         {"CloseMenuitem", "MinimizeMenuitem", "ZoomMenuitem", "ShowUnitDataFileMenuitem"}},
+        {"GraphSetupWindow",
+         {"CloseMenuitem", "duplicateMenuitem", "FileSave", "RenameMenuitem", "ViewTab1MenuItem", "ViewTab2Menuitem",
+          "ViewTab3Menuitem"},
+         {"ViewTab3Menuitem"},
+         {"ViewTab1MenuItem", "ViewTab2Menuitem", "ViewTab3Menuitem", "FileSave"},
+         {"EditGraphMenuitem", "MinimizeMenuitem"}},
+        {"PreferencesWindow", {}, {}, {"AboutMenuitem", "PreferencesMenuitem"}, {"CloseMenuitem", "FileSave"}},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.window);
+        QWidget window;
+        window.setObjectName(kind.window);
+        for (const QString& name : kind.names)
+            bar.setWindowHandler(&window, name, [] { return true; });
+        bar.setEnabler(&window, [&] {
+            for (const QString& name : kind.enabledByEnabler)
+                bar.item(name).setEnabled(true);
+        });
+        front = &window;
+        bar.enablingPass();
+        for (const QString& name : kind.expectEnabled)
+            EXPECT_TRUE(bar.item(name).enabled()) << name.toStdString();
+        for (const QString& name : kind.expectDisabled)
+            EXPECT_FALSE(bar.item(name).enabled()) << name.toStdString();
+        front = nullptr;
+    }
+}
+
+TEST_F(MenuBarTest, DebugSwitchesToggleLogAndSaveBlockmain)
+{
+    EXPECT_TRUE(bar.dispatch("LogCommandMenuitem"));
+    EXPECT_TRUE(Globals::LogTargetCommands);
+    EXPECT_TRUE(bar.dispatch("logcommandmenuitem"));
+    EXPECT_FALSE(Globals::LogTargetCommands);
+    EXPECT_TRUE(log.contains("Detailed logging of Quenstar Target Commands is ACTIVE."));
+    EXPECT_TRUE(log.contains("disable logging of detailed target commands."));
+
+    EXPECT_TRUE(bar.dispatch("LogThreadTimesMenuitem"));
+    bar.enablingPass();
+    EXPECT_TRUE(bar.item("LogThreadTimesMenuitem").checked());
+
+    QTemporaryDir folder;
+    Globals::PrefFolder = FolderItem(folder.path()).Child("Preferences");
+    Globals::PrefRoot = std::make_shared<CXML>();
+    EXPECT_TRUE(bar.dispatch("MainThreadSemaphoreMenuitem"));
+    EXPECT_TRUE(Globals::gDebugBlockMainThread);
+    bar.enablingPass();
+    EXPECT_FALSE(bar.item("MainThreadSemaphoreMenuitem").checked());
+    CXML reread;
+    ASSERT_EQ(reread.loadFromFile(Globals::PrefFolder), CXMLLoadResult::Read) << "saved at once";
+    EXPECT_TRUE(reread.getBooleanValue("blockmain", false));
+}
+
+TEST_F(MenuBarTest, RebuildAllIndexesWithNoUnitsOpensAndClosesItsWindow)
+{
+    linkEverything();
+    QTemporaryDir folder;
+    testsupport::useEmptyDatabaseIn(folder.path());
+    EXPECT_TRUE(bar.dispatch("RebuildItem"));
+    EXPECT_EQ(calls, (QStringList{"max 0", "close"}));
+    EXPECT_TRUE(log.contains("Rebuilding indexes on 0 databases..."));
+    EXPECT_TRUE(log.contains("finished rebuilding all indexes..."));
+
+    calls.clear();
+    IndexSupport::MakeNewDatabaseWithName("Porch", 11);
+    EXPECT_TRUE(bar.dispatch("RebuildItem"));
+    EXPECT_EQ(calls, (QStringList{"max 1", "Reindex: Porch", "value 1", "close"}));
+}
+
+TEST_F(MenuBarTest, ApplicationCommandsReachTheirWindowsAndServices)
+{
+    linkEverything();
+    QTemporaryDir folder;
+    Globals::gDatabaseFolder = FolderItem(folder.path());
+    for (const char* name : {"NewGraphMenuitem", "FileNewGauge", "PreferencesMenuitem", "DebugRebuildThreads",
+                             "FileQuit", "ReveaDatabaseInFinderMenuitem", "VisitHomepageMenuitem"})
+        EXPECT_TRUE(bar.dispatch(name)) << name;
+    EXPECT_EQ(calls, (QStringList{"new graph", "new gauge", "preferences", "reset threads", "quit"}));
+    EXPECT_EQ(revealed, QStringList{folder.path()});
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].endsWith("/doku.php/vemo"));
+
+    // Show Database Window makes the unit list once and shows it again after.
+    int made = 0;
+    Globals::SetUnitListWindowMaker([&] {
+        ++made;
+        return new QWidget;
+    });
+    EXPECT_TRUE(bar.dispatch("ListWindowMenuitem"));
+    EXPECT_TRUE(bar.dispatch("ListWindowMenuitem"));
+    EXPECT_EQ(made, 1);
+    EXPECT_TRUE(Globals::gDatabaseListWindow->isVisible());
+}
+
+TEST_F(MenuBarTest, ShowMemoryWindowKeepsOneWindowUntilItCloses)
+{
+    EXPECT_TRUE(bar.dispatch("DebugMemoryWindow"));
+    QPointer<memoryWindow> first = Globals::MemDebugWindow;
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(bar.dispatch("DebugMemoryWindow"));
+    EXPECT_EQ(Globals::MemDebugWindow, first);
+    first->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(Globals::MemDebugWindow);
+    EXPECT_TRUE(bar.dispatch("DebugMemoryWindow"));
+    EXPECT_TRUE(Globals::MemDebugWindow);
+    EXPECT_NE(Globals::MemDebugWindow.data(), first.data());
+}
+
+TEST_F(MenuBarTest, EveryWindowShowsTheSameItemsInItsOwnBar)
+{
+    QMainWindow one, two;
+    bar.installOn(&one);
+    bar.installOn(&two);
+    bar.item("ReapNowMenu").setTitle("(database reap already running)");
+    for (QMainWindow* w : {&one, &two}) {
+        ASSERT_EQ(w->menuBar()->actions().size(), 7);
+        EXPECT_FALSE(w->menuBar()->actions().last()->isVisible()) << "Debug hidden";
+    }
+    bar.DebugMenuItem().setVisible(true);
+    EXPECT_TRUE(two.menuBar()->actions().last()->isVisible());
+    EXPECT_EQ(one.menuBar()->actions()[4]->menu(), two.menuBar()->actions()[4]->menu());
+}

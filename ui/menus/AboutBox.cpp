@@ -1,0 +1,145 @@
+#include "ui/menus/AboutBox.h"
+
+#include "core/ProgramVersion.h"
+#include "ui/common/ControlTable.h"
+#include "ui/common/DesktopServices.h"
+#include "ui/menus/MenuBar1.h"
+#include "ui/menus/VemoIcon.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+
+using ui::ControlKind;
+
+namespace {
+
+QPointer<AboutBox> gAboutBox;
+
+// The icon canvas: asks for the icon at every paint, so a picture that could
+// not be loaded is tried again at the next one.
+class IconCanvas : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const QImage icon = ui::VemoIcon();
+        if (icon.isNull())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRect(0, 0, 64, 64), icon, QRect(0, 0, 128, 128));
+    }
+};
+
+const QString kCredit = QStringLiteral(
+    "Records and graphs home-automation history.\nMade by Pellwick.");
+
+}  // namespace
+
+AboutBox* AboutBox::Shared()
+{
+    if (!gAboutBox)
+        gAboutBox = new AboutBox;
+    return gAboutBox;
+}
+
+QString AboutBox::VersionText(const QString& shortVersion, int nonReleaseVersion)
+{
+    return QStringLiteral("Version: ") + shortVersion + QStringLiteral("(build ") + QString::number(nonReleaseVersion)
+           + QLatin1Char(')');
+}
+
+QPoint AboutBox::CentredTopLeft(const QSize& screen, const QSize& content)
+{
+    return QPoint(screen.width() / 2 - content.width() / 2, screen.height() / 2 - content.height() / 2);
+}
+
+AboutBox::AboutBox()
+{
+    setObjectName(QStringLiteral("AboutBox"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("About: Vemo"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+    auto* content = new QWidget(this);
+    content->setObjectName(QStringLiteral("AboutBoxContent"));
+    content->setFixedSize(kWidth, kHeight);
+    setCentralWidget(content);
+    CreateControls();
+    AddMenuHandlers();
+    MenuBar1::Instance().installOn(this);
+    setFixedSize(sizeHint());
+    Event_Open();
+    show();
+}
+
+void AboutBox::CreateControls()
+{
+    const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
+    const QColor linkBlue(0, 0, 255);
+    ui::BuildControls(centralWidget(), {
+        {.name = "Canvas1", .kind = ControlKind::Custom, .geometry = {118, 55, 64, 64},
+         .make = [](QWidget* parent) { return new IconCanvas(parent); }},
+        {.name = "StaticText1", .geometry = {20, 13, 260, 40}, .text = "Vemo", .fontPixels = 28, .bold = true,
+         .italic = true, .textColor = Qt::black, .alignment = centred},
+        {.name = "StaticText2", .kind = ControlKind::MultiLabel, .geometry = {20, 173, 260, 24}, .text = kCredit,
+         .fontPixels = 10, .textColor = Qt::black, .alignment = Qt::AlignHCenter},
+        {.name = "VersionText", .geometry = {20, 141, 260, 20}, .text = "Version:", .textColor = Qt::black,
+         .alignment = centred},
+        {.name = "PellwickLinkLabel", .geometry = {20, 201, 260, 16}, .text = kPellwickAddress, .fontPixels = 10,
+         .underline = true, .textColor = linkBlue, .alignment = centred},
+        {.name = "tremsolLinkLabel", .geometry = {20, 215, 260, 16}, .text = kTremsolAddress, .fontPixels = 10,
+         .underline = true, .textColor = linkBlue, .alignment = centred},
+    });
+    // VersionText_Open
+    ui::Control<QLabel>(this, QStringLiteral("VersionText"))
+        ->setText(VersionText(QString::fromLatin1(ProgramVersion::kText), ProgramVersion::kPatch));
+    for (const char* link : {"PellwickLinkLabel", "tremsolLinkLabel"}) {
+        auto* label = ui::Control<QLabel>(this, QString::fromLatin1(link));
+        label->setCursor(Qt::PointingHandCursor);
+        label->installEventFilter(this);
+    }
+}
+
+void AboutBox::AddMenuHandlers()
+{
+    MenuBar1::Instance().setWindowHandler(this, QStringLiteral("CloseMenuitem"), [this] {
+        close();
+        return true;
+    });
+}
+
+void AboutBox::Event_Open()
+{
+    const QScreen* main = QGuiApplication::primaryScreen();
+    if (!main)
+        return;
+    // The content is what is centred; the window's own bar sits above it.
+    const QPoint content = CentredTopLeft(main->geometry().size(), QSize(kWidth, kHeight));
+    move(content - centralWidget()->pos());
+}
+
+void AboutBox::mousePressEvent(QMouseEvent* event)
+{
+    // A press on the background (or on a label that does not take presses)
+    // closes the box.
+    event->accept();
+    close();
+}
+
+bool AboutBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        if (auto* label = qobject_cast<QLabel*>(watched)) {
+            // The address the label shows is the one opened; the box stays.
+            ui::OpenWebAddress(label->text());
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

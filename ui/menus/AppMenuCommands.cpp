@@ -1,0 +1,220 @@
+#include "ui/menus/AppMenuCommands.h"
+
+#include "core/Log.h"
+#include "core/Preferences.h"
+#include "core/ProgramState.h"
+#include "core/CXMLErrors.h"
+#include "core/RuntimeException.h"
+#include "platform/Baton.h"
+#include "store/IndexSupport.h"
+#include "ui/common/DesktopServices.h"
+#include "ui/common/Prompts.h"
+#include "ui/menus/AboutBox.h"
+#include "ui/menus/GlobalsWindows.h"
+#include "ui/menus/MenuBar1.h"
+#include "ui/menus/memoryWindow.h"
+
+#include <QCoreApplication>
+
+using namespace Globals;
+
+namespace AppMenuCommands {
+
+Links& links()
+{
+    static Links theLinks;
+    return theLinks;
+}
+
+namespace {
+
+void bringForward(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+// A command that runs a link: available only while the link is there.
+template <class Link>
+void linked(MenuBar1& bar, const char* name, Link Links::*link, std::function<bool()> run)
+{
+    bar.setAppHandler(QString::fromLatin1(name), std::move(run), [link] { return bool(links().*link); });
+}
+
+bool anyUnitUnreported()
+{
+    if (!IndexSupport::gUnitIndexByID)
+        return false;
+    // The catalogue's key order; the walk stops at the first unit the host
+    // does not report.
+    for (const auto& [id, unit] : IndexSupport::gUnitIndexByID->entries()) {
+        const bool unreported = unit && !unit->isInQuenstar;
+        YieldToNextThread();
+        if (unreported)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void Install(MenuBar1& bar)
+{
+    bar.setAppHandler(QStringLiteral("AboutMenuitem"), [] {
+        bringForward(AboutBox::Shared());
+        return true;
+    });
+    bar.setAppHandler(QStringLiteral("VisitHomepageMenuitem"), [] {
+        ui::OpenWebAddress(kHomepage);
+        return true;
+    });
+    linked(bar, "NewGraphMenuitem", &Links::newGraph, [] {
+        links().newGraph();
+        return true;
+    });
+    linked(bar, "FileNewGauge", &Links::newGauge, [] {
+        links().newGauge();
+        return true;
+    });
+    bar.setAppHandler(
+        QStringLiteral("ListWindowMenuitem"),
+        [] {
+            ShowDatabaseListWindow();
+            return true;
+        },
+        [] { return HasUnitListWindowMaker(); });
+    bar.setAppHandler(QStringLiteral("ReveaDatabaseInFinderMenuitem"), [] {
+        ui::RevealInFileManager(gDatabaseFolder.NativePath());
+        return true;
+    });
+    linked(bar, "DatabaseManageUnitsNoLongerinQuenstar", &Links::showOrphanedUnits, [] {
+        links().showOrphanedUnits();
+        return true;
+    });
+    bar.setAppHandler(QStringLiteral("FileRepair"), [] {
+        IndexSupport::ValidateAndRebuild();
+        return true;
+    });
+    bar.setAppHandler(
+        QStringLiteral("ReapNowMenu"),
+        [] {
+            if (links().reapRunning()) {
+                ui::Prompts::Current().showMessage(nullptr, kReapRunningMessage);
+                return true;
+            }
+            links().startReap();
+            return true;
+        },
+        [] { return links().reapRunning && links().startReap; });
+    linked(bar, "RebuildItem", &Links::showRebuildProgress, [] {
+        RebuildAllIndexes();
+        return true;
+    });
+    bar.setAppHandler(
+        QStringLiteral("RebuildData"),
+        [] {
+            if (links().verifyRunning()) {
+                ui::Prompts::Current().showMessage(nullptr, kRebuildRunningMessage);
+                return true;
+            }
+            links().startRebuildAllData();
+            return true;
+        },
+        [] { return links().verifyRunning && links().startRebuildAllData; });
+    linked(bar, "PreferencesMenuitem", &Links::showPreferences, [] {
+        links().showPreferences();
+        return true;
+    });
+    bar.setAppHandler(QStringLiteral("LogCommandMenuitem"), [] {
+        LogTargetCommands = !LogTargetCommands;
+        WriteLog(LogTargetCommands ? QStringLiteral("Detailed logging of Quenstar Target Commands is ACTIVE.")
+                                   : QStringLiteral("disable logging of detailed target commands."),
+                 kOrdinary);
+        return true;
+    });
+    bar.setAppHandler(QStringLiteral("LogThreadTimesMenuitem"), [] {
+        DEBUGlogThreadTimes = !DEBUGlogThreadTimes;
+        return true;
+    });
+    bar.setAppHandler(QStringLiteral("MainThreadSemaphoreMenuitem"), [] {
+        if (!PrefRoot)
+            throw NilObjectException("the Debug menu's semaphore switch needs the preferences document");
+        gDebugBlockMainThread = !gDebugBlockMainThread;
+        PrefRoot->SetBooleanValue(QStringLiteral("blockmain"), gDebugBlockMainThread);
+        SavePreferences();
+        return true;
+    });
+    bar.setAppHandler(QStringLiteral("DebugMemoryWindow"), [] {
+        if (!MemDebugWindow)
+            MemDebugWindow = new memoryWindow;
+        bringForward(MemDebugWindow);
+        return true;
+    });
+    linked(bar, "DebugRebuildThreads", &Links::resetRedrawThreads, [] {
+        links().resetRedrawThreads();
+        return true;
+    });
+    bar.setAppHandler(QStringLiteral("FileQuit"), [] {
+        if (links().quit)
+            links().quit();
+        else
+            QCoreApplication::quit();
+        return true;
+    });
+    bar.setAppEnabler([&bar] { Event_EnableMenuItems(bar); });
+}
+
+void Event_EnableMenuItems(MenuBar1& bar)
+{
+    const Links& l = links();
+    // 1. Preferences.
+    bar.item(QStringLiteral("PreferencesMenuitem")).setEnabled(bool(l.showPreferences));
+    // 2. The reap item says whether a reap runs.
+    ui::MenuItem& reap = bar.item(QStringLiteral("ReapNowMenu"));
+    const bool reapRunning = l.reapRunning && l.reapRunning();
+    reap.setTitle(reapRunning ? QStringLiteral("(database reap already running)")
+                              : QStringLiteral("Reap old database records now"));
+    reap.setEnabled(!reapRunning && l.startReap && l.reapRunning);
+    // 3. Units the host no longer reports.
+    bar.item(QStringLiteral("DatabaseManageUnitsNoLongerinQuenstar"))
+        .setEnabled(l.showOrphanedUnits && (l.anyOrphaned ? l.anyOrphaned() : anyUnitUnreported()));
+    // 4. New Gauge.
+    bar.item(QStringLiteral("FileNewGauge")).setEnabled(bool(l.newGauge));
+    // 5. Check marks.
+    bar.item(QStringLiteral("LogThreadTimesMenuitem")).setChecked(DEBUGlogThreadTimes);
+    bar.item(QStringLiteral("MainThreadSemaphoreMenuitem")).setChecked(!gDebugBlockMainThread);
+    bar.item(QStringLiteral("debugDutyCycleMenu")).setChecked(DEBUGDutyCycle);
+}
+
+void RebuildAllIndexes()
+{
+    const qint64 count = IndexSupport::GetDatabaseCount();
+    WriteLog(QStringLiteral("Rebuilding indexes on ") + QString::number(count) + QStringLiteral(" databases..."),
+             kOrdinary);
+    std::unique_ptr<RebuildProgress> window = links().showRebuildProgress();
+    window->setMaximum(count);
+    for (qint64 i = 1; i <= count; ++i) {
+        const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByIndex(i);
+        if (unit) {
+            window->setStatus(QStringLiteral("Reindex: ") + unit->name);
+            window->setValue(i);
+            try {
+                unit->ReOpenFiles();
+                unit->RebuildIndex();
+                unit->CloseFiles();
+            } catch (const RuntimeException&) {
+                WriteLog(QStringLiteral("error rebuilding index for: ") + unit->name, kOrdinary);
+                unit->CloseFiles();
+            }
+        } else {
+            WriteLog(QStringLiteral("    DATABASE INDEX ") + QString::number(i) + QStringLiteral(" returns nil."),
+                     kOrdinary);
+        }
+        YieldToNextThread();
+    }
+    WriteLog(QStringLiteral("finished rebuilding all indexes..."), kOrdinary);
+    window->close();
+}
+
+}  // namespace AppMenuCommands

@@ -1,0 +1,78 @@
+#pragma once
+// The application's menu commands and its enabling pass over the menu bar:
+// the commands that belong to no window (About, New Graph, the Database
+// menu's runs, Preferences, the Debug menu) and the Quit command.
+//
+// Commands whose window or worker belongs to a subsystem that plugs in on
+// its own are reached through Links. While a link is empty its command is
+// not available: the item stays disabled and nothing runs.
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+class MenuBar1;
+
+namespace AppMenuCommands {
+
+// The rebuild progress window as "Rebuild All Indexes" drives it. Each call
+// redraws what it changed at once.
+class RebuildProgress {
+public:
+    virtual ~RebuildProgress() = default;
+    virtual void setMaximum(qint64 maximum) = 0;
+    virtual void setValue(qint64 value) = 0;
+    virtual void setStatus(const QString& text) = 0;
+    virtual void close() = 0;
+};
+
+struct Links {
+    // A new graph editor set up for a new graph (it asks the name first).
+    std::function<void()> newGraph;
+    // A new gauge editor set up for a new gauge.
+    std::function<void()> newGauge;
+    // The orphaned units window (its shared instance), brought forward.
+    std::function<void()> showOrphanedUnits;
+    // Whether any unit counts as orphaned (the window's own rule); while
+    // empty, any unit the host has not reported counts.
+    std::function<bool()> anyOrphaned;
+    // The preferences window (its shared instance), brought forward.
+    std::function<void()> showPreferences;
+    // Whether a reap thread runs (gReapThread), and starting one (made,
+    // stored in gReapThread, run; LastReapDay left as it is).
+    std::function<bool()> reapRunning;
+    std::function<void()> startReap;
+    // Whether a verify-and-rebuild thread exists (gVerifyAndRebuildThread),
+    // and starting one with verification off.
+    std::function<bool()> verifyRunning;
+    std::function<void()> startRebuildAllData;
+    // Shows the rebuild progress window.
+    std::function<std::unique_ptr<RebuildProgress>()> showRebuildProgress;
+    // GraphingModule.ResetRedrawThreads.
+    std::function<void()> resetRedrawThreads;
+    // The orderly quit: ends the event loop, after which App::Event_Close
+    // runs. The same path as the quit signals.
+    std::function<void()> quit;
+};
+
+// The links in use; subsystems fill their own at start-up (tests too).
+Links& links();
+
+// The web page of Visit Homepage.
+inline const QString kHomepage = QStringLiteral("https://www.pellwick.com/doku.php/vemo");
+inline const QString kReapRunningMessage = QStringLiteral("A background reap process is already running");
+inline const QString kRebuildRunningMessage = QStringLiteral("it seems a verify or rebuild thread is already running.");
+
+// Registers the application's handlers and its enabling handler on `bar`.
+void Install(MenuBar1& bar);
+
+// The application's enabling pass (run by the bar before a menu opens or a
+// shortcut is matched).
+void Event_EnableMenuItems(MenuBar1& bar);
+
+// Rebuild All Indexes, run at once on the main thread.
+void RebuildAllIndexes();
+
+}  // namespace AppMenuCommands

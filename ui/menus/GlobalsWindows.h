@@ -1,0 +1,54 @@
+#pragma once
+// Small window, dialog and menu operations that windows of many kinds share:
+// a window's position as text, the screen that shows a window, a pop-up row
+// chosen by its tag, the yes/no question, the one unit list window and the
+// order of the Graphs menu. Main thread only.
+
+#include "ui/common/Prompts.h"
+
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+class QComboBox;
+class QScreen;
+class QWidget;
+
+namespace Globals {
+
+// "left,top" of the window, in whole screen points: "120,45", "-8,30".
+QString GetWindowLocation(const QWidget* window);
+// Moves the window to a position text. The empty text leaves it; a field
+// that is missing or not a number counts as 0, a fraction is cut toward
+// zero. The window moves even off every screen (see isOnScreen).
+void SetWindowLocation(QWidget* window, const QString& position);
+// The first screen whose available area holds the window's top-left corner
+// (edges included), or null.
+QScreen* isOnScreen(const QWidget* window);
+
+// A pop-up row with the given text, for building a context menu.
+ui::PopupRow MakeMenuWithName(const QString& text);
+// Selects the first row whose tag (item data) equals `value`: numbers by
+// value, texts as texts without regard to letter case. False, and the
+// selection left, when no row matches.
+bool SetupPopupByRowtag(QComboBox* popup, const QVariant& value);
+
+// The yes/no question through the installed prompts; true for OK.
+bool ShowAreYouSureDialog(QWidget* parent, const QString& prompt);
+
+// The unit list window, made on its first showing and kept for the run.
+extern QPointer<QWidget> gDatabaseListWindow;
+// How the unit list window is made; installed by the unit list. While none
+// is installed, the unit list cannot be shown.
+void SetUnitListWindowMaker(std::function<QWidget*()> maker);
+bool HasUnitListWindowMaker();
+// Shows the unit list window, making it first when there is none.
+void ShowDatabaseListWindow();
+
+// Sorts the Graphs menu's graph entries (after "Edit Graph" and its
+// separator) by their titles; with fewer than two entries nothing moves.
+void SortGraphMenu();
+
+}  // namespace Globals

@@ -1,0 +1,147 @@
+#include "ui/menus/MenuBar1.h"
+
+using ui::MenuItemKind;
+using ui::MenuItemSpec;
+using ui::TextEditCommand;
+
+namespace {
+
+// Builds one menu from its rows: the menu first, then its items in order.
+void build(MenuBar1& bar, const MenuItemSpec& menu, std::initializer_list<MenuItemSpec> items)
+{
+    ui::MenuItem* built = bar.addMenu(menu);
+    for (const MenuItemSpec& item : items)
+        built->append(item);
+}
+
+}  // namespace
+
+MenuBar1& MenuBar1::Instance()
+{
+    // Made once and never destroyed: windows reach the bar until the very
+    // end of the run, after the application object has gone.
+    static MenuBar1* instance = new MenuBar1;
+    return *instance;
+}
+
+MenuBar1::MenuBar1()
+{
+    FileMenu();
+    EditMenu();
+    ViewMenuParent();
+    GraphMenu();
+    DatabaseMenu();
+    WindowMenu();
+    DebugMenu();
+}
+
+ui::MenuItem& MenuBar1::DebugMenuItem() const
+{
+    return *menuAt(menuCount() - 1);
+}
+
+ui::MenuItem& MenuBar1::GraphsMenuItem() const
+{
+    return item(QStringLiteral("GraphMenu"));
+}
+
+void MenuBar1::FileMenu()
+{
+    build(*this, {.name = "FileMenu", .title = "&File"},
+          {
+              {.name = "AboutMenuitem", .title = "About Vemo...", .kind = MenuItemKind::About},
+              {.name = "VisitHomepageMenuitem", .title = "Visit Homepage", .kind = MenuItemKind::About},
+              {.name = "NewGraphMenuitem", .title = "New Graph", .shortcut = "Cmd+N"},
+              {.name = "FileNewGauge", .title = "New Gauge", .shortcut = "Cmd+Shift+N", .autoEnable = false},
+              {.name = "RenameMenuitem", .title = "Rename..."},
+              {.name = "FileSave", .title = "Save", .shortcut = "Cmd+S"},
+              {.name = "UntitledSeparator4", .title = "-"},
+              {.name = "CloseMenuitem", .title = "Close", .shortcut = "Cmd+W"},
+              {.name = "UntitledSeparator0", .title = "-"},
+              {.name = "FileQuit", .title = "&Quit", .shortcut = "Cmd+Q", .kind = MenuItemKind::Quit},
+          });
+}
+
+void MenuBar1::EditMenu()
+{
+    build(*this, {.name = "EditMenu", .title = "&Edit"},
+          {
+              {.name = "EditUndo", .title = "&Undo", .shortcut = "Cmd+Z", .textEdit = TextEditCommand::Undo},
+              {.name = "UntitledMenu1", .title = "-"},
+              {.name = "EditSelectAll", .title = "Select &All", .shortcut = "Cmd+A",
+               .textEdit = TextEditCommand::SelectAll},
+              {.name = "EditCut", .title = "Cu&t", .shortcut = "Cmd+X", .textEdit = TextEditCommand::Cut},
+              {.name = "EditCopy", .title = "&Copy", .shortcut = "Cmd+C", .textEdit = TextEditCommand::Copy},
+              {.name = "EditPaste", .title = "&Paste", .shortcut = "Cmd+V", .textEdit = TextEditCommand::Paste},
+              {.name = "DuplicateMenuitem", .title = "Duplicate", .shortcut = "Cmd+D"},
+              {.name = "UntitledMenu0", .title = "-"},
+              {.name = "EditClear", .title = "&Delete", .textEdit = TextEditCommand::Clear},
+          });
+}
+
+void MenuBar1::ViewMenuParent()
+{
+    build(*this, {.name = "ViewMenuParent", .title = "View"},
+          {
+              {.name = "ViewTab1MenuItem", .title = "Switch to tab 1", .shortcut = "Cmd+1"},
+              {.name = "ViewTab2Menuitem", .title = "Switch to tab 2", .shortcut = "Cmd+2"},
+              {.name = "ViewTab3Menuitem", .title = "Switch to tab 3", .shortcut = "Cmd+3", .autoEnable = false},
+          });
+}
+
+void MenuBar1::GraphMenu()
+{
+    build(*this, {.name = "GraphMenu", .title = "Graphs"},
+          {
+              {.name = "EditGraphMenuitem", .title = "Edit Graph", .shortcut = "Cmd+E"},
+              {.name = "UntitledSeparator3", .title = "-"},
+          });
+}
+
+void MenuBar1::DatabaseMenu()
+{
+    build(*this, {.name = "DatabaseMenu", .title = "Database"},
+          {
+              {.name = "ListWindowMenuitem", .title = "Show Database Window", .shortcut = "Cmd+0"},
+              {.name = "UntitledSeparator", .title = "-"},
+              {.name = "ReveaDatabaseInFinderMenuitem", .title = "Reveal Database Folder In Finder"},
+              {.name = "ShowUnitDataFileMenuitem", .title = "Reveal Unit Datafile In Finder", .autoEnable = false},
+              {.name = "DatabaseManageUnitsNoLongerinQuenstar", .title = "Manage Units No Longer in Quenstar",
+               .autoEnable = false},
+              {.name = "UntitledItem1", .title = "-"},
+              {.name = "DisableSelectedMenuitem", .title = "Disable Selected Units", .autoEnable = false},
+              {.name = "EnableSelectedMenu", .title = "Enable Selected Units", .autoEnable = false},
+              {.name = "IgnoreOffsMenuitem", .title = "Ignore Offs for Selected Units"},
+              {.name = "StopIgnoringMenutem", .title = "Stop Ignoring Offs for Selected Units"},
+              {.name = "UntitledSeparator1", .title = "-"},
+              {.name = "FileRepair", .title = "Scan and Repair the Database"},
+              {.name = "ReapNowMenu", .title = "Reap Old Records Now", .autoEnable = false},
+              {.name = "RebuildItem", .title = "Rebuild All Indexes"},
+              {.name = "RebuildData", .title = "Rebuild All Data"},
+          });
+}
+
+void MenuBar1::WindowMenu()
+{
+    build(*this, {.name = "WindowMenu", .title = "Windows"},
+          {
+              {.name = "MinimizeMenuitem", .title = "Minimize", .shortcut = "Cmd+M"},
+              {.name = "ZoomMenuitem", .title = "Zoom", .shortcut = "Cmd+/"},
+              {.name = "PreferencesMenuitem", .title = "Preferences...", .kind = MenuItemKind::Preferences},
+          });
+}
+
+void MenuBar1::DebugMenu()
+{
+    build(*this, {.name = "DebugMenu", .title = "Debug", .visible = false},
+          {
+              {.name = "LogCommandMenuitem", .title = "Log Target Commands"},
+              {.name = "LogThreadTimesMenuitem", .title = "Log Drawing Thread Execution Times"},
+              {.name = "MainThreadSemaphoreMenuitem", .title = "Don't block the main thread for data access semaphores"},
+              {.name = "debugDutyCycleMenu", .title = "Log Duty Cycle Calculations"},
+              {.name = "EditInvalidateLocalCache", .title = "Invalidate Local Cache"},
+              {.name = "DebugAddDatapointsMenu", .title = "Debug Adding Datapoints"},
+              {.name = "DebugMemoryWindow", .title = "Show Memory Window"},
+              {.name = "DebugRebuildThreads", .title = "Rebuild Rendering Threads"},
+          });
+}

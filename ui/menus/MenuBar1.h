@@ -1,0 +1,31 @@
+#pragma once
+// The program's one menu bar: File, Edit, View, Graphs, Database, Windows and
+// Debug, with every item's name, title, shortcut and auto-enable flag. The
+// bar only holds the items; the application and the windows bind handlers to
+// them by name (ui::MenuModel). Every top-level window shows its own Qt menu
+// bar made from this one model, so the items, their states and their titles
+// are shared.
+
+#include "ui/common/MenuModel.h"
+
+class MenuBar1 : public ui::MenuModel {
+public:
+    // The shared instance, built on first use and kept for the whole run.
+    static MenuBar1& Instance();
+
+    MenuBar1();
+
+    // The Debug menu: the bar's last menu.
+    ui::MenuItem& DebugMenuItem() const;
+    // The Graphs menu: "Edit Graph", a separator, then one entry per graph.
+    ui::MenuItem& GraphsMenuItem() const;
+
+private:
+    void FileMenu();
+    void EditMenu();
+    void ViewMenuParent();
+    void GraphMenu();
+    void DatabaseMenu();
+    void WindowMenu();
+    void DebugMenu();
+};

@@ -1,0 +1,34 @@
+#include "ui/menus/MenusStartup.h"
+
+#include "ui/common/Prompts.h"
+#include "ui/menus/AppMenuCommands.h"
+#include "ui/menus/MenuBar1.h"
+#include "ui/menus/StartupOptionsWindow.h"
+
+void AppWindowsPart::showStartupOptions()
+{
+    StartupOptionsWindow::ShowModal();
+}
+
+void AppWindowsPart::showDebugMenu()
+{
+    MenuBar1::Instance().DebugMenuItem().setVisible(true);
+}
+
+void AppWindowsPart::showMessageBox(const QString& message)
+{
+    ui::Prompts::Current().showMessage(nullptr, message);
+}
+
+namespace MenusStartup {
+
+void Install(App& app, std::function<void()> quit)
+{
+    static AppWindowsPart part;
+    MenuBar1& bar = MenuBar1::Instance();
+    AppMenuCommands::links().quit = std::move(quit);
+    AppMenuCommands::Install(bar);
+    app.parts.windows = &part;
+}
+
+}  // namespace MenusStartup

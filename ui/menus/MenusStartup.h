@@ -1,0 +1,22 @@
+#pragma once
+// Puts the menus and the auxiliary windows into the program: the shared menu
+// bar, the application's commands, and App's windows part (the start-up
+// options dialog, the Debug menu, message boxes).
+
+#include "core/App.h"
+
+#include <functional>
+
+class AppWindowsPart : public AppWindows {
+public:
+    void showStartupOptions() override;
+    void showDebugMenu() override;
+    void showMessageBox(const QString& message) override;
+};
+
+namespace MenusStartup {
+
+// `quit` is the program's orderly quit, which the Quit command takes.
+void Install(App& app, std::function<void()> quit);
+
+}  // namespace MenusStartup

@@ -1,0 +1,49 @@
+#pragma once
+// The debug memory window: on request a report of the program's live objects
+// by class with the memory in use, and of the host link's received bytes;
+// every second it shows the memory-usage entries that the line-graph
+// renderer queued (core/MemoryDebugLog.h) while the window is open. At most
+// one exists (Globals::MemDebugWindow).
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+class QPlainTextEdit;
+class QTimer;
+
+class memoryWindow : public QMainWindow {
+public:
+    // Opens at once.
+    memoryWindow();
+    ~memoryWindow() override;
+
+    void CountObjectsButton_Action();
+    void QuenstarBufferButton_Action();
+    void Timer1_Action();
+
+    // The object report for `classNames` (one name per live object, taken
+    // once) and `bytesInUse`, with CR LF line ends.
+    static QString ObjectReport(const QStringList& classNames, qint64 bytesInUse);
+    // The host buffer report, with the platform's line ends.
+    static QString BufferReport(double totalReceived, qint64 bufferBytes);
+    // The class name of every live object of the program that can be found:
+    // the windows and their controls, the application's own objects, and
+    // the units of the catalogue.
+    static QStringList LiveObjectClassNames();
+    // The bytes the program's allocator holds in use.
+    static qint64 MemoryInUse();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Appends at the very end without touching what is there.
+    void append(const QString& text);
+    QPlainTextEdit* TextArea1() const;
+};
+
+namespace Globals {
+// The debug memory window while it is open.
+extern QPointer<memoryWindow> MemDebugWindow;
+}
