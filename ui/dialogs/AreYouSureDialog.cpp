@@ -6,7 +6,6 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 
 const ui::ControlTable& AreYouSureDialog::Controls()
@@ -61,15 +60,7 @@ void AreYouSureDialog::reject()
 
 bool AreYouSureDialog::Ask(QWidget* parent, const QString& prompt)
 {
-    // Not deleted on close: exec would delete it before its answer is read.
-    QPointer<AreYouSureDialog> dialog = new AreYouSureDialog(parent);
-    dialog->PromptText()->setText(prompt);
-    SheetModal::run(*dialog, parent);
-    // A parent closed meanwhile took the sheet with it: no answer is no.
-    const bool reply = dialog && dialog->MyReply;
-    if (dialog) {
-        dialog->close();
-        delete dialog.data();
-    }
-    return reply;
+    return SheetModal::ask<AreYouSureDialog>(
+        parent, [&](AreYouSureDialog& d) { d.PromptText()->setText(prompt); },
+        [](AreYouSureDialog& d) { return d.MyReply; }, false);
 }

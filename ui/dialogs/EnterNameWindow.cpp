@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 
 const ui::ControlTable& EnterNameWindow::Controls()
@@ -65,19 +64,14 @@ void EnterNameWindow::reject()
 
 std::optional<QString> EnterNameWindow::Ask(QWidget* parent, const std::optional<QString>& currentName)
 {
-    // Not deleted on close: exec would delete it before its answer is read.
-    QPointer<EnterNameWindow> dialog = new EnterNameWindow(parent);
-    if (currentName) {
-        dialog->EditField1()->setText(*currentName);
-        dialog->EditField1()->setFocus();
-    }
-    SheetModal::run(*dialog, parent);
-    std::optional<QString> name;
-    if (dialog && dialog->ReturnValue)
-        name = dialog->EditField1()->text();
-    if (dialog) {
-        dialog->close();
-        delete dialog.data();
-    }
-    return name;
+    return SheetModal::ask<EnterNameWindow>(
+        parent,
+        [&](EnterNameWindow& d) {
+            if (currentName) {
+                d.EditField1()->setText(*currentName);
+                d.EditField1()->setFocus();
+            }
+        },
+        [](EnterNameWindow& d) { return d.ReturnValue ? std::optional(d.EditField1()->text()) : std::nullopt; },
+        std::optional<QString>());
 }
