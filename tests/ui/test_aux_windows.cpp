@@ -226,7 +226,7 @@ TEST_F(AuxWindowsTest, MemoryWindowAppendsReportsAndDrainsTheRenderersEntries)
               "\nQuenstar total transferred: " + Format(1234567, "#,###,###,###,###,###,###,###")
                   + " Current Buffer Size: 42\n");
 
-    MenuBar1::Instance().installOn(window);
+    QApplication::processEvents();
     screenshot(window, "debug-memory-window");
 
     // Closing discards what still waits.

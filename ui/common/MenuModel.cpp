@@ -103,6 +103,16 @@ void lineEditDo(QLineEdit* edit, TextEditCommand command)
     }
 }
 
+template <class Edit, class Can, class Do>
+bool carryOut(Edit* edit, TextEditCommand command, bool run, Can can, Do act)
+{
+    if (!can(edit, command))
+        return false;
+    if (run)
+        act(edit, command);
+    return true;
+}
+
 // Whether the focused control of `window` is a text control that can carry
 // out `command`; with `run`, carries it out.
 bool focusedTextField(QWidget* window, TextEditCommand command, bool run)
@@ -112,27 +122,12 @@ bool focusedTextField(QWidget* window, TextEditCommand command, bool run)
     QWidget* focus = QApplication::focusWidget();
     if (!focus || focus->window() != window)
         return false;
-    if (auto* line = qobject_cast<QLineEdit*>(focus)) {
-        if (!lineEditCan(line, command))
-            return false;
-        if (run)
-            lineEditDo(line, command);
-        return true;
-    }
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) {
-        if (!textAreaCan(plain, command))
-            return false;
-        if (run)
-            textAreaDo(plain, command);
-        return true;
-    }
-    if (auto* rich = qobject_cast<QTextEdit*>(focus)) {
-        if (!textAreaCan(rich, command))
-            return false;
-        if (run)
-            textAreaDo(rich, command);
-        return true;
-    }
+    if (auto* line = qobject_cast<QLineEdit*>(focus))
+        return carryOut(line, command, run, lineEditCan, lineEditDo);
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(focus))
+        return carryOut(plain, command, run, textAreaCan<QPlainTextEdit>, textAreaDo<QPlainTextEdit>);
+    if (auto* rich = qobject_cast<QTextEdit*>(focus))
+        return carryOut(rich, command, run, textAreaCan<QTextEdit>, textAreaDo<QTextEdit>);
     return false;
 }
 

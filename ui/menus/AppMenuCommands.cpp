@@ -42,6 +42,23 @@ void linked(MenuBar1& bar, const char* name, Link Links::*link, std::function<bo
     bar.setAppHandler(QString::fromLatin1(name), std::move(run), [link] { return bool(links().*link); });
 }
 
+// A command that starts a background run, refused with `busy` while one
+// runs; available once both links are there.
+void oneRunAtATime(MenuBar1& bar, const char* name, std::function<bool()> Links::*running,
+                   std::function<void()> Links::*start, const QString& busy)
+{
+    bar.setAppHandler(
+        QString::fromLatin1(name),
+        [running, start, busy] {
+            if ((links().*running)())
+                ui::Prompts::Current().showMessage(nullptr, busy);
+            else
+                (links().*start)();
+            return true;
+        },
+        [running, start] { return links().*running && links().*start; });
+}
+
 bool anyUnitUnreported()
 {
     if (!IndexSupport::gUnitIndexByID)
@@ -96,32 +113,12 @@ void Install(MenuBar1& bar)
         IndexSupport::ValidateAndRebuild();
         return true;
     });
-    bar.setAppHandler(
-        QStringLiteral("ReapNowMenu"),
-        [] {
-            if (links().reapRunning()) {
-                ui::Prompts::Current().showMessage(nullptr, kReapRunningMessage);
-                return true;
-            }
-            links().startReap();
-            return true;
-        },
-        [] { return links().reapRunning && links().startReap; });
+    oneRunAtATime(bar, "ReapNowMenu", &Links::reapRunning, &Links::startReap, kReapRunningMessage);
     linked(bar, "RebuildItem", &Links::showRebuildProgress, [] {
         RebuildAllIndexes();
         return true;
     });
-    bar.setAppHandler(
-        QStringLiteral("RebuildData"),
-        [] {
-            if (links().verifyRunning()) {
-                ui::Prompts::Current().showMessage(nullptr, kRebuildRunningMessage);
-                return true;
-            }
-            links().startRebuildAllData();
-            return true;
-        },
-        [] { return links().verifyRunning && links().startRebuildAllData; });
+    oneRunAtATime(bar, "RebuildData", &Links::verifyRunning, &Links::startRebuildAllData, kRebuildRunningMessage);
     linked(bar, "PreferencesMenuitem", &Links::showPreferences, [] {
         links().showPreferences();
         return true;
