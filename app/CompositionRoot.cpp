@@ -12,6 +12,7 @@
 #include "store/maintenance/MaintenanceStartup.h"
 #include "ui/maintenance/MaintenanceWindows.h"
 #include "ui/menus/MenusStartup.h"
+#include "ui/unitlist/UnitListStartup.h"
 
 #include <QCoreApplication>
 
@@ -37,6 +38,7 @@ void InstallSubsystems(App& app)
     GaugeRendering::install();
     AppleScriptSupport::Install(app);
     MenusStartup::Install(app, requestQuit);
+    UnitListStartup::Install();
 }
 
 std::unique_ptr<AppleEventServer> OpenScriptAccess(App& app)

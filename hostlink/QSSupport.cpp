@@ -89,6 +89,13 @@ void QSSendPing()
     QSSendCommand(*packet);
 }
 
+bool UnitListArrivedOnThisConnection()
+{
+    const auto& socket = QuenstarTargetModule::QuenstarSocket;
+    return socket && socket->IsConnected() && socket->ConnectionState == QuenstarTargetModule::kReady &&
+           ConnectionReady && !InitialLoading;
+}
+
 void QSAskForUnits()
 {
     auto packet = systemPacket(kUnitListRequest);

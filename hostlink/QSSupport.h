@@ -25,6 +25,10 @@ extern bool ConnectionReady;
 extern bool initialConnection;
 // From each unit-list request until the next unit list has been applied.
 extern bool InitialLoading;
+// Whether the host's unit list has been applied over the connection that is
+// up now. Until it has, a unit not yet marked present (isInQuenstar) may
+// well be one the host still has, so nothing may treat it as dropped.
+bool UnitListArrivedOnThisConnection();
 // Serialises every packet's serialisation and write; made by the first send
 // that finds the socket connected.
 extern std::unique_ptr<cCriticalSection> QuenstarPipeCriticalSection;

@@ -175,7 +175,7 @@ void Event_EnableMenuItems(MenuBar1& bar)
     reap.setEnabled(!reapRunning && l.startReap && l.reapRunning);
     // 3. Units the host no longer reports.
     bar.item(QStringLiteral("DatabaseManageUnitsNoLongerinQuenstar"))
-        .setEnabled(l.showOrphanedUnits && anyUnitUnreported());
+        .setEnabled(l.showOrphanedUnits && (l.anyOrphaned ? l.anyOrphaned() : anyUnitUnreported()));
     // 4. New Gauge.
     bar.item(QStringLiteral("FileNewGauge")).setEnabled(bool(l.newGauge));
     // 5. Check marks.

@@ -35,6 +35,9 @@ struct Links {
     std::function<void()> newGauge;
     // The orphaned units window (its shared instance), brought forward.
     std::function<void()> showOrphanedUnits;
+    // Whether any unit counts as orphaned (the window's own rule); while
+    // empty, any unit the host has not reported counts.
+    std::function<bool()> anyOrphaned;
     // The preferences window (its shared instance), brought forward.
     std::function<void()> showPreferences;
     // Whether a reap thread runs (gReapThread), and starting one (made,

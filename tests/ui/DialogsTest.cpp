@@ -1,0 +1,141 @@
+// The yes/no and name sheets as the user answers them: buttons, Return and
+// Escape, a fresh dialog per question, plain-text prompts, names taken as
+// typed.
+
+#include "ui/dialogs/AreYouSureDialog.h"
+#include "ui/dialogs/EnterNameWindow.h"
+#include "ui/dialogs/SheetPrompts.h"
+
+#include "tests/support/TestSupport.h"
+#include "tests/ui/QuestionAnswers.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using questionanswers::onNextSheet;
+
+struct YesNoCase {
+    const char* how;
+    std::function<void(AreYouSureDialog&)> answer;
+    bool reply;
+};
+
+TEST(YesNoSheet, EachWayOfAnsweringGivesItsReply)
+{
+    QWidget parent;
+    parent.setObjectName(QStringLiteral("asker"));
+    parent.show();
+    const YesNoCase cases[] = {
+        {"OK clicked", [](AreYouSureDialog& d) { d.OKButton()->click(); }, true},
+        {"Cancel clicked", [](AreYouSureDialog& d) { d.CancelButton()->click(); }, false},
+        {"Return", [](AreYouSureDialog& d) { QTest::keyClick(&d, Qt::Key_Return); }, true},
+        {"Escape", [](AreYouSureDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }, false},
+        {"closed by other means", [](AreYouSureDialog& d) { d.close(); }, false},
+    };
+    SheetPrompts prompts;
+    for (const YesNoCase& c : cases) {
+        SCOPED_TRACE(c.how);
+        // The answer before is OK: nothing may carry over.
+        auto ok = onNextSheet<AreYouSureDialog>([](AreYouSureDialog& d) { d.OKButton()->click(); });
+        ASSERT_TRUE(prompts.askYesNo(&parent, QStringLiteral("first")));
+        auto seen = onNextSheet<AreYouSureDialog>(c.answer);
+        EXPECT_EQ(prompts.askYesNo(&parent, QStringLiteral("<b>Lamp</b> & \"Fan\"?")), c.reply);
+        EXPECT_EQ(seen->prompt, QStringLiteral("<b>Lamp</b> & \"Fan\"?"));
+        EXPECT_TRUE(seen->windowModal);
+    }
+    // Without a parent it answers all the same.
+    onNextSheet<AreYouSureDialog>([](AreYouSureDialog& d) { d.OKButton()->click(); });
+    EXPECT_TRUE(prompts.askYesNo(nullptr, QString()));
+    // Every sheet is gone after its question.
+    EXPECT_TRUE(parent.findChildren<AreYouSureDialog*>().isEmpty());
+}
+
+TEST(YesNoSheet, LayoutAndALongPromptThatWrapsWithoutGrowing)
+{
+    AreYouSureDialog d;
+    EXPECT_EQ(d.size(), QSize(392, 143));
+    EXPECT_EQ(d.PromptText()->text(), QStringLiteral("Are You Sure?"));
+    EXPECT_EQ(d.PromptText()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(d.PromptText()->mapTo(&d, QPoint(0, 0)), QPoint(40, 29));
+    EXPECT_EQ(d.OKButton()->mapTo(&d, QPoint(0, 0)), QPoint(279, 91));
+    EXPECT_TRUE(d.OKButton()->isDefault());
+    EXPECT_EQ(d.OKButton()->font().pixelSize(), 13);
+    d.PromptText()->setText(QStringLiteral("Are you sure you want to permanently delete all the stored data for "
+                                           "database entry \"Kitchen ceiling light over the island\"?"));
+    EXPECT_EQ(d.PromptText()->size(), QSize(323, 42));
+    EXPECT_EQ(d.size(), QSize(392, 143));
+    if (!testsupport::samplesFolder().isEmpty())
+        d.grab().save(QDir(testsupport::samplesFolder()).filePath(QStringLiteral("yes_no_sheet.png")));
+}
+
+TEST(NameSheet, NamesAreTakenAsTypedAndCancelGivesNone)
+{
+    QWidget parent;
+    parent.show();
+    SheetPrompts prompts;
+
+    auto seen = onNextSheet<EnterNameWindow>([](EnterNameWindow& d) {
+        QTest::keyClicks(d.EditField1(), QStringLiteral("  Porch  "));
+        QTest::keyClick(d.EditField1(), Qt::Key_Return);
+    });
+    EXPECT_EQ(prompts.askName(&parent, std::nullopt), std::optional<QString>(QStringLiteral("  Porch  ")));
+    EXPECT_EQ(seen->field, QString());
+
+    // Renaming: the current name, focused; OK with it unchanged or emptied.
+    seen = onNextSheet<EnterNameWindow>([](EnterNameWindow& d) { d.OKButton()->click(); });
+    EXPECT_EQ(prompts.askName(&parent, QStringLiteral("Porch")), std::optional<QString>(QStringLiteral("Porch")));
+    EXPECT_EQ(seen->field, QStringLiteral("Porch"));
+    EXPECT_TRUE(seen->fieldFocused);
+    onNextSheet<EnterNameWindow>([](EnterNameWindow& d) {
+        d.EditField1()->clear();
+        d.OKButton()->click();
+    });
+    EXPECT_EQ(prompts.askName(&parent, QStringLiteral("Porch")), std::optional<QString>(QString()));
+
+    // Escape in the field, and Cancel, give no name.
+    onNextSheet<EnterNameWindow>([](EnterNameWindow& d) {
+        QTest::keyClicks(d.EditField1(), QStringLiteral("x"));
+        QTest::keyClick(d.EditField1(), Qt::Key_Escape);
+    });
+    EXPECT_EQ(prompts.askName(&parent, std::nullopt), std::nullopt);
+    onNextSheet<EnterNameWindow>([](EnterNameWindow& d) { d.CancelButton()->click(); });
+    EXPECT_EQ(prompts.askName(&parent, QStringLiteral("Porch")), std::nullopt);
+    EXPECT_TRUE(parent.findChildren<EnterNameWindow*>().isEmpty());
+}
+
+TEST(NameSheet, Layout)
+{
+    EnterNameWindow d;
+    EXPECT_EQ(d.size(), QSize(429, 152));
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Give this display a name:"));
+    EXPECT_EQ(d.PromptGroupbox()->title(), QStringLiteral("Give this display a name:"));
+    EXPECT_EQ(d.EditField1()->mapTo(&d, QPoint(0, 0)), QPoint(107, 56));
+    EXPECT_EQ(d.EditField1()->size(), QSize(282, 22));
+    // Tab from the field reaches OK, then Cancel.
+    auto nextFocusable = [](QWidget* w) {
+        do
+            w = w->nextInFocusChain();
+        while (w->focusPolicy() == Qt::NoFocus);
+        return w;
+    };
+    EXPECT_EQ(nextFocusable(d.EditField1()), d.OKButton());
+    EXPECT_EQ(nextFocusable(d.OKButton()), d.CancelButton());
+    EXPECT_FALSE(d.windowFlags() & Qt::WindowCloseButtonHint);
+    if (!testsupport::samplesFolder().isEmpty()) {
+        d.EditField1()->setText(QStringLiteral("Living room temperatures"));
+        d.grab().save(QDir(testsupport::samplesFolder()).filePath(QStringLiteral("name_sheet.png")));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// The orphaned units window against a fake host: nothing is orphaned
+// before this connection's unit list has arrived, what the list leaves out
+// is offered, each unit is checked again right before it is deleted, and
+// the window's own list editing.
+
+#include "ui/unitlist/OrphanedUnitsWindow.h"
+
+#include "tests/hostlink/HostLinkTestSupport.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "ui/common/ListBox.h"
+#include "ui/unitlist/UnitListWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+using namespace hostlinktest;
+using testsupport::ScriptedPrompts;
+
+class OrphanedUnits : public HostLinkTest {
+protected:
+    void SetUp() override
+    {
+        HostLinkTest::SetUp();
+        for (auto [id, name] : {std::pair{1.0, "Lamp"}, {2.0, "Fan"}, {3.0, "Old sensor"}, {4.0, "Old switch"}})
+            IndexSupport::MakeNewDatabaseWithName(QString::fromLatin1(name), id);
+        IndexSupport::FlushPendingSaves();
+        host.units = {{1, QStringLiteral("Lamp")}, {2, QStringLiteral("Fan")}};
+    }
+    void TearDown() override
+    {
+        if (OrphanedUnitsWindow* w = OrphanedUnitsWindow::current())
+            w->close();
+        if (UnitListWindow* w = UnitListWindow::gDatabaseListWindow())
+            w->close();
+        spinEventLoop(10);
+        HostLinkTest::TearDown();
+    }
+    bool waitForUnitList()
+    {
+        return waitUntil([] { return QSSupport::UnitListArrivedOnThisConnection(); });
+    }
+    QStringList listed(OrphanedUnitsWindow& w) const
+    {
+        QStringList names;
+        for (int r = 0; r < w.Listbox1()->rowCount(); ++r)
+            names << w.Listbox1()->cell(r, 0);
+        return names;
+    }
+    bool stored(double id) const
+    {
+        return IndexSupport::GetDatabaseByID(id) != nullptr &&
+               QFile::exists(QDir(dir.path()).filePath(cDatabase::DataFileName(id)));
+    }
+
+    FakeHost host{FakeHost::Handshake::Ready};
+    ScriptedPrompts prompts;
+};
+
+TEST_F(OrphanedUnits, NothingIsOrphanedUntilThisConnectionsUnitListHasArrived)
+{
+    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show();
+    EXPECT_FALSE(OrphanedUnitsWindow::anyOrphaned());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Manage Orphaned Units"));
+    EXPECT_TRUE(listed(*w).isEmpty());
+    EXPECT_EQ(w->Label1()->text(), OrphanedUnitsWindow::kNoUnitList);
+    EXPECT_EQ(w->CountLabel()->text(), QStringLiteral("0 orphaned units found"));
+    EXPECT_FALSE(w->DeleteButton()->isEnabled());
+
+    startLink(host);
+    ASSERT_TRUE(waitForUnitList());
+    EXPECT_TRUE(OrphanedUnitsWindow::anyOrphaned());
+    w->refreshButton()->click();
+    EXPECT_EQ(listed(*w), (QStringList{"Old sensor", "Old switch"}));
+    EXPECT_EQ(w->CountLabel()->text(), QStringLiteral("2 orphaned units found"));
+    EXPECT_TRUE(w->DeleteButton()->isEnabled());
+
+    // The connection drops and comes back, but the host has not sent its
+    // list yet: every unit now looks unreported, and none is orphaned.
+    host.answerUnitRequests = false;
+    host.Drop();
+    ASSERT_TRUE(waitUntil([&] { return host.Connections() == 2 && state() == QuenstarTargetModule::kReady; }));
+    ASSERT_FALSE(IndexSupport::GetDatabaseByID(1)->isInQuenstar);
+    EXPECT_FALSE(OrphanedUnitsWindow::anyOrphaned());
+    prompts.answerYesNo(true);
+    w->DeleteButton()->click();
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].text, QStringLiteral("Are you sure you wish to delete the stored data for 2 units?"));
+    EXPECT_EQ(prompts.asked[0].parentName, QStringLiteral("OrphanedUnitsWindow"));
+    // Checked again right before deleting: kept, and said so.
+    EXPECT_TRUE(stored(3));
+    EXPECT_TRUE(stored(4));
+    EXPECT_TRUE(log.containsPart(QStringLiteral("Old sensor is reported by Quenstar again")));
+    spinEventLoop(10);
+    EXPECT_EQ(OrphanedUnitsWindow::current(), nullptr);
+
+    w = OrphanedUnitsWindow::Show();
+    EXPECT_TRUE(listed(*w).isEmpty());
+    host.SendUnitList(host.units);
+    ASSERT_TRUE(waitForUnitList());
+    w->refreshButton()->click();
+    EXPECT_EQ(listed(*w), (QStringList{"Old sensor", "Old switch"}));
+}
+
+TEST_F(OrphanedUnits, DeleteAsksOnceThenDeletesEveryListedUnitEvenUnselected)
+{
+    startLink(host);
+    ASSERT_TRUE(waitForUnitList());
+    UnitListWindow* unitList = UnitListWindow::ShowDatabaseListWindow();
+    ASSERT_EQ(unitList->UnitListbox()->rowCount(), 4);
+    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show();
+    EXPECT_EQ(w->Label1()->text(), OrphanedUnitsWindow::kExplanation);
+    w->Listbox1()->selectRows({0});
+
+    // No: nothing happens.
+    prompts.answerYesNo(false);
+    w->DeleteButton()->click();
+    EXPECT_EQ(prompts.asked.size(), 1u);
+    EXPECT_TRUE(stored(3));
+    EXPECT_EQ(OrphanedUnitsWindow::current(), w);
+
+    prompts.answerYesNo(true);
+    w->DeleteButton()->click();
+    EXPECT_EQ(prompts.unscripted, 0);
+    EXPECT_FALSE(stored(3));
+    EXPECT_FALSE(stored(4));
+    EXPECT_TRUE(stored(1));
+    // The unit list dropped both rows at once.
+    EXPECT_EQ(unitList->UnitListbox()->rowCount(), 2);
+    spinEventLoop(10);
+    EXPECT_EQ(OrphanedUnitsWindow::current(), nullptr);
+}
+
+TEST_F(OrphanedUnits, RemovingRowsFromTheListKeepsTheirUnits)
+{
+    startLink(host);
+    ASSERT_TRUE(waitForUnitList());
+    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show();
+    EXPECT_FALSE(w->removeFromListButton()->isEnabled());
+    w->Listbox1()->selectRows({1});
+    EXPECT_TRUE(w->removeFromListButton()->isEnabled());
+    w->removeFromListButton()->click();
+    EXPECT_EQ(listed(*w), QStringList{"Old sensor"});
+    EXPECT_EQ(w->CountLabel()->text(), QStringLiteral("1 orphaned units found"));
+    EXPECT_FALSE(w->removeFromListButton()->isEnabled());
+    // Showing it again brings it forward without a rebuild.
+    EXPECT_EQ(OrphanedUnitsWindow::Show(), w);
+    EXPECT_EQ(listed(*w), QStringList{"Old sensor"});
+
+    w->Listbox1()->selectRows({0});
+    w->removeFromListButton()->click();
+    EXPECT_TRUE(w->DeleteButton()->isEnabled());
+    prompts.answerYesNo(true);
+    w->DeleteButton()->click();
+    EXPECT_EQ(prompts.asked.back().text, QStringLiteral("Are you sure you wish to delete the stored data for 0 units?"));
+    EXPECT_TRUE(stored(3));
+    EXPECT_TRUE(stored(4));
+
+    if (!samplesFolder().isEmpty()) {
+        w = OrphanedUnitsWindow::Show();
+        w->Listbox1()->selectRows({1});
+        w->grab().save(QDir(samplesFolder()).filePath(QStringLiteral("orphaned_units.png")));
+        w->close();
+        QuenstarTargetModule::QuenStopTarget();
+        w = OrphanedUnitsWindow::Show();
+        w->grab().save(QDir(samplesFolder()).filePath(QStringLiteral("orphaned_units_no_host.png")));
+    }
+}
+
+TEST_F(OrphanedUnits, WindowIsBuiltFromItsTableWithPixelFontsAndTabOrder)
+{
+    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show();
+    EXPECT_EQ(w->size(), QSize(456, 590));
+    struct Place {
+        QWidget* control;
+        QRect geometry;
+    };
+    const Place places[] = {
+        {w->Label1(), {20, 20, 416, 67}},          {w->CountLabel(), {20, 101, 416, 20}},
+        {w->Listbox1(), {20, 133, 416, 359}},      {w->removeFromListButton(), {20, 504, 143, 20}},
+        {w->refreshButton(), {20, 550, 143, 20}},  {w->CancelButton(), {200, 550, 80, 20}},
+        {w->DeleteButton(), {292, 550, 144, 20}},
+    };
+    for (const Place& p : places) {
+        EXPECT_EQ(p.control->geometry(), p.geometry) << p.control->objectName().toStdString();
+        EXPECT_GT(p.control->font().pixelSize(), 0) << p.control->objectName().toStdString();
+    }
+    EXPECT_TRUE(w->CountLabel()->font().bold());
+    // Tab order by the table's indexes: the list, Remove, Delete, Cancel,
+    // Refresh.
+    QStringList chain;
+    QWidget* at = w->Listbox1();
+    for (int i = 0; i < 5; ++i, at = at->nextInFocusChain()) {
+        while (at->focusPolicy() == Qt::NoFocus || at->parentWidget() != w)
+            at = at->nextInFocusChain();
+        chain << at->objectName();
+    }
+    EXPECT_EQ(chain, (QStringList{"Listbox1", "removeFromListButton", "DeleteButton", "CancelButton", "refreshButton"}));
+    // A name from the host is shown as it is, never read as markup.
+    EXPECT_EQ(w->Label1()->textFormat(), Qt::PlainText);
+}
+
+}  // namespace

@@ -1,0 +1,426 @@
+// The unit list over a catalogue of thousands of units: filling, marks,
+// sorting, selection kept across rebuilds, the store's events reaching
+// single rows, the toolbar's and Database menu's commands on the selected
+// units' settings, Return and double-click, the host-status dot.
+
+#include "ui/unitlist/UnitListWindow.h"
+
+#include "core/CXML.h"
+#include "platform/NumberFormat.h"
+#include "store/IndexSupport.h"
+#include "store/StoreLinks.h"
+#include "store/UnitEvents.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/CatalogueUnits.h"
+#include "ui/common/FileReveal.h"
+#include "ui/common/ListBox.h"
+#include "ui/common/MenuModel.h"
+#include "ui/unitlist/UnitLIstToolbar.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+#include <optional>
+#include <set>
+
+#include <map>
+
+namespace {
+
+using catalogueunits::addUnit;
+
+// Detail windows as the store asks for them: counted per unit.
+class CountingWindows : public StoreLinks::UnitWindowFactory {
+public:
+    struct Window : StoreLinks::UnitDetailWindowLink {
+        int* shows;
+        explicit Window(int* s) : shows(s) {}
+        void Show() override { ++*shows; }
+    };
+    std::map<double, int> made;
+    std::map<double, int> shown;
+    std::vector<std::unique_ptr<Window>> windows;
+    CountingWindows() { StoreLinks::setUnitWindowFactory(this); }
+    ~CountingWindows() override { StoreLinks::setUnitWindowFactory(nullptr); }
+    StoreLinks::UnitDetailWindowLink* NewUnitWindow(cDatabase& unit) override
+    {
+        ++made[unit.UniqueID];
+        windows.push_back(std::make_unique<Window>(&shown[unit.UniqueID]));
+        return windows.back().get();
+    }
+};
+
+class UnitListWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        testsupport::resetProgramState();
+        testsupport::useEmptyDatabaseIn(dir.path());
+    }
+    void TearDown() override
+    {
+        if (UnitListWindow* w = UnitListWindow::gDatabaseListWindow()) {
+            w->close();
+            QApplication::processEvents();
+        }
+        FileReveal::setRevealer({});
+        testsupport::resetProgramState();
+    }
+
+    UnitListWindow& open()
+    {
+        UnitListWindow* w = UnitListWindow::ShowDatabaseListWindow();
+        list = w->UnitListbox();
+        return *w;
+    }
+    int rowOf(double id) const { return list->rowWithTag(0, id); }
+    void select(std::initializer_list<double> ids)
+    {
+        std::vector<int> rows;
+        for (double id : ids)
+            rows.push_back(rowOf(id));
+        list->selectRows(rows);
+    }
+    static CXMLRef savedSettings(double id)
+    {
+        auto doc = std::make_shared<CXML>();
+        const FolderItem file = Globals::gDatabaseFolder.Child(cDatabase::SettingsFileName(id));
+        if (!file.Exists())
+            return nullptr;
+        doc->loadFromFile(file);
+        return doc;
+    }
+
+    QTemporaryDir dir;
+    ListBox* list = nullptr;
+};
+
+TEST_F(UnitListWindowTest, FiveThousandUnitsAreListedByNameWithCountsAndTheSelectionSurvivesRebuilds)
+{
+    catalogueunits::addUnits(5000);
+    UnitListWindow& window = open();
+    ASSERT_EQ(list->rowCount(), 5000);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Database Unit List"));
+    EXPECT_EQ(list->heading(0), QStringLiteral("Name"));
+    EXPECT_EQ(list->heading(1), QStringLiteral("Count"));
+    // Opened sorted by name.
+    EXPECT_EQ(list->sortedColumn(), 0);
+    for (int r = 1; r < list->rowCount(); ++r)
+        ASSERT_LT(list->cell(r - 1, 0), list->cell(r, 0));
+    const int row = rowOf(1000 + 1);
+    const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByID(1001);
+    EXPECT_EQ(list->cell(row, 0), unit->name);
+    EXPECT_EQ(list->cell(row, 1), Format(double(unit->RecordCount), QStringLiteral("#,###,###,###,###")));
+
+    // Sorted by Count the numbers are in order, not their texts.
+    list->pressHeader(1);
+    for (int r = 1; r < list->rowCount(); ++r)
+        ASSERT_LE(CDbl(list->cell(r - 1, 1)), CDbl(list->cell(r, 1)));
+
+    // Every other unit selected; a rebuild with one unit gone and one new
+    // unit keeps exactly the surviving selected units selected.
+    std::vector<int> rows;
+    for (int r = 0; r < list->rowCount(); r += 2)
+        rows.push_back(r);
+    list->selectRows(rows);
+    std::set<double> selected;
+    for (int r : list->selectedRows())
+        selected.insert(list->cellTag(r, 0).toDouble());
+    const double gone = *selected.begin();
+    IndexSupport::gUnitIndexByID->remove(gone);
+    selected.erase(gone);
+    addUnit(99999, QStringLiteral("newcomer"), 3);
+    UnitEvents::RaiseUnitListChanged();
+    ASSERT_EQ(list->rowCount(), 5000);
+    std::set<double> after;
+    for (int r : list->selectedRows())
+        after.insert(list->cellTag(r, 0).toDouble());
+    EXPECT_EQ(after, selected);
+    EXPECT_EQ(list->sortedColumn(), 1);
+}
+
+TEST_F(UnitListWindowTest, NamesCarryTheirMarksAndCountsSortAsNumbers)
+{
+    struct Case {
+        const char* name;
+        std::optional<bool> enabled;
+        std::optional<bool> ignoreOff;
+        quint32 records;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Plain", {}, {}, 9, "Plain"},
+        {"Off", false, {}, 1000, "Off (disabled)"},
+        {"Quiet", {}, true, 12345, "Quiet (ignoring offs)"},
+        {"Both", false, true, 0, "Both (disabled) (ignoring offs)"},
+        {"Explicit", true, false, 5, "Explicit"},
+    };
+    double id = 1;
+    for (const Case& c : cases) {
+        const IndexSupport::UnitRef unit = addUnit(id++, QString::fromLatin1(c.name), c.records);
+        if (c.enabled)
+            unit->MyXML->SetBooleanValue(QStringLiteral("Enabled"), *c.enabled);
+        if (c.ignoreOff)
+            unit->MyXML->SetBooleanValue(QStringLiteral("IgnoreOff"), *c.ignoreOff);
+    }
+    open();
+    id = 1;
+    for (const Case& c : cases)
+        EXPECT_EQ(list->cell(rowOf(id++), 0), QString::fromLatin1(c.shown)) << c.name;
+    list->pressHeader(1);
+    QStringList names;
+    for (int r = 0; r < list->rowCount(); ++r)
+        names << list->cell(r, 0).section(QLatin1Char(' '), 0, 0);
+    EXPECT_EQ(names, (QStringList{"Both", "Explicit", "Plain", "Off", "Quiet"}));
+}
+
+TEST_F(UnitListWindowTest, StoreEventsChangeOneRowWithoutRebuilding)
+{
+    catalogueunits::addUnits(200);
+    addUnit(7, QStringLiteral("Lamp"), 5);
+    open();
+    int rebuilds = 0;
+    // A rebuild would drop and re-add every row.
+    QObject::connect(list->model(), &QAbstractItemModel::rowsRemoved, list, [&] { ++rebuilds; });
+    QObject::connect(list->model(), &QAbstractItemModel::modelReset, list, [&] { ++rebuilds; });
+    const int other = rowOf(1000);
+    const QString before = list->cell(other, 1);
+
+    UnitEvents::RaiseRecordsChanged(7, 1234567);
+    EXPECT_EQ(list->cell(rowOf(7), 1), Format(1234567, QStringLiteral("#,###,###,###,###")));
+    EXPECT_EQ(list->cell(other, 1), before);
+    EXPECT_EQ(rebuilds, 0);
+
+    UnitEvents::RaiseRekeyed(7, 8);
+    EXPECT_EQ(rowOf(7), -1);
+    ASSERT_GE(rowOf(8), 0);
+    UnitEvents::RaiseRecordsChanged(8, 2);
+    EXPECT_EQ(list->cell(rowOf(8), 1), QStringLiteral("2"));
+    // Events for units without a row change nothing.
+    UnitEvents::RaiseRecordsChanged(7, 99);
+    UnitEvents::RaiseDeleted(12345678);
+    EXPECT_EQ(list->rowCount(), 201);
+
+    UnitEvents::RaiseDeleted(8);
+    EXPECT_EQ(rowOf(8), -1);
+    EXPECT_EQ(list->rowCount(), 200);
+    EXPECT_EQ(rebuilds, 1);  // the one removed row
+
+    // Closed, the window hears nothing and the next one is new.
+    UnitListWindow::gDatabaseListWindow()->close();
+    EXPECT_EQ(UnitListWindow::gDatabaseListWindow(), nullptr);
+    UnitEvents::RaiseRecordsChanged(1000, 1);
+}
+
+TEST_F(UnitListWindowTest, ToolbarRowsSetTheSelectedUnitsSettingsAndSaveThem)
+{
+    struct Case {
+        const char* row;
+        const char* key;
+        QString value;
+        bool rebuilds;
+    };
+    const Case cases[] = {
+        {"Disable Selection", "Enabled", "False", true},
+        {"ENABLE SELECTION", "Enabled", "True", true},
+        {"Ignore Offs", "IgnoreOff", "True", true},
+        {"record offs", "IgnoreOff", "False", true},
+        {"30 days", "ReapDays", "30", false},
+        {"6 months", "ReapDays", "186", false},
+        {"1 year", "ReapDays", "366", false},
+        {"forever", "ReapDays", "-1", false},
+    };
+    addUnit(1, QStringLiteral("A"), 1);
+    addUnit(2, QStringLiteral("B"), 1);
+    addUnit(3, QStringLiteral("C"), 1);
+    UnitListWindow& window = open();
+    std::vector<double> heard;
+    QObject::connect(&UnitEvents::instance(), &UnitEvents::settingsChanged, list,
+                     [&](double id) { heard.push_back(id); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        heard.clear();
+        select({1, 3});
+        int removed = 0;
+        auto removals = QObject::connect(list->model(), &QAbstractItemModel::rowsRemoved, list, [&] { ++removed; });
+        auto resets = QObject::connect(list->model(), &QAbstractItemModel::modelReset, list, [&] { ++removed; });
+        window.UnitLIstToolbar1_DropDownMenuAction(QString::fromLatin1(c.row));
+        QObject::disconnect(removals);
+        QObject::disconnect(resets);
+        for (double id : {1.0, 3.0}) {
+            EXPECT_EQ(IndexSupport::GetDatabaseByID(id)->MyXML->GetStringValue(QString::fromLatin1(c.key)), c.value);
+            const CXMLRef saved = savedSettings(id);
+            ASSERT_TRUE(saved);
+            EXPECT_EQ(saved->GetStringValue(QString::fromLatin1(c.key)), c.value);
+        }
+        EXPECT_FALSE(IndexSupport::GetDatabaseByID(2)->MyXML->ObjectExists(QString::fromLatin1(c.key)));
+        EXPECT_EQ(heard, (std::vector<double>{1, 3}));
+        EXPECT_EQ(removed > 0, c.rebuilds);
+        // The rebuild keeps the selection.
+        EXPECT_EQ(list->selectedCount(), 2);
+    }
+    // The marks show after the rebuild.
+    select({1});
+    window.DisableSelection();
+    window.IgnoreOffsForSelection();
+    EXPECT_EQ(list->cell(rowOf(1), 0), QStringLiteral("A (disabled) (ignoring offs)"));
+    // No selection: nothing written, the list still rebuilt.
+    list->selectRows({});
+    QFile::remove(Globals::gDatabaseFolder.Child(cDatabase::SettingsFileName(2)).NativePath());
+    window.EnableSelection();
+    window.SetSelectedReapDays(90);
+    EXPECT_FALSE(savedSettings(2));
+    window.UnitLIstToolbar1_DropDownMenuAction(QStringLiteral("5 years"));
+    EXPECT_FALSE(savedSettings(2));
+}
+
+TEST_F(UnitListWindowTest, ToolbarShowsThreeLabelledButtonsWithTheirMenus)
+{
+    UnitListWindow& window = open();
+    const UnitLIstToolbar* bar = window.UnitLIstToolbar1();
+    EXPECT_EQ(bar->EnableItem->text(), QStringLiteral("Enable/Disable Selection"));
+    EXPECT_EQ(bar->SetReapTimeItem->text(), QStringLiteral("Set Reap Timer"));
+    EXPECT_EQ(bar->IgnoreOffItem->text(), QStringLiteral("Set/Clear Ignore Offs"));
+    QStringList reapRows;
+    for (const QAction* action : bar->SetReapTimeItem->menu()->actions())
+        reapRows << action->text();
+    EXPECT_EQ(reapRows, UnitLIstToolbar::kReapRows);
+    EXPECT_FALSE(reapRows.contains(QStringLiteral("5 years")));
+}
+
+TEST_F(UnitListWindowTest, DatabaseMenuCommandsAndRevealFollowTheSelection)
+{
+    addUnit(1, QStringLiteral("A"), 1);
+    addUnit(2, QStringLiteral("B"), 1);
+    UnitListWindow& window = open();
+    QStringList revealed;
+    FileReveal::setRevealer([&](const QString& path) { revealed << path; });
+
+    select({1, 2});
+    EXPECT_TRUE(window._DisableSelectedMenuitem_Action());
+    EXPECT_EQ(savedSettings(2)->GetStringValue(QStringLiteral("Enabled")), QStringLiteral("False"));
+    EXPECT_TRUE(window._StopIgnoringMenutem_Action());
+    EXPECT_EQ(savedSettings(1)->GetStringValue(QStringLiteral("IgnoreOff")), QStringLiteral("False"));
+    EXPECT_TRUE(window._ShowUnitDataFileMenuitem_Action());
+    EXPECT_TRUE(revealed.isEmpty());
+
+    select({2});
+    EXPECT_TRUE(window._ShowUnitDataFileMenuitem_Action());
+    EXPECT_EQ(revealed, QStringList{Globals::gDatabaseFolder.Child(cDatabase::DataFileName(2)).NativePath()});
+}
+
+TEST_F(UnitListWindowTest, DatabaseMenuItemsAreEnabledByTheSelectionAndDispatchedToTheWindow)
+{
+    addUnit(1, QStringLiteral("A"), 1);
+    addUnit(2, QStringLiteral("B"), 1);
+    ui::MenuModel menus;
+    ui::MenuItem* database = menus.addMenu({.name = "DatabaseMenu", .title = "Database"});
+    // As the menu bar defines them: the disable, enable and reveal items
+    // are not enabled by the bar itself.
+    database->append({.name = "DisableSelectedMenuitem", .title = "Disable Selected Units", .autoEnable = false});
+    database->append({.name = "EnableSelectedMenu", .title = "Enable Selected Units", .autoEnable = false});
+    database->append({.name = "IgnoreOffsMenuitem", .title = "Ignore Offs for Selected Units"});
+    database->append({.name = "StopIgnoringMenutem", .title = "Stop Ignoring Offs for Selected Units"});
+    database->append({.name = "ShowUnitDataFileMenuitem", .title = "Reveal Unit Datafile In Finder", .autoEnable = false});
+    UnitListWindow* window = UnitListWindow::ShowDatabaseListWindow(&menus);
+    list = window->UnitListbox();
+    menus.frontWindow = [window] { return window; };
+    EXPECT_NE(window->menuWidget(), nullptr);
+
+    auto enabled = [&] {
+        menus.enablingPass();
+        QString states;
+        for (const char* name : {"DisableSelectedMenuitem", "EnableSelectedMenu", "IgnoreOffsMenuitem",
+                                 "StopIgnoringMenutem", "ShowUnitDataFileMenuitem"})
+            states += menus.item(QString::fromLatin1(name)).enabled() ? QLatin1Char('1') : QLatin1Char('0');
+        return states;
+    };
+    EXPECT_EQ(enabled(), QStringLiteral("00110"));
+    select({1});
+    EXPECT_EQ(enabled(), QStringLiteral("11111"));
+    select({1, 2});
+    EXPECT_EQ(enabled(), QStringLiteral("11110"));
+
+    EXPECT_TRUE(menus.dispatch(QStringLiteral("disableselectedmenuitem")));
+    EXPECT_EQ(list->cell(rowOf(2), 0), QStringLiteral("B (disabled)"));
+    // With nothing selected the ignore items still run: nothing written.
+    list->selectRows({});
+    QFile::remove(Globals::gDatabaseFolder.Child(cDatabase::SettingsFileName(1)).NativePath());
+    EXPECT_TRUE(menus.dispatch(QStringLiteral("IgnoreOffsMenuitem")));
+    EXPECT_FALSE(savedSettings(1));
+    window->close();
+    QApplication::processEvents();
+    // Closed, the window no longer answers.
+    EXPECT_FALSE(menus.hasHandler(QStringLiteral("IgnoreOffsMenuitem")));
+}
+
+TEST_F(UnitListWindowTest, ReturnAndDoubleClickOpenEachSelectedUnitsDetailWindow)
+{
+    CountingWindows windows;
+    for (int i = 1; i <= 4; ++i)
+        addUnit(i, QStringLiteral("U%1").arg(i), 1);
+    UnitListWindow& window = open();
+    select({1, 2, 4});
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(windows.made, (std::map<double, int>{{1, 1}, {2, 1}, {4, 1}}));
+    // A second Return brings them forward.
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(windows.made.size(), 3u);
+    EXPECT_EQ(windows.shown[1], 1);
+    // A selected row whose unit left the catalogue opens nothing.
+    IndexSupport::gUnitIndexByID->remove(2);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(rowOf(1), 0)).center());
+    EXPECT_EQ(windows.made.size(), 3u);
+    (void)window;
+}
+
+TEST_F(UnitListWindowTest, UnreportedUnitsShowARedDotAndOddRowsAreShaded)
+{
+    addUnit(1, QStringLiteral("A reported"), 1, true);
+    addUnit(2, QStringLiteral("B unreported"), 1, false);
+    addUnit(3, QStringLiteral("C reported"), 1, true);
+    UnitListWindow& window = open();
+    window.resize(503, 300);
+    QApplication::processEvents();
+    const int h = list->rowHeight();
+    auto shot = [&] { return list->viewport()->grab().toImage(); };
+    auto isDot = [](QColor c) { return c.red() > 200 && c.green() < 150 && c.blue() < 150; };
+    const QPoint dotCentre(2 + (h - 4) / 2, h + 2 + (h - 4) / 2);  // row 1
+    QImage image = shot();
+    EXPECT_TRUE(isDot(image.pixelColor(dotCentre)));
+    EXPECT_FALSE(isDot(image.pixelColor(dotCentre.x(), dotCentre.y() - h)));
+    // Odd rows shaded, also below the last row; the Count cell has no dot.
+    EXPECT_EQ(image.pixelColor(list->viewport()->width() - 10, h + h / 2 - 5), QColor(0xDD, 0xDD, 0xDD));
+    EXPECT_EQ(image.pixelColor(200, 3 * h + 2), QColor(0xDD, 0xDD, 0xDD));
+    EXPECT_EQ(image.pixelColor(200, 4 * h + 2), QColor(Qt::white));
+
+    // The host reports it: the dot follows the flag at the next redraw.
+    IndexSupport::GetDatabaseByID(2)->isInQuenstar = true;
+    UnitEvents::RaiseUnitListRedraw();
+    QApplication::processEvents();
+    EXPECT_FALSE(isDot(shot().pixelColor(dotCentre)));
+
+    if (!testsupport::samplesFolder().isEmpty()) {
+        catalogueunits::addUnits(300);
+        for (int i = 0; i < 300; i += 7)
+            IndexSupport::GetDatabaseByID(1000 + i)->isInQuenstar = false;
+        IndexSupport::GetDatabaseByID(1003)->MyXML->SetBooleanValue(QStringLiteral("Enabled"), false);
+        window.BuildList();
+        list->selectRows({4, 5});
+        window.resize(503, 466);
+        QApplication::processEvents();
+        window.grab().save(QDir(testsupport::samplesFolder()).filePath(QStringLiteral("unit_list.png")));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#pragma once
+// The yes/no sheet asked before an action that cannot be undone: a prompt,
+// OK (Return) and Cancel (Escape). It only records which button ended it
+// and hides itself; the asking code reads MyReply and then closes it. One
+// dialog serves one question, so no answer carries over to the next.
+
+#include "ui/common/ControlTable.h"
+
+#include <QDialog>
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+class AreYouSureDialog : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 392;
+    static constexpr int kHeight = 143;
+
+    explicit AreYouSureDialog(QWidget* parent = nullptr);
+
+    QGroupBox* GroupBox1() const { return mGroup; }
+    QPushButton* OKButton() const { return mOK; }
+    QPushButton* CancelButton() const { return mCancel; }
+    QLabel* PromptText() const { return mPrompt; }
+
+    // False until OK is pressed; Cancel sets it false again.
+    bool MyReply = false;
+
+    // The question asked as a sheet over `parent` (modal on its own without
+    // one): true for OK, false for Cancel or any other way of dismissing.
+    static bool Ask(QWidget* parent, const QString& prompt);
+
+    // The sheet's controls.
+    static const ui::ControlTable& Controls();
+
+protected:
+    // Closing by any other way than the buttons leaves MyReply as it is.
+    void reject() override;
+
+private:
+    void OKButton_Action();
+    void CancelButton_Action();
+
+    QGroupBox* mGroup;
+    QLabel* mPrompt;
+    QPushButton* mCancel;
+    QPushButton* mOK;
+};

@@ -1,0 +1,12 @@
+#pragma once
+// The program's prompts: its own sheets for the yes/no question
+// (AreYouSureDialog) and the display name (EnterNameWindow), the Qt dialogs
+// for the rest. The composition root installs them.
+
+#include "ui/common/Prompts.h"
+
+class SheetPrompts : public ui::QtPrompts {
+public:
+    bool askYesNo(QWidget* parent, const QString& prompt) override;
+    std::optional<QString> askName(QWidget* parent, const std::optional<QString>& current) override;
+};

@@ -1,0 +1,187 @@
+#include "ui/unitlist/OrphanedUnitsWindow.h"
+
+#include "core/Log.h"
+#include "hostlink/QSSupport.h"
+#include "platform/Baton.h"
+#include "store/IndexSupport.h"
+#include "ui/common/ListBox.h"
+#include "ui/common/ControlTable.h"
+#include "ui/common/Prompts.h"
+#include "ui/unitlist/UnitTag.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+QPointer<OrphanedUnitsWindow> gWindow;
+
+}  // namespace
+
+OrphanedUnitsWindow* OrphanedUnitsWindow::Show()
+{
+    if (!gWindow) {
+        gWindow = new OrphanedUnitsWindow();
+        gWindow->BuildList();
+    }
+    gWindow->show();
+    gWindow->raise();
+    gWindow->activateWindow();
+    return gWindow.data();
+}
+
+OrphanedUnitsWindow* OrphanedUnitsWindow::current()
+{
+    return gWindow.data();
+}
+
+bool OrphanedUnitsWindow::isOrphaned(const cDatabase& unit)
+{
+    if (unit.isInQuenstar || !QSSupport::UnitListArrivedOnThisConnection() || !IndexSupport::gUnitIndexByID)
+        return false;
+    return IndexSupport::gUnitIndexByID->value(unit.UniqueID).get() == &unit;
+}
+
+bool OrphanedUnitsWindow::anyOrphaned()
+{
+    if (!QSSupport::UnitListArrivedOnThisConnection() || !IndexSupport::gUnitIndexByID)
+        return false;
+    for (qsizetype i = 0; i < IndexSupport::gUnitIndexByID->size(); ++i) {
+        const IndexSupport::UnitRef& unit = IndexSupport::gUnitIndexByID->valueAt(i);
+        if (unit && !unit->isInQuenstar)
+            return true;
+    }
+    return false;
+}
+
+OrphanedUnitsWindow::OrphanedUnitsWindow() : QWidget(nullptr, Qt::Window)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(kTitle);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(kWidth, kHeight);
+    setObjectName(QStringLiteral("OrphanedUnitsWindow"));
+    makeControls();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+const ui::ControlTable& OrphanedUnitsWindow::Controls()
+{
+    using ui::ControlKind;
+    static const ui::ControlTable table{
+        {.name = "Label1", .kind = ControlKind::MultiLabel, .geometry = {20, 20, 416, 67}, .text = kExplanation,
+         .tabIndex = 0, .fontPixels = kExplanationFontPixels, .textColor = Qt::black},
+        {.name = "CountLabel", .kind = ControlKind::Label, .geometry = {20, 101, 416, 20}, .text = "0 units found",
+         .tabIndex = 6, .bold = true, .textColor = Qt::black, .alignment = Qt::AlignCenter},
+        {.name = "Listbox1", .kind = ControlKind::Custom, .geometry = {20, 133, 416, 359}, .tabIndex = 1,
+         .make = [](QWidget* parent) -> QWidget* { return new ListBox(parent); }},
+        {.name = "removeFromListButton", .kind = ControlKind::PushButton, .geometry = {20, 504, 143, 20},
+         .text = "Remove From List", .enabled = false, .tabIndex = 2},
+        {.name = "refreshButton", .kind = ControlKind::PushButton, .geometry = {20, 550, 143, 20},
+         .text = "Refresh List", .tabIndex = 5},
+        {.name = "CancelButton", .kind = ControlKind::PushButton, .geometry = {200, 550, 80, 20}, .text = "Cancel",
+         .tabIndex = 4, .role = ui::ButtonRole::Cancel},
+        // No default button: Return deletes nothing.
+        {.name = "DeleteButton", .kind = ControlKind::PushButton, .geometry = {292, 550, 144, 20}, .text = "Delete",
+         .tabIndex = 3},
+    };
+    return table;
+}
+
+void OrphanedUnitsWindow::makeControls()
+{
+    ui::BuildControls(this, Controls());
+    mExplanation = ui::Control<QLabel>(this, QStringLiteral("Label1"));
+    mCount = ui::Control<QLabel>(this, QStringLiteral("CountLabel"));
+    mList = ui::Control<ListBox>(this, QStringLiteral("Listbox1"));
+    mRemove = ui::Control<QPushButton>(this, QStringLiteral("removeFromListButton"));
+    mRefresh = ui::Control<QPushButton>(this, QStringLiteral("refreshButton"));
+    mCancel = ui::Control<QPushButton>(this, QStringLiteral("CancelButton"));
+    mDelete = ui::Control<QPushButton>(this, QStringLiteral("DeleteButton"));
+
+    // Listbox1's open.
+    mList->setColumns(1);
+    mList->setColumnWidths(QStringLiteral("*"));
+    mList->setMultipleSelection(true);
+    mList->setHeading(0, QStringLiteral("Unit Name:"));
+
+    mList->hooks.selectionChange = [this] { mRemove->setEnabled(mList->selectedCount() > 0); };
+    connect(mRemove, &QPushButton::clicked, this, [this] { removeFromListButton_Action(); });
+    connect(mRefresh, &QPushButton::clicked, this, [this] { BuildList(); });
+    connect(mCancel, &QPushButton::clicked, this, [this] { close(); });
+    connect(mDelete, &QPushButton::clicked, this, [this] { DeleteButton_Action(); });
+}
+
+void OrphanedUnitsWindow::closeEvent(QCloseEvent* event)
+{
+    if (gWindow == this)
+        gWindow = nullptr;
+    event->accept();
+}
+
+void OrphanedUnitsWindow::showCount()
+{
+    mCount->setText(QString::number(mList->rowCount()) + QStringLiteral(" orphaned units found"));
+}
+
+void OrphanedUnitsWindow::BuildList()
+{
+    mList->deleteAllRows();
+    // Before the host's unit list has arrived over this connection every
+    // unit only looks unreported: list none.
+    const bool unitListArrived = QSSupport::UnitListArrivedOnThisConnection();
+    if (unitListArrived && IndexSupport::gUnitIndexByID) {
+        const qsizetype count = IndexSupport::gUnitIndexByID->size();
+        for (qsizetype i = 0; i < count && i < IndexSupport::gUnitIndexByID->size(); ++i) {
+            const IndexSupport::UnitRef& unit = IndexSupport::gUnitIndexByID->valueAt(i);
+            if (unit && !unit->isInQuenstar)
+                mList->addRow({unit->name}, {makeUnitTag(unit)});
+            YieldToNextThread();
+        }
+    }
+    mList->sortRows(0, mList->sortedColumn() == 0 ? mList->sortOrder() : Qt::AscendingOrder);
+    mDelete->setEnabled(mList->rowCount() > 0);
+    showCount();
+    if (!unitListArrived)
+        mExplanation->setText(kNoUnitList);
+}
+
+void OrphanedUnitsWindow::removeFromListButton_Action()
+{
+    for (int row = mList->rowCount() - 1; row >= 0; --row) {
+        if (mList->isSelected(row))
+            mList->removeRow(row);
+        YieldToNextThread();
+    }
+    showCount();
+}
+
+void OrphanedUnitsWindow::DeleteButton_Action()
+{
+    const int rows = mList->rowCount();
+    const QString prompt = QStringLiteral("Are you sure you wish to delete the stored data for ") +
+                           QString::number(rows) + QStringLiteral(" units?");
+    if (!ui::Prompts::Current().askYesNo(this, prompt))
+        return;
+    for (int row = 0; row < rows; ++row) {
+        const IndexSupport::UnitRef unit = unitFromTag(mList->cellTag(row, 0));
+        // Gone already (deleted from its detail window): nothing to do.
+        if (!unit)
+            continue;
+        if (!isOrphaned(*unit)) {
+            Globals::WriteLog(QStringLiteral("orphaned units: ") + unit->name +
+                                  QStringLiteral(" is reported by Quenstar again; its stored data is kept"),
+                              Globals::kOrdinary);
+            continue;
+        }
+        unit->Delete();
+        YieldToNextThread();
+    }
+    close();
+}

@@ -1,0 +1,22 @@
+#include "ui/unitlist/UnitListStartup.h"
+
+#include "ui/dialogs/SheetPrompts.h"
+#include "ui/menus/AppMenuCommands.h"
+#include "ui/menus/GlobalsWindows.h"
+#include "ui/menus/MenuBar1.h"
+#include "ui/unitlist/OrphanedUnitsWindow.h"
+#include "ui/unitlist/UnitListWindow.h"
+
+namespace UnitListStartup {
+
+void Install()
+{
+    static SheetPrompts sheets;
+    ui::Prompts::Install(&sheets);
+    Globals::SetUnitListWindowMaker([] { return UnitListWindow::Make(&MenuBar1::Instance()); });
+    AppMenuCommands::Links& links = AppMenuCommands::links();
+    links.showOrphanedUnits = [] { OrphanedUnitsWindow::Show(); };
+    links.anyOrphaned = [] { return OrphanedUnitsWindow::anyOrphaned(); };
+}
+
+}  // namespace UnitListStartup
