@@ -13,6 +13,7 @@
 #include "ui/maintenance/MaintenanceWindows.h"
 #include "ui/menus/MenusStartup.h"
 #include "ui/unitlist/UnitListStartup.h"
+#include "ui/unitwindow/UnitWindowStartup.h"
 
 #include <QCoreApplication>
 
@@ -39,6 +40,7 @@ void InstallSubsystems(App& app)
     AppleScriptSupport::Install(app);
     MenusStartup::Install(app, requestQuit);
     UnitListStartup::Install();
+    UnitWindowStartup::Install();
 }
 
 std::unique_ptr<AppleEventServer> OpenScriptAccess(App& app)

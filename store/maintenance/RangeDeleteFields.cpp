@@ -16,8 +16,9 @@ bool DeleteOutOfRange(cDatabase& unit, const QString& maxText, const QString& mi
                           Globals::kOrdinary);
         return false;
     }
-    const double maximum = Val(maxText);
-    const double minimum = Val(minText);
+    // Typed by the user: the user's decimal and grouping separators apply.
+    const double maximum = CDbl(maxText);
+    const double minimum = CDbl(minText);
     if (noMax || noMin) {
         const QString question = QStringLiteral("The ") + (noMax ? QStringLiteral("maximum") : QStringLiteral("minimum")) +
                                  QStringLiteral(" field is empty and counts as 0. Remove every record of \"") +

@@ -1,6 +1,6 @@
 #pragma once
 // The range filter sheet's OK: the texts of its maximum and minimum fields
-// turned into a range delete. An empty field would read as 0 and remove
+// (read with the user's separators) turned into a range delete. An empty field would read as 0 and remove
 // nearly every record, so empty fields alone remove nothing, and one empty
 // field is asked about before anything is removed.
 

@@ -1,0 +1,451 @@
+// The unit detail window, the datapoint list and the range filter sheet
+// over units written to a database folder of their own: figures shown, the
+// settings and limits reaching the unit's settings file, the maintenance
+// commands, the query range, listing, deleting and saving records.
+
+#include "ui/unitwindow/FilterByRangeNumber.h"
+#include "ui/unitwindow/QueryListWindow.h"
+#include "ui/unitwindow/UnitWindow.h"
+#include "ui/unitwindow/UnitWindowStartup.h"
+
+#include "core/CXML.h"
+#include "platform/NumberFormat.h"
+#include "store/IndexSupport.h"
+#include "store/UnitEvents.h"
+#include "store/maintenance/MaintenanceThreads.h"
+#include "tests/store/StoreTestSupport.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "tests/support/TestSupport.h"
+#include "ui/common/ListBox.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+using storetest::Record;
+
+constexpr double kId = 4242;
+// 2 January 2004, in the store's seconds.
+constexpr double kBase = 3.2e9;
+
+QString dateText(double seconds)
+{
+    const DateValue d(seconds);
+    return d.ShortDate() + QLatin1Char(' ') + d.LongTime();
+}
+
+class UnitWindowTest : public storetest::StoreTest {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        testsupport::useEmptyDatabaseIn(dir.path());
+        UnitWindowStartup::Install();
+        UnitWindow::OptionKeyDown() = [] { return false; };
+        log = std::make_unique<testsupport::LogCapture>();
+    }
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            w->close();
+        QApplication::processEvents();
+        MaintenanceThreads::Reset();
+        log.reset();
+        StoreTest::TearDown();
+    }
+
+    UnitWindow& open(cDatabase& unit)
+    {
+        unit.ShowDetailWindow();
+        auto* window = dynamic_cast<UnitWindow*>(unit.MyDetailWindow);
+        EXPECT_NE(window, nullptr);
+        return *window;
+    }
+    template <class T>
+    static T& control(const QWidget& w, const char* name)
+    {
+        return *ui::Control<T>(&w, QString::fromLatin1(name));
+    }
+    static QString text(const QWidget& w, const char* name) { return control<QLabel>(w, name).text(); }
+
+    // The unit's settings as a later start reads them from its file.
+    CXMLRef settingsOnDisk() const
+    {
+        auto xml = std::make_shared<CXML>();
+        xml->loadFromFile(FolderItem(path(cDatabase::SettingsFileName(kId))));
+        return xml;
+    }
+
+    void sample(QWidget& w, const QString& name)
+    {
+        const QString folder = testsupport::samplesFolder();
+        if (folder.isEmpty())
+            return;
+        QDir().mkpath(folder);
+        w.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
+    testsupport::ScriptedPrompts prompts;
+    std::unique_ptr<testsupport::LogCapture> log;
+};
+
+TEST_F(UnitWindowTest, ShowsTheUnitsFiguresAndOpensOncePerUnit)
+{
+    const auto records = storetest::ascending(1200, kBase, 60);
+    auto unit = addUnit(kId, QStringLiteral("Porch Light"), records);
+    UnitWindow& w = open(*unit);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Database Unit Detail"));
+    EXPECT_EQ(text(w, "UnitNameText"), QStringLiteral("Porch Light"));
+    EXPECT_EQ(text(w, "RecordCountText"), QStringLiteral("1,200"));
+    EXPECT_EQ(text(w, "IndexNodesText"), QStringLiteral("3"));
+    EXPECT_EQ(text(w, "FirstRecordText"), dateText(records.front().first));
+    EXPECT_EQ(text(w, "LastRecordText"), dateText(records.back().first));
+    EXPECT_TRUE(text(w, "DataSizeText").endsWith(QLatin1Char('k')));
+    EXPECT_GE(Val(text(w, "DataSizeText")), 1200 * 16 / 1024.0);
+    EXPECT_EQ(control<QDateTimeEdit>(w, "QueryStartDatePicker").dateTime(), DateValue(records.front().first).toQDateTime());
+    EXPECT_EQ(control<QComboBox>(w, "ReapPopup").count(), 7);
+    EXPECT_EQ(control<QComboBox>(w, "ReapPopup").currentText(), QStringLiteral("forever"));
+    EXPECT_FALSE(control<QWidget>(w, "debugIndexButton").isVisible());
+    sample(w, QStringLiteral("unit_window"));
+
+    unit->ShowDetailWindow();  // a second double-click: the same window
+    EXPECT_EQ(unit->MyDetailWindow, &w);
+    w.close();
+    w.close();  // closing twice is harmless
+    QApplication::processEvents();
+    EXPECT_EQ(unit->MyDetailWindow, nullptr);
+    EXPECT_TRUE(log->messages().filter(QStringLiteral("database unit")).isEmpty()) << "binding wrote nothing";
+}
+
+TEST_F(UnitWindowTest, AUnitWithoutRecordsShowsNoDatesAndNoHistoryRange)
+{
+    auto unit = addUnit(kId, QStringLiteral("Empty"), {});
+    UnitWindow& w = open(*unit);
+    EXPECT_EQ(text(w, "FirstRecordText"), QStringLiteral("n/a"));
+    EXPECT_EQ(text(w, "LastRecordText"), QStringLiteral("n/a"));
+    EXPECT_EQ(text(w, "RecordCountText"), QStringLiteral("0"));
+    EXPECT_EQ(text(w, "IndexNodesText"), QStringLiteral("0"));
+    const QDateTime before = control<QDateTimeEdit>(w, "QueryStartDatePicker").dateTime();
+    prompts.answerPopUp(QVariant(0));  // "set to entire history"
+    w.PopupArrow1_MouseDown();
+    EXPECT_EQ(control<QDateTimeEdit>(w, "QueryStartDatePicker").dateTime(), before);
+}
+
+TEST_F(UnitWindowTest, ARefreshUpdatesFiguresButNotTheLimitsBeingTyped)
+{
+    auto unit = addUnit(kId, QStringLiteral("Lamp"), storetest::ascending(10, kBase, 60));
+    UnitWindow& w = open(*unit);
+    const QDateTime endPicker = control<QDateTimeEdit>(w, "QueryEndDatePicker").dateTime();
+    QTest::keyClicks(&control<QLineEdit>(w, "MinField"), QStringLiteral("12"));
+    unit->AppendDatapoint(kBase + 3600, 5, false);
+    QApplication::processEvents();
+    EXPECT_EQ(text(w, "RecordCountText"), QStringLiteral("11"));
+    EXPECT_EQ(text(w, "LastRecordText"), dateText(kBase + 3600));
+    EXPECT_EQ(control<QDateTimeEdit>(w, "QueryEndDatePicker").dateTime(), endPicker);
+    EXPECT_EQ(control<QLineEdit>(w, "MinField").text(), QStringLiteral("12"));
+}
+
+TEST_F(UnitWindowTest, EachSettingsEditReachesTheSettingsFile)
+{
+    auto unit = addUnit(kId, QStringLiteral("Lamp"), storetest::ascending(3, kBase, 60));
+    UnitWindow& w = open(*unit);
+    struct Row {
+        const char* box;
+        const char* key;
+        bool value;
+        const char* logLine;
+    };
+    const Row rows[] = {
+        {"EnabledCheckbox", "Enabled", false, "disable database unit: Lamp"},
+        {"EnabledCheckbox", "Enabled", true, "enable database unit: Lamp"},
+        {"IgnoreOffCheckbox", "IgnoreOff", true, "Ignore off's for database unit: Lamp"},
+        {"SaveAllCheckbox", "SaveAll", true, "Save ALL Data for: Lamp"},
+        {"SaveAllCheckbox", "SaveAll", false, "Save only changed values for: Lamp"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.logLine);
+        control<QCheckBox>(w, row.box).setChecked(row.value);
+        EXPECT_EQ(log->messages().last(), QString::fromLatin1(row.logLine));
+        EXPECT_EQ(settingsOnDisk()->getBooleanValue(QString::fromLatin1(row.key), !row.value), row.value);
+    }
+    QComboBox& reap = control<QComboBox>(w, "ReapPopup");
+    for (const auto& [text, days] : {std::pair{"6 months", 186}, {"5 years", 1825}, {"forever", -1}}) {
+        reap.setCurrentText(QString::fromLatin1(text));
+        EXPECT_EQ(settingsOnDisk()->GetIntegerValue(QStringLiteral("ReapDays"), 0), days) << text;
+    }
+
+    // A retention set elsewhere: a known one selects its row, an unknown one
+    // selects none, and neither writes the file.
+    unit->MyXML->SetIntegervalue(QStringLiteral("ReapDays"), 186);
+    UnitEvents::RaiseSettingsChanged(kId);
+    EXPECT_EQ(reap.currentText(), QStringLiteral("6 months"));
+    unit->MyXML->SetIntegervalue(QStringLiteral("ReapDays"), 45);
+    UnitEvents::RaiseSettingsChanged(kId);
+    EXPECT_EQ(reap.currentIndex(), -1);
+    EXPECT_EQ(settingsOnDisk()->GetIntegerValue(QStringLiteral("ReapDays"), 0), -1);
+}
+
+TEST_F(UnitWindowTest, LimitsAreSavedAtCloseAndTextsThatAreNoNumbersRefused)
+{
+    struct Row {
+        const char* minText;
+        double stored;  // what "MinValue" holds afterwards (it held 7)
+        bool refused;
+    };
+    const Row rows[] = {
+        {"12.5", 12.5, false},
+        {" -3 ", -3, false},
+        {"12.5abc", 7, true},
+        {"abc", 7, true},
+        {"", 7, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.minText);
+        auto unit = addUnit(kId, QStringLiteral("Lamp"), storetest::ascending(3, kBase, 60));
+        unit->MyXML->SetDoubleValue(QStringLiteral("MinValue"), 7);
+        UnitWindow& w = open(*unit);
+        prompts.asked.clear();
+        control<QCheckBox>(w, "minCheckbox").setChecked(true);
+        control<QLineEdit>(w, "MinField").setText(QString::fromLatin1(row.minText));
+        w.close();
+        QApplication::processEvents();
+        const CXMLRef xml = settingsOnDisk();
+        EXPECT_TRUE(xml->getBooleanValue(QStringLiteral("UseMinValue"), false));
+        EXPECT_DOUBLE_EQ(xml->GetDoubleValue(QStringLiteral("MinValue"), 0), row.stored);
+        EXPECT_EQ(!prompts.asked.empty(), row.refused);
+        IndexSupport::gUnitIndexByID->remove(kId);
+        IndexSupport::gUnitIndexByName->remove(IndexSupport::NameKey(QStringLiteral("Lamp")));
+    }
+}
+
+TEST_F(UnitWindowTest, ValidateReportsAndRepairsABadIndex)
+{
+    auto records = storetest::ascending(1200, kBase, 60);
+    auto unit = addUnit(kId, QStringLiteral("Lamp"), records);
+    UnitWindow& w = open(*unit);
+    w.SegmentedControl1_Action(0);
+    ASSERT_FALSE(prompts.asked.empty());
+    EXPECT_EQ(prompts.asked.back().text, QStringLiteral("Database appears OK"));
+
+    unit->IndexDate[1] += 1;  // a node that disagrees with its record
+    w.SegmentedControl1_Action(0);
+    EXPECT_EQ(prompts.asked.back().text, QStringLiteral("Database index was invalid, the index was rebuilt"));
+    EXPECT_TRUE(log->contains(QStringLiteral("Lamp database index is bad, performing rebuild")));
+    EXPECT_TRUE(log->contains(QStringLiteral("Lamp database index was rebuilt")));
+    EXPECT_EQ(unit->IndexDate[1], records[500].first);
+}
+
+TEST_F(UnitWindowTest, RebuildDisablesTheDestructiveCommandsUntilItEnds)
+{
+    auto unit = addUnit(kId, QStringLiteral("Lamp"), {{kBase + 60, 2}, {kBase, 1}});
+    UnitWindow& w = open(*unit);
+    w.SegmentedControl1_Action(1);
+    EXPECT_TRUE(w.rebuilding());
+    EXPECT_FALSE(control<QWidget>(w, "SegmentedControl1").isEnabled());
+    EXPECT_FALSE(control<QWidget>(w, "DeleteButton").isEnabled());
+    w.DeleteButton_Action();  // refused while the rebuild runs: not even asked
+    EXPECT_TRUE(prompts.asked.empty());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !w.rebuilding(); }, 20000));
+    EXPECT_TRUE(control<QWidget>(w, "SegmentedControl1").isEnabled());
+    EXPECT_TRUE(control<QWidget>(w, "DeleteButton").isEnabled());
+    EXPECT_FALSE(w.reenableRebuildButtonTimer().isActive());
+    EXPECT_EQ(recordsOnDisk(kId), (std::vector<Record>{{kBase, 1}, {kBase + 60, 2}}));
+}
+
+TEST_F(UnitWindowTest, DeleteAsksFirstAndLeavesNoFileBehind)
+{
+    auto unit = addUnit(kId, QStringLiteral("Lamp"), storetest::ascending(3, kBase, 60));
+    UnitWindow* w = &open(*unit);
+    prompts.answerYesNo(false);
+    w->DeleteButton_Action();
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].text, QStringLiteral("Are you sure you want to permanently delete all the stored data "
+                                                    "for database entry \"Lamp\"?"));
+    EXPECT_EQ(IndexSupport::GetDatabaseByID(kId), unit);
+
+    QPointer<UnitWindow> guard(w);
+    prompts.answerYesNo(true);
+    w->DeleteButton_Action();
+    QApplication::processEvents();
+    EXPECT_EQ(IndexSupport::GetDatabaseByID(kId), nullptr);
+    EXPECT_TRUE(guard.isNull() || !guard->isVisible());
+    EXPECT_FALSE(QFile::exists(dataPath(kId)));
+    EXPECT_FALSE(QFile::exists(path(cDatabase::SettingsFileName(kId))));
+}
+
+TEST_F(UnitWindowTest, RangeFilterCases)
+{
+    const std::vector<Record> fixture{{kBase, -1}, {kBase + 1, 0}, {kBase + 2, 50}, {kBase + 3, 100}, {kBase + 4, 100.5}};
+    struct Row {
+        const char* max;
+        const char* min;
+        bool ok;  // OK, else Cancel
+        std::vector<double> left;
+    };
+    const Row rows[] = {
+        {"100", "0", true, {0, 50, 100}},
+        {"", "", true, {-1, 0, 50, 100, 100.5}},     // empty fields remove nothing
+        {"100", "0", false, {-1, 0, 50, 100, 100.5}},  // cancelled
+        {"1,000", "-5", true, {-1, 0, 50, 100, 100.5}},  // grouping separators read
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.max) + "|" + row.min);
+        auto unit = addUnit(kId, QStringLiteral("Lamp"), fixture);
+        UnitWindow& w = open(*unit);
+        w.SegmentedControl1_Action(2);
+        FilterByRangeNumber* sheet = w.filterDialog();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->MyParent(), &w);
+        if (std::string(row.max) == "100" && row.ok)
+            sample(*sheet, QStringLiteral("range_filter"));
+        sheet->maxField().setText(QString::fromLatin1(row.max));
+        sheet->minField().setText(QString::fromLatin1(row.min));
+        if (row.ok)
+            sheet->OKButton_Action();
+        else
+            sheet->cancelButton_Action();
+        std::vector<double> left;
+        for (const Record& r : recordsOnDisk(kId))
+            left.push_back(r.second);
+        EXPECT_EQ(left, row.left);
+        w.close();
+        QApplication::processEvents();
+        IndexSupport::gUnitIndexByID->remove(kId);
+        IndexSupport::gUnitIndexByName->remove(IndexSupport::NameKey(QStringLiteral("Lamp")));
+    }
+}
+
+TEST_F(UnitWindowTest, ReadyMadeRangesFollowTheCalendar)
+{
+    auto unit = addUnit(kId, QStringLiteral("Lamp"), storetest::ascending(3, kBase, 60));
+    UnitWindow& w = open(*unit);
+    struct Row {
+        int tag;
+        QDateTime now, start;
+    };
+    const Row rows[] = {
+        {30, QDateTime(QDate(2021, 3, 15), QTime(9, 30)), QDateTime(QDate(2021, 2, 13), QTime(9, 30))},
+        {24, QDateTime(QDate(2024, 3, 1), QTime(10, 0)), QDateTime(QDate(2024, 2, 29), QTime(10, 0))},
+    };
+    for (const Row& row : rows) {
+        UnitWindow::LocalNow() = [&] { return row.now; };
+        prompts.answerPopUp(QVariant(row.tag));
+        w.PopupArrow1_MouseDown();
+        EXPECT_EQ(control<QDateTimeEdit>(w, "QueryStartDatePicker").dateTime(), row.start) << row.tag;
+        EXPECT_EQ(control<QDateTimeEdit>(w, "QueryEndDatePicker").dateTime(), row.now) << row.tag;
+    }
+    UnitWindow::LocalNow() = [] { return QDateTime::currentDateTime(); };
+    prompts.answerPopUp(QVariant(0));
+    w.PopupArrow1_MouseDown();
+    EXPECT_EQ(control<QDateTimeEdit>(w, "QueryEndDatePicker").dateTime(), DateValue(kBase + 120).toQDateTime());
+}
+
+TEST_F(UnitWindowTest, TheListLoadsInBlocksAndStopsAtTheEndDate)
+{
+    // 400 records a minute apart; the range holds records 50 to 299.
+    auto unit = addUnit(kId, QStringLiteral("Lamp"), storetest::ascending(400, kBase, 60));
+    auto* list = new QueryListWindow;
+    list->show();
+    list->RunQuery(kId, DateValue(kBase + 50 * 60), DateValue(kBase + 299 * 60));
+    EXPECT_EQ(list->windowTitle(), QStringLiteral("Query: Lamp"));
+    EXPECT_EQ(list->list().rowCount(), 100);
+    EXPECT_EQ(text(*list, "LoadingStatusLabel"), QStringLiteral("Loaded 100 records..."));
+    EXPECT_EQ(list->list().cell(0, 0), dateText(kBase + 50 * 60));
+    sample(*list, QStringLiteral("datapoint_list_loading"));
+    list->loadBlock();
+    list->loadBlock();
+    EXPECT_TRUE(list->loading());
+    list->loadBlock();
+    EXPECT_FALSE(list->loading());
+    EXPECT_EQ(list->list().rowCount(), 250);
+    EXPECT_EQ(text(*list, "LoadingStatusLabel"), QStringLiteral("250 records displayed"));
+    EXPECT_FALSE(control<QWidget>(*list, "CancelButton").isVisible());
+    sample(*list, QStringLiteral("datapoint_list"));
+
+    auto* cancelled = new QueryListWindow;
+    cancelled->RunQuery(kId, DateValue(kBase), DateValue(kBase + 1e6));
+    cancelled->loadBlock();
+    cancelled->CancelButton_Action();
+    EXPECT_EQ(text(*cancelled, "LoadingStatusLabel"), QStringLiteral("200 records loaded. Query is not complete."));
+
+    auto* missing = new QueryListWindow;
+    missing->RunQuery(999, DateValue(kBase), DateValue(kBase + 60));
+    EXPECT_EQ(missing->windowTitle(), QStringLiteral("Untitled"));
+    EXPECT_EQ(text(*missing, "DatesText"), QStringLiteral("unit for this query is no longer available"));
+}
+
+TEST_F(UnitWindowTest, TheListSortsByTimeAndByNumber)
+{
+    auto unit = addUnit(kId, QStringLiteral("Lamp"), {{kBase, 10}, {kBase + 1, -5}, {kBase + 2, 2}});
+    auto* list = new QueryListWindow;
+    list->RunQuery(kId, DateValue(kBase), DateValue(kBase + 10));
+    list->list().pressHeader(1);
+    EXPECT_EQ((QStringList{list->list().cell(0, 1), list->list().cell(1, 1), list->list().cell(2, 1)}),
+              (QStringList{"-5", "2", "10"}));
+    list->list().pressHeader(0);
+    EXPECT_EQ(list->list().cellTag(0, 0).toDouble(), kBase);
+}
+
+TEST_F(UnitWindowTest, DeletingSelectedRecordsAsksAndRemovesExactlyThose)
+{
+    const auto records = storetest::ascending(6, kBase, 60);
+    auto unit = addUnit(kId, QStringLiteral("Lamp"), records);
+    auto* list = new QueryListWindow;
+    list->RunQuery(kId, DateValue(kBase), DateValue(kBase + 3600));
+
+    list->EditClear_Action();  // nothing selected: no question, no rewrite
+    EXPECT_TRUE(prompts.asked.empty());
+
+    list->list().pressHeader(1);  // any sort order
+    list->list().selectRows({1, 3});
+    const double a = list->list().cellTag(1, 0).toDouble();
+    const double b = list->list().cellTag(3, 0).toDouble();
+    prompts.answerYesNo(false);
+    list->EditClear_Action();
+    EXPECT_EQ(list->list().rowCount(), 6);
+    EXPECT_EQ(recordsOnDisk(kId), records);
+
+    prompts.answerYesNo(true);
+    list->EditClear_Action();
+    EXPECT_EQ(prompts.asked.back().text,
+              QStringLiteral("are you sure you want to delete the selected datapoints? This action cannot be undone."));
+    EXPECT_EQ(list->list().rowCount(), 4);
+    auto expected = records;
+    std::erase_if(expected, [&](const Record& r) { return r.first == a || r.first == b; });
+    EXPECT_EQ(recordsOnDisk(kId), expected);
+    EXPECT_EQ(unit->RecordCount, 4u);
+}
+
+TEST_F(UnitWindowTest, SavingWritesTheRowsAsShownInTheCLocale)
+{
+    auto unit = addUnit(kId, QStringLiteral("Lamp"), {{kBase, -3.25}, {kBase + 60, 1.123456789}, {kBase + 120, 0}});
+    auto* list = new QueryListWindow;
+    list->RunQuery(kId, DateValue(kBase), DateValue(kBase + 3600));
+    list->list().setCell(2, 0, QStringLiteral("Jan 2, 2004"));  // a date text with a comma
+    const QString target = path(QStringLiteral("query.csv"));
+    storetest::writeAll(target, "old contents\n");
+    prompts.answerSaveFile(target);
+    list->FileSave_Action();
+    ASSERT_FALSE(prompts.asked.empty());
+    EXPECT_EQ(prompts.asked.back().text, QStringLiteral("query.csv"));
+    const QByteArray expected = dateText(kBase).toUtf8() + ",-3.25\n" + dateText(kBase + 60).toUtf8() +
+                                ",1.1234568\n\"Jan 2, 2004\",0\n";
+    EXPECT_EQ(storetest::readAll(target), expected);
+
+    prompts.answerSaveFile(std::nullopt);  // cancelled: nothing written
+    list->list().deleteAllRows();
+    list->FileSave_Action();
+    EXPECT_EQ(storetest::readAll(target), expected);
+}
+
+}  // namespace

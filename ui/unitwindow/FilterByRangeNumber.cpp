@@ -1,0 +1,62 @@
+#include "ui/unitwindow/FilterByRangeNumber.h"
+
+#include "store/cDatabase.h"
+#include "store/maintenance/RangeDeleteFields.h"
+#include "ui/unitwindow/UnitWindow.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+const ui::ControlTable& FilterByRangeNumber::Controls()
+{
+    using ui::ControlKind;
+    const Qt::Edges bottomRight = Qt::RightEdge | Qt::BottomEdge;
+    static const ui::ControlTable table{
+        {.name = "StaticText1", .geometry = {20, 14, 475, 20},
+         .text = "This will delete all datapoints that dont fall between the range you enter:"},
+        {.name = "StaticText2", .geometry = {86, 45, 39, 20}, .text = "Max:"},
+        {.name = "MaxField", .kind = ControlKind::TextField, .geometry = {137, 44, 80, 22}, .tabIndex = 0},
+        {.name = "StaticText3", .geometry = {276, 46, 39, 20}, .text = "Min:"},
+        {.name = "MinField", .kind = ControlKind::TextField, .geometry = {327, 45, 80, 22}, .tabIndex = 1},
+        {.name = "cancelButton", .kind = ControlKind::PushButton, .geometry = {302, 84, 80, 20}, .anchors = bottomRight,
+         .text = "Cancel", .tabIndex = 2, .role = ui::ButtonRole::Cancel},
+        {.name = "OKButton", .kind = ControlKind::PushButton, .geometry = {403, 84, 80, 20}, .anchors = bottomRight,
+         .text = "OK", .tabIndex = 3, .role = ui::ButtonRole::Default},
+    };
+    return table;
+}
+
+FilterByRangeNumber::FilterByRangeNumber(UnitWindow* parent) : QDialog(parent, Qt::Sheet), m_parent(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("FilterByRangeNumber"));
+    setWindowTitle(QStringLiteral("Untitled"));
+    setWindowModality(Qt::WindowModal);
+    setFixedSize(kWidth, kHeight);
+    ui::BuildControls(this, Controls());
+    m_max = ui::Control<QLineEdit>(this, QStringLiteral("MaxField"));
+    m_min = ui::Control<QLineEdit>(this, QStringLiteral("MinField"));
+    connect(ui::Control<QPushButton>(this, QStringLiteral("OKButton")), &QPushButton::clicked, this,
+            [this] { OKButton_Action(); });
+    connect(ui::Control<QPushButton>(this, QStringLiteral("cancelButton")), &QPushButton::clicked, this,
+            [this] { cancelButton_Action(); });
+    m_max->setFocus();
+}
+
+FilterByRangeNumber::~FilterByRangeNumber() = default;
+
+void FilterByRangeNumber::OKButton_Action()
+{
+    if (m_parent) {
+        if (cDatabase* unit = m_parent->MyUnit())
+            RangeDeleteFields::DeleteOutOfRange(*unit, m_max->text(), m_min->text());
+    }
+    m_parent.clear();
+    accept();
+}
+
+void FilterByRangeNumber::cancelButton_Action()
+{
+    m_parent.clear();
+    reject();
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The datapoint list: one unit's records between two dates, a row per
+// record (date, value), loaded in blocks of 100 on a 100 ms timer so the
+// program stays responsive over a long range and the user may stop it.
+// Selected records can be deleted from the unit's store and the list saved
+// as "query.csv". Every query opens a window of its own.
+//
+// The list is the shared ListBox: a row is an item of its model, never a
+// widget, and only the visible rows are drawn, so a year of minute records
+// costs memory for its rows and nothing more to draw.
+
+#include "platform/DateValue.h"
+#include "ui/common/ControlTable.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <memory>
+
+class cCacheStream;
+class cDatabase;
+class ListBox;
+class QLabel;
+
+namespace ui {
+class MenuModel;
+}
+
+class QueryListWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 493;
+    static constexpr int kHeight = 300;
+    static constexpr int kBlockRecords = 100;
+    static constexpr int kBlockMs = 100;
+
+    // Where the windows register Close, Delete and Save; none: no commands.
+    static void SetMenus(ui::MenuModel* menus);
+
+    QueryListWindow();
+    ~QueryListWindow() override;
+
+    static const ui::ControlTable& Controls();
+
+    // Sets the window up for one unit and range, lists the first block and
+    // starts the timer for the rest.
+    void RunQuery(double unitID, const DateValue& startDate, const DateValue& endDate);
+    // One block of at most 100 records.
+    void loadBlock();
+    void CancelButton_Action();
+    // EditClear: deletes the selected records after the user confirms.
+    bool EditClear_Action();
+    // FileSave: the list as a text file ("query.csv" proposed).
+    bool FileSave_Action();
+    // Writes the rows, in the order shown, to `path`; false (logged) when
+    // the file could not be written.
+    bool SaveRows(const QString& path);
+    // The value column's text of a record value.
+    static QString ValueText(double value);
+
+    ListBox& list() const { return *m_list; }
+    bool loading() const { return bool(m_reader); }
+    QTimer& loadBlockTimer() { return m_timer; }
+
+private:
+    void finishLoading();
+    void ListBox1_CompareRows(int row1, int row2, int column, int& result, bool& handled) const;
+
+    double m_unitID = 0;
+    DateValue m_start;
+    DateValue m_end;
+    std::shared_ptr<cDatabase> m_unit;
+    std::unique_ptr<cCacheStream> m_reader;
+    QTimer m_timer;
+    ListBox* m_list = nullptr;
+    QLabel* m_dates = nullptr;
+    QLabel* m_status = nullptr;
+    QWidget* m_wheel = nullptr;
+    QWidget* m_cancel = nullptr;
+};

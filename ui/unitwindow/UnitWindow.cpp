@@ -1,0 +1,669 @@
+#include "ui/unitwindow/UnitWindow.h"
+
+#include "core/CXML.h"
+#include "core/Log.h"
+#include "platform/NumberFormat.h"
+#include "store/IndexSupport.h"
+#include "store/UnitEvents.h"
+#include "store/cDatabase.h"
+#include "store/maintenance/MaintenanceThreads.h"
+#include "store/maintenance/UnitRewriteLock.h"
+#include "store/maintenance/cVerifyAndRebuildThread.h"
+#include "ui/common/MenuModel.h"
+#include "ui/common/Prompts.h"
+#include "ui/unitwindow/FilterByRangeNumber.h"
+#include "ui/unitwindow/QueryListWindow.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCursor>
+#include <QDateTimeEdit>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <sys/stat.h>
+
+namespace {
+
+ui::MenuModel* gMenus = nullptr;
+
+const QString kEnabled = QStringLiteral("Enabled");
+const QString kIgnoreOff = QStringLiteral("IgnoreOff");
+const QString kSaveAll = QStringLiteral("SaveAll");
+const QString kReapDays = QStringLiteral("ReapDays");
+const QString kUseMin = QStringLiteral("UseMinValue");
+const QString kMinValue = QStringLiteral("MinValue");
+const QString kUseMax = QStringLiteral("UseMaxValue");
+const QString kMaxValue = QStringLiteral("MaxValue");
+const QString kCountPattern = QStringLiteral("#,###,###,###,###");
+
+// The three segments "Validate", "Rebuild" and "Filter" side by side; a
+// click reports its segment and leaves none selected.
+class SegmentedControl : public QWidget {
+public:
+    explicit SegmentedControl(QWidget* parent) : QWidget(parent)
+    {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        int index = 0;
+        for (const char* caption : {"Validate", "Rebuild", "Filter"}) {
+            auto* segment = new QToolButton(this);
+            segment->setText(QString::fromLatin1(caption));
+            segment->setObjectName(QStringLiteral("segment%1").arg(index));
+            segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+            segment->setFont(ui::ControlFont(ui::kSmallSystemFontPixels));
+            row->addWidget(segment);
+            connect(segment, &QToolButton::clicked, this, [this, index] {
+                if (clicked)
+                    clicked(index);
+            });
+            ++index;
+        }
+    }
+    std::function<void(int)> clicked;
+};
+
+// The space the file's data takes on disk (whole allocation blocks); 0 for
+// a missing file.
+double physicalLength(const std::shared_ptr<FolderItem>& file)
+{
+    if (!file)
+        return 0;
+    struct stat info {};
+    if (::stat(file->NativePath().toLocal8Bit().constData(), &info) != 0)
+        return 0;
+    return double(info.st_blocks) * 512.0;
+}
+
+QString dateText(const DateValue& date)
+{
+    return date.ShortDate() + QLatin1Char(' ') + date.LongTime();
+}
+
+// A limit as the user typed it: a number in the point form the settings
+// document keeps, or nothing when it is not one.
+std::optional<double> limitValue(const QString& text)
+{
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text.trimmed(), &ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+const std::vector<UnitWindow::ReapRow>& UnitWindow::ReapRows()
+{
+    // 6 months and 1 year keep a day more than the calendar's shortest.
+    static const std::vector<ReapRow> rows{{"30 days", 30},  {"60 days", 60},  {"90 days", 90},  {"6 months", 186},
+                                           {"1 year", 366},  {"5 years", 1825}, {"forever", -1}};
+    return rows;
+}
+
+void UnitWindow::SetMenus(ui::MenuModel* menus)
+{
+    gMenus = menus;
+}
+
+std::function<bool()>& UnitWindow::OptionKeyDown()
+{
+    static std::function<bool()> down = [] {
+        return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+    };
+    return down;
+}
+
+std::function<QDateTime()>& UnitWindow::LocalNow()
+{
+    static std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    return now;
+}
+
+const ui::ControlTable& UnitWindow::Controls()
+{
+    using ui::ControlKind;
+    const int small = ui::kSmallSystemFontPixels;
+    auto picker = [](QWidget* parent) -> QWidget* {
+        auto* edit = new QDateTimeEdit(parent);
+        // The system's short date and hour mode, without seconds.
+        edit->setDisplayFormat(QLocale::system().dateTimeFormat(QLocale::ShortFormat));
+        edit->setCalendarPopup(false);
+        return edit;
+    };
+    static const ui::ControlTable table{
+        {.name = "GroupBox1", .kind = ControlKind::GroupBox, .geometry = {20, 45, 425, 61},
+         .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge, .tabIndex = 1},
+        {.name = "StaticText1", .parent = "GroupBox1", .geometry = {34, 45, 83, 20}, .text = "Record Count:", .fontPixels = small},
+        {.name = "RecordCountText", .parent = "GroupBox1", .geometry = {121, 45, 88, 20}, .text = "none", .fontPixels = small},
+        {.name = "StaticText2", .parent = "GroupBox1", .geometry = {34, 66, 64, 20}, .text = "First Record:", .fontPixels = small},
+        {.name = "FirstRecordText", .parent = "GroupBox1", .geometry = {100, 66, 143, 20}, .text = "2/3/98", .fontPixels = small},
+        {.name = "StaticText3", .parent = "GroupBox1", .geometry = {255, 65, 64, 20}, .text = "Last Record:", .fontPixels = small},
+        {.name = "LastRecordText", .parent = "GroupBox1", .geometry = {316, 65, 123, 20}, .text = "2/3/98", .fontPixels = small},
+        {.name = "StaticText4", .parent = "GroupBox1", .geometry = {34, 86, 64, 20}, .text = "Data Size:", .fontPixels = small},
+        {.name = "DataSizeText", .parent = "GroupBox1", .geometry = {100, 86, 67, 20}, .text = "1024", .fontPixels = small},
+        {.name = "StaticText5", .parent = "GroupBox1", .geometry = {171, 86, 64, 20}, .text = "Index Size:", .fontPixels = small},
+        {.name = "IndexSizeText", .parent = "GroupBox1", .geometry = {237, 86, 67, 20}, .text = "1024", .fontPixels = small},
+        {.name = "StaticText6", .parent = "GroupBox1", .geometry = {308, 86, 64, 20}, .text = "Index Nodes:", .fontPixels = small},
+        {.name = "IndexNodesText", .parent = "GroupBox1", .geometry = {374, 86, 67, 20}, .text = "1024", .fontPixels = small},
+
+        {.name = "GroupBox2", .kind = ControlKind::GroupBox, .geometry = {20, 319, 426, 102},
+         .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge, .text = "Run A Query:", .tabIndex = 4},
+        {.name = "RunQueryButton", .kind = ControlKind::BevelButton, .parent = "GroupBox2", .geometry = {352, 355, 74, 22},
+         .anchors = Qt::RightEdge | Qt::TopEdge, .text = "Run"},
+        {.name = "Label1", .parent = "GroupBox2", .geometry = {40, 348, 35, 20}, .text = "Start:",
+         .alignment = Qt::AlignRight | Qt::AlignVCenter},
+        {.name = "Label4", .parent = "GroupBox2", .geometry = {40, 382, 34, 20}, .text = "End:"},
+        {.name = "PopupArrow1", .kind = ControlKind::Custom, .parent = "GroupBox2", .geometry = {29, 344, 17, 14},
+         .make = [](QWidget* parent) -> QWidget* {
+             auto* arrow = new QToolButton(parent);
+             arrow->setArrowType(Qt::DownArrow);
+             arrow->setAutoRaise(true);
+             return arrow;
+         }},
+        {.name = "QueryStartDatePicker", .kind = ControlKind::Custom, .geometry = {87, 348, 240, 22}, .tabIndex = 5,
+         .make = picker},
+        {.name = "QueryEndDatePicker", .kind = ControlKind::Custom, .geometry = {87, 382, 239, 20}, .tabIndex = 6,
+         .make = picker},
+
+        {.name = "GroupBox3", .kind = ControlKind::GroupBox, .geometry = {20, 118, 425, 189},
+         .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge, .tabIndex = 2},
+        {.name = "EnabledCheckbox", .kind = ControlKind::CheckBox, .parent = "GroupBox3", .geometry = {35, 129, 93, 20},
+         .text = "Enabled", .checked = true},
+        {.name = "IgnoreOffCheckbox", .kind = ControlKind::CheckBox, .parent = "GroupBox3",
+         .geometry = {54, 160, 281, 20}, .text = "Ignore Offs (good for motion reports)"},
+        {.name = "StaticText7", .parent = "GroupBox3", .geometry = {168, 130, 100, 20}, .text = "Save data for:",
+         .alignment = Qt::AlignRight | Qt::AlignVCenter},
+        {.name = "ReapPopup", .kind = ControlKind::PopupMenu, .parent = "GroupBox3", .geometry = {271, 128, 116, 20},
+         .items = {"30 days", "60 days", "90 days", "1 year", "Forever"}},
+        // Reaches the group's right edge: the box is 412 wide in the layout,
+        // wider than the group, and its text would run past the window.
+        {.name = "SaveAllCheckbox", .kind = ControlKind::CheckBox, .parent = "GroupBox3",
+         .geometry = {54, 194, 385, 20}, .text = "Save ALL Datapoints (even if the same as the last one)"},
+        {.name = "minCheckbox", .kind = ControlKind::CheckBox, .parent = "GroupBox3", .geometry = {54, 231, 155, 20},
+         .text = "ignore values below"},
+        {.name = "MinField", .kind = ControlKind::TextField, .parent = "GroupBox3", .geometry = {212, 229, 80, 22}},
+        {.name = "maxCheckbox", .kind = ControlKind::CheckBox, .parent = "GroupBox3", .geometry = {54, 265, 155, 20},
+         .text = "ignore values above"},
+        {.name = "MaxField", .kind = ControlKind::TextField, .parent = "GroupBox3", .geometry = {212, 263, 80, 22}},
+        {.name = "debugIndexButton", .kind = ControlKind::PushButton, .parent = "GroupBox3",
+         .geometry = {304, 231, 135, 20}, .text = "debug index", .visible = false},
+        {.name = "Invalidate", .kind = ControlKind::PushButton, .parent = "GroupBox3", .geometry = {304, 265, 135, 20},
+         .text = "invalidate cache", .visible = false},
+
+        {.name = "UnitNameText", .geometry = {20, 7, 426, 26}, .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge,
+         .tabIndex = 3, .fontPixels = 19, .bold = true},
+        {.name = "DeleteButton", .kind = ControlKind::BevelButton, .geometry = {20, 431, 106, 22}, .text = "Delete",
+         .tabIndex = 8},
+        {.name = "SegmentedControl1", .kind = ControlKind::Custom, .geometry = {198, 433, 247, 24}, .tabIndex = 9,
+         .make = [](QWidget* parent) -> QWidget* { return new SegmentedControl(parent); }},
+    };
+    return table;
+}
+
+UnitWindow* UnitWindow::Make(cDatabase& unit)
+{
+    auto* window = new UnitWindow;
+    window->show();
+    window->SetupForUnit(unit);
+    return window;
+}
+
+UnitWindow::UnitWindow()
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("UnitWindow"));
+    setWindowTitle(kTitle);
+    setWindowFlags(Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+    setFixedSize(kWidth, kHeight);
+    makeControls();
+    // Event_Open: the rows exist before any unit is bound.
+    BuildReapPopup();
+    m_rebuildTimer.setInterval(kRebuildPollMs);
+    connect(&m_rebuildTimer, &QTimer::timeout, this, [this] { reenableRebuildButtonTimer_Action(); });
+    if (gMenus) {
+        gMenus->setWindowHandler(this, QStringLiteral("CloseMenuitem"), [this] { close(); return true; });
+        gMenus->setWindowHandler(this, QStringLiteral("MinimizeMenuitem"), [this] { showMinimized(); return true; });
+        gMenus->setWindowHandler(this, QStringLiteral("ZoomMenuitem"), [this] { showMaximized(); return true; });
+    }
+    listen();
+}
+
+UnitWindow::~UnitWindow()
+{
+    // A window destroyed without closing (the program tearing down) still
+    // lets its unit go.
+    if (m_unit && m_unit->MyDetailWindow == this)
+        m_unit->MyDetailWindow = nullptr;
+}
+
+void UnitWindow::makeControls()
+{
+    ui::BuildControls(this, Controls());
+    m_name = ui::Control<QLabel>(this, QStringLiteral("UnitNameText"));
+    m_count = ui::Control<QLabel>(this, QStringLiteral("RecordCountText"));
+    m_first = ui::Control<QLabel>(this, QStringLiteral("FirstRecordText"));
+    m_last = ui::Control<QLabel>(this, QStringLiteral("LastRecordText"));
+    m_dataSize = ui::Control<QLabel>(this, QStringLiteral("DataSizeText"));
+    m_indexSize = ui::Control<QLabel>(this, QStringLiteral("IndexSizeText"));
+    m_nodes = ui::Control<QLabel>(this, QStringLiteral("IndexNodesText"));
+    m_start = ui::Control<QDateTimeEdit>(this, QStringLiteral("QueryStartDatePicker"));
+    m_end = ui::Control<QDateTimeEdit>(this, QStringLiteral("QueryEndDatePicker"));
+    m_enabled = ui::Control<QCheckBox>(this, QStringLiteral("EnabledCheckbox"));
+    m_ignoreOff = ui::Control<QCheckBox>(this, QStringLiteral("IgnoreOffCheckbox"));
+    m_saveAll = ui::Control<QCheckBox>(this, QStringLiteral("SaveAllCheckbox"));
+    m_reap = ui::Control<QComboBox>(this, QStringLiteral("ReapPopup"));
+    m_minBox = ui::Control<QCheckBox>(this, QStringLiteral("minCheckbox"));
+    m_maxBox = ui::Control<QCheckBox>(this, QStringLiteral("maxCheckbox"));
+    m_minField = ui::Control<QLineEdit>(this, QStringLiteral("MinField"));
+    m_maxField = ui::Control<QLineEdit>(this, QStringLiteral("MaxField"));
+    m_segments = ui::Control<QWidget>(this, QStringLiteral("SegmentedControl1"));
+    m_delete = ui::Control<QToolButton>(this, QStringLiteral("DeleteButton"));
+    m_debugIndex = ui::Control<QPushButton>(this, QStringLiteral("debugIndexButton"));
+    m_invalidate = ui::Control<QPushButton>(this, QStringLiteral("Invalidate"));
+
+    connect(m_enabled, &QCheckBox::toggled, this, [this] { EnabledCheckbox_Action(); });
+    connect(m_ignoreOff, &QCheckBox::toggled, this, [this] { IgnoreOffCheckbox_Action(); });
+    connect(m_saveAll, &QCheckBox::toggled, this, [this] { SaveAllCheckbox_Action(); });
+    connect(m_reap, &QComboBox::currentIndexChanged, this, [this] { ReapPopup_Change(); });
+    auto edited = [this] {
+        if (!SettingUp)
+            m_limitsEdited = true;
+    };
+    connect(m_minBox, &QCheckBox::toggled, this, edited);
+    connect(m_maxBox, &QCheckBox::toggled, this, edited);
+    connect(m_minField, &QLineEdit::textEdited, this, edited);
+    connect(m_maxField, &QLineEdit::textEdited, this, edited);
+    connect(ui::Control<QToolButton>(this, QStringLiteral("PopupArrow1")), &QToolButton::pressed, this,
+            [this] { PopupArrow1_MouseDown(); });
+    connect(ui::Control<QToolButton>(this, QStringLiteral("RunQueryButton")), &QToolButton::clicked, this,
+            [this] { RunQueryButton_Action(); });
+    connect(ui::Control<QToolButton>(this, QStringLiteral("DeleteButton")), &QToolButton::clicked, this,
+            [this] { DeleteButton_Action(); });
+    connect(ui::Control<QPushButton>(this, QStringLiteral("debugIndexButton")), &QPushButton::clicked, this,
+            [this] { debugIndexButton_Action(); });
+    connect(ui::Control<QPushButton>(this, QStringLiteral("Invalidate")), &QPushButton::clicked, this,
+            [this] { Invalidate_Action(); });
+    static_cast<SegmentedControl*>(m_segments)->clicked = [this](int segment) { SegmentedControl1_Action(segment); };
+
+    // debugIndexButton_Open, Invalidate_Open: shown when the Option key is
+    // held as the window is built.
+    if (OptionKeyDown()()) {
+        m_debugIndex->setVisible(true);
+        m_invalidate->setVisible(true);
+    }
+}
+
+void UnitWindow::listen()
+{
+    UnitEvents& events = UnitEvents::instance();
+    auto mine = [this](double id) { return m_unit && m_unit->UniqueID == id; };
+    connect(&events, &UnitEvents::recordsChanged, this, [this, mine](double id, quint32) {
+        if (mine(id))
+            LoadValues();
+    });
+    connect(&events, &UnitEvents::settingsChanged, this, [this, mine](double id) {
+        if (mine(id))
+            LoadValues();
+    });
+    connect(&events, &UnitEvents::renamed, this, [this, mine](double id, const QString&, const QString&) {
+        if (mine(id))
+            LoadValues();
+    });
+    // The unit object is the same under its new id: nothing to rebind.
+    connect(&events, &UnitEvents::rekeyed, this, [this, mine](double, double newID) {
+        if (mine(newID))
+            LoadValues();
+    });
+    connect(&events, &UnitEvents::deleted, this, [this, mine](double id) {
+        if (!mine(id))
+            return;
+        // Its files are gone: saving the limits now would leave a settings
+        // file behind for a unit that no longer exists.
+        unbind();
+        close();
+    });
+}
+
+void UnitWindow::Show()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void UnitWindow::SetupForUnit(cDatabase& unit)
+{
+    if (m_unit.get() != &unit) {
+        // The catalogue owns the unit; the window holds it while open. A unit
+        // outside the catalogue (tests) is held without ownership.
+        m_unit = IndexSupport::GetDatabaseByID(unit.UniqueID);
+        if (m_unit.get() != &unit)
+            m_unit = std::shared_ptr<cDatabase>(std::shared_ptr<cDatabase>(), &unit);
+    }
+    LoadValues();
+    if (OptionKeyDown()())
+        m_debugIndex->setVisible(true);
+}
+
+void UnitWindow::LoadValues()
+{
+    if (!m_unit)
+        return;
+    cDatabase& unit = *m_unit;
+    m_name->setText(unit.name);
+    // The record texts follow the unit's range; the pickers keep the range
+    // the user is working with once the first load has set them.
+    m_first->setText(unit.FirstRecordDate ? dateText(*unit.FirstRecordDate) : QStringLiteral("n/a"));
+    m_last->setText(unit.LastRecordDate ? dateText(*unit.LastRecordDate) : QStringLiteral("n/a"));
+    if (!m_timeBaseSetup) {
+        m_timeBaseSetup = true;
+        if (unit.FirstRecordDate)
+            m_start->setDateTime(unit.FirstRecordDate->toQDateTime());
+        if (unit.LastRecordDate)
+            m_end->setDateTime(unit.LastRecordDate->toQDateTime());
+    }
+    m_count->setText(Format(unit.RecordCount, kCountPattern));
+    m_dataSize->setText(Format(physicalLength(unit.MyDataFolderitem) / 1024.0, QStringLiteral("#0.0")) +
+                        QLatin1Char('k'));
+    m_indexSize->setText(Format(physicalLength(unit.MyIndexFolderitem) / 1024.0, QStringLiteral("#0.00")) +
+                         QLatin1Char('k'));
+    m_nodes->setText(Format(unit.IndexDate.size(), kCountPattern));
+
+    ui::SettingUpGuard guard(SettingUp);
+    const CXML* xml = unit.MyXML.get();
+    m_enabled->setChecked(xml ? xml->getBooleanValue(kEnabled, true) : true);
+    m_ignoreOff->setChecked(xml ? xml->getBooleanValue(kIgnoreOff, false) : false);
+    m_saveAll->setChecked(xml ? xml->getBooleanValue(kSaveAll, false) : false);
+    if (!m_limitsEdited)
+        fillLimits();
+    selectReapRow(xml ? xml->GetIntegerValue(kReapDays, -1) : -1);
+}
+
+void UnitWindow::fillLimits()
+{
+    const CXML* xml = m_unit->MyXML.get();
+    m_minBox->setChecked(xml && xml->getBooleanValue(kUseMin, false));
+    m_minField->setText(xml && xml->ObjectExists(kMinValue) ? xml->GetStringValue(kMinValue) : QString());
+    m_maxBox->setChecked(xml && xml->getBooleanValue(kUseMax, false));
+    m_maxField->setText(xml && xml->ObjectExists(kMaxValue) ? xml->GetStringValue(kMaxValue) : QString());
+}
+
+void UnitWindow::BuildReapPopup()
+{
+    ui::SettingUpGuard guard(SettingUp);
+    m_reap->clear();
+    for (const ReapRow& row : ReapRows())
+        m_reap->addItem(QString::fromLatin1(row.text), row.days);
+    m_reap->setCurrentIndex(-1);
+}
+
+void UnitWindow::selectReapRow(qint64 days)
+{
+    // A retention no row offers selects none: showing another row would
+    // invite saving a retention the unit does not have.
+    m_reap->setCurrentIndex(m_reap->findData(int(days)));
+}
+
+void UnitWindow::setCheckSetting(QCheckBox* box, const QString& key, const QString& onText, const QString& offText)
+{
+    if (SettingUp || !m_unit || !m_unit->MyXML)
+        return;
+    const bool on = box->isChecked();
+    Globals::WriteLog((on ? onText : offText) + m_unit->name, Globals::kOrdinary);
+    m_unit->MyXML->SetBooleanValue(key, on);
+    if (m_unit->DictionaryFile)
+        m_unit->MyXML->SaveToFile(*m_unit->DictionaryFile);
+}
+
+void UnitWindow::EnabledCheckbox_Action()
+{
+    setCheckSetting(m_enabled, kEnabled, QStringLiteral("enable database unit: "),
+                    QStringLiteral("disable database unit: "));
+}
+
+void UnitWindow::IgnoreOffCheckbox_Action()
+{
+    setCheckSetting(m_ignoreOff, kIgnoreOff, QStringLiteral("Ignore off's for database unit: "),
+                    QStringLiteral("log off's for database unit: "));
+}
+
+void UnitWindow::SaveAllCheckbox_Action()
+{
+    setCheckSetting(m_saveAll, kSaveAll, QStringLiteral("Save ALL Data for: "),
+                    QStringLiteral("Save only changed values for: "));
+}
+
+void UnitWindow::ReapPopup_Change()
+{
+    if (SettingUp || !m_unit || !m_unit->MyXML || m_reap->currentIndex() < 0)
+        return;
+    m_unit->MyXML->SetIntegervalue(kReapDays, m_reap->currentData().toInt());
+    if (m_unit->DictionaryFile)
+        m_unit->MyXML->SaveToFile(*m_unit->DictionaryFile);
+}
+
+void UnitWindow::PopupArrow1_MouseDown()
+{
+    const std::vector<ui::PopupRow> rows{{QStringLiteral("set to most recent 24 hours"), 24},
+                                         {QStringLiteral("set to last 30 days"), 30},
+                                         {QStringLiteral("set to entire history"), 0}};
+    const std::optional<QVariant> chosen = ui::Prompts::Current().popUp(this, rows, QCursor::pos());
+    if (!chosen)
+        return;
+    switch (chosen->toInt()) {
+    case 0:
+        // A unit without records has no history to show: the pickers keep
+        // their range rather than jumping to the calendar's origin.
+        if (m_unit && m_unit->FirstRecordDate && m_unit->LastRecordDate) {
+            m_start->setDateTime(m_unit->FirstRecordDate->toQDateTime());
+            m_end->setDateTime(m_unit->LastRecordDate->toQDateTime());
+        }
+        break;
+    case 24:
+    case 30: {
+        const int days = chosen->toInt() == 24 ? 1 : 30;
+        m_end->setDateTime(LocalNow()());
+        // Calendar days: the clock time stays, months and leap days carry.
+        m_start->setDateTime(LocalNow()().addDays(-days));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+QueryListWindow* UnitWindow::RunQueryButton_Action()
+{
+    if (!m_unit)
+        return nullptr;
+    auto* list = new QueryListWindow;
+    list->show();
+    list->RunQuery(m_unit->UniqueID, DateValue::FromQDateTime(m_start->dateTime()),
+                   DateValue::FromQDateTime(m_end->dateTime()));
+    return list;
+}
+
+void UnitWindow::setMaintenanceEnabled(bool enabled)
+{
+    m_segments->setEnabled(enabled);
+    m_delete->setEnabled(enabled);
+}
+
+void UnitWindow::SegmentedControl1_Action(int segment)
+{
+    if (!m_unit)
+        return;
+    cDatabase& unit = *m_unit;
+    ui::Prompts& prompts = ui::Prompts::Current();
+    // Nothing else may rewrite the unit while the window validates it or
+    // filters it; the rebuild thread takes the lock itself.
+    if ((segment == 0 || segment == 2) && UnitRewriteLock::BusyElsewhere(unit)) {
+        prompts.showMessage(this, QStringLiteral("this database is being rebuilt in the background and cannot be "
+                                                 "edited until that process is complete."));
+        return;
+    }
+    switch (segment) {
+    case 0: {
+        switch (unit.Validate()) {
+        case 0:
+            prompts.showMessage(this, QStringLiteral("Database appears OK"));
+            break;
+        case 1:
+            Globals::WriteLog(unit.name + QStringLiteral(" database index is bad, performing rebuild"),
+                              Globals::kOrdinary);
+            {
+                UnitRewriteLock lock(unit);
+                unit.ReOpenFiles();
+                unit.RebuildIndex();
+                unit.CloseFiles();
+            }
+            prompts.showMessage(this, QStringLiteral("Database index was invalid, the index was rebuilt"));
+            Globals::WriteLog(unit.name + QStringLiteral(" database index was rebuilt"), Globals::kOrdinary);
+            break;
+        case 2:
+            prompts.showMessage(this, QStringLiteral("Database should be rebuilt"));
+            break;
+        default:
+            break;
+        }
+        break;
+    }
+    case 1:
+        if (m_rebuildThread) {
+            prompts.showMessage(this, QStringLiteral("a rebuild process seems to be already running"));
+            return;
+        }
+        m_rebuildThread = MaintenanceThreads::StartOneUnitRebuild(m_unit);
+        setMaintenanceEnabled(false);
+        m_rebuildTimer.start();
+        break;
+    case 2: {
+        auto* dialog = new FilterByRangeNumber(this);
+        m_filter = dialog;
+        dialog->open();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+FilterByRangeNumber* UnitWindow::filterDialog() const
+{
+    return m_filter.data();
+}
+
+void UnitWindow::reenableRebuildButtonTimer_Action()
+{
+    if (!m_rebuildThread) {
+        m_rebuildTimer.stop();
+        setMaintenanceEnabled(true);
+        return;
+    }
+    if (m_rebuildThread->State() == cThread::ThreadState::NotRunning) {
+        setMaintenanceEnabled(true);
+        m_rebuildThread.reset();
+        m_rebuildTimer.stop();
+    }
+}
+
+void UnitWindow::DeleteButton_Action()
+{
+    if (!m_unit || m_rebuildThread)
+        return;
+    const QString question =
+        QStringLiteral("Are you sure you want to permanently delete all the stored data for database entry \"") +
+        m_unit->name + QStringLiteral("\"?");
+    if (!ui::Prompts::Current().askYesNo(this, question))
+        return;
+    std::shared_ptr<cDatabase> unit = m_unit;
+    if (UnitRewriteLock::BusyElsewhere(*unit)) {
+        ui::Prompts::Current().showMessage(
+            this, QStringLiteral("this database is being rebuilt in the background and cannot be edited until that "
+                                 "process is complete."));
+        return;
+    }
+    // The unit's deletion closes this window (its deleted event).
+    unit->Delete();
+    close();
+}
+
+void UnitWindow::debugIndexButton_Action()
+{
+    if (m_unit)
+        m_unit->debugIndex();
+}
+
+void UnitWindow::Invalidate_Action()
+{
+    if (m_unit)
+        m_unit->invalidateAllLocalCaches();
+}
+
+void UnitWindow::saveLimits()
+{
+    cDatabase& unit = *m_unit;
+    if (!unit.MyXML)
+        return;
+    unit.MyXML->SetBooleanValue(kUseMin, m_minBox->isChecked());
+    unit.MyXML->SetBooleanValue(kUseMax, m_maxBox->isChecked());
+    // A limit that is not a number is refused: stored as 0 it would drop
+    // every value below (or above) 0 from then on.
+    QStringList refused;
+    auto store = [&](QLineEdit* field, const QString& key, const char* what) {
+        const QString text = field->text();
+        if (text.trimmed().isEmpty())
+            return;
+        if (const std::optional<double> value = limitValue(text))
+            unit.MyXML->SetDoubleValue(key, *value);
+        else
+            refused << QString::fromLatin1(what) + QStringLiteral(" \"") + text + QLatin1Char('"');
+    };
+    store(m_minField, kMinValue, "minimum");
+    store(m_maxField, kMaxValue, "maximum");
+    if (unit.DictionaryFile)
+        unit.MyXML->SaveToFile(*unit.DictionaryFile);
+    if (!refused.isEmpty())
+        ui::Prompts::Current().showMessage(
+            this, QStringLiteral("The ") + refused.join(QStringLiteral(" and the ")) + QStringLiteral(" of \"") +
+                      unit.name + QStringLiteral("\" is not a number and was not saved; the unit keeps its "
+                                                 "previous limit."));
+    m_limitsEdited = false;
+}
+
+void UnitWindow::unbind()
+{
+    if (!m_unit)
+        return;
+    if (m_unit->MyDetailWindow == this)
+        m_unit->MyDetailWindow = nullptr;
+    m_unit.reset();
+}
+
+void UnitWindow::closeEvent(QCloseEvent* event)
+{
+    m_rebuildTimer.stop();
+    if (m_unit) {
+        if (m_unit->MyDetailWindow == this)
+            m_unit->MyDetailWindow = nullptr;
+        saveLimits();
+        m_unit.reset();
+    }
+    // The rebuild goes on to its end by itself; its progress window stays.
+    m_rebuildThread.reset();
+    event->accept();
+}
+
+StoreLinks::UnitDetailWindowLink* UnitWindowFactory::NewUnitWindow(cDatabase& unit)
+{
+    return UnitWindow::Make(unit);
+}

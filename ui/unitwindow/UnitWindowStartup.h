@@ -1,0 +1,10 @@
+#pragma once
+// Puts the unit detail window into the program: the store's factory makes
+// it for ShowDetailWindow (the unit list's double-click and Return), and the
+// unit and datapoint list windows register their commands on the menu bar.
+
+namespace UnitWindowStartup {
+
+void Install();
+
+}  // namespace UnitWindowStartup
