@@ -363,9 +363,9 @@ TEST_F(UnitWindowTest, TheListLoadsInBlocksAndStopsAtTheEndDate)
     EXPECT_EQ(list->list().cell(0, 0), dateText(kBase + 50 * 60));
     sample(*list, QStringLiteral("datapoint_list_loading"));
     list->loadBlock();
-    list->loadBlock();
     EXPECT_TRUE(list->loading());
-    list->loadBlock();
+    EXPECT_EQ(text(*list, "LoadingStatusLabel"), QStringLiteral("Loaded 200 records..."));
+    list->loadBlock();  // record 300 is past the end date
     EXPECT_FALSE(list->loading());
     EXPECT_EQ(list->list().rowCount(), 250);
     EXPECT_EQ(text(*list, "LoadingStatusLabel"), QStringLiteral("250 records displayed"));
