@@ -40,8 +40,7 @@ constexpr double kBase = 3.2e9;
 
 QString dateText(double seconds)
 {
-    const DateValue d(seconds);
-    return d.ShortDate() + QLatin1Char(' ') + d.LongTime();
+    return QueryListWindow::DateText(DateValue(seconds));
 }
 
 class UnitWindowTest : public storetest::StoreTest {

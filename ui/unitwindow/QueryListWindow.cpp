@@ -22,11 +22,6 @@ namespace {
 
 ui::MenuModel* gListMenus = nullptr;
 
-QString dateText(const DateValue& date)
-{
-    return date.ShortDate() + QLatin1Char(' ') + date.LongTime();
-}
-
 // "query.csv"'s temporary files beside the chosen file.
 const SafeReplace::TempNamePattern kSaveTempName{QStringLiteral(".query-"), QStringLiteral("0"),
                                                  QStringLiteral(".tmp")};
@@ -120,6 +115,11 @@ QueryListWindow::QueryListWindow()
 // The reader gives its cache block back with the window.
 QueryListWindow::~QueryListWindow() = default;
 
+QString QueryListWindow::DateText(const DateValue& date)
+{
+    return date.ShortDate() + QLatin1Char(' ') + date.LongTime();
+}
+
 QString QueryListWindow::ValueText(double value)
 {
     // Seven decimals at most, in the C locale's form, so the list, its
@@ -158,7 +158,7 @@ void QueryListWindow::RunQuery(double unitID, const DateValue& startDate, const 
     m_unitID = unitID;
     m_start = startDate;
     m_end = endDate;
-    m_dates->setText(QStringLiteral("Start: ") + dateText(startDate) + QStringLiteral("   End: ") + dateText(endDate));
+    m_dates->setText(QStringLiteral("Start: ") + DateText(startDate) + QStringLiteral("   End: ") + DateText(endDate));
     m_unit = IndexSupport::GetDatabaseByID(unitID);
     if (!m_unit) {
         m_dates->setText(QStringLiteral("unit for this query is no longer available"));
@@ -190,7 +190,7 @@ void QueryListWindow::loadBlock()
             return;
         }
         if (date >= start)
-            m_list->addRow({dateText(DateValue(date)), ValueText(value)}, {date});
+            m_list->addRow({DateText(DateValue(date)), ValueText(value)}, {date});
         YieldToNextThread();
     }
     m_status->setText(QStringLiteral("Loaded ") + QString::number(m_list->rowCount()) + QStringLiteral(" records..."));

@@ -55,6 +55,8 @@ public:
     // Writes the rows, in the order shown, to `path`; false (logged) when
     // the file could not be written.
     bool SaveRows(const QString& path);
+    // A date as the unit windows show it: short date, a blank, long time.
+    static QString DateText(const DateValue& date);
     // The value column's text of a record value.
     static QString ValueText(double value);
 

@@ -83,11 +83,6 @@ double physicalLength(const std::shared_ptr<FolderItem>& file)
     return double(info.st_blocks) * 512.0;
 }
 
-QString dateText(const DateValue& date)
-{
-    return date.ShortDate() + QLatin1Char(' ') + date.LongTime();
-}
-
 // A limit as the user typed it: a number in the point form the settings
 // document keeps, or nothing when it is not one.
 std::optional<double> limitValue(const QString& text)
@@ -201,6 +196,9 @@ const ui::ControlTable& UnitWindow::Controls()
 
         {.name = "UnitNameText", .geometry = {20, 7, 426, 26}, .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge,
          .tabIndex = 3, .fontPixels = 19, .bold = true},
+        // Never shown, and placed outside the window.
+        {.name = "errorButton", .kind = ControlKind::PushButton, .geometry = {-34, 555, 154, 20},
+         .anchors = Qt::LeftEdge | Qt::BottomEdge, .text = "Add an error", .visible = false},
         {.name = "DeleteButton", .kind = ControlKind::BevelButton, .geometry = {20, 431, 106, 22}, .text = "Delete",
          .tabIndex = 8},
         {.name = "SegmentedControl1", .kind = ControlKind::Custom, .geometry = {198, 433, 247, 24}, .tabIndex = 9,
@@ -362,8 +360,8 @@ void UnitWindow::LoadValues()
     m_name->setText(unit.name);
     // The record texts follow the unit's range; the pickers keep the range
     // the user is working with once the first load has set them.
-    m_first->setText(unit.FirstRecordDate ? dateText(*unit.FirstRecordDate) : QStringLiteral("n/a"));
-    m_last->setText(unit.LastRecordDate ? dateText(*unit.LastRecordDate) : QStringLiteral("n/a"));
+    m_first->setText(unit.FirstRecordDate ? QueryListWindow::DateText(*unit.FirstRecordDate) : QStringLiteral("n/a"));
+    m_last->setText(unit.LastRecordDate ? QueryListWindow::DateText(*unit.LastRecordDate) : QStringLiteral("n/a"));
     if (!m_timeBaseSetup) {
         m_timeBaseSetup = true;
         if (unit.FirstRecordDate)
