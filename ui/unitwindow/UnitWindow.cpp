@@ -130,25 +130,29 @@ const ui::ControlTable& UnitWindow::Controls()
     auto picker = [](QWidget* parent) -> QWidget* {
         auto* edit = new QDateTimeEdit(parent);
         // The system's short date and hour mode, without seconds.
-        edit->setDisplayFormat(QLocale::system().dateTimeFormat(QLocale::ShortFormat));
+        QString time = QLocale::system().timeFormat(QLocale::ShortFormat);
+        time.remove(QStringLiteral(":ss")).remove(QStringLiteral(":s"));
+        edit->setDisplayFormat(QLocale::system().dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + time);
         edit->setCalendarPopup(false);
         return edit;
     };
     static const ui::ControlTable table{
         {.name = "GroupBox1", .kind = ControlKind::GroupBox, .geometry = {20, 45, 425, 61},
          .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge, .tabIndex = 1},
+        // The value labels after "Last Record:" and "Index Nodes:" start a few
+        // pixels right of the layout's place: their captions fill their width.
         {.name = "StaticText1", .parent = "GroupBox1", .geometry = {34, 45, 83, 20}, .text = "Record Count:", .fontPixels = small},
         {.name = "RecordCountText", .parent = "GroupBox1", .geometry = {121, 45, 88, 20}, .text = "none", .fontPixels = small},
         {.name = "StaticText2", .parent = "GroupBox1", .geometry = {34, 66, 64, 20}, .text = "First Record:", .fontPixels = small},
         {.name = "FirstRecordText", .parent = "GroupBox1", .geometry = {100, 66, 143, 20}, .text = "2/3/98", .fontPixels = small},
         {.name = "StaticText3", .parent = "GroupBox1", .geometry = {255, 65, 64, 20}, .text = "Last Record:", .fontPixels = small},
-        {.name = "LastRecordText", .parent = "GroupBox1", .geometry = {316, 65, 123, 20}, .text = "2/3/98", .fontPixels = small},
+        {.name = "LastRecordText", .parent = "GroupBox1", .geometry = {321, 65, 118, 20}, .text = "2/3/98", .fontPixels = small},
         {.name = "StaticText4", .parent = "GroupBox1", .geometry = {34, 86, 64, 20}, .text = "Data Size:", .fontPixels = small},
         {.name = "DataSizeText", .parent = "GroupBox1", .geometry = {100, 86, 67, 20}, .text = "1024", .fontPixels = small},
         {.name = "StaticText5", .parent = "GroupBox1", .geometry = {171, 86, 64, 20}, .text = "Index Size:", .fontPixels = small},
         {.name = "IndexSizeText", .parent = "GroupBox1", .geometry = {237, 86, 67, 20}, .text = "1024", .fontPixels = small},
         {.name = "StaticText6", .parent = "GroupBox1", .geometry = {308, 86, 64, 20}, .text = "Index Nodes:", .fontPixels = small},
-        {.name = "IndexNodesText", .parent = "GroupBox1", .geometry = {374, 86, 67, 20}, .text = "1024", .fontPixels = small},
+        {.name = "IndexNodesText", .parent = "GroupBox1", .geometry = {378, 86, 63, 20}, .text = "1024", .fontPixels = small},
 
         {.name = "GroupBox2", .kind = ControlKind::GroupBox, .geometry = {20, 319, 426, 102},
          .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge, .text = "Run A Query:", .tabIndex = 4},
