@@ -105,6 +105,15 @@ QImage paintOf(GraphWindow& window, double scale = 1.0)
     return shot;
 }
 
+double measureWidth(const QString& text)
+{
+    QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&scratch);
+    ui::Graphics g(painter, QSizeF(1, 1));
+    g.TextSize = 9;
+    return g.StringWidth(text);
+}
+
 bool near(const QColor& a, const QColor& b, int tolerance = 40)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
@@ -226,8 +235,10 @@ TEST_F(GraphWindowTest, ReadoutFollowsTheMouseOverThePlotArea)
     EXPECT_TRUE(near(shot.pixelColor(int(351 - 5), 125), kPaper, 40));
 
     // The time label under the plot area, centred on the line.
-    EXPECT_TRUE(near(shot.pixelColor(351, int(kBottom + 3 + 2)), QColor(0x33, 0x33, 0x33), 60)
-                || near(shot.pixelColor(351, int(kBottom + 3 + 2)), kPaper, 0) == false);
+    const qint64 labelWidth = qint64(measureWidth(MouseOverReadout::TimeText(3'900'000'351.0)));
+    const int labelLeft = int(351 - labelWidth / 2 - 5);
+    EXPECT_TRUE(near(shot.pixelColor(labelLeft + 2, int(kBottom + 3 + 4)), QColor(0x33, 0x33, 0x33), 30));
+    EXPECT_TRUE(near(shot.pixelColor(labelLeft - 3, int(kBottom + 3 + 4)), kPaper, 30));
 
     // One pixel left of the plot area: the picture alone.
     moveMouse(canvas, QPoint(int(kLeft) - 1, 100));
@@ -353,8 +364,9 @@ TEST_F(GraphWindowTest, SaveWritesThePictureInTheGraphsImageFormat)
             prompts.answerSaveFile(c.answer);
         EXPECT_TRUE(window->_FileSave_Action());
         ASSERT_EQ(prompts.asked.size(), c.asks ? 1u : 0u);
-        if (c.asks)
+        if (c.asks) {
             EXPECT_EQ(prompts.asked[0].text, QString::fromLatin1(c.proposed));
+        }
         if (c.written) {
             const QString path = *c.answer;
             QImageReader reader(path);

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
+#include <unordered_map>
 
 namespace ui {
 
@@ -66,6 +69,48 @@ void boxBlurAlpha(std::vector<quint8>& alpha, int width, int height, int radius)
     }
 }
 
+// Shadows made on this thread, by shape; cleared when it grows large.
+std::unordered_map<std::string, QImage>& shadowCache()
+{
+    thread_local std::unordered_map<std::string, QImage> cache;
+    return cache;
+}
+
+// The shape drawn by `draw` in the shadow's colour, blurred, on an image of
+// the area plus `margin` device pixels on each side.
+QImage makeShadow(const QRectF& area, double dpr, int radius, int margin, const QColor& colour,
+                  const std::function<void(QPainter&)>& draw)
+{
+    const int w = int(std::ceil(area.width() * dpr)) + 2 * margin;
+    const int h = int(std::ceil(area.height() * dpr)) + 2 * margin;
+    QImage shape(w, h, QImage::Format_ARGB32_Premultiplied);
+    shape.fill(Qt::transparent);
+    {
+        QPainter sp(&shape);
+        sp.translate(margin, margin);
+        sp.scale(dpr, dpr);
+        sp.translate(-area.topLeft());
+        draw(sp);
+    }
+    std::vector<quint8> alpha(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(shape.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            alpha[size_t(y) * size_t(w) + size_t(x)] = quint8(qAlpha(row[x]));
+    }
+    boxBlurAlpha(alpha, w, h, radius);
+    const double colourAlpha = colour.alphaF();
+    for (int y = 0; y < h; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(shape.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int a = int(alpha[size_t(y) * size_t(w) + size_t(x)] * colourAlpha);
+            row[x] = qPremultiply(qRgba(colour.red(), colour.green(), colour.blue(), a));
+        }
+    }
+    shape.setDevicePixelRatio(dpr);
+    return shape;
+}
+
 }  // namespace
 
 Graphics::Graphics(QPainter& painter, const QSizeF& size)
@@ -111,7 +156,7 @@ double Graphics::TextAscent() const
 }
 
 template <class Draw>
-void Graphics::paint(const QRectF& bounds, Draw draw)
+void Graphics::paint(const QRectF& bounds, const std::string& shapeKey, Draw draw)
 {
     QPainter& p = *m_painter;
     p.save();
@@ -127,34 +172,34 @@ void Graphics::paint(const QRectF& bounds, Draw draw)
         const int radius = int(std::lround(ctx.shadowBlur / 2.0));
         const int margin = 3 * radius + 2;
         const QRectF area = bounds.adjusted(-1, -1, 1, 1);
-        const int w = int(std::ceil(area.width() * dpr)) + 2 * margin;
-        const int h = int(std::ceil(area.height() * dpr)) + 2 * margin;
-        QImage shape(w, h, QImage::Format_ARGB32_Premultiplied);
-        shape.fill(Qt::transparent);
-        {
-            QPainter sp(&shape);
-            sp.translate(margin, margin);
-            sp.scale(dpr, dpr);
-            sp.translate(-area.topLeft());
-            draw(sp, &*ctx.shadowColor);
+        // The same shape at the same sub-pixel phase casts the same shadow:
+        // markers and boxes repeat from paint to paint, so their blurred
+        // shadows are made once.
+        std::string key;
+        if (!shapeKey.empty()) {
+            key = shapeKey;
+            key += '|' + std::to_string(area.width()) + 'x' + std::to_string(area.height());
+            key += '@' + std::to_string(area.left() - std::floor(area.left())) + ','
+                   + std::to_string(area.top() - std::floor(area.top()));
+            key += '/' + std::to_string(radius) + '/' + std::to_string(dpr) + '/'
+                   + std::to_string(ctx.shadowColor->rgba());
         }
-        std::vector<quint8> alpha(size_t(w) * size_t(h));
-        for (int y = 0; y < h; ++y) {
-            const QRgb* row = reinterpret_cast<const QRgb*>(shape.constScanLine(y));
-            for (int x = 0; x < w; ++x)
-                alpha[size_t(y) * size_t(w) + size_t(x)] = quint8(qAlpha(row[x]));
+        QImage shape;
+        if (!key.empty()) {
+            auto found = shadowCache().find(key);
+            if (found != shadowCache().end())
+                shape = found->second;
         }
-        boxBlurAlpha(alpha, w, h, radius);
-        const QColor c = *ctx.shadowColor;
-        const double colourAlpha = c.alphaF();
-        for (int y = 0; y < h; ++y) {
-            QRgb* row = reinterpret_cast<QRgb*>(shape.scanLine(y));
-            for (int x = 0; x < w; ++x) {
-                const int a = int(alpha[size_t(y) * size_t(w) + size_t(x)] * colourAlpha);
-                row[x] = qPremultiply(qRgba(c.red(), c.green(), c.blue(), a));
+        if (shape.isNull()) {
+            shape = makeShadow(area, dpr, radius, margin, *ctx.shadowColor, [&](QPainter& sp) {
+                draw(sp, &*ctx.shadowColor);
+            });
+            if (!key.empty()) {
+                if (shadowCache().size() > 512)
+                    shadowCache().clear();
+                shadowCache().emplace(key, shape);
             }
         }
-        shape.setDevicePixelRatio(dpr);
         // Offsets are device pixels, y up.
         const QPointF at(area.left() - margin / dpr + ctx.shadowX / dpr, area.top() - margin / dpr - ctx.shadowY / dpr);
         p.drawImage(at, shape);
@@ -168,7 +213,7 @@ void Graphics::DrawPicture(const QImage& picture, double x, double y)
     if (picture.isNull())
         return;
     const QSizeF size = picture.deviceIndependentSize();
-    paint(QRectF(QPointF(x, y), size), [&](QPainter& p, const QColor* shadow) {
+    paint(QRectF(QPointF(x, y), size), std::string(), [&](QPainter& p, const QColor* shadow) {
         if (shadow)
             p.fillRect(QRectF(QPointF(x, y), size), *shadow);
         else
@@ -186,7 +231,11 @@ void Graphics::DrawLine(double x1, double y1, double x2, double y2)
     const QPointF a(x1 + pw / 2, y1 + pw / 2);
     const QPointF b(x2 + pw / 2, y2 + pw / 2);
     const QRectF bounds = QRectF(a, b).normalized().adjusted(-pw, -pw, pw, pw);
-    paint(bounds, [&](QPainter& p, const QColor* shadow) {
+    std::string key = "line " + std::to_string(b.x() - a.x()) + ' ' + std::to_string(b.y() - a.y()) + ' '
+                      + std::to_string(pw) + ' ' + std::to_string(phase);
+    for (float length : dash)
+        key += ' ' + std::to_string(length);
+    paint(bounds, key, [&](QPainter& p, const QColor* shadow) {
         QPen pen(shadow ? *shadow : colour);
         pen.setWidthF(pw);
         pen.setCapStyle(Qt::FlatCap);
@@ -211,7 +260,7 @@ void Graphics::FillRect(double x, double y, double width, double height)
 {
     const QRectF r(x, y, width, height);
     const QColor colour = ForeColor;
-    paint(r, [&](QPainter& p, const QColor* shadow) { p.fillRect(r, shadow ? *shadow : colour); });
+    paint(r, "rect", [&](QPainter& p, const QColor* shadow) { p.fillRect(r, shadow ? *shadow : colour); });
 }
 
 void Graphics::DrawRect(double x, double y, double width, double height)
@@ -219,7 +268,7 @@ void Graphics::DrawRect(double x, double y, double width, double height)
     const double pw = std::max(1.0, PenWidth);
     const QRectF r(x, y, width, height);
     const QColor colour = ForeColor;
-    paint(r, [&](QPainter& p, const QColor* shadow) {
+    paint(r, "frame " + std::to_string(pw), [&](QPainter& p, const QColor* shadow) {
         const QColor c = shadow ? *shadow : colour;
         // The pen lies inside the rectangle.
         p.fillRect(QRectF(x, y, width, pw), c);
@@ -233,7 +282,7 @@ void Graphics::FillRoundRect(double x, double y, double width, double height, do
 {
     const QRectF r(x, y, width, height);
     const QColor colour = ForeColor;
-    paint(r, [&](QPainter& p, const QColor* shadow) {
+    paint(r, "fillround " + std::to_string(arcWidth) + ' ' + std::to_string(arcHeight), [&](QPainter& p, const QColor* shadow) {
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setPen(Qt::NoPen);
         p.setBrush(shadow ? *shadow : colour);
@@ -246,7 +295,7 @@ void Graphics::DrawRoundRect(double x, double y, double width, double height, do
     const double pw = std::max(1.0, PenWidth);
     const QRectF r(x, y, width, height);
     const QColor colour = ForeColor;
-    paint(r, [&](QPainter& p, const QColor* shadow) {
+    paint(r, "round " + std::to_string(pw) + ' ' + std::to_string(arcWidth) + ' ' + std::to_string(arcHeight), [&](QPainter& p, const QColor* shadow) {
         p.setRenderHint(QPainter::Antialiasing, true);
         QPen pen(shadow ? *shadow : colour);
         pen.setWidthF(pw);
@@ -261,7 +310,7 @@ void Graphics::FillOval(double x, double y, double width, double height)
 {
     const QRectF r(x, y, width, height);
     const QColor colour = ForeColor;
-    paint(r, [&](QPainter& p, const QColor* shadow) {
+    paint(r, std::string("filloval"), [&](QPainter& p, const QColor* shadow) {
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setPen(Qt::NoPen);
         p.setBrush(shadow ? *shadow : colour);
@@ -274,7 +323,7 @@ void Graphics::DrawOval(double x, double y, double width, double height)
     const double pw = std::max(1.0, PenWidth);
     const QRectF r(x, y, width, height);
     const QColor colour = ForeColor;
-    paint(r, [&](QPainter& p, const QColor* shadow) {
+    paint(r, "oval " + std::to_string(pw), [&](QPainter& p, const QColor* shadow) {
         p.setRenderHint(QPainter::Antialiasing, true);
         QPen pen(shadow ? *shadow : colour);
         pen.setWidthF(pw);
@@ -290,7 +339,7 @@ void Graphics::DrawString(const QString& text, double x, double y)
     const QFontMetricsF metrics(f);
     const QRectF bounds(x, y - metrics.ascent(), metrics.horizontalAdvance(text), metrics.height());
     const QColor colour = ForeColor;
-    paint(bounds, [&](QPainter& p, const QColor* shadow) {
+    paint(bounds, std::string(), [&](QPainter& p, const QColor* shadow) {
         p.setFont(f);
         p.setPen(shadow ? *shadow : colour);
         p.drawText(QPointF(x, y), text);

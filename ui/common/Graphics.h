@@ -22,6 +22,7 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -90,8 +91,10 @@ private:
     QFont font() const;
     // Runs `draw` with the painter set to this surface (origin, clip),
     // first into the shadow when one is set.
+    // `shapeKey` names the shape apart from its position (empty: not
+    // cached), so that its blurred shadow can be reused.
     template <class Draw>
-    void paint(const QRectF& bounds, Draw draw);
+    void paint(const QRectF& bounds, const std::string& shapeKey, Draw draw);
 
     QPainter* m_painter;
     std::shared_ptr<GraphicsContext> m_context;
