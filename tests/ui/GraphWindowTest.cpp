@@ -131,9 +131,14 @@ protected:
 
     void TearDown() override
     {
+        // Deleting a window deletes its menus, which are top-level widgets
+        // too: pick the windows first.
+        std::vector<QPointer<QWidget>> windows;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (dynamic_cast<GraphWindow*>(w))
-                delete w;
+                windows.emplace_back(w);
+        for (const QPointer<QWidget>& w : windows)
+            delete w.data();
         graphs.clear();
         chart::setScaleFactor(1);
         GraphTest::TearDown();
@@ -166,7 +171,7 @@ TEST_F(GraphWindowTest, NewWindowIsBlankAndUntitled)
     EXPECT_EQ(window.MyGraph(), nullptr);
     EXPECT_FALSE(window.SettingUP());
     EXPECT_EQ(window.graphCanvas(), window.graphCanvas());
-    EXPECT_EQ(window.graphCanvas()->pos(), QPoint(0, 0));
+    EXPECT_EQ(window.centralWidget(), window.graphCanvas()) << "the canvas fills the window's content";
     // Nothing at all is painted without a picture, and nothing is logged.
     moveMouse(window.graphCanvas(), QPoint(100, 100));
     const QImage shot = paintOf(window);
@@ -232,7 +237,7 @@ TEST_F(GraphWindowTest, ReadoutFollowsTheMouseOverThePlotArea)
     EXPECT_TRUE(near(shot.pixelColor(int(redLeft), 120), kRed, 60)) << "outline";
     EXPECT_TRUE(near(shot.pixelColor(int(redLeft + 3), int(120 - half + 3)), QColor(0x33, 0x33, 0x33), 30)) << "box";
     // The block's right edge is 10 pixels left of the point: paper between.
-    EXPECT_TRUE(near(shot.pixelColor(int(351 - 5), 125), kPaper, 40));
+    EXPECT_TRUE(near(shot.pixelColor(346, 100), kPaper, 10));
 
     // The time label under the plot area, centred on the line.
     const qint64 labelWidth = qint64(measureWidth(MouseOverReadout::TimeText(3'900'000'351.0)));
@@ -493,8 +498,11 @@ TEST_F(GraphWindowTest, BoundsAreWrittenBackOnlyAfterSettingUp)
     QScreen* screen = QGuiApplication::primaryScreen();
     EXPECT_EQ(window.y(), screen->availableGeometry().top() + 50);
     EXPECT_FALSE(window.SettingUP());
+    spinEventLoop(50);
+    EXPECT_EQ(graph->MyXML->GetStringValue(GraphSettingsKeys::kBounds), QStringLiteral("-5000,-5000"));
     window.move(120, 90);
-    EXPECT_EQ(graph->MyXML->GetStringValue(GraphSettingsKeys::kBounds), QStringLiteral("120,90"));
+    EXPECT_TRUE(waitUntil(
+        [&] { return graph->MyXML->GetStringValue(GraphSettingsKeys::kBounds) == QStringLiteral("120,90"); }, 2000));
 
     graph->MyXML->SetStringValue(GraphSettingsKeys::kBounds, QStringLiteral("60,70"));
     GraphWindow placed;
@@ -538,9 +546,19 @@ TEST_F(GraphWindowTest, ClosingWhileTheGraphRedrawsLeavesNoWindowBehind)
     const int drawn = renderer.count(QStringLiteral("Kitchen"));
     GraphWorkSets::EnterRedraw(graph);
     GraphingModule::wakeupARedrawThread();
-    window->close();
-    ASSERT_TRUE(waitUntil([&] { return renderer.count(QStringLiteral("Kitchen")) > drawn; }));
-    spinEventLoop(100);
+    // Closed as soon as the drawing has begun (the renderer hands the baton
+    // on in the middle of it).
+    QPointer<GraphWindow> watch(window);
+    bool closed = false;
+    ASSERT_TRUE(waitUntil([&] {
+        if (!closed && renderer.count(QStringLiteral("Kitchen")) > drawn) {
+            if (watch)
+                watch->close();
+            closed = true;
+        }
+        return closed;
+    }));
+    spinEventLoop(200);
     EXPECT_EQ(graph->MyWindow, nullptr) << "the new picture opens no window";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (QWidget* w : QApplication::topLevelWidgets())

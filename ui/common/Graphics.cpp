@@ -227,9 +227,16 @@ void Graphics::DrawLine(double x1, double y1, double x2, double y2)
     const std::vector<float> dash = m_context->dashLengths;
     const double phase = m_context->dashPhase;
     const QColor colour = ForeColor;
-    // The framework's pen hangs right of and below the line's points.
-    const QPointF a(x1 + pw / 2, y1 + pw / 2);
-    const QPointF b(x2 + pw / 2, y2 + pw / 2);
+    // The framework's pen hangs right of and below the line's points, and
+    // covers both end points' pixels.
+    QPointF a(x1 + pw / 2, y1 + pw / 2);
+    QPointF b(x2 + pw / 2, y2 + pw / 2);
+    const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+    if (length > 0) {
+        const QPointF unit = (b - a) / length;
+        a -= unit * (pw / 2);
+        b += unit * (pw / 2);
+    }
     const QRectF bounds = QRectF(a, b).normalized().adjusted(-pw, -pw, pw, pw);
     std::string key = "line " + std::to_string(b.x() - a.x()) + ' ' + std::to_string(b.y() - a.y()) + ' '
                       + std::to_string(pw) + ' ' + std::to_string(phase);
@@ -250,9 +257,10 @@ void Graphics::DrawLine(double x1, double y1, double x2, double y2)
         }
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setPen(pen);
-        // A flat cap stops at the end point; the framework's pen covers it.
-        const QPointF end = (a == b) ? b : b + (b - a) / std::hypot((b - a).x(), (b - a).y()) * pw;
-        p.drawLine(a, end);
+        if (a == b)
+            p.fillRect(QRectF(a - QPointF(pw / 2, pw / 2), QSizeF(pw, pw)), pen.color());
+        else
+            p.drawLine(a, b);
     });
 }
 

@@ -176,6 +176,7 @@ void GraphWindow::Setup(cGraph& graph)
         }
     }
     MenuBar1::Instance().item(kDebugItem).setChecked(graph.DEBUGAddDatapoint());
+    m_setupPlace = pos();
 }
 
 void GraphWindow::SetImage(const QImage& picture)
@@ -286,6 +287,12 @@ void GraphWindow::Event_Moved()
 {
     if (m_settingUp.raised())
         return;
+    if (m_setupPlace) {
+        const bool placedBySetup = pos() == *m_setupPlace;
+        m_setupPlace.reset();
+        if (placedBySetup)
+            return;
+    }
     if (const std::shared_ptr<cGraph> graph = MyGraph())
         graph->MyXML->SetStringValue(kBounds, Globals::GetWindowLocation(this));
 }

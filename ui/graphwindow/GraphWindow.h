@@ -124,6 +124,9 @@ private:
     QImage m_currentImage;
     ui::SettingUp m_settingUp;
     bool m_programClose = false;
+    // Where Setup left the window: the platform may report that move after
+    // Setup has returned, and it is no move of the user's.
+    std::optional<QPoint> m_setupPlace;
     QString m_lastErrorLine;
     qint64 m_lastErrorAt = 0;
 };
