@@ -7,6 +7,7 @@
 
 #include "graphs/cGraph.h"
 #include "graphs/series/cLayerPointData.h"
+#include "tests/support/MouseMoves.h"
 #include "tests/support/TestSupport.h"
 #include "ui/graphwindow/GraphWindow.h"
 
@@ -67,12 +68,6 @@ LayerPointDataRef pointData()
     return data;
 }
 
-void moveMouse(QWidget* canvas, const QPoint& at)
-{
-    QMouseEvent move(QEvent::MouseMove, QPointF(at), canvas->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
-    QCoreApplication::sendEvent(canvas, &move);
-}
 
 }  // namespace
 
@@ -112,9 +107,9 @@ int main(int argc, char** argv)
         window->graphCanvas_Paint(painter);
     };
 
-    moveMouse(canvas, QPoint(20, 380));  // outside the plot area
+    testsupport::moveMouse(canvas, QPoint(20, 380));  // outside the plot area
     const double pictureOnly = bestSeconds(paint);
-    moveMouse(canvas, QPoint(640, 150));
+    testsupport::moveMouse(canvas, QPoint(640, 150));
     const double withReadout = bestSeconds(paint);
     const double readout = std::max(0.0, withReadout - pictureOnly);
     const double ratio = readout / pictureOnly;
@@ -134,7 +129,7 @@ int main(int argc, char** argv)
     paints = 0;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 100; ++i)
-        moveMouse(canvas, QPoint(300 + i, 150));
+        testsupport::moveMouse(canvas, QPoint(300 + i, 150));
     QCoreApplication::processEvents();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     const double movesRatio = took.count() / withReadout;

@@ -9,6 +9,7 @@
 #include "chart/ChartTypes.h"
 #include "graphs/series/cLayerPointData.h"
 #include "tests/graphs/GraphTestSupport.h"
+#include "tests/support/MouseMoves.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "ui/common/Graphics.h"
 #include "ui/graphwindow/GraphWindowStartup.h"
@@ -34,6 +35,7 @@
 namespace {
 
 using namespace graphtest;
+using testsupport::moveMouse;
 
 // Plot area and columns of the worked examples: 50..651 by 20..220.
 constexpr qint64 kLeft = 50, kRight = 651, kTop = 20, kBottom = 220;
@@ -79,12 +81,6 @@ LayerPointDataRef knownPointData()
     return data;
 }
 
-void moveMouse(QWidget* canvas, const QPoint& at)
-{
-    QMouseEvent move(QEvent::MouseMove, QPointF(at), canvas->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
-    QCoreApplication::sendEvent(canvas, &move);
-}
 
 void leaveCanvas(QWidget* canvas)
 {

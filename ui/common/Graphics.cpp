@@ -69,6 +69,12 @@ void boxBlurAlpha(std::vector<quint8>& alpha, int width, int height, int radius)
     }
 }
 
+// A measure in a shadow's key, in 1/64 pixel: integer text is cheap.
+std::string fixedText(double value)
+{
+    return std::to_string(std::llround(value * 64.0));
+}
+
 // Shadows made on this thread, by shape; cleared when it grows large.
 std::unordered_map<std::string, QImage>& shadowCache()
 {
@@ -178,10 +184,10 @@ void Graphics::paint(const QRectF& bounds, const std::string& shapeKey, Draw dra
         std::string key;
         if (!shapeKey.empty()) {
             key = shapeKey;
-            key += '|' + std::to_string(area.width()) + 'x' + std::to_string(area.height());
-            key += '@' + std::to_string(area.left() - std::floor(area.left())) + ','
-                   + std::to_string(area.top() - std::floor(area.top()));
-            key += '/' + std::to_string(radius) + '/' + std::to_string(dpr) + '/'
+            key += '|' + fixedText(area.width()) + 'x' + fixedText(area.height());
+            key += '@' + fixedText(area.left() - std::floor(area.left())) + ','
+                   + fixedText(area.top() - std::floor(area.top()));
+            key += '/' + std::to_string(radius) + '/' + fixedText(dpr) + '/'
                    + std::to_string(ctx.shadowColor->rgba());
         }
         QImage shape;
@@ -238,10 +244,10 @@ void Graphics::DrawLine(double x1, double y1, double x2, double y2)
         b += unit * (pw / 2);
     }
     const QRectF bounds = QRectF(a, b).normalized().adjusted(-pw, -pw, pw, pw);
-    std::string key = "line " + std::to_string(b.x() - a.x()) + ' ' + std::to_string(b.y() - a.y()) + ' '
-                      + std::to_string(pw) + ' ' + std::to_string(phase);
+    std::string key = "line " + fixedText(b.x() - a.x()) + ' ' + fixedText(b.y() - a.y()) + ' '
+                      + fixedText(pw) + ' ' + fixedText(phase);
     for (float length : dash)
-        key += ' ' + std::to_string(length);
+        key += ' ' + fixedText(length);
     paint(bounds, key, [&](QPainter& p, const QColor* shadow) {
         QPen pen(shadow ? *shadow : colour);
         pen.setWidthF(pw);
@@ -276,7 +282,7 @@ void Graphics::DrawRect(double x, double y, double width, double height)
     const double pw = std::max(1.0, PenWidth);
     const QRectF r(x, y, width, height);
     const QColor colour = ForeColor;
-    paint(r, "frame " + std::to_string(pw), [&](QPainter& p, const QColor* shadow) {
+    paint(r, "frame " + fixedText(pw), [&](QPainter& p, const QColor* shadow) {
         const QColor c = shadow ? *shadow : colour;
         // The pen lies inside the rectangle.
         p.fillRect(QRectF(x, y, width, pw), c);
@@ -290,7 +296,7 @@ void Graphics::FillRoundRect(double x, double y, double width, double height, do
 {
     const QRectF r(x, y, width, height);
     const QColor colour = ForeColor;
-    paint(r, "fillround " + std::to_string(arcWidth) + ' ' + std::to_string(arcHeight), [&](QPainter& p, const QColor* shadow) {
+    paint(r, "fillround " + fixedText(arcWidth) + ' ' + fixedText(arcHeight), [&](QPainter& p, const QColor* shadow) {
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setPen(Qt::NoPen);
         p.setBrush(shadow ? *shadow : colour);
@@ -303,7 +309,7 @@ void Graphics::DrawRoundRect(double x, double y, double width, double height, do
     const double pw = std::max(1.0, PenWidth);
     const QRectF r(x, y, width, height);
     const QColor colour = ForeColor;
-    paint(r, "round " + std::to_string(pw) + ' ' + std::to_string(arcWidth) + ' ' + std::to_string(arcHeight), [&](QPainter& p, const QColor* shadow) {
+    paint(r, "round " + fixedText(pw) + ' ' + fixedText(arcWidth) + ' ' + fixedText(arcHeight), [&](QPainter& p, const QColor* shadow) {
         p.setRenderHint(QPainter::Antialiasing, true);
         QPen pen(shadow ? *shadow : colour);
         pen.setWidthF(pw);
@@ -331,7 +337,7 @@ void Graphics::DrawOval(double x, double y, double width, double height)
     const double pw = std::max(1.0, PenWidth);
     const QRectF r(x, y, width, height);
     const QColor colour = ForeColor;
-    paint(r, "oval " + std::to_string(pw), [&](QPainter& p, const QColor* shadow) {
+    paint(r, "oval " + fixedText(pw), [&](QPainter& p, const QColor* shadow) {
         p.setRenderHint(QPainter::Antialiasing, true);
         QPen pen(shadow ? *shadow : colour);
         pen.setWidthF(pw);
