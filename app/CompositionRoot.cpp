@@ -11,6 +11,7 @@
 #include "store/StoreStartup.h"
 #include "store/maintenance/MaintenanceStartup.h"
 #include "ui/maintenance/MaintenanceWindows.h"
+#include "ui/graphwindow/GraphWindowStartup.h"
 #include "ui/menus/MenusStartup.h"
 #include "ui/unitlist/UnitListStartup.h"
 #include "ui/unitwindow/UnitWindowStartup.h"
@@ -39,6 +40,7 @@ void InstallSubsystems(App& app)
     GaugeRendering::install();
     AppleScriptSupport::Install(app);
     MenusStartup::Install(app, requestQuit);
+    GraphWindowStartup::Install();
     UnitListStartup::Install();
     UnitWindowStartup::Install();
 }

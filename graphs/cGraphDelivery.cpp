@@ -92,6 +92,9 @@ void cGraph::ShowEditWindow()
     if (!views)
         return;
     GraphViews::GraphEditorLink* made = lineGraph ? views->NewGraphEditor() : views->NewGaugeEditor();
+    // No editor of this kind is installed (yet): nothing to open.
+    if (!made)
+        return;
     editor = made;
     made->SetupForGraph(*this);
     made->Show();

@@ -26,6 +26,13 @@ void cGraph::Delete()
         editor->Close();
     if (GraphViews::GraphEditorLink* editor = myEditGaugeWindow)
         editor->Close();
+    // The window of a deleted graph closes too, however the graph was
+    // deleted (its window, its editor, the host): no window is left showing
+    // a graph that is gone. Its closing clears MyWindow.
+    if (GraphViews::GraphWindowLink* window = MyWindow) {
+        MyWindow = nullptr;
+        window->Close();
+    }
     // A deleted graph left in the work sets or with subscribers would still
     // be drawn by a redraw thread and sent to the host: take it out of
     // everything a thread or the host link can reach before it goes.

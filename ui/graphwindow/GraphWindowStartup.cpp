@@ -1,0 +1,64 @@
+#include "ui/graphwindow/GraphWindowStartup.h"
+
+#include "ui/graphwindow/GraphWindow.h"
+#include "ui/graphwindow/cGraphMenuitem.h"
+#include "ui/menus/GlobalsWindows.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace GraphWindowStartup {
+
+GraphViews::GraphWindowLink* Views::NewGraphWindow()
+{
+    return new GraphWindow;
+}
+
+GraphViews::GraphEditorLink* Views::NewGraphEditor()
+{
+    return makeGraphEditor ? makeGraphEditor() : nullptr;
+}
+
+GraphViews::GraphEditorLink* Views::NewGaugeEditor()
+{
+    return makeGaugeEditor ? makeGaugeEditor() : nullptr;
+}
+
+std::unique_ptr<GraphViews::GraphMenuLink> Views::NewMenuItem(cGraph& graph, const QString& text)
+{
+    return std::make_unique<cGraphMenuitem>(graph, text);
+}
+
+void Views::SortGraphMenu()
+{
+    Globals::SortGraphMenu();
+}
+
+void Views::BringToFront()
+{
+    QWidget* front = QApplication::activeWindow();
+    if (!front) {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible()) {
+                front = window;
+                break;
+            }
+    }
+    if (front) {
+        front->raise();
+        front->activateWindow();
+    }
+}
+
+Views& views()
+{
+    static Views instance;
+    return instance;
+}
+
+void Install()
+{
+    GraphViews::setFactory(&views());
+}
+
+}  // namespace GraphWindowStartup

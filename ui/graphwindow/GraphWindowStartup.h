@@ -1,0 +1,32 @@
+#pragma once
+// Puts the graph windows into the program: the factory through which the
+// graph model makes a graph's window and Graphs-menu entry
+// (GraphViews::Factory). The editors plug into it when they exist.
+
+#include "graphs/GraphViews.h"
+
+#include <functional>
+
+namespace GraphWindowStartup {
+
+class Views : public GraphViews::Factory {
+public:
+    GraphViews::GraphWindowLink* NewGraphWindow() override;
+    // Null while no editor is installed: the graph then opens none.
+    GraphViews::GraphEditorLink* NewGraphEditor() override;
+    GraphViews::GraphEditorLink* NewGaugeEditor() override;
+    std::unique_ptr<GraphViews::GraphMenuLink> NewMenuItem(cGraph& graph, const QString& text) override;
+    void SortGraphMenu() override;
+    void BringToFront() override;
+
+    // How the graph editor and the gauge editor are made.
+    std::function<GraphViews::GraphEditorLink*()> makeGraphEditor;
+    std::function<GraphViews::GraphEditorLink*()> makeGaugeEditor;
+};
+
+// The installed factory (made on first use).
+Views& views();
+// Installs views() as the graph model's factory.
+void Install();
+
+}  // namespace GraphWindowStartup
