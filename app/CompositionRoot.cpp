@@ -12,6 +12,7 @@
 #include "store/maintenance/MaintenanceStartup.h"
 #include "ui/maintenance/MaintenanceWindows.h"
 #include "ui/menus/MenusStartup.h"
+#include "ui/preferences/PreferencesStartup.h"
 #include "ui/unitlist/UnitListStartup.h"
 
 #include <QCoreApplication>
@@ -39,6 +40,7 @@ void InstallSubsystems(App& app)
     AppleScriptSupport::Install(app);
     MenusStartup::Install(app, requestQuit);
     UnitListStartup::Install();
+    PreferencesStartup::Install(app);
 }
 
 std::unique_ptr<AppleEventServer> OpenScriptAccess(App& app)
