@@ -183,6 +183,7 @@ bool copyToOtherVolume(const FolderItem& oldFolder, const FolderItem& newFolder,
     const FolderItem oldReapIndex = IndexSupport::gReapIndexFile;
     auto giveUp = [&](const QString& what) {
         Globals::WriteLog(QStringLiteral("the database copy was abandoned: ") + what, Globals::kError);
+        sheet->setStatus(QStringLiteral("Error..."));
         IndexSupport::gIndexFile = oldCatalogue;
         IndexSupport::gReapIndexFile = oldReapIndex;
         for (const FolderItem& written : {preferences, catalogue, reapIndex})

@@ -32,6 +32,8 @@
 #include <QSlider>
 #include <QTimer>
 
+#include <algorithm>
+
 using ui::ControlKind;
 
 namespace {
@@ -195,7 +197,9 @@ std::function<bool()>& Preferences::OptionKeyDown()
 
 Preferences* Preferences::Instance()
 {
-    if (!gWindow)
+    // A window that has closed is on its way out: the next opening builds a
+    // new one, read afresh from the preferences.
+    if (!gWindow || gWindow->m_closed)
         gWindow = new Preferences;
     return gWindow;
 }
@@ -237,6 +241,12 @@ Preferences::Preferences()
     showDebugMenuCheckbox_Open();
     DefaultFontPopup_Open();
     Event_Open();
+}
+
+void Preferences::closeEvent(QCloseEvent* event)
+{
+    m_closed = true;
+    QDialog::closeEvent(event);
 }
 
 // ---- accessors ----
@@ -306,7 +316,7 @@ void Preferences::Event_Open()
     DiskCacheEnabledCheckbox()->setChecked(diskCache::diskCacheEnabled);
     // The slider offers 200 to 5,000 nodes; a live limit outside that range
     // shows at the nearest end, and Save stores what the slider shows.
-    CacheSizeSlider()->setValue(int(qBound<qint64>(kCacheMinimum, diskCache::kChunkLimit, kCacheMaximum)));
+    CacheSizeSlider()->setValue(int(std::clamp<qint64>(diskCache::kChunkLimit, kCacheMinimum, kCacheMaximum)));
     DrawTimeCheckbox()->setChecked(doc.getBooleanValue(QStringLiteral("DrawBuildTimes"), false));
     refreshCacheDisplay_Action();
     RetinaCheckbox()->setChecked(doc.getBooleanValue(QStringLiteral("retina"), true));
@@ -343,7 +353,7 @@ void Preferences::Savebutton_Action()
         ui::Prompts::Current().showMessage(this, kBadPort);
         return;
     }
-    const QString port = QString::number(qBound<qint64>(1, typedPort, 65535));
+    const QString port = QString::number(std::clamp<qint64>(typedPort, 1, 65535));
     // Either setting takes effect only when the link next connects.
     if (doc.GetStringValue(QStringLiteral("QSAddress"), kDefaultAddress)
                 .compare(AddressField()->text(), Qt::CaseInsensitive) != 0 ||

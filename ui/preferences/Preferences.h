@@ -119,6 +119,10 @@ public:
     // opens; replaceable by tests.
     static std::function<bool()>& OptionKeyDown();
 
+protected:
+    // Closing by the title bar's button saves nothing and puts nothing back.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     Preferences();
     void DefaultFontPopup_Open();
@@ -136,4 +140,5 @@ private:
     ui::SettingUp SettingUP;
     QString SavedFontName;
     FolderItem newDatabaseLocation;
+    bool m_closed = false;
 };
