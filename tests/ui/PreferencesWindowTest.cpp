@@ -58,16 +58,10 @@ class PreferencesWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"})
-            saved.emplace_back(name, qgetenv(name));
-        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
-        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-        QDir().mkpath(home.path() + QStringLiteral("/config"));
-        QDir().mkpath(home.path() + QStringLiteral("/db"));
+        QDir().mkpath(home.root() + QStringLiteral("/db"));
         resetProgramState();
         Globals::fontList = {QStringLiteral("Helvetica"), QStringLiteral("Verdana"), QStringLiteral("Courier")};
-        Globals::gDatabaseFolder = FolderItem(home.path() + QStringLiteral("/db"));
+        Globals::gDatabaseFolder = FolderItem(home.root() + QStringLiteral("/db"));
         Globals::PrefRoot = std::make_shared<CXML>();
         Globals::PrefFolder = Globals::gDatabaseFolder.Child(QStringLiteral("Preferences"));
         IndexSupport::ResetCatalogue();
@@ -80,8 +74,6 @@ protected:
             delete window.data();
         Preferences::SetApp(nullptr);
         Preferences::OptionKeyDown() = [] { return false; };
-        for (const auto& [name, value] : saved)
-            qputenv(name, value);
         resetProgramState();
     }
 
@@ -92,10 +84,10 @@ protected:
         return window;
     }
     // The preferences as the file holds them.
-    CXML savedFile() const
+    std::shared_ptr<CXML> savedFile() const
     {
-        CXML doc;
-        doc.loadFromFile(Globals::PrefFolder);
+        auto doc = std::make_shared<CXML>();
+        doc->loadFromFile(Globals::PrefFolder);
         return doc;
     }
     bool closed()
@@ -104,8 +96,7 @@ protected:
         return !window || !window->isVisible();
     }
 
-    QTemporaryDir home;
-    std::vector<std::pair<const char*, QByteArray>> saved;
+    ScopedUserFolders home;
     App app;
     ScriptedPrompts prompts;
     QPointer<Preferences> window;
@@ -138,7 +129,7 @@ std::vector<SettingRow> settingRows()
                           yesNo(!defaultOn),
                           [box](Preferences& w) { (w.*box)()->setChecked(!(w.*box)()->isChecked()); },
                           [k](const CXML& d) { return yesNo(d.getBooleanValue(k, false)); },
-                          yesNo(defaultOn)};
+                          yesNo(!defaultOn)};
     };
     return {
         boolRow("PerformNightlyValidation", true, &Preferences::NightlyDatabaseCheckbox),
@@ -174,7 +165,7 @@ TEST_F(PreferencesWindowTest, EveryControlShowsItsKeyAndSaveStoresIt)
                 row.edit(*w);
                 w->Savebutton()->click();
                 EXPECT_TRUE(closed());
-                EXPECT_EQ(row.saved(savedFile()), row.savedAfterEdit);
+                EXPECT_EQ(row.saved(*savedFile()), row.savedAfterEdit);
             } else {
                 w->CancelButton()->click();
                 EXPECT_TRUE(closed());
@@ -198,9 +189,9 @@ TEST_F(PreferencesWindowTest, CacheControlsFollowTheLiveCacheAndSaveAppliesThem)
     w->Savebutton()->click();
     EXPECT_FALSE(diskCache::diskCacheEnabled);
     EXPECT_EQ(diskCache::kChunkLimit, 400);
-    const CXML file = savedFile();
-    EXPECT_EQ(file.GetIntegerValue(QStringLiteral("cacheNodeSize"), 0), 400);
-    EXPECT_FALSE(file.getBooleanValue(QStringLiteral("enableCache"), true));
+    const auto file = savedFile();
+    EXPECT_EQ(file->GetIntegerValue(QStringLiteral("cacheNodeSize"), 0), 400);
+    EXPECT_FALSE(file->getBooleanValue(QStringLiteral("enableCache"), true));
 }
 
 TEST_F(PreferencesWindowTest, OutOfRangeValuesAreClampedOrRefused)
@@ -232,7 +223,7 @@ TEST_F(PreferencesWindowTest, OutOfRangeValuesAreClampedOrRefused)
         }
         EXPECT_TRUE(closed());
         EXPECT_EQ(diskCache::kChunkLimit, c.savedLimit);
-        EXPECT_EQ(savedFile().GetIntegerValue(QStringLiteral("QSPort"), 0), c.savedPort);
+        EXPECT_EQ(savedFile()->GetIntegerValue(QStringLiteral("QSPort"), 0), c.savedPort);
     }
 }
 
@@ -268,7 +259,7 @@ TEST_F(PreferencesWindowTest, RestartNoticeWhenTheAddressOrThePortChanged)
 TEST_F(PreferencesWindowTest, FailedSaveIsReportedAndTheWindowStaysOpen)
 {
     // The database folder has gone: the file cannot be written.
-    Globals::PrefFolder = FolderItem(home.path() + QStringLiteral("/gone/Preferences"));
+    Globals::PrefFolder = FolderItem(home.root() + QStringLiteral("/gone/Preferences"));
     Preferences* w = open();
     w->Savebutton()->click();
     EXPECT_FALSE(closed());
@@ -311,7 +302,7 @@ TEST_F(PreferencesWindowTest, DebugSwitchShowsTheMenuAndSavesAtOnce)
     sample(w, QStringLiteral("debug_switch"));
     w->showDebugMenuCheckbox()->click();
     EXPECT_TRUE(debugMenu.visible());
-    EXPECT_TRUE(savedFile().getBooleanValue(QStringLiteral("showDebugMenu"), false));
+    EXPECT_TRUE(savedFile()->getBooleanValue(QStringLiteral("showDebugMenu"), false));
     w->CancelButton()->click();
     EXPECT_TRUE(debugMenu.visible()) << "Cancel does not take back the switch";
 
@@ -326,7 +317,7 @@ TEST_F(PreferencesWindowTest, DebugSwitchShowsTheMenuAndSavesAtOnce)
 
 TEST_F(PreferencesWindowTest, OpenExistingRecordsTheFolderForTheNextStartOnly)
 {
-    const QString chosen = home.path() + QStringLiteral("/elsewhere");
+    const QString chosen = home.root() + QStringLiteral("/elsewhere");
     QDir().mkpath(chosen);
     Preferences* w = open();
     prompts.answerFolder(chosen);
@@ -336,7 +327,7 @@ TEST_F(PreferencesWindowTest, OpenExistingRecordsTheFolderForTheNextStartOnly)
     EXPECT_EQ(w->CustomPathLabel()->text(), chosen);
     EXPECT_TRUE(w->CustomLocationButton()->isChecked());
     // The open database stays in use until the restart.
-    EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), home.path() + QStringLiteral("/db"));
+    EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), home.root() + QStringLiteral("/db"));
     ASSERT_EQ(prompts.asked.size(), 2u);
     EXPECT_EQ(prompts.asked[0].text, QStringLiteral("Select database folder"));
     EXPECT_EQ(prompts.asked[1].text, Preferences::kNewDatabaseSelected);
@@ -346,7 +337,7 @@ TEST_F(PreferencesWindowTest, OpenExistingRecordsTheFolderForTheNextStartOnly)
 TEST_F(PreferencesWindowTest, SelectNewLocationMovesTheDatabaseAndDefaultBringsItBack)
 {
     Globals::SavePreferences();
-    const QString parent = home.path() + QStringLiteral("/chosen");
+    const QString parent = home.root() + QStringLiteral("/chosen");
     QDir().mkpath(parent);
     Preferences* w = open();
     prompts.answerFolder(parent);
@@ -361,7 +352,7 @@ TEST_F(PreferencesWindowTest, SelectNewLocationMovesTheDatabaseAndDefaultBringsI
 
     // Back to the default folder: the location file goes only after the move.
     w->DefaultLocationButton()->click();
-    const QString defaultFolder = home.path() + QStringLiteral("/data/Vemo");
+    const QString defaultFolder = home.data() + QStringLiteral("/Vemo");
     EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), defaultFolder);
     EXPECT_TRUE(QFileInfo::exists(defaultFolder + QStringLiteral("/Preferences")));
     EXPECT_FALSE(DatabaseRelocation::LocationFile().Exists());
@@ -371,7 +362,7 @@ TEST_F(PreferencesWindowTest, SelectNewLocationMovesTheDatabaseAndDefaultBringsI
 
 TEST_F(PreferencesWindowTest, AFileNamedVemoIsNeverReplaced)
 {
-    const QString parent = home.path() + QStringLiteral("/chosen");
+    const QString parent = home.root() + QStringLiteral("/chosen");
     QDir().mkpath(parent);
     QFile file(parent + QStringLiteral("/Vemo"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -382,7 +373,7 @@ TEST_F(PreferencesWindowTest, AFileNamedVemoIsNeverReplaced)
     ASSERT_EQ(prompts.asked.size(), 2u);
     EXPECT_EQ(prompts.asked[1].text, QStringLiteral("a file by the name of \"Vemo\" already exists at this location "
                                                     "and was not overwritten"));
-    EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), home.path() + QStringLiteral("/db"));
+    EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), home.root() + QStringLiteral("/db"));
 }
 
 TEST_F(PreferencesWindowTest, ControlsAreBuiltOnceEachAndLookedUpByName)

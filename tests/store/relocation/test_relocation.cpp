@@ -67,12 +67,6 @@ protected:
     void SetUp() override
     {
         MaintenanceTest::SetUp();
-        ASSERT_TRUE(home.isValid());
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"})
-            saved.emplace_back(name, qgetenv(name));
-        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
-        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-        QDir().mkpath(home.path() + QStringLiteral("/config"));
         IndexSupport::ResetCatalogue();
         oldFolder = dir.path();
         for (double id : kIds)
@@ -95,8 +89,6 @@ protected:
     void TearDown() override
     {
         DatabaseRelocation::SetFaultHookForTesting({});
-        for (const auto& [name, value] : saved)
-            qputenv(name, value);
         MaintenanceTest::TearDown();
     }
 
@@ -118,7 +110,7 @@ protected:
         const FolderItem locationFile = DatabaseRelocation::LocationFile();
         const QString folder = locationFile.Exists() && !locationFileText().isEmpty()
                                    ? locationFileText()
-                                   : home.path() + QStringLiteral("/data/Vemo");
+                                   : home.data() + QStringLiteral("/Vemo");
         IndexSupport::ResetCatalogue();
         Globals::gDatabaseFolder = FolderItem(folder);
         IndexSupport::LoadDatabase();
@@ -137,11 +129,10 @@ protected:
         return folder;
     }
 
-    QTemporaryDir home;
+    testsupport::ScopedUserFolders home;
     QTemporaryDir sameVolume;
     QString oldFolder;
     std::map<double, QByteArray> original;
-    std::vector<std::pair<const char*, QByteArray>> saved;
     FakeUi ui;
 };
 
