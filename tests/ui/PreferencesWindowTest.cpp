@@ -251,8 +251,9 @@ TEST_F(PreferencesWindowTest, RestartNoticeWhenTheAddressOrThePortChanged)
         w->Savebutton()->click();
         EXPECT_TRUE(closed());
         EXPECT_EQ(prompts.asked.size(), c.notice ? 1u : 0u);
-        if (c.notice)
+        if (c.notice) {
             EXPECT_EQ(prompts.asked[0].text, Preferences::kRestartNotice);
+        }
     }
 }
 
