@@ -45,6 +45,8 @@ QPointer<Preferences> gWindow;
 const QString kFontTip =
     QStringLiteral("The font that is used for all graphs and gauges unless you override it individually for the graph.");
 constexpr int kSmallText = 11;  // the layouts' 9-point texts
+// The port note's four lines fit its 54-point height only a size smaller.
+constexpr int kPortNoteText = 10;
 constexpr Qt::Edges kRightBottom = Qt::RightEdge | Qt::BottomEdge;
 
 // The window's controls in creation order. A control inside a group box
@@ -88,7 +90,7 @@ ui::ControlTable controls()
         {.name = "defaultPortLabel", .kind = ControlKind::MultiLabel, .parent = "GroupBox3",
          .geometry = {380, 300, 97, 54},
          .text = "52301 for Quenstar versions 906 and later, set to 20300 for earlier versions",
-         .fontPixels = kSmallText},
+         .fontPixels = kPortNoteText, .alignment = Qt::AlignLeft | Qt::AlignTop},
         {.name = "GroupBox4", .kind = ControlKind::GroupBox, .geometry = {20, 368, 461, 109}, .text = "Disk Cache:"},
         {.name = "DiskCacheEnabledCheckbox", .kind = ControlKind::CheckBox, .parent = "GroupBox4",
          .geometry = {40, 392, 92, 20}, .text = "Enabled", .tabIndex = 9, .checked = true},
