@@ -19,39 +19,52 @@ using DatabaseRelocation::Step;
 
 namespace {
 
-struct FakeSheet : DatabaseRelocation::CopySheet {
+// What the relocation showed on its sheet; kept by the test, since the
+// relocation deletes the sheet before it returns.
+struct SheetRecord {
+    bool opened = false;
     bool cancel = false;
     bool closed = false;
     QStringList statuses;
     QString total;
+};
+
+struct FakeSheet : DatabaseRelocation::CopySheet {
+    SheetRecord& record;
     std::function<void()> onStep;
-    bool cancelled() const override { return cancel; }
+    explicit FakeSheet(SheetRecord& r) : record(r) {}
+    bool cancelled() const override { return record.cancel; }
     void incrementDisplay(const QString&) override
     {
         if (onStep)
             onStep();
     }
-    void setTotalText(const QString& text) override { total = text; }
-    void setStatus(const QString& text) override { statuses << text; }
+    void setTotalText(const QString& text) override { record.total = text; }
+    void setStatus(const QString& text) override { record.statuses << text; }
     void setMaximum(qint64) override {}
     void setValue(qint64) override {}
-    void close() override { closed = true; }
+    void close() override { record.closed = true; }
 };
 
 struct FakeUi : DatabaseRelocation::Ui {
     QStringList messages;
     QString locationPath;
-    FakeSheet* sheet = nullptr;
+    SheetRecord sheet;
     bool cancelOnFirstStep = false;
     std::function<void()> onStep;
-    void showMessage(const QString& text) override { messages << text; }
+    void showMessage(const QString& text) override
+    {
+        // Every message comes after the sheet has closed.
+        EXPECT_TRUE(!sheet.opened || sheet.closed) << text.toStdString();
+        messages << text;
+    }
     std::unique_ptr<DatabaseRelocation::CopySheet> openCopySheet() override
     {
-        auto made = std::make_unique<FakeSheet>();
-        sheet = made.get();
+        sheet.opened = true;
+        auto made = std::make_unique<FakeSheet>(sheet);
         made->onStep = [this] {
             if (cancelOnFirstStep)
-                sheet->cancel = true;
+                sheet.cancel = true;
             if (onStep)
                 onStep();
         };
@@ -219,7 +232,7 @@ TEST_F(CopyRelocationTest, CompleteCopyBecomesTheLiveDatabaseWithValuesThatArriv
     };
     ASSERT_TRUE(DatabaseRelocation::moveOrCopyDatabase(target, ui));
     EXPECT_EQ(ui.messages, QStringList{DatabaseRelocation::kCopied});
-    EXPECT_TRUE(ui.sheet->closed);
+    EXPECT_TRUE(ui.sheet.closed);
     EXPECT_EQ(ui.locationPath, target.NativePath());
     EXPECT_EQ(locationFileText(), target.NativePath());
     for (const QString& name : {QStringLiteral("Preferences"), UnitCatalogueFormat::kCatalogueFileName,
@@ -255,12 +268,13 @@ TEST_F(CopyRelocationTest, AFailureAtAnyStepBeforeTheSwitchKeepsTheOldDatabase)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ui = FakeUi{};
+        ui.messages.clear();
+        ui.sheet = SheetRecord{};
         ui.cancelOnFirstStep = c.cancel;
         failAt(c.step, c.occurrence);
         EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(target, ui));
         EXPECT_EQ(ui.messages, c.cancel ? QStringList{} : QStringList{DatabaseRelocation::kCopyFailed});
-        EXPECT_TRUE(ui.sheet->closed);
+        EXPECT_TRUE(ui.sheet.closed);
         EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), oldFolder);
         EXPECT_EQ(Globals::PrefFolder.Parent().NativePath(), oldFolder);
         EXPECT_EQ(IndexSupport::gIndexFile.Parent().NativePath(), oldFolder);
@@ -279,9 +293,9 @@ TEST_F(CopyRelocationTest, ByteTotalIsShownInKilobytes)
 {
     failAt(Step::LocationFile);
     EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(target, ui));
-    EXPECT_TRUE(ui.sheet->total.startsWith(QStringLiteral("Copying ")));
-    EXPECT_TRUE(ui.sheet->total.endsWith(QStringLiteral("k in total")));
-    EXPECT_EQ(ui.sheet->statuses.last(), QStringLiteral("Error..."));
+    EXPECT_TRUE(ui.sheet.total.startsWith(QStringLiteral("Copying ")));
+    EXPECT_TRUE(ui.sheet.total.endsWith(QStringLiteral("k in total")));
+    EXPECT_EQ(ui.sheet.statuses.last(), QStringLiteral("Error..."));
 }
 
 TEST(RelocationNames, PreviousFolderNamePadsEveryPart)
