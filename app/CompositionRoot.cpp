@@ -13,6 +13,7 @@
 #include "ui/maintenance/MaintenanceWindows.h"
 #include "ui/graphwindow/GraphWindowStartup.h"
 #include "ui/menus/MenusStartup.h"
+#include "ui/preferences/PreferencesStartup.h"
 #include "ui/unitlist/UnitListStartup.h"
 #include "ui/unitwindow/UnitWindowStartup.h"
 
@@ -43,6 +44,7 @@ void InstallSubsystems(App& app)
     GraphWindowStartup::Install();
     UnitListStartup::Install();
     UnitWindowStartup::Install();
+    PreferencesStartup::Install(app);
 }
 
 std::unique_ptr<AppleEventServer> OpenScriptAccess(App& app)

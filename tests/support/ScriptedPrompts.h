@@ -21,7 +21,7 @@ namespace testsupport {
 
 class ScriptedPrompts : public ui::Prompts {
 public:
-    enum class Kind { YesNo, Name, Colour, SaveFile, PopUp, Message };
+    enum class Kind { YesNo, Name, Colour, SaveFile, Folder, PopUp, Message };
 
     // One question as it was asked.
     struct Question {
@@ -47,6 +47,7 @@ public:
     void answerName(std::optional<QString> name) { m_names.push_back(std::move(name)); }
     void answerColour(std::optional<QColor> colour) { m_colours.push_back(colour); }
     void answerSaveFile(std::optional<QString> path) { m_files.push_back(std::move(path)); }
+    void answerFolder(std::optional<QString> path) { m_folders.push_back(std::move(path)); }
     void answerPopUp(std::optional<QVariant> tag) { m_popUps.push_back(std::move(tag)); }
 
     std::vector<Question> asked;
@@ -60,6 +61,9 @@ public:
     std::optional<QColor> askColour(QWidget* parent, const QString& prompt, const QColor& start) override;
     std::optional<QString> askSaveFile(QWidget* parent, const QString& typeName, const QString& suffix,
                                        const QString& proposedName) override;
+    // Records the title.
+    std::optional<QString> askFolder(QWidget* parent, const QString& title, const QString& prompt,
+                                     const QString& actionButton, const QString& startFolder) override;
     std::optional<QVariant> popUp(QWidget* parent, const std::vector<ui::PopupRow>& rows,
                                   const QPoint& globalPos) override;
     void showMessage(QWidget* parent, const QString& message) override;
@@ -87,6 +91,7 @@ private:
     std::deque<std::optional<QString>> m_names;
     std::deque<std::optional<QColor>> m_colours;
     std::deque<std::optional<QString>> m_files;
+    std::deque<std::optional<QString>> m_folders;
     std::deque<std::optional<QVariant>> m_popUps;
 };
 

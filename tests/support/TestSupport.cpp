@@ -20,6 +20,10 @@
 #include "store/maintenance/MaintenanceStartup.h"
 #include "store/maintenance/MaintenanceThreads.h"
 
+#include <QDir>
+#include <QTemporaryDir>
+#include <optional>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -211,5 +215,33 @@ QString samplesFolder()
 {
     return qEnvironmentVariable("VEMO_SAMPLES");
 }
+
+struct ScopedUserFolders::State {
+    QTemporaryDir root;
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved;
+};
+
+ScopedUserFolders::ScopedUserFolders() : m_state(new State)
+{
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+        m_state->saved.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+    QDir().mkpath(config());
+    QDir().mkpath(data());
+    qputenv("XDG_CONFIG_HOME", config().toUtf8());
+    qputenv("XDG_DATA_HOME", data().toUtf8());
+}
+
+ScopedUserFolders::~ScopedUserFolders()
+{
+    for (const auto& [name, value] : m_state->saved) {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    delete m_state;
+}
+
+QString ScopedUserFolders::root() const { return m_state->root.path(); }
 
 }  // namespace testsupport

@@ -94,6 +94,24 @@ void spinEventLoop(int ms);
 // first. Holds the baton on return either way.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 
+// The user's preferences and data folders (XDG_CONFIG_HOME, XDG_DATA_HOME)
+// moved into a temporary folder for the object's lifetime, so that the
+// location file and the default database folder are the test's own.
+class ScopedUserFolders {
+public:
+    ScopedUserFolders();
+    ~ScopedUserFolders();
+    ScopedUserFolders(const ScopedUserFolders&) = delete;
+    ScopedUserFolders& operator=(const ScopedUserFolders&) = delete;
+    QString root() const;
+    QString config() const { return root() + QStringLiteral("/config"); }
+    QString data() const { return root() + QStringLiteral("/data"); }
+
+private:
+    struct State;
+    State* m_state;
+};
+
 // The folder named by VEMO_SAMPLES, into which tests write pictures for a
 // person to look at (charts, gauges, windows); empty when none is named.
 QString samplesFolder();

@@ -83,6 +83,21 @@ std::optional<QString> QtPrompts::askSaveFile(QWidget* parent, const QString& ty
     return dialog.selectedFiles().constFirst();
 }
 
+std::optional<QString> QtPrompts::askFolder(QWidget* parent, const QString& title, const QString& prompt,
+                                            const QString& actionButton, const QString& startFolder)
+{
+    QFileDialog dialog(parent, title, startFolder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setLabelText(QFileDialog::Accept, actionButton);
+    // The platform's dialog has no prompt line: the Qt dialog shows it as
+    // the file-name label.
+    dialog.setLabelText(QFileDialog::FileName, prompt);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
 std::optional<QVariant> QtPrompts::popUp(QWidget* parent, const std::vector<PopupRow>& rows, const QPoint& globalPos)
 {
     QMenu menu(parent);

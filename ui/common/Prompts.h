@@ -56,6 +56,11 @@ public:
     virtual std::optional<QString> askSaveFile(QWidget* parent, const QString& typeName, const QString& suffix,
                                                const QString& proposedName) = 0;
 
+    // A folder: the dialog's title, its prompt, its action button and the
+    // folder it starts in. The chosen folder's absolute path, or nothing
+    // when cancelled.
+    virtual std::optional<QString> askFolder(QWidget* parent, const QString& title, const QString& prompt,
+                                             const QString& actionButton, const QString& startFolder) = 0;
     // A pop-up menu of `rows` at `globalPos`: the tag of the chosen row, or
     // nothing when the menu was dismissed.
     virtual std::optional<QVariant> popUp(QWidget* parent, const std::vector<PopupRow>& rows, const QPoint& globalPos) = 0;
@@ -79,6 +84,8 @@ public:
     std::optional<QColor> askColour(QWidget* parent, const QString& prompt, const QColor& start) override;
     std::optional<QString> askSaveFile(QWidget* parent, const QString& typeName, const QString& suffix,
                                        const QString& proposedName) override;
+    std::optional<QString> askFolder(QWidget* parent, const QString& title, const QString& prompt,
+                                     const QString& actionButton, const QString& startFolder) override;
     std::optional<QVariant> popUp(QWidget* parent, const std::vector<PopupRow>& rows, const QPoint& globalPos) override;
     void showMessage(QWidget* parent, const QString& message) override;
 };

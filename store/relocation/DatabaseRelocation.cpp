@@ -1,0 +1,319 @@
+#include "store/relocation/DatabaseRelocation.h"
+
+#include "core/Log.h"
+#include "core/Preferences.h"
+#include "core/ProgramState.h"
+#include "platform/Baton.h"
+#include "platform/FileOps.h"
+#include "platform/NumberFormat.h"
+#include "platform/SafeReplace.h"
+#include "store/IndexSupport.h"
+#include "store/UnitCatalogueFormat.h"
+#include "store/cDatabase.h"
+#include "store/metadata.h"
+
+#include <QDateTime>
+
+#include <cerrno>
+#include <stdexcept>
+#include <vector>
+
+namespace DatabaseRelocation {
+
+namespace {
+
+FaultHook& faultHook()
+{
+    static FaultHook hook;
+    return hook;
+}
+
+bool fails(Step step)
+{
+    return faultHook() && faultHook()(step);
+}
+
+const SafeReplace::TempNamePattern kLocationTempName{QStringLiteral(".Vemo Database Location "),
+                                                    QStringLiteral("#.####"), QStringLiteral(".tmp")};
+
+// The units of the catalogue as they are when the relocation starts; a unit
+// the host adds meanwhile joins the new database at the next start (its
+// files are found by the catalogue's next load) and is not touched here.
+std::vector<IndexSupport::UnitRef> snapshot()
+{
+    std::vector<IndexSupport::UnitRef> units;
+    if (!IndexSupport::gUnitIndexByID)
+        return units;
+    for (qsizetype i = 0; i < IndexSupport::gUnitIndexByID->size(); ++i) {
+        if (const IndexSupport::UnitRef& unit = IndexSupport::gUnitIndexByID->valueAt(i))
+            units.push_back(unit);
+    }
+    return units;
+}
+
+std::shared_ptr<FolderItem> inFolder(const FolderItem& folder, const std::shared_ptr<FolderItem>& file,
+                                     const QString& fallbackName)
+{
+    return std::make_shared<FolderItem>(folder.Child(file && !file->IsNull() ? file->Name() : fallbackName));
+}
+
+// Every reference the program holds into the database folder, pointed at
+// `folder`. A unit's files are closed first so that its next access opens
+// them at their new place.
+void pointEverythingAt(const FolderItem& folder, const std::vector<IndexSupport::UnitRef>& units)
+{
+    Globals::gDatabaseFolder = folder;
+    Globals::PrefFolder = folder.Child(QStringLiteral("Preferences"));
+    IndexSupport::gIndexFile = folder.Child(UnitCatalogueFormat::kCatalogueFileName);
+    IndexSupport::gReapIndexFile = folder.Child(UnitCatalogueFormat::kReapIndexFileName);
+    metadata::gMetaDataFolder = folder.Child(kMetaDataFolderName);
+    for (const IndexSupport::UnitRef& unit : units) {
+        unit->CloseFiles();
+        unit->MyDataFolderitem = inFolder(folder, unit->MyDataFolderitem, cDatabase::DataFileName(unit->UniqueID));
+        unit->MyIndexFolderitem =
+            inFolder(folder, unit->MyIndexFolderitem, cDatabase::IndexFileName(unit->UniqueID));
+        unit->DictionaryFile = inFolder(folder, unit->DictionaryFile, cDatabase::SettingsFileName(unit->UniqueID));
+    }
+}
+
+bool moveWithinVolume(const FolderItem& oldFolder, const FolderItem& newFolder, Ui& ui)
+{
+    const std::vector<IndexSupport::UnitRef> units = snapshot();
+    FolderItem moving = oldFolder;
+    // The caller has made the destination as an empty folder: rename(2)
+    // lets a folder take an empty folder's place, in one step.
+    const int code = fails(Step::Move) ? EIO : moving.MoveTo(newFolder);
+    if (code != 0) {
+        ui.showMessage(kMoveFailedBefore + QString::number(code) + kMoveFailedAfter);
+        return false;
+    }
+    if (fails(Step::LocationFile) || !WriteLocationFile(newFolder.NativePath())) {
+        // The next start would look for the database where it no longer is:
+        // put it back, with the empty folder the caller made.
+        FolderItem back = newFolder;
+        if (back.MoveTo(oldFolder) == 0)
+            newFolder.CreateAsFolder();
+        else
+            pointEverythingAt(newFolder, units);
+        ui.showMessage(kLocationNotWritten);
+        return false;
+    }
+    pointEverythingAt(newFolder, units);
+    ui.showMessage(kMoved);
+    return true;
+}
+
+QString thousands(double value, const QString& pattern)
+{
+    return Format(value, pattern);
+}
+
+// Takes back a copy that did not complete: the copies go, every unit writes
+// again (appending what it queued), the sheet closes.
+void undoCopy(const std::vector<IndexSupport::UnitRef>& units, CopySheet& sheet, bool disabled)
+{
+    for (const IndexSupport::UnitRef& unit : units) {
+        unit->cleanupFailedCopy();
+        unit->copiedDataFolderitem.reset();
+        unit->copiedIndexFolderitem.reset();
+        unit->copiedXMLFolderitem.reset();
+        if (disabled)
+            unit->enableUpdates();
+    }
+    sheet.close();
+}
+
+bool copyToOtherVolume(const FolderItem& oldFolder, const FolderItem& newFolder, Ui& ui)
+{
+    const std::vector<IndexSupport::UnitRef> units = snapshot();
+    // 64 bits: a database of many years passes 4 GB.
+    quint64 total = 0;
+    qint64 steps = 0;
+    for (const IndexSupport::UnitRef& unit : units)
+        unit->preflightCopy(total, steps);
+    const qint64 free = FileOps::FreeSpace(newFolder);
+    Globals::WriteLog(QStringLiteral("size needed for moving database: ") +
+                          thousands(double(total / 1000), QStringLiteral("#,###,###,###,###")) +
+                          QStringLiteral("k space available on volume: ") +
+                          thousands(double(free / 1000), QStringLiteral("#,###,###,###,###")) + QStringLiteral("k"),
+                      Globals::kOrdinary);
+    if (free < 0 || quint64(free) < total + kSpareBytes) {
+        ui.showMessage(kNoSpace);
+        return false;
+    }
+
+    std::unique_ptr<CopySheet> sheet = ui.openCopySheet();
+    sheet->setTotalText(QStringLiteral("Copying ") +
+                        thousands(double(total >> 10), QStringLiteral("#,###,###,###,###k in total")));
+    sheet->setMaximum(steps);
+    sheet->setValue(-1);
+    // The host's values are queued by each unit while its files are copied,
+    // so the copies are the files as they stand now.
+    for (const IndexSupport::UnitRef& unit : units)
+        unit->disableUpdates();
+
+    bool failed = false;
+    for (const IndexSupport::UnitRef& unit : units) {
+        if (fails(Step::CopyUnit) || !unit->copyDataToNewFolder(newFolder, *sheet)) {
+            failed = true;
+            break;
+        }
+        YieldToNextThread();
+    }
+    if (failed) {
+        sheet->setMaximum(-1);
+        const bool cancelled = sheet->cancelled();
+        sheet->setStatus(cancelled ? QStringLiteral("Cancelled. Cleaning up...") : QStringLiteral("Error..."));
+        undoCopy(units, *sheet, true);
+        if (!cancelled)
+            ui.showMessage(kCopyFailed);
+        return false;
+    }
+
+    sheet->setMaximum(-1);
+    sheet->setStatus(QStringLiteral("Copy is complete. Making changes live..."));
+
+    // Everything the new database needs is written into it before the
+    // location file names it, so a start after any step finds one whole
+    // database or the other.
+    const FolderItem preferences = newFolder.Child(QStringLiteral("Preferences"));
+    const FolderItem catalogue = newFolder.Child(UnitCatalogueFormat::kCatalogueFileName);
+    const FolderItem reapIndex = newFolder.Child(UnitCatalogueFormat::kReapIndexFileName);
+    const FolderItem oldCatalogue = IndexSupport::gIndexFile;
+    const FolderItem oldReapIndex = IndexSupport::gReapIndexFile;
+    auto giveUp = [&](const QString& what) {
+        Globals::WriteLog(QStringLiteral("the database copy was abandoned: ") + what, Globals::kError);
+        sheet->setStatus(QStringLiteral("Error..."));
+        IndexSupport::gIndexFile = oldCatalogue;
+        IndexSupport::gReapIndexFile = oldReapIndex;
+        for (const FolderItem& written : {preferences, catalogue, reapIndex})
+            written.Delete();
+        newFolder.Child(kMetaDataFolderName).Delete();
+        undoCopy(units, *sheet, true);
+        ui.showMessage(kCopyFailed);
+        return false;
+    };
+
+    bool prefsWritten = false;
+    try {
+        prefsWritten = !fails(Step::Preferences) && Globals::PrefRoot && Globals::PrefRoot->SaveToFile(preferences);
+    } catch (const std::exception& error) {
+        Globals::WriteLog(QString::fromUtf8(error.what()), Globals::kError);
+    }
+    if (!prefsWritten)
+        return giveUp(QStringLiteral("the preferences could not be written to ") + preferences.NativePath());
+    IndexSupport::gIndexFile = catalogue;
+    IndexSupport::gIndexHasChanges = true;
+    if (!fails(Step::Catalogue))
+        IndexSupport::SaveIndex();
+    // SaveIndex logs its own failures and returns normally.
+    if (!catalogue.Exists())
+        return giveUp(QStringLiteral("the catalogue could not be written to ") + catalogue.NativePath());
+    IndexSupport::gIndexHasChanges = true;
+    IndexSupport::gReapIndexFile = reapIndex;
+    if (!fails(Step::ReapIndex))
+        IndexSupport::SaveReapIndex();
+    if (!reapIndex.Exists())
+        return giveUp(QStringLiteral("the reap index could not be written to ") + reapIndex.NativePath());
+    const FolderItem metaFolder = newFolder.Child(kMetaDataFolderName);
+    if (!metaFolder.Exists())
+        metaFolder.CreateAsFolder();
+
+    const QString path = newFolder.NativePath();
+    if (fails(Step::LocationFile) || !WriteLocationFile(path))
+        return giveUp(QStringLiteral("the location file could not be written"));
+
+    // Committed: the next start opens the new folder.
+    Globals::gDatabaseFolder = newFolder;
+    ui.setLocationPath(path);
+    Globals::PrefFolder = preferences;
+    metadata::gMetaDataFolder = metaFolder;
+    for (const IndexSupport::UnitRef& unit : units) {
+        // Files first, then writes again: the queued values go into the copy.
+        unit->makeNewDatabaseLive();
+        YieldToNextThread();
+    }
+
+    FolderItem kept = oldFolder;
+    const QString keptName = PreviousFolderName(oldFolder.Name(), QDateTime::currentDateTime());
+    if (const int code = kept.Rename(keptName); code != 0)
+        Globals::WriteLog(QStringLiteral("the previous database folder keeps its name ") + oldFolder.NativePath() +
+                              QStringLiteral(" (renaming it failed with error ") + QString::number(code) +
+                              QStringLiteral(")"),
+                          Globals::kOrdinary);
+    sheet->close();
+    ui.showMessage(kCopied);
+    return true;
+}
+
+}  // namespace
+
+void SetFaultHookForTesting(FaultHook hook)
+{
+    faultHook() = std::move(hook);
+}
+
+FolderItem LocationFile()
+{
+    return FolderItem::SpecialFolder(SpecialFolderKind::Preferences).Child(kLocationFileName);
+}
+
+bool WriteLocationFile(const QString& path)
+{
+    const FolderItem file = LocationFile();
+    const SafeReplace::Result result =
+        SafeReplace::ReplaceFile(file, SafeReplace::TempName(kLocationTempName), path.toUtf8());
+    if (!result.ok())
+        Globals::WriteLog(QStringLiteral("the database location could not be saved: ") + result.Describe(),
+                          Globals::kError);
+    return result.ok();
+}
+
+void DeleteLocationFile()
+{
+    const FolderItem file = LocationFile();
+    if (file.Exists())
+        file.Delete();
+}
+
+bool HoldsDatabase(const FolderItem& folder)
+{
+    for (const FolderItem& item : folder.Children()) {
+        const QString name = item.Name();
+        if (name == UnitCatalogueFormat::kCatalogueFileName || name == QLatin1String("Preferences") ||
+            name.endsWith(QLatin1String(".Vemod")) || name.endsWith(QLatin1String(".Vemoi")))
+            return true;
+    }
+    return false;
+}
+
+QString PreviousFolderName(const QString& name, const QDateTime& when)
+{
+    return name + QStringLiteral(" (previous ") + when.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")) +
+           QStringLiteral(")");
+}
+
+bool moveOrCopyDatabase(const FolderItem& newFolder, Ui& ui)
+{
+    const FolderItem oldFolder = Globals::gDatabaseFolder;
+    if (oldFolder.IsNull() || newFolder.IsNull() || newFolder.Parent().IsNull())
+        throw std::invalid_argument("moveOrCopyDatabase: no database folder, or a new folder without a parent");
+    const QString oldPath = oldFolder.NativePath();
+    const QString newPath = newFolder.NativePath();
+    if (newFolder.identity() == oldFolder.identity() || newPath == oldPath ||
+        newPath.startsWith(oldPath + QLatin1Char('/'))) {
+        ui.showMessage(kInsideDatabase);
+        return false;
+    }
+    // Moving or copying over another database would mix two histories, and
+    // its files would be lost.
+    if (HoldsDatabase(newFolder)) {
+        ui.showMessage(kHoldsOtherDatabase);
+        return false;
+    }
+    if (FileOps::VolumeId(oldFolder) == FileOps::VolumeId(newFolder.Parent()))
+        return moveWithinVolume(oldFolder, newFolder, ui);
+    return copyToOtherVolume(oldFolder, newFolder, ui);
+}
+
+}  // namespace DatabaseRelocation

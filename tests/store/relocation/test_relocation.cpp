@@ -1,0 +1,311 @@
+// Relocating the database: a move within one volume and a copy to another
+// (a tmpfs), each with a failure made at every step. After each run the test
+// starts over as the program would (location file, then the catalogue and
+// every unit's files) and checks that it finds one whole database.
+
+#include "../maintenance/MaintenanceTestSupport.h"
+
+#include "core/Preferences.h"
+#include "platform/FileOps.h"
+#include "store/IndexSupport.h"
+#include "store/UnitCatalogueFormat.h"
+#include "store/relocation/DatabaseRelocation.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+using namespace maintenancetest;
+using DatabaseRelocation::Step;
+
+namespace {
+
+// What the relocation showed on its sheet; kept by the test, since the
+// relocation deletes the sheet before it returns.
+struct SheetRecord {
+    bool opened = false;
+    bool cancel = false;
+    bool closed = false;
+    QStringList statuses;
+    QString total;
+};
+
+struct FakeSheet : DatabaseRelocation::CopySheet {
+    SheetRecord& record;
+    std::function<void()> onStep;
+    explicit FakeSheet(SheetRecord& r) : record(r) {}
+    bool cancelled() const override { return record.cancel; }
+    void incrementDisplay(const QString&) override
+    {
+        if (onStep)
+            onStep();
+    }
+    void setTotalText(const QString& text) override { record.total = text; }
+    void setStatus(const QString& text) override { record.statuses << text; }
+    void setMaximum(qint64) override {}
+    void setValue(qint64) override {}
+    void close() override { record.closed = true; }
+};
+
+struct FakeUi : DatabaseRelocation::Ui {
+    QStringList messages;
+    QString locationPath;
+    SheetRecord sheet;
+    bool cancelOnFirstStep = false;
+    std::function<void()> onStep;
+    void showMessage(const QString& text) override
+    {
+        // Every message comes after the sheet has closed.
+        EXPECT_TRUE(!sheet.opened || sheet.closed) << text.toStdString();
+        messages << text;
+    }
+    std::unique_ptr<DatabaseRelocation::CopySheet> openCopySheet() override
+    {
+        sheet.opened = true;
+        auto made = std::make_unique<FakeSheet>(sheet);
+        made->onStep = [this] {
+            if (cancelOnFirstStep)
+                sheet.cancel = true;
+            if (onStep)
+                onStep();
+        };
+        return made;
+    }
+    void setLocationPath(const QString& path) override { locationPath = path; }
+};
+
+const std::vector<double> kIds = {11, 12, 13};
+
+class RelocationTest : public MaintenanceTest {
+protected:
+    void SetUp() override
+    {
+        MaintenanceTest::SetUp();
+        IndexSupport::ResetCatalogue();
+        oldFolder = dir.path();
+        for (double id : kIds)
+            addUnit(id, QStringLiteral("Unit %1").arg(id), ascending(700 + size_t(id), 3e9));
+        IndexSupport::gIndexFile = Globals::gDatabaseFolder.Child(UnitCatalogueFormat::kCatalogueFileName);
+        IndexSupport::gReapIndexFile = Globals::gDatabaseFolder.Child(UnitCatalogueFormat::kReapIndexFileName);
+        IndexSupport::gIndexHasChanges = true;
+        IndexSupport::SaveIndex();
+        IndexSupport::SaveReapIndex();
+        Globals::PrefRoot = std::make_shared<CXML>();
+        Globals::PrefRoot->SetStringValue(QStringLiteral("font"), QStringLiteral("Verdana"));
+        Globals::PrefFolder = Globals::gDatabaseFolder.Child(QStringLiteral("Preferences"));
+        Globals::SavePreferences();
+        for (double id : kIds)
+            original[id] = readAll(dataPath(id));
+        // The program ran from a custom place before: the location file
+        // names the old folder.
+        ASSERT_TRUE(DatabaseRelocation::WriteLocationFile(oldFolder));
+    }
+    void TearDown() override
+    {
+        DatabaseRelocation::SetFaultHookForTesting({});
+        MaintenanceTest::TearDown();
+    }
+
+    static void failAt(Step step, int occurrence = 1)
+    {
+        auto seen = std::make_shared<int>(0);
+        DatabaseRelocation::SetFaultHookForTesting(
+            [step, occurrence, seen](Step at) { return at == step && ++*seen == occurrence; });
+    }
+
+    QString locationFileText() const { return QString::fromUtf8(readAll(DatabaseRelocation::LocationFile().NativePath())); }
+
+    // Starts over as the program does and checks that the database it finds
+    // holds every unit with its records (and `extra` bytes appended to the
+    // first unit). Returns the folder it opened.
+    QString reopenWholeDatabase(const QByteArray& extra = {})
+    {
+        spinEventLoop(50);
+        const FolderItem locationFile = DatabaseRelocation::LocationFile();
+        const QString folder = locationFile.Exists() && !locationFileText().isEmpty()
+                                   ? locationFileText()
+                                   : home.data() + QStringLiteral("/Vemo");
+        IndexSupport::ResetCatalogue();
+        Globals::gDatabaseFolder = FolderItem(folder);
+        IndexSupport::LoadDatabase();
+        EXPECT_EQ(IndexSupport::GetDatabaseCount(), qint64(kIds.size())) << folder.toStdString();
+        for (double id : kIds) {
+            SCOPED_TRACE(id);
+            const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByID(id);
+            EXPECT_TRUE(unit);
+            if (!unit)
+                continue;
+            EXPECT_EQ(unit->MyDataFolderitem->Parent().NativePath(), folder);
+            EXPECT_EQ(readAll(unit->MyDataFolderitem->NativePath()), original[id] + (id == kIds[0] ? extra : QByteArray()));
+            EXPECT_TRUE(unit->MyIndexFolderitem->Exists());
+        }
+        EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Preferences")));
+        return folder;
+    }
+
+    testsupport::ScopedUserFolders home;
+    QTemporaryDir sameVolume;
+    QString oldFolder;
+    std::map<double, QByteArray> original;
+    FakeUi ui;
+};
+
+TEST_F(RelocationTest, MoveWithinOneVolumeRepointsEveryReference)
+{
+    const FolderItem target(sameVolume.path() + QStringLiteral("/Vemo"));
+    ASSERT_EQ(target.CreateAsFolder(), 0);
+    const auto unit = IndexSupport::GetDatabaseByID(kIds[0]);
+    ASSERT_TRUE(DatabaseRelocation::moveOrCopyDatabase(target, ui));
+    EXPECT_EQ(ui.messages, QStringList{DatabaseRelocation::kMoved});
+    EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), target.NativePath());
+    EXPECT_EQ(Globals::PrefFolder.NativePath(), target.NativePath() + QStringLiteral("/Preferences"));
+    EXPECT_EQ(IndexSupport::gIndexFile.Parent().NativePath(), target.NativePath());
+    EXPECT_EQ(IndexSupport::gReapIndexFile.Parent().NativePath(), target.NativePath());
+    // The unit writes into its moved files at once, without a restart.
+    EXPECT_EQ(unit->MyDataFolderitem->Parent().NativePath(), target.NativePath());
+    unit->AppendDatapoint(4e9, 1.5, false);
+    EXPECT_EQ(locationFileText(), target.NativePath());
+    EXPECT_FALSE(QFileInfo::exists(oldFolder));
+    EXPECT_EQ(reopenWholeDatabase(encodeRecords({{4e9, 1.5}})), target.NativePath());
+}
+
+TEST_F(RelocationTest, FailedMoveStepsLeaveTheOldDatabaseInUse)
+{
+    for (const Step step : {Step::Move, Step::LocationFile}) {
+        SCOPED_TRACE(int(step));
+        const FolderItem target(sameVolume.path() + QStringLiteral("/Vemo"));
+        ASSERT_EQ(target.CreateAsFolder(), 0);
+        failAt(step);
+        EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(target, ui));
+        EXPECT_EQ(ui.messages.size(), 1);
+        EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), oldFolder);
+        EXPECT_EQ(IndexSupport::GetDatabaseByID(kIds[0])->MyDataFolderitem->Parent().NativePath(), oldFolder);
+        EXPECT_EQ(locationFileText(), oldFolder);
+        EXPECT_EQ(reopenWholeDatabase(), oldFolder);
+        target.Delete();
+        ui.messages.clear();
+    }
+    EXPECT_TRUE(ui.messages.isEmpty());
+}
+
+TEST_F(RelocationTest, RefusesAFolderThatHoldsAnotherDatabaseOrLiesInside)
+{
+    const FolderItem other(sameVolume.path() + QStringLiteral("/Vemo"));
+    ASSERT_EQ(other.CreateAsFolder(), 0);
+    writeAll(other.Child(UnitCatalogueFormat::kCatalogueFileName).NativePath(), QByteArray(4, '\0'));
+    EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(other, ui));
+    const FolderItem inside(oldFolder + QStringLiteral("/Vemo"));
+    ASSERT_EQ(inside.CreateAsFolder(), 0);
+    EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(inside, ui));
+    EXPECT_EQ(ui.messages, (QStringList{DatabaseRelocation::kHoldsOtherDatabase, DatabaseRelocation::kInsideDatabase}));
+    EXPECT_TRUE(other.Child(UnitCatalogueFormat::kCatalogueFileName).Exists());
+    EXPECT_EQ(reopenWholeDatabase(), oldFolder);
+}
+
+// Copies go to a tmpfs, another volume than the temporary folders.
+class CopyRelocationTest : public RelocationTest {
+protected:
+    void SetUp() override
+    {
+        RelocationTest::SetUp();
+        if (!QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+            GTEST_SKIP() << "no tmpfs at /dev/shm";
+        other = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/vemo-relocation-XXXXXX"));
+        ASSERT_TRUE(other->isValid());
+        if (FileOps::VolumeId(FolderItem(other->path())) == FileOps::VolumeId(FolderItem(oldFolder)))
+            GTEST_SKIP() << "/dev/shm is on the same volume here";
+        target = FolderItem(other->path() + QStringLiteral("/Vemo"));
+        ASSERT_EQ(target.CreateAsFolder(), 0);
+    }
+    std::unique_ptr<QTemporaryDir> other;
+    FolderItem target;
+};
+
+TEST_F(CopyRelocationTest, CompleteCopyBecomesTheLiveDatabaseWithValuesThatArrivedMeanwhile)
+{
+    const auto first = IndexSupport::GetDatabaseByID(kIds[0]);
+    bool appended = false;
+    ui.onStep = [&] {
+        if (!appended) {
+            appended = true;
+            first->AppendDatapoint(4e9, 2.5, false);  // queued while the copy runs
+        }
+    };
+    ASSERT_TRUE(DatabaseRelocation::moveOrCopyDatabase(target, ui));
+    EXPECT_EQ(ui.messages, QStringList{DatabaseRelocation::kCopied});
+    EXPECT_TRUE(ui.sheet.closed);
+    EXPECT_EQ(ui.locationPath, target.NativePath());
+    EXPECT_EQ(locationFileText(), target.NativePath());
+    for (const QString& name : {QStringLiteral("Preferences"), UnitCatalogueFormat::kCatalogueFileName,
+                                UnitCatalogueFormat::kReapIndexFileName, DatabaseRelocation::kMetaDataFolderName})
+        EXPECT_TRUE(target.Child(name).Exists()) << name.toStdString();
+    // The old folder is kept whole under a dated name, without the new value.
+    EXPECT_FALSE(QFileInfo::exists(oldFolder));
+    const QStringList kept = QDir(QFileInfo(oldFolder).path())
+                                 .entryList({QFileInfo(oldFolder).fileName() + QStringLiteral(" (previous *)")});
+    ASSERT_EQ(kept.size(), 1);
+    const QString keptPath = QFileInfo(oldFolder).path() + QLatin1Char('/') + kept[0];
+    EXPECT_EQ(readAll(keptPath + QLatin1Char('/') + cDatabase::DataFileName(kIds[0])), original[kIds[0]]);
+    EXPECT_EQ(reopenWholeDatabase(encodeRecords({{4e9, 2.5}})), target.NativePath());
+    QDir(keptPath).removeRecursively();
+}
+
+TEST_F(CopyRelocationTest, AFailureAtAnyStepBeforeTheSwitchKeepsTheOldDatabase)
+{
+    struct Case {
+        const char* what;
+        Step step;
+        int occurrence;
+        bool cancel;
+    };
+    const Case cases[] = {
+        {"first unit", Step::CopyUnit, 1, false},
+        {"last unit", Step::CopyUnit, 3, false},
+        {"preferences", Step::Preferences, 1, false},
+        {"catalogue", Step::Catalogue, 1, false},
+        {"reap index", Step::ReapIndex, 1, false},
+        {"location file", Step::LocationFile, 1, false},
+        {"cancelled", Step::Move, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.messages.clear();
+        ui.sheet = SheetRecord{};
+        ui.cancelOnFirstStep = c.cancel;
+        failAt(c.step, c.occurrence);
+        EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(target, ui));
+        EXPECT_EQ(ui.messages, c.cancel ? QStringList{} : QStringList{DatabaseRelocation::kCopyFailed});
+        EXPECT_TRUE(ui.sheet.closed);
+        EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), oldFolder);
+        EXPECT_EQ(Globals::PrefFolder.Parent().NativePath(), oldFolder);
+        EXPECT_EQ(IndexSupport::gIndexFile.Parent().NativePath(), oldFolder);
+        EXPECT_EQ(locationFileText(), oldFolder);
+        EXPECT_TRUE(ui.locationPath.isEmpty());
+        // Nothing of the abandoned copy stays behind to be taken for a database.
+        EXPECT_EQ(target.Children().size(), 0);
+        spinEventLoop(50);
+        for (double id : kIds)
+            EXPECT_FALSE(IndexSupport::GetDatabaseByID(id)->disableFileWrites());
+        EXPECT_EQ(reopenWholeDatabase(), oldFolder);
+    }
+}
+
+TEST_F(CopyRelocationTest, ByteTotalIsShownInKilobytes)
+{
+    failAt(Step::LocationFile);
+    EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(target, ui));
+    EXPECT_TRUE(ui.sheet.total.startsWith(QStringLiteral("Copying ")));
+    EXPECT_TRUE(ui.sheet.total.endsWith(QStringLiteral("k in total")));
+    EXPECT_EQ(ui.sheet.statuses.last(), QStringLiteral("Error..."));
+}
+
+TEST(RelocationNames, PreviousFolderNamePadsEveryPart)
+{
+    EXPECT_EQ(DatabaseRelocation::PreviousFolderName(QStringLiteral("Data"),
+                                                     QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))),
+              QStringLiteral("Data (previous 2024-03-05 14-07-09)"));
+    EXPECT_EQ(DatabaseRelocation::PreviousFolderName(QStringLiteral("Data"),
+                                                     QDateTime(QDate(2023, 12, 31), QTime(0, 0, 0))),
+              QStringLiteral("Data (previous 2023-12-31 00-00-00)"));
+}
+
+}  // namespace

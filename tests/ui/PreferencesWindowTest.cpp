@@ -1,0 +1,415 @@
+// The preferences window under the offscreen platform: every control against
+// its preferences key, Save and Cancel, the restart notice, the values the
+// controls refuse, a save that fails, the debug switch, the database folder
+// choices and the Preferences menu command. With VEMO_SAMPLES set, pictures
+// of the window.
+
+#include "core/App.h"
+#include "core/CXML.h"
+#include "core/Preferences.h"
+#include "core/ProgramState.h"
+#include "store/IndexSupport.h"
+#include "store/diskCache.h"
+#include "store/relocation/DatabaseRelocation.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "tests/support/TestSupport.h"
+#include "ui/common/SegmentedControl.h"
+#include "ui/menus/AppMenuCommands.h"
+#include "ui/menus/MenuBar1.h"
+#include "ui/preferences/Preferences.h"
+#include "ui/preferences/PreferencesStartup.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace testsupport;
+
+namespace {
+
+QByteArray readAllBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void sample(QWidget* window, const QString& name)
+{
+    const QString folder = samplesFolder();
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    window->grab().save(folder + QStringLiteral("/preferences_") + name + QStringLiteral(".png"));
+}
+
+class PreferencesWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(home.root() + QStringLiteral("/db"));
+        resetProgramState();
+        Globals::fontList = {QStringLiteral("Helvetica"), QStringLiteral("Verdana"), QStringLiteral("Courier")};
+        Globals::gDatabaseFolder = FolderItem(home.root() + QStringLiteral("/db"));
+        Globals::PrefRoot = std::make_shared<CXML>();
+        Globals::PrefFolder = Globals::gDatabaseFolder.Child(QStringLiteral("Preferences"));
+        IndexSupport::ResetCatalogue();
+        Preferences::SetApp(&app);
+        Preferences::OptionKeyDown() = [] { return false; };
+    }
+    void TearDown() override
+    {
+        if (window)
+            delete window.data();
+        Preferences::SetApp(nullptr);
+        Preferences::OptionKeyDown() = [] { return false; };
+        resetProgramState();
+    }
+
+    Preferences* open()
+    {
+        window = Preferences::Instance();
+        window->show();
+        return window;
+    }
+    // The preferences as the file holds them.
+    std::shared_ptr<CXML> savedFile() const
+    {
+        auto doc = std::make_shared<CXML>();
+        doc->loadFromFile(Globals::PrefFolder);
+        return doc;
+    }
+    bool closed()
+    {
+        spinEventLoop(10);
+        return !window || !window->isVisible();
+    }
+
+    ScopedUserFolders home;
+    App app;
+    ScriptedPrompts prompts;
+    QPointer<Preferences> window;
+};
+
+// One row per setting the window edits: how a test sets the stored value,
+// how it reads what the control shows, how it edits the control, and what
+// Save then stores.
+struct SettingRow {
+    const char* key;
+    std::function<void(CXML&)> store;              // a stored value other than the default
+    std::function<QString(Preferences&)> shown;    // what the control shows
+    QString shownWhenAbsent;
+    QString shownWhenStored;
+    std::function<void(Preferences&)> edit;
+    std::function<QString(const CXML&)> saved;     // what the file holds after Save
+    QString savedAfterEdit;
+};
+
+QString yesNo(bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); }
+
+std::vector<SettingRow> settingRows()
+{
+    auto boolRow = [](const char* key, bool defaultOn, QCheckBox* (Preferences::*box)() const) {
+        const QString k = QString::fromLatin1(key);
+        return SettingRow{key,
+                          [k, defaultOn](CXML& d) { d.SetBooleanValue(k, !defaultOn); },
+                          [box](Preferences& w) { return yesNo((w.*box)()->isChecked()); },
+                          yesNo(defaultOn),
+                          yesNo(!defaultOn),
+                          [box](Preferences& w) { (w.*box)()->setChecked(!(w.*box)()->isChecked()); },
+                          [k](const CXML& d) { return yesNo(d.getBooleanValue(k, false)); },
+                          yesNo(!defaultOn)};
+    };
+    return {
+        boolRow("PerformNightlyValidation", true, &Preferences::NightlyDatabaseCheckbox),
+        boolRow("DrawBuildTimes", false, &Preferences::DrawTimeCheckbox),
+        boolRow("retina", true, &Preferences::RetinaCheckbox),
+        {"QSAddress", [](CXML& d) { d.SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("host.lan")); },
+         [](Preferences& w) { return w.AddressField()->text(); }, QStringLiteral("127.0.0.1"),
+         QStringLiteral("host.lan"), [](Preferences& w) { w.AddressField()->setText(QStringLiteral("10.0.0.9")); },
+         [](const CXML& d) { return d.GetStringValue(QStringLiteral("QSAddress")); }, QStringLiteral("10.0.0.9")},
+        {"QSPort", [](CXML& d) { d.SetIntegervalue(QStringLiteral("QSPort"), 20300); },
+         [](Preferences& w) { return w.PortField()->text(); }, QStringLiteral("52301"), QStringLiteral("20300"),
+         [](Preferences& w) { w.PortField()->setText(QStringLiteral("52302")); },
+         [](const CXML& d) { return QString::number(d.GetIntegerValue(QStringLiteral("QSPort"), 0)); },
+         QStringLiteral("52302")},
+        {"font", [](CXML& d) { d.SetStringValue(QStringLiteral("font"), QStringLiteral("verdana")); },
+         [](Preferences& w) { return w.DefaultFontPopup()->currentText(); }, QStringLiteral("Helvetica"),
+         QStringLiteral("Verdana"), [](Preferences& w) { w.DefaultFontPopup()->setCurrentIndex(2); },
+         [](const CXML& d) { return d.GetStringValue(QStringLiteral("font")); }, QStringLiteral("Courier")},
+    };
+}
+
+TEST_F(PreferencesWindowTest, EveryControlShowsItsKeyAndSaveStoresIt)
+{
+    for (const SettingRow& row : settingRows()) {
+        SCOPED_TRACE(row.key);
+        for (bool stored : {false, true}) {
+            Globals::PrefRoot = std::make_shared<CXML>();
+            if (stored)
+                row.store(*Globals::PrefRoot);
+            Preferences* w = open();
+            EXPECT_EQ(row.shown(*w), stored ? row.shownWhenStored : row.shownWhenAbsent);
+            if (!stored) {
+                row.edit(*w);
+                w->Savebutton()->click();
+                EXPECT_TRUE(closed());
+                EXPECT_EQ(row.saved(*savedFile()), row.savedAfterEdit);
+            } else {
+                w->CancelButton()->click();
+                EXPECT_TRUE(closed());
+            }
+        }
+    }
+}
+
+TEST_F(PreferencesWindowTest, CacheControlsFollowTheLiveCacheAndSaveAppliesThem)
+{
+    diskCache::diskCacheEnabled = true;
+    diskCache::kChunkLimit = 800;
+    Preferences* w = open();
+    EXPECT_TRUE(w->DiskCacheEnabledCheckbox()->isChecked());
+    EXPECT_EQ(w->CacheSizeSlider()->value(), 800);
+    EXPECT_EQ(w->CacheSizeLabel()->text(), QStringLiteral("6.1 meg (800 nodes)"));
+    w->CacheSizeSlider()->setValue(400);
+    EXPECT_EQ(w->CacheSizeLabel()->text(), QStringLiteral("3.1 meg (400 nodes)"));
+    EXPECT_EQ(diskCache::kChunkLimit, 800) << "nothing applies before Save";
+    w->DiskCacheEnabledCheckbox()->setChecked(false);
+    w->Savebutton()->click();
+    EXPECT_FALSE(diskCache::diskCacheEnabled);
+    EXPECT_EQ(diskCache::kChunkLimit, 400);
+    const auto file = savedFile();
+    EXPECT_EQ(file->GetIntegerValue(QStringLiteral("cacheNodeSize"), 0), 400);
+    EXPECT_FALSE(file->getBooleanValue(QStringLiteral("enableCache"), true));
+}
+
+TEST_F(PreferencesWindowTest, OutOfRangeValuesAreClampedOrRefused)
+{
+    struct Case {
+        qint64 liveLimit;
+        QString port;
+        qint64 savedLimit;
+        qint64 savedPort;  // 0: refused, nothing saved
+    };
+    for (const Case& c : {Case{100, QStringLiteral("0"), 200, 1}, Case{90000, QStringLiteral("99999"), 5000, 65535},
+                          Case{400, QStringLiteral("port"), 400, 0}}) {
+        SCOPED_TRACE(c.port.toStdString());
+        Globals::PrefRoot = std::make_shared<CXML>();
+        QFile::remove(Globals::PrefFolder.NativePath());
+        diskCache::kChunkLimit = c.liveLimit;
+        Preferences* w = open();
+        w->PortField()->setText(c.port);
+        prompts.asked.clear();
+        w->Savebutton()->click();
+        if (c.savedPort == 0) {
+            EXPECT_FALSE(closed());
+            ASSERT_EQ(prompts.asked.size(), 1u);
+            EXPECT_EQ(prompts.asked[0].text, Preferences::kBadPort);
+            EXPECT_FALSE(Globals::PrefFolder.Exists());
+            w->CancelButton()->click();
+            EXPECT_TRUE(closed());
+            continue;
+        }
+        EXPECT_TRUE(closed());
+        EXPECT_EQ(diskCache::kChunkLimit, c.savedLimit);
+        EXPECT_EQ(savedFile()->GetIntegerValue(QStringLiteral("QSPort"), 0), c.savedPort);
+    }
+}
+
+TEST_F(PreferencesWindowTest, RestartNoticeWhenTheAddressOrThePortChanged)
+{
+    struct Case {
+        const char* what;
+        QString address;
+        QString port;
+        bool notice;
+    };
+    for (const Case& c : {Case{"nothing", QStringLiteral("127.0.0.1"), QStringLiteral("52301"), false},
+                          Case{"letter case only", QStringLiteral("LOCALHOST"), QStringLiteral("52301"), false},
+                          Case{"address", QStringLiteral("10.1.1.1"), QStringLiteral("52301"), true},
+                          Case{"port", QStringLiteral("127.0.0.1"), QStringLiteral("20300"), true}}) {
+        SCOPED_TRACE(c.what);
+        Globals::PrefRoot = std::make_shared<CXML>();
+        Globals::PrefRoot->SetStringValue(QStringLiteral("QSAddress"),
+                                          c.address == QStringLiteral("LOCALHOST") ? QStringLiteral("localhost")
+                                                                                  : QStringLiteral("127.0.0.1"));
+        Preferences* w = open();
+        w->AddressField()->setText(c.address);
+        w->PortField()->setText(c.port);
+        prompts.asked.clear();
+        w->Savebutton()->click();
+        EXPECT_TRUE(closed());
+        EXPECT_EQ(prompts.asked.size(), c.notice ? 1u : 0u);
+        if (c.notice) {
+            EXPECT_EQ(prompts.asked[0].text, Preferences::kRestartNotice);
+        }
+    }
+}
+
+TEST_F(PreferencesWindowTest, FailedSaveIsReportedAndTheWindowStaysOpen)
+{
+    // The database folder has gone: the file cannot be written.
+    Globals::PrefFolder = FolderItem(home.root() + QStringLiteral("/gone/Preferences"));
+    Preferences* w = open();
+    w->Savebutton()->click();
+    EXPECT_FALSE(closed());
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_TRUE(prompts.asked[0].text.startsWith(Preferences::kSaveFailed));
+}
+
+TEST_F(PreferencesWindowTest, CancelPutsBackAnAppliedFontAndDropsEdits)
+{
+    Globals::PrefRoot->SetStringValue(QStringLiteral("font"), QStringLiteral("Verdana"));
+    Preferences* w = open();
+    w->DefaultFontPopup()->setCurrentIndex(2);
+    w->ApplyFontButton()->click();
+    EXPECT_EQ(Globals::PrefRoot->GetStringValue(QStringLiteral("font")), QStringLiteral("Courier"));
+    EXPECT_FALSE(Globals::PrefFolder.Exists()) << "Apply does not write the file";
+    w->RetinaCheckbox()->setChecked(false);
+    w->CancelButton()->click();
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(Globals::PrefRoot->GetStringValue(QStringLiteral("font")), QStringLiteral("Verdana"));
+    EXPECT_FALSE(Globals::PrefRoot->ObjectExists(QStringLiteral("retina")));
+    // A new opening is a new window.
+    Preferences* again = open();
+    EXPECT_NE(again, w);
+    EXPECT_EQ(again->savedFontName(), QStringLiteral("Verdana"));
+}
+
+TEST_F(PreferencesWindowTest, DebugSwitchShowsTheMenuAndSavesAtOnce)
+{
+    ui::MenuItem& debugMenu = MenuBar1::Instance().DebugMenuItem();
+    debugMenu.setVisible(false);
+    Preferences* w = open();
+    EXPECT_FALSE(w->showDebugMenuCheckbox()->isVisibleTo(w));
+    w->close();
+    spinEventLoop(10);
+
+    Preferences::OptionKeyDown() = [] { return true; };
+    w = open();
+    EXPECT_TRUE(w->showDebugMenuCheckbox()->isVisible());
+    EXPECT_FALSE(w->showDebugMenuCheckbox()->isChecked());
+    sample(w, QStringLiteral("debug_switch"));
+    w->showDebugMenuCheckbox()->click();
+    EXPECT_TRUE(debugMenu.visible());
+    EXPECT_TRUE(savedFile()->getBooleanValue(QStringLiteral("showDebugMenu"), false));
+    w->CancelButton()->click();
+    EXPECT_TRUE(debugMenu.visible()) << "Cancel does not take back the switch";
+
+    // Opening with the key on checks the box without acting on it.
+    Preferences::OptionKeyDown() = [] { return false; };
+    debugMenu.setVisible(false);
+    spinEventLoop(10);
+    w = open();
+    EXPECT_TRUE(w->showDebugMenuCheckbox()->isChecked());
+    EXPECT_FALSE(debugMenu.visible());
+}
+
+TEST_F(PreferencesWindowTest, OpenExistingRecordsTheFolderForTheNextStartOnly)
+{
+    const QString chosen = home.root() + QStringLiteral("/elsewhere");
+    QDir().mkpath(chosen);
+    Preferences* w = open();
+    prompts.answerFolder(chosen);
+    w->SegmentedControl1()->segment(Preferences::OpenExisting)->click();
+    EXPECT_EQ(QString::fromUtf8(readAllBytes(DatabaseRelocation::LocationFile().NativePath())), chosen);
+    EXPECT_EQ(app.databaseLocationPath, chosen);
+    EXPECT_EQ(w->CustomPathLabel()->text(), chosen);
+    EXPECT_TRUE(w->CustomLocationButton()->isChecked());
+    // The open database stays in use until the restart.
+    EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), home.root() + QStringLiteral("/db"));
+    ASSERT_EQ(prompts.asked.size(), 2u);
+    EXPECT_EQ(prompts.asked[0].text, QStringLiteral("Select database folder"));
+    EXPECT_EQ(prompts.asked[1].text, Preferences::kNewDatabaseSelected);
+    sample(w, QStringLiteral("custom_location"));
+}
+
+TEST_F(PreferencesWindowTest, SelectNewLocationMovesTheDatabaseAndDefaultBringsItBack)
+{
+    Globals::SavePreferences();
+    const QString parent = home.root() + QStringLiteral("/chosen");
+    QDir().mkpath(parent);
+    Preferences* w = open();
+    prompts.answerFolder(parent);
+    w->SegmentedControl1()->segment(Preferences::SelectNewLocation)->click();
+    const QString moved = parent + QStringLiteral("/Vemo");
+    EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), moved);
+    EXPECT_TRUE(QFileInfo::exists(moved + QStringLiteral("/Preferences")));
+    EXPECT_EQ(QString::fromUtf8(readAllBytes(DatabaseRelocation::LocationFile().NativePath())), moved);
+    EXPECT_EQ(w->CustomPathLabel()->text(), moved);
+    EXPECT_TRUE(w->CustomLocationButton()->isChecked());
+    EXPECT_EQ(prompts.asked.back().text, DatabaseRelocation::kMoved);
+
+    // Back to the default folder: the location file goes only after the move.
+    w->DefaultLocationButton()->click();
+    const QString defaultFolder = home.data() + QStringLiteral("/Vemo");
+    EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), defaultFolder);
+    EXPECT_TRUE(QFileInfo::exists(defaultFolder + QStringLiteral("/Preferences")));
+    EXPECT_FALSE(DatabaseRelocation::LocationFile().Exists());
+    EXPECT_EQ(w->CustomPathLabel()->text(), Preferences::kNoPath);
+    EXPECT_TRUE(app.databaseLocationPath.isEmpty());
+}
+
+TEST_F(PreferencesWindowTest, AFileNamedVemoIsNeverReplaced)
+{
+    const QString parent = home.root() + QStringLiteral("/chosen");
+    QDir().mkpath(parent);
+    QFile file(parent + QStringLiteral("/Vemo"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    Preferences* w = open();
+    prompts.answerFolder(parent);
+    w->SegmentedControl1()->segment(Preferences::SelectNewLocation)->click();
+    ASSERT_EQ(prompts.asked.size(), 2u);
+    EXPECT_EQ(prompts.asked[1].text, QStringLiteral("a file by the name of \"Vemo\" already exists at this location "
+                                                    "and was not overwritten"));
+    EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), home.root() + QStringLiteral("/db"));
+}
+
+TEST_F(PreferencesWindowTest, ControlsAreBuiltOnceEachAndLookedUpByName)
+{
+    Preferences* w = open();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Vemo Preferences"));
+    EXPECT_EQ(w->size(), QSize(501, 559));
+    EXPECT_EQ(w->Savebutton(), w->Savebutton());
+    EXPECT_TRUE(w->Savebutton()->isDefault());
+    EXPECT_EQ(w->SegmentedControl1()->segmentCount(), 3);
+    EXPECT_EQ(w->SegmentedControl1()->segmentText(2), QStringLiteral("Select new location"));
+    EXPECT_EQ(w->refreshCacheDisplay()->interval(), 1000);
+    EXPECT_TRUE(w->refreshCacheDisplay()->isActive());
+    EXPECT_EQ(w->DefaultFontPopup()->count(), 3);
+    EXPECT_EQ(w->FontDemoLabel()->font().family(), QStringLiteral("Helvetica"));
+    EXPECT_EQ(w->CacheInUseProgressbar()->maximum(), int(diskCache::kChunkLimit));
+    EXPECT_EQ(Preferences::Instance(), w) << "one window at most";
+    // Every control lies inside the window.
+    for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        EXPECT_TRUE(w->rect().contains(child->geometry())) << child->objectName().toStdString();
+    sample(w, QStringLiteral("default"));
+}
+
+TEST_F(PreferencesWindowTest, PreferencesMenuCommandOpensTheWindow)
+{
+    MenuBar1& bar = MenuBar1::Instance();
+    AppMenuCommands::Install(bar);
+    const auto before = AppMenuCommands::links().showPreferences;
+    PreferencesStartup::Install(app);
+    AppMenuCommands::Event_EnableMenuItems(bar);
+    EXPECT_TRUE(bar.item(QStringLiteral("PreferencesMenuitem")).enabled());
+    AppMenuCommands::links().showPreferences();
+    window = Preferences::Instance();
+    EXPECT_TRUE(window->isVisible());
+    AppMenuCommands::links().showPreferences = before;
+}
+
+}  // namespace

@@ -1,0 +1,573 @@
+#include "ui/preferences/Preferences.h"
+
+#include "core/App.h"
+#include "core/CXMLErrors.h"
+#include "core/Log.h"
+#include "core/Preferences.h"
+#include "core/ProgramState.h"
+#include "graphs/GraphingModule.h"
+#include "graphs/cGraph.h"
+#include "platform/Baton.h"
+#include "platform/NumberFormat.h"
+#include "store/diskCache.h"
+#include "ui/common/ControlTable.h"
+#include "ui/common/FileReveal.h"
+#include "ui/common/Prompts.h"
+#include "ui/common/SegmentedControl.h"
+#include "ui/maintenance/ProgressBars.h"
+#include "ui/maintenance/copyDatabaseStatusWindow.h"
+#include "ui/menus/MenuBar1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTimer>
+
+#include <algorithm>
+
+using ui::ControlKind;
+
+namespace {
+
+App* gApp = nullptr;
+QString gLocationPathWithoutApp;
+QPointer<Preferences> gWindow;
+
+const QString kFontTip =
+    QStringLiteral("The font that is used for all graphs and gauges unless you override it individually for the graph.");
+constexpr int kSmallText = 11;  // the layouts' 9-point texts
+// The port note's four lines fit its 54-point height only a size smaller.
+constexpr int kPortNoteText = 10;
+constexpr Qt::Edges kRightBottom = Qt::RightEdge | Qt::BottomEdge;
+
+// The window's controls in creation order. A control inside a group box
+// follows its group box.
+ui::ControlTable controls()
+{
+    return {
+        {.name = "Savebutton", .kind = ControlKind::PushButton, .geometry = {401, 519, 80, 20},
+         .anchors = kRightBottom, .text = "Save", .tabIndex = 20, .role = ui::ButtonRole::Default},
+        {.name = "GroupBox2", .kind = ControlKind::GroupBox, .geometry = {20, 79, 461, 188},
+         .text = "Database Location and Maintenance:"},
+        {.name = "DefaultLocationButton", .kind = ControlKind::RadioButton, .parent = "GroupBox2",
+         .geometry = {40, 115, 336, 20}, .text = "Application Support Folder (default)", .tabIndex = 3,
+         .checked = true},
+        {.name = "CustomLocationButton", .kind = ControlKind::RadioButton, .parent = "GroupBox2",
+         .geometry = {40, 147, 131, 20}, .text = "Custom Location:", .tabIndex = 4},
+        {.name = "CustomPathLabel", .kind = ControlKind::MultiLabel, .parent = "GroupBox2",
+         .geometry = {183, 151, 278, 43}, .text = "(none set)", .fontPixels = kSmallText, .selectable = true,
+         .alignment = Qt::AlignLeft | Qt::AlignTop},
+        {.name = "SegmentedControl1", .kind = ControlKind::Custom, .parent = "GroupBox2",
+         .geometry = {32, 206, 429, 24}, .tabIndex = 5,
+         .make = [](QWidget* parent) -> QWidget* {
+             return new ui::SegmentedControl(
+                 parent, {QStringLiteral("Open existing"), QStringLiteral("Open parent folder"),
+                          QStringLiteral("Select new location")},
+                 143);
+         }},
+        {.name = "NightlyDatabaseCheckbox", .kind = ControlKind::CheckBox, .parent = "GroupBox2",
+         .geometry = {40, 242, 357, 20}, .text = "Validate and repair database nightly if necessary.",
+         .tabIndex = 6, .checked = true},
+        {.name = "GroupBox3", .kind = ControlKind::GroupBox, .geometry = {20, 279, 461, 77},
+         .text = "Connection to Quenstar:"},
+        {.name = "Label1", .kind = ControlKind::Label, .parent = "GroupBox3", .geometry = {40, 315, 63, 20},
+         .text = "Address:"},
+        {.name = "AddressField", .kind = ControlKind::TextField, .parent = "GroupBox3",
+         .geometry = {115, 314, 113, 22}, .text = Preferences::kDefaultAddress, .tabIndex = 7},
+        {.name = "Label2", .kind = ControlKind::Label, .parent = "GroupBox3", .geometry = {240, 316, 36, 20},
+         .text = "Port:", .alignment = Qt::AlignRight | Qt::AlignVCenter},
+        {.name = "PortField", .kind = ControlKind::TextField, .parent = "GroupBox3", .geometry = {288, 315, 80, 22},
+         .text = Preferences::kDefaultPort, .tabIndex = 8},
+        {.name = "defaultPortLabel", .kind = ControlKind::MultiLabel, .parent = "GroupBox3",
+         .geometry = {380, 300, 97, 54},
+         .text = "52301 for Quenstar versions 906 and later, set to 20300 for earlier versions",
+         .fontPixels = kPortNoteText, .alignment = Qt::AlignLeft | Qt::AlignTop},
+        {.name = "GroupBox4", .kind = ControlKind::GroupBox, .geometry = {20, 368, 461, 109}, .text = "Disk Cache:"},
+        {.name = "DiskCacheEnabledCheckbox", .kind = ControlKind::CheckBox, .parent = "GroupBox4",
+         .geometry = {40, 392, 92, 20}, .text = "Enabled", .tabIndex = 9, .checked = true},
+        {.name = "CacheSizeSlider", .kind = ControlKind::Slider, .parent = "GroupBox4",
+         .geometry = {40, 443, 421, 23}, .tabIndex = 10, .value = 400, .minimum = Preferences::kCacheMinimum,
+         .maximum = Preferences::kCacheMaximum,
+         .setup =
+             [](QWidget* control) {
+                 auto* slider = static_cast<QSlider*>(control);
+                 slider->setSingleStep(1);
+                 slider->setPageStep(20);
+                 slider->setTickPosition(QSlider::NoTicks);
+                 slider->setTracking(true);
+             }},
+        {.name = "CacheSizeLabel", .kind = ControlKind::Label, .parent = "GroupBox4",
+         .geometry = {144, 419, 225, 20}, .text = Preferences::CacheSizeText(400), .alignment = Qt::AlignCenter},
+        {.name = "CacheInUseProgressbar", .kind = ControlKind::ProgressBar, .parent = "GroupBox4",
+         .geometry = {231, 392, 230, 20}, .value = 0, .maximum = 400},
+        {.name = "Label3", .kind = ControlKind::Label, .parent = "GroupBox4", .geometry = {165, 392, 54, 20},
+         .text = "In Use:", .alignment = Qt::AlignRight | Qt::AlignVCenter},
+        {.name = "CancelButton", .kind = ControlKind::PushButton, .geometry = {309, 519, 80, 20},
+         .anchors = kRightBottom, .text = "Cancel", .tabIndex = 19, .role = ui::ButtonRole::Cancel},
+        {.name = "RetinaCheckbox", .kind = ControlKind::CheckBox, .geometry = {20, 489, 277, 20},
+         .anchors = Qt::LeftEdge | Qt::BottomEdge, .text = "Create Retina Resolution Graphs", .tabIndex = 11,
+         .checked = true},
+        {.name = "showDebugMenuCheckbox", .kind = ControlKind::CheckBox, .geometry = {20, 519, 186, 20},
+         .text = "Show Debug Menu", .visible = false, .tabIndex = 12},
+        {.name = "DrawTimeCheckbox", .kind = ControlKind::CheckBox, .geometry = {295, 489, 186, 20},
+         .text = "Draw graph build time", .tabIndex = 13},
+        {.name = "DefaultFontPopup", .kind = ControlKind::PopupMenu, .geometry = {114, 22, 302, 20}, .tabIndex = 0,
+         .toolTip = kFontTip},
+        {.name = "Label4", .kind = ControlKind::Label, .geometry = {20, 20, 95, 20}, .text = "Default Font:",
+         .toolTip = kFontTip},
+        {.name = "FontDemoLabel", .kind = ControlKind::Label, .geometry = {127, 41, 354, 33},
+         .text = "This Font Will Be Used For Drawing", .alignment = Qt::AlignRight | Qt::AlignVCenter,
+         .toolTip = kFontTip},
+        {.name = "ApplyFontButton", .kind = ControlKind::PushButton, .geometry = {428, 20, 53, 20},
+         .anchors = kRightBottom, .text = "Apply", .tabIndex = 1},
+    };
+}
+
+CXML& prefs()
+{
+    if (!Globals::PrefRoot)
+        throw NilObjectException("the preferences window needs the preferences document");
+    return *Globals::PrefRoot;
+}
+
+// The copy sheet as the relocation drives it.
+class CopySheetAdapter : public DatabaseRelocation::CopySheet {
+public:
+    explicit CopySheetAdapter(QWidget* parent) : m_sheet(new copyDatabaseStatusWindow(parent))
+    {
+        m_sheet->setAttribute(Qt::WA_DeleteOnClose);
+        m_sheet->show();
+    }
+    ~CopySheetAdapter() override { close(); }
+    bool cancelled() const override { return m_sheet && m_sheet->cancelled(); }
+    void incrementDisplay(const QString& text) override
+    {
+        if (m_sheet)
+            m_sheet->incrementDisplay(text);
+    }
+    void setTotalText(const QString& text) override
+    {
+        if (m_sheet)
+            m_sheet->totalBytesLabel()->setText(text);
+    }
+    void setStatus(const QString& text) override
+    {
+        if (m_sheet) {
+            m_sheet->StatusLabel()->setText(text);
+            m_sheet->repaint();
+        }
+    }
+    void setMaximum(qint64 maximum) override
+    {
+        if (m_sheet)
+            ProgressBars::SetMaximum(m_sheet->ProgressBar1(), maximum);
+    }
+    void setValue(qint64 value) override
+    {
+        if (m_sheet)
+            ProgressBars::SetValue(m_sheet->ProgressBar1(), value);
+    }
+    void close() override
+    {
+        if (m_sheet)
+            m_sheet->close();
+        m_sheet = nullptr;
+    }
+
+private:
+    QPointer<copyDatabaseStatusWindow> m_sheet;
+};
+
+}  // namespace
+
+void Preferences::SetApp(App* app) { gApp = app; }
+
+std::function<bool()>& Preferences::OptionKeyDown()
+{
+    static std::function<bool()> down = [] { return QApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier); };
+    return down;
+}
+
+Preferences* Preferences::Instance()
+{
+    // A window that has closed is on its way out: the next opening builds a
+    // new one, read afresh from the preferences.
+    if (!gWindow || gWindow->m_closed)
+        gWindow = new Preferences;
+    return gWindow;
+}
+
+void Preferences::ShowPreferences()
+{
+    Preferences* window = Instance();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+Preferences::Preferences()
+{
+    setObjectName(QStringLiteral("Preferences"));
+    setWindowTitle(kTitle);
+    setAttribute(Qt::WA_DeleteOnClose);
+    // A movable modal window with a close and a minimise button.
+    setWindowModality(Qt::ApplicationModal);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+    setFixedSize(501, 559);
+    ui::BuildControls(this, controls());
+
+    // The wiring of every handled event, in one place.
+    connect(Savebutton(), &QPushButton::clicked, this, [this] { Savebutton_Action(); });
+    connect(DefaultLocationButton(), &QRadioButton::toggled, this, [this] { DefaultLocationButton_Action(); });
+    SegmentedControl1()->onAction = [this](int index) { SegmentedControl1_Action(index); };
+    connect(CacheSizeSlider(), &QSlider::valueChanged, this, [this] { CacheSizeSlider_ValueChanged(); });
+    auto* timer = new QTimer(this);
+    timer->setObjectName(QStringLiteral("refreshCacheDisplay"));
+    timer->setInterval(1000);
+    connect(timer, &QTimer::timeout, this, [this] { refreshCacheDisplay_Action(); });
+    timer->start();
+    connect(CancelButton(), &QPushButton::clicked, this, [this] { CancelButton_Action(); });
+    connect(showDebugMenuCheckbox(), &QCheckBox::toggled, this, [this] { showDebugMenuCheckbox_Action(); });
+    connect(DefaultFontPopup(), &QComboBox::currentIndexChanged, this, [this] { DefaultFontPopup_Change(); });
+    connect(ApplyFontButton(), &QPushButton::clicked, this, [this] { ApplyFontButton_Action(); });
+
+    showDebugMenuCheckbox_Open();
+    DefaultFontPopup_Open();
+    Event_Open();
+}
+
+void Preferences::closeEvent(QCloseEvent* event)
+{
+    m_closed = true;
+    QDialog::closeEvent(event);
+}
+
+// ---- accessors ----
+
+#define VEMO_ACCESSOR(Type, Name)                                                 \
+    Type* Preferences::Name() const                                               \
+    {                                                                             \
+        return ui::Control<Type>(this, QStringLiteral(#Name));                    \
+    }
+VEMO_ACCESSOR(QPushButton, Savebutton)
+VEMO_ACCESSOR(QGroupBox, GroupBox2)
+VEMO_ACCESSOR(QRadioButton, DefaultLocationButton)
+VEMO_ACCESSOR(QRadioButton, CustomLocationButton)
+VEMO_ACCESSOR(QLabel, CustomPathLabel)
+VEMO_ACCESSOR(ui::SegmentedControl, SegmentedControl1)
+VEMO_ACCESSOR(QCheckBox, NightlyDatabaseCheckbox)
+VEMO_ACCESSOR(QGroupBox, GroupBox3)
+VEMO_ACCESSOR(QLabel, Label1)
+VEMO_ACCESSOR(QLineEdit, AddressField)
+VEMO_ACCESSOR(QLabel, Label2)
+VEMO_ACCESSOR(QLineEdit, PortField)
+VEMO_ACCESSOR(QLabel, defaultPortLabel)
+VEMO_ACCESSOR(QGroupBox, GroupBox4)
+VEMO_ACCESSOR(QCheckBox, DiskCacheEnabledCheckbox)
+VEMO_ACCESSOR(QSlider, CacheSizeSlider)
+VEMO_ACCESSOR(QLabel, CacheSizeLabel)
+VEMO_ACCESSOR(QProgressBar, CacheInUseProgressbar)
+VEMO_ACCESSOR(QLabel, Label3)
+VEMO_ACCESSOR(QTimer, refreshCacheDisplay)
+VEMO_ACCESSOR(QPushButton, CancelButton)
+VEMO_ACCESSOR(QCheckBox, RetinaCheckbox)
+VEMO_ACCESSOR(QCheckBox, showDebugMenuCheckbox)
+VEMO_ACCESSOR(QCheckBox, DrawTimeCheckbox)
+VEMO_ACCESSOR(QComboBox, DefaultFontPopup)
+VEMO_ACCESSOR(QLabel, Label4)
+VEMO_ACCESSOR(QLabel, FontDemoLabel)
+VEMO_ACCESSOR(QPushButton, ApplyFontButton)
+#undef VEMO_ACCESSOR
+
+// ---- opening ----
+
+void Preferences::showDebugMenuCheckbox_Open()
+{
+    if (OptionKeyDown() && OptionKeyDown()())
+        showDebugMenuCheckbox()->setVisible(true);
+}
+
+void Preferences::DefaultFontPopup_Open()
+{
+    QComboBox* popup = DefaultFontPopup();
+    for (const QString& name : Globals::fontList)
+        popup->addItem(name);
+}
+
+void Preferences::Event_Open()
+{
+    CXML& doc = prefs();
+    ui::SettingUpGuard guard(SettingUP);
+    NightlyDatabaseCheckbox()->setChecked(doc.getBooleanValue(QStringLiteral("PerformNightlyValidation"), true));
+    if (!locationPath().isEmpty()) {
+        CustomLocationButton()->setChecked(true);
+        DefaultLocationButton()->setChecked(false);
+        CustomPathLabel()->setText(locationPath());
+    }
+    AddressField()->setText(doc.GetStringValue(QStringLiteral("QSAddress"), kDefaultAddress));
+    PortField()->setText(doc.GetStringValue(QStringLiteral("QSPort"), kDefaultPort));
+    DiskCacheEnabledCheckbox()->setChecked(diskCache::diskCacheEnabled);
+    // The slider offers 200 to 5,000 nodes; a live limit outside that range
+    // shows at the nearest end, and Save stores what the slider shows.
+    CacheSizeSlider()->setValue(int(std::clamp<qint64>(diskCache::kChunkLimit, kCacheMinimum, kCacheMaximum)));
+    DrawTimeCheckbox()->setChecked(doc.getBooleanValue(QStringLiteral("DrawBuildTimes"), false));
+    refreshCacheDisplay_Action();
+    RetinaCheckbox()->setChecked(doc.getBooleanValue(QStringLiteral("retina"), true));
+    if (doc.getBooleanValue(QStringLiteral("showDebugMenu"), false)) {
+        showDebugMenuCheckbox()->setVisible(true);
+        showDebugMenuCheckbox()->setChecked(true);
+    }
+    SavedFontName = doc.GetStringValue(QStringLiteral("font"), kDefaultFont);
+    QComboBox* popup = DefaultFontPopup();
+    for (int row = 0; row < popup->count(); ++row) {
+        if (popup->itemText(row).compare(SavedFontName, Qt::CaseInsensitive) == 0) {
+            popup->setCurrentIndex(row);
+            FontDemoLabel()->setFont(ui::ControlFont(0, false, SavedFontName));
+            break;
+        }
+        YieldToNextThread();
+    }
+}
+
+QString& Preferences::locationPath()
+{
+    return gApp ? gApp->databaseLocationPath : gLocationPathWithoutApp;
+}
+
+// ---- saving and cancelling ----
+
+void Preferences::Savebutton_Action()
+{
+    CXML& doc = prefs();
+    // The port is a TCP port: anything else could never connect.
+    bool isNumber = false;
+    const qint64 typedPort = PortField()->text().trimmed().toLongLong(&isNumber);
+    if (!isNumber) {
+        ui::Prompts::Current().showMessage(this, kBadPort);
+        return;
+    }
+    const QString port = QString::number(std::clamp<qint64>(typedPort, 1, 65535));
+    // Either setting takes effect only when the link next connects.
+    if (doc.GetStringValue(QStringLiteral("QSAddress"), kDefaultAddress)
+                .compare(AddressField()->text(), Qt::CaseInsensitive) != 0 ||
+        doc.GetStringValue(QStringLiteral("QSPort"), kDefaultPort).compare(port, Qt::CaseInsensitive) != 0)
+        ui::Prompts::Current().showMessage(this, kRestartNotice);
+    doc.SetStringValue(QStringLiteral("QSAddress"), AddressField()->text());
+    doc.SetIntegervalue(QStringLiteral("QSPort"), port.toLongLong());
+    doc.SetBooleanValue(QStringLiteral("PerformNightlyValidation"), NightlyDatabaseCheckbox()->isChecked());
+    doc.SetBooleanValue(QStringLiteral("enableCache"), DiskCacheEnabledCheckbox()->isChecked());
+    const bool switchingOff = diskCache::diskCacheEnabled && !DiskCacheEnabledCheckbox()->isChecked();
+    diskCache::diskCacheEnabled = DiskCacheEnabledCheckbox()->isChecked();
+    const int nodes = qBound(kCacheMinimum, CacheSizeSlider()->value(), kCacheMaximum);
+    doc.SetIntegervalue(QStringLiteral("cacheNodeSize"), nodes);
+    const qint64 oldLimit = diskCache::kChunkLimit;
+    diskCache::kChunkLimit = nodes;
+    doc.SetBooleanValue(QStringLiteral("DrawBuildTimes"), DrawTimeCheckbox()->isChecked());
+    diskCache::drawRenderTimes = DrawTimeCheckbox()->isChecked();
+    if (switchingOff || nodes < oldLimit)
+        diskCache::ClearDiskCache(nullptr);
+    doc.SetBooleanValue(QStringLiteral("retina"), RetinaCheckbox()->isChecked());
+    if (DefaultFontPopup()->currentIndex() >= 0)
+        doc.SetStringValue(QStringLiteral("font"), DefaultFontPopup()->currentText());
+    try {
+        Globals::SavePreferences();
+    } catch (const std::exception& error) {
+        // The settings are in memory; the window stays open so the user can
+        // try again or cancel.
+        Globals::WriteLog(QStringLiteral("the preferences could not be saved: ") + QString::fromUtf8(error.what()),
+                          Globals::kError);
+        ui::Prompts::Current().showMessage(this, kSaveFailed + QString::fromUtf8(error.what()));
+        return;
+    }
+    redrawShownGraphs();
+    close();
+}
+
+void Preferences::CancelButton_Action()
+{
+    CXML& doc = prefs();
+    if (doc.GetStringValue(QStringLiteral("font"), kDefaultFont).compare(SavedFontName, Qt::CaseInsensitive) != 0) {
+        doc.SetStringValue(QStringLiteral("font"), SavedFontName);
+        redrawShownGraphs();
+    }
+    close();
+}
+
+void Preferences::redrawShownGraphs()
+{
+    const qint64 count = GraphingModule::GetGraphCount();
+    for (qint64 position = 1; position <= count; ++position) {
+        if (const GraphRef graph = GraphingModule::GetGraphByIndex(position); graph && graph->isBeingDisplayed())
+            graph->BuildGraph();
+        YieldToNextThread();
+    }
+}
+
+// ---- disk cache, font, debug switch ----
+
+QString Preferences::CacheSizeText(int nodes)
+{
+    const double megabytes = double(qint64(nodes) * 8000) / 1024 / 1024;
+    return Format(megabytes, QStringLiteral("#.0"), QLocale::c()) + QStringLiteral(" meg (") +
+           QString::number(nodes) + QStringLiteral(" nodes)");
+}
+
+void Preferences::CacheSizeSlider_ValueChanged()
+{
+    CacheSizeLabel()->setText(CacheSizeText(CacheSizeSlider()->value()));
+}
+
+void Preferences::refreshCacheDisplay_Action()
+{
+    QProgressBar* bar = CacheInUseProgressbar();
+    ProgressBars::SetMaximum(bar, diskCache::kChunkLimit);
+    ProgressBars::SetValue(bar, qint64(diskCache::ActiveDiskChunks.size()) - 1);
+}
+
+void Preferences::showDebugMenuCheckbox_Action()
+{
+    if (SettingUP)
+        return;
+    const bool on = showDebugMenuCheckbox()->isChecked();
+    MenuBar1::Instance().DebugMenuItem().setVisible(on);
+    prefs().SetBooleanValue(QStringLiteral("showDebugMenu"), on);
+    try {
+        Globals::SavePreferences();
+    } catch (const std::exception& error) {
+        ui::Prompts::Current().showMessage(this, kSaveFailed + QString::fromUtf8(error.what()));
+    }
+}
+
+void Preferences::DefaultFontPopup_Change()
+{
+    FontDemoLabel()->setFont(ui::ControlFont(0, false, DefaultFontPopup()->currentText()));
+}
+
+void Preferences::ApplyFontButton_Action()
+{
+    if (DefaultFontPopup()->currentIndex() < 0)
+        return;
+    prefs().SetStringValue(QStringLiteral("font"), DefaultFontPopup()->currentText());
+    redrawShownGraphs();
+}
+
+// ---- database folder choices ----
+
+void Preferences::DefaultLocationButton_Action()
+{
+    if (SettingUP || !DefaultLocationButton()->isChecked())
+        return;
+    const FolderItem folder =
+        FolderItem::SpecialFolder(SpecialFolderKind::ApplicationSupport).Child(App::kDefaultFolderName);
+    if (!folder.Exists())
+        QDir().mkpath(folder.NativePath());
+    if (folder == Globals::gDatabaseFolder) {
+        // Already there: only the record of a custom place goes.
+        DatabaseRelocation::DeleteLocationFile();
+        locationPath().clear();
+        CustomPathLabel()->setText(kNoPath);
+        return;
+    }
+    // The location file stays until the database is in the default folder:
+    // a failed move must leave the next start finding the database.
+    if (moveOrCopyDatabase(folder)) {
+        DatabaseRelocation::DeleteLocationFile();
+        locationPath().clear();
+        CustomPathLabel()->setText(kNoPath);
+    } else {
+        ui::SettingUpGuard guard(SettingUP);
+        CustomLocationButton()->setChecked(!locationPath().isEmpty() || Globals::gDatabaseFolder != folder);
+    }
+}
+
+void Preferences::SegmentedControl1_Action(int index)
+{
+    ui::Prompts& prompts = ui::Prompts::Current();
+    switch (index) {
+    case OpenExisting: {
+        const std::optional<QString> chosen = prompts.askFolder(
+            this, QStringLiteral("Select database folder"), QStringLiteral("Select an existing Vemo database folder."),
+            QStringLiteral("Select"), FolderItem::SpecialFolder(SpecialFolderKind::Home).NativePath());
+        if (!chosen)
+            return;
+        const FolderItem folder(*chosen);
+        if (!DatabaseRelocation::WriteLocationFile(folder.NativePath())) {
+            prompts.showMessage(this, kLocationNotWritable);
+            return;
+        }
+        newDatabaseLocation = folder;
+        locationPath() = folder.NativePath();
+        CustomPathLabel()->setText(locationPath());
+        {
+            ui::SettingUpGuard guard(SettingUP);
+            CustomLocationButton()->setChecked(true);
+        }
+        // The program keeps the database it has open (its units and files
+        // stay where they are) until the restart opens the chosen one:
+        // pointing only some references at the new folder would mix the two.
+        prompts.showMessage(this, kNewDatabaseSelected);
+        return;
+    }
+    case OpenParentFolder:
+        FileReveal::Reveal(Globals::gDatabaseFolder.NativePath());
+        return;
+    case SelectNewLocation: {
+        const std::optional<QString> chosen = prompts.askFolder(
+            this, QStringLiteral("Select New Database Location"),
+            QStringLiteral("The database will be moved to the new location."), QStringLiteral("Select"),
+            FolderItem::SpecialFolder(SpecialFolderKind::Documents).NativePath());
+        if (!chosen) {
+            CustomPathLabel()->setText(locationPath().isEmpty() ? kNoPath : locationPath());
+            return;
+        }
+        newDatabaseLocation = FolderItem(*chosen);
+        const FolderItem target = newDatabaseLocation.Child(App::kDefaultFolderName);
+        if (target.Exists() && !target.IsFolder()) {
+            prompts.showMessage(this, QStringLiteral("a file by the name of \"") + App::kDefaultFolderName +
+                                          QStringLiteral("\" already exists at this location and was not overwritten"));
+            return;
+        }
+        const bool made = !target.Exists();
+        if (made)
+            target.CreateAsFolder();
+        if (moveOrCopyDatabase(target)) {
+            locationPath() = Globals::gDatabaseFolder.NativePath();
+            CustomPathLabel()->setText(locationPath());
+            ui::SettingUpGuard guard(SettingUP);
+            CustomLocationButton()->setChecked(true);
+        } else if (made && target.Exists() && target.Children().isEmpty()) {
+            target.Delete();
+        }
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+bool Preferences::moveOrCopyDatabase(const FolderItem& newFolder)
+{
+    return DatabaseRelocation::moveOrCopyDatabase(newFolder, *this);
+}
+
+void Preferences::showMessage(const QString& text) { ui::Prompts::Current().showMessage(this, text); }
+
+std::unique_ptr<DatabaseRelocation::CopySheet> Preferences::openCopySheet()
+{
+    return std::make_unique<CopySheetAdapter>(this);
+}
+
+void Preferences::setLocationPath(const QString& path)
+{
+    locationPath() = path;
+    CustomPathLabel()->setText(path);
+}

@@ -1,0 +1,144 @@
+#pragma once
+// The preferences window: host address and port, nightly validation, the
+// disk block cache, graph output options, the default graph font, the hidden
+// Debug menu switch, and where the database folder lies (back to the default
+// folder, open another one from the next start, show it, or move or copy the
+// database into a new folder at once).
+//
+// One window at most: Instance() brings forward the open one or builds a new
+// one. Built from one control table; every control is reached through the
+// accessor named after it.
+
+#include "platform/FolderItem.h"
+#include "store/relocation/DatabaseRelocation.h"
+#include "ui/common/SettingUpGuard.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class App;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QTimer;
+
+namespace ui {
+class SegmentedControl;
+}
+
+class Preferences : public QDialog, private DatabaseRelocation::Ui {
+public:
+    // Where the window finds the application's record of a custom database
+    // path (App::databaseLocationPath); set once at start-up.
+    static void SetApp(App* app);
+    // The open window, or a new one (built and filled, not yet shown).
+    static Preferences* Instance();
+    // Instance(), shown and brought forward.
+    static void ShowPreferences();
+
+    static inline const QString kTitle = QStringLiteral("Vemo Preferences");
+    static inline const QString kDefaultAddress = QStringLiteral("127.0.0.1");
+    static inline const QString kDefaultPort = QStringLiteral("52301");
+    static inline const QString kDefaultFont = QStringLiteral("Helvetica");
+    static inline const QString kNoPath = QStringLiteral("(none set)");
+    static inline const QString kRestartNotice = QStringLiteral(
+        "If you have changed the address or port of Quenstar you must quit and restart for the changes to take "
+        "effect.");
+    static inline const QString kNewDatabaseSelected = QStringLiteral(
+        "New database selected. Please save the preferences and then quit and restart Vemo to load the new "
+        "database.");
+    static inline const QString kLocationNotWritable = QStringLiteral(
+        "the preferences folder is not writable for saving this setting, no changes were made. Check your system "
+        "permissions.");
+    static inline const QString kBadPort = QStringLiteral("The port must be a number from 1 to 65535.");
+    static inline const QString kSaveFailed = QStringLiteral("The preferences could not be saved: ");
+    static constexpr int kCacheMinimum = 200;
+    static constexpr int kCacheMaximum = 5000;
+
+    // The segments of SegmentedControl1.
+    enum Segment { OpenExisting = 0, OpenParentFolder = 1, SelectNewLocation = 2 };
+
+    // Control accessors (throw ui::MissingControl when the table and the
+    // code disagree).
+    QPushButton* Savebutton() const;
+    QGroupBox* GroupBox2() const;
+    QRadioButton* DefaultLocationButton() const;
+    QRadioButton* CustomLocationButton() const;
+    QLabel* CustomPathLabel() const;
+    ui::SegmentedControl* SegmentedControl1() const;
+    QCheckBox* NightlyDatabaseCheckbox() const;
+    QGroupBox* GroupBox3() const;
+    QLabel* Label1() const;
+    QLineEdit* AddressField() const;
+    QLabel* Label2() const;
+    QLineEdit* PortField() const;
+    QLabel* defaultPortLabel() const;
+    QGroupBox* GroupBox4() const;
+    QCheckBox* DiskCacheEnabledCheckbox() const;
+    QSlider* CacheSizeSlider() const;
+    QLabel* CacheSizeLabel() const;
+    QProgressBar* CacheInUseProgressbar() const;
+    QLabel* Label3() const;
+    QTimer* refreshCacheDisplay() const;
+    QPushButton* CancelButton() const;
+    QCheckBox* RetinaCheckbox() const;
+    QCheckBox* showDebugMenuCheckbox() const;
+    QCheckBox* DrawTimeCheckbox() const;
+    QComboBox* DefaultFontPopup() const;
+    QLabel* Label4() const;
+    QLabel* FontDemoLabel() const;
+    QPushButton* ApplyFontButton() const;
+
+    // Handlers, as the controls call them (tests call them too).
+    void Savebutton_Action();
+    void CancelButton_Action();
+    void DefaultLocationButton_Action();
+    void SegmentedControl1_Action(int index);
+    void CacheSizeSlider_ValueChanged();
+    void refreshCacheDisplay_Action();
+    void showDebugMenuCheckbox_Action();
+    void DefaultFontPopup_Change();
+    void ApplyFontButton_Action();
+
+    // The size label's text for a slider value: 8,000 bytes a node.
+    static QString CacheSizeText(int nodes);
+
+    bool settingUp() const { return SettingUP.raised(); }
+    QString savedFontName() const { return SavedFontName; }
+
+    // Whether the Alt key (the platform's Option key) is held as a window
+    // opens; replaceable by tests.
+    static std::function<bool()>& OptionKeyDown();
+
+protected:
+    // Closing by the title bar's button saves nothing and puts nothing back.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    Preferences();
+    void DefaultFontPopup_Open();
+    void showDebugMenuCheckbox_Open();
+    void Event_Open();
+    void redrawShownGraphs();
+    bool moveOrCopyDatabase(const FolderItem& newFolder);
+    QString& locationPath();
+
+    // DatabaseRelocation::Ui
+    void showMessage(const QString& text) override;
+    std::unique_ptr<DatabaseRelocation::CopySheet> openCopySheet() override;
+    void setLocationPath(const QString& path) override;
+
+    ui::SettingUp SettingUP;
+    QString SavedFontName;
+    FolderItem newDatabaseLocation;
+    bool m_closed = false;
+};
