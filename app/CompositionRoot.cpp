@@ -11,6 +11,7 @@
 #include "store/StoreStartup.h"
 #include "store/maintenance/MaintenanceStartup.h"
 #include "ui/maintenance/MaintenanceWindows.h"
+#include "ui/menus/MenuWorkLinks.h"
 #include "ui/menus/MenusStartup.h"
 #include "ui/unitlist/UnitListStartup.h"
 
@@ -38,6 +39,7 @@ void InstallSubsystems(App& app)
     GaugeRendering::install();
     AppleScriptSupport::Install(app);
     MenusStartup::Install(app, requestQuit);
+    MenuWorkLinks::Install();
     UnitListStartup::Install();
 }
 
