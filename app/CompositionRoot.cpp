@@ -12,6 +12,7 @@
 #include "store/maintenance/MaintenanceStartup.h"
 #include "ui/maintenance/MaintenanceWindows.h"
 #include "ui/graphwindow/GraphWindowStartup.h"
+#include "ui/menus/MenuWorkLinks.h"
 #include "ui/menus/MenusStartup.h"
 #include "ui/preferences/PreferencesStartup.h"
 #include "ui/unitlist/UnitListStartup.h"
@@ -41,6 +42,7 @@ void InstallSubsystems(App& app)
     GaugeRendering::install();
     AppleScriptSupport::Install(app);
     MenusStartup::Install(app, requestQuit);
+    MenuWorkLinks::Install();
     GraphWindowStartup::Install();
     UnitListStartup::Install();
     UnitWindowStartup::Install();

@@ -4,6 +4,7 @@
 #include "core/Preferences.h"
 #include "core/ProgramState.h"
 #include "core/TimeHelpers.h"
+#include "graphs/ChartColour.h"
 #include "graphs/GraphSettingsKeys.h"
 #include "graphs/GraphViews.h"
 #include "graphs/GraphingModule.h"
@@ -78,10 +79,7 @@ QString cGraph::fontBoldItalic() const { return baseFontName() + QStringLiteral(
 
 qint64 cGraph::translateColorAndOpacity(CXML::Color color, qint64 opacity) const
 {
-    // Truncation toward zero: 50 % gives 127 (0x7F). The editors offer only
-    // multiples of 10, where only the odd tens fall between two bytes.
-    const qint64 transparency = qint64(255.0 - double(opacity) * 2.55) & 0xFF;
-    return (transparency << 24) | qint64(color & 0x00FFFFFF);
+    return qint64(quint32(ChartColour::translateColorAndOpacity(color, double(opacity))));
 }
 
 // ---- binding and naming ----

@@ -40,7 +40,7 @@ CXMLRef zoneAt(CXML& settings, qint64 i) {
 }
 
 int zoneColour(CXML& zone) {
-    return translateColorAndOpacity(zone.GetColorValue(QStringLiteral("zoneColor"), kDefaultZoneColour),
+    return ChartColour::translateColorAndOpacity(zone.GetColorValue(QStringLiteral("zoneColor"), kDefaultZoneColour),
                                     double(zone.GetIntegerValue(QStringLiteral("zoneOpacity"), 100)));
 }
 
@@ -55,14 +55,6 @@ void setShapeAndOffsets(GaugeSeriesSource& q, chart::MeterPointer& pointer) {
 }
 
 }  // namespace
-
-int translateColorAndOpacity(CXML::Color colour, double opacityPercent) {
-    const double opacity = std::isnan(opacityPercent) ? 100 : std::clamp(opacityPercent, 0.0, 100.0);
-    // The fraction of 255 - opacity x 2.55 is dropped, as a hexadecimal
-    // conversion of the number does.
-    const quint32 alpha = quint32(std::trunc(255.0 - opacity * 2.55)) & 0xFFu;
-    return int(alpha << 24 | (colour & 0xFFFFFFu));
-}
 
 int scaled(double value, double scaleFactor) {
     return int(std::trunc(value * scaleFactor));
@@ -168,7 +160,8 @@ void addLinearZones(chart::LinearMeter& meter, CXML& settings, const LinearZoneS
         if (settings.getBooleanValue(QStringLiteral("glass"), true))
             label->setBackground(colour, kTransparent, chart::BaseChart::glassEffect(3, style.glareDirection, 5));
         if (zone->ObjectExists(QStringLiteral("zoneLabelColor")))
-            label->setFontColor(translateColorAndOpacity(zone->GetColorValue(QStringLiteral("zoneLabelColor")), 100));
+            label->setFontColor(
+                ChartColour::translateColorAndOpacity(zone->GetColorValue(QStringLiteral("zoneLabelColor")), 100));
         if (zone->getBooleanValue(QStringLiteral("zoneOnTop"), false))
             label->setZOrder(0x2000);
         YieldToNextThread();

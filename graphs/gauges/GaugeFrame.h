@@ -13,6 +13,7 @@
 #include "chart/LegendBox.h"
 #include "chart/LinearMeter.h"
 #include "core/CXML.h"
+#include "graphs/ChartColour.h"
 #include "graphs/gauges/GaugeSource.h"
 
 #include <QString>
@@ -30,12 +31,6 @@ inline constexpr int kDefaultZoneColour = 0x2233FF;
 inline constexpr int kCreationPointerType = 6;
 // Most major ticks a gauge scale is drawn with.
 inline constexpr int kMaxScaleTicks = 100;
-
-// The chart colour of a colour and an opacity percent: alpha 255 - opacity
-// x 2.55 (0x00 opaque), then the colour's red, green and blue. The colour's
-// own alpha is not used. An opacity outside 0..100 is taken as its nearer
-// end, so 101 is opaque rather than a wrapped, nearly invisible alpha.
-int translateColorAndOpacity(CXML::Color colour, double opacityPercent);
 
 // trunc(value x S).
 int scaled(double value, double scaleFactor);

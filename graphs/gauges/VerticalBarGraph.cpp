@@ -57,7 +57,7 @@ std::unique_ptr<chart::XYChart> buildVerticalBarGraph(GaugeSource& gauge) {
         if (!zone)
             throw NilObjectException("gauge zone " + std::to_string(i) + " is missing");
         const int colour =
-            translateColorAndOpacity(zone->GetColorValue(QStringLiteral("zoneColor"), kDefaultZoneColour),
+            ChartColour::translateColorAndOpacity(zone->GetColorValue(QStringLiteral("zoneColor"), kDefaultZoneColour),
                                      double(zone->GetIntegerValue(QStringLiteral("zoneOpacity"), 100)));
         c.yAxis()->addZone(zone->GetDoubleValue(QStringLiteral("zoneStart"), 0),
                            zone->GetDoubleValue(QStringLiteral("zoneEnd"), 100), colour);

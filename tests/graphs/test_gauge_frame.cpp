@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace gaugetest;
 
 namespace {
@@ -34,9 +36,9 @@ TEST_F(GaugeFrameTest, ZoneColourCarriesTransparencyFromOpacity) {
         quint32 alpha;
     };
     const Case cases[] = {{100, 0x00}, {80, 0x33}, {60, 0x66}, {40, 0x99}, {20, 0xCC}, {0, 0xFF},
-                          {101, 0x00}, {-5, 0xFF}, {1000, 0x00}};
+                          {50, 0x7F},  {101, 0x00}, {-5, 0xFF},  {1000, 0x00}, {std::nan(""), 0x00}};
     for (const Case& c : cases) {
-        const quint32 got = quint32(GaugeFrame::translateColorAndOpacity(0xAB2233FFu, c.opacity));
+        const quint32 got = quint32(ChartColour::translateColorAndOpacity(0xAB2233FFu, c.opacity));
         EXPECT_EQ(got, c.alpha << 24 | 0x2233FFu) << c.opacity;
     }
 }

@@ -78,16 +78,6 @@ const std::vector<Row> kBar = {
     {"DebugMenu", "DebugRebuildThreads", "Rebuild Rendering Threads", "", true},
 };
 
-// A fake rebuild progress window that records what it was told.
-struct FakeProgress : AppMenuCommands::RebuildProgress {
-    QStringList* calls;
-    explicit FakeProgress(QStringList* c) : calls(c) {}
-    void setMaximum(qint64 m) override { *calls << QStringLiteral("max %1").arg(m); }
-    void setValue(qint64 v) override { *calls << QStringLiteral("value %1").arg(v); }
-    void setStatus(const QString& t) override { *calls << t; }
-    void close() override { *calls << QStringLiteral("close"); }
-};
-
 QStringList enabledTitles(const MenuBar1& bar)
 {
     QStringList titles;
@@ -124,7 +114,7 @@ protected:
         l.startReap = [this] { calls << "reap"; };
         l.verifyRunning = [this] { return verifyRunning; };
         l.startRebuildAllData = [this] { calls << "rebuild data"; };
-        l.showRebuildProgress = [this] { return std::make_unique<FakeProgress>(&calls); };
+        l.rebuildAllIndexes = [this] { calls << "rebuild indexes"; };
         l.resetRedrawThreads = [this] { calls << "reset threads"; };
         l.quit = [this] { calls << "quit"; };
         Globals::SetUnitListWindowMaker([] { return new QWidget; });
@@ -329,31 +319,16 @@ TEST_F(MenuBarTest, DebugSwitchesToggleLogAndSaveBlockmain)
     EXPECT_TRUE(reread.getBooleanValue("blockmain", false));
 }
 
-TEST_F(MenuBarTest, RebuildAllIndexesWithNoUnitsOpensAndClosesItsWindow)
-{
-    linkEverything();
-    QTemporaryDir folder;
-    testsupport::useEmptyDatabaseIn(folder.path());
-    EXPECT_TRUE(bar.dispatch("RebuildItem"));
-    EXPECT_EQ(calls, (QStringList{"max 0", "close"}));
-    EXPECT_TRUE(log.contains("Rebuilding indexes on 0 databases..."));
-    EXPECT_TRUE(log.contains("finished rebuilding all indexes..."));
-
-    calls.clear();
-    IndexSupport::MakeNewDatabaseWithName("Porch", 11);
-    EXPECT_TRUE(bar.dispatch("RebuildItem"));
-    EXPECT_EQ(calls, (QStringList{"max 1", "Reindex: Porch", "value 1", "close"}));
-}
-
 TEST_F(MenuBarTest, ApplicationCommandsReachTheirWindowsAndServices)
 {
     linkEverything();
     QTemporaryDir folder;
     Globals::gDatabaseFolder = FolderItem(folder.path());
     for (const char* name : {"NewGraphMenuitem", "FileNewGauge", "PreferencesMenuitem", "DebugRebuildThreads",
-                             "FileQuit", "ReveaDatabaseInFinderMenuitem", "VisitHomepageMenuitem"})
+                             "RebuildItem", "FileQuit", "ReveaDatabaseInFinderMenuitem", "VisitHomepageMenuitem"})
         EXPECT_TRUE(bar.dispatch(name)) << name;
-    EXPECT_EQ(calls, (QStringList{"new graph", "new gauge", "preferences", "reset threads", "quit"}));
+    EXPECT_EQ(calls,
+              (QStringList{"new graph", "new gauge", "preferences", "reset threads", "rebuild indexes", "quit"}));
     EXPECT_EQ(revealed, QStringList{folder.path()});
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened[0].endsWith("/doku.php/vemo"));

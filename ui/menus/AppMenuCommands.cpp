@@ -114,8 +114,8 @@ void Install(MenuBar1& bar)
         return true;
     });
     oneRunAtATime(bar, "ReapNowMenu", &Links::reapRunning, &Links::startReap, kReapRunningMessage);
-    linked(bar, "RebuildItem", &Links::showRebuildProgress, [] {
-        RebuildAllIndexes();
+    linked(bar, "RebuildItem", &Links::rebuildAllIndexes, [] {
+        links().rebuildAllIndexes();
         return true;
     });
     oneRunAtATime(bar, "RebuildData", &Links::verifyRunning, &Links::startRebuildAllData, kRebuildRunningMessage);
@@ -182,36 +182,6 @@ void Event_EnableMenuItems(MenuBar1& bar)
     bar.item(QStringLiteral("LogThreadTimesMenuitem")).setChecked(DEBUGlogThreadTimes);
     bar.item(QStringLiteral("MainThreadSemaphoreMenuitem")).setChecked(!gDebugBlockMainThread);
     bar.item(QStringLiteral("debugDutyCycleMenu")).setChecked(DEBUGDutyCycle);
-}
-
-void RebuildAllIndexes()
-{
-    const qint64 count = IndexSupport::GetDatabaseCount();
-    WriteLog(QStringLiteral("Rebuilding indexes on ") + QString::number(count) + QStringLiteral(" databases..."),
-             kOrdinary);
-    std::unique_ptr<RebuildProgress> window = links().showRebuildProgress();
-    window->setMaximum(count);
-    for (qint64 i = 1; i <= count; ++i) {
-        const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByIndex(i);
-        if (unit) {
-            window->setStatus(QStringLiteral("Reindex: ") + unit->name);
-            window->setValue(i);
-            try {
-                unit->ReOpenFiles();
-                unit->RebuildIndex();
-                unit->CloseFiles();
-            } catch (const RuntimeException&) {
-                WriteLog(QStringLiteral("error rebuilding index for: ") + unit->name, kOrdinary);
-                unit->CloseFiles();
-            }
-        } else {
-            WriteLog(QStringLiteral("    DATABASE INDEX ") + QString::number(i) + QStringLiteral(" returns nil."),
-                     kOrdinary);
-        }
-        YieldToNextThread();
-    }
-    WriteLog(QStringLiteral("finished rebuilding all indexes..."), kOrdinary);
-    window->close();
 }
 
 }  // namespace AppMenuCommands

@@ -8,25 +8,12 @@
 // not available: the item stays disabled and nothing runs.
 
 #include <QString>
-#include <QtGlobal>
 
 #include <functional>
-#include <memory>
 
 class MenuBar1;
 
 namespace AppMenuCommands {
-
-// The rebuild progress window as "Rebuild All Indexes" drives it. Each call
-// redraws what it changed at once.
-class RebuildProgress {
-public:
-    virtual ~RebuildProgress() = default;
-    virtual void setMaximum(qint64 maximum) = 0;
-    virtual void setValue(qint64 value) = 0;
-    virtual void setStatus(const QString& text) = 0;
-    virtual void close() = 0;
-};
 
 struct Links {
     // A new graph editor set up for a new graph (it asks the name first).
@@ -48,8 +35,9 @@ struct Links {
     // and starting one with verification off.
     std::function<bool()> verifyRunning;
     std::function<void()> startRebuildAllData;
-    // Shows the rebuild progress window.
-    std::function<std::unique_ptr<RebuildProgress>()> showRebuildProgress;
+    // Rebuild All Indexes, run at once on the main thread with the rebuild
+    // progress window.
+    std::function<void()> rebuildAllIndexes;
     // GraphingModule.ResetRedrawThreads.
     std::function<void()> resetRedrawThreads;
     // The orderly quit: ends the event loop, after which App::Event_Close
@@ -71,8 +59,5 @@ void Install(MenuBar1& bar);
 // The application's enabling pass (run by the bar before a menu opens or a
 // shortcut is matched).
 void Event_EnableMenuItems(MenuBar1& bar);
-
-// Rebuild All Indexes, run at once on the main thread.
-void RebuildAllIndexes();
 
 }  // namespace AppMenuCommands

@@ -1,0 +1,11 @@
+#pragma once
+// Fills the menu commands' links to the work that lives below the windows:
+// the reap and all-units rebuild threads, Rebuild All Indexes with its
+// progress window, and the redraw threads of the graphs. The windows' own
+// links (editors, preferences, unit windows) are filled by their folders.
+
+namespace MenuWorkLinks {
+
+void Install();
+
+}  // namespace MenuWorkLinks
