@@ -119,7 +119,16 @@ chart::Layer* drawLogicCentered(cSavedQuery& s, chart::XYChart* chart, chart::Ax
 chart::Layer* drawMotion(cSavedQuery& s, chart::XYChart* chart, chart::Axis* yAxis, std::optional<double> start,
                          std::optional<double> end, bool withLine)
 {
+    // An inferred first or last point that is off leaves with the other
+    // off records; its flag must go with it, or the symbols would hide the
+    // first or last real motion instead.
+    const bool startGoes = s.StartDataInfered && !s.ValueCache.empty() && s.ValueCache.front() <= 0;
+    const bool endGoes = s.EndDataInferred && !s.ValueCache.empty() && s.ValueCache.back() <= 0;
     s.ConformToBinaryData(true, false);
+    if (startGoes)
+        s.StartDataInfered = false;
+    if (endGoes)
+        s.EndDataInferred = false;
     if (!withLine) {
         s.includeInLegend = false;
         symbolsUnlessNone(s, chart, yAxis);

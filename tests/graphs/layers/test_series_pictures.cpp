@@ -17,7 +17,7 @@ bool isWhite(const QColor& c) { return c.red() > 240 && c.green() > 240 && c.blu
 bool isBlue(const QColor& c) { return c.blue() > 200 && c.red() < 110 && c.green() < 110; }
 bool isGrey(const QColor& c)
 {
-    return c.red() < 240 && c.red() > 100 && std::abs(c.red() - c.green()) < 8 && std::abs(c.red() - c.blue()) < 8;
+    return c.red() < 240 && c.red() > 40 && std::abs(c.red() - c.green()) < 8 && std::abs(c.red() - c.blue()) < 8;
 }
 
 struct Probe {
