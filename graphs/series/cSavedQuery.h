@@ -35,6 +35,7 @@
 
 class cDatabase;
 class cLayerPointData;
+class QPainter;
 namespace chart {
 class Layer;
 class XYChart;
@@ -119,8 +120,8 @@ public:
     // Raise NilObjectException when the series has no element.
     virtual Color GetColor();
     // ChartDirector's AARRGGBB (top byte transparency) from "color" and
-    // "Trans". Raises OutOfBoundsException for a colour of fewer than three
-    // parts.
+    // "Trans". A colour of fewer than three parts gives the default colour
+    // (GetColor's) with the series' transparency, logged once per series.
     virtual qint64 GetColorInteger();
     virtual double getDiscreteIndex();
     // The legend name: "DisplayName" (tags expanded when asked), else the
@@ -166,6 +167,46 @@ public:
     // cycle.
     virtual void AddWaitingDatapointsThreaded();
 
+    // ---- drawing on a line graph (graphs/layers/) ----
+    // Turns the loaded points into the layers of this series' plot type on
+    // `chart`; `start` and `end` are the plotted range (the range RunQuery
+    // loaded), `yAxis` the lane axis for a series drawn in the binary lanes
+    // (scale index 2), null otherwise. Fits the first and last points to the
+    // range, reshapes lane plot types in place, sets includeInLegend and
+    // myLayer as the plot type says. Returns the main layer or null. Errors
+    // pass to the caller, which holds DataAccessSemaphore for the whole call
+    // and adds the legend key afterwards from includeInLegend.
+    virtual chart::Layer* DrawChart(chart::XYChart* chart, std::optional<double> start, std::optional<double> end,
+                                    chart::Axis* yAxis);
+    // One scatter layer of the point type's symbols (none for "none"), put
+    // in myLayer; inferred first and last points get no symbol.
+    virtual void DrawScatterChart(chart::XYChart* chart, chart::Axis* yAxis);
+    // The point type's marker at (x, y) in the painter's current pen/brush;
+    // the painter is not touched for "none" or an unknown type.
+    virtual void DrawDot(QPainter* g, int x, int y);
+
+    // Lane reshaping: overwrite ValueCache in place (and fill invertedData,
+    // HVACValue or adjustedDateCache), clear DataValidForAdjustment so the
+    // next query reloads. Lane number d = getDiscreteIndex().
+    // On (> 0, NaN too) -> d + 0.45, off -> d - 0.45; with removeOff, off
+    // points are dropped from both caches and on points become d; with
+    // makeInverted invertedData gets the mirror level.
+    void ConformToBinaryData(bool removeOff, bool makeInverted);
+    // Upper edge in ValueCache, lower edge in invertedData.
+    void makeLogicFilledData();
+    void makeLogicCenteredData();
+    // Five-minute motion band: adjustedDateCache gets the step dates,
+    // ValueCache/invertedData the upper/lower edges (one more entry than
+    // adjustedDateCache). Raises NilObjectException without start or end,
+    // OutOfBoundsException when end lies 300 s or more before start.
+    void makeMotionReportSteps(std::optional<double> start, std::optional<double> end);
+    // HVAC state codes 0, 1, 2, other -> three lane-level series.
+    void makeHVACData();
+    // A lane fill colour "&hAA" + rgb: the series' alpha for its opacity
+    // plus `extraAlpha` (the grey off-fill is 25 steps fainter), opacities
+    // below 10 taken as 10 so the sum never wraps past 255.
+    int laneFillColour(int rgb, int extraAlpha);
+
     // ---- point data ----
     // Adds this series' colour and its laid-out points (from myLayer) to the
     // point data; nothing without a layer.
@@ -187,6 +228,9 @@ private:
     qint64 rollOff(double windowStart);
     QString unitNameForLog() const;
     void logDebug(const QString& line) const;
+
+    // A malformed "color" was reported for this series already.
+    bool m_loggedBadColour = false;
 
     // Date of the last record the most recent store read took; queued live
     // values older than it were stored before that read and are in the
