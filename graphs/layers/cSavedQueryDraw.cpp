@@ -25,6 +25,10 @@ double need(const std::optional<double>& date, const char* what)
 chart::Layer* cSavedQuery::DrawChart(chart::XYChart* chart, std::optional<double> start, std::optional<double> end,
                                      chart::Axis* yAxis)
 {
+    // Whether the series has a legend key depends on this drawing alone:
+    // the line kinds set it, and every lane kind (and a series with nothing
+    // to draw) has none, as on its first drawing.
+    includeInLegend = false;
     if (DateCache.empty()) {
         if (DEBUGAddDatapoint())
             Globals::WriteLog(getUnitName() + QStringLiteral(": has no cached data"), Globals::kOrdinary);
