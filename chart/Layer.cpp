@@ -20,8 +20,25 @@ DataSet* Layer::addDataSet(const std::vector<double>& values, int colour, const 
     return m_dataSets.back().get();
 }
 
+DataSet* Layer::addDataSet(std::span<const double> values, int colour, const QString& name) {
+    m_dataSets.push_back(
+        std::make_unique<DataSet>(this, std::vector<double>(values.begin(), values.end()), colour, name));
+    changed();
+    return m_dataSets.back().get();
+}
+
+void Layer::setXData(std::span<const double> xData, double offset) {
+    m_x.resize(xData.size());
+    std::transform(xData.begin(), xData.end(), m_x.begin(), [offset](double v) { return v + offset; });
+    markXChanged();
+}
+
 void Layer::setXData(const std::vector<double>& xData) {
     m_x = xData;
+    markXChanged();
+}
+
+void Layer::markXChanged() {
     // A NaN compares false both ways, so is_sorted would pass over it and
     // the binary search of getXIndexOf would then miss points.
     m_xAscending = std::none_of(m_x.begin(), m_x.end(), [](double v) { return std::isnan(v); }) &&

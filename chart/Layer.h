@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QString>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace chart {
@@ -25,8 +26,15 @@ public:
 
     // Adds the next data set (0, then 1, then 2 ...).
     DataSet* addDataSet(const std::vector<double>& values, int colour = -1, const QString& name = QString());
+    // The same from any contiguous run of values (a series' own arrays),
+    // copied once.
+    DataSet* addDataSet(std::span<const double> values, int colour, const QString& name);
     // The x values of all data sets; without them a point's x is its index.
     void setXData(const std::vector<double>& xData);
+    // Dates kept on another epoch: each x is `offset` plus the given value,
+    // shifted while it is copied (dates of the store are seconds since 1904,
+    // the chart's time counts from 0001-01-01).
+    void setXData(std::span<const double> xData, double offset);
     void setLineWidth(int width);
     void setBorderColor(int colour, int lightingEffect = 0);
     // Draw against this axis (one of the chart's y axes or an added axis).
@@ -61,6 +69,7 @@ public:
 
 protected:
     void changed();
+    void markXChanged();
 
     XYChart* m_chart;
     std::vector<std::unique_ptr<DataSet>> m_dataSets;

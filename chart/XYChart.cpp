@@ -82,6 +82,34 @@ AreaLayer* XYChart::addAreaLayer(const std::vector<double>& values, int colour, 
     return addLayer(std::move(layer));
 }
 
+LineLayer* XYChart::addLineLayer(std::span<const double> values, int colour, const QString& name, int) {
+    auto layer = std::make_unique<LineLayer>(this);
+    layer->addDataSet(values, colour, name);
+    return addLayer(std::move(layer));
+}
+
+StepLineLayer* XYChart::addStepLineLayer(std::span<const double> values, int colour, const QString& name) {
+    auto layer = std::make_unique<StepLineLayer>(this);
+    layer->addDataSet(values, colour, name);
+    return addLayer(std::move(layer));
+}
+
+AreaLayer* XYChart::addAreaLayer(std::span<const double> values, int colour, const QString& name, int) {
+    auto layer = std::make_unique<AreaLayer>(this);
+    layer->addDataSet(values, colour, name);
+    return addLayer(std::move(layer));
+}
+
+ScatterLayer* XYChart::addScatterLayer(std::span<const double> xData, double xOffset, std::span<const double> yData,
+                                       const QString& name, int symbol, int symbolSize, int fillColour,
+                                       int edgeColour) {
+    auto layer = std::make_unique<ScatterLayer>(this, symbol, symbolSize, fillColour, edgeColour);
+    layer->addDataSet(yData, fillColour, name);
+    if (!xData.empty())
+        layer->setXData(xData, xOffset);
+    return addLayer(std::move(layer));
+}
+
 ScatterLayer* XYChart::addScatterLayer(const std::vector<double>& xData, const std::vector<double>& yData,
                                        const QString& name, int symbol, int symbolSize, int fillColour,
                                        int edgeColour) {

@@ -35,6 +35,7 @@
 #include "chart/PlotArea.h"
 
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace chart {
@@ -76,6 +77,14 @@ public:
                                     const QString& name = QString());
     AreaLayer* addAreaLayer(const std::vector<double>& values = {}, int colour = -1,
                             const QString& name = QString(), int depth = 0);
+    // The same from contiguous runs of values (a series' own arrays), copied
+    // once. Every argument is given: the vector forms keep the defaults.
+    LineLayer* addLineLayer(std::span<const double> values, int colour, const QString& name, int depth);
+    StepLineLayer* addStepLineLayer(std::span<const double> values, int colour, const QString& name);
+    AreaLayer* addAreaLayer(std::span<const double> values, int colour, const QString& name, int depth);
+    // Dates on another epoch: each x is xOffset plus the given value.
+    ScatterLayer* addScatterLayer(std::span<const double> xData, double xOffset, std::span<const double> yData,
+                                  const QString& name, int symbol, int symbolSize, int fillColour, int edgeColour);
     // `symbolSize` in device pixels (see above).
     ScatterLayer* addScatterLayer(const std::vector<double>& xData, const std::vector<double>& yData,
                                   const QString& name = QString(), int symbol = Symbol::Square,

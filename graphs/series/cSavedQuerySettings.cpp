@@ -3,6 +3,7 @@
 #include "graphs/series/cSavedQuery.h"
 
 #include "core/CXMLErrors.h"
+#include "core/Log.h"
 #include "core/TimeHelpers.h"
 #include "graphs/series/SavedQueryKeys.h"
 #include "platform/MemoryBlock.h"
@@ -30,13 +31,22 @@ cSavedQuery::Color cSavedQuery::GetColor()
 qint64 cSavedQuery::GetColorInteger()
 {
     CXML& xml = element("GetColorInteger");
-    const QStringList parts = xml.GetStringValue(kColor).split(u',');
-    if (parts.size() < 3)
-        throw OutOfBoundsException("cSavedQuery.GetColorInteger: colour \"" + xml.GetStringValue(kColor).toStdString() +
-                                   "\" has fewer than three parts");
+    const QString text = xml.GetStringValue(kColor);
+    const QStringList parts = text.split(u',');
+    const qint64 alpha = chartAlpha(getTransparency());
+    if (parts.size() < 3) {
+        // A missing or cut colour draws in the default colour rather than
+        // failing the whole graph at every redraw; said once per series.
+        if (!m_loggedBadColour) {
+            m_loggedBadColour = true;
+            Globals::WriteLog(getUnitName() + QStringLiteral(": series colour \"") + text +
+                                  QStringLiteral("\" is not \"red, green, blue\"; drawn in the default colour"),
+                              Globals::kOrdinary);
+        }
+        return (alpha << 24) | (qint64(CXML::kTextColor) & 0xFFFFFF);
+    }
     // Each part keeps only its last two hexadecimal digits (256 gives 00).
     const auto channel = [&](int i) { return qint64(Val(parts[i])) & 0xFF; };
-    const qint64 alpha = chartAlpha(getTransparency());
     return (alpha << 24) | (channel(0) << 16) | (channel(1) << 8) | channel(2);
 }
 

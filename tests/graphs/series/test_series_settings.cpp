@@ -190,10 +190,13 @@ TEST_F(SeriesSettings, ChartColourFromColourAndOpacity)
             series->setTransparency(c.opacity);
         EXPECT_EQ(series->GetColorInteger(), c.want);
     }
+    // A cut or missing colour draws in the default colour with the
+    // series' opacity instead of failing the graph.
+    series->setTransparency(60);
     series->MyXML->SetStringValue(QStringLiteral("color"), QStringLiteral("10,20"));
-    EXPECT_THROW(series->GetColorInteger(), OutOfBoundsException);
+    EXPECT_EQ(series->GetColorInteger(), 0x66000000 | CXML::kTextColor);
     series->MyXML->removeObject(QStringLiteral("color"));
-    EXPECT_THROW(series->GetColorInteger(), OutOfBoundsException);
+    EXPECT_EQ(series->GetColorInteger(), 0x66000000 | CXML::kTextColor);
     EXPECT_EQ(series->GetColor(), CXML::kTextColor);
 }
 
