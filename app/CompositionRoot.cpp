@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "graphs/GraphsStartup.h"
 #include "graphs/gauges/GaugeRendering.h"
+#include "graphs/linegraph/LineGraphRenderer.h"
 #include "hostlink/HostLinkStartup.h"
 #include "platform/QuitSignals.h"
 #include "platform/appleevents/AppleEventServer.h"
@@ -40,6 +41,7 @@ void InstallSubsystems(App& app)
     HostLinkStartup::Install(app);
     GraphsStartup::Install(app);
     GaugeRendering::install();
+    LineGraphRendering::install();
     AppleScriptSupport::Install(app);
     MenusStartup::Install(app, requestQuit);
     MenuWorkLinks::Install();

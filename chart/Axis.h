@@ -38,6 +38,8 @@ public:
     // plain labels; the same table on every call.
     LabelTable* makeLabelTable();
     LabelTable* labelTable() const { return m_table.get(); }
+    // The box whose font, size and colour the axis labels are drawn in.
+    const TextBox* labelStyle() const { return m_labelStyle.get(); }
     // -1 for the tick colour means the axis colour; -1 for the title colour
     // means the text colour.
     void setColors(int axisColour, int labelColour = Color::TextColor, int titleColour = -1,

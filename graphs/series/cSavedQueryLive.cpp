@@ -31,6 +31,17 @@ void sleepCurrentThread(int ms)
 
 }  // namespace
 
+bool cSavedQuery::TakeDataLockBounded()
+{
+    bool held = DataAccessSemaphore->TrySignal();
+    for (int retry = 0; !held && retry < kLockRetries; ++retry) {
+        sleepCurrentThread(kLockRetryMs);
+        held = DataAccessSemaphore->TrySignal();
+        YieldToNextThread();
+    }
+    return held;
+}
+
 void cSavedQuery::hasNewLiveDatapoint(double date, double value)
 {
     const QString name = unitNameForLog();
@@ -84,12 +95,7 @@ void cSavedQuery::AddWaitingDatapointsThreaded()
         }
 
         step = 1;
-        lockHeld = DataAccessSemaphore->TrySignal();
-        for (int retry = 0; !lockHeld && retry < kLockRetries; ++retry) {
-            sleepCurrentThread(kLockRetryMs);
-            lockHeld = DataAccessSemaphore->TrySignal();
-            YieldToNextThread();
-        }
+        lockHeld = TakeDataLockBounded();
         if (!lockHeld) {
             // The drawing that holds the lock reads the arrays between its
             // switches; changing them under it could tear what it draws. The

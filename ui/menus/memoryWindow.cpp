@@ -149,8 +149,7 @@ QStringList memoryWindow::LiveObjectClassNames()
 
 qint64 memoryWindow::MemoryInUse()
 {
-    const struct mallinfo2 info = mallinfo2();
-    return qint64(info.uordblks + info.hblkhd);
+    return qint64(MemoryDebugLog::BytesInUse());
 }
 
 void memoryWindow::CountObjectsButton_Action()

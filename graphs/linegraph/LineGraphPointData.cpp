@@ -1,0 +1,48 @@
+#include "graphs/linegraph/LineGraphPointData.h"
+
+#include "chart/PlotArea.h"
+#include "chart/XYChart.h"
+#include "core/CXMLErrors.h"
+#include "core/Log.h"
+#include "graphs/cGraph.h"
+#include "graphs/series/cLayerPointData.h"
+#include "graphs/series/cSavedQuery.h"
+#include "platform/Baton.h"
+
+namespace LineGraphPointData {
+
+void TESTdrawblocks(cGraph& graph, const std::vector<std::shared_ptr<cSavedQuery>>& series, chart::XYChart& chart)
+{
+    bool wanted = false;
+    for (const auto& query : series)
+        wanted = wanted || (query && query->getMouseData());
+    if (!wanted) {
+        graph.layerPointData.reset();
+        return;
+    }
+    auto pointData = std::make_shared<cLayerPointData>();
+    chart.ensureLayout();
+    chart::PlotArea* plot = chart.getPlotArea();
+    if (!plot)
+        throw NilObjectException("TESTdrawblocks: the chart has no plot area");
+    pointData->plotAreaLeft = plot->getLeftX();
+    pointData->plotAreaRight = plot->getRightX();
+    pointData->plotAreaTop = plot->getTopY();
+    pointData->plotAreaBottom = plot->getBottomY();
+
+    pointData->dataAccessSemaphore->Signal();
+    try {
+        for (const auto& query : series) {
+            if (query && query->getMouseData())
+                query->makeLayerPointData(chart, *pointData);
+            YieldToNextThread();
+        }
+    } catch (const std::exception& error) {
+        Globals::describeException(error, QStringLiteral("TESTdrawblocks: ") + graph.Name);
+    }
+    pointData->finalize();
+    pointData->dataAccessSemaphore->Release();
+    graph.layerPointData = pointData;
+}
+
+}  // namespace LineGraphPointData

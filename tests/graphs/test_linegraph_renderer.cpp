@@ -1,0 +1,298 @@
+// The line graph renderer: the chart it lays out, the locks it holds and
+// gives back, its failure path and its point data.
+#include "LineGraphTestSupport.h"
+
+#include "chart/Axis.h"
+#include "chart/LegendBox.h"
+#include "chart/Mark.h"
+#include "chart/PlotArea.h"
+#include "graphs/linegraph/LineGraphRenderer.h"
+#include "graphs/series/cLayerPointData.h"
+#include "graphs/series/cLayerXCoord.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+using namespace linegraphtest;
+using namespace testsupport;
+using LineGraphRendering::drawLineGraph;
+using LineGraphRendering::Drawing;
+using LineGraphRendering::Options;
+
+namespace {
+
+class LineGraphRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetProgramState();
+        usePreferences(true);
+        log.listen();
+    }
+    void TearDown() override { resetProgramState(); }
+
+    Drawing draw(Options options = {}) { return drawLineGraph(*graph, options); }
+
+    LogCapture log;
+    std::shared_ptr<cGraph> graph = makeGraph();
+};
+
+std::vector<std::pair<double, double>> ramp(double from, double to, int count = 25)
+{
+    std::vector<std::pair<double, double>> points;
+    for (int i = 0; i < count; ++i)
+        points.push_back({at(24.0 * i / (count - 1)), from + (to - from) * i / (count - 1)});
+    return points;
+}
+
+TEST_F(LineGraphRendererTest, EveryWidthAndHeightAtBothScaleFactors)
+{
+    struct Case {
+        const char* type;
+        const char* width;
+        const char* height;
+        int chartWidth;
+        int chartHeight;
+    };
+    const Case cases[] = {
+        {"historical", "extra", "short", 770, 235}, {"historical", "long", "tall", 674, 310},
+        {"historical", "medium", "other", 602, 110}, {"historical", "compressed", "short", 434, 235},
+        {"LastHour", "long", "short", 650, 235},     {"LastHour", "medium", "short", 470, 235},
+        {"LastHour", "compressed", "tall", 290, 310}, {"24", "long", "short", 674, 235},
+        {"24", "unknown", "short", 50, 235},         {"monthly", "long", "short", 50, 235},
+    };
+    graph->MyXML->SetBooleanValue(QStringLiteral("drawLegend"), false);
+    for (const bool retina : {false, true}) {
+        usePreferences(retina);
+        for (const Case& c : cases) {
+            graph->MyXML->SetStringValue(QStringLiteral("ReportType"), QString::fromLatin1(c.type));
+            graph->MyXML->SetStringValue(QStringLiteral("width"), QString::fromLatin1(c.width));
+            graph->MyXML->SetStringValue(QStringLiteral("height"), QString::fromLatin1(c.height));
+            const Drawing d = draw();
+            ASSERT_FALSE(d.picture.isNull()) << c.type << c.width;
+            const int s = retina ? 2 : 1;
+            EXPECT_EQ(d.picture.width(), c.chartWidth * s) << c.type << " " << c.width;
+            EXPECT_EQ(d.picture.height(), c.chartHeight * s) << c.height;
+            EXPECT_EQ(d.picture.devicePixelRatio(), s);
+            EXPECT_EQ(d.chart->getPlotArea()->getTopY(), 35);
+            EXPECT_EQ(d.chart->getPlotArea()->getHeight(), std::max(1, c.chartHeight - 35 - 30));
+        }
+    }
+}
+
+TEST_F(LineGraphRendererTest, GraphWithoutSeriesDrawsAnEmptyFramedChart)
+{
+    const Drawing d = draw();
+    ASSERT_FALSE(d.picture.isNull());
+    const chart::PlotArea* plot = d.chart->getPlotArea();
+    // No axis in use: 22 pixels each side.
+    EXPECT_EQ(plot->getLeftX(), 22);
+    EXPECT_EQ(plot->getWidth(), 674 - 44);
+    // The primary axis is hidden and scaled 0..5; the legend adds its height.
+    EXPECT_EQ(d.chart->yAxis()->getMinValue(), 0);
+    EXPECT_EQ(d.chart->yAxis()->getMaxValue(), 5);
+    ASSERT_NE(d.chart->getLegend(), nullptr);
+    EXPECT_EQ(d.chart->getHeight(), 235 + d.chart->getLegend()->getHeight());
+    // A graph without "title" takes its name as title.
+    EXPECT_EQ(graph->MyXML->GetStringValue(QStringLiteral("title")), QStringLiteral("Climate"));
+    EXPECT_EQ(graph->layerPointData, nullptr);
+    EXPECT_TRUE(log.lines.empty()) << log.messages().join('\n').toStdString();
+}
+
+TEST_F(LineGraphRendererTest, SeriesOnAllThreeScalesSetAxesLanesAndLegend)
+{
+    auto inside = addSeries(*graph, QStringLiteral("Inside"), 0, ramp(18.2, 23.9));
+    auto outside = addSeries(*graph, QStringLiteral("Outside"), 1, ramp(-3.5, 11));
+    auto motion = addSeries(*graph, QStringLiteral("Motion"), 2, ramp(0, 1, 5), 3);
+    auto lamp = addSeries(*graph, QStringLiteral("Lamp"), 2, ramp(0, 1, 5), 9);
+    graph->MyXML->SetStringValue(QStringLiteral("suffix"), QStringLiteral("°C"));
+
+    const Drawing d = draw();
+    ASSERT_FALSE(d.picture.isNull()) << log.messages().join('\n').toStdString();
+    EXPECT_EQ(d.chart->yAxis()->getMinValue(), 15);
+    EXPECT_EQ(d.chart->yAxis()->getMaxValue(), 25);
+    EXPECT_EQ(d.chart->yAxis2()->getMinValue(), -5);
+    EXPECT_EQ(d.chart->yAxis2()->getMaxValue(), 15);
+    // The lane beyond the eight is logged and labels nothing.
+    EXPECT_TRUE(log.contains(QStringLiteral("line for unit Lamp is using an out of bounds binary index of 9")));
+    // Every series was drawn holding its lock, and every lock is back.
+    for (const auto& s : {inside, outside, motion, lamp}) {
+        EXPECT_EQ(s->draws, 1);
+        EXPECT_TRUE(s->drawnLocked);
+        EXPECT_EQ(s->DataAccessSemaphore->Permits(), 1);
+    }
+    // The lane axis: labels by lane, lane 3 "Motion".
+    const chart::Axis* lanes = nullptr;
+    for (int i = 0; i < d.chart->getLayerCount(); ++i)
+        if (const chart::Axis* a = d.chart->axisOf(*d.chart->getLayer(i)); a && a->hasTextLabels())
+            lanes = a;
+    ASSERT_NE(lanes, nullptr);
+    EXPECT_EQ(lanes->textLabelCount(), 8);
+    EXPECT_EQ(lanes->textLabel(3), QStringLiteral("Motion"));
+    EXPECT_EQ(lanes->textLabel(0), QString());
+    // Legend keys last series first.
+    EXPECT_EQ(d.chart->getLegend()->getKeyCount(), 4);
+    // Left margin: primary labels + 22 + title 30, plus the lane labels.
+    EXPECT_GT(d.chart->getPlotArea()->getLeftX(), 52 + 30);
+    // Right margin: secondary labels + 22.
+    EXPECT_LT(d.chart->getPlotArea()->getRightX(), 674 - 22);
+}
+
+TEST_F(LineGraphRendererTest, ZonesAndMarksOnThePrimaryAxis)
+{
+    addSeries(*graph, QStringLiteral("Inside"), 0, ramp(0, 100));
+    graph->MyXML->SetBooleanValue(QStringLiteral("Autoscale0"), false);
+    graph->MyXML->SetBooleanValue(QStringLiteral("drawLegend"), false);
+    addZone(*graph, 20, 40, 0x00C000);
+    addZone(*graph, 80, 0, 0xC00000, true, QStringLiteral("Alarm threshold"));
+    const Drawing d = draw();
+    ASSERT_FALSE(d.picture.isNull());
+    const chart::Axis* y = d.chart->yAxis();
+    ASSERT_EQ(y->zones().size(), 1u);
+    ASSERT_EQ(y->marks().size(), 1u);
+    EXPECT_TRUE(y->marks()[0]->drawOnTop());
+    EXPECT_EQ(y->marks()[0]->lineWidth(), 2);
+    // The mark label widens the left margin beyond the axis labels alone.
+    const int left = d.chart->getPlotArea()->getLeftX();
+    EXPECT_GT(left, 22 + 40);
+    // The zone band shows green at its middle, left of the series line.
+    const int zy = d.chart->getYCoor(30);
+    const QColor inZone = probe(d.picture, left + 3, zy);
+    EXPECT_GT(inZone.green(), inZone.red() + 60);
+    const int my = d.chart->getYCoor(80);
+    const QColor onMark = probe(d.picture, left + 200, my);
+    EXPECT_GT(onMark.red(), onMark.green() + 60);
+}
+
+TEST_F(LineGraphRendererTest, EmptySeriesAndFailedQueryStillDraw)
+{
+    auto empty = addSeries(*graph, QStringLiteral("Empty"), 0, {});
+    auto broken = addSeries(*graph, QStringLiteral("Broken"), 1, ramp(1, 2));
+    broken->failQuery = true;
+    const Drawing d = draw();
+    ASSERT_FALSE(d.picture.isNull());
+    EXPECT_TRUE(log.containsPart(QStringLiteral("from query for unit \"Broken\"")));
+    EXPECT_EQ(empty->DataAccessSemaphore->Permits(), 1);
+    EXPECT_EQ(broken->DataAccessSemaphore->Permits(), 1);
+    // No values: the primary axis is not used and keeps only 22 pixels.
+    EXPECT_EQ(d.chart->getPlotArea()->getLeftX(), 22);
+}
+
+TEST_F(LineGraphRendererTest, FailingStepReleasesEveryLockAndReturnsNoPicture)
+{
+    struct Case {
+        const char* failing;
+        const char* label;
+    };
+    for (const Case& c : {Case{"First", "makeGraph:9.AnalogData.First"}, Case{"Second", "makeGraph:9.AnalogData.Second"}}) {
+        graph = makeGraph();
+        log.clear();
+        auto first = addSeries(*graph, QStringLiteral("First"), 0, ramp(1, 5));
+        auto second = addSeries(*graph, QStringLiteral("Second"), 0, ramp(1, 5));
+        (QLatin1String(c.failing) == QLatin1String("First") ? first : second)->failDraw = true;
+        const Drawing d = draw();
+        EXPECT_TRUE(d.picture.isNull());
+        EXPECT_TRUE(log.containsPart(QString::fromLatin1(c.label))) << log.messages().join('\n').toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("2 locked semaphores released by error handler")));
+        EXPECT_EQ(first->DataAccessSemaphore->Permits(), 1);
+        EXPECT_EQ(second->DataAccessSemaphore->Permits(), 1);
+    }
+}
+
+TEST_F(LineGraphRendererTest, LocksComeBackEvenWhenTheFailureReportFails)
+{
+    auto first = addSeries(*graph, QStringLiteral("First"), 0, ramp(1, 5));
+    first->failDraw = true;
+    log.onLine = [](const QString& line) {
+        if (line.contains(QStringLiteral("makeGraph:")))
+            throw std::runtime_error("log sink gone");
+    };
+    EXPECT_ANY_THROW(draw());
+    EXPECT_EQ(first->DataAccessSemaphore->Permits(), 1);
+}
+
+TEST_F(LineGraphRendererTest, SeriesLockedElsewhereIsLeftOutNotWaitedForever)
+{
+    auto busy = addSeries(*graph, QStringLiteral("Busy"), 0, ramp(1, 5));
+    auto free = addSeries(*graph, QStringLiteral("Free"), 0, ramp(1, 5));
+    busy->DataAccessSemaphore->Signal();
+    const Drawing d = draw();
+    busy->DataAccessSemaphore->Release();
+    ASSERT_FALSE(d.picture.isNull());
+    EXPECT_EQ(busy->draws, 0);
+    EXPECT_EQ(free->draws, 1);
+    EXPECT_TRUE(log.containsPart(QStringLiteral("data lock of unit Busy")));
+}
+
+TEST_F(LineGraphRendererTest, PointDataColumnsLieOnThePlotAreaPixels)
+{
+    auto inside = addSeries(*graph, QStringLiteral("Inside"), 0, ramp(10, 20));
+    inside->setMouseData(true);
+    addSeries(*graph, QStringLiteral("Quiet"), 0, ramp(0, 1));
+    const Drawing d = draw();
+    ASSERT_FALSE(d.picture.isNull());
+    ASSERT_NE(graph->layerPointData, nullptr);
+    const cLayerPointData& pd = *graph->layerPointData;
+    const chart::PlotArea* plot = d.chart->getPlotArea();
+    EXPECT_EQ(pd.plotAreaLeft, plot->getLeftX());
+    EXPECT_EQ(pd.plotAreaRight, plot->getRightX());
+    ASSERT_EQ(pd.xCoords.size(), 25u);
+    for (size_t i = 0; i < pd.xCoords.size(); ++i)
+        EXPECT_EQ(pd.xCoords[i], d.chart->getXCoor(at(i) + chart::kChartTimeOffset1904));
+    EXPECT_EQ(pd.xCoords.front(), plot->getLeftX());
+    EXPECT_EQ(pd.colorIndex.size(), 1u);
+    EXPECT_FALSE(graph->currentHTMLMap.isEmpty());
+}
+
+TEST_F(LineGraphRendererTest, FixedFontVariantIsTheSameDrawingWithOptions)
+{
+    addSeries(*graph, QStringLiteral("Inside"), 0, ramp(10, 20));
+    addSeries(*graph, QStringLiteral("Door"), 2, ramp(0, 1, 3), 1);
+    graph->MyXML->SetStringValue(QStringLiteral("font"), QStringLiteral("DejaVu Serif"));
+    const Drawing plain = draw();
+    const Drawing fixed = draw(Options{true, false});
+    ASSERT_FALSE(plain.picture.isNull());
+    ASSERT_FALSE(fixed.picture.isNull());
+    EXPECT_EQ(plain.chart->getLegend()->style().font, QStringLiteral("DejaVu Serif|0"));
+    EXPECT_EQ(fixed.chart->getLegend()->style().font, LineGraphRendering::kFixedLegendFont);
+    EXPECT_TRUE(graph->LastImage.isNull());
+
+    const Drawing shown = draw(Options{true, true});
+    ASSERT_FALSE(shown.picture.isNull());
+    EXPECT_EQ(graph->LastImage.size(), shown.picture.size());
+}
+
+TEST_F(LineGraphRendererTest, SamplePictures)
+{
+    const QString folder = samplesFolder();
+    if (folder.isEmpty())
+        GTEST_SKIP() << "VEMO_SAMPLES not set";
+    graph->MyXML->SetStringValue(QStringLiteral("suffix"), QStringLiteral("°F"));
+    graph->MyXML->SetStringValue(QStringLiteral("suffix2"), QStringLiteral("%"));
+    std::vector<std::pair<double, double>> inside, outside, humid;
+    for (int m = 0; m <= 24 * 60; m += 10) {
+        const double h = m / 60.0;
+        inside.push_back({at(h), 68 + 3 * std::sin(h / 24 * 6.283) + std::sin(m * 0.7) * 0.3});
+        outside.push_back({at(h), 45 + 15 * std::sin((h - 9) / 24 * 6.283)});
+        humid.push_back({at(h), 55 + 10 * std::cos(h / 24 * 6.283)});
+    }
+    addSeries(*graph, QStringLiteral("Living room"), 0, inside)->SetColor(0xD03030);
+    addSeries(*graph, QStringLiteral("Outside"), 0, outside)->SetColor(0x3060D0);
+    addSeries(*graph, QStringLiteral("Humidity"), 1, humid)->SetColor(0x30A030);
+    addSeries(*graph, QStringLiteral("Hall motion"), 2, ramp(0, 1, 9), 0);
+    addSeries(*graph, QStringLiteral("Porch light"), 2, ramp(1, 0, 9), 1);
+    addSeries(*graph, QStringLiteral("Furnace"), 2, ramp(0, 1, 13), 2);
+    addZone(*graph, 66, 72, 0xC0F0C0);
+    addZone(*graph, 75, 0, 0xC00000, true, QStringLiteral("Too warm"));
+    for (const bool retina : {false, true}) {
+        usePreferences(retina);
+        const Drawing d = draw();
+        ASSERT_FALSE(d.picture.isNull());
+        d.picture.save(QDir(folder).filePath(retina ? QStringLiteral("linegraph-day-x2.png")
+                                                    : QStringLiteral("linegraph-day-x1.png")));
+    }
+}
+
+}  // namespace
