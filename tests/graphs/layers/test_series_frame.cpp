@@ -104,29 +104,27 @@ TEST(SeriesFrame, PlotTypesAndTheInferredEndPoint)
         const char* plotType;
         bool layer;
         bool endKept;       // the appended (11:00, last) point stays
-        int legend;         // 1 set true, 0 set false, -1 not written
+        bool legend;        // whatever an earlier drawing left
     };
     const Case cases[] = {
-        {"SMOOTH", true, false, 1},       {"SmoothFilled", true, false, 1}, {"discreet", true, false, 1},
-        {"filled", true, false, 1},       {"OnOff", false, false, 1},       {"none", false, false, 1},
-        {"hvacPlot", true, true, -1},     {"binaryFilled", true, true, -1}, {"logic", true, true, -1},
-        {"no such type", false, true, -1},
+        {"SMOOTH", true, false, true},       {"SmoothFilled", true, false, true}, {"discreet", true, false, true},
+        {"filled", true, false, true},       {"OnOff", false, false, true},       {"none", false, false, true},
+        {"hvacPlot", true, true, false},     {"binaryFilled", true, true, false}, {"logic", true, true, false},
+        {"no such type", false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.plotType);
         Series s(QString::fromLatin1(c.plotType));
         s.load({{at(10, 10), 1}, {at(10, 40), 0}});
-        s->includeInLegend = false;
+        // An earlier drawing as a line kind left a legend key.
+        s->includeInLegend = true;
         auto chart = framedChart();
         chart::Layer* layer = s->DrawChart(chart.get(), at(10, 0), at(11, 0), nullptr);
         EXPECT_EQ(layer != nullptr, c.layer);
         EXPECT_EQ(s->EndDataInferred, c.endKept);
         EXPECT_EQ(s->DateCache.size(), c.endKept ? 3u : 2u);
         EXPECT_EQ(s->DateCache.back(), c.endKept ? at(11, 0) : at(10, 40));
-        if (c.legend >= 0)
-            EXPECT_EQ(s->includeInLegend, c.legend == 1);
-        else
-            EXPECT_FALSE(s->includeInLegend);
+        EXPECT_EQ(s->includeInLegend, c.legend);
     }
 }
 
