@@ -140,8 +140,10 @@ void GraphWindow::AddMenuHandlers()
         {"RenameMenuitem", &GraphWindow::_RenameMenuitem_Action},
         {"ZoomMenuitem", &GraphWindow::_ZoomMenuitem_Action},
     };
-    for (const auto& [name, handler] : handlers)
-        bar.setWindowHandler(this, QString::fromLatin1(name), [this, handler] { return (this->*handler)(); });
+    for (const auto& entry : handlers) {
+        const auto handler = entry.second;
+        bar.setWindowHandler(this, QString::fromLatin1(entry.first), [this, handler] { return (this->*handler)(); });
+    }
     bar.setEnabler(this, [this] { Event_EnableMenuItems(); });
 }
 
