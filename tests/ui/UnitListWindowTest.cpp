@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -334,7 +335,8 @@ TEST_F(UnitListWindowTest, DatabaseMenuItemsAreEnabledByTheSelectionAndDispatche
     database->append({.name = "ShowUnitDataFileMenuitem", .title = "Reveal Unit Datafile In Finder", .autoEnable = false});
     UnitListWindow* window = UnitListWindow::ShowDatabaseListWindow(&menus);
     list = window->UnitListbox();
-    menus.frontWindow = [window] { return window; };
+    // The window deletes itself when closed: the front window must not outlive it.
+    menus.frontWindow = [front = QPointer<QWidget>(window)] { return front.data(); };
     EXPECT_NE(window->menuWidget(), nullptr);
 
     auto enabled = [&] {
