@@ -1,5 +1,6 @@
 #include "platform/DateValue.h"
 
+#include <algorithm>
 #include <QDate>
 #include <QTime>
 #include <cmath>
@@ -163,10 +164,15 @@ double DateValue::SecondsFromFields(int year, int month, int day, int hour, int 
 
 DateValue::Fields DateValue::fields() const
 {
-    const double whole = std::floor(m_seconds);
+    // A date read from damaged input can be any double: the calendar
+    // arithmetic holds about 31 million years either way, so anything
+    // beyond (or not a number) is shown pinned rather than overflowing.
+    constexpr double kLimit = 1e15;
+    const double seconds = std::isfinite(m_seconds) ? std::clamp(m_seconds, -kLimit, kLimit) : 0.0;
+    const double whole = std::floor(seconds);
     const qint64 s = qint64(whole);
     Fields f{};
-    f.fraction = m_seconds - whole;
+    f.fraction = seconds - whole;
     const qint64 days = floorDiv(s, kSecondsPerDay);
     const qint64 rest = s - days * kSecondsPerDay;
     qint64 y;
