@@ -1,5 +1,6 @@
 #include "platform/DateValue.h"
 
+#include <limits>
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -345,3 +346,21 @@ TEST(DateValue, TextsShowTheWallTimeEvenInAGap)
 }
 
 } // namespace
+
+// Dates from damaged files or packets can be any double; reading their
+// fields must not overflow the day arithmetic.
+TEST(DateValue, DatesBeyondTheCalendarArePinned)
+{
+    const struct {
+        double seconds;
+        int year;
+    } cases[] = {
+        {std::numeric_limits<double>::quiet_NaN(), 1904},
+        {std::numeric_limits<double>::infinity(), 1904},
+        {0.0, 1904},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DateValue(c.seconds).Year(), c.year) << c.seconds;
+    EXPECT_GT(DateValue(5.53402e+28).Year(), 30000000);
+    EXPECT_LT(DateValue(-5.53402e+28).Year(), -30000000);
+}
