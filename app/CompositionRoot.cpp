@@ -11,10 +11,12 @@
 #include "store/AppleScriptSupport.h"
 #include "store/StoreStartup.h"
 #include "store/maintenance/MaintenanceStartup.h"
+#include "ui/maintenance/LoadingProgressWindow.h"
 #include "ui/maintenance/MaintenanceWindows.h"
 #include "ui/graphwindow/GraphWindowStartup.h"
 #include "ui/menus/MenuWorkLinks.h"
 #include "ui/menus/MenusStartup.h"
+#include "ui/menus/VemoIcon.h"
 #include "ui/preferences/PreferencesStartup.h"
 #include "ui/unitlist/UnitListStartup.h"
 #include "ui/unitwindow/UnitWindowStartup.h"
@@ -44,6 +46,8 @@ void InstallSubsystems(App& app)
     LineGraphRendering::install();
     AppleScriptSupport::Install(app);
     MenusStartup::Install(app, requestQuit);
+    // The start-up loading window shows the same icon as the about box.
+    LoadingProgressWindow::SetIcon(ui::VemoIcon());
     MenuWorkLinks::Install();
     GraphWindowStartup::Install();
     UnitListStartup::Install();
