@@ -64,7 +64,7 @@ TEST_F(RedrawThreadTest, AGraphThatRaisesIsLoggedAndTheOthersAreStillDrawn)
     startThreads();
     ASSERT_TRUE(waitUntil([&] { return !good->LastImage.isNull(); }));
     EXPECT_TRUE(waitUntil([&] { return log.containsPart(QStringLiteral("BuildGraph: Bad")); }));
-    EXPECT_TRUE(log.contains(QStringLiteral("Bad failed to create a graph.")));
+    EXPECT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("Bad failed to create a graph.")); }));
     // No thread's run ended through it.
     EXPECT_FALSE(log.containsPart(QStringLiteral("was trapped globally")));
     for (const auto& thread : GraphingModule::gRedrawThreads)
