@@ -7,6 +7,7 @@
 // Each figure is the best of several loads; the files are in the OS page
 // cache for both sides, so the ratio measures the work, not the disk.
 
+#include "BenchRun.h"
 #include "core/Log.h"
 #include "core/ProgramState.h"
 #include "platform/FolderItem.h"
@@ -98,18 +99,12 @@ double loadTime(bool withCache)
         [] { IndexSupport::LoadDatabase(); });
 }
 
-bool report(const char* what, double ratio, bool pass, const char* target)
-{
-    std::printf("%-58s ratio %7.2f  target %-6s %s\n", what, ratio, target, pass ? "PASS" : "FAIL");
-    return pass;
-}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchrun::useOffscreenUnlessSet();
     cApplication app(argc, argv);
     QTemporaryDir small, large;
     if (!small.isValid() || !large.isValid())
@@ -130,10 +125,10 @@ int main(int argc, char** argv)
     std::printf("load of 500 units:   %8.2f ms from the cache, %8.2f ms from the files\n", small_cached, small_files);
     std::printf("load of 5,000 units: %8.2f ms from the cache, %8.2f ms from the files\n", large_cached, large_files);
     bool ok = true;
-    ok &= report("5,000 units: files / cache (higher is better)", large_files / large_cached,
+    ok &= benchrun::report("5,000 units: files / cache (higher is better)", large_files / large_cached,
                  large_files / large_cached >= 10, ">= 10");
-    ok &= report("cached load: 5,000 units / 500 units", large_cached / small_cached,
+    ok &= benchrun::report("cached load: 5,000 units / 500 units", large_cached / small_cached,
                  large_cached / small_cached <= 12, "<= 12");
-    report("load from files: 5,000 units / 500 units (information)", large_files / small_files, true, "-");
+    benchrun::report("load from files: 5,000 units / 500 units (information)", large_files / small_files, true, "-");
     return ok ? 0 : 1;
 }

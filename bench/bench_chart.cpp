@@ -12,6 +12,7 @@
 // the whole line is several times slower here, which would flatter the
 // ratio).
 
+#include "BenchRun.h"
 #include "chart/LineLayer.h"
 #include "chart/XYChart.h"
 
@@ -44,8 +45,7 @@ double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchrun::useOffscreenUnlessSet();
     QGuiApplication app(argc, argv);
     chart::setScaleFactor(kScale);
 

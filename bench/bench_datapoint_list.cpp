@@ -10,6 +10,7 @@
 //      once, no timer) and the last screen painted, against the same read.
 // Each figure is the best of several turns; painting is offscreen.
 
+#include "BenchRun.h"
 #include "bench/BenchUnits.h"
 #include "platform/cApplication.h"
 #include "store/IndexSupport.h"
@@ -31,11 +32,6 @@ constexpr qint64 kRecords = 525'600;
 constexpr double kStart = 3.8e9;
 constexpr double kId = 777;
 
-bool report(const char* what, double ratio, bool pass, const char* target)
-{
-    std::printf("%-62s ratio %7.2f  target %-6s %s\n", what, ratio, target, pass ? "PASS" : "FAIL");
-    return pass;
-}
 
 double readAll(cDatabase& unit, double& checksum)
 {
@@ -53,14 +49,11 @@ double readAll(cDatabase& unit, double& checksum)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchrun::useOffscreenUnlessSet();
     cApplication app(argc, argv);
-    QTemporaryDir dir;
-    if (!dir.isValid())
+    benchrun::EmptyDatabase database;
+    if (!database.valid())
         return 2;
-    testsupport::resetProgramState();
-    testsupport::useEmptyDatabaseIn(dir.path());
     diskCache::diskCacheEnabled = true;
     std::shared_ptr<cDatabase> unit(benchunits::makeUnit(kId, benchunits::makeRecords(kRecords, kStart, 60)).release());
     IndexSupport::gUnitIndexByID->insert(kId, unit);
@@ -103,7 +96,7 @@ int main(int argc, char** argv)
     std::printf("datapoint list, all %d rows loaded:  %9.2f ms (ratio %.1f, information)\n", rows, everything,
                 everything / read);
     bool ok = rows == kRecords;
-    ok &= report("datapoint list first screen / store read of the records", firstScreen / read,
+    ok &= benchrun::report("datapoint list first screen / store read of the records", firstScreen / read,
                  firstScreen / read <= 2, "<= 2");
     return ok ? 0 : 1;
 }

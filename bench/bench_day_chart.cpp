@@ -15,6 +15,7 @@
 // Target: the chart at most 0.8 times rrdtool at each size. Without rrdtool
 // installed the benchmark says so and ends successfully.
 
+#include "BenchRun.h"
 #include "BenchUnits.h"
 #include "bench/DayChart.h"
 #include "core/ProgramState.h"
@@ -148,8 +149,7 @@ bool makeRrd(const QString& rrdtool, const QString& rrd)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchrun::useOffscreenUnlessSet();
     if (argc == 5 && std::string(argv[1]) == kOneChart)
         return oneChart(argc, argv);
 

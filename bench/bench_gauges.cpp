@@ -9,6 +9,7 @@
 // together take less time than the one graph (ratio below 1). Both are
 // measured in this run, interleaved, best of several rounds.
 
+#include "BenchRun.h"
 #include "BenchUnits.h"
 #include "DayChart.h"
 #include "platform/Baton.h"
@@ -32,8 +33,7 @@ double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchrun::useOffscreenUnlessSet();
     QGuiApplication app(argc, argv);
     gaugetest::usePreferences(true);
     chart::setScaleFactor(2);

@@ -9,6 +9,7 @@
 //     one unit carrying a text of nearly 64 MiB.
 // Target: every case peaks under 300 MB.
 
+#include "BenchRun.h"
 #include "core/CXML.h"
 #include "hostlink/QSDispatcher.h"
 #include "hostlink/RawTargetCommand.h"
@@ -147,8 +148,7 @@ double peakOfChild(const char* self, const QString& file, int* handled)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchrun::useOffscreenUnlessSet();
     if (argc == 3 && std::strcmp(argv[1], "--child") == 0)
         return child(argc, argv, argv[2]);
 

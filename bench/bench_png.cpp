@@ -6,6 +6,7 @@
 // be faster than the default and keep its files within 1.3 times the
 // default's bytes, and its bytes must decode to the same pixels.
 
+#include "BenchRun.h"
 #include "bench/DayChart.h"
 #include "platform/ImageEncoding.h"
 
@@ -96,8 +97,7 @@ double bestSeconds(const std::function<QByteArray(const QImage&)>& encode, const
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchrun::useOffscreenUnlessSet();
     QGuiApplication app(argc, argv);
 
     std::vector<double> x(daychart::kPoints), y(daychart::kPoints);

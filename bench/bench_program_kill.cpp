@@ -5,6 +5,7 @@
 // decoding. Reports the updates sent, acknowledged and stored, and every
 // fault found. Arguments: [kills] [seed].
 
+#include "BenchRun.h"
 #include "platform/cApplication.h"
 #include "tests/support/ProgramKillRun.h"
 
@@ -16,8 +17,7 @@
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchrun::useOffscreenUnlessSet();
     const int kills = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
     const quint32 seed = argc > 2 ? quint32(std::strtoul(argv[2], nullptr, 10)) : quint32(QDateTime::currentSecsSinceEpoch());
     cApplication app(argc, argv);

@@ -19,6 +19,7 @@
 // Target (on 3 or more cores): three threads take at most 1/2.2 of the time
 // of one, i.e. a speed-up of 2.2 or more.
 
+#include "BenchRun.h"
 #include "BenchUnits.h"
 #include "bench/DayChart.h"
 #include "core/Preferences.h"
@@ -129,8 +130,7 @@ double drawAll(const std::vector<GraphRef>& graphs, int threads)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchrun::useOffscreenUnlessSet();
     cApplication app(argc, argv);
     testsupport::resetProgramState();
     benchunits::BenchFolder folder;

@@ -4,6 +4,7 @@
 // target is an answer within one second at worst during the flood, and the
 // ratio of the flood's median answer to the quiet median is reported.
 
+#include "BenchRun.h"
 #include "platform/Baton.h"
 #include "platform/appleevents/AEWireFormat.h"
 #include "platform/appleevents/AppleEvent.h"
@@ -72,8 +73,7 @@ double median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchrun::useOffscreenUnlessSet();
     cApplication app(argc, argv);
     QTemporaryDir dir;
     if (!dir.isValid())

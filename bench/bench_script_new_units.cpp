@@ -4,6 +4,7 @@
 // and the reap index are written once for the event, not once per name.
 // Each figure is the best of three rounds; each round's new names are new.
 
+#include "BenchRun.h"
 #include "core/ProgramState.h"
 #include "platform/FolderItem.h"
 #include "platform/appleevents/AppleEvent.h"
@@ -53,14 +54,11 @@ QStringList namesOf(const QString& prefix)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchrun::useOffscreenUnlessSet();
     cApplication app(argc, argv);
-    QTemporaryDir dir;
-    if (!dir.isValid())
+    benchrun::EmptyDatabase database;
+    if (!database.valid())
         return 2;
-    testsupport::resetProgramState();
-    testsupport::useEmptyDatabaseIn(dir.path());
 
     const QStringList existing = namesOf(QStringLiteral("Existing unit "));
     addData(existing);

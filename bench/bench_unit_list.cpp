@@ -9,6 +9,7 @@
 // Each figure is the best of several runs; nothing is painted (offscreen).
 // Run it on a quiet machine: other work inflates both sides unevenly.
 
+#include "BenchRun.h"
 #include "core/ProgramState.h"
 #include "platform/NumberFormat.h"
 #include "platform/cApplication.h"
@@ -32,24 +33,16 @@ namespace {
 
 constexpr int kUnits = 5000;
 
-bool report(const char* what, double ratio, bool pass, const char* target)
-{
-    std::printf("%-62s ratio %7.2f  target %-6s %s\n", what, ratio, target, pass ? "PASS" : "FAIL");
-    return pass;
-}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchrun::useOffscreenUnlessSet();
     cApplication app(argc, argv);
-    QTemporaryDir dir;
-    if (!dir.isValid())
+    benchrun::EmptyDatabase database;
+    if (!database.valid())
         return 2;
-    testsupport::resetProgramState();
-    testsupport::useEmptyDatabaseIn(dir.path());
     catalogueunits::addUnits(kUnits);
 
     // The same rows the unit list shows, in catalogue order.
@@ -114,8 +107,8 @@ int main(int argc, char** argv)
     std::printf("one value arriving for one unit:     %8.4f ms (one plain row %8.4f ms)%s\n", perUpdate, perPlainRow,
                 shown ? "" : "  ROW NOT UPDATED");
     bool ok = shown;
-    ok &= report("open unit list / plain QTreeWidget fill", open / plain, open / plain <= 2, "<= 2");
-    ok &= report("one unit's value / one row of the plain fill", perUpdate / perPlainRow,
+    ok &= benchrun::report("open unit list / plain QTreeWidget fill", open / plain, open / plain <= 2, "<= 2");
+    ok &= benchrun::report("one unit's value / one row of the plain fill", perUpdate / perPlainRow,
                  perUpdate / perPlainRow <= 20, "<= 20");
     return ok ? 0 : 1;
 }

@@ -302,7 +302,12 @@ void cDatabase::LoadFromFile(const std::shared_ptr<FolderItem>& dataFile, const 
     if (DictionaryFile && !DictionaryFile->IsNull())
         MyXML->loadFromFile(*DictionaryFile);
     openAndLoad();
-    CloseFiles();
+    // A unit is made to take a value: its new files stay open in the bounded
+    // set for that first append instead of being closed and opened again.
+    if (DataStream && IndexStream)
+        OpenUnitFiles::keepOpen(this);
+    else
+        CloseFiles();
 }
 
 void cDatabase::loadFromFolder(const FolderItem& folder)

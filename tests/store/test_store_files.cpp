@@ -8,6 +8,7 @@
 #include "core/CXMLErrors.h"
 #include "core/RuntimeException.h"
 #include "platform/MemoryBlock.h"
+#include "store/OpenUnitFiles.h"
 #include "store/EndOfFileException.h"
 #include "store/FilePermissionsExceptions.h"
 
@@ -59,8 +60,8 @@ TEST_F(FilesTest, NewUnitCreatesEmptyFilesAndNoSettingsFile)
     EXPECT_EQ(unit.CurrentValue(), 0);
     EXPECT_TRUE(unit.IndexDate.isEmpty());
     EXPECT_EQ(unit.MyXML->GetKeyCount(), 0);
-    EXPECT_FALSE(unit.DataStream);
-    EXPECT_FALSE(unit.IndexStream);
+    // Kept open in the bounded set for the first value.
+    EXPECT_TRUE(OpenUnitFiles::isKept(&unit));
 }
 
 TEST_F(FilesTest, SummaryComesFromTheFirstAndLastRecords)
