@@ -46,9 +46,13 @@ QWidget* makeDatePicker(QWidget* parent)
     return picker;
 }
 
-QWidget* makeMenuButton(QWidget* parent)
+// The "+" buttons with a pop-up menu (the builder leaves a custom
+// control's caption to its maker).
+QWidget* makePlusMenuButton(QWidget* parent)
 {
-    return new ui::PopupMenuButton(parent);
+    auto* button = new ui::PopupMenuButton(parent);
+    button->setText(QStringLiteral("+"));
+    return button;
 }
 
 // The small bold "+" and "-" buttons, which never take the focus.
@@ -162,7 +166,7 @@ const ui::ControlTable& GraphSetupWindow::Controls()
          .geometry = {40, 466, 30, 26}, .text = "-", .enabled = false, .tabIndex = 1, .fontPixels = kBevelCaptionFont,
          .bold = true, .setup = bevelSetup},
         {.name = "AddUnitbutton", .kind = ControlKind::Custom, .parent = kUnitsPage, .geometry = {40, 441, 30, 26},
-         .text = "+", .tabIndex = 2, .fontPixels = kBevelCaptionFont, .bold = true, .make = makeMenuButton,
+         .text = "+", .tabIndex = 2, .fontPixels = kBevelCaptionFont, .bold = true, .make = makePlusMenuButton,
          .setup = bevelSetup},
         {.name = "RemoveZoneButton", .kind = ControlKind::BevelButton, .parent = kZonesPage,
          .geometry = {131, 466, 30, 26}, .text = "-", .enabled = false, .tabIndex = 0, .fontPixels = kBevelCaptionFont,
@@ -176,7 +180,7 @@ const ui::ControlTable& GraphSetupWindow::Controls()
          .setup = bevelSetup},
         {.name = "AddSpecialButton", .kind = ControlKind::Custom, .parent = kZonesPage, .geometry = {131, 569, 30, 26},
          .text = "+", .tabIndex = 3, .fontPixels = kBevelCaptionFont, .bold = true,
-         .toolTip = "Select from a list of special zones", .make = makeMenuButton, .setup = bevelSetup},
+         .toolTip = "Select from a list of special zones", .make = makePlusMenuButton, .setup = bevelSetup},
 
         // ---- step 2: Layout page rows ----
         {.name = "DrawVertLinesCheckbox", .kind = ControlKind::CheckBox, .parent = kLayoutPage,
