@@ -201,9 +201,12 @@ public:
     // percent.
     qint64 translateColorAndOpacity(CXML::Color color, qint64 opacity) const;
 
+    // The Graphs-menu text of the graph under `name`: the name, followed by
+    // " (title)" when the title is not empty and is not the name.
+    QString menuText(const QString& name) const;
+
 private:
     friend class GraphDrawingCopy;
-    QString menuText(const QString& name) const;
     void makeOrRetitleMenuItem(const QString& text);
     void loadSeries();
     QString baseFontName() const;

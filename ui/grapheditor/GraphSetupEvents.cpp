@@ -12,4 +12,3 @@ bool GraphSetupWindow::_RenameMenuitem_Action() { return false; }
 bool GraphSetupWindow::_ViewTab1MenuItem_Action() { return false; }
 bool GraphSetupWindow::_ViewTab2Menuitem_Action() { return false; }
 bool GraphSetupWindow::_ViewTab3Menuitem_Action() { return false; }
-void GraphSetupWindow::TitleUpdateTimer_Action() {}
