@@ -201,8 +201,9 @@ public:
     // percent.
     qint64 translateColorAndOpacity(CXML::Color color, qint64 opacity) const;
 
-    // The Graphs-menu text of the graph under `name`: the name, followed by
-    // " (title)" when the title is not empty and is not the name.
+    // The Graphs-menu text for `name`: the name, then " (" + title + ")"
+    // when the "title" is not empty and differs from the name (letter case
+    // ignored).
     QString menuText(const QString& name) const;
 
 private:

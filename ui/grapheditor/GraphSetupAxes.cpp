@@ -1,30 +1,40 @@
-// The axis and legend group of the Layout page: autoscaling and the fixed
-// range of each value axis, the width of the binary lanes' labels and the
-// legend. The check boxes enable the fields they stand for (also while the
-// window is being filled) and save at once; the fields arm the title timer.
+// The axis and legend group of the Layout page: each check box enables its
+// row's labels and fields (also while the editor fills itself), stores its
+// value, rebuilds the preview and saves; each text field stores its number
+// at every change and leaves the rebuild and the save to the title timer.
 #include "ui/grapheditor/GraphSetupWindow.h"
 
-#include "graphs/GraphSettingsKeys.h"
 #include "graphs/cGraph.h"
 #include "platform/NumberFormat.h"
-#include "platform/Saturate.h"
 #include "ui/common/EditorSaveTimer.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 
-using namespace GraphSettingsKeys;
+#include <cmath>
+#include <limits>
 
 namespace {
 
-enum Axis : qint64 { kPrimary = 0, kSecondary = 1 };
+const QString kAutoBinaryLabelSize = QStringLiteral("autoBinaryLabelSize");
+const QString kBinaryLabelSize = QStringLiteral("binaryLabelSize");
+const QString kDrawLegend = QStringLiteral("drawLegend");
 
-// A fixed range is typed only while autoscaling is off.
-void enableRange(bool autoscale, QWidget* startLabel, QWidget* endLabel, QWidget* startField, QWidget* endField)
+void enableWhenOff(bool on, std::initializer_list<QWidget*> controls)
 {
-    for (QWidget* control : {startLabel, endLabel, startField, endField})
-        control->setEnabled(!autoscale);
+    for (QWidget* control : controls)
+        control->setEnabled(!on);
+}
+
+// The user's number cut towards zero; beyond the integer range it stays at
+// the range's end rather than wrapping.
+qint64 wholeNumber(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    constexpr double kLimit = 9.2e18;
+    return qint64(std::trunc(std::clamp(value, -kLimit, kLimit)));
 }
 
 }  // namespace
@@ -32,51 +42,59 @@ void enableRange(bool autoscale, QWidget* startLabel, QWidget* endLabel, QWidget
 void GraphSetupWindow::AutoscaleCheckbox_Action()
 {
     const bool on = AutoscaleCheckbox()->isChecked();
-    enableRange(on, YAxisStartLabel(), YAxisEndLabel(), YAxisStartField(), YAxisEndField());
+    enableWhenOff(on, {YAxisStartLabel(), YAxisEndLabel(), YAxisStartField(), YAxisEndField()});
     if (SettingUP())
         return;
-    editedGraph().SetAutoscale(on, kPrimary);
-    rebuildAndSave();
+    EditedGraph().SetAutoscale(on, 0);
+    UpdateDisplay();
+    ui::SaveEditorChange();
 }
 
 void GraphSetupWindow::AutoscaleSecondaryCheckbox_Action()
 {
     const bool on = AutoscaleSecondaryCheckbox()->isChecked();
-    enableRange(on, YAxisStartLabel1(), YAxisEndLabel1(), YAxisStartField1(), YAxisEndField1());
+    enableWhenOff(on, {YAxisStartLabel1(), YAxisEndLabel1(), YAxisStartField1(), YAxisEndField1()});
     if (SettingUP())
         return;
-    editedGraph().SetAutoscale(on, kSecondary);
-    rebuildAndSave();
+    EditedGraph().SetAutoscale(on, 1);
+    UpdateDisplay();
+    ui::SaveEditorChange();
 }
 
 void GraphSetupWindow::AutosizeBinaryLabelsCheckbox_Action()
 {
     const bool on = AutosizeBinaryLabelsCheckbox()->isChecked();
-    // The "Width:" label keeps the state the layout gives it.
-    BinaryLabelsWidthField()->setEnabled(!on);
+    // The "Width:" label stays disabled whatever the box shows.
+    enableWhenOff(on, {BinaryLabelsWidthField()});
     if (SettingUP())
         return;
-    editedGraph().MyXML->SetBooleanValue(kAutoBinaryLabelSize, on);
-    rebuildAndSave();
+    EditedGraph().MyXML->SetBooleanValue(kAutoBinaryLabelSize, on);
+    UpdateDisplay();
+    ui::SaveEditorChange();
 }
 
 void GraphSetupWindow::DrawLegendCheckbox_Action()
 {
     if (SettingUP())
         return;
-    editedGraph().MyXML->SetBooleanValue(kDrawLegend, DrawLegendCheckbox()->isChecked());
-    rebuildAndSave();
+    EditedGraph().MyXML->SetBooleanValue(kDrawLegend, DrawLegendCheckbox()->isChecked());
+    UpdateDisplay();
+    ui::SaveEditorChange();
 }
 
-// The range fields read a point-decimal number from the start of the text
-// (Val): "12.5 kW" is 12.5, letters alone or nothing are 0. Nothing is
-// refused, a start above the end included.
+void GraphSetupWindow::BinaryLabelsWidthField_TextChange()
+{
+    if (SettingUP())
+        return;
+    EditedGraph().MyXML->SetIntegervalue(kBinaryLabelSize, wholeNumber(CDbl(BinaryLabelsWidthField()->text())));
+    TitleUpdateTimer()->arm();
+}
 
 void GraphSetupWindow::YAxisStartField_TextChange()
 {
     if (SettingUP())
         return;
-    editedGraph().SetYAxisStart(Val(YAxisStartField()->text()), kPrimary);
+    EditedGraph().SetYAxisStart(Val(YAxisStartField()->text()), 0);
     TitleUpdateTimer()->arm();
 }
 
@@ -84,7 +102,7 @@ void GraphSetupWindow::YAxisEndField_TextChange()
 {
     if (SettingUP())
         return;
-    editedGraph().SetYAxisEnd(Val(YAxisEndField()->text()), kPrimary);
+    EditedGraph().SetYAxisEnd(Val(YAxisEndField()->text()), 0);
     TitleUpdateTimer()->arm();
 }
 
@@ -92,7 +110,7 @@ void GraphSetupWindow::YAxisStartField1_TextChange()
 {
     if (SettingUP())
         return;
-    editedGraph().SetYAxisStart(Val(YAxisStartField1()->text()), kSecondary);
+    EditedGraph().SetYAxisStart(Val(YAxisStartField1()->text()), 1);
     TitleUpdateTimer()->arm();
 }
 
@@ -100,17 +118,6 @@ void GraphSetupWindow::YAxisEndField1_TextChange()
 {
     if (SettingUP())
         return;
-    editedGraph().SetYAxisEnd(Val(YAxisEndField1()->text()), kSecondary);
-    TitleUpdateTimer()->arm();
-}
-
-void GraphSetupWindow::BinaryLabelsWidthField_TextChange()
-{
-    if (SettingUP())
-        return;
-    // The user's own number format ("80,9" where the comma is the decimal
-    // separator), cut toward zero; what is not a number is 0.
-    const double width = CDbl(BinaryLabelsWidthField()->text());
-    editedGraph().MyXML->SetIntegervalue(kBinaryLabelSize, Saturate::truncate<qint64>(width));
+    EditedGraph().SetYAxisEnd(Val(YAxisEndField1()->text()), 1);
     TitleUpdateTimer()->arm();
 }

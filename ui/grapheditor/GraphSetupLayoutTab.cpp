@@ -1,5 +1,5 @@
 // The Layout page's rows: title, time frame, picture size, axis units, font
-// and index lines, and the title timer that follows the text fields.
+// and index lines.
 //
 // Each handler runs in one order: the enabling of the controls that depend
 // on the new value (also while the window is being filled, so that they
@@ -9,7 +9,6 @@
 // once the user pauses (EditorSaveTimer.h).
 #include "ui/grapheditor/GraphSetupWindow.h"
 
-#include "core/CXMLErrors.h"
 #include "core/ProgramState.h"
 #include "graphs/GraphSettingsKeys.h"
 #include "graphs/cGraph.h"
@@ -37,15 +36,6 @@ const QString kDefaultFontRow = QStringLiteral("Default");
 
 }  // namespace
 
-cGraph& GraphSetupWindow::editedGraph() const
-{
-    if (!m_graph)
-        throw NilObjectException("the graph editor is not bound to a graph");
-    if (!m_graph->MyXML)
-        throw NilObjectException("the edited graph \"" + m_graph->Name.toStdString() + "\" has no settings document");
-    return *m_graph;
-}
-
 void GraphSetupWindow::rebuildAndSave()
 {
     UpdateDisplay();
@@ -58,18 +48,8 @@ void GraphSetupWindow::NameField_TextChange()
 {
     if (SettingUP())
         return;
-    editedGraph().MyXML->SetStringValue(kTitle, NameField()->text());
+    EditedGraph().MyXML->SetStringValue(kTitle, NameField()->text());
     TitleUpdateTimer()->arm();
-}
-
-void GraphSetupWindow::TitleUpdateTimer_Action()
-{
-    // Reads the stored title, not the field: whichever text field armed the
-    // timer, the menu entry shows what the graph holds.
-    cGraph& graph = editedGraph();
-    if (graph.MyMenuitem)
-        graph.MyMenuitem->SetText(graph.menuText(graph.Name));
-    rebuildAndSave();
 }
 
 // ---------------------------------------------------------------- time frame
@@ -83,7 +63,7 @@ void GraphSetupWindow::TimeFramePopup_Change()
         TimeFrameDate()->setEnabled(true);
     if (SettingUP())
         return;
-    cGraph& graph = editedGraph();
+    cGraph& graph = EditedGraph();
     switch (row) {
     case kRolling24:
         graph.SetReportType(kDefaultReportType);
@@ -109,7 +89,7 @@ void GraphSetupWindow::TimeFrameDate_DateChanged()
 {
     if (SettingUP())
         return;
-    cGraph& graph = editedGraph();
+    cGraph& graph = EditedGraph();
     graph.SetReportDate(DateValue::FromQDateTime(TimeFrameDate()->dateTime()));
     graph.invalidateLocalCache(nullptr);
     UpdateDisplay();
@@ -121,7 +101,7 @@ void GraphSetupWindow::HeightPopup_Change()
 {
     if (SettingUP())
         return;
-    cGraph& graph = editedGraph();
+    cGraph& graph = EditedGraph();
     const int row = HeightPopup()->currentIndex();
     if (row >= 0 && row < kHeightValues.size())
         graph.SetHeight(kHeightValues[row]);
@@ -132,7 +112,7 @@ void GraphSetupWindow::WidthPopup_Change()
 {
     if (SettingUP())
         return;
-    cGraph& graph = editedGraph();
+    cGraph& graph = EditedGraph();
     const int row = WidthPopup()->currentIndex();
     if (row >= 0 && row < kWidthValues.size())
         graph.SetWidth(kWidthValues[row]);
@@ -145,7 +125,7 @@ void GraphSetupWindow::YAxisUnitsField_TextChange()
 {
     if (SettingUP())
         return;
-    editedGraph().SetSuffix(YAxisUnitsField()->text());
+    EditedGraph().SetSuffix(YAxisUnitsField()->text());
     TitleUpdateTimer()->arm();
 }
 
@@ -153,7 +133,7 @@ void GraphSetupWindow::YAxisUnitsField1_TextChange()
 {
     if (SettingUP())
         return;
-    editedGraph().SetSecondarySuffix(YAxisUnitsField1()->text());
+    EditedGraph().SetSecondarySuffix(YAxisUnitsField1()->text());
     TitleUpdateTimer()->arm();
 }
 
@@ -175,7 +155,7 @@ void GraphSetupWindow::FontPopup_Change()
     QComboBox* popup = FontPopup();
     if (popup->currentIndex() < 0)
         return;
-    CXML& settings = *editedGraph().MyXML;
+    CXML& settings = *EditedGraph().MyXML;
     const QString font = popup->currentText();
     // "Default" is no font of the graph's own: it follows the preferences'.
     if (font.compare(kDefaultFontRow, Qt::CaseInsensitive) == 0)
@@ -191,7 +171,7 @@ void GraphSetupWindow::DrawVertLinesCheckbox_Action()
 {
     if (SettingUP())
         return;
-    editedGraph().MyXML->SetBooleanValue(kDrawVertLines, DrawVertLinesCheckbox()->isChecked());
+    EditedGraph().MyXML->SetBooleanValue(kDrawVertLines, DrawVertLinesCheckbox()->isChecked());
     rebuildAndSave();
 }
 
@@ -199,6 +179,6 @@ void GraphSetupWindow::DrawHorizLinesCheckbox_Action()
 {
     if (SettingUP())
         return;
-    editedGraph().MyXML->SetBooleanValue(kDrawHorizLines, DrawHorizLinesCheckbox()->isChecked());
+    EditedGraph().MyXML->SetBooleanValue(kDrawHorizLines, DrawHorizLinesCheckbox()->isChecked());
     rebuildAndSave();
 }

@@ -108,7 +108,7 @@ void GraphSetupWindow::BuildZoneList()
 {
     ListBox* list = ZoneListbox();
     list->deleteAllRows();
-    const CXML& settings = *editedGraph().MyXML;
+    const CXML& settings = *EditedGraph().MyXML;
     const qint64 count = settings.GetContainerCount(kZoneNode);
     for (qint64 i = 1; i <= count; ++i) {
         const CXMLRef zone = settings.GetContainer(kZoneNode, i);
@@ -270,7 +270,7 @@ void GraphSetupWindow::ZoneListbox_Change()
 void GraphSetupWindow::removeSelectedZones()
 {
     ListBox* list = ZoneListbox();
-    CXML& settings = *editedGraph().MyXML;
+    CXML& settings = *EditedGraph().MyXML;
     // From the last row up, so the rows still to visit keep their numbers.
     for (int row = list->rowCount() - 1; row >= 0; --row) {
         if (!list->isSelected(row))
@@ -291,7 +291,7 @@ void GraphSetupWindow::RemoveZoneButton_Action()
 
 void GraphSetupWindow::AddZoneButton1_Action()
 {
-    editedGraph().MyXML->InsertContainer(newZone(kDefaultZoneColor, 0, 100));
+    EditedGraph().MyXML->InsertContainer(newZone(kDefaultZoneColor, 0, 100));
     UpdateDisplay();
     BuildZoneList();
 }
@@ -308,7 +308,7 @@ void GraphSetupWindow::AddSpecialButton_Action()
 {
     switch (AddSpecialButton()->menuValue()) {
     case kAddMark: {
-        CXML& settings = *editedGraph().MyXML;
+        CXML& settings = *EditedGraph().MyXML;
         auto mark = std::make_shared<CXML>();
         mark->Name = kZoneNode;
         mark->SetBooleanValue(kZoneMark, true);
@@ -335,7 +335,7 @@ void GraphSetupWindow::AddSpecialButton_Action()
 
 void GraphSetupWindow::addTemperatureZones(const int (&bounds)[12])
 {
-    CXML& settings = *editedGraph().MyXML;
+    CXML& settings = *EditedGraph().MyXML;
     // Appended after the zones already there, with no test for overlap: a
     // set chosen twice is there twice.
     for (int i = 0; i < 11; ++i) {
