@@ -48,7 +48,8 @@ void GraphSetupWindow::NameField_TextChange()
 {
     if (SettingUP())
         return;
-    EditedGraph().MyXML->SetStringValue(kTitle, NameField()->text());
+    // Qualified: inside the window's members kTitle is the window's title.
+    EditedGraph().MyXML->SetStringValue(GraphSettingsKeys::kTitle, NameField()->text());
     TitleUpdateTimer()->arm();
 }
 

@@ -70,7 +70,8 @@ void GraphSetupWindow::SetupForGraph(cGraph& graph)
         (this->*handler)();
     };
 
-    text(NameField(), xml->GetStringValue(kTitle));
+    // Qualified: inside the window, kTitle is the window's own title.
+    text(NameField(), xml->GetStringValue(GraphSettingsKeys::kTitle));
 
     // Time frame: a fixed day shows that day, a rolling one today; another
     // report type leaves both controls as they are.
