@@ -306,6 +306,8 @@ TEST_F(GraphSetupLayoutTabTest, LoadingShowsTheValuesAndAppliesTheirEnablingRule
         EXPECT_EQ(w.NameField()->text(), QString::fromLatin1(c.title));
         EXPECT_EQ(w.TimeFramePopup()->currentIndex(), c.timeFrameRow);
         EXPECT_EQ(w.TimeFrameDate()->isEnabled(), c.pickerEnabled);
+        // A stored day shows only for the fixed-day row; otherwise today.
+        EXPECT_EQ(w.TimeFrameDate()->date(), c.timeFrameRow == 1 ? kMarch4.toQDateTime().date() : QDate::currentDate());
         EXPECT_EQ(w.HeightPopup()->currentIndex(), c.heightRow);
         EXPECT_EQ(w.WidthPopup()->currentIndex(), c.widthRow);
         EXPECT_EQ(w.FontPopup()->currentText(), QString::fromLatin1(c.font));

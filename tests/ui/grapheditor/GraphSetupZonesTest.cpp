@@ -176,6 +176,9 @@ TEST_F(GraphSetupZonesTest, AddButtonsAppendTheirZonesAndRefreshWithoutSaving)
     };
     GraphSetupWindow& w = open(2);
     EXPECT_EQ(w.AddSpecialButton()->toolTip(), QStringLiteral("Select from a list of special zones"));
+    EXPECT_EQ(w.AddSpecialButton()->text(), QStringLiteral("+"));
+    EXPECT_EQ(w.AddZoneButton1()->text(), QStringLiteral("+"));
+    EXPECT_EQ(prompts.asked.size(), 0u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         settle();
@@ -202,6 +205,8 @@ TEST_F(GraphSetupZonesTest, AddButtonsAppendTheirZonesAndRefreshWithoutSaving)
             EXPECT_FALSE(z->ObjectExists("zoneLabelColor"));
         }
     }
+    EXPECT_EQ(prompts.asked.front().rows,
+              (QStringList{"add Mark", "add zones for F temperature", "add zones for C temperature"}));
     EXPECT_EQ(list().cell(2, kMark), QStringLiteral("M"));
     EXPECT_EQ(zones().size(), 1u + 1 + 1 + 11 + 22);
     // The presets adjoin: each zone ends where the next begins.
@@ -448,6 +453,10 @@ TEST_F(GraphSetupZonesTest, ScreenshotsOfTheLayoutAndZonesPages)
     const LineGraphRendering::Drawing drawing = LineGraphRendering::drawLineGraph(*graph, {});
     ASSERT_FALSE(drawing.picture.isNull()) << log.messages().join('\n').toStdString();
     w.SetPicture(drawing.picture);
+
+    // The last rows (the mark and the plain zone) selected, in view.
+    list().selectRows({list().rowCount() - 2, list().rowCount() - 1});
+    list().scrollToBottom();
 
     QDir().mkpath(folder);
     for (const auto& [page, name] : {std::pair{0, "graph-editor-layout-page.png"},
