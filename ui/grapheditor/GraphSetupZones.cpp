@@ -140,7 +140,10 @@ bool GraphSetupWindow::ZoneListbox_CellTextPaint(QPainter& g, int row, int colum
     switch (column) {
     case kColorColumn:
     case kLabelColorColumn: {
-        const CXMLRef zone = zoneOfRow(row);
+        // Painting never throws: a row without its zone shows its text.
+        const CXMLRef zone = ZoneListbox()->cellTag(row, kMarkColumn).value<CXMLRef>();
+        if (!zone)
+            return false;
         const CXML::Color colour = column == kColorColumn ? zone->GetColorValue(kZoneColor, kDefaultZoneColor)
                                                           : zone->GetColorValue(kZoneLabelColor, kDefaultLabelColor);
         ui::PaintSwatch(g, cell, shownColour(colour));

@@ -8,6 +8,7 @@
 #include "GraphSetupPageTest.h"
 
 #include "platform/DateValue.h"
+#include "ui/common/ListBox.h"
 #include "ui/common/SettingUpGuard.h"
 
 #include <QCheckBox>
@@ -325,6 +326,31 @@ TEST_F(GraphSetupLayoutTabTest, LoadingShowsTheValuesAndAppliesTheirEnablingRule
         EXPECT_EQ(settings().SaveToString(), stored);
         EXPECT_FALSE(w.TitleUpdateTimer()->armed());
     }
+}
+
+// A new graph: the rules of the rows it shows hold too (the picker beside
+// "Rolling 24 Hours" is off), and nothing of these rows is stored.
+TEST_F(GraphSetupLayoutTabTest, ANewGraphShowsTheDesignRowsWithTheirRules)
+{
+    editor = new GraphSetupWindow;
+    prompts.answerName(QStringLiteral("Porch"));
+    ASSERT_TRUE(editor->SetupForNew());
+    GraphSetupWindow& w = *editor;
+    ASSERT_TRUE(w.MyGraph());
+    const CXML& created = *w.MyGraph()->MyXML;
+    EXPECT_EQ(w.NameField()->text(), QStringLiteral("Porch"));
+    EXPECT_EQ(w.TimeFramePopup()->currentIndex(), 0);
+    EXPECT_FALSE(w.TimeFrameDate()->isEnabled());
+    EXPECT_EQ(w.HeightPopup()->currentText(), QStringLiteral("Short"));
+    EXPECT_EQ(w.WidthPopup()->currentText(), QStringLiteral("Long"));
+    EXPECT_EQ(w.FontPopup()->currentText(), QStringLiteral("Default"));
+    EXPECT_TRUE(w.DrawHorizLinesCheckbox()->isChecked());
+    EXPECT_TRUE(w.DrawVertLinesCheckbox()->isChecked());
+    EXPECT_EQ(w.ZoneListbox()->rowCount(), 0);
+    for (const QString& key : {kTitle, kReportType, kReportDate, kHeight, kWidth, kFont, kSuffix, kSuffix2,
+                               QStringLiteral("DrawHorizLines"), QStringLiteral("DrawVertLines")})
+        EXPECT_FALSE(created.ObjectExists(key)) << key.toStdString();
+    EXPECT_FALSE(w.TitleUpdateTimer()->armed());
 }
 
 }  // namespace
