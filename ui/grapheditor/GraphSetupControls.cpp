@@ -43,6 +43,9 @@ QWidget* makeDatePicker(QWidget* parent)
     // A text date with a stepper, no time of day, no calendar.
     picker->setDisplayFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
     picker->setCalendarPopup(false);
+    // Until a graph gives it a day, the picker shows today: the day a
+    // last-hour graph's picker offers when the user turns to a fixed day.
+    picker->setDateTime(QDateTime::currentDateTime());
     return picker;
 }
 
@@ -90,6 +93,13 @@ QWidget* makeZoneList(QWidget* parent)
 }
 
 const Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
+
+// A label whose frame reaches under the field beside it (as the layout
+// gives it) leaves the clicks there to the field.
+void clickThrough(QWidget* label)
+{
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
 
 }  // namespace
 
@@ -192,17 +202,17 @@ const ui::ControlTable& GraphSetupWindow::Controls()
         {.name = "YAxisUnitsField1", .kind = ControlKind::TextField, .parent = kLayoutPage,
          .geometry = {341, 533, 100, 22}, .tabIndex = 5, .fontPixels = kSmall},
         {.name = "StaticText3", .kind = ControlKind::Label, .parent = kLayoutPage, .geometry = {236, 534, 107, 20},
-         .text = "Secondary Units:", .tabIndex = 6, .fontPixels = kSmall},
+         .text = "Secondary Units:", .tabIndex = 6, .fontPixels = kSmall, .setup = clickThrough},
         {.name = "YAxisUnitsField", .kind = ControlKind::TextField, .parent = kLayoutPage,
          .geometry = {132, 534, 96, 22}, .tabIndex = 7, .fontPixels = kSmall},
         {.name = "StaticText2", .kind = ControlKind::Label, .parent = kLayoutPage, .geometry = {52, 535, 95, 20},
-         .text = "Primary Units:", .tabIndex = 8, .fontPixels = kSmall},
+         .text = "Primary Units:", .tabIndex = 8, .fontPixels = kSmall, .setup = clickThrough},
         {.name = "StaticText4", .kind = ControlKind::Label, .parent = kLayoutPage, .geometry = {52, 499, 55, 20},
          .text = "Height:", .tabIndex = 9, .fontPixels = kSmall},
         {.name = "HeightPopup", .kind = ControlKind::PopupMenu, .parent = kLayoutPage, .geometry = {132, 498, 96, 20},
          .tabIndex = 10, .fontPixels = kSmall, .items = {QStringLiteral("Tall"), QStringLiteral("Short")}, .value = 1},
         {.name = "StaticText5", .kind = ControlKind::Label, .parent = kLayoutPage, .geometry = {276, 499, 47, 20},
-         .text = "Width:", .tabIndex = 11, .fontPixels = kSmall},
+         .text = "Width:", .tabIndex = 11, .fontPixels = kSmall, .alignment = kRight},
         {.name = "WidthPopup", .kind = ControlKind::PopupMenu, .parent = kLayoutPage, .geometry = {341, 498, 95, 20},
          .tabIndex = 12, .fontPixels = kSmall,
          .items = {QStringLiteral("Extended"), QStringLiteral("Long"), QStringLiteral("Medium"),
@@ -215,7 +225,7 @@ const ui::ControlTable& GraphSetupWindow::Controls()
          .items = {QStringLiteral("Rolling 24 Hours"), QStringLiteral("24 hours for a Specific Date"),
                    QStringLiteral("Rolling Last Hour")}},
         {.name = "StaticText7", .kind = ControlKind::Label, .parent = kLayoutPage, .geometry = {52, 465, 88, 20},
-         .text = "Time Frame:", .tabIndex = 15, .fontPixels = kSmall},
+         .text = "Time Frame:", .tabIndex = 15, .fontPixels = kSmall, .setup = clickThrough},
         {.name = "NameField", .kind = ControlKind::TextField, .parent = kLayoutPage, .geometry = {132, 436, 309, 22},
          .tabIndex = 16, .fontPixels = kSmall},
         {.name = "StaticText1", .kind = ControlKind::Label, .parent = kLayoutPage, .geometry = {52, 437, 43, 20},

@@ -30,6 +30,7 @@
 #include <memory>
 #include <vector>
 
+class CXML;
 class cDatabase;
 class cGraph;
 class cGraphDisplayCanvas;
@@ -194,6 +195,9 @@ public:
 
     // ---- Layout tab rows: title, time frame, size, units, font, index
     //      lines (GraphSetupLayoutTab.cpp) ----
+    // The follow-up of a change that saves at once: UpdateDisplay, then the
+    // preferences written.
+    void rebuildAndSave();
     void DrawVertLinesCheckbox_Action();
     void DrawHorizLinesCheckbox_Action();
     void YAxisUnitsField1_TextChange();
@@ -207,6 +211,12 @@ public:
     void FontPopup_Change();
 
     // ---- zone list and zone buttons (GraphSetupZones.cpp) ----
+    // The zone a row stands for: the tag of its column-0 cell.
+    // NilObjectException when the row holds none.
+    std::shared_ptr<CXML> zoneOfRow(int row) const;
+    // Appends the eleven zones between the twelve bounds, in the shared
+    // colour ramp; then rebuilds the preview and the list once.
+    void addTemperatureZones(const int (&bounds)[12]);
     void BuildZoneList();
     void removeSelectedZones();
     void AddCTempZones();
