@@ -14,6 +14,7 @@
 #include "ui/common/SettingUpGuard.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -655,6 +656,50 @@ TEST_F(GraphSeriesListTest, TheListIsStripedAndMarksTheColumnsThatOpenAChoice)
     for (const int column : {int(kUnit), int(kDots), int(kScale), int(kPlot), int(kOpacity)})
         EXPECT_EQ(markPixel(1, column).lightness() < 100, true) << column;
     EXPECT_GT(markPixel(1, kLegend).lightness(), 200);
+}
+
+// The "Units" tab as a reviewer sees it: several series (one unit twice, a
+// series whose unit is gone, lanes, opacity, point styles, mouse-over) with
+// a row selected, and the change-unit menu's rows.
+TEST_F(GraphSeriesListTest, ScreenshotsOfTheUnitsTab)
+{
+    const QString folder = testsupport::samplesFolder();
+    if (folder.isEmpty())
+        GTEST_SKIP() << "no samples folder";
+    graph->MyQueries[0]->SetColor(0xD03030);
+    graph->MyQueries[0]->SetPointType(QStringLiteral("dot"));
+    graph->MyQueries[0]->setMouseData(true);
+    graph->MyQueries[1]->SetColor(0x2060D0);
+    graph->MyQueries[1]->SetDisplayName(QStringLiteral("Heater <value>"));
+    graph->MyQueries[1]->SetScaleIndex(1);
+    graph->MyQueries[1]->SetPlotType(QStringLiteral("SmoothFilled"));
+    graph->MyQueries[1]->setTransparency(60);
+    graph->MyQueries[2]->SetColor(0x30A050);
+    graph->MyQueries[2]->SetScaleIndex(2);
+    graph->MyQueries[2]->SetDiscreteIndex(3);
+    graph->MyQueries[2]->SetPlotType(QStringLiteral("MotionNoLine"));
+    graph->MyQueries[2]->SetPointType(QStringLiteral("triangle"));
+    const SavedQueryRef again = addDuplicate(lamp);
+    again->SetColor(0xE0A020);
+    again->SetDisplayName(QStringLiteral("Lamp (second)"));
+    again->SetScaleIndex(2);
+    again->SetDiscreteIndex(1);
+    again->SetPlotType(QStringLiteral("hvacPlot"));
+    again->setTransparency(30);
+    auto element = std::make_shared<CXML>();
+    element->Name = kElementName;
+    element->SetDoubleValue(SQ::kUniqueID, 99);
+    element->SetStringValue(SQ::kName, QStringLiteral("Garage"));
+    auto lost = std::make_shared<cSavedQuery>();
+    lost->LoadFromXML(element);
+    graph->MyQueries.push_back(lost);
+    graph->MyXML->InsertContainer(element);
+
+    UnitsTab& t = open();
+    t.list->setListIndex(1);
+    QApplication::processEvents();
+    t.window->grab().save(QDir(folder).filePath(QStringLiteral("graph_editor_units_tab.png")));
+    t.list->grab().save(QDir(folder).filePath(QStringLiteral("graph_editor_series_list.png")));
 }
 
 }  // namespace
