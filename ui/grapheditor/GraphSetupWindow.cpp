@@ -150,10 +150,9 @@ void GraphSetupWindow::wireControls()
     };
     units->hooks.cellTextChange = [this](int row, int column) { UnitListbox_CellTextChange(row, column); };
     units->hooks.rowsReordered = [this](int) { UnitListbox_DragReorderRows(); };
-    units->hooks.cellAction = [this](int row, int column) {
-        UnitListbox_CellLostFocus(row, column);
-        UnitListbox_CellAction(row, column);
-    };
+    units->hooks.cellAction = [this](int row, int column) { UnitListbox_CellLostFocus(row, column); };
+    // The "Mouseover" box.
+    units->hooks.cellCheckChange = [this](int row, int column) { UnitListbox_CellAction(row, column); };
     connect(RemoveUnitButton(), &QToolButton::clicked, this, [this] { RemoveUnitButton_Action(); });
     AddUnitbutton()->onAction = [this] { AddUnitbutton_Action(); };
     connect(RemoveZoneButton(), &QToolButton::clicked, this, [this] { RemoveZoneButton_Action(); });
