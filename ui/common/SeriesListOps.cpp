@@ -12,6 +12,7 @@
 
 #include <QColor>
 #include <QCursor>
+#include <QDataStream>
 #include <QPainter>
 #include <QSize>
 #include <QMetaType>
@@ -26,6 +27,20 @@ namespace {
 struct SeriesBinding {
     std::weak_ptr<cSavedQuery> series;
 };
+
+// A drag within the list packs each row's data into its drag data before
+// the list moves the rows themselves; a binding means nothing outside this
+// process, so it packs to nothing and unpacks to no series.
+QDataStream& operator<<(QDataStream& stream, const SeriesBinding&)
+{
+    return stream;
+}
+
+QDataStream& operator>>(QDataStream& stream, SeriesBinding& binding)
+{
+    binding.series.reset();
+    return stream;
+}
 
 }  // namespace
 
@@ -184,22 +199,24 @@ bool PopupChangeUnit(QWidget* parent, ListBox& list, int row, cSavedQuery& serie
 
 void RemoveSelectedRows(ListBox& list, cGraph& graph, std::vector<UnitRef>& shownUnits)
 {
-    const int count = list.rowCount();
-    for (int row = count - 1; row >= 0; --row) {
-        if (list.isSelected(row)) {
-            const double id = list.cellTag(row, 0).toDouble();
-            const SeriesRef series = SeriesOfRow(list, row, graph);
-            const UnitRef unit = IndexSupport::GetDatabaseByID(id);
-            list.removeRow(row);
-            if (unit) {
-                const auto shown = std::find(shownUnits.begin(), shownUnits.end(), unit);
-                if (shown != shownUnits.end())
-                    shownUnits.erase(shown);
-            }
-            // The row's own series, not the first series of its unit: with
-            // one unit shown twice, the other series stays.
-            graph.RemoveQuery(series);
+    // The selection is read once, before the first removal: taking out the
+    // selected row makes the list select a neighbour, which a walk asking
+    // row by row would then remove as well.
+    const std::vector<int> selected = list.selectedRows();
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+        const int row = *it;
+        const double id = list.cellTag(row, 0).toDouble();
+        const SeriesRef series = SeriesOfRow(list, row, graph);
+        const UnitRef unit = IndexSupport::GetDatabaseByID(id);
+        list.removeRow(row);
+        if (unit) {
+            const auto shown = std::find(shownUnits.begin(), shownUnits.end(), unit);
+            if (shown != shownUnits.end())
+                shownUnits.erase(shown);
         }
+        // The row's own series, not the first series of its unit: with
+        // one unit shown twice, the other series stays.
+        graph.RemoveQuery(series);
         YieldToNextThread();
     }
 }
