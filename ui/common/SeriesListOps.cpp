@@ -199,24 +199,26 @@ bool PopupChangeUnit(QWidget* parent, ListBox& list, int row, cSavedQuery& serie
 
 void RemoveSelectedRows(ListBox& list, cGraph& graph, std::vector<UnitRef>& shownUnits)
 {
-    // The selection is read once, before the first removal: taking out the
-    // selected row makes the list select a neighbour, which a walk asking
-    // row by row would then remove as well.
-    const std::vector<int> selected = list.selectedRows();
-    for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
-        const int row = *it;
-        const double id = list.cellTag(row, 0).toDouble();
-        const SeriesRef series = SeriesOfRow(list, row, graph);
-        const UnitRef unit = IndexSupport::GetDatabaseByID(id);
-        list.removeRow(row);
-        if (unit) {
-            const auto shown = std::find(shownUnits.begin(), shownUnits.end(), unit);
-            if (shown != shownUnits.end())
-                shownUnits.erase(shown);
+    // The selection as it stands before the first removal: removing the
+    // current row makes the list select a neighbour, which must not go too.
+    std::vector<bool> selected(size_t(list.rowCount()), false);
+    for (const int row : list.selectedRows())
+        selected[size_t(row)] = true;
+    for (int row = int(selected.size()) - 1; row >= 0; --row) {
+        if (selected[size_t(row)]) {
+            const double id = list.cellTag(row, 0).toDouble();
+            const SeriesRef series = SeriesOfRow(list, row, graph);
+            const UnitRef unit = IndexSupport::GetDatabaseByID(id);
+            list.removeRow(row);
+            if (unit) {
+                const auto shown = std::find(shownUnits.begin(), shownUnits.end(), unit);
+                if (shown != shownUnits.end())
+                    shownUnits.erase(shown);
+            }
+            // The row's own series, not the first series of its unit: with
+            // one unit shown twice, the other series stays.
+            graph.RemoveQuery(series);
         }
-        // The row's own series, not the first series of its unit: with
-        // one unit shown twice, the other series stays.
-        graph.RemoveQuery(series);
         YieldToNextThread();
     }
 }
