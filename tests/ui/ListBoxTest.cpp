@@ -164,6 +164,13 @@ TEST(ListBoxEvents, OnlyUserActionsRaiseEditsClicksAndReorders)
 TEST(ListBoxEvents, EndingAnEditRaisesOneActionAndKeepsTheText)
 {
     CountingList l;
+    // The Return that ends the edit is the editor's, not a key typed into
+    // the list.
+    int listKeys = 0;
+    l.list->hooks.keyDown = [&](QKeyEvent&) {
+        ++listKeys;
+        return false;
+    };
     l.list->editCell(0, 1);
     QApplication::processEvents();
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
@@ -171,6 +178,7 @@ TEST(ListBoxEvents, EndingAnEditRaisesOneActionAndKeepsTheText)
     QTest::keyClicks(editor, QStringLiteral("hi"));
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
+    EXPECT_EQ(listKeys, 0);
     EXPECT_EQ(l.actions, 1);
     EXPECT_EQ(l.list->cell(0, 1), QStringLiteral("hi"));
     // Column 0 is not editable: no editor opens.

@@ -45,13 +45,13 @@ GraphSetupWindow::~GraphSetupWindow()
 void GraphSetupWindow::Layout()
 {
     MenuBar1::Instance().installOn(this);
-    setWindowTitle(kTitle);
+    setWindowTitle(kWindowTitle);
     // A document window with close and minimise buttons only; its size is
     // fixed.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
     auto* content = new QWidget(this);
     content->setObjectName(kContentName);
-    content->setFixedSize(kWidth, kHeight);
+    content->setFixedSize(kWindowWidth, kWindowHeight);
     setCentralWidget(content);
 }
 
