@@ -331,4 +331,36 @@ TEST(ListBoxPainting, BackgroundHookRunsOnBelowTheLastRowAndTextHookReplacesText
     EXPECT_EQ(shot.pixelColor(1, 1), QColor(Qt::red));
 }
 
+// A check box column: the user's click toggles it and is heard, code sets
+// it silently; a row tag travels with its row through a drag.
+TEST(ListBoxEvents, CheckBoxCellsAndRowTagsFollowTheirRows)
+{
+    CountingList l;
+    l.list->setColumnCheckBox(1, true);
+    std::vector<std::pair<int, int>> toggles;
+    l.list->hooks.cellCheckChange = [&](int row, int column) { toggles.emplace_back(row, column); };
+    for (int r = 0; r < l.list->rowCount(); ++r)
+        l.list->setRowTag(r, QStringLiteral("tag of ") + l.list->cell(r, 0));
+    l.list->setCellCheck(2, 1, true);
+    EXPECT_TRUE(l.list->cellCheck(2, 1));
+    EXPECT_FALSE(l.list->cellCheck(2, 0)) << "not a check box column";
+    EXPECT_TRUE(toggles.empty());
+
+    const QRect cell = l.list->visualRect(l.list->model()->index(1, 1));
+    QTest::mouseClick(l.list->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 9, cell.center().y()));
+    EXPECT_TRUE(l.list->cellCheck(1, 1));
+    ASSERT_EQ(toggles.size(), 1u);
+    EXPECT_EQ(toggles[0], std::make_pair(1, 1));
+    // A row added later gets its box too, cleared.
+    const int added = l.list->addRow({QStringLiteral("Foxtrot")});
+    EXPECT_FALSE(l.list->cellCheck(added, 1));
+
+    l.list->setListIndex(2);
+    l.dropSelectionAt(l.cellCentre(0, 0) - QPoint(0, 3));
+    EXPECT_EQ(l.names().first(), QStringLiteral("Charlie"));
+    EXPECT_EQ(l.list->rowTag(0).toString(), QStringLiteral("tag of Charlie"));
+    EXPECT_TRUE(l.list->cellCheck(0, 1));
+    EXPECT_EQ(l.list->rowTag(1).toString(), QStringLiteral("tag of Alpha"));
+}
+
 }  // namespace

@@ -58,7 +58,6 @@ void GraphSetupWindow::NameField_TextChange()
 {
     if (SettingUP())
         return;
-    // Qualified: inside the window's members kTitle is the window's title.
     EditedGraph().MyXML->SetStringValue(GraphSettingsKeys::kTitle, NameField()->text());
     TitleUpdateTimer()->arm();
 }

@@ -70,7 +70,6 @@ void GraphSetupWindow::SetupForGraph(cGraph& graph)
         (this->*handler)();
     };
 
-    // Qualified: inside the window, kTitle is the window's own title.
     text(NameField(), xml->GetStringValue(GraphSettingsKeys::kTitle));
 
     // Time frame: a fixed day shows that day, a rolling one today; another

@@ -58,9 +58,9 @@ using ControlTable = std::vector<ControlSpec>;
 
 class GraphSetupWindow : public QMainWindow, public GraphViews::GraphEditorLink {
 public:
-    static constexpr int kWidth = 891;
-    static constexpr int kHeight = 642;
-    static inline const QString kTitle = QStringLiteral("24 Hour Graph Setup");
+    static constexpr int kWindowWidth = 891;
+    static constexpr int kWindowHeight = 642;
+    static inline const QString kWindowTitle = QStringLiteral("24 Hour Graph Setup");
     static inline const QString kNewTitlePrefix = QStringLiteral("New Graph: ");
     static inline const QString kEditTitlePrefix = QStringLiteral("Edit Graph: ");
     static inline const QString kNoFileText = QStringLiteral("no file selected...");
