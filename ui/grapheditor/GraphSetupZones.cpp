@@ -18,13 +18,13 @@
 #include "platform/Saturate.h"
 #include "ui/common/EditorSaveTimer.h"
 #include "ui/common/ListBox.h"
-#include "ui/common/ListCellPainting.h"
 #include "ui/common/PopupMenuButton.h"
+#include "ui/common/SeriesListOps.h"
 #include "ui/common/Prompts.h"
 
-#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QToolButton>
 
 using namespace GraphSettingsKeys;
@@ -131,7 +131,7 @@ void GraphSetupWindow::BuildZoneList()
 
 bool GraphSetupWindow::ZoneListbox_CellBackgroundPaint(QPainter& g, int row, int, const QSize& cell)
 {
-    ui::ShadeEvenRow(g, row, cell);
+    SeriesListOps::ShadeEvenRow(g, row, cell);
     return false;
 }
 
@@ -146,13 +146,15 @@ bool GraphSetupWindow::ZoneListbox_CellTextPaint(QPainter& g, int row, int colum
             return false;
         const CXML::Color colour = column == kColorColumn ? zone->GetColorValue(kZoneColor, kDefaultZoneColor)
                                                           : zone->GetColorValue(kZoneLabelColor, kDefaultLabelColor);
-        ui::PaintSwatch(g, cell, shownColour(colour));
-        ui::PaintPopupMarker(g, cell);
+        SeriesListOps::DrawColourSwatch(g, cell, shownColour(colour));
         // The swatch stands for the cell's text.
         return true;
     }
     case kOpacityColumn:
-        ui::PaintPopupMarker(g, cell);
+        g.save();
+        g.setPen(Qt::black);
+        SeriesListOps::DrawChoiceMark(g, cell);
+        g.restore();
         return false;
     default:
         return false;
@@ -188,13 +190,10 @@ bool GraphSetupWindow::ZoneListbox_CellClick(int row, int column, int, int)
         return true;
     }
     case kOpacityColumn: {
-        std::vector<ui::PopupRow> rows;
-        for (const QString& text : kOpacityRows)
-            rows.push_back(ui::PopupRow{text, text});
-        const std::optional<QVariant> chosen = ui::Prompts::Current().popUp(this, rows, QCursor::pos());
+        const std::optional<int> chosen = SeriesListOps::PopUpChoice(this, kOpacityRows);
         if (!chosen)
             return false;
-        QString number = chosen->toString();
+        QString number = kOpacityRows[*chosen];
         number.remove(QLatin1Char('%'));
         const qint64 opacity = Saturate::truncate<qint64>(Val(number));
         zoneOfRow(row)->SetIntegervalue(kZoneOpacity, opacity);

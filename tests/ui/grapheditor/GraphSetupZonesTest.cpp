@@ -11,7 +11,6 @@
 #include "graphs/linegraph/LineGraphRenderer.h"
 #include "tests/graphs/LineGraphTestSupport.h"
 #include "ui/common/ListBox.h"
-#include "ui/common/ListCellPainting.h"
 #include "ui/common/PopupMenuButton.h"
 
 #include <QCheckBox>
@@ -36,6 +35,8 @@ using testsupport::ScriptedPrompts;
 struct DropAccess : ListBox {
     using ListBox::dropEvent;
 };
+
+const QColor kStripe(0xDF, 0xDF, 0xFF);
 
 enum Column { kMark = 0, kStart, kEnd, kColour, kOpacity, kLabel, kLabelColour };
 
@@ -409,11 +410,11 @@ TEST_F(GraphSetupZonesTest, RowsAreStripedAndColourCellsShowSwatches)
     const int mid = colourCell.width() / 2;
     // Row 0: the stripe, a red swatch across the middle; the label swatch of
     // a zone without a label colour is black.
-    EXPECT_EQ(pixel(0, kEnd, 2, 1), ui::kListStripeColour);
+    EXPECT_EQ(pixel(0, kEnd, 2, 1), kStripe);
     EXPECT_EQ(pixel(0, kColour, mid, colourCell.height() / 2), QColor(0xC8, 0x1E, 0x1E));
     EXPECT_EQ(pixel(0, kLabelColour, mid, colourCell.height() / 2), QColor(Qt::black));
     // Row 1: no stripe; its swatch is the default blue.
-    EXPECT_NE(pixel(1, kEnd, 2, 1), ui::kListStripeColour);
+    EXPECT_NE(pixel(1, kEnd, 2, 1), kStripe);
     EXPECT_EQ(pixel(1, kColour, mid, colourCell.height() / 2), QColor(0x44, 0x55, 0xFF));
 }
 
