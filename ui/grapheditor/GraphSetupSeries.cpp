@@ -14,6 +14,7 @@
 #include "store/cDatabase.h"
 #include "ui/common/EditorSaveTimer.h"
 #include "ui/common/ListBox.h"
+#include "ui/common/ListCellPainting.h"
 #include "ui/common/PopupMenuButton.h"
 #include "ui/common/SeriesListOps.h"
 
@@ -419,7 +420,7 @@ void GraphSetupWindow::UnitListbox_DragReorderRows()
 
 bool GraphSetupWindow::UnitListbox_CellBackgroundPaint(QPainter& g, int row, int column, const QSize& cell)
 {
-    SeriesListOps::ShadeEvenRow(g, row, cell);
+    ui::ShadeEvenRow(g, row, cell);
     const ListBox& list = *UnitListbox();
     if (column != kColor || row >= list.rowCount() || !m_graph)
         return false;
@@ -430,7 +431,8 @@ bool GraphSetupWindow::UnitListbox_CellBackgroundPaint(QPainter& g, int row, int
     // keeps its highlight behind the swatch.
     if (list.isSelected(row))
         g.fillRect(QRect(QPoint(0, 0), cell), list.palette().highlight());
-    SeriesListOps::DrawColourSwatch(g, cell, QColor(QRgb(series->GetColor())));
+    ui::PaintSwatch(g, cell, QColor(QRgb(series->GetColor())));
+    ui::PaintPopupMarker(g, cell);
     return true;
 }
 
@@ -442,7 +444,7 @@ bool GraphSetupWindow::UnitListbox_CellTextPaint(QPainter& g, int, int column, c
     case kScale:
     case kPlot:
     case kOpacity:
-        SeriesListOps::DrawChoiceMark(g, cell);
+        ui::PaintPopupMarker(g, cell);
         break;
     default:
         break;
