@@ -139,6 +139,19 @@ protected:
         return series;
     }
 
+    // A series of "Garage" (id 99), a unit the catalogue no longer has.
+    void addLostSeries()
+    {
+        auto element = std::make_shared<CXML>();
+        element->Name = kElementName;
+        element->SetDoubleValue(SQ::kUniqueID, 99);
+        element->SetStringValue(SQ::kName, QStringLiteral("Garage"));
+        auto lost = std::make_shared<cSavedQuery>();
+        lost->LoadFromXML(element);
+        graph->MyQueries.push_back(lost);
+        graph->MyXML->InsertContainer(element);
+    }
+
     // The graph's "SavedQuery" elements as the preferences file holds them.
     std::vector<CXMLRef> savedSeries() const
     {
@@ -222,14 +235,7 @@ TEST_F(GraphSeriesListTest, RowsShowEachSeriesSettingsAsTheListLabelsThem)
 
 TEST_F(GraphSeriesListTest, ASeriesWhoseUnitIsGoneIsListedByItsStoredNameAndId)
 {
-    auto element = std::make_shared<CXML>();
-    element->Name = kElementName;
-    element->SetDoubleValue(SQ::kUniqueID, 99);
-    element->SetStringValue(SQ::kName, QStringLiteral("Garage"));
-    auto lost = std::make_shared<cSavedQuery>();
-    lost->LoadFromXML(element);
-    graph->MyQueries.push_back(lost);
-    graph->MyXML->InsertContainer(element);
+    addLostSeries();
 
     UnitsTab& t = open();
     ASSERT_EQ(t.list->rowCount(), 4);
@@ -695,14 +701,7 @@ TEST_F(GraphSeriesListTest, ScreenshotsOfTheUnitsTab)
     again->SetDiscreteIndex(1);
     again->SetPlotType(QStringLiteral("hvacPlot"));
     again->setTransparency(30);
-    auto element = std::make_shared<CXML>();
-    element->Name = kElementName;
-    element->SetDoubleValue(SQ::kUniqueID, 99);
-    element->SetStringValue(SQ::kName, QStringLiteral("Garage"));
-    auto lost = std::make_shared<cSavedQuery>();
-    lost->LoadFromXML(element);
-    graph->MyQueries.push_back(lost);
-    graph->MyXML->InsertContainer(element);
+    addLostSeries();
 
     UnitsTab& t = open();
     t.list->setListIndex(1);
