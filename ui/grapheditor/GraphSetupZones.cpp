@@ -15,9 +15,9 @@
 #include "graphs/cGraph.h"
 #include "platform/Baton.h"
 #include "platform/NumberFormat.h"
-#include "platform/Saturate.h"
 #include "ui/common/EditorSaveTimer.h"
 #include "ui/common/ListBox.h"
+#include "ui/common/ListCellPainting.h"
 #include "ui/common/PopupMenuButton.h"
 #include "ui/common/SeriesListOps.h"
 #include "ui/common/Prompts.h"
@@ -43,10 +43,6 @@ enum ZoneColumn {
 
 constexpr CXML::Color kDefaultZoneColor = 0x4455FF;
 constexpr CXML::Color kDefaultLabelColor = 0x000000;
-
-const QStringList kOpacityRows{QStringLiteral("100%"), QStringLiteral("90%"), QStringLiteral("80%"),
-                               QStringLiteral("70%"),  QStringLiteral("60%"), QStringLiteral("50%"),
-                               QStringLiteral("40%"),  QStringLiteral("30%"), QStringLiteral("20%")};
 
 // The rows of the special "+" button's menu, by index.
 enum SpecialRow { kAddMark = 0, kAddFahrenheit = 1, kAddCelsius = 2 };
@@ -131,7 +127,7 @@ void GraphSetupWindow::BuildZoneList()
 
 bool GraphSetupWindow::ZoneListbox_CellBackgroundPaint(QPainter& g, int row, int, const QSize& cell)
 {
-    SeriesListOps::ShadeEvenRow(g, row, cell);
+    ui::ShadeEvenRow(g, row, cell);
     return false;
 }
 
@@ -146,15 +142,13 @@ bool GraphSetupWindow::ZoneListbox_CellTextPaint(QPainter& g, int row, int colum
             return false;
         const CXML::Color colour = column == kColorColumn ? zone->GetColorValue(kZoneColor, kDefaultZoneColor)
                                                           : zone->GetColorValue(kZoneLabelColor, kDefaultLabelColor);
-        SeriesListOps::DrawColourSwatch(g, cell, shownColour(colour));
+        ui::PaintSwatch(g, cell, shownColour(colour));
+        ui::PaintPopupMarker(g, cell);
         // The swatch stands for the cell's text.
         return true;
     }
     case kOpacityColumn:
-        g.save();
-        g.setPen(Qt::black);
-        SeriesListOps::DrawChoiceMark(g, cell);
-        g.restore();
+        ui::PaintPopupMarker(g, cell);
         return false;
     default:
         return false;
@@ -190,14 +184,11 @@ bool GraphSetupWindow::ZoneListbox_CellClick(int row, int column, int, int)
         return true;
     }
     case kOpacityColumn: {
-        const std::optional<int> chosen = SeriesListOps::PopUpChoice(this, kOpacityRows);
-        if (!chosen)
+        const std::optional<int> opacity = SeriesListOps::PopUpOpacity(this);
+        if (!opacity)
             return false;
-        QString number = kOpacityRows[*chosen];
-        number.remove(QLatin1Char('%'));
-        const qint64 opacity = Saturate::truncate<qint64>(Val(number));
-        zoneOfRow(row)->SetIntegervalue(kZoneOpacity, opacity);
-        list->setCell(row, kOpacityColumn, QString::number(opacity) + QStringLiteral("%"));
+        zoneOfRow(row)->SetIntegervalue(kZoneOpacity, *opacity);
+        list->setCell(row, kOpacityColumn, SeriesListOps::OpacityText(*opacity));
         rebuildAndSave();
         return true;
     }
@@ -237,29 +228,15 @@ void GraphSetupWindow::ZoneListbox_CellAction(int, int)
 void GraphSetupWindow::ZoneListbox_CellLostFocus(int row, int column)
 {
     lastZoneColumnEdited = column;
-    ListBox* list = ZoneListbox();
-    list->setFocus();
-    list->setListIndex(row);
+    SeriesListOps::CellEditEnded(*ZoneListbox(), row);
 }
 
 bool GraphSetupWindow::ZoneListbox_KeyDown(QKeyEvent& key)
 {
-    switch (key.key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: {
-        ListBox* list = ZoneListbox();
-        const int row = list->listIndex();
-        if (row < 0)
-            return false;
-        list->editCell(row, int(lastZoneColumnEdited));
-        return true;
-    }
-    case Qt::Key_Backspace:
-        removeSelectedZones();
-        return true;
-    default:
-        return false;
-    }
+    // Return edits the selected row again in the column edited last;
+    // Backspace removes the selected zones.
+    return SeriesListOps::ListKeyDown(*ZoneListbox(), key.text(), int(lastZoneColumnEdited),
+                                      [this] { removeSelectedZones(); });
 }
 
 void GraphSetupWindow::ZoneListbox_Change()

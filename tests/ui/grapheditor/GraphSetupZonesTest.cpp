@@ -11,6 +11,7 @@
 #include "graphs/linegraph/LineGraphRenderer.h"
 #include "tests/graphs/LineGraphTestSupport.h"
 #include "ui/common/ListBox.h"
+#include "ui/common/ListCellPainting.h"
 #include "ui/common/PopupMenuButton.h"
 
 #include <QCheckBox>
@@ -35,8 +36,6 @@ using testsupport::ScriptedPrompts;
 struct DropAccess : ListBox {
     using ListBox::dropEvent;
 };
-
-const QColor kStripe(0xDF, 0xDF, 0xFF);
 
 enum Column { kMark = 0, kStart, kEnd, kColour, kOpacity, kLabel, kLabelColour };
 
@@ -80,9 +79,14 @@ protected:
         QApplication::processEvents();
     }
 
+    // A key as the platform sends it, with its character.
     bool key(Qt::Key k)
     {
-        QKeyEvent event(QEvent::KeyPress, k, Qt::NoModifier);
+        const QString text = k == Qt::Key_Return ? QStringLiteral("\r")
+                             : k == Qt::Key_Backspace ? QStringLiteral("\b")
+                             : k == Qt::Key_Delete    ? QString(QChar(0x7F))
+                                                      : QString();
+        QKeyEvent event(QEvent::KeyPress, k, Qt::NoModifier, text);
         return editor->ZoneListbox_KeyDown(event);
     }
 
@@ -410,11 +414,11 @@ TEST_F(GraphSetupZonesTest, RowsAreStripedAndColourCellsShowSwatches)
     const int mid = colourCell.width() / 2;
     // Row 0: the stripe, a red swatch across the middle; the label swatch of
     // a zone without a label colour is black.
-    EXPECT_EQ(pixel(0, kEnd, 2, 1), kStripe);
+    EXPECT_EQ(pixel(0, kEnd, 2, 1), ui::kListStripeColour);
     EXPECT_EQ(pixel(0, kColour, mid, colourCell.height() / 2), QColor(0xC8, 0x1E, 0x1E));
     EXPECT_EQ(pixel(0, kLabelColour, mid, colourCell.height() / 2), QColor(Qt::black));
     // Row 1: no stripe; its swatch is the default blue.
-    EXPECT_NE(pixel(1, kEnd, 2, 1), kStripe);
+    EXPECT_NE(pixel(1, kEnd, 2, 1), ui::kListStripeColour);
     EXPECT_EQ(pixel(1, kColour, mid, colourCell.height() / 2), QColor(0x44, 0x55, 0xFF));
 }
 
