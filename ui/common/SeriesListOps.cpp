@@ -13,8 +13,6 @@
 #include <QColor>
 #include <QCursor>
 #include <QDataStream>
-#include <QPainter>
-#include <QSize>
 #include <QMetaType>
 
 #include <algorithm>
@@ -251,36 +249,61 @@ void ApplyRowOrder(const ListBox& list, cGraph& graph)
         graph.MyXML->InsertContainer(series->MyXML);
 }
 
-// ---- painting the cells ----
+// ---- keys, edits, opacity and colour ----
 
-void ShadeEvenRow(QPainter& g, int row, const QSize& cell)
+bool ListKeyDown(ListBox& list, const QString& key, int lastColumn, const std::function<void()>& removeSelected)
 {
-    if (row % 2 == 0)
-        g.fillRect(QRect(QPoint(0, 0), cell), QColor(0xDF, 0xDF, 0xFF));
+    if (key.isEmpty())
+        return false;
+    switch (key.at(0).unicode()) {
+    case 13: {
+        const int row = list.listIndex();
+        if (row < 0)
+            return false;
+        list.editCell(row, lastColumn);
+        return true;
+    }
+    case 8:
+        removeSelected();
+        return true;
+    default:
+        return false;
+    }
 }
 
-void DrawChoiceMark(QPainter& g, const QSize& cell)
+void CellEditEnded(ListBox& list, int row)
 {
-    const int w = cell.width();
-    const int h = cell.height();
-    g.drawLine(w - 11, h - 7, w - 5, h - 7);
-    g.drawLine(w - 11, h - 7, w - 8, h - 2);
-    g.drawLine(w - 8, h - 2, w - 5, h - 7);
+    list.setListIndex(row);
+    list.setFocus();
 }
 
-void DrawColourSwatch(QPainter& g, const QSize& cell, const QColor& colour)
+std::optional<int> PopUpOpacity(QWidget* parent)
 {
-    g.save();
-    g.setRenderHint(QPainter::Antialiasing, true);
-    g.setPen(Qt::NoPen);
-    g.setBrush(colour);
-    // Corner arcs 5 by 5: radius 2.5.
-    g.drawRoundedRect(QRectF(cell.width() / 2 - 8, 2, 16, cell.height() - 4), 2.5, 2.5);
-    g.restore();
-    g.save();
-    g.setPen(Qt::black);
-    DrawChoiceMark(g, cell);
-    g.restore();
+    static const int kSteps[] = {100, 90, 80, 70, 60, 50, 40, 30, 20};
+    QStringList items;
+    for (const int step : kSteps)
+        items.append(OpacityText(step));
+    const std::optional<int> chosen = PopUpChoice(parent, items);
+    if (!chosen)
+        return std::nullopt;
+    return kSteps[*chosen];
+}
+
+QString OpacityText(qint64 percent)
+{
+    return QString::number(percent) + QLatin1Char('%');
+}
+
+bool ChooseSeriesColour(QWidget* parent, ListBox& list, int row, int column, cSavedQuery& series)
+{
+    const QColor start(QRgb(series.GetColor()));
+    const std::optional<QColor> chosen =
+        ui::Prompts::Current().askColour(parent, QStringLiteral("Select color for ") + series.getUnitName(), start);
+    if (!chosen)
+        return false;
+    series.SetColor(chosen->rgb() & 0xFFFFFFu);
+    list.invalidateCell(row, column);
+    return true;
 }
 
 // ---- pop-up menus of plain items ----

@@ -14,6 +14,7 @@
 #include "store/cDatabase.h"
 #include "ui/common/EditorSaveTimer.h"
 #include "ui/common/ListBox.h"
+#include "ui/common/ListCellPainting.h"
 #include "ui/common/PopupMenuButton.h"
 #include "ui/common/SeriesListOps.h"
 
@@ -99,7 +100,6 @@ constexpr std::array<std::pair<const char*, const char*>, 15> kPlotTypeLabels{{
     {"none", "None"},
 }};
 
-constexpr int kOpacitySteps[] = {100, 90, 80, 70, 60, 50, 40, 30, 20};
 constexpr int kLaneCount = 8;
 constexpr qint64 kLaneScale = 2;
 // A click within this many pixels of the unit cell's right edge opens the
@@ -113,11 +113,6 @@ QStringList itemsOf(const std::array<Choice, N>& choices)
     for (const Choice& c : choices)
         items.append(QString::fromLatin1(c.item));
     return items;
-}
-
-QString opacityText(qint64 percent)
-{
-    return QString::number(percent) + QLatin1Char('%');
 }
 
 // The cell texts of the stored settings.
@@ -176,14 +171,9 @@ void commonEnding(GraphSetupWindow& window)
 bool colourChooser(GraphSetupWindow& window, int row)
 {
     const SeriesRef series = rowSeries(window, row, "the colour chooser");
-    const QColor start(QRgb(series->GetColor()));
-    const std::optional<QColor> chosen = ui::Prompts::Current().askColour(
-        &window, QStringLiteral("Select color for ") + series->getUnitName(), start);
-    if (!chosen)
-        return true;
-    series->SetColor(chosen->rgb() & 0xFFFFFFu);
-    window.UnitListbox()->invalidateCell(row, kColor);
-    commonEnding(window);
+    // A cancelled chooser still counts as handled here.
+    if (SeriesListOps::ChooseSeriesColour(&window, *window.UnitListbox(), row, kColor, *series))
+        commonEnding(window);
     return true;
 }
 
@@ -252,15 +242,12 @@ bool plotTypeMenu(GraphSetupWindow& window, int row)
 
 bool opacityMenu(GraphSetupWindow& window, int row)
 {
-    QStringList items;
-    for (const int step : kOpacitySteps)
-        items.append(opacityText(step));
-    const std::optional<int> chosen = SeriesListOps::PopUpChoice(&window, items);
-    if (!chosen)
+    const std::optional<int> percent = SeriesListOps::PopUpOpacity(&window);
+    if (!percent)
         return false;
     const SeriesRef series = rowSeries(window, row, "the opacity menu");
-    series->setTransparency(kOpacitySteps[*chosen]);
-    window.UnitListbox()->setCell(row, kOpacity, items[*chosen]);
+    series->setTransparency(*percent);
+    window.UnitListbox()->setCell(row, kOpacity, SeriesListOps::OpacityText(*percent));
     commonEnding(window);
     return true;
 }
@@ -303,7 +290,7 @@ void GraphSetupWindow::BuildSelectedUnitDisplay(cGraph&)
         list.setCell(row, kDots, pointStyleLabel(s->GetPointType()));
         list.setCell(row, kScale, scaleLabel(s->GetScaleIndex(), s->getDiscreteIndex()));
         list.setCell(row, kPlot, plotTypeLabel(s->GetPlotType()));
-        list.setCell(row, kOpacity, opacityText(s->getTransparency()));
+        list.setCell(row, kOpacity, SeriesListOps::OpacityText(s->getTransparency()));
         list.setCellCheck(row, kMouseover, s->getMouseData());
         YieldToNextThread();
     }
@@ -366,10 +353,8 @@ void GraphSetupWindow::UnitListbox_CellTextChange(int row, int column)
 
 void GraphSetupWindow::UnitListbox_CellLostFocus(int row, int column)
 {
-    ListBox* list = UnitListbox();
-    list->setListIndex(row);
+    SeriesListOps::CellEditEnded(*UnitListbox(), row);
     lastEditedUnitColumn = column;
-    list->setFocus();
 }
 
 void GraphSetupWindow::UnitListbox_CellAction(int row, int column)
@@ -383,24 +368,8 @@ void GraphSetupWindow::UnitListbox_CellAction(int row, int column)
 
 bool GraphSetupWindow::UnitListbox_KeyDown(QKeyEvent& key)
 {
-    const QString text = key.text();
-    if (text.isEmpty())
-        return false;
-    switch (text.at(0).unicode()) {
-    case 13: {
-        ListBox* list = UnitListbox();
-        const int row = list->listIndex();
-        if (row < 0)
-            return false;
-        list->editCell(row, int(lastEditedUnitColumn));
-        return true;
-    }
-    case 8:
-        RemoveSelectedUnits();
-        return true;
-    default:
-        return false;
-    }
+    return SeriesListOps::ListKeyDown(*UnitListbox(), key.text(), int(lastEditedUnitColumn),
+                                      [this] { RemoveSelectedUnits(); });
 }
 
 void GraphSetupWindow::UnitListbox_Change()
@@ -419,7 +388,7 @@ void GraphSetupWindow::UnitListbox_DragReorderRows()
 
 bool GraphSetupWindow::UnitListbox_CellBackgroundPaint(QPainter& g, int row, int column, const QSize& cell)
 {
-    SeriesListOps::ShadeEvenRow(g, row, cell);
+    ui::ShadeEvenRow(g, row, cell);
     const ListBox& list = *UnitListbox();
     if (column != kColor || row >= list.rowCount() || !m_graph)
         return false;
@@ -430,7 +399,8 @@ bool GraphSetupWindow::UnitListbox_CellBackgroundPaint(QPainter& g, int row, int
     // keeps its highlight behind the swatch.
     if (list.isSelected(row))
         g.fillRect(QRect(QPoint(0, 0), cell), list.palette().highlight());
-    SeriesListOps::DrawColourSwatch(g, cell, QColor(QRgb(series->GetColor())));
+    ui::PaintSwatch(g, cell, QColor(QRgb(series->GetColor())));
+    ui::PaintPopupMarker(g, cell);
     return true;
 }
 
@@ -442,7 +412,7 @@ bool GraphSetupWindow::UnitListbox_CellTextPaint(QPainter& g, int, int column, c
     case kScale:
     case kPlot:
     case kOpacity:
-        SeriesListOps::DrawChoiceMark(g, cell);
+        ui::PaintPopupMarker(g, cell);
         break;
     default:
         break;

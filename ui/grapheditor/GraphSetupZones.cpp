@@ -15,16 +15,16 @@
 #include "graphs/cGraph.h"
 #include "platform/Baton.h"
 #include "platform/NumberFormat.h"
-#include "platform/Saturate.h"
 #include "ui/common/EditorSaveTimer.h"
 #include "ui/common/ListBox.h"
 #include "ui/common/ListCellPainting.h"
 #include "ui/common/PopupMenuButton.h"
+#include "ui/common/SeriesListOps.h"
 #include "ui/common/Prompts.h"
 
-#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QToolButton>
 
 using namespace GraphSettingsKeys;
@@ -43,10 +43,6 @@ enum ZoneColumn {
 
 constexpr CXML::Color kDefaultZoneColor = 0x4455FF;
 constexpr CXML::Color kDefaultLabelColor = 0x000000;
-
-const QStringList kOpacityRows{QStringLiteral("100%"), QStringLiteral("90%"), QStringLiteral("80%"),
-                               QStringLiteral("70%"),  QStringLiteral("60%"), QStringLiteral("50%"),
-                               QStringLiteral("40%"),  QStringLiteral("30%"), QStringLiteral("20%")};
 
 // The rows of the special "+" button's menu, by index.
 enum SpecialRow { kAddMark = 0, kAddFahrenheit = 1, kAddCelsius = 2 };
@@ -188,17 +184,11 @@ bool GraphSetupWindow::ZoneListbox_CellClick(int row, int column, int, int)
         return true;
     }
     case kOpacityColumn: {
-        std::vector<ui::PopupRow> rows;
-        for (const QString& text : kOpacityRows)
-            rows.push_back(ui::PopupRow{text, text});
-        const std::optional<QVariant> chosen = ui::Prompts::Current().popUp(this, rows, QCursor::pos());
-        if (!chosen)
+        const std::optional<int> opacity = SeriesListOps::PopUpOpacity(this);
+        if (!opacity)
             return false;
-        QString number = chosen->toString();
-        number.remove(QLatin1Char('%'));
-        const qint64 opacity = Saturate::truncate<qint64>(Val(number));
-        zoneOfRow(row)->SetIntegervalue(kZoneOpacity, opacity);
-        list->setCell(row, kOpacityColumn, QString::number(opacity) + QStringLiteral("%"));
+        zoneOfRow(row)->SetIntegervalue(kZoneOpacity, *opacity);
+        list->setCell(row, kOpacityColumn, SeriesListOps::OpacityText(*opacity));
         rebuildAndSave();
         return true;
     }
@@ -238,29 +228,15 @@ void GraphSetupWindow::ZoneListbox_CellAction(int, int)
 void GraphSetupWindow::ZoneListbox_CellLostFocus(int row, int column)
 {
     lastZoneColumnEdited = column;
-    ListBox* list = ZoneListbox();
-    list->setFocus();
-    list->setListIndex(row);
+    SeriesListOps::CellEditEnded(*ZoneListbox(), row);
 }
 
 bool GraphSetupWindow::ZoneListbox_KeyDown(QKeyEvent& key)
 {
-    switch (key.key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: {
-        ListBox* list = ZoneListbox();
-        const int row = list->listIndex();
-        if (row < 0)
-            return false;
-        list->editCell(row, int(lastZoneColumnEdited));
-        return true;
-    }
-    case Qt::Key_Backspace:
-        removeSelectedZones();
-        return true;
-    default:
-        return false;
-    }
+    // Return edits the selected row again in the column edited last;
+    // Backspace removes the selected zones.
+    return SeriesListOps::ListKeyDown(*ZoneListbox(), key.text(), int(lastZoneColumnEdited),
+                                      [this] { removeSelectedZones(); });
 }
 
 void GraphSetupWindow::ZoneListbox_Change()

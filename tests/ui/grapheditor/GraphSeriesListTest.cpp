@@ -3,12 +3,10 @@
 // preview and the saved preferences; the change-unit menu, adding, removing
 // and reordering, with one unit shown in two series.
 
-#include "ui/grapheditor/GraphSetupWindow.h"
+#include "tests/ui/grapheditor/GraphEditorTestSupport.h"
 
 #include "graphs/series/SavedQueryKeys.h"
-#include "tests/graphs/GraphTestSupport.h"
-#include "tests/support/ScriptedPrompts.h"
-#include "ui/common/EditorSaveTimer.h"
+#include "graphs/linegraph/LineGraphRenderer.h"
 #include "ui/common/ListBox.h"
 #include "ui/common/PopupMenuButton.h"
 #include "ui/common/SettingUpGuard.h"
@@ -27,9 +25,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+namespace grapheditortest {
 namespace {
 
-using namespace graphtest;
 namespace SQ = SavedQueryKeys;
 using SQ::kDiscreteIndex;
 using SQ::kDisplayName;
@@ -39,7 +39,6 @@ using SQ::kPlotType;
 using SQ::kPointType;
 using SQ::kScaleIndex;
 using SQ::kTrans;
-using testsupport::ScriptedPrompts;
 
 // Column numbers of the series list.
 enum Column { kUnit = 0, kLegend, kColour, kDots, kScale, kPlot, kOpacity, kMouseover };
@@ -54,19 +53,11 @@ struct UnitsTab {
     QPointer<GraphSetupWindow> window;
     ListBox* list = nullptr;
 
-    explicit UnitsTab(const GraphRef& graph) : window(new GraphSetupWindow)
+    explicit UnitsTab(GraphSetupWindow* editor) : window(editor)
     {
-        window->SetupForGraph(*graph);
         window->TabPanel1()->setCurrentIndex(1);
         list = window->UnitListbox();
         QApplication::processEvents();
-    }
-    ~UnitsTab()
-    {
-        if (window) {
-            window->close();
-            delete window.data();
-        }
     }
 
     bool click(int row, int column, int x = 5, int y = 5) { return window->UnitListbox_CellClick(row, column, x, y); }
@@ -107,12 +98,11 @@ struct UnitsTab {
     }
 };
 
-class GraphSeriesListTest : public GraphTest {
+class GraphSeriesListTest : public GraphEditorTest {
 protected:
     void SetUp() override
     {
-        GraphTest::SetUp();
-        prepareRegistry();
+        GraphEditorTest::SetUp();
         lamp = makeUnit(QStringLiteral("Lamp"), 10);
         heater = makeUnit(QStringLiteral("heater"), 20);
         door = makeUnit(QStringLiteral("Door"), 30);
@@ -127,13 +117,14 @@ protected:
     {
         tab.reset();
         graph.reset();
-        GraphTest::TearDown();
+        GraphEditorTest::TearDown();
     }
 
     UnitsTab& open()
     {
-        tab.reset();
-        tab = std::make_unique<UnitsTab>(graph);
+        if (tab && tab->window)
+            delete tab->window.data();
+        tab = std::make_unique<UnitsTab>(openEditor(graph));
         GraphWorkSets::RedrawNeededDictionary->clear();
         return *tab;
     }
@@ -146,6 +137,19 @@ protected:
         graph->MyQueries.push_back(series);
         graph->MyXML->InsertContainer(series->MyXML);
         return series;
+    }
+
+    // A series of "Garage" (id 99), a unit the catalogue no longer has.
+    void addLostSeries()
+    {
+        auto element = std::make_shared<CXML>();
+        element->Name = kElementName;
+        element->SetDoubleValue(SQ::kUniqueID, 99);
+        element->SetStringValue(SQ::kName, QStringLiteral("Garage"));
+        auto lost = std::make_shared<cSavedQuery>();
+        lost->LoadFromXML(element);
+        graph->MyQueries.push_back(lost);
+        graph->MyXML->InsertContainer(element);
     }
 
     // The graph's "SavedQuery" elements as the preferences file holds them.
@@ -167,13 +171,10 @@ protected:
         return out;
     }
 
-    void forgetSavedFile() { QFile::remove(Globals::PrefFolder.NativePath()); }
-    bool savedFileExists() const { return QFile::exists(Globals::PrefFolder.NativePath()); }
 
     IndexSupport::UnitRef lamp, heater, door, attic;
     GraphRef graph;
     std::unique_ptr<UnitsTab> tab;
-    ScriptedPrompts prompts;
 };
 
 // ---- rows ----
@@ -234,14 +235,7 @@ TEST_F(GraphSeriesListTest, RowsShowEachSeriesSettingsAsTheListLabelsThem)
 
 TEST_F(GraphSeriesListTest, ASeriesWhoseUnitIsGoneIsListedByItsStoredNameAndId)
 {
-    auto element = std::make_shared<CXML>();
-    element->Name = kElementName;
-    element->SetDoubleValue(SQ::kUniqueID, 99);
-    element->SetStringValue(SQ::kName, QStringLiteral("Garage"));
-    auto lost = std::make_shared<cSavedQuery>();
-    lost->LoadFromXML(element);
-    graph->MyQueries.push_back(lost);
-    graph->MyXML->InsertContainer(element);
+    addLostSeries();
 
     UnitsTab& t = open();
     ASSERT_EQ(t.list->rowCount(), 4);
@@ -302,7 +296,7 @@ TEST_F(GraphSeriesListTest, EachCellChoiceReachesItsRowsSeriesThePreviewAndTheSa
             prompts.answerColour(c.answer.value<QColor>());
         else
             prompts.answerPopUp(c.answer);
-        forgetSavedFile();
+        forgetSave();
         GraphWorkSets::RedrawNeededDictionary->clear();
         t.list->setListIndex(-1);
 
@@ -380,12 +374,12 @@ TEST_F(GraphSeriesListTest, NoChoiceChangesNothingAndAnswersAsEachColumnDoes)
             prompts.answerColour(std::nullopt);
         else
             prompts.answerPopUp(c.answer);
-        forgetSavedFile();
+        forgetSave();
         GraphWorkSets::RedrawNeededDictionary->clear();
         EXPECT_EQ(t.click(1, c.column, 0, 0), c.result);
         EXPECT_EQ(t.list->listIndex(), 1) << "the row is selected all the same";
         EXPECT_EQ(QString::fromUtf8(graph->MyXML->SaveToString().toBase64()), before);
-        EXPECT_EQ(savedFileExists(), c.saves);
+        EXPECT_EQ(saved(), c.saves);
         EXPECT_EQ(inRedrawSet(graph), c.saves) << "the preview is rebuilt when the file is saved";
     }
 }
@@ -395,10 +389,10 @@ TEST_F(GraphSeriesListTest, ARowWithoutItsSeriesRaisesTheNilObjectErrorBeforeSto
     UnitsTab& t = open();
     graph->RemoveQuery(graph->MyQueries[1]);
     prompts.answerPopUp(QStringLiteral("Box"));
-    forgetSavedFile();
+    forgetSave();
     EXPECT_THROW(t.click(1, kDots, 0, 0), NilObjectException);
     EXPECT_EQ(t.list->cell(1, kDots), QStringLiteral("none"));
-    EXPECT_FALSE(savedFileExists());
+    EXPECT_FALSE(saved());
     // The plot menu looks the series up first: no menu is shown.
     prompts.asked.clear();
     EXPECT_THROW(t.click(1, kPlot, 0, 0), NilObjectException);
@@ -429,12 +423,12 @@ TEST_F(GraphSeriesListTest, TheLegendNameFollowsEachKeystrokeAndSavesThroughTheT
     QApplication::processEvents();
     QWidget* editor = QApplication::focusWidget();
     ASSERT_TRUE(editor && editor->inherits("QLineEdit"));
-    forgetSavedFile();
+    forgetSave();
     // The editor opens with its text selected: typing replaces it.
     QTest::keyClicks(editor, QStringLiteral("Hot"));
     EXPECT_EQ(graph->MyQueries[1]->MyXML->GetStringValue(kDisplayName), QStringLiteral("Hot"));
     EXPECT_TRUE(t.window->TitleUpdateTimer()->armed());
-    EXPECT_FALSE(savedFileExists()) << "the timer's action saves, not the keystroke";
+    EXPECT_FALSE(saved()) << "the timer's action saves, not the keystroke";
     EXPECT_FALSE(inRedrawSet(graph));
     testsupport::waitUntil([&] { return !t.window->TitleUpdateTimer()->armed(); }, 2000);
     QApplication::processEvents();
@@ -460,7 +454,7 @@ TEST_F(GraphSeriesListTest, TheMouseoverBoxStoresSavesAndRebuildsUnlessSettingUp
     UnitsTab& t = open();
     const QRect cell = t.list->visualRect(t.list->model()->index(2, kMouseover));
     const QPoint box(cell.left() + 9, cell.center().y());
-    forgetSavedFile();
+    forgetSave();
     QTest::mouseClick(t.list->viewport(), Qt::LeftButton, {}, box);
     EXPECT_TRUE(t.list->cellCheck(2, kMouseover));
     EXPECT_TRUE(graph->MyQueries[2]->getMouseData());
@@ -493,10 +487,10 @@ TEST_F(GraphSeriesListTest, ReturnEditsTheSelectedRowAndBackspaceRemovesIt)
     EXPECT_EQ(t.column(kUnit), (QStringList{"Lamp", "Door"}));
     EXPECT_EQ(graph->MyQueries.size(), 2u);
     // Backspace with nothing selected still refreshes and saves.
-    forgetSavedFile();
+    forgetSave();
     t.list->setListIndex(-1);
     EXPECT_TRUE(t.key(QStringLiteral("\b")));
-    EXPECT_TRUE(savedFileExists());
+    EXPECT_TRUE(saved());
     EXPECT_EQ(graph->MyQueries.size(), 2u);
 }
 
@@ -511,14 +505,14 @@ TEST_F(GraphSeriesListTest, TheAddMenuOffersUnshownNamedUnitsByNameAndAddsWithou
     t.window->BuildAvailableUnitsList();
     EXPECT_EQ(t.addMenu(), (QStringList{"Attic", "bath"}));
 
-    forgetSavedFile();
+    forgetSave();
     prompts.answerPopUp(1);
     t.window->AddUnitbutton()->popUpMenu();
     EXPECT_EQ(t.column(kUnit), (QStringList{"Lamp", "heater", "Door", "bath"}));
     EXPECT_EQ(t.list->listIndex(), -1);
     EXPECT_EQ(t.addMenu(), (QStringList{"Attic"}));
     EXPECT_TRUE(inRedrawSet(graph));
-    EXPECT_FALSE(savedFileExists()) << "an added series waits for the next save";
+    EXPECT_FALSE(saved()) << "an added series waits for the next save";
     // The new series' colour is the colour table's fourth.
     EXPECT_EQ(graph->MyQueries[3]->GetColor(), Globals::gColorXML->GetColorValue(QStringLiteral("4")));
 
@@ -546,7 +540,7 @@ TEST_F(GraphSeriesListTest, ChangingAUnitToOneAlreadyShownKeepsBothSeries)
     UnitsTab& t = open();
     prompts.answerPopUp(lamp->UniqueID);
     t.click(1, kUnit, 170, 3);
-    const ScriptedPrompts::Question& menu = prompts.asked.back();
+    const testsupport::ScriptedPrompts::Question& menu = prompts.asked.back();
     EXPECT_EQ(menu.rows, (QStringList{"heater", "-", "Attic", "Door", "heater", "Lamp"}));
 
     ASSERT_EQ(graph->MyQueries.size(), 3u);
@@ -576,7 +570,7 @@ TEST_F(GraphSeriesListTest, ChangingAUnitToOneAlreadyShownKeepsBothSeries)
 TEST_F(GraphSeriesListTest, ChangeUnitMenuAnswersItDoesNotOfferChooseNothing)
 {
     UnitsTab& t = open();
-    forgetSavedFile();
+    forgetSave();
     for (const QVariant& answer : {QVariant(12345.0), QVariant(QStringLiteral("Lamp")), QVariant()}) {
         prompts.answerPopUp(answer);
         t.click(0, kUnit, 170, 3);
@@ -585,7 +579,7 @@ TEST_F(GraphSeriesListTest, ChangeUnitMenuAnswersItDoesNotOfferChooseNothing)
     t.click(0, kUnit, 170, 3);
     EXPECT_EQ(graph->MyQueries[0]->MyUnit, lamp);
     EXPECT_EQ(t.list->cell(0, kUnit), QStringLiteral("Lamp"));
-    EXPECT_FALSE(savedFileExists());
+    EXPECT_FALSE(saved());
 }
 
 // The reorder and the removal go by each row's own series: with "Lamp"
@@ -607,7 +601,7 @@ TEST_F(GraphSeriesListTest, ReorderAndRemoveWithOneUnitShownTwiceKeepEverySeries
     EXPECT_TRUE(t.window->SaveReorderTimer()->isActive());
     EXPECT_TRUE(t.window->SaveReorderTimer()->isSingleShot());
     EXPECT_EQ(graph->MyQueries[0]->GetDisplayName(false), QStringLiteral("Lamp")) << "not before the timer";
-    forgetSavedFile();
+    forgetSave();
     testsupport::waitUntil([&] { return !t.window->SaveReorderTimer()->isActive(); }, 2000);
     QApplication::processEvents();
 
@@ -672,9 +666,21 @@ TEST_F(GraphSeriesListTest, TheListIsStripedAndMarksTheColumnsThatOpenAChoice)
 // a row selected, and the change-unit menu's rows.
 TEST_F(GraphSeriesListTest, ScreenshotsOfTheUnitsTab)
 {
-    const QString folder = testsupport::samplesFolder();
+    const QString folder = samplesFolder();
     if (folder.isEmpty())
         GTEST_SKIP() << "no samples folder";
+    // A day of values every ten minutes, so the preview shows every series.
+    const double now = DateValue::Now().TotalSeconds();
+    for (int step = 24 * 6; step >= 0; --step) {
+        const double hoursAgo = step / 6.0;
+        lamp->AppendDatapoint(now - hoursAgo * 3600, std::fmod(std::floor(hoursAgo / 2), 2), true);
+        heater->AppendDatapoint(now - hoursAgo * 3600, 40 + 25 * std::sin(hoursAgo / 5), true);
+        door->AppendDatapoint(now - hoursAgo * 3600, std::fmod(std::floor(hoursAgo * 1.5), 3) == 0 ? 1 : 0, true);
+    }
+    for (const auto& unit : {lamp, heater, door})
+        unit->Flush();
+    LineGraphRendering::install();
+    startThreads();
     graph->MyQueries[0]->SetColor(0xD03030);
     graph->MyQueries[0]->SetPointType(QStringLiteral("dot"));
     graph->MyQueries[0]->setMouseData(true);
@@ -695,20 +701,15 @@ TEST_F(GraphSeriesListTest, ScreenshotsOfTheUnitsTab)
     again->SetDiscreteIndex(1);
     again->SetPlotType(QStringLiteral("hvacPlot"));
     again->setTransparency(30);
-    auto element = std::make_shared<CXML>();
-    element->Name = kElementName;
-    element->SetDoubleValue(SQ::kUniqueID, 99);
-    element->SetStringValue(SQ::kName, QStringLiteral("Garage"));
-    auto lost = std::make_shared<cSavedQuery>();
-    lost->LoadFromXML(element);
-    graph->MyQueries.push_back(lost);
-    graph->MyXML->InsertContainer(element);
+    addLostSeries();
 
     UnitsTab& t = open();
     t.list->setListIndex(1);
-    QApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] { return !t.window->Canvas1()->MyPicture().isNull(); }, 20000));
+    spinEventLoop(50);
     t.window->grab().save(QDir(folder).filePath(QStringLiteral("graph_editor_units_tab.png")));
     t.list->grab().save(QDir(folder).filePath(QStringLiteral("graph_editor_series_list.png")));
 }
 
 }  // namespace
+}  // namespace grapheditortest

@@ -79,9 +79,14 @@ protected:
         QApplication::processEvents();
     }
 
+    // A key as the platform sends it, with its character.
     bool key(Qt::Key k)
     {
-        QKeyEvent event(QEvent::KeyPress, k, Qt::NoModifier);
+        const QString text = k == Qt::Key_Return ? QStringLiteral("\r")
+                             : k == Qt::Key_Backspace ? QStringLiteral("\b")
+                             : k == Qt::Key_Delete    ? QString(QChar(0x7F))
+                                                      : QString();
+        QKeyEvent event(QEvent::KeyPress, k, Qt::NoModifier, text);
         return editor->ZoneListbox_KeyDown(event);
     }
 
