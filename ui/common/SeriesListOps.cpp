@@ -1,0 +1,327 @@
+#include "ui/common/SeriesListOps.h"
+
+#include "core/CXML.h"
+#include "core/CXMLErrors.h"
+#include "graphs/cGraph.h"
+#include "graphs/series/SavedQueryKeys.h"
+#include "graphs/series/cSavedQuery.h"
+#include "platform/Baton.h"
+#include "store/IndexSupport.h"
+#include "store/cDatabase.h"
+#include "ui/common/ListBox.h"
+
+#include <QColor>
+#include <QCursor>
+#include <QDataStream>
+#include <QMetaType>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+// The row tag: the row's own series. Weak, so a row outliving its series
+// (removed meanwhile) finds nothing instead of keeping it alive.
+struct SeriesBinding {
+    std::weak_ptr<cSavedQuery> series;
+};
+
+// A drag within the list packs each row's data into its drag data before
+// the list moves the rows themselves; a binding means nothing outside this
+// process, so it packs to nothing and unpacks to no series.
+QDataStream& operator<<(QDataStream& stream, const SeriesBinding&)
+{
+    return stream;
+}
+
+QDataStream& operator>>(QDataStream& stream, SeriesBinding& binding)
+{
+    binding.series.reset();
+    return stream;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(SeriesBinding)
+
+namespace SeriesListOps {
+
+namespace {
+
+bool holds(const cGraph& graph, const cSavedQuery* series)
+{
+    return std::any_of(graph.MyQueries.begin(), graph.MyQueries.end(),
+                       [series](const SeriesRef& s) { return s.get() == series; });
+}
+
+}  // namespace
+
+// ---- row binding ----
+
+double UnitIDOf(const cSavedQuery& series)
+{
+    if (series.MyUnit)
+        return series.MyUnit->UniqueID;
+    if (!series.MyXML)
+        throw NilObjectException("the series has no settings element");
+    return series.MyXML->GetDoubleValue(SavedQueryKeys::kUniqueID);
+}
+
+void BindRow(ListBox& list, int row, const SeriesRef& series)
+{
+    list.setRowTag(row, QVariant::fromValue(SeriesBinding{series}));
+    list.setCellTag(row, 0, series ? UnitIDOf(*series) : 0.0);
+}
+
+SeriesRef SeriesOfRow(const ListBox& list, int row, const cGraph& graph)
+{
+    const QVariant tag = list.rowTag(row);
+    if (!tag.canConvert<SeriesBinding>())
+        return nullptr;
+    SeriesRef series = tag.value<SeriesBinding>().series.lock();
+    return series && holds(graph, series.get()) ? series : nullptr;
+}
+
+SeriesRef RequireSeriesOfRow(const ListBox& list, int row, const cGraph& graph, const char* operation)
+{
+    SeriesRef series = SeriesOfRow(list, row, graph);
+    if (!series)
+        throw NilObjectException(std::string(operation) + ": row " + std::to_string(row) +
+                                 " shows no series of the graph");
+    return series;
+}
+
+// ---- the catalogue by name ----
+
+std::vector<NamedUnit> SortedUnitNames()
+{
+    std::vector<NamedUnit> pairs;
+    const qint64 count = IndexSupport::GetDatabaseCount();
+    pairs.reserve(size_t(std::max<qint64>(0, count)));
+    for (qint64 position = 1; position <= count; ++position) {
+        UnitRef unit = IndexSupport::GetDatabaseByIndex(position);
+        if (!unit)
+            throw NilObjectException("catalogue position " + std::to_string(position) + " holds no unit");
+        if (!unit->name.isEmpty())
+            pairs.push_back({unit->name, std::move(unit)});
+        YieldToNextThread();
+    }
+    std::stable_sort(pairs.begin(), pairs.end(), [](const NamedUnit& a, const NamedUnit& b) {
+        return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
+    });
+    return pairs;
+}
+
+QStringList AvailableUnitNames(const std::vector<UnitRef>& shown)
+{
+    QStringList names;
+    for (const NamedUnit& pair : SortedUnitNames())
+        if (std::find(shown.begin(), shown.end(), pair.unit) == shown.end())
+            names.append(pair.name);
+    return names;
+}
+
+UnitRef AddUnitByName(cGraph& graph, const QString& name)
+{
+    UnitRef unit = IndexSupport::GetDatabaseByName(name);
+    // The menu is made ahead of the choice: the unit may have been renamed
+    // or deleted since.
+    if (unit)
+        graph.AddUnit(unit);
+    return unit;
+}
+
+// ---- change-unit menu ----
+
+namespace {
+
+struct ChangeUnitMenu {
+    std::vector<ui::PopupRow> rows;
+    // The unit of each row (null for the separator).
+    std::vector<UnitRef> units;
+};
+
+ChangeUnitMenu buildChangeUnitMenu(const cSavedQuery& series)
+{
+    // The pairs first: a failing catalogue shows no menu.
+    const std::vector<NamedUnit> pairs = SortedUnitNames();
+    ChangeUnitMenu menu;
+    if (series.MyUnit) {
+        menu.rows.push_back({series.MyUnit->name, series.MyUnit->UniqueID});
+        menu.units.push_back(series.MyUnit);
+        ui::PopupRow separator;
+        separator.text = QStringLiteral("-");
+        separator.separator = true;
+        menu.rows.push_back(separator);
+        menu.units.push_back(nullptr);
+    }
+    for (const NamedUnit& pair : pairs) {
+        ui::PopupRow row{pair.name, pair.unit->UniqueID};
+        row.checked = pair.unit == series.MyUnit;
+        menu.rows.push_back(row);
+        menu.units.push_back(pair.unit);
+        YieldToNextThread();
+    }
+    return menu;
+}
+
+}  // namespace
+
+std::vector<ui::PopupRow> ChangeUnitMenuRows(const cSavedQuery& series)
+{
+    return buildChangeUnitMenu(series).rows;
+}
+
+bool PopupChangeUnit(QWidget* parent, ListBox& list, int row, cSavedQuery& series)
+{
+    const ChangeUnitMenu menu = buildChangeUnitMenu(series);
+    const std::optional<QVariant> answer = ui::Prompts::Current().popUp(parent, menu.rows, QCursor::pos());
+    if (!answer)
+        return false;
+    bool number = false;
+    const double id = answer->toDouble(&number);
+    UnitRef chosen;
+    for (size_t i = 0; number && i < menu.rows.size() && !chosen; ++i)
+        if (!menu.rows[i].separator && menu.units[i] && menu.units[i]->UniqueID == id)
+            chosen = menu.units[i];
+    // A tag the menu did not offer chooses nothing.
+    if (!chosen)
+        return false;
+    series.SetupForNew(chosen);
+    list.setCell(row, 0, chosen->name);
+    list.setCellTag(row, 0, UnitIDOf(series));
+    return true;
+}
+
+// ---- removing and reordering ----
+
+void RemoveSelectedRows(ListBox& list, cGraph& graph, std::vector<UnitRef>& shownUnits)
+{
+    // The selection as it stands before the first removal: removing the
+    // current row makes the list select a neighbour, which must not go too.
+    std::vector<bool> selected(size_t(list.rowCount()), false);
+    for (const int row : list.selectedRows())
+        selected[size_t(row)] = true;
+    for (int row = int(selected.size()) - 1; row >= 0; --row) {
+        if (selected[size_t(row)]) {
+            const double id = list.cellTag(row, 0).toDouble();
+            const SeriesRef series = SeriesOfRow(list, row, graph);
+            const UnitRef unit = IndexSupport::GetDatabaseByID(id);
+            list.removeRow(row);
+            if (unit) {
+                const auto shown = std::find(shownUnits.begin(), shownUnits.end(), unit);
+                if (shown != shownUnits.end())
+                    shownUnits.erase(shown);
+            }
+            // The row's own series, not the first series of its unit: with
+            // one unit shown twice, the other series stays.
+            graph.RemoveQuery(series);
+        }
+        YieldToNextThread();
+    }
+}
+
+void ApplyRowOrder(const ListBox& list, cGraph& graph)
+{
+    if (!graph.MyXML)
+        throw NilObjectException("the graph has no settings document");
+    // The whole new order is known before anything is written, so a failure
+    // leaves the series and the document in their old, matching order.
+    std::vector<SeriesRef> order;
+    order.reserve(graph.MyQueries.size());
+    for (int row = 0; row < list.rowCount(); ++row) {
+        const SeriesRef series = SeriesOfRow(list, row, graph);
+        if (series && std::find(order.begin(), order.end(), series) == order.end())
+            order.push_back(series);
+    }
+    for (const SeriesRef& series : graph.MyQueries) {
+        if (!series || !series->MyXML)
+            throw NilObjectException("a series of the graph has no settings element");
+        if (std::find(order.begin(), order.end(), series) == order.end())
+            order.push_back(series);
+    }
+    graph.MyQueries = order;
+    // Each element by itself: every series' element ends up exactly once
+    // among the children, behind the zones, in the new order.
+    for (const SeriesRef& series : order)
+        graph.MyXML->removeContainer(series->MyXML);
+    for (const SeriesRef& series : order)
+        graph.MyXML->InsertContainer(series->MyXML);
+}
+
+// ---- keys, edits, opacity and colour ----
+
+bool ListKeyDown(ListBox& list, const QString& key, int lastColumn, const std::function<void()>& removeSelected)
+{
+    if (key.isEmpty())
+        return false;
+    switch (key.at(0).unicode()) {
+    case 13: {
+        const int row = list.listIndex();
+        if (row < 0)
+            return false;
+        list.editCell(row, lastColumn);
+        return true;
+    }
+    case 8:
+        removeSelected();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CellEditEnded(ListBox& list, int row)
+{
+    list.setListIndex(row);
+    list.setFocus();
+}
+
+std::optional<int> PopUpOpacity(QWidget* parent)
+{
+    static const int kSteps[] = {100, 90, 80, 70, 60, 50, 40, 30, 20};
+    QStringList items;
+    for (const int step : kSteps)
+        items.append(OpacityText(step));
+    const std::optional<int> chosen = PopUpChoice(parent, items);
+    if (!chosen)
+        return std::nullopt;
+    return kSteps[*chosen];
+}
+
+QString OpacityText(qint64 percent)
+{
+    return QString::number(percent) + QLatin1Char('%');
+}
+
+bool ChooseSeriesColour(QWidget* parent, ListBox& list, int row, int column, cSavedQuery& series)
+{
+    const QColor start(QRgb(series.GetColor()));
+    const std::optional<QColor> chosen =
+        ui::Prompts::Current().askColour(parent, QStringLiteral("Select color for ") + series.getUnitName(), start);
+    if (!chosen)
+        return false;
+    series.SetColor(chosen->rgb() & 0xFFFFFFu);
+    list.invalidateCell(row, column);
+    return true;
+}
+
+// ---- pop-up menus of plain items ----
+
+std::optional<int> PopUpChoice(QWidget* parent, const QStringList& items)
+{
+    std::vector<ui::PopupRow> rows;
+    rows.reserve(size_t(items.size()));
+    for (const QString& item : items)
+        rows.push_back({item, item});
+    const std::optional<QVariant> answer = ui::Prompts::Current().popUp(parent, rows, QCursor::pos());
+    if (!answer)
+        return std::nullopt;
+    const QString text = answer->toString();
+    for (int i = 0; i < items.size(); ++i)
+        if (items[i].compare(text, Qt::CaseInsensitive) == 0)
+            return i;
+    return std::nullopt;
+}
+
+}  // namespace SeriesListOps
