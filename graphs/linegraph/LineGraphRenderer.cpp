@@ -471,10 +471,10 @@ void LineGraphBuild::plotAreaAndAxes()
     m_chart->setClipping(0);
 
     m_stepLabel = QStringLiteral("8.YAxis");
-    if (m_hasSecondary) {
-        chart::Axis* right = m_chart->addAxis(chart::Align::Right, 50);
-        right->setColors(m_hGridColour, Color::TextColor, -1, -1);
-    }
+    // The secondary series are scaled and drawn on the chart's own yAxis2.
+    // A further right-hand axis 50 points out, which no layer and no scale
+    // used, only drew a bare vertical line through the secondary labels'
+    // room: it is not added.
     if (m_hasBinary) {
         m_stepLabel = QStringLiteral("8.YAxis.binaryData");
         m_laneAxis = m_chart->addAxis(chart::Align::Left, 0);
