@@ -16,6 +16,8 @@
 // Without rrdtool installed the first comparison says so and is not judged.
 
 #include "BenchUnits.h"
+#include "bench/RrdtoolRuns.h"
+#include "chart/XYChart.h"
 #include "core/ProgramState.h"
 #include "core/Preferences.h"
 #include "graphs/GraphPictureData.h"
@@ -31,7 +33,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -39,13 +40,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -132,56 +128,7 @@ int oneGraph(int argc, char** argv)
     return 0;
 }
 
-// Runs `args` (the program first) with its output discarded; the seconds
-// from spawn to exit, negative when it could not run or failed.
-double timedRun(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const auto started = Clock::now();
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const auto ended = Clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return std::chrono::duration<double>(ended - started).count();
-}
 
-// One series of the same day (the living room) in an rrdtool database,
-// filled through its command pipe a thousand points a line.
-bool makeRrd(const QString& rrdtool, const QString& rrd, qint64 unixStart)
-{
-    QProcess p;
-    p.start(rrdtool, {QStringLiteral("-")});
-    if (!p.waitForStarted())
-        return false;
-    p.write(QStringLiteral("create %1 --start %2 --step 1 DS:v:GAUGE:2:U:U RRA:AVERAGE:0.5:1:%3\n")
-                .arg(rrd)
-                .arg(unixStart - 1)
-                .arg(daygraph::kDaySeconds)
-                .toUtf8());
-    for (int i = 0; i < daygraph::kDaySeconds;) {
-        QByteArray line = "update " + rrd.toUtf8();
-        for (int end = std::min(daygraph::kDaySeconds, i + 1000); i < end; ++i)
-            line += ' ' + QByteArray::number(unixStart + i) + ':' + QByteArray::number(daygraph::value(0, i), 'g', 17);
-        p.write(line + '\n');
-    }
-    p.closeWriteChannel();
-    p.waitForFinished(-1);
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 &&
-           !p.readAllStandardOutput().contains("ERROR");
-}
 
 // 1: the whole drawing as a process against rrdtool's. True when judged
 // and met, or not judged.
@@ -203,7 +150,7 @@ bool againstRrdtool(const QString& folder)
     const int w = picture.width() / zoom, h = picture.height() / zoom;
     const qint64 unixStart = qint64(kDay.TotalSeconds() - kSecondsFrom1904To1970);
     const QString rrd = QDir(folder).filePath(QStringLiteral("day.rrd"));
-    if (!makeRrd(rrdtool, rrd, unixStart)) {
+    if (!rrdruns::makeRrd(rrdtool, rrd, unixStart, daygraph::kDaySeconds, [](int i) { return daygraph::value(0, i); })) {
         std::printf("1. rrdtool could not make its database: FAIL\n");
         return false;
     }
@@ -218,14 +165,14 @@ bool againstRrdtool(const QString& folder)
                                              "--zoom", std::to_string(zoom), "--title", "House",
                                              "DEF:v=" + rrd.toStdString() + ":v:AVERAGE", "LINE1:v#D03030"};
     // One untimed run each fills the page cache and the font caches.
-    if (timedRun(ourRun) < 0 || timedRun(rrdRun) < 0) {
+    if (rrdruns::timedRun(ourRun) < 0 || rrdruns::timedRun(rrdRun) < 0) {
         std::printf("1. a run failed: FAIL\n");
         return false;
     }
     double bestOurs = 1e18, bestTheirs = 1e18;
     for (int r = 0; r < kRounds; ++r) {
-        const double a = timedRun(ourRun);
-        const double b = timedRun(rrdRun);
+        const double a = rrdruns::timedRun(ourRun);
+        const double b = rrdruns::timedRun(rrdRun);
         if (a < 0 || b < 0) {
             std::printf("1. a run failed: FAIL\n");
             return false;

@@ -31,8 +31,9 @@ public:
 
     // Strokes a polyline with the painter's pen. An opaque line is stroked
     // in short runs, which QPainter does several times faster than one long
-    // antialiased polyline; a translucent one in one piece, so that the
-    // overlapping ends of runs do not show as darker dots.
+    // antialiased polyline; a translucent one, or one with more points than
+    // device columns, in one piece, so that the overlapping ends of runs do
+    // not show as darker dots or a bolder line.
     static void strokePolyline(QPainter& p, const std::vector<QPointF>& run, bool opaque);
 
 private:

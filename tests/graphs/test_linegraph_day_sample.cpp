@@ -7,6 +7,7 @@
 
 #include "chart/PlotArea.h"
 #include "chart/XYChart.h"
+#include "core/Log.h"
 #include "core/Preferences.h"
 #include "graphs/linegraph/LineGraphRenderer.h"
 #include "graphs/series/cLayerPointData.h"

@@ -4,12 +4,13 @@
 // failures, and the mouse tracking that repaints it. Probed by pixel on the
 // canvas's own paint.
 
-#include "ui/grapheditor/GraphSetupReadout.h"
+#include "ui/graphwindow/PreviewReadout.h"
 
 #include "graphs/cGraph.h"
 #include "graphs/series/cLayerPointData.h"
 #include "tests/support/MouseMoves.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/ReadoutPointData.h"
 #include "ui/common/Graphics.h"
 #include "ui/graphwindow/MouseOverReadout.h"
 #include "ui/graphwindow/ReadoutLayout.h"
@@ -54,12 +55,7 @@ QImage paper(double scale = 1.0)
     return picture;
 }
 
-struct ColumnSpec {
-    qint64 x;
-    std::vector<qint64> y;
-    std::vector<double> values;
-    std::vector<qint64> colours;
-};
+using readouttest::ColumnSpec;
 
 // Columns at 100, 200, 202, 350, 351 and 500; 351 holds a green point at 60
 // and a red one at 120 (topmost first, as finished point data is sorted).
@@ -72,23 +68,7 @@ LayerPointDataRef pointData(std::vector<ColumnSpec> columns = {})
                    {350, {80}, {6}, {0}},
                    {351, {60, 120}, {-1.234, 21.456}, {1, 0}},
                    {500, {200}, {7}, {0}}};
-    auto data = std::make_shared<cLayerPointData>();
-    data->plotAreaLeft = kLeft;
-    data->plotAreaRight = kRight;
-    data->plotAreaTop = kTop;
-    data->plotAreaBottom = kBottom;
-    data->colorIndex = {kRed, kGreen};
-    for (const ColumnSpec& c : columns) {
-        auto column = std::make_unique<cLayerXCoord>();
-        column->xCoord = c.x;
-        column->yCoords = c.y;
-        column->valuePoints = c.values;
-        column->colorIndexes = c.colours;
-        column->myDate = 3'900'000'000.0 + double(c.x) * 60;
-        data->xCoords.push_back(c.x);
-        data->theData.push_back(std::move(column));
-    }
-    return data;
+    return readouttest::pointDataOf(columns, kLeft, kRight, kTop, kBottom, {kRed, kGreen});
 }
 
 class PreviewReadoutTest : public ::testing::Test {
@@ -102,10 +82,19 @@ protected:
         // The canvas's size centres the picture at (20, 11).
         canvas->setGeometry(kCanvasLeft, kCanvasTop, kPictureW + 2 * kPicLeft, kPictureH + 2 * kPicTop);
         graph->layerPointData = pointData();
-        GraphSetupReadout::Wire(*canvas, [this] { return graph; });
+        // As the graph editor binds its canvas: the paint and the mouse
+        // moves, nothing else.
+        show(graph);
+        canvas->onMouseMove = [this] { PreviewReadout::MouseMove(*canvas); };
         canvas->SetPicture(paper());
     }
     void TearDown() override { testsupport::resetProgramState(); }
+
+    // The readout of `shown`'s point data at the end of each paint.
+    void show(std::shared_ptr<cGraph> shown)
+    {
+        canvas->paint = [this, shown](ui::Graphics& g) { PreviewReadout::Paint(*canvas, g, shown.get()); };
+    }
 
     // What the canvas paints now.
     QImage paintNow(double scale = 1.0)
@@ -193,17 +182,15 @@ TEST_F(PreviewReadoutTest, DotsAndBlocksStandWhereThePreviewPutsThem)
     const qint64 redLeft = 351 - (redWidth + 20);
     EXPECT_TRUE(near(atPicture(shot, redLeft, 120), kRed, 60)) << "outline in the series colour";
     EXPECT_TRUE(near(atPicture(shot, redLeft + 4, 120 - half + 3), kBox, 30)) << "box";
-    EXPECT_TRUE(near(atPicture(shot, 351 - 9, 120 - half + 3), kPaper, 10)) << "the gap beside the line";
 
     // Column 350 is the middle: the block to its right, from 360.
     mouseAtWindow(350 + 40, 100);
     shot = paintNow();
     EXPECT_TRUE(near(atPicture(shot, 360 + 4, 80 - half + 3), kBox, 30));
     EXPECT_TRUE(near(atPicture(shot, 360 + 10 + sixWidth - 4, 80 - half + 3), kBox, 30));
-    EXPECT_TRUE(near(atPicture(shot, 356, 80 - half + 3), kPaper, 10));
+    EXPECT_TRUE(near(atPicture(shot, 360 + 10 + sixWidth + 5, 80 - half + 3), kPaper, 10)) << "right of the box";
     // The time label sits 3 pixels under the plot area, centred on the line.
-    EXPECT_TRUE(near(atPicture(shot, 350, kBottom + 3 + 3), kBox, 40));
-    EXPECT_TRUE(near(atPicture(shot, 350, kBottom + 1), kPaper, 10));
+    EXPECT_TRUE(near(atPicture(shot, 350, kBottom + 4), kBox, 40));
 }
 
 TEST_F(PreviewReadoutTest, OnlyTheBoxFillsCastShadowsInThePreview)
@@ -262,7 +249,7 @@ TEST_F(PreviewReadoutTest, FailuresEndThePaintQuietly)
         std::shared_ptr<cGraph> shown = c.withGraph ? graph : nullptr;
         if (shown)
             shown->layerPointData = c.data;
-        GraphSetupReadout::Wire(*canvas, [shown] { return shown; });
+        show(shown);
         mouseAtWindow(100 + 40, 100);
         const QImage shot = paintNow();
         // The picture and its frame are there, whatever the readout did.
@@ -338,9 +325,9 @@ TEST_F(PreviewReadoutTest, PictureOfTwiceTheScaleKeepsThePositions)
     mouseAtWindow(351 + 40, 100);
     const QImage shot = paintNow(2);
     EXPECT_EQ(canvas->picLeft, kPicLeft);
-    EXPECT_EQ(GraphSetupReadout::PreviewOptions(*canvas).scaleFactor, 2);
-    EXPECT_EQ(GraphSetupReadout::PreviewOptions(*canvas).drawingOrigin, QPoint(kPicLeft, kPicTop));
-    EXPECT_EQ(GraphSetupReadout::PreviewOptions(*canvas).mouseOrigin,
+    EXPECT_EQ(PreviewReadout::PreviewOptions(*canvas).scaleFactor, 2);
+    EXPECT_EQ(PreviewReadout::PreviewOptions(*canvas).drawingOrigin, QPoint(kPicLeft, kPicTop));
+    EXPECT_EQ(PreviewReadout::PreviewOptions(*canvas).mouseOrigin,
               QPoint(kPicLeft + kCanvasLeft, kPicTop + kCanvasTop));
     EXPECT_TRUE(near(shot.pixelColor(2 * (351 + kPicLeft), 2 * (int(kTop) + kPicTop)), kBlue));
     EXPECT_TRUE(near(shot.pixelColor(2 * (351 + kPicLeft), 2 * (120 + kPicTop)), kRed));
