@@ -150,12 +150,12 @@ void LineLayer::strokePolyline(QPainter& p, const std::vector<QPointF>& run, boo
         p.drawPoint(run.front());
         return;
     }
-    // Where the points stand closer than a device pixel apart on average,
-    // the short runs' antialiased edges would be laid over each other many
-    // times per column and add up to a bolder line: such a run is stroked
-    // in one piece, as the union it is.
+    // Where more points share a device column than the four a fast line
+    // keeps, the short runs' antialiased edges would be laid over each
+    // other many times per column and add up to a bolder line: such a run
+    // is stroked in one piece, as the union it is.
     const double span = std::abs(run.back().x() - run.front().x());
-    const bool dense = double(run.size()) > span;
+    const bool dense = double(run.size()) > 4 * (span + 1);
     if (!opaque || dense) {
         p.drawPolyline(run.data(), int(run.size()));
         return;

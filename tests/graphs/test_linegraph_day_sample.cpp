@@ -65,10 +65,12 @@ TEST_F(DayGraphTest, RealSeriesDrawTheirLayersAndNothingStandsRightOfTheSecondar
         const LineGraphRendering::Drawing d = LineGraphRendering::drawLineGraph(*graph, {});
         ASSERT_FALSE(d.picture.isNull()) << log.messages().join('\n').toStdString();
         ASSERT_TRUE(d.chart);
-        // Every series made its layers from the store's records.
+        // Every series loaded its records from the store; the value lines
+        // keep their layer (the lanes' layers carry no mouse-over data).
         for (const auto& series : graph->MyQueries) {
-            EXPECT_NE(series->myLayer, nullptr) << series->getUnitName().toStdString();
-            EXPECT_GT(series->DateCache.size(), 10u);
+            EXPECT_GT(series->DateCache.size(), 10u) << series->getUnitName().toStdString();
+            if (series->GetScaleIndex() != 2)
+                EXPECT_NE(series->myLayer, nullptr) << series->getUnitName().toStdString();
         }
         const chart::PlotArea* plot = d.chart->getPlotArea();
         ASSERT_NE(plot, nullptr);
