@@ -35,7 +35,6 @@
 #include <QGuiApplication>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include <algorithm>
 #include <chrono>
@@ -60,14 +59,8 @@ constexpr double kSecondsFrom1904To1970 = 2082844800.0;
 // Writes the eight units' files (untimed) in the database folder.
 void writeUnits()
 {
-    for (int k = 0; k < daygraph::kSeries; ++k) {
-        QByteArray bytes(qsizetype(daygraph::kDaySeconds) * 16, '\0');
-        for (int s = 0; s < daygraph::kDaySeconds; ++s) {
-            qToBigEndian(kDay.TotalSeconds() + s, bytes.data() + qsizetype(s) * 16);
-            qToBigEndian(daygraph::value(k, s), bytes.data() + qsizetype(s) * 16 + 8);
-        }
-        benchunits::makeUnit(kUnitIdBase + k, bytes);
-    }
+    for (int k = 0; k < daygraph::kSeries; ++k)
+        benchunits::makeUnit(kUnitIdBase + k, daygraph::recordBytes(k, kDay, 1));
 }
 
 // The graph over the units of the database folder, as loaded at start-up.

@@ -15,6 +15,7 @@
 // Target (on 3 or more cores): three threads take at most 1/2.2 of the time
 // of one, i.e. a speed-up of 2.2 or more.
 
+#include "BenchGraphModel.h"
 #include "BenchUnits.h"
 #include "core/Preferences.h"
 #include "graphs/GraphRenderers.h"
@@ -31,7 +32,6 @@
 #include "tests/graphs/DayGraph.h"
 #include "tests/support/TestSupport.h"
 
-#include <QtEndian>
 
 #include <QThread>
 
@@ -50,35 +50,12 @@ constexpr int kRounds = 5;
 constexpr double kTarget = 2.2;
 const DateValue kDay(2024, 3, 1, 0, 0, 0);
 
-void stopThreads()
-{
-    for (const auto& thread : GraphingModule::gRedrawThreads) {
-        thread->doQuit = true;
-        thread->Resume();
-    }
-    for (const auto& thread : GraphingModule::gRedrawThreads)
-        testsupport::waitUntil([&] { return thread->State() == cThread::ThreadState::NotRunning; }, 60000);
-    GraphingModule::gRedrawThreads.clear();
-}
-
-void startThreads(int count)
-{
-    for (int i = 0; i < count; ++i) {
-        auto thread = std::make_shared<cRedrawThread>();
-        thread->id = i;
-        // No save pass: the benchmark draws only.
-        thread->isMainThread = false;
-        GraphingModule::gRedrawThreads.push_back(thread);
-        thread->Start();
-    }
-}
-
 // Seconds until every graph has a new picture.
 double drawAll(const std::vector<GraphRef>& graphs, int threads)
 {
     for (const GraphRef& graph : graphs)
         graph->LastImage = QImage();
-    startThreads(threads);
+    benchgraphs::startThreads(threads);
     testsupport::spinEventLoop(50);
     const auto start = Clock::now();
     for (const GraphRef& graph : graphs)
@@ -91,7 +68,7 @@ double drawAll(const std::vector<GraphRef>& graphs, int threads)
         },
         600000);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    stopThreads();
+    benchgraphs::stopThreads();
     return done ? seconds : -1;
 }
 
@@ -104,34 +81,16 @@ int main(int argc, char** argv)
     cApplication app(argc, argv);
     testsupport::resetProgramState();
     benchunits::BenchFolder folder;
-    Globals::PrefRoot = std::make_shared<CXML>();
-    Globals::PrefFolder = FolderItem(folder.dir.filePath(QStringLiteral("Preferences")));
-    GraphWorkSets::CreateRedrawWorkSets();
-    GraphingModule::gGraphXML = std::make_shared<CXML>();
-    GraphingModule::gGraphXML->Name = GraphSettingsKeys::kSavedGraphs;
-    Globals::PrefRoot->InsertContainer(GraphingModule::gGraphXML);
-    GraphingModule::addNewDatapointsSemaphore = std::make_unique<cSemaphore>(1);
-    GraphingModule::getNextGraphWaitingSemaphore = std::make_unique<cSemaphore>(1);
-
+    benchgraphs::setUp(folder.dir.path());
     Globals::PrefRoot->SetBooleanValue(QStringLiteral("retina"), true);
     LineGraphRendering::install();
     std::vector<std::shared_ptr<cDatabase>> units;
-    for (int k = 0; k < daygraph::kSeries; ++k) {
-        QByteArray records(qsizetype(daygraph::kDaySeconds) * 16, '\0');
-        for (int r = 0; r < daygraph::kDaySeconds; ++r) {
-            qToBigEndian(kDay.TotalSeconds() + r, records.data() + qsizetype(r) * 16);
-            qToBigEndian(daygraph::value(k, r), records.data() + qsizetype(r) * 16 + 8);
-        }
-        units.push_back(std::shared_ptr<cDatabase>(benchunits::makeUnit(1000 + k, records).release()));
-    }
+    for (int k = 0; k < daygraph::kSeries; ++k)
+        units.push_back(std::shared_ptr<cDatabase>(
+            benchunits::makeUnit(1000 + k, daygraph::recordBytes(k, kDay, 1)).release()));
     std::vector<GraphRef> graphs;
     for (int i = 0; i < kGraphs; ++i) {
-        auto doc = std::make_shared<CXML>();
-        doc->Name = GraphSettingsKeys::kGraphNode;
-        doc->SetDoubleValue(GraphSettingsKeys::kUniqueID, 500 + i);
-        GraphingModule::gGraphXML->InsertContainer(doc);
-        auto graph = std::make_shared<cGraph>();
-        graph->LoadFromXML(doc);
+        GraphRef graph = benchgraphs::savedGraph(500 + i);
         daygraph::bindGraph(*graph, units, kDay, false);
         graphs.push_back(graph);
     }
@@ -167,8 +126,6 @@ int main(int argc, char** argv)
                 cores < 3 ? "NOT JUDGED (fewer than 3 cores)" : speedUp >= kTarget ? "PASS" : "FAIL");
     GraphRenderers::setLineGraphRenderer(nullptr);
     graphs.clear();
-    GraphingModule::ResetForTests();
-    GraphWorkSets::DestroyRedrawWorkSets();
-    testsupport::resetProgramState();
+    benchgraphs::tearDown();
     return cores < 3 || speedUp >= kTarget ? 0 : 1;
 }

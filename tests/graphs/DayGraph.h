@@ -14,7 +14,9 @@
 #include "platform/DateValue.h"
 #include "store/cDatabase.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QtEndian>
 
 #include <cmath>
 #include <cstdint>
@@ -114,6 +116,19 @@ inline void bindGraph(cGraph& graph, const std::vector<std::shared_ptr<cDatabase
         series->setMouseData(pointData);
         graph.MyQueries.push_back(series);
     }
+}
+
+// A day of series `k`'s records, one every `step` seconds, in the unit data
+// file's form (big-endian date and value), for units written directly.
+inline QByteArray recordBytes(int k, const DateValue& dayStart, int step)
+{
+    const int count = (kDaySeconds + step - 1) / step;
+    QByteArray bytes(qsizetype(count) * 16, '\0');
+    for (int i = 0; i < count; ++i) {
+        qToBigEndian(dayStart.TotalSeconds() + double(i) * step, bytes.data() + qsizetype(i) * 16);
+        qToBigEndian(value(k, i * step), bytes.data() + qsizetype(i) * 16 + 8);
+    }
+    return bytes;
 }
 
 // Appends a day of records, one every `step` seconds, to `unit` as series

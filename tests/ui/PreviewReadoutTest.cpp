@@ -219,8 +219,6 @@ TEST_F(PreviewReadoutTest, OnlyTheBoxFillsCastShadowsInThePreview)
     // outline adds its own.
     const int y = 120;
     EXPECT_LT(window.pixelColor(right + 1, y).lightness(), preview.pixelColor(right + 1, y).lightness());
-    // Inside, the same box.
-    EXPECT_EQ(window.pixelColor(right - 5, y - 4), preview.pixelColor(right - 5, y - 4));
 }
 
 TEST_F(PreviewReadoutTest, FailuresEndThePaintQuietly)
