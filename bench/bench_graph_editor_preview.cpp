@@ -58,10 +58,7 @@ double seconds(Clock::time_point from, Clock::time_point to)
 // the change met the target.
 bool measure(int step, double unitIdBase)
 {
-    std::vector<std::shared_ptr<cDatabase>> units;
-    for (int k = 0; k < daygraph::kSeries; ++k)
-        units.push_back(std::shared_ptr<cDatabase>(
-            benchunits::makeUnit(unitIdBase + k, daygraph::recordBytes(k, kDay, step)).release()));
+    const auto units = benchgraphs::dayUnits(unitIdBase, kDay, step);
     GraphRef graph = benchgraphs::savedGraph(unitIdBase);
     daygraph::bindGraph(*graph, units, kDay, true);
     graph->ShowEditWindow();
@@ -131,8 +128,6 @@ int main(int argc, char** argv)
     testsupport::resetProgramState();
     benchunits::BenchFolder folder;
     benchgraphs::setUp(folder.dir.path());
-    Globals::PrefRoot->SetBooleanValue(QStringLiteral("retina"), true);
-    LineGraphRendering::install();
     GraphViews::setFactory(&GraphWindowStartup::views());
     GraphEditorStartup::Install();
     benchgraphs::startThreads(3);
@@ -141,7 +136,6 @@ int main(int argc, char** argv)
     const bool heavy = measure(1, 3000);
 
     benchgraphs::stopThreads();
-    GraphRenderers::setLineGraphRenderer(nullptr);
     GraphViews::setFactory(nullptr);
     benchgraphs::tearDown();
     return light && heavy ? 0 : 1;

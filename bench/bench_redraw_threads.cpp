@@ -82,12 +82,7 @@ int main(int argc, char** argv)
     testsupport::resetProgramState();
     benchunits::BenchFolder folder;
     benchgraphs::setUp(folder.dir.path());
-    Globals::PrefRoot->SetBooleanValue(QStringLiteral("retina"), true);
-    LineGraphRendering::install();
-    std::vector<std::shared_ptr<cDatabase>> units;
-    for (int k = 0; k < daygraph::kSeries; ++k)
-        units.push_back(std::shared_ptr<cDatabase>(
-            benchunits::makeUnit(1000 + k, daygraph::recordBytes(k, kDay, 1)).release()));
+    const auto units = benchgraphs::dayUnits(1000, kDay, 1);
     std::vector<GraphRef> graphs;
     for (int i = 0; i < kGraphs; ++i) {
         GraphRef graph = benchgraphs::savedGraph(500 + i);
@@ -124,7 +119,6 @@ int main(int argc, char** argv)
     std::printf("three take %.3f of one's time: speed-up %.2f (target %.1f, %u cores) %s\n", bestThree / bestOne,
                 speedUp, kTarget, cores,
                 cores < 3 ? "NOT JUDGED (fewer than 3 cores)" : speedUp >= kTarget ? "PASS" : "FAIL");
-    GraphRenderers::setLineGraphRenderer(nullptr);
     graphs.clear();
     benchgraphs::tearDown();
     return cores < 3 || speedUp >= kTarget ? 0 : 1;
