@@ -37,28 +37,43 @@ qint64 wholeNumber(double value)
     return qint64(std::trunc(std::clamp(value, -kLimit, kLimit)));
 }
 
+// An axis row's box: its row open while the box is off; the value stored,
+// the preview rebuilt and the preferences saved.
+void autoscaleChanged(GraphSetupWindow& window, QCheckBox* box, qint64 axis,
+                      std::initializer_list<QWidget*> row)
+{
+    const bool on = box->isChecked();
+    enableWhenOff(on, row);
+    if (window.SettingUP())
+        return;
+    window.EditedGraph().SetAutoscale(on, axis);
+    window.UpdateDisplay();
+    ui::SaveEditorChange();
+}
+
+// An axis field: its leading number (point decimal) stored at each change;
+// the rebuild and the save wait for the title timer.
+void axisFieldChanged(GraphSetupWindow& window, QLineEdit* field, void (cGraph::*store)(double, qint64),
+                      qint64 axis)
+{
+    if (window.SettingUP())
+        return;
+    (window.EditedGraph().*store)(Val(field->text()), axis);
+    window.TitleUpdateTimer()->arm();
+}
+
 }  // namespace
 
 void GraphSetupWindow::AutoscaleCheckbox_Action()
 {
-    const bool on = AutoscaleCheckbox()->isChecked();
-    enableWhenOff(on, {YAxisStartLabel(), YAxisEndLabel(), YAxisStartField(), YAxisEndField()});
-    if (SettingUP())
-        return;
-    EditedGraph().SetAutoscale(on, 0);
-    UpdateDisplay();
-    ui::SaveEditorChange();
+    autoscaleChanged(*this, AutoscaleCheckbox(), 0,
+                     {YAxisStartLabel(), YAxisEndLabel(), YAxisStartField(), YAxisEndField()});
 }
 
 void GraphSetupWindow::AutoscaleSecondaryCheckbox_Action()
 {
-    const bool on = AutoscaleSecondaryCheckbox()->isChecked();
-    enableWhenOff(on, {YAxisStartLabel1(), YAxisEndLabel1(), YAxisStartField1(), YAxisEndField1()});
-    if (SettingUP())
-        return;
-    EditedGraph().SetAutoscale(on, 1);
-    UpdateDisplay();
-    ui::SaveEditorChange();
+    autoscaleChanged(*this, AutoscaleSecondaryCheckbox(), 1,
+                     {YAxisStartLabel1(), YAxisEndLabel1(), YAxisStartField1(), YAxisEndField1()});
 }
 
 void GraphSetupWindow::AutosizeBinaryLabelsCheckbox_Action()
@@ -92,32 +107,20 @@ void GraphSetupWindow::BinaryLabelsWidthField_TextChange()
 
 void GraphSetupWindow::YAxisStartField_TextChange()
 {
-    if (SettingUP())
-        return;
-    EditedGraph().SetYAxisStart(Val(YAxisStartField()->text()), 0);
-    TitleUpdateTimer()->arm();
+    axisFieldChanged(*this, YAxisStartField(), &cGraph::SetYAxisStart, 0);
 }
 
 void GraphSetupWindow::YAxisEndField_TextChange()
 {
-    if (SettingUP())
-        return;
-    EditedGraph().SetYAxisEnd(Val(YAxisEndField()->text()), 0);
-    TitleUpdateTimer()->arm();
+    axisFieldChanged(*this, YAxisEndField(), &cGraph::SetYAxisEnd, 0);
 }
 
 void GraphSetupWindow::YAxisStartField1_TextChange()
 {
-    if (SettingUP())
-        return;
-    EditedGraph().SetYAxisStart(Val(YAxisStartField1()->text()), 1);
-    TitleUpdateTimer()->arm();
+    axisFieldChanged(*this, YAxisStartField1(), &cGraph::SetYAxisStart, 1);
 }
 
 void GraphSetupWindow::YAxisEndField1_TextChange()
 {
-    if (SettingUP())
-        return;
-    EditedGraph().SetYAxisEnd(Val(YAxisEndField1()->text()), 1);
-    TitleUpdateTimer()->arm();
+    axisFieldChanged(*this, YAxisEndField1(), &cGraph::SetYAxisEnd, 1);
 }

@@ -426,6 +426,10 @@ bool GraphSetupWindow::UnitListbox_CellBackgroundPaint(QPainter& g, int row, int
     const SeriesRef series = SeriesListOps::SeriesOfRow(list, row, *m_graph);
     if (!series || !series->MyXML)
         return false;
+    // The swatch takes the cell over, highlight included: a selected row
+    // keeps its highlight behind the swatch.
+    if (list.isSelected(row))
+        g.fillRect(QRect(QPoint(0, 0), cell), list.palette().highlight());
     SeriesListOps::DrawColourSwatch(g, cell, QColor(QRgb(series->GetColor())));
     return true;
 }

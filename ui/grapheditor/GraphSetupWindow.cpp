@@ -284,6 +284,8 @@ void GraphSetupWindow::SetPicture(const QImage& picture)
 
 void GraphSetupWindow::Show()
 {
+    if (isMinimized())
+        showNormal();
     show();
     raise();
     activateWindow();
@@ -296,7 +298,6 @@ void GraphSetupWindow::SetTitle(const QString& title)
 
 void GraphSetupWindow::Close()
 {
-    m_programClose = true;
     close();
 }
 

@@ -275,6 +275,4 @@ private:
 
     std::shared_ptr<cGraph> m_graph;
     ui::SettingUp m_settingUp;
-    // Set by Close(): the program closes the window (the graph is deleted).
-    bool m_programClose = false;
 };
