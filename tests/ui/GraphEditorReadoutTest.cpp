@@ -135,10 +135,11 @@ TEST_F(GraphEditorReadoutTest, ReadoutFollowsTheMouseOverThePreviewsPlotArea)
         bool covered = false;
         for (size_t j = i + 1; j < column.yCoords.size(); ++j)
             covered = covered || std::abs(column.yCoords[j] - column.yCoords[i]) < 12;
-        if (!covered)
+        if (!covered) {
             EXPECT_TRUE(near(shot.pixelColor(at), expected, 60))
                 << "point " << i << " " << shot.pixelColor(at).name().toStdString() << " "
                 << expected.name().toStdString();
+        }
     }
     // The time label's dark box just under the plot area.
     EXPECT_TRUE(near(shot.pixelColor(overPicture(x, data.plotAreaBottom + 4)), QColor(0x33, 0x33, 0x33), 40));
