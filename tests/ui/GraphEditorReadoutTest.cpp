@@ -13,6 +13,7 @@
 #include "tests/graphs/DayGraph.h"
 #include "tests/graphs/GraphTestSupport.h"
 #include "tests/support/MouseMoves.h"
+#include "tests/support/PaintCounter.h"
 #include "ui/common/Graphics.h"
 #include "ui/graphwindow/cGraphDisplayCanvas.h"
 
@@ -28,6 +29,7 @@ namespace {
 
 using namespace graphtest;
 using testsupport::moveMouse;
+using testsupport::PaintCounter;
 
 bool near(const QColor& a, const QColor& b, int tolerance = 40)
 {
@@ -35,17 +37,6 @@ bool near(const QColor& a, const QColor& b, int tolerance = 40)
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
-// Counts a widget's paint events.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 class GraphEditorReadoutTest : public GraphTest {
 protected:

@@ -9,6 +9,7 @@
 #include "graphs/cGraph.h"
 #include "graphs/series/cLayerPointData.h"
 #include "tests/support/MouseMoves.h"
+#include "tests/support/PaintCounter.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/ReadoutPointData.h"
 #include "ui/common/Graphics.h"
@@ -27,6 +28,7 @@
 namespace {
 
 using testsupport::moveMouse;
+using testsupport::PaintCounter;
 
 // The worked example's geometry: a 700 x 260 picture drawn at (20, 11) of a
 // canvas that stands at (20, 14) of its window; plot area 50..651 by
@@ -270,18 +272,6 @@ TEST_F(PreviewReadoutTest, CanvasWithoutPictureDrawsNothingAndRaisesNoPaint)
     EXPECT_EQ(shot.pixelColor(140, 100).alpha(), 0);
     EXPECT_EQ(paints, 0);
 }
-
-// Counts the canvas's paint events.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 TEST_F(PreviewReadoutTest, MouseMovesAskForOneDeferredRepaintAndEnterOrLeaveForNone)
 {
