@@ -17,6 +17,7 @@
 
 #include "BenchRun.h"
 #include "BenchUnits.h"
+#include "bench/RrdtoolRuns.h"
 #include "bench/DayChart.h"
 #include "core/ProgramState.h"
 #include "platform/Baton.h"
@@ -29,20 +30,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -94,56 +89,7 @@ int oneChart(int argc, char** argv)
     return 0;
 }
 
-// Runs `args` (the program first) with its output discarded; the seconds
-// from spawn to exit, negative when it could not run or failed.
-double timedRun(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const auto started = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const auto ended = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return std::chrono::duration<double>(ended - started).count();
-}
 
-// Fills the rrdtool database through its command pipe, a thousand points a
-// line.
-bool makeRrd(const QString& rrdtool, const QString& rrd)
-{
-    QProcess p;
-    p.start(rrdtool, {QStringLiteral("-")});
-    if (!p.waitForStarted())
-        return false;
-    p.write(QStringLiteral("create %1 --start %2 --step 1 DS:v:GAUGE:2:U:U RRA:AVERAGE:0.5:1:%3\n")
-                .arg(rrd)
-                .arg(kUnixStart - 1)
-                .arg(daychart::kPoints)
-                .toUtf8());
-    for (int i = 0; i < daychart::kPoints;) {
-        QByteArray line = "update " + rrd.toUtf8();
-        for (int end = std::min(daychart::kPoints, i + 1000); i < end; ++i)
-            line += ' ' + QByteArray::number(kUnixStart + i) + ':' + QByteArray::number(daychart::sample(i), 'g', 17);
-        p.write(line + '\n');
-    }
-    p.closeWriteChannel();
-    p.waitForFinished(-1);
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0
-           && !p.readAllStandardOutput().contains("ERROR");
-}
 
 }  // namespace
 
@@ -171,7 +117,7 @@ int main(int argc, char** argv)
         unit.CloseFiles();
     }
     const QString rrd = dir.filePath(QStringLiteral("day.rrd"));
-    if (!makeRrd(rrdtool, rrd)) {
+    if (!rrdruns::makeRrd(rrdtool, rrd, kUnixStart, daychart::kPoints, daychart::sample)) {
         std::printf("rrdtool could not make its database: FAIL\n");
         return 1;
     }
@@ -196,14 +142,14 @@ int main(int argc, char** argv)
         rrdRun.push_back("LINE1:v#3366CC");
 
         // One untimed run each fills the page cache and the font caches.
-        if (timedRun(chartRun) < 0 || timedRun(rrdRun) < 0) {
+        if (rrdruns::timedRun(chartRun) < 0 || rrdruns::timedRun(rrdRun) < 0) {
             std::printf("a run failed at zoom %d: FAIL\n", zoom);
             return 1;
         }
         double bestChart = 1e18, bestRrd = 1e18;
         for (int r = 0; r < kRounds; ++r) {
-            const double c = timedRun(chartRun);
-            const double g = timedRun(rrdRun);
+            const double c = rrdruns::timedRun(chartRun);
+            const double g = rrdruns::timedRun(rrdRun);
             if (c < 0 || g < 0) {
                 std::printf("a run failed at zoom %d: FAIL\n", zoom);
                 return 1;

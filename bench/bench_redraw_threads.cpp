@@ -1,27 +1,23 @@
 // The redraw pool: three redraw threads against one.
 //
-// 24 day graphs, each charting its own unit of 86,400 one-second records in
-// a temporary database folder, are entered in the redraw set at once, and
-// the time until every one holds its new picture is taken, first with only
-// redraw thread 0 running and then with the three threads, best of several
-// alternating rounds. The main thread keeps asking for a wake-up while it
-// waits, as windows and the host do, so no thread sleeps out its idle pause
-// while work is waiting.
-//
-// The renderer is a stand-in until the line renderer lands
-// (BenchDayChartStandInRenderer): it reads the graph's unit for the day
-// through getCacheForReading and cCacheStream with the baton held, as the
-// series do (the disk block cache is shared), builds the day chart of
-// bench/DayChart.h at scale factor 2, and rasterises it with the baton
-// released (the chart is the drawing's own). Encoding is not part of a
-// drawing: it happens at delivery or saving.
+// 24 day graphs are entered in the redraw set at once, and the time until
+// every one holds its new picture is taken, first with only redraw thread 0
+// running and then with the three threads, best of several alternating
+// rounds. Each is the real day graph of tests/graphs/DayGraph.h drawn by
+// the line graph renderer at scale factor 2: 8 series over units of 86,400
+// one-second records (the 24 graphs share the 8 units; each has its own
+// series), read through the shared disk block cache with the baton held,
+// rasterised with it released. Encoding is not part of a drawing: it
+// happens at delivery or saving. The main thread keeps asking for a wake-up
+// while it waits, as windows and the host do, so no thread sleeps out its
+// idle pause while work is waiting.
 //
 // Target (on 3 or more cores): three threads take at most 1/2.2 of the time
 // of one, i.e. a speed-up of 2.2 or more.
 
+#include "BenchGraphModel.h"
 #include "BenchRun.h"
 #include "BenchUnits.h"
-#include "bench/DayChart.h"
 #include "core/Preferences.h"
 #include "graphs/GraphRenderers.h"
 #include "graphs/GraphSettingsKeys.h"
@@ -29,11 +25,14 @@
 #include "graphs/GraphingModule.h"
 #include "graphs/cGraph.h"
 #include "graphs/cRedrawThread.h"
+#include "graphs/linegraph/LineGraphRenderer.h"
 #include "platform/Baton.h"
 #include "platform/cApplication.h"
 #include "platform/cSemaphore.h"
 #include "store/cDatabase.h"
+#include "tests/graphs/DayGraph.h"
 #include "tests/support/TestSupport.h"
+
 
 #include <QThread>
 
@@ -50,66 +49,14 @@ using Clock = std::chrono::steady_clock;
 constexpr int kGraphs = 24;
 constexpr int kRounds = 5;
 constexpr double kTarget = 2.2;
-constexpr double kDayStart = 3.8e9;
-constexpr double kScale = 2;
-
-// Reads each graph's unit and draws the day chart; the stand-in for the
-// line graph renderer in this benchmark only.
-class BenchDayChartStandInRenderer : public GraphRenderers::LineGraphRenderer {
-public:
-    std::map<const cGraph*, cDatabase*> units;
-
-    QImage makeGraphTypeGraph(cGraph& graph) override
-    {
-        cDatabase* unit = units.at(&graph);
-        std::vector<double> x, y;
-        x.reserve(daychart::kPoints);
-        y.reserve(daychart::kPoints);
-        std::unique_ptr<cCacheStream> s = unit->getCacheForReading(kDayStart);
-        while (s && !s->Eof()) {
-            x.push_back(s->ReadDouble() + GraphingModule::kChartTimeOffset);
-            y.push_back(s->ReadDouble());
-            YieldToNextThread();
-        }
-        if (s)
-            s->close();
-        // The scale factor is set for the chart as it is made: made with the
-        // baton held, rasterised without it.
-        std::unique_ptr<chart::XYChart> chart = daychart::make(x, y, kScale);
-        BatonRelease released;
-        return chart->makeChartPicture();
-    }
-};
-
-void stopThreads()
-{
-    for (const auto& thread : GraphingModule::gRedrawThreads) {
-        thread->doQuit = true;
-        thread->Resume();
-    }
-    for (const auto& thread : GraphingModule::gRedrawThreads)
-        testsupport::waitUntil([&] { return thread->State() == cThread::ThreadState::NotRunning; }, 60000);
-    GraphingModule::gRedrawThreads.clear();
-}
-
-void startThreads(int count)
-{
-    for (int i = 0; i < count; ++i) {
-        auto thread = std::make_shared<cRedrawThread>();
-        thread->id = i;
-        // No save pass: the benchmark draws only.
-        thread->isMainThread = false;
-        GraphingModule::gRedrawThreads.push_back(thread);
-        thread->Start();
-    }
-}
+const DateValue kDay(2024, 3, 1, 0, 0, 0);
 
 // Seconds until every graph has a new picture.
 double drawAll(const std::vector<GraphRef>& graphs, int threads)
 {
     for (const GraphRef& graph : graphs)
         graph->LastImage = QImage();
-    startThreads(threads);
+    benchgraphs::startThreads(threads);
     testsupport::spinEventLoop(50);
     const auto start = Clock::now();
     for (const GraphRef& graph : graphs)
@@ -122,7 +69,7 @@ double drawAll(const std::vector<GraphRef>& graphs, int threads)
         },
         600000);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    stopThreads();
+    benchgraphs::stopThreads();
     return done ? seconds : -1;
 }
 
@@ -134,32 +81,12 @@ int main(int argc, char** argv)
     cApplication app(argc, argv);
     testsupport::resetProgramState();
     benchunits::BenchFolder folder;
-    Globals::PrefRoot = std::make_shared<CXML>();
-    Globals::PrefFolder = FolderItem(folder.dir.filePath(QStringLiteral("Preferences")));
-    GraphWorkSets::CreateRedrawWorkSets();
-    GraphingModule::gGraphXML = std::make_shared<CXML>();
-    GraphingModule::gGraphXML->Name = GraphSettingsKeys::kSavedGraphs;
-    Globals::PrefRoot->InsertContainer(GraphingModule::gGraphXML);
-    GraphingModule::addNewDatapointsSemaphore = std::make_unique<cSemaphore>(1);
-    GraphingModule::getNextGraphWaitingSemaphore = std::make_unique<cSemaphore>(1);
-
-    BenchDayChartStandInRenderer renderer;
-    GraphRenderers::setLineGraphRenderer(&renderer);
-    std::vector<std::unique_ptr<cDatabase>> units;
+    benchgraphs::setUp(folder.dir.path());
+    const auto units = benchgraphs::dayUnits(1000, kDay, 1);
     std::vector<GraphRef> graphs;
     for (int i = 0; i < kGraphs; ++i) {
-        QByteArray records = benchunits::makeRecords(daychart::kPoints, kDayStart, 1);
-        for (int r = 0; r < daychart::kPoints; ++r)
-            qToBigEndian(daychart::sample(r + i * 977), records.data() + r * 16 + 8);
-        units.push_back(benchunits::makeUnit(1000 + i, records));
-        auto doc = std::make_shared<CXML>();
-        doc->Name = GraphSettingsKeys::kGraphNode;
-        doc->SetStringValue(GraphSettingsKeys::kName, QStringLiteral("Day %1").arg(i));
-        doc->SetDoubleValue(GraphSettingsKeys::kUniqueID, 500 + i);
-        GraphingModule::gGraphXML->InsertContainer(doc);
-        auto graph = std::make_shared<cGraph>();
-        graph->LoadFromXML(doc);
-        renderer.units[graph.get()] = units.back().get();
+        GraphRef graph = benchgraphs::savedGraph(500 + i);
+        daygraph::bindGraph(*graph, units, kDay, false);
         graphs.push_back(graph);
     }
 
@@ -179,8 +106,8 @@ int main(int argc, char** argv)
     const QSize size = graphs[0]->LastImage.size();
     const double speedUp = bestOne / bestThree;
     const unsigned cores = std::thread::hardware_concurrency();
-    std::printf("%d day graphs of %d records, %dx%d pictures (BenchDayChartStandInRenderer)\n", kGraphs,
-                daychart::kPoints, size.width(), size.height());
+    std::printf("%d day graphs of %d series of %d records, %dx%d pictures (line graph renderer)\n", kGraphs,
+                daygraph::kSeries, daygraph::kDaySeconds, size.width(), size.height());
     std::printf("one redraw thread:    %.3f s\n", bestOne);
     std::printf("three redraw threads: %.3f s\n", bestThree);
     // One thread pauses 100 ms after every 11th item of a cycle (the pool's
@@ -192,10 +119,7 @@ int main(int argc, char** argv)
     std::printf("three take %.3f of one's time: speed-up %.2f (target %.1f, %u cores) %s\n", bestThree / bestOne,
                 speedUp, kTarget, cores,
                 cores < 3 ? "NOT JUDGED (fewer than 3 cores)" : speedUp >= kTarget ? "PASS" : "FAIL");
-    GraphRenderers::setLineGraphRenderer(nullptr);
     graphs.clear();
-    GraphingModule::ResetForTests();
-    GraphWorkSets::DestroyRedrawWorkSets();
-    testsupport::resetProgramState();
+    benchgraphs::tearDown();
     return cores < 3 || speedUp >= kTarget ? 0 : 1;
 }

@@ -6,11 +6,12 @@ namespace chart {
 
 // Lines through the points of each data set, broken at kNoValue.
 //
-// Fast line mode: a data set of more than 1,000 points is drawn as one
-// vertical run of pixels per device column, covering the lowest and highest
-// place the line passes in that column, widened by the pen (per-pixel
-// min/max). The cost follows the number of points once and the plot's width
-// after that, instead of stroking every segment.
+// Fast line mode: a data set of more than 1,000 points is cut down to the
+// first, lowest, highest and last point of each device column before it is
+// stroked with the same pen as the full line, so it inks the same pixels
+// (a per-column run of its own, widened by the pen sideways and up and
+// down, drew slopes bolder and dense noise as a toothed band). The stroking
+// cost follows the plot's width, not the number of points.
 class LineLayer : public Layer {
 public:
     explicit LineLayer(XYChart* chart);
@@ -30,13 +31,12 @@ public:
 
     // Strokes a polyline with the painter's pen. An opaque line is stroked
     // in short runs, which QPainter does several times faster than one long
-    // antialiased polyline; a translucent one in one piece, so that the
-    // overlapping ends of runs do not show as darker dots.
+    // antialiased polyline; a translucent one, or one with more points than
+    // device columns, in one piece, so that the overlapping ends of runs do
+    // not show as darker dots or a bolder line.
     static void strokePolyline(QPainter& p, const std::vector<QPointF>& run, bool opaque);
 
 private:
-    void paintColumnRuns(QPainter& p, const XYChart& chart, int dataSet, const QColor& colour) const;
-
     std::vector<std::unique_ptr<Line>> m_lines;
     bool m_fast = false;
 };

@@ -471,10 +471,10 @@ void LineGraphBuild::plotAreaAndAxes()
     m_chart->setClipping(0);
 
     m_stepLabel = QStringLiteral("8.YAxis");
-    if (m_hasSecondary) {
-        chart::Axis* right = m_chart->addAxis(chart::Align::Right, 50);
-        right->setColors(m_hGridColour, Color::TextColor, -1, -1);
-    }
+    // The secondary series are scaled and drawn on the chart's own yAxis2.
+    // A further right-hand axis 50 points out, which no layer and no scale
+    // used, only drew a bare vertical line through the secondary labels'
+    // room: it is not added.
     if (m_hasBinary) {
         m_stepLabel = QStringLiteral("8.YAxis.binaryData");
         m_laneAxis = m_chart->addAxis(chart::Align::Left, 0);
@@ -595,8 +595,6 @@ void LineGraphBuild::legendLayout()
 QImage LineGraphBuild::finish()
 {
     m_stepLabel = QStringLiteral("15.makeChart");
-    m_graph.currentHTMLMap =
-        m_chart->getHTMLImageMap(QStringLiteral(" "), QStringLiteral(" "), QStringLiteral("x={x} value={value}"), 0, 0);
     // The point data reads the series' arrays, so it is taken while the locks
     // under which they were drawn are still held.
     LineGraphPointData::TESTdrawblocks(m_graph, m_series, *m_chart);
@@ -612,11 +610,16 @@ QImage LineGraphBuild::finish()
         YieldToNextThread();
     }
     QImage picture;
+    QString map;
     {
-        // The chart holds copies of every array it draws and nothing shared.
+        // The chart holds copies of every array it draws and nothing shared:
+        // its image map and its picture are made while the other threads run.
         BatonRelease released;
+        map = m_chart->getHTMLImageMap(QStringLiteral(" "), QStringLiteral(" "), QStringLiteral("x={x} value={value}"), 0,
+                                       0);
         picture = m_chart->makeChartPicture();
     }
+    m_graph.currentHTMLMap = map;
     if (MemoryDebugLog::IsOpen())
         debugLine(kLineEnd + QStringLiteral("GRAPH: ") + m_graph.Name + QStringLiteral(" makeGraphTypeGraph gained ") +
                   grouped(MemoryDebugLog::BytesInUse() - m_memAtStart, "#,###,###,###,###") + kLineEnd);

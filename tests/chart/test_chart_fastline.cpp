@@ -1,96 +1,133 @@
 // Fast line mode draws the same line as the full polyline: per device
-// column, the inked rows must agree.
+// column, the inked rows and the amount of ink must agree within a pixel.
 
 #include "ChartTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdint>
+#include <functional>
 
 using namespace chart;
 using namespace charttest;
 
 namespace {
 
-// Top and bottom inked row of each device column inside the plot area
-// (-1 where the column has no ink of the line's colour).
-std::vector<std::pair<int, int>> inkExtent(const QImage& img, const QRect& area) {
-    std::vector<std::pair<int, int>> out;
+// Per device column inside the plot area: how much of the column the line
+// covers (in pixels, from how far each pixel moved from white towards the
+// line's blue) and its first and last pixel covered at least half.
+struct ColumnInk {
+    double coverage = 0;
+    int top = -1, bottom = -1;
+};
+
+std::vector<ColumnInk> columnInk(const QImage& img, const QRect& area) {
+    std::vector<ColumnInk> out;
     for (int x = area.left(); x <= area.right(); ++x) {
-        int top = -1, bottom = -1;
+        ColumnInk ink;
         for (int y = area.top(); y <= area.bottom(); ++y) {
-            const QColor c = img.pixelColor(x, y);
-            if (c.blue() > 200 && c.red() < 100 && c.green() < 100) {
-                if (top < 0)
-                    top = y;
-                bottom = y;
+            const double cover = 1.0 - img.pixelColor(x, y).greenF();
+            ink.coverage += cover;
+            if (cover >= 0.5) {
+                if (ink.top < 0)
+                    ink.top = y;
+                ink.bottom = y;
             }
         }
-        out.push_back({top, bottom});
+        out.push_back(ink);
     }
     return out;
 }
 
-QImage render(const std::vector<double>& x, const std::vector<double>& y, bool fast, bool step) {
-    auto c = makeFramedChart();
-    LineLayer* layer = step ? c->addStepLineLayer(y, 0x0000FF) : c->addLineLayer(y, 0x0000FF);
-    layer->setXData(x);
-    layer->setLineWidth(2);
-    layer->setFastLineMode(fast);
-    return c->makeChartPicture();
-}
-
 } // namespace
 
-TEST(ChartFastLine, DecimatedLineMatchesTheFullLine) {
+TEST(ChartFastLine, FastLineInksWhatTheFullLineInks) {
     ScaleGuard sg(2);
-    // Dense enough for many points per device column; the full polyline
-    // is slow to stroke, so not a whole day of seconds.
-    const int n = 30000;
-    std::vector<double> x = dayDates(n), y(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        // A daily swing with noise and a few spikes.
-        y[size_t(i)] = 50 + 30 * std::sin(i * 2 * M_PI / n) + 8 * std::sin(i * 0.37) + (i % 3000 == 0 ? 25 : 0);
-        if (i > 14000 && i < 14400)
-            y[size_t(i)] = kNoValue;
-    }
-    for (bool step : {false, true}) {
-        const QImage full = render(x, y, false, step);
-        const QImage fast = render(x, y, true, step);
-        const QRect plot(50 * 2, 35 * 2, 575 * 2, 170 * 2);
-        const auto a = inkExtent(full, plot), b = inkExtent(fast, plot);
-        // Each column's ink must lie within the other rendering's ink over
-        // the pen's reach (two device columns either side, two rows of
-        // slack): a one-sample spike may stand a column wider in one of them.
-        auto within = [](const std::vector<std::pair<int, int>>& ink, const std::vector<std::pair<int, int>>& ref, size_t i) {
-            if (ink[i].first < 0)
+    const int day = 86400;
+    // A room temperature of one-second samples with sensor noise (the
+    // picture's toothed band), a steep daily swing (its bold slopes), and
+    // a gap.
+    auto noisy = [](int i) {
+        std::uint32_t h = std::uint32_t(i) * 2654435761u;
+        h ^= h >> 15;
+        return 50 + 30 * std::sin(i * 2 * M_PI / 86400) + 3 * double(h % 1000) / 1000.0;
+    };
+    auto steep = [](int i) { return 50 + 40 * std::sin(i * 12 * M_PI / 86400); };
+    auto spiky = [](int i) {
+        const double v = 50 + 8 * std::sin(i * 0.37) + (i % 3000 == 0 ? 25 : 0);
+        return i > 40000 && i < 41000 ? kNoValue : v;
+    };
+    // Strict: each column's inked run ends within a pixel of the full
+    // line's at the top and at the bottom, and its ink adds up to within
+    // 1.5 pixels of it (the full stroke of points denser than the columns
+    // lays its edges over each other and saturates its end pixels). Loose:
+    // a one-sample spike or a step may stand in the neighbouring column in
+    // one of them, so each column's run lies within its neighbours' in the
+    // other, give or take two rows.
+    const struct {
+        const char* what;
+        std::function<double(int)> value;
+        bool step;
+        double width;
+        bool strict;
+    } cases[] = {
+        {"noisy day, 1 point pen", noisy, false, 1, true},
+        {"steep swing, 1 point pen", steep, false, 1, true},
+        {"steep swing, 2 point pen", steep, false, 2, true},
+        {"spikes and a gap", spiky, false, 1, false},
+        {"steps", steep, true, 1, false},
+    };
+    const std::vector<double> x = dayDates(day);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<double> y(static_cast<size_t>(day));
+        for (int i = 0; i < day; ++i)
+            y[size_t(i)] = c.value(i);
+        QImage pictures[2];
+        for (int fast = 0; fast < 2; ++fast) {
+            auto chart = makeFramedChart();
+            LineLayer* layer = c.step ? chart->addStepLineLayer(y, 0x0000FF) : chart->addLineLayer(y, 0x0000FF);
+            layer->setXData(x);
+            layer->setLineWidth(c.width);
+            layer->setFastLineMode(fast == 1);
+            pictures[fast] = chart->makeChartPicture();
+        }
+        // Inside the plot area's frame.
+        const QRect plot(50 * 2 + 2, 35 * 2 + 2, 575 * 2 - 4, 170 * 2 - 4);
+        const auto full = columnInk(pictures[0], plot), fast = columnInk(pictures[1], plot);
+        auto withinNeighbours = [](const std::vector<ColumnInk>& ink, const std::vector<ColumnInk>& ref, size_t i) {
+            if (ink[i].top < 0)
                 return true;
             int top = INT_MAX, bottom = -1;
-            for (size_t k = i >= 2 ? i - 2 : 0; k <= std::min(ref.size() - 1, i + 2); ++k) {
-                if (ref[k].first < 0)
+            for (size_t k = i >= 1 ? i - 1 : 0; k <= std::min(ref.size() - 1, i + 1); ++k) {
+                if (ref[k].top < 0)
                     continue;
-                top = std::min(top, ref[k].first);
-                bottom = std::max(bottom, ref[k].second);
+                top = std::min(top, ref[k].top);
+                bottom = std::max(bottom, ref[k].bottom);
             }
-            return bottom >= 0 && ink[i].first >= top - 2 && ink[i].second <= bottom + 2;
+            return bottom >= 0 && ink[i].top >= top - 2 && ink[i].bottom <= bottom + 2;
         };
-        int bad = 0;
-        for (size_t i = 0; i < a.size(); ++i) {
-            if (!within(a, b, i) || !within(b, a, i))
-                ++bad;
+        int worstEnd = 0, outside = 0;
+        double worstInk = 0;
+        for (size_t i = 0; i < full.size(); ++i) {
+            EXPECT_EQ(full[i].top < 0, fast[i].top < 0) << "column " << i;
+            if (full[i].top < 0 || fast[i].top < 0)
+                continue;
+            worstEnd = std::max({worstEnd, std::abs(full[i].top - fast[i].top), std::abs(full[i].bottom - fast[i].bottom)});
+            worstInk = std::max(worstInk, std::abs(full[i].coverage - fast[i].coverage));
+            outside += !withinNeighbours(full, fast, i) || !withinNeighbours(fast, full, i);
         }
-        EXPECT_EQ(bad, 0) << (step ? "step" : "line");
-        // And the two agree column by column almost everywhere.
-        int differ = 0;
-        for (size_t i = 0; i < a.size(); ++i) {
-            if ((a[i].first < 0) != (b[i].first < 0) || std::abs(a[i].first - b[i].first) > 2 ||
-                std::abs(a[i].second - b[i].second) > 2)
-                ++differ;
+        EXPECT_EQ(outside, 0);
+        if (c.strict) {
+            EXPECT_LE(worstEnd, 1) << "rows apart at an end of a column's run";
+            EXPECT_LE(worstInk, 1.5) << "pixels of ink apart in one column";
         }
-        EXPECT_LE(differ, int(a.size()) / 50) << (step ? "step" : "line");
     }
 }
+
 TEST(ChartFastLine, ShortSeriesKeepEveryPointAndDenseAreasFollowTheColumns) {
     ScaleGuard sg(2);
     const int n = 1000;
@@ -108,7 +145,7 @@ TEST(ChartFastLine, ShortSeriesKeepEveryPointAndDenseAreasFollowTheColumns) {
     LineLayer* dense = c->addLineLayer(y2, 0x0000FF);
     dense->setXData(x2);
     dense->setFastLineMode(true);
-    EXPECT_LE(dense->devicePath(*c, 0)[0].size(), size_t(2 * 575 * 2 + 4));
+    EXPECT_LE(dense->devicePath(*c, 0)[0].size(), size_t(4 * 575 * 2 + 4));
 }
 
 TEST(ChartImageMap, OneAreaPerPointAndPixelWithFieldsFilled) {

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 
 using namespace linegraphtest;
 using namespace testsupport;
@@ -262,37 +261,6 @@ TEST_F(LineGraphRendererTest, FixedFontVariantIsTheSameDrawingWithOptions)
     const Drawing shown = draw(Options{true, true});
     ASSERT_FALSE(shown.picture.isNull());
     EXPECT_EQ(graph->LastImage.size(), shown.picture.size());
-}
-
-TEST_F(LineGraphRendererTest, SamplePictures)
-{
-    const QString folder = samplesFolder();
-    if (folder.isEmpty())
-        GTEST_SKIP() << "VEMO_SAMPLES not set";
-    graph->MyXML->SetStringValue(QStringLiteral("suffix"), QStringLiteral("°F"));
-    graph->MyXML->SetStringValue(QStringLiteral("suffix2"), QStringLiteral("%"));
-    std::vector<std::pair<double, double>> inside, outside, humid;
-    for (int m = 0; m <= 24 * 60; m += 10) {
-        const double h = m / 60.0;
-        inside.push_back({at(h), 68 + 3 * std::sin(h / 24 * 6.283) + std::sin(m * 0.7) * 0.3});
-        outside.push_back({at(h), 45 + 15 * std::sin((h - 9) / 24 * 6.283)});
-        humid.push_back({at(h), 55 + 10 * std::cos(h / 24 * 6.283)});
-    }
-    addSeries(*graph, QStringLiteral("Living room"), 0, inside)->SetColor(0xD03030);
-    addSeries(*graph, QStringLiteral("Outside"), 0, outside)->SetColor(0x3060D0);
-    addSeries(*graph, QStringLiteral("Humidity"), 1, humid)->SetColor(0x30A030);
-    addSeries(*graph, QStringLiteral("Hall motion"), 2, ramp(0, 1, 9), 0);
-    addSeries(*graph, QStringLiteral("Porch light"), 2, ramp(1, 0, 9), 1);
-    addSeries(*graph, QStringLiteral("Furnace"), 2, ramp(0, 1, 13), 2);
-    addZone(*graph, 66, 72, 0xC0F0C0);
-    addZone(*graph, 75, 0, 0xC00000, true, QStringLiteral("Too warm"));
-    for (const bool retina : {false, true}) {
-        usePreferences(retina);
-        const Drawing d = draw();
-        ASSERT_FALSE(d.picture.isNull());
-        d.picture.save(QDir(folder).filePath(retina ? QStringLiteral("linegraph-day-x2.png")
-                                                    : QStringLiteral("linegraph-day-x1.png")));
-    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "graphs/series/cLayerPointData.h"
 #include "tests/graphs/GraphTestSupport.h"
 #include "tests/support/MouseMoves.h"
+#include "tests/ui/ReadoutPointData.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "ui/common/Graphics.h"
 #include "ui/graphwindow/GraphWindowStartup.h"
@@ -56,31 +57,10 @@ QImage paper(int w = 700, int h = 260, double scale = 1.0)
 // point at y 120 (21.456) and a green one at y 60 (-1.234), sorted top first.
 LayerPointDataRef knownPointData()
 {
-    auto data = std::make_shared<cLayerPointData>();
-    data->plotAreaLeft = kLeft;
-    data->plotAreaRight = kRight;
-    data->plotAreaTop = kTop;
-    data->plotAreaBottom = kBottom;
-    data->colorIndex = {kRed, kGreen};
-    const struct {
-        qint64 x;
-        std::vector<qint64> y;
-        std::vector<double> v;
-        std::vector<qint64> ci;
-    } columns[] = {{100, {150}, {3}, {0}}, {351, {60, 120}, {-1.234, 21.456}, {1, 0}}, {500, {200}, {7}, {0}}};
-    for (const auto& c : columns) {
-        auto column = std::make_unique<cLayerXCoord>();
-        column->xCoord = c.x;
-        column->yCoords = c.y;
-        column->valuePoints = c.v;
-        column->colorIndexes = c.ci;
-        column->myDate = 3'900'000'000.0 + double(c.x);
-        data->xCoords.push_back(c.x);
-        data->theData.push_back(std::move(column));
-    }
-    return data;
+    return readouttest::pointDataOf(
+        {{100, {150}, {3}, {0}}, {351, {60, 120}, {-1.234, 21.456}, {1, 0}}, {500, {200}, {7}, {0}}}, kLeft, kRight,
+        kTop, kBottom, {kRed, kGreen});
 }
-
 
 void leaveCanvas(QWidget* canvas)
 {

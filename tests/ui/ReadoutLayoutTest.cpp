@@ -74,6 +74,15 @@ TEST(ReadoutSeparation, ForwardThenBackwardPassesMatchTheWorkedExamples)
         {{100, 120, 125, 130}, 17, {94, 111, 128, 145}, {{0, 1}, {1, 2}, {2, 3}}},
         {{106, 125, 125, 125}, 17, {97, 114, 130, 146}, {{0, 1}, {1, 2}, {2, 3}}},
         {{100, 117, 118, 143}, 17, {96, 113, 130, 143}, {{0, 1}, {1, 2}}},
+        // The preview's examples (spacing 16): the second pass moves nothing
+        // or leaves a pair it already passed too close (the last two of the
+        // five-block case end 12 apart).
+        {{100, 102, 104}, 16, {83, 99, 114}, {{0, 1}, {1, 2}}},
+        {{100, 102, 120}, 16, {91, 107, 122}, {{0, 1}, {1, 2}}},
+        {{14, 33, 39, 46, 69}, 16, {10, 25, 41, 57, 69}, {{0, 1}, {1, 2}, {2, 3}}},
+        {{50, 50}, 16, {42, 58}, {{0, 1}}},
+        {{50, 66}, 16, {50, 66}, {}},
+        {{50, 65}, 16, {50, 65}, {{0, 1}}},
         // Nothing to separate.
         {{}, 17, {}, {}},
         {{40}, 17, {40}, {}},
@@ -142,6 +151,41 @@ TEST(ReadoutFitting, TopFitAndDownwardRepackMatchTheWorkedExamples)
     }
 }
 
+TEST(ReadoutFitting, BottomThenTopFitAsThePaintRunsThem)
+{
+    const struct {
+        std::vector<qint64> before;
+        std::vector<std::pair<int, int>> links;
+        qint64 spacing, halfHeight, top, bottom;
+        std::vector<qint64> after;
+    } cases[] = {
+        // Edges touched exactly: nothing moves.
+        {{292}, {}, 18, 8, 20, 300, {292}},
+        {{28}, {}, 18, 8, 20, 300, {28}},
+        // A cluster and a loose block at the bottom.
+        {{262, 288, 306}, {{1, 2}}, 18, 8, 20, 300, {256, 274, 292}},
+        // A negative gap and two chains at the bottom.
+        {{240, 258, 270, 290, 308}, {{0, 1}, {3, 4}}, 18, 8, 20, 300, {220, 238, 256, 274, 292}},
+        // The top fit and its downward re-pack.
+        {{24, 42, 55}, {{0, 1}}, 18, 8, 20, 300, {28, 46, 64}},
+        // Taller than the plot area: the top wins, the last reaches past the
+        // bottom.
+        {{30, 48, 66}, {{0, 1}, {1, 2}}, 18, 8, 20, 60, {28, 46, 64}},
+        {{41, 58, 75, 92, 109}, {{0, 1}, {1, 2}, {2, 3}, {3, 4}}, 17, 8, 20, 80, {28, 45, 62, 79, 96}},
+        // One block in a plot area shorter than a block.
+        {{40}, {}, 18, 8, 20, 30, {28}},
+        // No edge crossed: a pair left too close stays so.
+        {{100, 112}, {}, 18, 8, 20, 300, {100, 112}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.before));
+        BlockList blocks = blocksAt(c.before, c.links);
+        ReadoutLayout::FitBottom(blocks, c.spacing, c.halfHeight, c.bottom);
+        ReadoutLayout::FitTop(blocks, c.spacing, c.halfHeight, c.top);
+        EXPECT_EQ(centresOf(blocks), c.after);
+    }
+}
+
 TEST(ReadoutFitting, TopFitLinksThePairsItRepacks)
 {
     BlockList blocks = blocksAt({33, 50, 70}, {{0, 1}});
@@ -168,7 +212,8 @@ TEST(ReadoutMeasures, ValueTextIsRoundedToTwoDecimalsInPlainForm)
         double value;
         const char* text;
     } cases[] = {{21.456, "21.46"}, {20.5, "20.5"}, {7, "7"},       {2.999, "3"},   {0.25, "0.25"},
-                 {-1.234, "-1.23"}, {-0.5, "-0.5"}, {0.004, "0"},   {3, "3"},       {1234567.891, "1234567.89"}};
+                 {-1.234, "-1.23"}, {-0.5, "-0.5"}, {0.004, "0"},   {3, "3"},       {1234567.891, "1234567.89"},
+                 {3.14159, "3.14"}, {-7.256, "-7.26"}, {2.50, "2.5"}, {0.5, "0.5"},   {12, "12"}, {0, "0"}};
     for (const auto& c : cases)
         EXPECT_EQ(ReadoutLayout::ValueText(c.value), QString::fromLatin1(c.text)) << c.value;
 }
@@ -179,6 +224,7 @@ TEST(ReadoutMeasures, BlockStandsBesideThePointOnTheSideAwayFromTheFarEdge)
     EXPECT_EQ(ReadoutLayout::BlockLeft(350, 23, 50, 651), 360);
     EXPECT_EQ(ReadoutLayout::BlockLeft(351, 23, 50, 651), 308);
     EXPECT_EQ(ReadoutLayout::BlockLeft(60, 40, 50, 651), 70);
+    EXPECT_EQ(ReadoutLayout::BlockLeft(400, 23, 50, 651), 357);
 }
 
 }  // namespace

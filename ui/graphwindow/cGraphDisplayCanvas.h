@@ -4,7 +4,7 @@
 // picture's pixel size in the bottom-right corner. It records where it drew
 // the picture (picLeft, picTop, picWidth, picHeight) and then raises its
 // paint event, over which the graph editor draws the mouse-over readout
-// (MouseOverReadout with drawing origin (picLeft, picTop)).
+// (PreviewReadout: the shared readout drawn from (picLeft, picTop)).
 
 #include <QImage>
 #include <QWidget>
