@@ -291,7 +291,7 @@ TEST_F(GaugeZoneListTest, StartAboveEndAndNonNumbersAreRefusedWithAMessageAndCha
         EXPECT_EQ(h.list->cell(0, c.column), c.column == 0 ? QStringLiteral("10") : QStringLiteral("100"));
         ASSERT_EQ(prompts.asked.size(), 1u);
         EXPECT_EQ(prompts.asked[0].kind, testsupport::ScriptedPrompts::Kind::Message);
-        EXPECT_TRUE(prompts.asked[0].text.contains(QString::fromLatin1(c.message))) << prompts.asked[0].text;
+        EXPECT_TRUE(prompts.asked[0].text.contains(QString::fromLatin1(c.message))) << prompts.asked[0].text.toStdString();
     }
 }
 
@@ -306,7 +306,7 @@ TEST_F(GaugeZoneListTest, AValidBoundIsStoredWithoutAMessageAndAMissingKeyStaysM
     h.type(0, 0, QStringLiteral("-5"));
     EXPECT_EQ(zone->GetStringValue(ZoneKeys::kStart), QStringLiteral("-5"));
     ASSERT_EQ(prompts.asked.size(), 1u);
-    EXPECT_EQ(h.zones->lastEditedZoneColumn, 0);
+    EXPECT_EQ(h.zones->lastEditedZoneColumn(), 0);
     EXPECT_EQ(h.list->listIndex(), 0);
 }
 
