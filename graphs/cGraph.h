@@ -110,6 +110,9 @@ public:
     void AddUnit(const UnitPtr& unit);
     SavedQueryRef GetQueryByUnitID(double id) const;
     void RemoveUnit(double id);
+    // Removes this very series (its element leaves MyXML); nothing when the
+    // graph does not hold it. For lists that show one unit in two series.
+    void RemoveQuery(const SavedQueryRef& series);
 
     // Render dispatch. On the main thread: queues the graph and wakes a
     // redraw thread, returns false. On a worker: draws with the renderer of

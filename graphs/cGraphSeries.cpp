@@ -12,6 +12,8 @@
 #include "platform/Baton.h"
 #include "store/cDatabase.h"
 
+#include <algorithm>
+
 namespace {
 const QString kSeriesUnitID = QStringLiteral("UniqueID");
 const QString kSeriesName = QStringLiteral("Name");
@@ -79,6 +81,17 @@ void cGraph::RemoveUnit(double id)
         GraphWorkSets::RemoveSeries(series.get());
         return;
     }
+}
+
+void cGraph::RemoveQuery(const SavedQueryRef& series)
+{
+    const auto at = std::find(MyQueries.begin(), MyQueries.end(), series);
+    if (!series || at == MyQueries.end())
+        return;
+    if (series->MyXML)
+        MyXML->removeContainer(series->MyXML);
+    MyQueries.erase(at);
+    GraphWorkSets::RemoveSeries(series.get());
 }
 
 void cGraph::setDEBUGAddDatapoint(bool value)

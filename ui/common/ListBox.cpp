@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int kTagRole = Qt::UserRole;
+constexpr int kRowTagRole = Qt::UserRole + 1;
 
 // Keys that type-ahead takes: printable text without Ctrl or Meta. Arrow,
 // page and edge keys carry no text and always reach the list's navigation.
@@ -106,6 +107,19 @@ public:
         text.state &= ~QStyle::State_Selected;
         text.palette.setColor(QPalette::Text, opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
         style->drawControl(QStyle::CE_ItemViewItem, &text, painter, widget);
+    }
+
+    // The box of a check box cell toggles here (click, Space); the hook
+    // hears it after the cell holds the new state.
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        const QVariant before = index.data(Qt::CheckStateRole);
+        const bool handled = QStyledItemDelegate::editorEvent(event, model, option, index);
+        if (handled && before.isValid() && index.data(Qt::CheckStateRole) != before &&
+            mList->columnCheckBox(index.column()) && mList->hooks.cellCheckChange)
+            mList->hooks.cellCheckChange(index.row(), index.column());
+        return handled;
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -250,6 +264,29 @@ bool ListBox::columnEditable(int column) const
     return m_editableColumns.contains(column);
 }
 
+void ListBox::setColumnCheckBox(int column, bool checkBox)
+{
+    if (m_checkBoxColumns.contains(column) == checkBox)
+        return;
+    if (checkBox)
+        m_checkBoxColumns.insert(column);
+    else
+        m_checkBoxColumns.remove(column);
+    for (int r = 0; r < rowCount(); ++r) {
+        QTreeWidgetItem* item = topLevelItem(r);
+        if (checkBox)
+            item->setCheckState(column, Qt::Unchecked);
+        else
+            item->setData(column, Qt::CheckStateRole, QVariant());
+    }
+    applyItemFlags();
+}
+
+bool ListBox::columnCheckBox(int column) const
+{
+    return m_checkBoxColumns.contains(column);
+}
+
 void ListBox::setVerticalGridLines(bool on)
 {
     m_gridLines = on;
@@ -302,6 +339,8 @@ Qt::ItemFlags ListBox::itemFlags() const
     Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     if (!m_editableColumns.isEmpty())
         flags |= Qt::ItemIsEditable;
+    if (!m_checkBoxColumns.isEmpty())
+        flags |= Qt::ItemIsUserCheckable;
     if (m_dragReorder)
         flags |= Qt::ItemIsDragEnabled;
     return flags;
@@ -323,6 +362,8 @@ QTreeWidgetItem* ListBox::makeItem(const QStringList& texts, const QList<QVarian
     for (int c = 0; c < tags.size(); ++c)
         if (tags[c].isValid())
             item->setData(c, kTagRole, tags[c]);
+    for (const int c : m_checkBoxColumns)
+        item->setCheckState(c, Qt::Unchecked);
     return item;
 }
 
@@ -396,6 +437,31 @@ void ListBox::setCellTag(int row, int column, const QVariant& tag)
     item->setData(column, kTagRole, tag);
     if (column == m_tagIndexColumn)
         indexItem(item);
+}
+
+bool ListBox::cellCheck(int row, int column) const
+{
+    const QTreeWidgetItem* item = rowItem(row);
+    return item && columnCheckBox(column) && item->checkState(column) == Qt::Checked;
+}
+
+void ListBox::setCellCheck(int row, int column, bool checked)
+{
+    QTreeWidgetItem* item = rowItem(row);
+    if (item && columnCheckBox(column))
+        item->setCheckState(column, checked ? Qt::Checked : Qt::Unchecked);
+}
+
+QVariant ListBox::rowTag(int row) const
+{
+    const QTreeWidgetItem* item = rowItem(row);
+    return item ? item->data(0, kRowTagRole) : QVariant();
+}
+
+void ListBox::setRowTag(int row, const QVariant& tag)
+{
+    if (QTreeWidgetItem* item = rowItem(row))
+        item->setData(0, kRowTagRole, tag);
 }
 
 void ListBox::indexTagsOf(int column)

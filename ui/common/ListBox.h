@@ -71,6 +71,9 @@ public:
         // The user dragged rows to a new place; `newPosition` is the row
         // where the first moved row now stands.
         std::function<void(int newPosition)> rowsReordered;
+        // The user ticked or cleared a check box cell; the cell already
+        // holds the new state.
+        std::function<void(int row, int column)> cellCheckChange;
     };
     Hooks hooks;
 
@@ -94,6 +97,10 @@ public:
     // editCell, opens an editor.
     void setColumnEditable(int column, bool editable);
     bool columnEditable(int column) const;
+    // Check box columns: each cell of the column shows a box the user
+    // ticks and clears (raising cellCheckChange); its text is not shown.
+    void setColumnCheckBox(int column, bool checkBox);
+    bool columnCheckBox(int column) const;
     void setVerticalGridLines(bool on);
     // Fixed row height in pixels; 0 follows the font.
     void setDefaultRowHeight(int pixels);
@@ -114,6 +121,14 @@ public:
     void setCell(int row, int column, const QString& text);
     QVariant cellTag(int row, int column) const;
     void setCellTag(int row, int column, const QVariant& tag);
+    // The state of a check box cell (false in other columns). Setting it
+    // from code raises no cellCheckChange.
+    bool cellCheck(int row, int column) const;
+    void setCellCheck(int row, int column, bool checked);
+    // A tag of the row as a whole, shown nowhere, that moves with the row
+    // (a drag, a sort) like its cells' tags.
+    QVariant rowTag(int row) const;
+    void setRowTag(int row, const QVariant& tag);
     // The first row whose tag in `column` equals `tag`; -1 when none. With
     // an index on that column (indexTagsOf) it does not walk the rows.
     int rowWithTag(int column, const QVariant& tag) const;
@@ -193,6 +208,7 @@ private:
 
     Delegate* m_delegate;
     QSet<int> m_editableColumns;
+    QSet<int> m_checkBoxColumns;
     QStringList m_columnWidths;
     bool m_gridLines = false;
     int m_rowHeight = 0;

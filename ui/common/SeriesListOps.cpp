@@ -1,0 +1,285 @@
+#include "ui/common/SeriesListOps.h"
+
+#include "core/CXML.h"
+#include "core/CXMLErrors.h"
+#include "graphs/cGraph.h"
+#include "graphs/series/SavedQueryKeys.h"
+#include "graphs/series/cSavedQuery.h"
+#include "platform/Baton.h"
+#include "store/IndexSupport.h"
+#include "store/cDatabase.h"
+#include "ui/common/ListBox.h"
+
+#include <QColor>
+#include <QCursor>
+#include <QPainter>
+#include <QSize>
+#include <QMetaType>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+// The row tag: the row's own series. Weak, so a row outliving its series
+// (removed meanwhile) finds nothing instead of keeping it alive.
+struct SeriesBinding {
+    std::weak_ptr<cSavedQuery> series;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(SeriesBinding)
+
+namespace SeriesListOps {
+
+namespace {
+
+bool holds(const cGraph& graph, const cSavedQuery* series)
+{
+    return std::any_of(graph.MyQueries.begin(), graph.MyQueries.end(),
+                       [series](const SeriesRef& s) { return s.get() == series; });
+}
+
+}  // namespace
+
+// ---- row binding ----
+
+double UnitIDOf(const cSavedQuery& series)
+{
+    if (series.MyUnit)
+        return series.MyUnit->UniqueID;
+    if (!series.MyXML)
+        throw NilObjectException("the series has no settings element");
+    return series.MyXML->GetDoubleValue(SavedQueryKeys::kUniqueID);
+}
+
+void BindRow(ListBox& list, int row, const SeriesRef& series)
+{
+    list.setRowTag(row, QVariant::fromValue(SeriesBinding{series}));
+    list.setCellTag(row, 0, series ? UnitIDOf(*series) : 0.0);
+}
+
+SeriesRef SeriesOfRow(const ListBox& list, int row, const cGraph& graph)
+{
+    const QVariant tag = list.rowTag(row);
+    if (!tag.canConvert<SeriesBinding>())
+        return nullptr;
+    SeriesRef series = tag.value<SeriesBinding>().series.lock();
+    return series && holds(graph, series.get()) ? series : nullptr;
+}
+
+SeriesRef RequireSeriesOfRow(const ListBox& list, int row, const cGraph& graph, const char* operation)
+{
+    SeriesRef series = SeriesOfRow(list, row, graph);
+    if (!series)
+        throw NilObjectException(std::string(operation) + ": row " + std::to_string(row) +
+                                 " shows no series of the graph");
+    return series;
+}
+
+// ---- the catalogue by name ----
+
+std::vector<NamedUnit> SortedUnitNames()
+{
+    std::vector<NamedUnit> pairs;
+    const qint64 count = IndexSupport::GetDatabaseCount();
+    pairs.reserve(size_t(std::max<qint64>(0, count)));
+    for (qint64 position = 1; position <= count; ++position) {
+        UnitRef unit = IndexSupport::GetDatabaseByIndex(position);
+        if (!unit)
+            throw NilObjectException("catalogue position " + std::to_string(position) + " holds no unit");
+        if (!unit->name.isEmpty())
+            pairs.push_back({unit->name, std::move(unit)});
+        YieldToNextThread();
+    }
+    std::stable_sort(pairs.begin(), pairs.end(), [](const NamedUnit& a, const NamedUnit& b) {
+        return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
+    });
+    return pairs;
+}
+
+QStringList AvailableUnitNames(const std::vector<UnitRef>& shown)
+{
+    QStringList names;
+    for (const NamedUnit& pair : SortedUnitNames())
+        if (std::find(shown.begin(), shown.end(), pair.unit) == shown.end())
+            names.append(pair.name);
+    return names;
+}
+
+UnitRef AddUnitByName(cGraph& graph, const QString& name)
+{
+    UnitRef unit = IndexSupport::GetDatabaseByName(name);
+    // The menu is made ahead of the choice: the unit may have been renamed
+    // or deleted since.
+    if (unit)
+        graph.AddUnit(unit);
+    return unit;
+}
+
+// ---- change-unit menu ----
+
+namespace {
+
+struct ChangeUnitMenu {
+    std::vector<ui::PopupRow> rows;
+    // The unit of each row (null for the separator).
+    std::vector<UnitRef> units;
+};
+
+ChangeUnitMenu buildChangeUnitMenu(const cSavedQuery& series)
+{
+    // The pairs first: a failing catalogue shows no menu.
+    const std::vector<NamedUnit> pairs = SortedUnitNames();
+    ChangeUnitMenu menu;
+    if (series.MyUnit) {
+        menu.rows.push_back({series.MyUnit->name, series.MyUnit->UniqueID});
+        menu.units.push_back(series.MyUnit);
+        ui::PopupRow separator;
+        separator.text = QStringLiteral("-");
+        separator.separator = true;
+        menu.rows.push_back(separator);
+        menu.units.push_back(nullptr);
+    }
+    for (const NamedUnit& pair : pairs) {
+        ui::PopupRow row{pair.name, pair.unit->UniqueID};
+        row.checked = pair.unit == series.MyUnit;
+        menu.rows.push_back(row);
+        menu.units.push_back(pair.unit);
+        YieldToNextThread();
+    }
+    return menu;
+}
+
+}  // namespace
+
+std::vector<ui::PopupRow> ChangeUnitMenuRows(const cSavedQuery& series)
+{
+    return buildChangeUnitMenu(series).rows;
+}
+
+bool PopupChangeUnit(QWidget* parent, ListBox& list, int row, cSavedQuery& series)
+{
+    const ChangeUnitMenu menu = buildChangeUnitMenu(series);
+    const std::optional<QVariant> answer = ui::Prompts::Current().popUp(parent, menu.rows, QCursor::pos());
+    if (!answer)
+        return false;
+    bool number = false;
+    const double id = answer->toDouble(&number);
+    UnitRef chosen;
+    for (size_t i = 0; number && i < menu.rows.size() && !chosen; ++i)
+        if (!menu.rows[i].separator && menu.units[i] && menu.units[i]->UniqueID == id)
+            chosen = menu.units[i];
+    // A tag the menu did not offer chooses nothing.
+    if (!chosen)
+        return false;
+    series.SetupForNew(chosen);
+    list.setCell(row, 0, chosen->name);
+    list.setCellTag(row, 0, UnitIDOf(series));
+    return true;
+}
+
+// ---- removing and reordering ----
+
+void RemoveSelectedRows(ListBox& list, cGraph& graph, std::vector<UnitRef>& shownUnits)
+{
+    const int count = list.rowCount();
+    for (int row = count - 1; row >= 0; --row) {
+        if (list.isSelected(row)) {
+            const double id = list.cellTag(row, 0).toDouble();
+            const SeriesRef series = SeriesOfRow(list, row, graph);
+            const UnitRef unit = IndexSupport::GetDatabaseByID(id);
+            list.removeRow(row);
+            if (unit) {
+                const auto shown = std::find(shownUnits.begin(), shownUnits.end(), unit);
+                if (shown != shownUnits.end())
+                    shownUnits.erase(shown);
+            }
+            // The row's own series, not the first series of its unit: with
+            // one unit shown twice, the other series stays.
+            graph.RemoveQuery(series);
+        }
+        YieldToNextThread();
+    }
+}
+
+void ApplyRowOrder(const ListBox& list, cGraph& graph)
+{
+    if (!graph.MyXML)
+        throw NilObjectException("the graph has no settings document");
+    // The whole new order is known before anything is written, so a failure
+    // leaves the series and the document in their old, matching order.
+    std::vector<SeriesRef> order;
+    order.reserve(graph.MyQueries.size());
+    for (int row = 0; row < list.rowCount(); ++row) {
+        const SeriesRef series = SeriesOfRow(list, row, graph);
+        if (series && std::find(order.begin(), order.end(), series) == order.end())
+            order.push_back(series);
+    }
+    for (const SeriesRef& series : graph.MyQueries) {
+        if (!series || !series->MyXML)
+            throw NilObjectException("a series of the graph has no settings element");
+        if (std::find(order.begin(), order.end(), series) == order.end())
+            order.push_back(series);
+    }
+    graph.MyQueries = order;
+    // Each element by itself: every series' element ends up exactly once
+    // among the children, behind the zones, in the new order.
+    for (const SeriesRef& series : order)
+        graph.MyXML->removeContainer(series->MyXML);
+    for (const SeriesRef& series : order)
+        graph.MyXML->InsertContainer(series->MyXML);
+}
+
+// ---- painting the cells ----
+
+void ShadeEvenRow(QPainter& g, int row, const QSize& cell)
+{
+    if (row % 2 == 0)
+        g.fillRect(QRect(QPoint(0, 0), cell), QColor(0xDF, 0xDF, 0xFF));
+}
+
+void DrawChoiceMark(QPainter& g, const QSize& cell)
+{
+    const int w = cell.width();
+    const int h = cell.height();
+    g.drawLine(w - 11, h - 7, w - 5, h - 7);
+    g.drawLine(w - 11, h - 7, w - 8, h - 2);
+    g.drawLine(w - 8, h - 2, w - 5, h - 7);
+}
+
+void DrawColourSwatch(QPainter& g, const QSize& cell, const QColor& colour)
+{
+    g.save();
+    g.setRenderHint(QPainter::Antialiasing, true);
+    g.setPen(Qt::NoPen);
+    g.setBrush(colour);
+    // Corner arcs 5 by 5: radius 2.5.
+    g.drawRoundedRect(QRectF(cell.width() / 2 - 8, 2, 16, cell.height() - 4), 2.5, 2.5);
+    g.restore();
+    g.save();
+    g.setPen(Qt::black);
+    DrawChoiceMark(g, cell);
+    g.restore();
+}
+
+// ---- pop-up menus of plain items ----
+
+std::optional<int> PopUpChoice(QWidget* parent, const QStringList& items)
+{
+    std::vector<ui::PopupRow> rows;
+    rows.reserve(size_t(items.size()));
+    for (const QString& item : items)
+        rows.push_back({item, item});
+    const std::optional<QVariant> answer = ui::Prompts::Current().popUp(parent, rows, QCursor::pos());
+    if (!answer)
+        return std::nullopt;
+    const QString text = answer->toString();
+    for (int i = 0; i < items.size(); ++i)
+        if (items[i].compare(text, Qt::CaseInsensitive) == 0)
+            return i;
+    return std::nullopt;
+}
+
+}  // namespace SeriesListOps
