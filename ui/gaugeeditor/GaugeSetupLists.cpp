@@ -8,6 +8,7 @@
 #include "graphs/series/cSavedQuery.h"
 #include "store/cDatabase.h"
 #include "ui/common/ListBox.h"
+#include "ui/common/SeriesListOps.h"
 #include "ui/gaugeeditor/cDoubleSlider.h"
 
 #include <QLabel>
@@ -110,7 +111,7 @@ void GaugeSetupWindow::buildSelectedUnitDisplay(cGraph& graph)
                       settings.GetStringValue(QStringLiteral("startOffset"), QStringLiteral("-0.2")),
                       settings.GetStringValue(QStringLiteral("endOffset"), QStringLiteral("1")),
                       settings.GetStringValue(QStringLiteral("widthRatio"), QStringLiteral("1"))});
-        list->setCellTag(row, 0, settings.GetDoubleValue(QStringLiteral("UniqueID"), 0));
+        SeriesListOps::BindRow(*list, row, series);
     }
 }
 
