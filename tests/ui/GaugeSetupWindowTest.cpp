@@ -532,6 +532,13 @@ TEST_F(GaugeEditorTest, ViewItemsKeysAndMenusReachTheEditor)
     MenuBar1& bar = MenuBar1::Instance();
     bar.frontWindow = [w] { return w; };
 
+    // The accessors hand back the bar's own items, by their exact names.
+    EXPECT_TRUE(w->FileMenu()->isMenu());
+    EXPECT_TRUE(w->UntitledSeparator3()->isSeparator());
+    EXPECT_EQ(w->StopIgnoringMenutem()->name(), QStringLiteral("StopIgnoringMenutem"));
+    EXPECT_EQ(w->PreferencesMenuitem()->kind(), ui::MenuItemKind::Preferences);
+    EXPECT_EQ(w->FileQuit()->kind(), ui::MenuItemKind::Quit);
+
     w->Event_Activate();
     EXPECT_EQ(w->ViewTab1MenuItem()->displayTitle(), QStringLiteral("Show Units Tab"));
     EXPECT_EQ(w->ViewTab2Menuitem()->displayTitle(), QStringLiteral("Show Range and Zones Tab"));

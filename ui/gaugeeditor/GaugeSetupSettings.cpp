@@ -65,76 +65,58 @@ void GaugeSetupWindow::GaugeTypePopup_Change()
 }
 
 // ---------------------------------------------------------------------------
-// Scale fields
+// Scale fields and check boxes
 
-namespace {
-
-// The field's number in the user's locale; text that is no number gives 0.
-double fieldNumber(const QLineEdit* field)
-{
-    return CDbl(field->text());
-}
-
-}  // namespace
-
-void GaugeSetupWindow::ScaleStartField_TextChange()
+// The field's number in the user's locale (text that is no number gives 0)
+// under `key`; no save: the value goes with the next one.
+void GaugeSetupWindow::storeFieldNumber(const char* key, const QLineEdit* field)
 {
     if (settingUp)
         return;
     requireGauge();
-    myGraph->MyXML->SetDoubleValue(QStringLiteral("scaleStart"), fieldNumber(ScaleStartField()));
+    myGraph->MyXML->SetDoubleValue(QString::fromLatin1(key), CDbl(field->text()));
     UpdateDisplay();
+}
+
+// The box's state under `key`, saved at once.
+void GaugeSetupWindow::storeCheckBox(const char* key, const QCheckBox* box)
+{
+    if (settingUp)
+        return;
+    requireGauge();
+    myGraph->MyXML->SetBooleanValue(QString::fromLatin1(key), box->isChecked());
+    UpdateDisplay();
+    ui::SaveEditorChange();
+}
+
+void GaugeSetupWindow::ScaleStartField_TextChange()
+{
+    storeFieldNumber("scaleStart", ScaleStartField());
 }
 
 void GaugeSetupWindow::ScaleEndField_TextChange()
 {
-    if (settingUp)
-        return;
-    requireGauge();
-    myGraph->MyXML->SetDoubleValue(QStringLiteral("scaleEnd"), fieldNumber(ScaleEndField()));
-    UpdateDisplay();
+    storeFieldNumber("scaleEnd", ScaleEndField());
 }
 
 void GaugeSetupWindow::TickIntervalField_TextChange()
 {
-    if (settingUp)
-        return;
-    requireGauge();
-    myGraph->MyXML->SetDoubleValue(QStringLiteral("tickInterval"), fieldNumber(TickIntervalField()));
-    UpdateDisplay();
+    storeFieldNumber("tickInterval", TickIntervalField());
 }
-
-// ---------------------------------------------------------------------------
-// Check boxes
 
 void GaugeSetupWindow::DrawLegendChecbox_Action()
 {
-    if (settingUp)
-        return;
-    requireGauge();
-    myGraph->MyXML->SetBooleanValue(QStringLiteral("drawLegend"), DrawLegendChecbox()->isChecked());
-    UpdateDisplay();
-    ui::SaveEditorChange();
+    storeCheckBox("drawLegend", DrawLegendChecbox());
 }
 
 void GaugeSetupWindow::DrawRaisedCheckbox_Action()
 {
-    if (settingUp)
-        return;
-    requireGauge();
-    myGraph->MyXML->SetBooleanValue(QStringLiteral("glass"), DrawRaisedCheckbox()->isChecked());
-    UpdateDisplay();
-    ui::SaveEditorChange();
+    storeCheckBox("glass", DrawRaisedCheckbox());
 }
 
 void GaugeSetupWindow::DrawSmoothCheckbox_Action()
 {
-    if (settingUp)
-        return;
-    requireGauge();
-    myGraph->MyXML->SetBooleanValue(QStringLiteral("SmoothZone"), DrawSmoothCheckbox()->isChecked());
-    UpdateDisplay();
-    ui::SaveEditorChange();
+    storeCheckBox("SmoothZone", DrawSmoothCheckbox());
 }
 
 // ---------------------------------------------------------------------------

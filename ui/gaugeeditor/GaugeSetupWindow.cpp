@@ -261,10 +261,15 @@ QComboBox* GaugeSetupWindow::FontPopup() const { return control<QComboBox>("Font
 // ---------------------------------------------------------------------------
 // Menu-item accessors
 
-ui::MenuItem* GaugeSetupWindow::menuItem(const char* name) const
+ui::MenuItem* GaugeSetupWindow::menuItem(const char* name, std::optional<ui::MenuItemKind> kind) const
 {
     // The shared bar throws std::logic_error naming an item it lacks.
-    return &MenuBar1::Instance().item(QString::fromLatin1(name));
+    ui::MenuItem* item = &MenuBar1::Instance().item(QString::fromLatin1(name));
+    // The about, preferences and quit items are of their own kinds; any
+    // other accessor takes an item of any kind.
+    if (kind && item->kind() != *kind)
+        throw std::logic_error(std::string("menu item \"") + name + "\" is not of the kind its accessor expects");
+    return item;
 }
 
 #define VEMO_GAUGE_MENU_ITEM(name) \
@@ -279,7 +284,7 @@ VEMO_GAUGE_MENU_ITEM(MainThreadSemaphoreMenuitem)
 VEMO_GAUGE_MENU_ITEM(LogThreadTimesMenuitem)
 VEMO_GAUGE_MENU_ITEM(LogCommandMenuitem)
 VEMO_GAUGE_MENU_ITEM(WindowMenu)
-VEMO_GAUGE_MENU_ITEM(PreferencesMenuitem)
+ui::MenuItem* GaugeSetupWindow::PreferencesMenuitem() const { return menuItem("PreferencesMenuitem", ui::MenuItemKind::Preferences); }
 VEMO_GAUGE_MENU_ITEM(ZoomMenuitem)
 VEMO_GAUGE_MENU_ITEM(MinimizeMenuitem)
 VEMO_GAUGE_MENU_ITEM(DatabaseMenu)
@@ -316,7 +321,7 @@ VEMO_GAUGE_MENU_ITEM(EditSelectAll)
 VEMO_GAUGE_MENU_ITEM(UntitledMenu1)
 VEMO_GAUGE_MENU_ITEM(EditUndo)
 VEMO_GAUGE_MENU_ITEM(FileMenu)
-VEMO_GAUGE_MENU_ITEM(FileQuit)
+ui::MenuItem* GaugeSetupWindow::FileQuit() const { return menuItem("FileQuit", ui::MenuItemKind::Quit); }
 VEMO_GAUGE_MENU_ITEM(UntitledSeparator0)
 VEMO_GAUGE_MENU_ITEM(CloseMenuitem)
 VEMO_GAUGE_MENU_ITEM(UntitledSeparator4)
@@ -324,8 +329,8 @@ VEMO_GAUGE_MENU_ITEM(FileSave)
 VEMO_GAUGE_MENU_ITEM(RenameMenuitem)
 VEMO_GAUGE_MENU_ITEM(FileNewGauge)
 VEMO_GAUGE_MENU_ITEM(NewGraphMenuitem)
-VEMO_GAUGE_MENU_ITEM(VisitHomepageMenuitem)
-VEMO_GAUGE_MENU_ITEM(AboutMenuitem)
+ui::MenuItem* GaugeSetupWindow::VisitHomepageMenuitem() const { return menuItem("VisitHomepageMenuitem", ui::MenuItemKind::About); }
+ui::MenuItem* GaugeSetupWindow::AboutMenuitem() const { return menuItem("AboutMenuitem", ui::MenuItemKind::About); }
 #undef VEMO_GAUGE_MENU_ITEM
 
 // ---------------------------------------------------------------------------

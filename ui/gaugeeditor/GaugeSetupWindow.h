@@ -30,6 +30,7 @@
 //   GaugeSetupLists.cpp     the series and zone lists and their buttons
 
 #include "graphs/GraphViews.h"
+#include "ui/common/MenuModel.h"
 #include "ui/common/SettingUpGuard.h"
 
 #include <QMainWindow>
@@ -37,6 +38,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AdvancedBarGraphControls;
@@ -56,7 +58,6 @@ class QTimer;
 class QToolButton;
 
 namespace ui {
-class MenuItem;
 struct ControlSpec;
 using ControlTable = std::vector<ControlSpec>;
 }  // namespace ui
@@ -317,9 +318,10 @@ private:
     QWidget* content() const;
     template <class T>
     T* control(const char* name) const;
-    ui::MenuItem* menuItem(const char* name) const;
+    ui::MenuItem* menuItem(const char* name, std::optional<ui::MenuItemKind> kind = std::nullopt) const;
 
-    // Writes under `key` of the gauge's settings document; the missing gauge
-    // is the nil-object fault of every handler.
+    // The missing gauge is the nil-object fault of every handler.
     void requireGauge() const;
+    void storeFieldNumber(const char* key, const QLineEdit* field);
+    void storeCheckBox(const char* key, const QCheckBox* box);
 };
