@@ -13,6 +13,7 @@
 #include "store/maintenance/MaintenanceStartup.h"
 #include "ui/maintenance/LoadingProgressWindow.h"
 #include "ui/maintenance/MaintenanceWindows.h"
+#include "ui/gaugeeditor/GaugeEditorStartup.h"
 #include "ui/graphwindow/GraphWindowStartup.h"
 #include "ui/menus/MenuWorkLinks.h"
 #include "ui/menus/MenusStartup.h"
@@ -50,6 +51,7 @@ void InstallSubsystems(App& app)
     LoadingProgressWindow::SetIcon(ui::VemoIcon());
     MenuWorkLinks::Install();
     GraphWindowStartup::Install();
+    GaugeEditorStartup::Install();
     UnitListStartup::Install();
     UnitWindowStartup::Install();
     PreferencesStartup::Install(app);

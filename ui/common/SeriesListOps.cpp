@@ -184,9 +184,13 @@ bool PopupChangeUnit(QWidget* parent, ListBox& list, int row, cSavedQuery& serie
 
 void RemoveSelectedRows(ListBox& list, cGraph& graph, std::vector<UnitRef>& shownUnits)
 {
-    const int count = list.rowCount();
-    for (int row = count - 1; row >= 0; --row) {
-        if (list.isSelected(row)) {
+    // The selection as it stands before the first removal: removing the
+    // current row makes the list select a neighbour, which must not go too.
+    std::vector<bool> selected(size_t(list.rowCount()), false);
+    for (const int row : list.selectedRows())
+        selected[size_t(row)] = true;
+    for (int row = int(selected.size()) - 1; row >= 0; --row) {
+        if (selected[size_t(row)]) {
             const double id = list.cellTag(row, 0).toDouble();
             const SeriesRef series = SeriesOfRow(list, row, graph);
             const UnitRef unit = IndexSupport::GetDatabaseByID(id);

@@ -26,7 +26,6 @@
 class cGraph;
 class ListBox;
 class QAbstractButton;
-class QKeyEvent;
 class QPainter;
 class QSize;
 class QToolButton;
@@ -92,7 +91,9 @@ public:
     void ZoneListbox_CellTextChange(int row, int column);
     void ZoneListbox_Change();
     void ZoneListbox_CellLostFocus(int row, int column);
-    bool ZoneListbox_KeyDown(const QKeyEvent& key);
+    // By the first character's code: Return (13) edits, Backspace (8)
+    // removes.
+    bool ZoneListbox_KeyDown(const QString& key);
     void AddZoneButton_Action();
     void RemoveZoneButton_Action();
     // The special "+" pressed: pops up its menu; a choice acts on its row.

@@ -12,6 +12,7 @@
 #include "ui/common/ListBox.h"
 #include "ui/common/SettingUpGuard.h"
 #include "ui/common/ZoneTemplates.h"
+#include "platform/NumberFormat.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -20,6 +21,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QToolButton>
 
@@ -63,6 +66,9 @@ struct ZoneHarness {
         };
         zones = std::make_unique<GaugeZoneList>(w, GaugeZoneList::Controls{list, add, remove, special});
         zones->liveModifiers = [this] { return modifiers; };
+        QObject::connect(add, &QToolButton::clicked, [this] { zones->AddZoneButton_Action(); });
+        QObject::connect(remove, &QToolButton::clicked, [this] { zones->RemoveZoneButton_Action(); });
+        QObject::connect(special, &QToolButton::pressed, [this] { zones->AddSpecialButton_Pressed(); });
         window.show();
         QApplication::processEvents();
     }
@@ -89,6 +95,19 @@ struct ZoneHarness {
         QTest::keyClick(editor, Qt::Key_Backspace);
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+
+    // Clicks the check box of a check-box cell, as the user does.
+    void toggleBox(int row, int column)
+    {
+        const QModelIndex index = list->model()->index(row, column);
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        option.rect = list->visualRect(index);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
         QApplication::processEvents();
     }
 
@@ -190,10 +209,7 @@ TEST_F(GaugeZoneListTest, EveryChoiceAndEditReachesItsZoneThePreviewAndTheFile)
          ZoneKeys::kLabelColor, "200, 100, 0", 5, "C"},
         {"opacity", [](ZoneHarness& h, auto& p) { p.answerPopUp(QStringLiteral("70%")); h.click(1, 3); },
          ZoneKeys::kOpacity, "70", 3, "70%"},
-        {"drawn above", [](ZoneHarness& h, auto&) {
-             h.list->setCellCheck(1, 6, true);
-             h.list->hooks.cellCheckChange(1, 6);
-         },
+        {"drawn above", [](ZoneHarness& h, auto&) { h.toggleBox(1, 6); },
          ZoneKeys::kOnTop, "True", 6, ""},
         {"start", [](ZoneHarness& h, auto&) { h.type(1, 0, QStringLiteral("12.5")); }, ZoneKeys::kStart, "12.5", 0,
          "12.5"},
@@ -215,12 +231,20 @@ TEST_F(GaugeZoneListTest, EveryChoiceAndEditReachesItsZoneThePreviewAndTheFile)
 
         c.act(h, prompts);
 
+        // Numbers are compared as numbers: the settings store them in their
+        // own pattern ("80" as "80.").
+        const auto holds = [&c](const CXMLRef& doc) {
+            bool number = false;
+            const double value = c.stored.toDouble(&number);
+            return doc && doc->ObjectExists(c.key)
+                   && (number && c.key != ZoneKeys::kLabel ? doc->GetDoubleValue(c.key) == value
+                                                           : doc->GetStringValue(c.key) == c.stored);
+        };
         const CXMLRef zone = nthZone(gauge->MyXML, 2);
-        EXPECT_TRUE(zone->ObjectExists(c.key));
-        EXPECT_EQ(zone->GetStringValue(c.key), c.stored);
+        EXPECT_TRUE(holds(zone)) << zone->GetStringValue(c.key).toStdString();
         EXPECT_EQ(h.list->cell(1, c.column), c.cell);
         EXPECT_TRUE(redrawAsked());
-        EXPECT_EQ(nthZone(savedGauge(), 2)->GetStringValue(c.key), c.stored);
+        EXPECT_TRUE(holds(nthZone(savedGauge(), 2)));
         EXPECT_EQ(nthZone(gauge->MyXML, 1)->GetStringValue(ZoneKeys::kLabel), QStringLiteral("zone 0"));
         EXPECT_EQ(nthZone(gauge->MyXML, 3)->GetStringValue(ZoneKeys::kLabel), QStringLiteral("zone 2"));
         EXPECT_EQ(prompts.unscripted, 0);
@@ -251,8 +275,8 @@ TEST_F(GaugeZoneListTest, ModifiedClicksAndCancelledChoicesChangeNothing)
     EXPECT_EQ(h.updates, 0);
     // A box toggled while the editor fills its controls stores nothing.
     ui::SettingUpGuard guard(h.settingUp);
-    h.list->setCellCheck(0, 6, true);
-    h.list->hooks.cellCheckChange(0, 6);
+    h.toggleBox(0, 6);
+    EXPECT_TRUE(h.list->cellCheck(0, 6));
     EXPECT_EQ(gauge->MyXML->SaveToString(), before);
 }
 
@@ -288,10 +312,11 @@ TEST_F(GaugeZoneListTest, StartAboveEndAndNonNumbersAreRefusedWithAMessageAndCha
 
         EXPECT_EQ(zone->SaveToString(), before);
         EXPECT_EQ(nthZone(savedGauge(), 1)->SaveToString(), before);
-        EXPECT_EQ(h.list->cell(0, c.column), c.column == 0 ? QStringLiteral("10") : QStringLiteral("100"));
+        // The cell shows the stored text again.
+        EXPECT_EQ(h.list->cell(0, c.column), zone->GetStringValue(c.column == 0 ? ZoneKeys::kStart : ZoneKeys::kEnd));
         ASSERT_EQ(prompts.asked.size(), 1u);
         EXPECT_EQ(prompts.asked[0].kind, testsupport::ScriptedPrompts::Kind::Message);
-        EXPECT_TRUE(prompts.asked[0].text.contains(QString::fromLatin1(c.message))) << prompts.asked[0].text;
+        EXPECT_TRUE(prompts.asked[0].text.contains(QString::fromLatin1(c.message))) << prompts.asked[0].text.toStdString();
     }
 }
 
@@ -304,9 +329,9 @@ TEST_F(GaugeZoneListTest, AValidBoundIsStoredWithoutAMessageAndAMissingKeyStaysM
     EXPECT_FALSE(zone->ObjectExists(ZoneKeys::kEnd));
     EXPECT_EQ(h.list->cell(0, 1), QStringLiteral("100"));
     h.type(0, 0, QStringLiteral("-5"));
-    EXPECT_EQ(zone->GetStringValue(ZoneKeys::kStart), QStringLiteral("-5"));
+    EXPECT_EQ(zone->GetDoubleValue(ZoneKeys::kStart), -5);
     ASSERT_EQ(prompts.asked.size(), 1u);
-    EXPECT_EQ(h.zones->lastEditedZoneColumn, 0);
+    EXPECT_EQ(h.zones->lastEditedZoneColumn(), 0);
     EXPECT_EQ(h.list->listIndex(), 0);
 }
 
@@ -322,8 +347,9 @@ TEST_F(GaugeZoneListTest, ReturnEditsTheRememberedColumnAndRemoveFollowsTheSelec
     h.list->setListIndex(0);
     EXPECT_TRUE(h.remove->isEnabled());
     h.key(Qt::Key_Return);
-    EXPECT_NE(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
-    EXPECT_EQ(h.list->currentIndex().column(), 1);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(h.list->indexAt(editor->geometry().center()).column(), 1);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     h.list->setListIndex(-1);
     EXPECT_FALSE(h.remove->isEnabled());
@@ -341,8 +367,8 @@ TEST_F(GaugeZoneListTest, PlusAppendsOnePlainZoneThatWaitsForTheNextSave)
         EXPECT_EQ(zone->GetKeyCount(), 4);
         EXPECT_EQ(zone->GetKeyByIndex(0), ZoneKeys::kColor);
         EXPECT_EQ(zone->GetStringValue(ZoneKeys::kColor), QStringLiteral("68, 85, 255"));
-        EXPECT_EQ(zone->GetStringValue(ZoneKeys::kStart), QStringLiteral("0"));
-        EXPECT_EQ(zone->GetStringValue(ZoneKeys::kEnd), QStringLiteral("100"));
+        EXPECT_EQ(zone->GetDoubleValue(ZoneKeys::kStart), 0);
+        EXPECT_EQ(zone->GetDoubleValue(ZoneKeys::kEnd), 100);
         EXPECT_EQ(zone->GetStringValue(ZoneKeys::kOpacity), QStringLiteral("100"));
     }
     EXPECT_EQ(h.list->rowCount(), 2);
@@ -444,7 +470,7 @@ TEST_F(GaugeZoneListTest, TemperaturePresetsAppendTheirElevenZonesAfterTheExisti
             EXPECT_EQ(zone->GetDoubleValue(ZoneKeys::kStart), table[i].start);
             EXPECT_EQ(zone->GetDoubleValue(ZoneKeys::kEnd), table[i].end);
             EXPECT_EQ(zone->GetStringValue(ZoneKeys::kOpacity), QStringLiteral("100"));
-            EXPECT_EQ(h.list->cell(1 + set * 11 + i, 0), QString::number(table[i].start));
+            EXPECT_EQ(Val(h.list->cell(1 + set * 11 + i, 0)), table[i].start);
         }
     }
     EXPECT_EQ(h.updates, 2);
