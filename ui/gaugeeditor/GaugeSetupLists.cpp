@@ -8,6 +8,7 @@
 #include "core/CXMLErrors.h"
 #include "graphs/cGraph.h"
 #include "graphs/series/cSavedQuery.h"
+#include "ui/common/ControlTable.h"
 #include "ui/common/ListBox.h"
 #include "ui/gaugeeditor/GaugeSeriesList.h"
 #include "ui/gaugeeditor/GaugeZoneList.h"
@@ -28,6 +29,12 @@ void GaugeSetupWindow::makeLists()
         zones->setMultipleSelection(true);
     if (zones->dragDropMode() != QAbstractItemView::InternalMove)
         zones->setDragReorder(true);
+    // Both lists: the system font at 10 points and rows 16 pixels high, so
+    // the nine columns' headings fit their widths.
+    for (ListBox* list : {units, zones}) {
+        list->setFont(ui::ControlFont(10));
+        list->setDefaultRowHeight(16);
+    }
 
     GaugeSeriesList::Window seriesWindow;
     seriesWindow.widget = this;

@@ -15,6 +15,7 @@
 #include "graphs/series/cSavedQuery.h"
 #include "platform/NumberFormat.h"
 #include "ui/common/ListBox.h"
+#include "ui/common/SeriesListOps.h"
 #include "ui/gaugeeditor/AdvancedBarGraphControls.h"
 #include "ui/gaugeeditor/cDoubleSlider.h"
 
@@ -192,10 +193,11 @@ static void storePointer(GaugeSetupWindow& window, cDoubleSlider* slider, const 
     // is no series to write.
     if (row < 0)
         return;
-    const double id = list->cellTag(row, 0).toDouble();
-    const SavedQueryRef series = window.myGraph->GetQueryByUnitID(id);
+    // The row's own series: with one unit shown twice, the unit id would
+    // name the first of them.
+    const SavedQueryRef series = SeriesListOps::SeriesOfRow(*list, row, *window.myGraph);
     if (!series || !series->MyXML)
-        throw NilObjectException("the gauge has no series of unit id " + Str(id).toStdString());
+        throw NilObjectException("row " + std::to_string(row) + " of the series list shows no series of the gauge");
     const double value = slider->doubleValue();
     series->MyXML->SetDoubleValue(QString::fromLatin1(which.key), value);
     // The list's cells are read back as plain numbers: a point decimal.
