@@ -268,6 +268,63 @@ void DrawColourSwatch(QPainter& g, const QSize& cell, const QColor& colour)
     g.restore();
 }
 
+// ---- keys, edits, opacity and colour ----
+
+bool ListKeyDown(ListBox& list, const QString& key, int lastColumn, const std::function<void()>& removeSelected)
+{
+    if (key.isEmpty())
+        return false;
+    switch (key.at(0).unicode()) {
+    case 13: {
+        const int row = list.listIndex();
+        if (row < 0)
+            return false;
+        list.editCell(row, lastColumn);
+        return true;
+    }
+    case 8:
+        removeSelected();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CellEditEnded(ListBox& list, int row)
+{
+    list.setListIndex(row);
+    list.setFocus();
+}
+
+std::optional<int> PopUpOpacity(QWidget* parent)
+{
+    static const int kSteps[] = {100, 90, 80, 70, 60, 50, 40, 30, 20};
+    QStringList items;
+    for (const int step : kSteps)
+        items.append(OpacityText(step));
+    const std::optional<int> chosen = PopUpChoice(parent, items);
+    if (!chosen)
+        return std::nullopt;
+    return kSteps[*chosen];
+}
+
+QString OpacityText(qint64 percent)
+{
+    return QString::number(percent) + QLatin1Char('%');
+}
+
+bool ChooseSeriesColour(QWidget* parent, ListBox& list, int row, int column, cSavedQuery& series)
+{
+    const QColor start(QRgb(series.GetColor()));
+    const std::optional<QColor> chosen =
+        ui::Prompts::Current().askColour(parent, QStringLiteral("Select color for ") + series.getUnitName(), start);
+    if (!chosen)
+        return false;
+    series.SetColor(chosen->rgb() & 0xFFFFFFu);
+    list.invalidateCell(row, column);
+    return true;
+}
+
 // ---- pop-up menus of plain items ----
 
 std::optional<int> PopUpChoice(QWidget* parent, const QStringList& items)

@@ -164,16 +164,11 @@ bool GaugeZoneList::ZoneListbox_CellClick(int row, int column, int, int)
         pickColour(row, column);
         return true;
     case OpacityColumn: {
-        QStringList items;
-        for (int percent = 100; percent > 10; percent -= 10)
-            items.append(QString::number(percent) + QLatin1Char('%'));
-        const std::optional<int> chosen = SeriesListOps::PopUpChoice(m_window.widget, items);
-        if (!chosen)
+        const std::optional<int> percent = SeriesListOps::PopUpOpacity(m_window.widget);
+        if (!percent)
             return false;
-        // The entry's number: its text without the "%".
-        const qint64 percent = qint64(Val(QString(items[*chosen]).remove(QLatin1Char('%'))));
-        zoneOfRow(row)->SetIntegervalue(ZoneKeys::kOpacity, percent);
-        m_controls.list->setCell(row, OpacityColumn, QString::number(percent) + QLatin1Char('%'));
+        zoneOfRow(row)->SetIntegervalue(ZoneKeys::kOpacity, *percent);
+        m_controls.list->setCell(row, OpacityColumn, SeriesListOps::OpacityText(*percent));
         m_window.updateDisplay();
         Globals::SavePreferences();
         return true;
@@ -286,8 +281,7 @@ void GaugeZoneList::endBoundEdit(int row, int column)
 void GaugeZoneList::ZoneListbox_CellLostFocus(int row, int column)
 {
     lastColumn() = column;
-    m_controls.list->setListIndex(row);
-    m_controls.list->setFocus();
+    SeriesListOps::CellEditEnded(*m_controls.list, row);
     endBoundEdit(row, column);
 }
 
@@ -299,22 +293,7 @@ void GaugeZoneList::ZoneListbox_Change()
 
 bool GaugeZoneList::ZoneListbox_KeyDown(const QString& key)
 {
-    if (key.isEmpty())
-        return false;
-    switch (key.at(0).unicode()) {
-    case 13: {
-        const int row = m_controls.list->listIndex();
-        if (row < 0)
-            return false;
-        m_controls.list->editCell(row, int(lastColumn()));
-        return true;
-    }
-    case 8:
-        RemoveSelectedZones();
-        return true;
-    default:
-        return false;
-    }
+    return SeriesListOps::ListKeyDown(*m_controls.list, key, int(lastColumn()), [this] { RemoveSelectedZones(); });
 }
 
 // ---- adding and removing ----

@@ -16,6 +16,7 @@
 // cell shows it again and the user is told why (through the prompts).
 
 #include "core/CXML.h"
+#include "ui/gaugeeditor/GaugeListWindow.h"
 
 #include <QString>
 #include <QStringList>
@@ -40,15 +41,7 @@ public:
     enum Column { StartColumn, EndColumn, ColorColumn, OpacityColumn, LabelColumn, LabelColorColumn, OnTopColumn };
 
     // What the list needs of its window.
-    struct Window {
-        // The window the menus, pickers and messages are shown over.
-        QWidget* widget = nullptr;
-        // myGraph: the edited gauge, null until the editor is bound.
-        std::function<cGraph*()> gauge;
-        // settingUp.
-        ui::SettingUp* settingUp = nullptr;
-        // UpdateDisplay: queues the preview's redraw.
-        std::function<void()> updateDisplay;
+    struct Window : GaugeListWindow {
         // The window's lastEditedZoneColumn, when it keeps it itself.
         qint64* lastEditedZoneColumn = nullptr;
     };

@@ -35,14 +35,9 @@ namespace {
 using namespace gaugelists;
 using SeriesColumn = GaugeSeriesList::Column;
 
-struct DropList : ListBox {
-    using ListBox::dropEvent;
-};
-
 // The list's controls as the editor lays them out, around a GaugeSeriesList.
-struct SeriesHarness {
+struct SeriesHarness : ListUser {
     QWidget window;
-    DropList* list = new DropList;
     QToolButton* add = new QToolButton(&window);
     QToolButton* remove = new QToolButton(&window);
     QTimer* timer = new QTimer(&window);
@@ -90,79 +85,6 @@ struct SeriesHarness {
     {
         ui::SettingUpGuard guard(settingUp);
         series->buildSelectedUnitDisplay();
-    }
-
-    QPoint cellPoint(int row, int column, int fromRight = -1) const
-    {
-        const QRect r = list->visualRect(list->model()->index(row, column));
-        return fromRight < 0 ? r.center() : QPoint(r.right() - fromRight, r.center().y());
-    }
-
-    void click(int row, int column, int fromRight = -1)
-    {
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cellPoint(row, column, fromRight));
-        QApplication::processEvents();
-    }
-
-    // Types `text` into the cell the way the user does: the editor opens,
-    // each key is a change, Return ends the edit.
-    void type(int row, int column, const QString& text)
-    {
-        click(row, column);
-        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        ASSERT_NE(editor, nullptr) << "no editor in column " << column;
-        editor->selectAll();
-        QTest::keyClick(editor, Qt::Key_Backspace);
-        QTest::keyClicks(editor, text);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QApplication::processEvents();
-    }
-
-    // The column of the cell whose editor has the focus; -1 for none.
-    int editingColumn() const
-    {
-        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        if (!editor)
-            return -1;
-        return list->indexAt(editor->geometry().center()).column();
-    }
-
-    // Clicks the check box of a check-box cell, as the user does.
-    void toggleBox(int row, int column)
-    {
-        const QModelIndex index = list->model()->index(row, column);
-        QStyleOptionViewItem option;
-        option.initFrom(list);
-        option.rect = list->visualRect(index);
-        option.features |= QStyleOptionViewItem::HasCheckIndicator;
-        const QRect box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
-        QApplication::processEvents();
-    }
-
-    void key(Qt::Key k)
-    {
-        list->setFocus();
-        QTest::keyClick(list, k);
-        QApplication::processEvents();
-    }
-
-    // Drags the selected rows to stand before `before`.
-    void dropBefore(int before)
-    {
-        QMimeData* data = list->model()->mimeData(list->selectionModel()->selectedIndexes());
-        const QRect r = list->visualRect(list->model()->index(before, 0));
-        QDropEvent drop(QPointF(r.left() + 5, r.top() + 2), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-        list->dropEvent(&drop);
-        delete data;
-    }
-
-    QStringList column(int c) const
-    {
-        QStringList out;
-        for (int r = 0; r < list->rowCount(); ++r)
-            out << list->cell(r, c);
-        return out;
     }
 
     // The colour the colour cell of `row` paints at its centre.

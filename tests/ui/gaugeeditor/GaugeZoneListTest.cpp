@@ -32,18 +32,12 @@ namespace {
 
 using namespace gaugelists;
 
-struct DropList : ListBox {
-    using ListBox::dropEvent;
-};
-
-struct ZoneHarness {
+struct ZoneHarness : ListUser {
     QWidget window;
-    DropList* list = new DropList;
     QToolButton* add = new QToolButton(&window);
     QToolButton* remove = new QToolButton(&window);
     QToolButton* special = new QToolButton(&window);
     ui::SettingUp settingUp;
-    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     int updates = 0;
     std::unique_ptr<GaugeZoneList> zones;
 
@@ -77,45 +71,6 @@ struct ZoneHarness {
     {
         ui::SettingUpGuard guard(settingUp);
         zones->BuildZoneList();
-    }
-
-    void click(int row, int column)
-    {
-        const QRect r = list->visualRect(list->model()->index(row, column));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, r.center());
-        QApplication::processEvents();
-    }
-
-    void type(int row, int column, const QString& text)
-    {
-        click(row, column);
-        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        ASSERT_NE(editor, nullptr) << "no editor in column " << column;
-        editor->selectAll();
-        QTest::keyClick(editor, Qt::Key_Backspace);
-        QTest::keyClicks(editor, text);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QApplication::processEvents();
-    }
-
-    // Clicks the check box of a check-box cell, as the user does.
-    void toggleBox(int row, int column)
-    {
-        const QModelIndex index = list->model()->index(row, column);
-        QStyleOptionViewItem option;
-        option.initFrom(list);
-        option.rect = list->visualRect(index);
-        option.features |= QStyleOptionViewItem::HasCheckIndicator;
-        const QRect box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
-        QApplication::processEvents();
-    }
-
-    void key(Qt::Key k)
-    {
-        list->setFocus();
-        QTest::keyClick(list, k);
-        QApplication::processEvents();
     }
 
     QStringList row(int r) const
@@ -409,11 +364,7 @@ TEST_F(GaugeZoneListTest, AfterADragEditsStillReachTheDraggedZone)
     ZoneHarness h(gauge);
     h.build();
     h.list->setListIndex(1);
-    QMimeData* data = h.list->model()->mimeData(h.list->selectionModel()->selectedIndexes());
-    const QRect r = h.list->visualRect(h.list->model()->index(0, 0));
-    QDropEvent drop(QPointF(r.left() + 5, r.top() + 2), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-    h.list->dropEvent(&drop);
-    delete data;
+    h.dropBefore(0);
     // The document keeps its order; row 0 now shows the second zone.
     EXPECT_EQ(nthZone(gauge->MyXML, 1), first);
     h.type(0, 4, QStringLiteral("moved"));
