@@ -14,6 +14,7 @@
 #include "ui/maintenance/LoadingProgressWindow.h"
 #include "ui/maintenance/MaintenanceWindows.h"
 #include "ui/gaugeeditor/GaugeEditorStartup.h"
+#include "ui/grapheditor/GraphEditorStartup.h"
 #include "ui/graphwindow/GraphWindowStartup.h"
 #include "ui/menus/MenuWorkLinks.h"
 #include "ui/menus/MenusStartup.h"
@@ -52,6 +53,7 @@ void InstallSubsystems(App& app)
     MenuWorkLinks::Install();
     GraphWindowStartup::Install();
     GaugeEditorStartup::Install();
+    GraphEditorStartup::Install();
     UnitListStartup::Install();
     UnitWindowStartup::Install();
     PreferencesStartup::Install(app);

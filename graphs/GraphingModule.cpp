@@ -121,7 +121,12 @@ void UnregisterID(double id)
 }
 
 void RegisterName(const QString& name, const GraphRef& graph) { gByName.insert(fold(name), graph); }
-void UnregisterName(const QString& name) { gByName.remove(fold(name)); }
+void UnregisterName(const QString& name, const cGraph& graph)
+{
+    const auto entry = gByName.constFind(fold(name));
+    if (entry != gByName.constEnd() && entry.value().get() == &graph)
+        gByName.remove(fold(name));
+}
 bool NameTaken(const QString& name) { return gByName.contains(fold(name)); }
 
 void ResetRedrawThreads()

@@ -132,7 +132,7 @@ void cGraph::SetName(const QString& name)
     if (MyWindow)
         MyWindow->SetTitle(QStringLiteral("Vemo: ") + name);
     if (!Name.isEmpty())
-        GraphingModule::UnregisterName(Name);
+        GraphingModule::UnregisterName(Name, *this);
     Name = name;
     GraphingModule::RegisterName(Name, shared_from_this());
     if (MyEditWindow)

@@ -204,9 +204,13 @@ public:
     // percent.
     qint64 translateColorAndOpacity(CXML::Color color, qint64 opacity) const;
 
+    // The Graphs-menu text for `name`: the name, then " (" + title + ")"
+    // when the "title" is not empty and differs from the name (letter case
+    // ignored).
+    QString menuText(const QString& name) const;
+
 private:
     friend class GraphDrawingCopy;
-    QString menuText(const QString& name) const;
     void makeOrRetitleMenuItem(const QString& text);
     void loadSeries();
     QString baseFontName() const;

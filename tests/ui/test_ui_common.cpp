@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -127,6 +128,26 @@ TEST(ControlTable, ControlsOnATabPageKeepTheirWindowPositionsOnceShown)
     EXPECT_EQ(height->parentWidget(), tabs->widget(1));
     EXPECT_EQ(windowRect(height, &window), QRect(40, 80, 120, 22));
     EXPECT_EQ(height->currentText(), "200");
+}
+
+TEST(ControlTable, ControlsOnATabPageFollowTheRightEdgeFromTheirDesignWidth)
+{
+    QWidget window;
+    window.resize(400, 300);
+    ui::BuildControls(&window, {
+                                   {.name = "Tabs", .kind = ControlKind::TabPanel, .geometry = {10, 10, 380, 280},
+                                    .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge, .items = {"Series"}},
+                                   {.name = "List", .kind = ControlKind::TextArea, .parent = "Tabs#0",
+                                    .geometry = {20, 50, 350, 100},
+                                    .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge},
+                               });
+    window.show();
+    QApplication::processEvents();
+    auto* list = ui::Control<QPlainTextEdit>(&window, "List");
+    EXPECT_EQ(windowRect(list, &window), QRect(20, 50, 350, 100));
+    window.resize(500, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(windowRect(list, &window), QRect(20, 50, 450, 100));
 }
 
 TEST(ControlTable, BadTablesAndMissingControlsAreRefusedByName)

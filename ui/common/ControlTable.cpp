@@ -35,11 +35,13 @@ namespace {
 class TabPanelWidget : public QTabWidget {
 public:
     using QTabWidget::QTabWidget;
-    QPoint pageOrigin() const
+    QPoint pageOrigin() const { return pageRect().topLeft(); }
+    // Where a page will lie in the panel once it is laid out.
+    QRect pageRect() const
     {
         QStyleOptionTabWidgetFrame option;
         initStyleOption(&option);
-        return style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, this).topLeft();
+        return style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, this);
     }
 };
 
@@ -261,8 +263,14 @@ void BuildControls(QWidget* window, const ControlTable& table)
                 if (!panel || !ok || page < 0 || page >= panel->count())
                     badRow(row, QStringLiteral("no tab page \"%1\"").arg(row.parent));
                 parent = panel->widget(page);
-                if (!pageOrigins.contains(parent))
+                if (!pageOrigins.contains(parent)) {
                     pageOrigins.insert(parent, originInWindow(panel, window, pageOrigins) + panel->pageOrigin());
+                    // The page gets its laid-out size now: controls anchored to
+                    // its right or bottom edge keep their distances from the
+                    // size it will have, not from a size it has before Qt
+                    // lays it out.
+                    parent->resize(panel->pageRect().size());
+                }
             }
         }
 

@@ -9,6 +9,7 @@
 #include "core/CXML.h"
 #include "core/CXMLErrors.h"
 #include "core/Preferences.h"
+#include "ui/common/EditorSaveTimer.h"
 #include "core/ProgramState.h"
 #include "graphs/GraphSettingsKeys.h"
 #include "graphs/cGraph.h"
@@ -60,7 +61,7 @@ void GaugeSetupWindow::GaugeTypePopup_Change()
         myGraph->MyXML->SetStringValue(kGaugeType, GaugeTypeValues().at(row));
     }
     UpdateDisplay();
-    Globals::SavePreferences();
+    ui::SaveEditorChange();
 }
 
 // ---------------------------------------------------------------------------
@@ -113,7 +114,7 @@ void GaugeSetupWindow::DrawLegendChecbox_Action()
     requireGauge();
     myGraph->MyXML->SetBooleanValue(QStringLiteral("drawLegend"), DrawLegendChecbox()->isChecked());
     UpdateDisplay();
-    Globals::SavePreferences();
+    ui::SaveEditorChange();
 }
 
 void GaugeSetupWindow::DrawRaisedCheckbox_Action()
@@ -123,7 +124,7 @@ void GaugeSetupWindow::DrawRaisedCheckbox_Action()
     requireGauge();
     myGraph->MyXML->SetBooleanValue(QStringLiteral("glass"), DrawRaisedCheckbox()->isChecked());
     UpdateDisplay();
-    Globals::SavePreferences();
+    ui::SaveEditorChange();
 }
 
 void GaugeSetupWindow::DrawSmoothCheckbox_Action()
@@ -133,7 +134,7 @@ void GaugeSetupWindow::DrawSmoothCheckbox_Action()
     requireGauge();
     myGraph->MyXML->SetBooleanValue(QStringLiteral("SmoothZone"), DrawSmoothCheckbox()->isChecked());
     UpdateDisplay();
-    Globals::SavePreferences();
+    ui::SaveEditorChange();
 }
 
 // ---------------------------------------------------------------------------
@@ -162,7 +163,7 @@ void GaugeSetupWindow::FontPopup_Change()
     else
         myGraph->MyXML->SetStringValue(kFont, text);
     UpdateDisplay();
-    Globals::SavePreferences();
+    ui::SaveEditorChange();
 }
 
 // ---------------------------------------------------------------------------
@@ -193,11 +194,11 @@ static void storePointer(GaugeSetupWindow& window, cDoubleSlider* slider, const 
     // is no series to write.
     if (row < 0)
         return;
-    // The row's own series: with one unit shown twice, the unit id would
-    // name the first of them.
-    const SavedQueryRef series = SeriesListOps::SeriesOfRow(*list, row, *window.myGraph);
-    if (!series || !series->MyXML)
-        throw NilObjectException("row " + std::to_string(row) + " of the series list shows no series of the gauge");
+    // The row's own series: two series of one unit each keep their own
+    // pointer.
+    const SavedQueryRef series = SeriesListOps::RequireSeriesOfRow(*list, row, *window.myGraph, "pointer slider");
+    if (!series->MyXML)
+        throw NilObjectException("the selected series has no settings document");
     const double value = slider->doubleValue();
     series->MyXML->SetDoubleValue(QString::fromLatin1(which.key), value);
     // The list's cells are read back as plain numbers: a point decimal.

@@ -1,7 +1,107 @@
-// The image file group of the Layout page.
+// The image file group of the Layout page: keeping a picture file of the
+// graph up to date, its file, its format and the date in its name.
 #include "ui/grapheditor/GraphSetupWindow.h"
 
-void GraphSetupWindow::SaveAsPopup_Change() {}
-void GraphSetupWindow::SelectFileButton_Action() {}
-void GraphSetupWindow::SaveFileCheckbox_Action() {}
-void GraphSetupWindow::AppendDateCheckbox_Action() {}
+#include "graphs/GraphSettingsKeys.h"
+#include "graphs/cGraph.h"
+#include "ui/common/EditorSaveTimer.h"
+#include "ui/common/Prompts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QToolButton>
+
+using namespace GraphSettingsKeys;
+
+namespace {
+
+const QString kJpeg = QStringLiteral("jpeg");
+const QString kPng = QStringLiteral("png");
+
+// The file name with the ending of `format`: a picture ending (".png",
+// ".jpg", ".jpeg") is replaced, any other name gets the ending added.
+QString withEnding(const QString& name, const QString& format)
+{
+    static const QRegularExpression pictureEnding(QStringLiteral("\\.(png|jpe?g)$"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    QString stem = name;
+    stem.remove(pictureEnding);
+    return stem + QLatin1Char('.') + format;
+}
+
+}  // namespace
+
+QString GraphSetupWindow::ImagePathLabel(const FolderItem& file)
+{
+    return file.Parent().Name() + QLatin1Char(':') + file.Name();
+}
+
+void GraphSetupWindow::SaveAsPopup_Change()
+{
+    if (SettingUP())
+        return;
+    cGraph& graph = EditedGraph();
+    const QString format = SaveAsPopup()->currentText().compare(kJpeg, Qt::CaseInsensitive) == 0 ? kJpeg : kPng;
+    graph.SetImageSaveType(format);
+    // The kept file follows the format: otherwise JPEG data would be written
+    // into a file whose name says PNG (or the other way round), which
+    // viewers and the host's web pages take at its word.
+    const FolderItem file = graph.GetRawImageFile();
+    if (!file.IsNull() && !file.IsFolder()) {
+        const QString renamed = withEnding(file.Name(), format);
+        if (renamed != file.Name()) {
+            const FolderItem moved = file.Parent().Child(renamed);
+            graph.SetImageFile(moved);
+            ImagePathText()->setText(ImagePathLabel(moved));
+        }
+    }
+    ui::SaveEditorChange();
+}
+
+void GraphSetupWindow::SelectFileButton_Action()
+{
+    cGraph& graph = EditedGraph();
+    const std::shared_ptr<cGraph> keep = graph.shared_from_this();
+    const QString format = SaveAsPopup()->currentText();
+    std::optional<QString> chosen;
+    if (format == kPng || format == kJpeg) {
+        QPointer<GraphSetupWindow> self(this);
+        chosen = ui::Prompts::Current().askSaveFile(this, QStringLiteral("image/") + format, format,
+                                                    keep->Name + QLatin1Char('.') + format);
+        // The dialog ran a loop of its own.
+        if (!self || keep->isDeleted())
+            return;
+    }
+    if (chosen) {
+        const FolderItem file(*chosen);
+        keep->SetImageFile(file);
+        ImagePathText()->setText(ImagePathLabel(file));
+    }
+    ui::SaveEditorChange();
+    keep->SaveImageNow(true);
+}
+
+void GraphSetupWindow::SaveFileCheckbox_Action()
+{
+    const bool on = SaveFileCheckbox()->isChecked();
+    if (!SettingUP()) {
+        cGraph& graph = EditedGraph();
+        graph.SetKeepUpdated(on);
+        if (on)
+            graph.SaveImageNow(true);
+    }
+    SelectFileButton()->setEnabled(on);
+}
+
+void GraphSetupWindow::AppendDateCheckbox_Action()
+{
+    if (SettingUP())
+        return;
+    cGraph& graph = EditedGraph();
+    graph.SetAppendDate(AppendDateCheckbox()->isChecked());
+    graph.SaveImageNow(true);
+    ui::SaveEditorChange();
+}

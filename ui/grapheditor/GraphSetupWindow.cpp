@@ -301,11 +301,16 @@ void GraphSetupWindow::Close()
     close();
 }
 
-void GraphSetupWindow::UpdateDisplay()
+cGraph& GraphSetupWindow::EditedGraph() const
 {
     if (!m_graph)
-        throw std::logic_error("the graph editor has no graph to draw");
-    m_graph->BuildGraph();
+        throw std::logic_error("the graph editor is bound to no graph");
+    return *m_graph;
+}
+
+void GraphSetupWindow::UpdateDisplay()
+{
+    EditedGraph().BuildGraph();
 }
 
 // ---------------------------------------------------------------- Qt events

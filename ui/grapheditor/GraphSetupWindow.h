@@ -21,6 +21,7 @@
 // file pair named in its heading.
 
 #include "graphs/GraphViews.h"
+#include "platform/FolderItem.h"
 #include "ui/common/SettingUpGuard.h"
 
 #include <QMainWindow>
@@ -87,6 +88,9 @@ public:
     void UpdateDisplay();
     // The graph edited; null before binding. Kept for the window's life.
     const std::shared_ptr<cGraph>& MyGraph() const { return m_graph; }
+    // The graph, for handlers that need one: throws std::logic_error when
+    // the window is bound to none.
+    cGraph& EditedGraph() const;
     bool SettingUP() const { return m_settingUp.raised(); }
     ui::SettingUp& settingUpFlag() { return m_settingUp; }
 
@@ -181,6 +185,8 @@ public:
     void YAxisStartField_TextChange();
 
     // ---- image file group (GraphSetupImageFile.cpp) ----
+    // What ImagePathText shows for a file: its folder's name, ":", its name.
+    static QString ImagePathLabel(const FolderItem& file);
     void SaveAsPopup_Change();
     void SelectFileButton_Action();
     void SaveFileCheckbox_Action();

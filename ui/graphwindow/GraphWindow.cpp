@@ -10,10 +10,9 @@
 #include "graphs/series/cSavedQuery.h"
 #include "platform/Baton.h"
 #include "platform/Clocks.h"
-#include "platform/ImageEncoding.h"
 #include "store/cDatabase.h"
 #include "ui/common/Graphics.h"
-#include "ui/common/Prompts.h"
+#include "ui/graphwindow/GraphCommands.h"
 #include "ui/graphwindow/MouseOverReadout.h"
 #include "ui/menus/GlobalsWindows.h"
 #include "ui/menus/MenuBar1.h"
@@ -22,7 +21,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEnterEvent>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMouseEvent>
@@ -430,31 +428,7 @@ bool GraphWindow::_EditInvalidateLocalCache_Action()
 bool GraphWindow::_FileSave_Action()
 {
     const std::shared_ptr<cGraph> graph = MyGraph();
-    if (!graph || graph->LastImage.isNull())
-        return false;
-    const QString format = graph->MyXML->GetStringValue(kImageFormat, kDefaultImageFormat).toLower();
-    if (format != QLatin1String("png") && format != QLatin1String("jpeg"))
-        return true;
-    const QString name = graph->Name;
-    QPointer<GraphWindow> self(this);
-    const std::optional<QString> path = ui::Prompts::Current().askSaveFile(
-        this, QStringLiteral("image/") + format, format, name + QLatin1Char('.') + format);
-    if (!path)
-        return true;
-    // The dialog ran a loop of its own: take the picture the graph has now,
-    // from a graph that still exists.
-    const std::shared_ptr<cGraph> still = self ? MyGraph() : nullptr;
-    const QImage picture = still ? still->LastImage : graph->LastImage;
-    const QByteArray bytes = format == QLatin1String("png") ? ImageEncoding::EncodePNG(picture)
-                                                            : ImageEncoding::EncodeJPEG(picture, -1);
-    QFile file(*path);
-    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write(bytes) != bytes.size() || !file.flush()) {
-        Globals::WriteLog(QStringLiteral("could not save the picture of ") + name + QStringLiteral(" to ") + *path
-                              + QStringLiteral(": ") + (bytes.isEmpty() ? QStringLiteral("encoding failed") : file.errorString()),
-                          Globals::kError);
-    }
-    return true;
+    return graph && GraphCommands::SaveLastPictureAs(this, *graph);
 }
 
 bool GraphWindow::_MinimizeMenuitem_Action()
@@ -465,19 +439,8 @@ bool GraphWindow::_MinimizeMenuitem_Action()
 
 bool GraphWindow::_RenameMenuitem_Action()
 {
-    const std::shared_ptr<cGraph> graph = MyGraph();
-    if (!graph)
-        return true;
-    const QString current = graph->Name;
-    QPointer<GraphWindow> self(this);
-    const std::optional<QString> name = ui::Prompts::Current().askName(this, current);
-    if (!name)
-        return true;
-    // The window or the graph may have gone while the dialog was open.
-    if (!self || graph->isDeleted())
-        return true;
-    graph->SetName(*name);
-    Globals::SortGraphMenu();
+    if (const std::shared_ptr<cGraph> graph = MyGraph())
+        GraphCommands::RenameGraph(this, *graph);
     return true;
 }
 

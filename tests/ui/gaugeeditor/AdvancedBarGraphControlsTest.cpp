@@ -290,6 +290,9 @@ TEST(AdvancedBarGraphControls, FollowsItsAnchorsAtTheEditorsSize)
 {
     AdvancedBarGraphControls panel;
     panel.resize(537, 176);
+    // A hidden widget learns of its new size when it is shown, as the
+    // editor's panel is when the bar type is chosen.
+    panel.show();
     EXPECT_EQ(panel.GroupBox1()->geometry(), QRect(0, 0, 537, 176));
     for (QWidget* w : std::initializer_list<QWidget*>{panel.HeightSlider(), panel.BarWidthSlider(),
                                                       panel.BarGapSlider(), panel.Label2(), panel.Label4(),

@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QSignalSpy>
+
+#include <optional>
 
 namespace {
 
@@ -45,6 +46,9 @@ struct MappingCase {
     double written;
     int position;
     double reads;
+    // The grid position worked out, where it lies beyond the slider's range
+    // (the slider holds `position`, its nearer end).
+    std::optional<qint64> beyond = std::nullopt;
 };
 
 class DoubleSliderMapping : public ::testing::TestWithParam<MappingCase> {};
@@ -58,7 +62,7 @@ TEST_P(DoubleSliderMapping, WritesTheNearestPositionAndReadsItsValue)
     slider.setDoubleValue(c.written);
     EXPECT_EQ(slider.value(), c.position);
     EXPECT_NEAR(slider.doubleValue(), c.reads, 1e-12);
-    EXPECT_EQ(cDoubleSlider::positionFor(c.written, c.minimum), c.position);
+    EXPECT_EQ(cDoubleSlider::positionFor(c.written, c.minimum), c.beyond.value_or(c.position));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         MappingCase{"WidthMiddle", 0, 4, 2, 100, 2}, MappingCase{"WidthTop", 0, 4, 4, 200, 4},
         MappingCase{"WidthJustShort", 0, 4, 0.58, 29, 0.58}, MappingCase{"WidthNearTop", 0, 4, 3.98, 199, 3.98},
         // beyond the range the slider holds the position at its nearer end
-        MappingCase{"BelowRange", -2, 2, -3, 0, -2}, MappingCase{"AboveRange", -2, 2, 2.5, 200, 2}),
+        MappingCase{"BelowRange", -2, 2, -3, 0, -2, -50}, MappingCase{"AboveRange", -2, 2, 2.5, 200, 2, 225}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The editor shows a pointer value with two decimals and writes back what it

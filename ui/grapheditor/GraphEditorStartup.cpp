@@ -1,0 +1,18 @@
+#include "ui/grapheditor/GraphEditorStartup.h"
+
+#include "ui/graphwindow/GraphWindowStartup.h"
+#include "ui/grapheditor/GraphSetupWindow.h"
+#include "ui/menus/AppMenuCommands.h"
+
+namespace GraphEditorStartup {
+
+void Install()
+{
+    // The window deletes itself when it closes.
+    GraphWindowStartup::views().makeGraphEditor = []() -> GraphViews::GraphEditorLink* {
+        return new GraphSetupWindow;
+    };
+    AppMenuCommands::links().newGraph = [] { (new GraphSetupWindow)->SetupForNew(); };
+}
+
+}  // namespace GraphEditorStartup

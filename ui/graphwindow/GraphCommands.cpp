@@ -1,0 +1,59 @@
+#include "ui/graphwindow/GraphCommands.h"
+
+#include "core/Log.h"
+#include "graphs/GraphSettingsKeys.h"
+#include "graphs/cGraph.h"
+#include "platform/ImageEncoding.h"
+#include "ui/common/Prompts.h"
+#include "ui/menus/GlobalsWindows.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QWidget>
+
+using namespace GraphSettingsKeys;
+
+namespace GraphCommands {
+
+bool SaveLastPictureAs(QWidget* parent, cGraph& graph)
+{
+    if (graph.LastImage.isNull())
+        return false;
+    const QString format = graph.MyXML->GetStringValue(kImageFormat, kDefaultImageFormat).toLower();
+    if (format != QLatin1String("png") && format != QLatin1String("jpeg"))
+        return true;
+    const QString name = graph.Name;
+    const std::shared_ptr<cGraph> keep = graph.shared_from_this();
+    const std::optional<QString> path = ui::Prompts::Current().askSaveFile(
+        parent, QStringLiteral("image/") + format, format, name + QLatin1Char('.') + format);
+    if (!path)
+        return true;
+    // The dialog ran a loop of its own: take the picture the graph has now.
+    const QImage picture = keep->LastImage;
+    const QByteArray bytes = format == QLatin1String("png") ? ImageEncoding::EncodePNG(picture)
+                                                            : ImageEncoding::EncodeJPEG(picture, -1);
+    QFile file(*path);
+    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(bytes) != bytes.size() || !file.flush()) {
+        Globals::WriteLog(QStringLiteral("could not save the picture of ") + name + QStringLiteral(" to ") + *path
+                              + QStringLiteral(": ") + (bytes.isEmpty() ? QStringLiteral("encoding failed") : file.errorString()),
+                          Globals::kError);
+    }
+    return true;
+}
+
+void RenameGraph(QWidget* parent, cGraph& graph)
+{
+    const std::shared_ptr<cGraph> keep = graph.shared_from_this();
+    QPointer<QWidget> asking(parent);
+    const std::optional<QString> name = ui::Prompts::Current().askName(parent, keep->Name);
+    if (!name)
+        return;
+    // The window or the graph may have gone while the dialog was open.
+    if ((parent && !asking) || keep->isDeleted())
+        return;
+    keep->SetName(*name);
+    Globals::SortGraphMenu();
+}
+
+}  // namespace GraphCommands

@@ -1,0 +1,21 @@
+#pragma once
+// Commands on a graph that its window and its editors carry out alike: save
+// the last picture to a file the user chooses, and rename the graph.
+
+class cGraph;
+class QWidget;
+
+namespace GraphCommands {
+
+// Save: when the graph has a picture, asks for a file for its
+// "ImageFormat" ("png" or "jpeg"; another format asks nothing), proposing
+// the graph's name with that ending, and writes the picture there. A
+// failed write is logged. False when the graph has no picture yet.
+bool SaveLastPictureAs(QWidget* parent, cGraph& graph);
+
+// Rename...: asks the new name (the field holding the current one); on OK
+// renames the graph and re-sorts the Graphs menu. Nothing when cancelled,
+// or when the asking window or the graph went away meanwhile.
+void RenameGraph(QWidget* parent, cGraph& graph);
+
+}  // namespace GraphCommands
