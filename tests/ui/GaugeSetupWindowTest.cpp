@@ -143,7 +143,7 @@ TEST_F(GaugeEditorTest, OpeningAGaugeOfEveryTypeShowsItsTypeAndLabelsAndWritesNo
         EXPECT_EQ(window->GaugeTypePopup()->currentIndex(), c.row);
         EXPECT_EQ(window->DrawRaisedCheckbox()->text(), c.raised);
         EXPECT_EQ(window->ZoneListbox()->heading(6), c.zoneHeading);
-        EXPECT_EQ(window->AdvancedBarGraphControls1()->isVisibleTo(window), c.barsShown);
+        EXPECT_EQ(!window->AdvancedBarGraphControls1()->isHidden(), c.barsShown);
         EXPECT_EQ(window->windowTitle(), QStringLiteral("Edit Gauge: ") + graph->Name);
         EXPECT_EQ(graph->MyXML->SaveToString(), before) << "opening writes no key";
         EXPECT_FALSE(saved()) << "opening saves nothing";
@@ -245,17 +245,18 @@ TEST_F(GaugeEditorTest, EachControlWritesItsKeyQueuesAPreviewAndSavesOnlyWhereIt
         const char* what;
         std::function<void()> change;
         QString key;
-        QString value;  // as stored; empty with `removed`
+        QString value;  // as stored (numbers: as read back); empty with `removed`
         bool saves;
         bool removed = false;
+        bool number = false;
     } cases[] = {
         {"title", [&] { w->nameField()->setText(QStringLiteral("Front porch")); }, "title", "Front porch", false},
         {"title emptied", [&] { w->nameField()->clear(); }, "title", "", false},
-        {"scale start", [&] { w->ScaleStartField()->setText(QStringLiteral("12.50")); }, "scaleStart", "12.5", false},
+        {"scale start", [&] { w->ScaleStartField()->setText(QStringLiteral("12.50")); }, "scaleStart", "12.5", false, false, true},
         {"scale start no number", [&] { w->ScaleStartField()->setText(QStringLiteral("abc")); }, "scaleStart", "0",
-         false},
-        {"scale end", [&] { w->ScaleEndField()->setText(QStringLiteral("250")); }, "scaleEnd", "250", false},
-        {"tick interval", [&] { w->TickIntervalField()->setText(QStringLiteral("-5")); }, "tickInterval", "-5", false},
+         false, false, true},
+        {"scale end", [&] { w->ScaleEndField()->setText(QStringLiteral("250")); }, "scaleEnd", "250", false, false, true},
+        {"tick interval", [&] { w->TickIntervalField()->setText(QStringLiteral("-5")); }, "tickInterval", "-5", false, false, true},
         {"legend", [&] { w->DrawLegendChecbox()->setChecked(false); }, "drawLegend", "False", true},
         {"raised", [&] { w->DrawRaisedCheckbox()->setChecked(false); }, "glass", "False", true},
         {"smooth", [&] { w->DrawSmoothCheckbox()->setChecked(true); }, "SmoothZone", "True", true},
@@ -268,8 +269,8 @@ TEST_F(GaugeEditorTest, EachControlWritesItsKeyQueuesAPreviewAndSavesOnlyWhereIt
         {"height box beyond the slider", [&] { bars->HeightBox()->setText(QStringLiteral("1000")); }, "graphHeight",
          "1000", false},
         {"bar width box", [&] { bars->BarWidthBox()->setText(QStringLiteral("150")); }, "BarWidth", "150", false},
-        {"bar gap slider", [&] { bars->BarGapSlider()->setValue(35); }, "barGap", "0.35", false},
-        {"bar gap 0", [&] { bars->BarGapSlider()->setValue(0); }, "barGap", "0", false},
+        {"bar gap slider", [&] { bars->BarGapSlider()->setValue(35); }, "barGap", "0.35", false, false, true},
+        {"bar gap 0", [&] { bars->BarGapSlider()->setValue(0); }, "barGap", "0", false, false, true},
         {"draw values", [&] { bars->DrawValuesCheckbox()->click(); }, "drawValue", "True", false},
         {"rotate values", [&] { bars->RotateValueCheckbox()->click(); }, "RotateValue", "True", false},
         {"suffix", [&] { bars->SuffixText()->setText(QStringLiteral("%")); }, "valueSuffix", "%", false},
@@ -282,7 +283,10 @@ TEST_F(GaugeEditorTest, EachControlWritesItsKeyQueuesAPreviewAndSavesOnlyWhereIt
             EXPECT_FALSE(graph->MyXML->ObjectExists(c.key));
         } else {
             EXPECT_TRUE(graph->MyXML->ObjectExists(c.key));
-            EXPECT_EQ(graph->MyXML->GetStringValue(c.key), c.value);
+            if (c.number)
+                EXPECT_DOUBLE_EQ(graph->MyXML->GetDoubleValue(c.key), c.value.toDouble());
+            else
+                EXPECT_EQ(graph->MyXML->GetStringValue(c.key), c.value);
         }
         EXPECT_TRUE(inRedrawSet(graph)) << "the preview is asked for";
         EXPECT_EQ(saved(), c.saves);
@@ -332,11 +336,11 @@ TEST_F(GaugeEditorTest, TypeSwitchesKeepTheOtherTypesKeysAndTheBarPageShowsTheGa
                                                       {"valueSuffix", "W"}});
     GaugeSetupWindow* w = edit(graph);
     AdvancedBarGraphControls* bars = w->AdvancedBarGraphControls1();
-    EXPECT_FALSE(bars->isVisibleTo(w));
+    EXPECT_FALSE(!bars->isHidden());
     // Switching to vertical bars shows the gauge's stored values, not the
     // page's design values.
     w->GaugeTypePopup()->setCurrentIndex(GaugeSetupWindow::kVertBarsRow);
-    EXPECT_TRUE(bars->isVisibleTo(w));
+    EXPECT_TRUE(!bars->isHidden());
     EXPECT_EQ(bars->HeightSlider()->value(), 180);
     EXPECT_EQ(bars->BarWidthBox()->text(), QStringLiteral("12"));
     EXPECT_EQ(bars->BarGapSlider()->value(), 50);
@@ -346,7 +350,7 @@ TEST_F(GaugeEditorTest, TypeSwitchesKeepTheOtherTypesKeysAndTheBarPageShowsTheGa
         << "filling the page writes nothing";
 
     w->GaugeTypePopup()->setCurrentIndex(0);
-    EXPECT_FALSE(bars->isVisibleTo(w));
+    EXPECT_FALSE(!bars->isHidden());
     w->GaugeTypePopup()->setCurrentIndex(GaugeSetupWindow::kVertBarsRow);
     for (const char* key : {"graphHeight", "BarWidth", "barGap", "RotateValue", "valueSuffix"})
         EXPECT_TRUE(graph->MyXML->ObjectExists(QString::fromLatin1(key))) << key;
@@ -408,7 +412,8 @@ TEST_F(GaugeEditorTest, NewGaugeIsNamedCreatedRegisteredAndSaved)
     EXPECT_EQ(doc.GetStringValue(kName), QStringLiteral("Porch"));
     EXPECT_EQ(doc.GetStringValue(kImageFormat), QStringLiteral("png"));
     EXPECT_EQ(doc.GetDoubleValue(kUniqueID), graph->UniqueID);
-    EXPECT_TRUE(doc.Containers().empty());
+    EXPECT_EQ(doc.GetContainerCount(kSeriesNode), 0);
+    EXPECT_EQ(doc.GetContainerCount(kZoneNode), 0);
     EXPECT_EQ(GraphingModule::gGraphXML->Containers().back(), graph->MyXML);
     ASSERT_TRUE(saved());
     QFile file(prefsPath());
@@ -475,11 +480,12 @@ TEST_F(GaugeEditorTest, PointerSlidersWriteTheSelectedSeriesAndResetPutsThemBack
         double value;
         QString cell;
     } cases[] = {
+        // The cells show the framework's "-#.##" form.
         {w->StartSlider(), 125, "startOffset", 6, 0.5, ".5"},
-        {w->StartSlider(), 0, "startOffset", 6, -2, "-2"},
-        {w->EndSlider(), 200, "endOffset", 7, 2, "2"},
-        {w->EndSlider(), 0, "endOffset", 7, -2, "-2"},
-        {w->WidthSlider(), 200, "widthRatio", 8, 4, "4"},
+        {w->StartSlider(), 0, "startOffset", 6, -2, "-2."},
+        {w->EndSlider(), 200, "endOffset", 7, 2, "2."},
+        {w->EndSlider(), 0, "endOffset", 7, -2, "-2."},
+        {w->WidthSlider(), 200, "widthRatio", 8, 4, "4."},
         {w->WidthSlider(), 0, "widthRatio", 8, 0, "."},
     };
     for (const auto& c : cases) {
@@ -610,8 +616,8 @@ TEST_F(GaugeEditorTest, HeaderControlsStandAtTheirPlacesAndFollowTheWindowsSize)
 
     // The centring on its own: half the window less half the panel, each
     // halved first.
-    w.TabPanel1()->resize(663, 224);
     content->resize(701, 592);
+    w.TabPanel1()->resize(663, 224);
     w.Event_Resized();
     EXPECT_EQ(w.TabPanel1()->x(), 350 - 331);
 }

@@ -6,6 +6,7 @@
 #include "core/CXML.h"
 #include "core/CXMLErrors.h"
 #include "core/Preferences.h"
+#include "ui/common/EditorSaveTimer.h"
 #include "core/TimeHelpers.h"
 #include "graphs/GraphSettingsKeys.h"
 #include "graphs/GraphingModule.h"
@@ -108,7 +109,7 @@ void GaugeSetupWindow::SetupForNew()
     FontPopup()->setCurrentIndex(0);
     GraphingModule::gGraphXML->InsertContainer(settings);
     Globals::SortGraphMenu();
-    Globals::SavePreferences();
+    ui::SaveEditorChange();
 }
 
 void GaugeSetupWindow::UpdateDisplay()

@@ -9,6 +9,7 @@
 #include "core/CXML.h"
 #include "core/CXMLErrors.h"
 #include "core/Preferences.h"
+#include "ui/common/EditorSaveTimer.h"
 #include "core/ProgramState.h"
 #include "graphs/GraphSettingsKeys.h"
 #include "graphs/cGraph.h"
@@ -59,7 +60,7 @@ void GaugeSetupWindow::GaugeTypePopup_Change()
         myGraph->MyXML->SetStringValue(kGaugeType, GaugeTypeValues().at(row));
     }
     UpdateDisplay();
-    Globals::SavePreferences();
+    ui::SaveEditorChange();
 }
 
 // ---------------------------------------------------------------------------
@@ -112,7 +113,7 @@ void GaugeSetupWindow::DrawLegendChecbox_Action()
     requireGauge();
     myGraph->MyXML->SetBooleanValue(QStringLiteral("drawLegend"), DrawLegendChecbox()->isChecked());
     UpdateDisplay();
-    Globals::SavePreferences();
+    ui::SaveEditorChange();
 }
 
 void GaugeSetupWindow::DrawRaisedCheckbox_Action()
@@ -122,7 +123,7 @@ void GaugeSetupWindow::DrawRaisedCheckbox_Action()
     requireGauge();
     myGraph->MyXML->SetBooleanValue(QStringLiteral("glass"), DrawRaisedCheckbox()->isChecked());
     UpdateDisplay();
-    Globals::SavePreferences();
+    ui::SaveEditorChange();
 }
 
 void GaugeSetupWindow::DrawSmoothCheckbox_Action()
@@ -132,7 +133,7 @@ void GaugeSetupWindow::DrawSmoothCheckbox_Action()
     requireGauge();
     myGraph->MyXML->SetBooleanValue(QStringLiteral("SmoothZone"), DrawSmoothCheckbox()->isChecked());
     UpdateDisplay();
-    Globals::SavePreferences();
+    ui::SaveEditorChange();
 }
 
 // ---------------------------------------------------------------------------
@@ -161,7 +162,7 @@ void GaugeSetupWindow::FontPopup_Change()
     else
         myGraph->MyXML->SetStringValue(kFont, text);
     UpdateDisplay();
-    Globals::SavePreferences();
+    ui::SaveEditorChange();
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "core/CXMLErrors.h"
 #include "core/Preferences.h"
+#include "ui/common/EditorSaveTimer.h"
 #include "core/ProgramState.h"
 #include "graphs/cGraph.h"
 #include "ui/common/ControlTable.h"
@@ -9,6 +10,7 @@
 #include "ui/common/Prompts.h"
 #include "ui/gaugeeditor/AdvancedBarGraphControls.h"
 #include "ui/gaugeeditor/cDoubleSlider.h"
+#include "ui/graphwindow/GraphCommands.h"
 #include "ui/graphwindow/cGraphDisplayCanvas.h"
 #include "ui/menus/GlobalsWindows.h"
 #include "ui/menus/MenuBar1.h"
@@ -165,11 +167,8 @@ ui::ControlTable GaugeSetupWindow::HeaderControls()
 void GaugeSetupWindow::_CreateControls1()
 {
     // The reorder timer is no widget: it is made here, not by the table.
-    auto* timer = new QTimer(this);
-    timer->setObjectName(QStringLiteral("SaveReorderTimer"));
-    timer->setInterval(100);
-    timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, this, [this] { SaveReorderTimer_Action(); });
+    // Off until rows are dropped; a close runs a pending one first.
+    new ui::EditorSaveTimer(this, QStringLiteral("SaveReorderTimer"), 100, [this] { SaveReorderTimer_Action(); });
 
     ui::BuildControls(content(), SecondPassControls());
     // The font row follows the tab panel in the focus chain.
@@ -370,11 +369,20 @@ void GaugeSetupWindow::Event_Activate()
     ViewTab3Menuitem()->setTitle(QStringLiteral("Show Advanced Tab"));
 }
 
-bool GaugeSetupWindow::Event_CancelClose(bool /*appQuitting*/)
+bool GaugeSetupWindow::Event_CancelClose(bool appQuitting)
 {
     if (myGraph)
         myGraph->myEditGaugeWindow = nullptr;
-    Globals::SavePreferences();
+    // Rows dropped in the last 100 ms would lose their order with the
+    // window; a deleted gauge has no order left to keep.
+    auto* reorder = dynamic_cast<ui::EditorSaveTimer*>(SaveReorderTimer());
+    if (reorder && myGraph && !myGraph->isDeleted() && !appQuitting)
+        reorder->flush();
+    else if (reorder)
+        reorder->stop();
+    // While the program quits, the shut-down saves the preferences.
+    if (!appQuitting)
+        ui::SaveEditorChange();
     return false;
 }
 
@@ -483,15 +491,8 @@ bool GaugeSetupWindow::_duplicateMenuitem_Action()
 bool GaugeSetupWindow::_RenameMenuitem_Action()
 {
     // While a new gauge's name sheet is up there is no gauge to rename.
-    if (!myGraph)
-        return true;
-    const std::shared_ptr<cGraph> graph = myGraph;
-    QPointer<GaugeSetupWindow> self(this);
-    const std::optional<QString> name = ui::Prompts::Current().askName(this, graph->Name);
-    if (!name || !self || graph->isDeleted())
-        return true;
-    graph->SetName(*name);
-    Globals::SortGraphMenu();
+    if (myGraph)
+        GraphCommands::RenameGraph(this, *myGraph);
     return true;
 }
 
