@@ -218,6 +218,30 @@ private:
 
 }  // namespace
 
+namespace {
+const char* const kKeepsNamesInside = "vemoKeepsControlNamesInside";
+}
+
+void KeepControlNamesInside(QWidget* container)
+{
+    container->setProperty(kKeepsNamesInside, true);
+}
+
+QObject* FindControlObject(const QObject* root, const QString& name, const QMetaObject& type)
+{
+    const QObjectList& children = root->children();
+    for (QObject* child : children)
+        if (type.cast(child) && child->objectName() == name)
+            return child;
+    for (QObject* child : children) {
+        if (child->property(kKeepsNamesInside).toBool())
+            continue;
+        if (QObject* found = FindControlObject(child, name, type))
+            return found;
+    }
+    return nullptr;
+}
+
 QFont ControlFont(const ControlSpec& row)
 {
     QFont font = ControlFont(row.fontPixels, row.bold, row.fontFamily);
