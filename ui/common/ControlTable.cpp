@@ -1,5 +1,6 @@
 #include "ui/common/ControlTable.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -142,10 +143,16 @@ QWidget* makeControl(const ControlSpec& row, QWidget* parent)
             panel->addTab(new QWidget, title);
         return panel;
     }
-    case ControlKind::Custom:
+    case ControlKind::Custom: {
         if (!row.make)
             badRow(row, QStringLiteral("a custom control needs a maker"));
-        return row.make(parent);
+        QWidget* control = row.make(parent);
+        // A button of its own kind (a menu button) still shows the row's
+        // caption.
+        if (auto* button = qobject_cast<QAbstractButton*>(control); button && !row.text.isEmpty())
+            button->setText(row.text);
+        return control;
+    }
     }
     badRow(row, QStringLiteral("unknown kind"));
 }

@@ -12,8 +12,7 @@
 
 #include <QColor>
 #include <QCursor>
-#include <QPainter>
-#include <QSize>
+#include <QDataStream>
 #include <QMetaType>
 
 #include <algorithm>
@@ -26,6 +25,20 @@ namespace {
 struct SeriesBinding {
     std::weak_ptr<cSavedQuery> series;
 };
+
+// A drag within the list packs each row's data into its drag data before
+// the list moves the rows themselves; a binding means nothing outside this
+// process, so it packs to nothing and unpacks to no series.
+QDataStream& operator<<(QDataStream& stream, const SeriesBinding&)
+{
+    return stream;
+}
+
+QDataStream& operator>>(QDataStream& stream, SeriesBinding& binding)
+{
+    binding.series.reset();
+    return stream;
+}
 
 }  // namespace
 
@@ -234,38 +247,6 @@ void ApplyRowOrder(const ListBox& list, cGraph& graph)
         graph.MyXML->removeContainer(series->MyXML);
     for (const SeriesRef& series : order)
         graph.MyXML->InsertContainer(series->MyXML);
-}
-
-// ---- painting the cells ----
-
-void ShadeEvenRow(QPainter& g, int row, const QSize& cell)
-{
-    if (row % 2 == 0)
-        g.fillRect(QRect(QPoint(0, 0), cell), QColor(0xDF, 0xDF, 0xFF));
-}
-
-void DrawChoiceMark(QPainter& g, const QSize& cell)
-{
-    const int w = cell.width();
-    const int h = cell.height();
-    g.drawLine(w - 11, h - 7, w - 5, h - 7);
-    g.drawLine(w - 11, h - 7, w - 8, h - 2);
-    g.drawLine(w - 8, h - 2, w - 5, h - 7);
-}
-
-void DrawColourSwatch(QPainter& g, const QSize& cell, const QColor& colour)
-{
-    g.save();
-    g.setRenderHint(QPainter::Antialiasing, true);
-    g.setPen(Qt::NoPen);
-    g.setBrush(colour);
-    // Corner arcs 5 by 5: radius 2.5.
-    g.drawRoundedRect(QRectF(cell.width() / 2 - 8, 2, 16, cell.height() - 4), 2.5, 2.5);
-    g.restore();
-    g.save();
-    g.setPen(Qt::black);
-    DrawChoiceMark(g, cell);
-    g.restore();
 }
 
 // ---- keys, edits, opacity and colour ----

@@ -33,9 +33,6 @@ class cDatabase;
 class cGraph;
 class cSavedQuery;
 class ListBox;
-class QColor;
-class QPainter;
-class QSize;
 class QWidget;
 
 namespace SeriesListOps {
@@ -100,17 +97,6 @@ void RemoveSelectedRows(ListBox& list, cGraph& graph, std::vector<UnitRef>& show
 // Series no row is bound to keep their order after the listed ones, so no
 // series is lost or doubled whatever the list holds.
 void ApplyRowOrder(const ListBox& list, cGraph& graph);
-
-// ---- painting the cells ----
-
-// Even rows (0, 2, ...) are shaded red 223, green 223, blue 255.
-void ShadeEvenRow(QPainter& g, int row, const QSize& cell);
-// The choice mark: a small downward triangle at the cell's lower right,
-// in the painter's pen colour.
-void DrawChoiceMark(QPainter& g, const QSize& cell);
-// A colour swatch 16 pixels wide centred in the cell, 2 pixels free above
-// and below, with the black choice mark over it.
-void DrawColourSwatch(QPainter& g, const QSize& cell, const QColor& colour);
 
 // ---- keys, edits, opacity and colour: alike in the editors' lists ----
 

@@ -1,13 +1,13 @@
 #include "ui/gaugeeditor/GaugeSeriesList.h"
 
 #include "core/CXMLErrors.h"
-#include "core/Preferences.h"
 #include "graphs/cGraph.h"
 #include "graphs/series/SavedQueryKeys.h"
 #include "graphs/series/cSavedQuery.h"
 #include "platform/Baton.h"
 #include "platform/NumberFormat.h"
 #include "store/cDatabase.h"
+#include "ui/common/EditorSaveTimer.h"
 #include "ui/common/ListBox.h"
 #include "ui/common/ListCellPainting.h"
 #include "ui/common/Prompts.h"
@@ -190,7 +190,7 @@ SeriesRef GaugeSeriesList::rowSeries(int row, const char* operation) const
 void GaugeSeriesList::commonEnding()
 {
     m_window.updateDisplay();
-    Globals::SavePreferences();
+    ui::SaveEditorChange();
 }
 
 // ---- cell clicks and the outline box ----
@@ -421,12 +421,12 @@ void GaugeSeriesList::removeSelectedUnits()
     SeriesListOps::RemoveSelectedRows(m_list, gauge("removeSelectedUnits"), units());
     BuildAvailableUnitsList();
     m_window.updateDisplay();
-    Globals::SavePreferences();
+    ui::SaveEditorChange();
 }
 
 void GaugeSeriesList::SaveReorder()
 {
     SeriesListOps::ApplyRowOrder(m_list, gauge("SaveReorder"));
-    Globals::SavePreferences();
+    ui::SaveEditorChange();
     m_window.updateDisplay();
 }

@@ -1,11 +1,11 @@
 #include "ui/gaugeeditor/GaugeZoneList.h"
 
 #include "core/CXMLErrors.h"
-#include "core/Preferences.h"
 #include "graphs/ZoneKeys.h"
 #include "graphs/cGraph.h"
 #include "platform/Baton.h"
 #include "platform/NumberFormat.h"
+#include "ui/common/EditorSaveTimer.h"
 #include "ui/common/ListBox.h"
 #include "ui/common/ListCellPainting.h"
 #include "ui/common/SeriesListOps.h"
@@ -170,7 +170,7 @@ bool GaugeZoneList::ZoneListbox_CellClick(int row, int column, int, int)
         zoneOfRow(row)->SetIntegervalue(ZoneKeys::kOpacity, *percent);
         m_controls.list->setCell(row, OpacityColumn, SeriesListOps::OpacityText(*percent));
         m_window.updateDisplay();
-        Globals::SavePreferences();
+        ui::SaveEditorChange();
         return true;
     }
     default:
@@ -189,7 +189,7 @@ void GaugeZoneList::pickColour(int row, int column)
     zoneOfRow(row)->SetColorValue(zoneColour ? ZoneKeys::kColor : ZoneKeys::kLabelColor, colour);
     m_controls.list->invalidateCell(row, column);
     m_window.updateDisplay();
-    Globals::SavePreferences();
+    ui::SaveEditorChange();
 }
 
 void GaugeZoneList::ZoneListbox_CellAction(int row, int column)
@@ -198,7 +198,7 @@ void GaugeZoneList::ZoneListbox_CellAction(int row, int column)
         return;
     zoneOfRow(row)->SetBooleanValue(ZoneKeys::kOnTop, m_controls.list->cellCheck(row, OnTopColumn));
     m_window.updateDisplay();
-    Globals::SavePreferences();
+    ui::SaveEditorChange();
 }
 
 // ---- text edits ----
@@ -245,7 +245,7 @@ void GaugeZoneList::ZoneListbox_CellTextChange(int row, int column)
         zone->SetStringValue(ZoneKeys::kLabel, text);
     }
     m_window.updateDisplay();
-    Globals::SavePreferences();
+    ui::SaveEditorChange();
 }
 
 void GaugeZoneList::endBoundEdit(int row, int column)
@@ -270,7 +270,7 @@ void GaugeZoneList::endBoundEdit(int row, int column)
     m_controls.list->setCell(row, column, edit.zone->GetStringValue(key, column == StartColumn ? ZoneKeys::kShownStart
                                                                                                 : ZoneKeys::kShownEnd));
     m_window.updateDisplay();
-    Globals::SavePreferences();
+    ui::SaveEditorChange();
     ui::Prompts::Current().showMessage(m_window.widget,
                                        bound.refusal + QStringLiteral(" The zone keeps its ")
                                            + (column == StartColumn ? QStringLiteral("start") : QStringLiteral("end"))
@@ -325,7 +325,7 @@ void GaugeZoneList::RemoveSelectedZones()
         list.removeRow(row);
     }
     m_window.updateDisplay();
-    Globals::SavePreferences();
+    ui::SaveEditorChange();
 }
 
 void GaugeZoneList::AddSpecialButton_Open()
