@@ -232,8 +232,9 @@ const ui::ControlTable& GraphSetupWindow::Controls()
          .text = "Title:", .tabIndex = 17, .fontPixels = kSmall},
         {.name = "Label1", .kind = ControlKind::Label, .parent = kLayoutPage, .geometry = {52, 567, 43, 20},
          .text = "Font:", .tabIndex = 18, .fontPixels = kSmall},
+        // The system's own size, unlike the rows around it.
         {.name = "FontPopup", .kind = ControlKind::PopupMenu, .parent = kLayoutPage, .geometry = {132, 569, 309, 20},
-         .tabIndex = 19, .fontPixels = kSmall},
+         .tabIndex = 19},
         // Lies below the window's bottom edge: never seen.
         {.name = "GroupBox1", .kind = ControlKind::GroupBox, .geometry = {50, 657, 409, 165}},
     };

@@ -34,6 +34,16 @@ const QStringList kWidthValues{QStringLiteral("extra"), QStringLiteral("long"), 
 
 const QString kDefaultFontRow = QStringLiteral("Default");
 
+// The stored value that the pop-up's selected row stands for; none when no
+// row, or a row past the values, is selected.
+std::optional<QString> rowValue(const QComboBox& popup, const QStringList& values)
+{
+    const int row = popup.currentIndex();
+    if (row < 0 || row >= values.size())
+        return std::nullopt;
+    return values[row];
+}
+
 }  // namespace
 
 void GraphSetupWindow::rebuildAndSave()
@@ -102,9 +112,8 @@ void GraphSetupWindow::HeightPopup_Change()
     if (SettingUP())
         return;
     cGraph& graph = EditedGraph();
-    const int row = HeightPopup()->currentIndex();
-    if (row >= 0 && row < kHeightValues.size())
-        graph.SetHeight(kHeightValues[row]);
+    if (const std::optional<QString> height = rowValue(*HeightPopup(), kHeightValues))
+        graph.SetHeight(*height);
     UpdateDisplay();
 }
 
@@ -113,9 +122,8 @@ void GraphSetupWindow::WidthPopup_Change()
     if (SettingUP())
         return;
     cGraph& graph = EditedGraph();
-    const int row = WidthPopup()->currentIndex();
-    if (row >= 0 && row < kWidthValues.size())
-        graph.SetWidth(kWidthValues[row]);
+    if (const std::optional<QString> width = rowValue(*WidthPopup(), kWidthValues))
+        graph.SetWidth(*width);
     UpdateDisplay();
 }
 

@@ -96,6 +96,10 @@ TEST_F(GraphEditorLoadTest, AGraphWithOnlyItsNameShowsEveryDefault)
         EXPECT_EQ(shown(*editor, s.control), QString::fromUtf8(s.text)) << s.control;
     for (const char* name : kDependent)
         EXPECT_FALSE(enabled(*editor, name)) << name;
+    // The picker is enabled in the layout and "Rolling 24 Hours" is the
+    // layout's row too: no change signal, yet the row's rule holds.
+    EXPECT_FALSE(editor->TimeFrameDate()->isEnabled());
+    EXPECT_EQ(shown(*editor, QStringLiteral("FontPopup")), QStringLiteral("Default"));
     EXPECT_LT(std::abs(editor->TimeFrameDate()->dateTime().secsTo(QDateTime::currentDateTime())), 60)
         << "a rolling graph's picker shows the current date and time";
 
@@ -180,6 +184,7 @@ TEST_F(GraphEditorLoadTest, AFixedDayShowsThatDayAndTheImageLabelNeedsAFile)
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(shown(*editor, QStringLiteral("TimeFramePopup")), QStringLiteral("24 hours for a Specific Date"));
     EXPECT_EQ(editor->TimeFrameDate()->dateTime(), day.toQDateTime());
+    EXPECT_TRUE(editor->TimeFrameDate()->isEnabled());
     EXPECT_EQ(shown(*editor, QStringLiteral("ImagePathText")), QStringLiteral("no file selected..."));
 }
 

@@ -145,8 +145,6 @@ TEST_F(GraphSetupLayoutTabTest, WhileTheWindowFillsItselfNothingIsWrittenButEnab
 
 TEST_F(GraphSetupLayoutTabTest, TheMenuEntryPreviewAndFileFollowTheTitleOnceTheUserPauses)
 {
-    ASSERT_EQ(views.menuItems.size(), 1u);
-    FakeMenuItem& entry = *views.menuItems.front();
     GraphSetupWindow& w = open();
     w.activateWindow();
     w.NameField()->setFocus();
@@ -154,11 +152,11 @@ TEST_F(GraphSetupLayoutTabTest, TheMenuEntryPreviewAndFileFollowTheTitleOnceTheU
     QTest::keyClicks(w.NameField(), QStringLiteral("Kitchen"));
     // Every keystroke is in the settings at once; the rest waits.
     EXPECT_EQ(settings().GetStringValue(kTitle), QStringLiteral("Kitchen"));
-    EXPECT_EQ(entry.text, QStringLiteral("Temps"));
+    EXPECT_EQ(menuEntryText(), QStringLiteral("Temps"));
     EXPECT_FALSE(rebuilt());
     EXPECT_FALSE(saved());
     ASSERT_TRUE(waitUntil([&] { return saved(); }, 3000));
-    EXPECT_EQ(entry.text, QStringLiteral("Temps (Kitchen)"));
+    EXPECT_EQ(menuEntryText(), QStringLiteral("Temps (Kitchen)"));
     EXPECT_TRUE(rebuilt());
     EXPECT_EQ(savedSettings()->GetStringValue(kTitle), QStringLiteral("Kitchen"));
 
@@ -171,7 +169,7 @@ TEST_F(GraphSetupLayoutTabTest, TheMenuEntryPreviewAndFileFollowTheTitleOnceTheU
     for (const auto& c : cases) {
         w.NameField()->setText(QString::fromUtf8(c.title));
         w.TitleUpdateTimer()->flush();
-        EXPECT_EQ(entry.text, QString::fromUtf8(c.entry)) << c.title;
+        EXPECT_EQ(menuEntryText(), QString::fromUtf8(c.entry)) << c.title;
     }
     EXPECT_TRUE(settings().ObjectExists(kTitle));
 
@@ -180,7 +178,7 @@ TEST_F(GraphSetupLayoutTabTest, TheMenuEntryPreviewAndFileFollowTheTitleOnceTheU
     settings().SetStringValue(kTitle, QStringLiteral("Hall"));
     w.YAxisUnitsField()->setText(QStringLiteral("W"));
     w.TitleUpdateTimer()->flush();
-    EXPECT_EQ(entry.text, QStringLiteral("Temps (Hall)"));
+    EXPECT_EQ(menuEntryText(), QStringLiteral("Temps (Hall)"));
 }
 
 TEST_F(GraphSetupLayoutTabTest, TimeFrameRowsSetTypeDayAndPicker)
@@ -302,7 +300,6 @@ TEST_F(GraphSetupLayoutTabTest, LoadingShowsTheValuesAndAppliesTheirEnablingRule
         graph = addGraph(QString::fromLatin1(c.what), 2000 + (&c - cases));
         c.store(settings());
         const QByteArray stored = settings().SaveToString();
-        delete editor.data();
         GraphSetupWindow& w = open();
         EXPECT_EQ(w.NameField()->text(), QString::fromLatin1(c.title));
         EXPECT_EQ(w.TimeFramePopup()->currentIndex(), c.timeFrameRow);
@@ -334,6 +331,7 @@ TEST_F(GraphSetupLayoutTabTest, ANewGraphShowsTheDesignRowsWithTheirRules)
 {
     editor = new GraphSetupWindow;
     prompts.answerName(QStringLiteral("Porch"));
+    // Closed with the other editors when the test ends.
     ASSERT_TRUE(editor->SetupForNew());
     GraphSetupWindow& w = *editor;
     ASSERT_TRUE(w.MyGraph());

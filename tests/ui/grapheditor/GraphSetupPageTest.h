@@ -1,28 +1,20 @@
 #pragma once
-// Fixture of the graph editor's Layout and Zones page tests: one saved graph
-// ("Temps") in the preferences, its editor open on it, the prompts scripted,
-// and three ways to see what a change did: the graph's settings in memory,
-// whether the preview was asked for (the graph in the redraw set; no redraw
-// thread runs, so the request stays there) and whether the preferences file
-// was written (it is removed before each change).
+// Fixture of the graph editor's Layout and Zones page tests: the editor
+// tests' fixture with one saved graph ("Temps") whose editor a test opens
+// on one page, what the filling asked for forgotten; the graph's settings as
+// the preferences file holds them; and its Graphs-menu entry's text.
 
-#include "ui/grapheditor/GraphSetupWindow.h"
+#include "tests/ui/grapheditor/GraphEditorTestSupport.h"
 
 #include "core/ProgramState.h"
-#include "tests/graphs/GraphTestSupport.h"
-#include "tests/support/ScriptedPrompts.h"
-#include "ui/common/EditorSaveTimer.h"
+#include "ui/common/MenuModel.h"
+#include "ui/graphwindow/cGraphMenuitem.h"
 
-#include <QApplication>
-#include <QFile>
-#include <QPointer>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
 
 namespace grapheditortest {
-
-using namespace graphtest;
 
 // The text a number is stored as (the settings' fixed pattern: 30 is
 // "30.", 0 is ".").
@@ -33,32 +25,28 @@ inline QString storedNumber(double value)
     return scratch.GetStringValue(QStringLiteral("n"));
 }
 
-class GraphSetupPageTest : public GraphTest {
+class GraphSetupPageTest : public GraphEditorTest {
 protected:
     void SetUp() override
     {
-        GraphTest::SetUp();
+        GraphEditorTest::SetUp();
         Globals::fontList = {QStringLiteral("Helvetica"), QStringLiteral("Courier"), QStringLiteral("Times")};
-        prepareRegistry();
         graph = addGraph(QStringLiteral("Temps"), 1001);
     }
 
     void TearDown() override
     {
-        // Deleted, not closed: closing saves and sends the graph list,
-        // which these tests do not look at.
-        delete editor.data();
         graph.reset();
-        GraphTest::TearDown();
+        GraphEditorTest::TearDown();
     }
 
-    // Opens the editor on the graph (as the graph's ShowEditWindow does) on
-    // `page`, then forgets what the filling asked for.
+    // Opens the graph's editor (Edit Graph) on `page`, then forgets what the
+    // filling asked for.
     GraphSetupWindow& open(int page = 0)
     {
-        editor = new GraphSetupWindow;
-        graph->MyEditWindow = editor;
-        editor->SetupForGraph(*graph);
+        editor = openEditor(graph);
+        if (!editor)
+            throw std::logic_error("the graph opened no editor");
         editor->TabPanel1()->setCurrentIndex(page);
         QApplication::processEvents();
         settle();
@@ -68,19 +56,17 @@ protected:
     // Forgets the preview requests and the saved file so far.
     void settle()
     {
-        GraphWorkSets::RedrawNeededDictionary->remove(RedrawItem(graph));
-        QFile::remove(prefsPath());
+        forgetRedraw(graph);
+        forgetSave();
     }
-    bool rebuilt() const { return inRedrawSet(graph); }
-    bool saved() const { return QFile::exists(prefsPath()); }
-    QString prefsPath() const { return dir.filePath(QStringLiteral("Preferences")); }
+    bool rebuilt() const { return redrawAsked(graph); }
 
     // The graph's settings as the preferences file holds them; null when
     // the file or the graph is not there.
     CXMLRef savedSettings() const
     {
         auto root = std::make_shared<CXML>();
-        if (root->loadFromFile(FolderItem(prefsPath())) != CXMLLoadResult::Read)
+        if (root->loadFromFile(Globals::PrefFolder) != CXMLLoadResult::Read)
             return nullptr;
         const CXMLRef graphs = root->GetContainer(kSavedGraphs, 1);
         for (qint64 i = 1; graphs && i <= graphs->GetContainerCount(kGraphNode); ++i) {
@@ -91,9 +77,14 @@ protected:
         return nullptr;
     }
 
+    QString menuEntryText() const
+    {
+        const auto* entry = dynamic_cast<const cGraphMenuitem*>(graph->MyMenuitem.get());
+        return entry && entry->item() ? entry->item()->displayTitle() : QString();
+    }
+
     CXML& settings() { return *graph->MyXML; }
 
-    testsupport::ScriptedPrompts prompts;
     GraphRef graph;
     QPointer<GraphSetupWindow> editor;
 };
