@@ -43,6 +43,21 @@ inline const QString kGaugeType = QStringLiteral("GaugeType");      // gauge typ
 inline const QString kLegendLocation = QStringLiteral("legendlocation");  // text, "TopLeft"
 inline const QString kDrawBackground = QStringLiteral("drawbackground");  // Boolean, false
 inline const QString kDebugAddDatapoint = QStringLiteral("DEBUGAddDatapoint");  // "True", or absent
+inline const QString kAutoBinaryLabelSize = QStringLiteral("autoBinaryLabelSize");  // Boolean, true
+inline const QString kBinaryLabelSize = QStringLiteral("binaryLabelSize");          // integer, 75
+inline const QString kDrawLegend = QStringLiteral("drawLegend");                    // Boolean, true
+inline const QString kDrawHorizLines = QStringLiteral("DrawHorizLines");            // Boolean, true
+inline const QString kDrawVertLines = QStringLiteral("DrawVertLines");              // Boolean, true
+
+// Keys of a "zone" child.
+inline const QString kZoneStart = QStringLiteral("zoneStart");            // double, 0
+inline const QString kZoneEnd = QStringLiteral("zoneEnd");                // double, 100
+inline const QString kZoneColor = QStringLiteral("zoneColor");            // colour, 4455FF
+inline const QString kZoneOpacity = QStringLiteral("zoneOpacity");        // integer percent, 100
+inline const QString kZoneMark = QStringLiteral("zoneMark");              // Boolean, false: a mark line at the start
+inline const QString kZoneLabel = QStringLiteral("zoneLabel");            // text, empty
+inline const QString kZoneLabelColor = QStringLiteral("zoneLabelColor");  // colour, black
+inline const QString kZoneOnTop = QStringLiteral("zoneOnTop");            // Boolean
 
 inline const QString kDefaultGraphType = QStringLiteral("graph");
 inline const QString kGaugeKind = QStringLiteral("gauge");

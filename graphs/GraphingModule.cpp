@@ -121,6 +121,8 @@ void UnregisterID(double id)
 }
 
 void RegisterName(const QString& name, const GraphRef& graph) { gByName.insert(fold(name), graph); }
+void UnregisterName(const QString& name) { gByName.remove(fold(name)); }
+
 void UnregisterName(const QString& name, const cGraph& graph)
 {
     const auto entry = gByName.constFind(fold(name));

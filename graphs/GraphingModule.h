@@ -51,9 +51,10 @@ qint64 GetGraphCount();
 void RegisterByID(const GraphRef& graph);
 // The name index, kept by cGraph::LoadFromXML, SetName and Delete.
 void RegisterName(const QString& name, const GraphRef& graph);
+void UnregisterName(const QString& name);
 // Removes the entry of `name` only when it leads to `graph`: two graphs may
 // share a name, and the index then leads to the newer one, whose entry a
-// rename or deletion of the older must not take away.
+// rename of the older must not take away.
 void UnregisterName(const QString& name, const cGraph& graph);
 void UnregisterID(double id);
 // Whether a name is taken (letter case ignored).

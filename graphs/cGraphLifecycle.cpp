@@ -20,7 +20,7 @@ void cGraph::Delete()
     if (GraphingModule::GetGraphByID(UniqueID))
         GraphingModule::UnregisterID(UniqueID);
     if (GraphingModule::NameTaken(Name))
-        GraphingModule::UnregisterName(Name, *this);
+        GraphingModule::UnregisterName(Name);
     MyMenuitem.reset();
     if (GraphViews::GraphEditorLink* editor = MyEditWindow)
         editor->Close();

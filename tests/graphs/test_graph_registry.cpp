@@ -174,6 +174,18 @@ TEST_F(GraphRegistryTest, TwoGraphsOfOneNameLoseTheNameEntryWithEitherDelete)
     EXPECT_EQ(GraphingModule::GetGraphByID(2), b);
 }
 
+TEST_F(GraphRegistryTest, RenamingOneOfTwoGraphsOfOneNameLeavesTheOthersEntry)
+{
+    const GraphRef older = addGraph(QStringLiteral("Same"), 1);
+    const GraphRef newer = addGraph(QStringLiteral("Same"), 2);
+    ASSERT_EQ(GraphingModule::GetGraphByName(QStringLiteral("Same")), newer);
+    older->SetName(QStringLiteral("Other"));
+    EXPECT_EQ(GraphingModule::GetGraphByName(QStringLiteral("Same")), newer);
+    EXPECT_EQ(GraphingModule::GetGraphByName(QStringLiteral("Other")), older);
+    newer->SetName(QStringLiteral("Third"));
+    EXPECT_EQ(GraphingModule::GetGraphByName(QStringLiteral("Same")), nullptr) << "its own entry goes";
+}
+
 TEST_F(GraphRegistryTest, ResettingTheThreadsTwiceLeavesThreeRunningAndTheOldOnesEnd)
 {
     prepareRegistry();

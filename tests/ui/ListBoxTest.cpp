@@ -164,6 +164,13 @@ TEST(ListBoxEvents, OnlyUserActionsRaiseEditsClicksAndReorders)
 TEST(ListBoxEvents, EndingAnEditRaisesOneActionAndKeepsTheText)
 {
     CountingList l;
+    // The Return that ends the edit is the editor's, not a key typed into
+    // the list.
+    int listKeys = 0;
+    l.list->hooks.keyDown = [&](QKeyEvent&) {
+        ++listKeys;
+        return false;
+    };
     l.list->editCell(0, 1);
     QApplication::processEvents();
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
@@ -171,6 +178,7 @@ TEST(ListBoxEvents, EndingAnEditRaisesOneActionAndKeepsTheText)
     QTest::keyClicks(editor, QStringLiteral("hi"));
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
+    EXPECT_EQ(listKeys, 0);
     EXPECT_EQ(l.actions, 1);
     EXPECT_EQ(l.list->cell(0, 1), QStringLiteral("hi"));
     // Column 0 is not editable: no editor opens.
@@ -321,6 +329,38 @@ TEST(ListBoxPainting, BackgroundHookRunsOnBelowTheLastRowAndTextHookReplacesText
     // Row 5 lies below the last row and is shaded all the same.
     EXPECT_EQ(shot.pixelColor(20, 5 * 16 + 8), QColor(0xDD, 0xDD, 0xDD));
     EXPECT_EQ(shot.pixelColor(1, 1), QColor(Qt::red));
+}
+
+// A check box column: the user's click toggles it and is heard, code sets
+// it silently; a row tag travels with its row through a drag.
+TEST(ListBoxEvents, CheckBoxCellsAndRowTagsFollowTheirRows)
+{
+    CountingList l;
+    l.list->setColumnCheckBox(1, true);
+    std::vector<std::pair<int, int>> toggles;
+    l.list->hooks.cellCheckChange = [&](int row, int column) { toggles.emplace_back(row, column); };
+    for (int r = 0; r < l.list->rowCount(); ++r)
+        l.list->setRowTag(r, QStringLiteral("tag of ") + l.list->cell(r, 0));
+    l.list->setCellCheck(2, 1, true);
+    EXPECT_TRUE(l.list->cellCheck(2, 1));
+    EXPECT_FALSE(l.list->cellCheck(2, 0)) << "not a check box column";
+    EXPECT_TRUE(toggles.empty());
+
+    const QRect cell = l.list->visualRect(l.list->model()->index(1, 1));
+    QTest::mouseClick(l.list->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 9, cell.center().y()));
+    EXPECT_TRUE(l.list->cellCheck(1, 1));
+    ASSERT_EQ(toggles.size(), 1u);
+    EXPECT_EQ(toggles[0], std::make_pair(1, 1));
+    // A row added later gets its box too, cleared.
+    const int added = l.list->addRow({QStringLiteral("Foxtrot")});
+    EXPECT_FALSE(l.list->cellCheck(added, 1));
+
+    l.list->setListIndex(2);
+    l.dropSelectionAt(l.cellCentre(0, 0) - QPoint(0, 3));
+    EXPECT_EQ(l.names().first(), QStringLiteral("Charlie"));
+    EXPECT_EQ(l.list->rowTag(0).toString(), QStringLiteral("tag of Charlie"));
+    EXPECT_TRUE(l.list->cellCheck(0, 1));
+    EXPECT_EQ(l.list->rowTag(1).toString(), QStringLiteral("tag of Alpha"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ui/common/ControlTable.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -142,10 +143,16 @@ QWidget* makeControl(const ControlSpec& row, QWidget* parent)
             panel->addTab(new QWidget, title);
         return panel;
     }
-    case ControlKind::Custom:
+    case ControlKind::Custom: {
         if (!row.make)
             badRow(row, QStringLiteral("a custom control needs a maker"));
-        return row.make(parent);
+        QWidget* control = row.make(parent);
+        // A button of its own kind (a menu button) still shows the row's
+        // caption.
+        if (auto* button = qobject_cast<QAbstractButton*>(control); button && !row.text.isEmpty())
+            button->setText(row.text);
+        return control;
+    }
     }
     badRow(row, QStringLiteral("unknown kind"));
 }
@@ -217,6 +224,30 @@ private:
 };
 
 }  // namespace
+
+namespace {
+const char* const kKeepsNamesInside = "vemoKeepsControlNamesInside";
+}
+
+void KeepControlNamesInside(QWidget* container)
+{
+    container->setProperty(kKeepsNamesInside, true);
+}
+
+QObject* FindControlObject(const QObject* root, const QString& name, const QMetaObject& type)
+{
+    const QObjectList& children = root->children();
+    for (QObject* child : children)
+        if (type.cast(child) && child->objectName() == name)
+            return child;
+    for (QObject* child : children) {
+        if (child->property(kKeepsNamesInside).toBool())
+            continue;
+        if (QObject* found = FindControlObject(child, name, type))
+            return found;
+    }
+    return nullptr;
+}
 
 QFont ControlFont(const ControlSpec& row)
 {

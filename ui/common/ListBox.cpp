@@ -709,6 +709,14 @@ void ListBox::typeAhead(const QString& text)
 
 void ListBox::keyPressEvent(QKeyEvent* event)
 {
+    // A key that a cell's editor passes on (the Return or Escape that ends
+    // the edit) is no key typed into the list: the window's key hook is for
+    // a list that has the focus with no cell being edited. Raising it here
+    // would have Return, which ends an edit, start one again at once.
+    if (state() == QAbstractItemView::EditingState) {
+        QTreeWidget::keyPressEvent(event);
+        return;
+    }
     if (hooks.keyDown && hooks.keyDown(*event)) {
         event->accept();
         return;

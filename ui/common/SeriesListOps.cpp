@@ -12,8 +12,7 @@
 
 #include <QColor>
 #include <QCursor>
-#include <QPainter>
-#include <QSize>
+#include <QDataStream>
 #include <QMetaType>
 
 #include <algorithm>
@@ -26,6 +25,20 @@ namespace {
 struct SeriesBinding {
     std::weak_ptr<cSavedQuery> series;
 };
+
+// A drag within the list packs each row's data into its drag data before
+// the list moves the rows themselves; a binding means nothing outside this
+// process, so it packs to nothing and unpacks to no series.
+QDataStream& operator<<(QDataStream& stream, const SeriesBinding&)
+{
+    return stream;
+}
+
+QDataStream& operator>>(QDataStream& stream, SeriesBinding& binding)
+{
+    binding.series.reset();
+    return stream;
+}
 
 }  // namespace
 
@@ -184,9 +197,13 @@ bool PopupChangeUnit(QWidget* parent, ListBox& list, int row, cSavedQuery& serie
 
 void RemoveSelectedRows(ListBox& list, cGraph& graph, std::vector<UnitRef>& shownUnits)
 {
-    const int count = list.rowCount();
-    for (int row = count - 1; row >= 0; --row) {
-        if (list.isSelected(row)) {
+    // The selection as it stands before the first removal: removing the
+    // current row makes the list select a neighbour, which must not go too.
+    std::vector<bool> selected(size_t(list.rowCount()), false);
+    for (const int row : list.selectedRows())
+        selected[size_t(row)] = true;
+    for (int row = int(selected.size()) - 1; row >= 0; --row) {
+        if (selected[size_t(row)]) {
             const double id = list.cellTag(row, 0).toDouble();
             const SeriesRef series = SeriesOfRow(list, row, graph);
             const UnitRef unit = IndexSupport::GetDatabaseByID(id);
@@ -232,36 +249,61 @@ void ApplyRowOrder(const ListBox& list, cGraph& graph)
         graph.MyXML->InsertContainer(series->MyXML);
 }
 
-// ---- painting the cells ----
+// ---- keys, edits, opacity and colour ----
 
-void ShadeEvenRow(QPainter& g, int row, const QSize& cell)
+bool ListKeyDown(ListBox& list, const QString& key, int lastColumn, const std::function<void()>& removeSelected)
 {
-    if (row % 2 == 0)
-        g.fillRect(QRect(QPoint(0, 0), cell), QColor(0xDF, 0xDF, 0xFF));
+    if (key.isEmpty())
+        return false;
+    switch (key.at(0).unicode()) {
+    case 13: {
+        const int row = list.listIndex();
+        if (row < 0)
+            return false;
+        list.editCell(row, lastColumn);
+        return true;
+    }
+    case 8:
+        removeSelected();
+        return true;
+    default:
+        return false;
+    }
 }
 
-void DrawChoiceMark(QPainter& g, const QSize& cell)
+void CellEditEnded(ListBox& list, int row)
 {
-    const int w = cell.width();
-    const int h = cell.height();
-    g.drawLine(w - 11, h - 7, w - 5, h - 7);
-    g.drawLine(w - 11, h - 7, w - 8, h - 2);
-    g.drawLine(w - 8, h - 2, w - 5, h - 7);
+    list.setListIndex(row);
+    list.setFocus();
 }
 
-void DrawColourSwatch(QPainter& g, const QSize& cell, const QColor& colour)
+std::optional<int> PopUpOpacity(QWidget* parent)
 {
-    g.save();
-    g.setRenderHint(QPainter::Antialiasing, true);
-    g.setPen(Qt::NoPen);
-    g.setBrush(colour);
-    // Corner arcs 5 by 5: radius 2.5.
-    g.drawRoundedRect(QRectF(cell.width() / 2 - 8, 2, 16, cell.height() - 4), 2.5, 2.5);
-    g.restore();
-    g.save();
-    g.setPen(Qt::black);
-    DrawChoiceMark(g, cell);
-    g.restore();
+    static const int kSteps[] = {100, 90, 80, 70, 60, 50, 40, 30, 20};
+    QStringList items;
+    for (const int step : kSteps)
+        items.append(OpacityText(step));
+    const std::optional<int> chosen = PopUpChoice(parent, items);
+    if (!chosen)
+        return std::nullopt;
+    return kSteps[*chosen];
+}
+
+QString OpacityText(qint64 percent)
+{
+    return QString::number(percent) + QLatin1Char('%');
+}
+
+bool ChooseSeriesColour(QWidget* parent, ListBox& list, int row, int column, cSavedQuery& series)
+{
+    const QColor start(QRgb(series.GetColor()));
+    const std::optional<QColor> chosen =
+        ui::Prompts::Current().askColour(parent, QStringLiteral("Select color for ") + series.getUnitName(), start);
+    if (!chosen)
+        return false;
+    series.SetColor(chosen->rgb() & 0xFFFFFFu);
+    list.invalidateCell(row, column);
+    return true;
 }
 
 // ---- pop-up menus of plain items ----

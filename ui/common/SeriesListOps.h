@@ -24,6 +24,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -32,9 +33,6 @@ class cDatabase;
 class cGraph;
 class cSavedQuery;
 class ListBox;
-class QColor;
-class QPainter;
-class QSize;
 class QWidget;
 
 namespace SeriesListOps {
@@ -100,16 +98,25 @@ void RemoveSelectedRows(ListBox& list, cGraph& graph, std::vector<UnitRef>& show
 // series is lost or doubled whatever the list holds.
 void ApplyRowOrder(const ListBox& list, cGraph& graph);
 
-// ---- painting the cells ----
+// ---- keys, edits, opacity and colour: alike in the editors' lists ----
 
-// Even rows (0, 2, ...) are shaded red 223, green 223, blue 255.
-void ShadeEvenRow(QPainter& g, int row, const QSize& cell);
-// The choice mark: a small downward triangle at the cell's lower right,
-// in the painter's pen colour.
-void DrawChoiceMark(QPainter& g, const QSize& cell);
-// A colour swatch 16 pixels wide centred in the cell, 2 pixels free above
-// and below, with the black choice mark over it.
-void DrawColourSwatch(QPainter& g, const QSize& cell, const QColor& colour);
+// A key in the list (no cell being edited), by its first character's code:
+// Return (13) with a selected row opens the editor of `lastColumn` in that
+// row; Backspace (8) runs `removeSelected`, with or without a selected row.
+// True when the key was acted on.
+bool ListKeyDown(ListBox& list, const QString& key, int lastColumn, const std::function<void()>& removeSelected);
+// The end of a cell's edit: its row becomes the selected row and the list
+// takes the keyboard focus back (the caller remembers the column).
+void CellEditEnded(ListBox& list, int row);
+// The opacity menu: nine steps, "100%" down to "20%". The chosen percent,
+// or nothing when dismissed.
+std::optional<int> PopUpOpacity(QWidget* parent);
+QString OpacityText(qint64 percent);
+// The colour chooser of a series' colour cell: "Select color for " and the
+// series' unit name, starting from its colour. A confirmed colour is stored
+// (without its alpha) and the cell repainted; true then, false when
+// cancelled.
+bool ChooseSeriesColour(QWidget* parent, ListBox& list, int row, int column, cSavedQuery& series);
 
 // ---- pop-up menus of plain items ----
 

@@ -117,6 +117,9 @@ AdvancedBarGraphControls::AdvancedBarGraphControls(QWidget* parent) : QWidget(pa
     setAttribute(Qt::WA_NoSystemBackground);
     setAutoFillBackground(false);
     setFocusPolicy(Qt::NoFocus);
+    // The window that embeds the panel has controls of the same names
+    // ("Label3", ...): its look-ups must not find the panel's.
+    ui::KeepControlNamesInside(this);
     resize(kDesignWidth, kDesignHeight);
     ui::BuildControls(this, panelControls());
 

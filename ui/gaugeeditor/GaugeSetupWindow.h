@@ -42,6 +42,8 @@
 #include <vector>
 
 class AdvancedBarGraphControls;
+class GaugeSeriesList;
+class GaugeZoneList;
 class cDatabase;
 class cDoubleSlider;
 class cGraph;
@@ -324,4 +326,13 @@ private:
     void requireGauge() const;
     void storeFieldNumber(const char* key, const QLineEdit* field);
     void storeCheckBox(const char* key, const QCheckBox* box);
+
+    // ---- the lists' behaviour (GaugeSetupLists.cpp) ----
+    // Made once every control exists (end of _CreateControls1); the list
+    // handlers above forward to them.
+    void makeLists();
+    GaugeSeriesList& seriesList() const;
+    GaugeZoneList& zoneList() const;
+    std::unique_ptr<GaugeSeriesList> mSeriesList;
+    std::unique_ptr<GaugeZoneList> mZoneList;
 };

@@ -1,6 +1,9 @@
 // The graph editor's control table: every control in creation order, with
 // the geometry of the editor's layout (window coordinates, also on the tab
-// pages and inside the group boxes).
+// pages and inside the group boxes). The window's size is fixed, so every
+// control keeps the builder's default anchoring (left and top): edges
+// locked to a page would follow the page's first layout and move the
+// control away from its place.
 #include "ui/grapheditor/GraphSetupWindow.h"
 
 #include "ui/common/ControlTable.h"
@@ -40,12 +43,19 @@ QWidget* makeDatePicker(QWidget* parent)
     // A text date with a stepper, no time of day, no calendar.
     picker->setDisplayFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
     picker->setCalendarPopup(false);
+    // Until a graph gives it a day, the picker shows today: the day a
+    // last-hour graph's picker offers when the user turns to a fixed day.
+    picker->setDateTime(QDateTime::currentDateTime());
     return picker;
 }
 
-QWidget* makeMenuButton(QWidget* parent)
+// The "+" buttons with a pop-up menu (the builder leaves a custom
+// control's caption to its maker).
+QWidget* makePlusMenuButton(QWidget* parent)
 {
-    return new ui::PopupMenuButton(parent);
+    auto* button = new ui::PopupMenuButton(parent);
+    button->setText(QStringLiteral("+"));
+    return button;
 }
 
 // The small bold "+" and "-" buttons, which never take the focus.
@@ -84,6 +94,13 @@ QWidget* makeZoneList(QWidget* parent)
 
 const Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
 
+// A label whose frame reaches under the field beside it (as the layout
+// gives it) leaves the clicks there to the field.
+void clickThrough(QWidget* label)
+{
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
 }  // namespace
 
 const ui::ControlTable& GraphSetupWindow::Controls()
@@ -94,14 +111,14 @@ const ui::ControlTable& GraphSetupWindow::Controls()
     static const ui::ControlTable table{
         // ---- preview and tab panel ----
         {.name = "Canvas1", .kind = ControlKind::Custom, .geometry = {20, 14, 850, 377},
-         .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge, .tabIndex = 15, .make = makeCanvas},
+         .tabIndex = 15, .make = makeCanvas},
         {.name = "TabPanel1", .kind = ControlKind::TabPanel, .geometry = {20, 403, 851, 219},
-         .anchors = Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge, .tabIndex = 24,
+         .tabIndex = 24,
          .items = {QStringLiteral("Layout"), QStringLiteral("Units"), QStringLiteral("Zones")}},
 
         // ---- axis and legend group ----
         {.name = "GroupBox3", .kind = ControlKind::GroupBox, .parent = kLayoutPage, .geometry = {455, 441, 404, 103},
-         .anchors = Qt::TopEdge | Qt::RightEdge, .tabIndex = 1},
+ .tabIndex = 1},
         {.name = "AutoscaleSecondaryCheckbox", .kind = ControlKind::CheckBox, .parent = "GroupBox3",
          .geometry = {464, 472, 130, 20}, .text = "Autoscale Secondary", .tabIndex = 5, .fontPixels = kSmall,
          .checked = true},
@@ -139,7 +156,7 @@ const ui::ControlTable& GraphSetupWindow::Controls()
         {.name = "GroupBox4", .kind = ControlKind::GroupBox, .parent = kLayoutPage, .geometry = {455, 551, 404, 55},
          .tabIndex = 2},
         {.name = "ImagePathText", .kind = ControlKind::Label, .parent = "GroupBox4", .geometry = {616, 558, 236, 20},
-         .anchors = Qt::TopEdge | Qt::RightEdge, .text = kNoFileText, .tabIndex = 1, .fontPixels = kSmall},
+         .text = kNoFileText, .tabIndex = 1, .fontPixels = kSmall},
         {.name = "SaveAsText", .kind = ControlKind::Label, .parent = "GroupBox4", .geometry = {631, 580, 49, 20},
          .text = "save as:", .tabIndex = 2, .fontPixels = kSmall},
         {.name = "SaveAsPopup", .kind = ControlKind::PopupMenu, .parent = "GroupBox4", .geometry = {678, 579, 80, 20},
@@ -159,7 +176,7 @@ const ui::ControlTable& GraphSetupWindow::Controls()
          .geometry = {40, 466, 30, 26}, .text = "-", .enabled = false, .tabIndex = 1, .fontPixels = kBevelCaptionFont,
          .bold = true, .setup = bevelSetup},
         {.name = "AddUnitbutton", .kind = ControlKind::Custom, .parent = kUnitsPage, .geometry = {40, 441, 30, 26},
-         .text = "+", .tabIndex = 2, .fontPixels = kBevelCaptionFont, .bold = true, .make = makeMenuButton,
+         .text = "+", .tabIndex = 2, .fontPixels = kBevelCaptionFont, .bold = true, .make = makePlusMenuButton,
          .setup = bevelSetup},
         {.name = "RemoveZoneButton", .kind = ControlKind::BevelButton, .parent = kZonesPage,
          .geometry = {131, 466, 30, 26}, .text = "-", .enabled = false, .tabIndex = 0, .fontPixels = kBevelCaptionFont,
@@ -173,7 +190,7 @@ const ui::ControlTable& GraphSetupWindow::Controls()
          .setup = bevelSetup},
         {.name = "AddSpecialButton", .kind = ControlKind::Custom, .parent = kZonesPage, .geometry = {131, 569, 30, 26},
          .text = "+", .tabIndex = 3, .fontPixels = kBevelCaptionFont, .bold = true,
-         .toolTip = "Select from a list of special zones", .make = makeMenuButton, .setup = bevelSetup},
+         .toolTip = "Select from a list of special zones", .make = makePlusMenuButton, .setup = bevelSetup},
 
         // ---- step 2: Layout page rows ----
         {.name = "DrawVertLinesCheckbox", .kind = ControlKind::CheckBox, .parent = kLayoutPage,
@@ -185,17 +202,17 @@ const ui::ControlTable& GraphSetupWindow::Controls()
         {.name = "YAxisUnitsField1", .kind = ControlKind::TextField, .parent = kLayoutPage,
          .geometry = {341, 533, 100, 22}, .tabIndex = 5, .fontPixels = kSmall},
         {.name = "StaticText3", .kind = ControlKind::Label, .parent = kLayoutPage, .geometry = {236, 534, 107, 20},
-         .text = "Secondary Units:", .tabIndex = 6, .fontPixels = kSmall},
+         .text = "Secondary Units:", .tabIndex = 6, .fontPixels = kSmall, .setup = clickThrough},
         {.name = "YAxisUnitsField", .kind = ControlKind::TextField, .parent = kLayoutPage,
          .geometry = {132, 534, 96, 22}, .tabIndex = 7, .fontPixels = kSmall},
         {.name = "StaticText2", .kind = ControlKind::Label, .parent = kLayoutPage, .geometry = {52, 535, 95, 20},
-         .text = "Primary Units:", .tabIndex = 8, .fontPixels = kSmall},
+         .text = "Primary Units:", .tabIndex = 8, .fontPixels = kSmall, .setup = clickThrough},
         {.name = "StaticText4", .kind = ControlKind::Label, .parent = kLayoutPage, .geometry = {52, 499, 55, 20},
          .text = "Height:", .tabIndex = 9, .fontPixels = kSmall},
         {.name = "HeightPopup", .kind = ControlKind::PopupMenu, .parent = kLayoutPage, .geometry = {132, 498, 96, 20},
          .tabIndex = 10, .fontPixels = kSmall, .items = {QStringLiteral("Tall"), QStringLiteral("Short")}, .value = 1},
         {.name = "StaticText5", .kind = ControlKind::Label, .parent = kLayoutPage, .geometry = {276, 499, 47, 20},
-         .text = "Width:", .tabIndex = 11, .fontPixels = kSmall},
+         .text = "Width:", .tabIndex = 11, .fontPixels = kSmall, .alignment = kRight},
         {.name = "WidthPopup", .kind = ControlKind::PopupMenu, .parent = kLayoutPage, .geometry = {341, 498, 95, 20},
          .tabIndex = 12, .fontPixels = kSmall,
          .items = {QStringLiteral("Extended"), QStringLiteral("Long"), QStringLiteral("Medium"),
@@ -208,15 +225,16 @@ const ui::ControlTable& GraphSetupWindow::Controls()
          .items = {QStringLiteral("Rolling 24 Hours"), QStringLiteral("24 hours for a Specific Date"),
                    QStringLiteral("Rolling Last Hour")}},
         {.name = "StaticText7", .kind = ControlKind::Label, .parent = kLayoutPage, .geometry = {52, 465, 88, 20},
-         .text = "Time Frame:", .tabIndex = 15, .fontPixels = kSmall},
+         .text = "Time Frame:", .tabIndex = 15, .fontPixels = kSmall, .setup = clickThrough},
         {.name = "NameField", .kind = ControlKind::TextField, .parent = kLayoutPage, .geometry = {132, 436, 309, 22},
          .tabIndex = 16, .fontPixels = kSmall},
         {.name = "StaticText1", .kind = ControlKind::Label, .parent = kLayoutPage, .geometry = {52, 437, 43, 20},
          .text = "Title:", .tabIndex = 17, .fontPixels = kSmall},
         {.name = "Label1", .kind = ControlKind::Label, .parent = kLayoutPage, .geometry = {52, 567, 43, 20},
          .text = "Font:", .tabIndex = 18, .fontPixels = kSmall},
+        // The system's own size, unlike the rows around it.
         {.name = "FontPopup", .kind = ControlKind::PopupMenu, .parent = kLayoutPage, .geometry = {132, 569, 309, 20},
-         .tabIndex = 19, .fontPixels = kSmall},
+         .tabIndex = 19},
         // Lies below the window's bottom edge: never seen.
         {.name = "GroupBox1", .kind = ControlKind::GroupBox, .geometry = {50, 657, 409, 165}},
     };

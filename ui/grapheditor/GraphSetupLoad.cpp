@@ -70,7 +70,7 @@ void GraphSetupWindow::SetupForGraph(cGraph& graph)
         (this->*handler)();
     };
 
-    text(NameField(), xml->GetStringValue(kTitle));
+    text(NameField(), xml->GetStringValue(GraphSettingsKeys::kTitle));
 
     // Time frame: a fixed day shows that day, a rolling one today; another
     // report type leaves both controls as they are.
@@ -133,7 +133,7 @@ void GraphSetupWindow::SetupForGraph(cGraph& graph)
     int fontRow = 0;
     if (xml->ObjectExists(kFont)) {
         const QString font = xml->GetStringValue(kFont);
-        const int found = FontPopup()->findText(font, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+        const int found = FontPopup()->findText(font, Qt::MatchFixedString);
         if (found >= 0)
             fontRow = found;
     }

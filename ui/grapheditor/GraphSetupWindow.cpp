@@ -45,13 +45,13 @@ GraphSetupWindow::~GraphSetupWindow()
 void GraphSetupWindow::Layout()
 {
     MenuBar1::Instance().installOn(this);
-    setWindowTitle(kTitle);
+    setWindowTitle(kWindowTitle);
     // A document window with close and minimise buttons only; its size is
     // fixed.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
     auto* content = new QWidget(this);
     content->setObjectName(kContentName);
-    content->setFixedSize(kWidth, kHeight);
+    content->setFixedSize(kWindowWidth, kWindowHeight);
     setCentralWidget(content);
 }
 
@@ -150,10 +150,9 @@ void GraphSetupWindow::wireControls()
     };
     units->hooks.cellTextChange = [this](int row, int column) { UnitListbox_CellTextChange(row, column); };
     units->hooks.rowsReordered = [this](int) { UnitListbox_DragReorderRows(); };
-    units->hooks.cellAction = [this](int row, int column) {
-        UnitListbox_CellLostFocus(row, column);
-        UnitListbox_CellAction(row, column);
-    };
+    units->hooks.cellAction = [this](int row, int column) { UnitListbox_CellLostFocus(row, column); };
+    // The "Mouseover" box.
+    units->hooks.cellCheckChange = [this](int row, int column) { UnitListbox_CellAction(row, column); };
     connect(RemoveUnitButton(), &QToolButton::clicked, this, [this] { RemoveUnitButton_Action(); });
     AddUnitbutton()->onAction = [this] { AddUnitbutton_Action(); };
     connect(RemoveZoneButton(), &QToolButton::clicked, this, [this] { RemoveZoneButton_Action(); });

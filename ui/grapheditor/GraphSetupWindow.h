@@ -30,6 +30,7 @@
 #include <memory>
 #include <vector>
 
+class CXML;
 class cDatabase;
 class cGraph;
 class cGraphDisplayCanvas;
@@ -57,9 +58,9 @@ using ControlTable = std::vector<ControlSpec>;
 
 class GraphSetupWindow : public QMainWindow, public GraphViews::GraphEditorLink {
 public:
-    static constexpr int kWidth = 891;
-    static constexpr int kHeight = 642;
-    static inline const QString kTitle = QStringLiteral("24 Hour Graph Setup");
+    static constexpr int kWindowWidth = 891;
+    static constexpr int kWindowHeight = 642;
+    static inline const QString kWindowTitle = QStringLiteral("24 Hour Graph Setup");
     static inline const QString kNewTitlePrefix = QStringLiteral("New Graph: ");
     static inline const QString kEditTitlePrefix = QStringLiteral("Edit Graph: ");
     static inline const QString kNoFileText = QStringLiteral("no file selected...");
@@ -194,6 +195,9 @@ public:
 
     // ---- Layout tab rows: title, time frame, size, units, font, index
     //      lines (GraphSetupLayoutTab.cpp) ----
+    // The follow-up of a change that saves at once: UpdateDisplay, then the
+    // preferences written.
+    void rebuildAndSave();
     void DrawVertLinesCheckbox_Action();
     void DrawHorizLinesCheckbox_Action();
     void YAxisUnitsField1_TextChange();
@@ -207,6 +211,12 @@ public:
     void FontPopup_Change();
 
     // ---- zone list and zone buttons (GraphSetupZones.cpp) ----
+    // The zone a row stands for: the tag of its column-0 cell.
+    // NilObjectException when the row holds none.
+    std::shared_ptr<CXML> zoneOfRow(int row) const;
+    // Appends the eleven zones between the twelve bounds, in the shared
+    // colour ramp; then rebuilds the preview and the list once.
+    void addTemperatureZones(const int (&bounds)[12]);
     void BuildZoneList();
     void removeSelectedZones();
     void AddCTempZones();
