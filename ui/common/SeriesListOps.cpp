@@ -184,9 +184,13 @@ bool PopupChangeUnit(QWidget* parent, ListBox& list, int row, cSavedQuery& serie
 
 void RemoveSelectedRows(ListBox& list, cGraph& graph, std::vector<UnitRef>& shownUnits)
 {
-    const int count = list.rowCount();
-    for (int row = count - 1; row >= 0; --row) {
-        if (list.isSelected(row)) {
+    // The selection as it stands before the first removal: removing the
+    // current row makes the list select a neighbour, which must not go too.
+    std::vector<bool> selected(size_t(list.rowCount()), false);
+    for (const int row : list.selectedRows())
+        selected[size_t(row)] = true;
+    for (int row = int(selected.size()) - 1; row >= 0; --row) {
+        if (selected[size_t(row)]) {
             const double id = list.cellTag(row, 0).toDouble();
             const SeriesRef series = SeriesOfRow(list, row, graph);
             const UnitRef unit = IndexSupport::GetDatabaseByID(id);
@@ -262,6 +266,63 @@ void DrawColourSwatch(QPainter& g, const QSize& cell, const QColor& colour)
     g.setPen(Qt::black);
     DrawChoiceMark(g, cell);
     g.restore();
+}
+
+// ---- keys, edits, opacity and colour ----
+
+bool ListKeyDown(ListBox& list, const QString& key, int lastColumn, const std::function<void()>& removeSelected)
+{
+    if (key.isEmpty())
+        return false;
+    switch (key.at(0).unicode()) {
+    case 13: {
+        const int row = list.listIndex();
+        if (row < 0)
+            return false;
+        list.editCell(row, lastColumn);
+        return true;
+    }
+    case 8:
+        removeSelected();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CellEditEnded(ListBox& list, int row)
+{
+    list.setListIndex(row);
+    list.setFocus();
+}
+
+std::optional<int> PopUpOpacity(QWidget* parent)
+{
+    static const int kSteps[] = {100, 90, 80, 70, 60, 50, 40, 30, 20};
+    QStringList items;
+    for (const int step : kSteps)
+        items.append(OpacityText(step));
+    const std::optional<int> chosen = PopUpChoice(parent, items);
+    if (!chosen)
+        return std::nullopt;
+    return kSteps[*chosen];
+}
+
+QString OpacityText(qint64 percent)
+{
+    return QString::number(percent) + QLatin1Char('%');
+}
+
+bool ChooseSeriesColour(QWidget* parent, ListBox& list, int row, int column, cSavedQuery& series)
+{
+    const QColor start(QRgb(series.GetColor()));
+    const std::optional<QColor> chosen =
+        ui::Prompts::Current().askColour(parent, QStringLiteral("Select color for ") + series.getUnitName(), start);
+    if (!chosen)
+        return false;
+    series.SetColor(chosen->rgb() & 0xFFFFFFu);
+    list.invalidateCell(row, column);
+    return true;
 }
 
 // ---- pop-up menus of plain items ----

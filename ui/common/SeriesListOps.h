@@ -24,6 +24,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -110,6 +111,26 @@ void DrawChoiceMark(QPainter& g, const QSize& cell);
 // A colour swatch 16 pixels wide centred in the cell, 2 pixels free above
 // and below, with the black choice mark over it.
 void DrawColourSwatch(QPainter& g, const QSize& cell, const QColor& colour);
+
+// ---- keys, edits, opacity and colour: alike in the editors' lists ----
+
+// A key in the list (no cell being edited), by its first character's code:
+// Return (13) with a selected row opens the editor of `lastColumn` in that
+// row; Backspace (8) runs `removeSelected`, with or without a selected row.
+// True when the key was acted on.
+bool ListKeyDown(ListBox& list, const QString& key, int lastColumn, const std::function<void()>& removeSelected);
+// The end of a cell's edit: its row becomes the selected row and the list
+// takes the keyboard focus back (the caller remembers the column).
+void CellEditEnded(ListBox& list, int row);
+// The opacity menu: nine steps, "100%" down to "20%". The chosen percent,
+// or nothing when dismissed.
+std::optional<int> PopUpOpacity(QWidget* parent);
+QString OpacityText(qint64 percent);
+// The colour chooser of a series' colour cell: "Select color for " and the
+// series' unit name, starting from its colour. A confirmed colour is stored
+// (without its alpha) and the cell repainted; true then, false when
+// cancelled.
+bool ChooseSeriesColour(QWidget* parent, ListBox& list, int row, int column, cSavedQuery& series);
 
 // ---- pop-up menus of plain items ----
 

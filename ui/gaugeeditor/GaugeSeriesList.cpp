@@ -46,8 +46,6 @@ const std::array<PointerChoice, 8> kPointerMenu = {{{"Diamond", 0},
                                                     {"Fancy Line", 7},
                                                     {"Pencil", 5}}};
 
-constexpr int kOpacitySteps[] = {100, 90, 80, 70, 60, 50, 40, 30, 20};
-
 // The rightmost pixels of the "Unit Name" cell open the change-unit menu
 // (the choice mark sits there).
 constexpr int kUnitMenuStrip = 15;
@@ -59,11 +57,6 @@ double shownDefault(int column)
     return column == GaugeSeriesList::kStart ? SavedQueryKeys::kEditorStartOffset
            : column == GaugeSeriesList::kEnd ? SavedQueryKeys::kEditorEndOffset
                                              : SavedQueryKeys::kDefaultWidthRatio;
-}
-
-QString opacityText(qint64 percent)
-{
-    return QString::number(percent) + QLatin1Char('%');
 }
 
 }  // namespace
@@ -164,7 +157,7 @@ void GaugeSeriesList::buildSelectedUnitDisplay()
         SeriesListOps::BindRow(m_list, row, s);
         m_list.setCell(row, kDisplayName, s->GetDisplayName(false));
         m_list.setCell(row, kPointer, PointerLabel(s->getPointer()));
-        m_list.setCell(row, kOpacity, opacityText(s->getTransparency()));
+        m_list.setCell(row, kOpacity, SeriesListOps::OpacityText(s->getTransparency()));
         m_list.setCellCheck(row, kOutline, s->getDrawOutline());
         m_list.setCell(row, kColor, QStringLiteral("C"));
         for (const int column : {int(kStart), int(kEnd), int(kWidth)})
@@ -248,15 +241,12 @@ bool GaugeSeriesList::pointerMenu(int row)
 
 bool GaugeSeriesList::opacityMenu(int row)
 {
-    QStringList items;
-    for (const int step : kOpacitySteps)
-        items.append(opacityText(step));
-    const std::optional<int> chosen = SeriesListOps::PopUpChoice(m_window.widget, items);
-    if (!chosen)
+    const std::optional<int> percent = SeriesListOps::PopUpOpacity(m_window.widget);
+    if (!percent)
         return false;
     const SeriesRef series = rowSeries(row, "the opacity menu");
-    series->setTransparency(kOpacitySteps[*chosen]);
-    m_list.setCell(row, kOpacity, items[*chosen]);
+    series->setTransparency(*percent);
+    m_list.setCell(row, kOpacity, SeriesListOps::OpacityText(*percent));
     commonEnding();
     return true;
 }
@@ -264,13 +254,8 @@ bool GaugeSeriesList::opacityMenu(int row)
 bool GaugeSeriesList::colourChooser(int row)
 {
     const SeriesRef series = rowSeries(row, "the colour chooser");
-    const QColor start(QRgb(series->GetColor()));
-    const std::optional<QColor> chosen = ui::Prompts::Current().askColour(
-        m_window.widget, QStringLiteral("Select color for ") + series->getUnitName(), start);
-    if (!chosen)
+    if (!SeriesListOps::ChooseSeriesColour(m_window.widget, m_list, row, kColor, *series))
         return false;
-    series->SetColor(chosen->rgb() & 0xFFFFFFu);
-    m_list.invalidateCell(row, kColor);
     commonEnding();
     return true;
 }
@@ -337,29 +322,13 @@ void GaugeSeriesList::unitListbox_CellTextChange(int row, int column)
 
 void GaugeSeriesList::unitListbox_CellLostFocus(int row, int column)
 {
-    m_list.setListIndex(row);
+    SeriesListOps::CellEditEnded(m_list, row);
     lastColumn() = column;
-    m_list.setFocus();
 }
 
 bool GaugeSeriesList::unitListbox_KeyDown(const QString& key)
 {
-    if (key.isEmpty())
-        return false;
-    switch (key.at(0).unicode()) {
-    case 13: {
-        const int row = m_list.listIndex();
-        if (row < 0)
-            return false;
-        m_list.editCell(row, int(lastColumn()));
-        return true;
-    }
-    case 8:
-        removeSelectedUnits();
-        return true;
-    default:
-        return false;
-    }
+    return SeriesListOps::ListKeyDown(m_list, key, int(lastColumn()), [this] { removeSelectedUnits(); });
 }
 
 void GaugeSeriesList::unitListbox_DragReorderRows()

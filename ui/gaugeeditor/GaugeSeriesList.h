@@ -17,6 +17,7 @@
 // enables them and loads them from the selected row's cells.
 
 #include "ui/common/SeriesListOps.h"
+#include "ui/gaugeeditor/GaugeListWindow.h"
 
 #include <QString>
 
@@ -39,16 +40,9 @@ class SettingUp;
 
 class GaugeSeriesList {
 public:
-    // What the list needs of its window.
-    struct Window {
-        // The window the menus and the colour chooser are shown over.
-        QWidget* widget = nullptr;
-        // myGraph: the edited gauge, null until the editor is bound.
-        std::function<cGraph*()> gauge;
-        // settingUp; the add action raises it around its rebuild.
-        ui::SettingUp* settingUp = nullptr;
-        // UpdateDisplay: queues the preview's redraw.
-        std::function<void()> updateDisplay;
+    // What the list needs of its window; the add action raises settingUp
+    // around its rebuild.
+    struct Window : GaugeListWindow {
         // The window's selectedUnits and lastEditedUnitColumn, when it keeps
         // them itself; the list's own otherwise.
         std::vector<SeriesListOps::UnitRef>* selectedUnits = nullptr;

@@ -16,6 +16,7 @@
 #include "graphs/series/cSavedQuery.h"
 #include "platform/NumberFormat.h"
 #include "ui/common/ListBox.h"
+#include "ui/common/SeriesListOps.h"
 #include "ui/gaugeeditor/AdvancedBarGraphControls.h"
 #include "ui/gaugeeditor/cDoubleSlider.h"
 
@@ -193,10 +194,11 @@ static void storePointer(GaugeSetupWindow& window, cDoubleSlider* slider, const 
     // is no series to write.
     if (row < 0)
         return;
-    const double id = list->cellTag(row, 0).toDouble();
-    const SavedQueryRef series = window.myGraph->GetQueryByUnitID(id);
-    if (!series || !series->MyXML)
-        throw NilObjectException("the gauge has no series of unit id " + Str(id).toStdString());
+    // The row's own series: two series of one unit each keep their own
+    // pointer.
+    const SavedQueryRef series = SeriesListOps::RequireSeriesOfRow(*list, row, *window.myGraph, "pointer slider");
+    if (!series->MyXML)
+        throw NilObjectException("the selected series has no settings document");
     const double value = slider->doubleValue();
     series->MyXML->SetDoubleValue(QString::fromLatin1(which.key), value);
     // The list's cells are read back as plain numbers: a point decimal.

@@ -9,6 +9,8 @@
 #include "ui/common/ListBox.h"
 #include "ui/common/Prompts.h"
 #include "ui/gaugeeditor/AdvancedBarGraphControls.h"
+#include "ui/gaugeeditor/GaugeSeriesList.h"
+#include "ui/gaugeeditor/GaugeZoneList.h"
 #include "ui/gaugeeditor/cDoubleSlider.h"
 #include "ui/graphwindow/GraphCommands.h"
 #include "ui/graphwindow/cGraphDisplayCanvas.h"
@@ -177,6 +179,7 @@ void GaugeSetupWindow::_CreateControls1()
     // the gauge's font.
     FontPopup_Open();
     connect(FontPopup(), &QComboBox::currentIndexChanged, this, [this] { FontPopup_Change(); });
+    makeLists();
 }
 
 ui::ControlTable GaugeSetupWindow::SecondPassControls()

@@ -40,6 +40,8 @@
 #include <vector>
 
 class AdvancedBarGraphControls;
+class GaugeSeriesList;
+class GaugeZoneList;
 class cDatabase;
 class cDoubleSlider;
 class cGraph;
@@ -322,4 +324,13 @@ private:
     // Writes under `key` of the gauge's settings document; the missing gauge
     // is the nil-object fault of every handler.
     void requireGauge() const;
+
+    // ---- the lists' behaviour (GaugeSetupLists.cpp) ----
+    // Made once every control exists (end of _CreateControls1); the list
+    // handlers above forward to them.
+    void makeLists();
+    GaugeSeriesList& seriesList() const;
+    GaugeZoneList& zoneList() const;
+    std::unique_ptr<GaugeSeriesList> mSeriesList;
+    std::unique_ptr<GaugeZoneList> mZoneList;
 };

@@ -34,22 +34,6 @@ QColor colourOf(CXML::Color colour)
     return QColor::fromRgb(QRgb(colour & 0xFFFFFFu));
 }
 
-// The key code a list's key handler goes by: the first character's code,
-// else the key's own for the keys that carry no text here.
-int keyCode(const QKeyEvent& key)
-{
-    if (!key.text().isEmpty())
-        return key.text().at(0).unicode();
-    switch (key.key()) {
-    case Qt::Key_Return:
-        return 13;
-    case Qt::Key_Backspace:
-        return 8;
-    default:
-        return 0;
-    }
-}
-
 }  // namespace
 
 GaugeZoneList::GaugeZoneList(Window window, const Controls& controls)
@@ -70,7 +54,7 @@ GaugeZoneList::GaugeZoneList(Window window, const Controls& controls)
     list.hooks.cellTextChange = [this](int row, int column) { ZoneListbox_CellTextChange(row, column); };
     list.hooks.cellAction = [this](int row, int column) { ZoneListbox_CellLostFocus(row, column); };
     list.hooks.selectionChange = [this] { ZoneListbox_Change(); };
-    list.hooks.keyDown = [this](QKeyEvent& key) { return ZoneListbox_KeyDown(key); };
+    list.hooks.keyDown = [this](QKeyEvent& key) { return ZoneListbox_KeyDown(key.text()); };
     AddSpecialButton_Open();
 }
 
@@ -180,16 +164,11 @@ bool GaugeZoneList::ZoneListbox_CellClick(int row, int column, int, int)
         pickColour(row, column);
         return true;
     case OpacityColumn: {
-        QStringList items;
-        for (int percent = 100; percent > 10; percent -= 10)
-            items.append(QString::number(percent) + QLatin1Char('%'));
-        const std::optional<int> chosen = SeriesListOps::PopUpChoice(m_window.widget, items);
-        if (!chosen)
+        const std::optional<int> percent = SeriesListOps::PopUpOpacity(m_window.widget);
+        if (!percent)
             return false;
-        // The entry's number: its text without the "%".
-        const qint64 percent = qint64(Val(QString(items[*chosen]).remove(QLatin1Char('%'))));
-        zoneOfRow(row)->SetIntegervalue(ZoneKeys::kOpacity, percent);
-        m_controls.list->setCell(row, OpacityColumn, QString::number(percent) + QLatin1Char('%'));
+        zoneOfRow(row)->SetIntegervalue(ZoneKeys::kOpacity, *percent);
+        m_controls.list->setCell(row, OpacityColumn, SeriesListOps::OpacityText(*percent));
         m_window.updateDisplay();
         Globals::SavePreferences();
         return true;
@@ -302,8 +281,7 @@ void GaugeZoneList::endBoundEdit(int row, int column)
 void GaugeZoneList::ZoneListbox_CellLostFocus(int row, int column)
 {
     lastColumn() = column;
-    m_controls.list->setListIndex(row);
-    m_controls.list->setFocus();
+    SeriesListOps::CellEditEnded(*m_controls.list, row);
     endBoundEdit(row, column);
 }
 
@@ -313,22 +291,9 @@ void GaugeZoneList::ZoneListbox_Change()
         m_controls.removeButton->setEnabled(m_controls.list->selectedCount() > 0);
 }
 
-bool GaugeZoneList::ZoneListbox_KeyDown(const QKeyEvent& key)
+bool GaugeZoneList::ZoneListbox_KeyDown(const QString& key)
 {
-    switch (keyCode(key)) {
-    case 13: {
-        const int row = m_controls.list->listIndex();
-        if (row < 0)
-            return false;
-        m_controls.list->editCell(row, int(lastColumn()));
-        return true;
-    }
-    case 8:
-        RemoveSelectedZones();
-        return true;
-    default:
-        return false;
-    }
+    return SeriesListOps::ListKeyDown(*m_controls.list, key, int(lastColumn()), [this] { RemoveSelectedZones(); });
 }
 
 // ---- adding and removing ----
@@ -349,9 +314,11 @@ void GaugeZoneList::RemoveSelectedZones()
 {
     ListBox& list = *m_controls.list;
     cGraph& graph = gauge();
-    for (int row = list.rowCount() - 1; row >= 0; --row) {
-        if (!list.isSelected(row))
-            continue;
+    // The selection as it stands before the first removal: removing a row
+    // may move the current row, and with it the selection.
+    const std::vector<int> selected = list.selectedRows();
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+        const int row = *it;
         // A zone no longer in the document leaves the document as it is.
         if (const CXMLRef zone = zoneTag(list.cellTag(row, 0)))
             graph.MyXML->removeContainer(zone);

@@ -16,6 +16,7 @@
 // cell shows it again and the user is told why (through the prompts).
 
 #include "core/CXML.h"
+#include "ui/gaugeeditor/GaugeListWindow.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,7 +27,6 @@
 class cGraph;
 class ListBox;
 class QAbstractButton;
-class QKeyEvent;
 class QPainter;
 class QSize;
 class QToolButton;
@@ -41,15 +41,7 @@ public:
     enum Column { StartColumn, EndColumn, ColorColumn, OpacityColumn, LabelColumn, LabelColorColumn, OnTopColumn };
 
     // What the list needs of its window.
-    struct Window {
-        // The window the menus, pickers and messages are shown over.
-        QWidget* widget = nullptr;
-        // myGraph: the edited gauge, null until the editor is bound.
-        std::function<cGraph*()> gauge;
-        // settingUp.
-        ui::SettingUp* settingUp = nullptr;
-        // UpdateDisplay: queues the preview's redraw.
-        std::function<void()> updateDisplay;
+    struct Window : GaugeListWindow {
         // The window's lastEditedZoneColumn, when it keeps it itself.
         qint64* lastEditedZoneColumn = nullptr;
     };
@@ -92,7 +84,9 @@ public:
     void ZoneListbox_CellTextChange(int row, int column);
     void ZoneListbox_Change();
     void ZoneListbox_CellLostFocus(int row, int column);
-    bool ZoneListbox_KeyDown(const QKeyEvent& key);
+    // By the first character's code: Return (13) edits, Backspace (8)
+    // removes.
+    bool ZoneListbox_KeyDown(const QString& key);
     void AddZoneButton_Action();
     void RemoveZoneButton_Action();
     // The special "+" pressed: pops up its menu; a choice acts on its row.

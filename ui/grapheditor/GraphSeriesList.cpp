@@ -88,7 +88,6 @@ constexpr std::array<std::pair<const char*, const char*>, 15> kPlotTypeLabels{{
     {"none", "None"},
 }};
 
-constexpr int kOpacitySteps[] = {100, 90, 80, 70, 60, 50, 40, 30, 20};
 constexpr int kLaneCount = 8;
 constexpr qint64 kLaneScale = 2;
 // A click within this many pixels of the unit cell's right edge opens the
@@ -104,10 +103,6 @@ QStringList itemsOf(const std::array<Choice, N>& choices)
     return items;
 }
 
-QString opacityText(qint64 percent)
-{
-    return QString::number(percent) + QLatin1Char('%');
-}
 
 }  // namespace
 
@@ -213,7 +208,7 @@ void GraphSeriesList::BuildSelectedUnitDisplay()
         m_list.setCell(row, kDots, PointStyleLabel(s->GetPointType()));
         m_list.setCell(row, kScale, ScaleLabel(s->GetScaleIndex(), s->getDiscreteIndex()));
         m_list.setCell(row, kPlot, PlotTypeLabel(s->GetPlotType()));
-        m_list.setCell(row, kOpacity, opacityText(s->getTransparency()));
+        m_list.setCell(row, kOpacity, SeriesListOps::OpacityText(s->getTransparency()));
         m_list.setCellCheck(row, kMouseover, s->getMouseData());
         YieldToNextThread();
     }
@@ -279,14 +274,9 @@ bool GraphSeriesList::UnitListbox_CellClick(int row, int column, int x, int)
 bool GraphSeriesList::colourChooser(int row)
 {
     const SeriesRef series = rowSeries(row, "the colour chooser");
-    const QColor start(QRgb(series->GetColor()));
-    const std::optional<QColor> chosen = ui::Prompts::Current().askColour(
-        m_window.widget, QStringLiteral("Select color for ") + series->getUnitName(), start);
-    if (!chosen)
-        return true;
-    series->SetColor(chosen->rgb() & 0xFFFFFFu);
-    m_list.invalidateCell(row, kColor);
-    commonEnding();
+    // A cancelled chooser still counts as handled here.
+    if (SeriesListOps::ChooseSeriesColour(m_window.widget, m_list, row, kColor, *series))
+        commonEnding();
     return true;
 }
 
@@ -354,15 +344,12 @@ bool GraphSeriesList::plotTypeMenu(int row)
 
 bool GraphSeriesList::opacityMenu(int row)
 {
-    QStringList items;
-    for (const int step : kOpacitySteps)
-        items.append(opacityText(step));
-    const std::optional<int> chosen = SeriesListOps::PopUpChoice(m_window.widget, items);
-    if (!chosen)
+    const std::optional<int> percent = SeriesListOps::PopUpOpacity(m_window.widget);
+    if (!percent)
         return false;
     const SeriesRef series = rowSeries(row, "the opacity menu");
-    series->setTransparency(kOpacitySteps[*chosen]);
-    m_list.setCell(row, kOpacity, items[*chosen]);
+    series->setTransparency(*percent);
+    m_list.setCell(row, kOpacity, SeriesListOps::OpacityText(*percent));
     commonEnding();
     return true;
 }
@@ -383,9 +370,8 @@ void GraphSeriesList::UnitListbox_CellTextChange(int row, int column)
 
 void GraphSeriesList::UnitListbox_CellLostFocus(int row, int column)
 {
-    m_list.setListIndex(row);
+    SeriesListOps::CellEditEnded(m_list, row);
     m_lastEditedUnitColumn = column;
-    m_list.setFocus();
 }
 
 void GraphSeriesList::UnitListbox_CellAction(int row, int column)
@@ -401,22 +387,7 @@ void GraphSeriesList::UnitListbox_CellAction(int row, int column)
 
 bool GraphSeriesList::UnitListbox_KeyDown(const QString& key)
 {
-    if (key.isEmpty())
-        return false;
-    switch (key.at(0).unicode()) {
-    case 13: {
-        const int row = m_list.listIndex();
-        if (row < 0)
-            return false;
-        m_list.editCell(row, m_lastEditedUnitColumn);
-        return true;
-    }
-    case 8:
-        RemoveSelectedUnits();
-        return true;
-    default:
-        return false;
-    }
+    return SeriesListOps::ListKeyDown(m_list, key, m_lastEditedUnitColumn, [this] { RemoveSelectedUnits(); });
 }
 
 void GraphSeriesList::UnitListbox_Change()

@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -33,14 +35,9 @@ namespace {
 using namespace gaugelists;
 using SeriesColumn = GaugeSeriesList::Column;
 
-struct DropList : ListBox {
-    using ListBox::dropEvent;
-};
-
 // The list's controls as the editor lays them out, around a GaugeSeriesList.
-struct SeriesHarness {
+struct SeriesHarness : ListUser {
     QWidget window;
-    DropList* list = new DropList;
     QToolButton* add = new QToolButton(&window);
     QToolButton* remove = new QToolButton(&window);
     QTimer* timer = new QTimer(&window);
@@ -74,6 +71,12 @@ struct SeriesHarness {
         };
         series = std::make_unique<GaugeSeriesList>(w, *list, *add, *remove, *timer,
                                                    GaugeSeriesList::PointerControls{start, end, width, link});
+        // The window's wiring of the buttons and the timer.
+        timer->setInterval(100);
+        timer->setSingleShot(true);
+        QObject::connect(add, &QToolButton::pressed, [this] { series->AddUnitbutton_Pressed(); });
+        QObject::connect(remove, &QToolButton::clicked, [this] { series->RemoveUnitButton_Action(); });
+        QObject::connect(timer, &QTimer::timeout, [this] { series->SaveReorderTimer_Action(); });
         window.show();
         QApplication::processEvents();
     }
@@ -82,57 +85,6 @@ struct SeriesHarness {
     {
         ui::SettingUpGuard guard(settingUp);
         series->buildSelectedUnitDisplay();
-    }
-
-    QPoint cellPoint(int row, int column, int fromRight = -1) const
-    {
-        const QRect r = list->visualRect(list->model()->index(row, column));
-        return fromRight < 0 ? r.center() : QPoint(r.right() - fromRight, r.center().y());
-    }
-
-    void click(int row, int column, int fromRight = -1)
-    {
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cellPoint(row, column, fromRight));
-        QApplication::processEvents();
-    }
-
-    // Types `text` into the cell the way the user does: the editor opens,
-    // each key is a change, Return ends the edit.
-    void type(int row, int column, const QString& text)
-    {
-        click(row, column);
-        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        ASSERT_NE(editor, nullptr) << "no editor in column " << column;
-        editor->selectAll();
-        QTest::keyClick(editor, Qt::Key_Backspace);
-        QTest::keyClicks(editor, text);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QApplication::processEvents();
-    }
-
-    void key(Qt::Key k)
-    {
-        list->setFocus();
-        QTest::keyClick(list, k);
-        QApplication::processEvents();
-    }
-
-    // Drags the selected rows to stand before `before`.
-    void dropBefore(int before)
-    {
-        QMimeData* data = list->model()->mimeData(list->selectionModel()->selectedIndexes());
-        const QRect r = list->visualRect(list->model()->index(before, 0));
-        QDropEvent drop(QPointF(r.left() + 5, r.top() + 2), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-        list->dropEvent(&drop);
-        delete data;
-    }
-
-    QStringList column(int c) const
-    {
-        QStringList out;
-        for (int r = 0; r < list->rowCount(); ++r)
-            out << list->cell(r, c);
-        return out;
     }
 
     // The colour the colour cell of `row` paints at its centre.
@@ -222,6 +174,8 @@ TEST_F(GaugeSeriesListTest, EveryPointerNumberOutsideTheShapesShowsPencil)
 // and whether it saves the preferences at once.
 struct EditCase {
     const char* name;
+    // Numbers are compared as numbers: the settings store them in their own
+    // pattern ("0.5" as ".5").
     std::function<void(SeriesHarness&, testsupport::ScriptedPrompts&)> act;
     QString key;
     QString stored;
@@ -242,10 +196,7 @@ TEST_F(GaugeSeriesListTest, EveryChoiceAndEditReachesTheSeriesThePreviewAndWhere
          SavedQueryKeys::kTrans, "70", 3, "70%", true},
         {"colour", [](SeriesHarness& h, auto& p) { p.answerColour(QColor(10, 20, 30)); h.click(1, 4); },
          SavedQueryKeys::kColor, "10, 20, 30", 4, "C", true},
-        {"outline box", [](SeriesHarness& h, auto&) {
-             h.list->setCellCheck(1, 5, true);
-             h.list->hooks.cellCheckChange(1, 5);
-         },
+        {"outline box", [](SeriesHarness& h, auto&) { h.toggleBox(1, 5); },
          SavedQueryKeys::kDrawOutline, "True", 1, "Attic", true},
         {"display name", [](SeriesHarness& h, auto&) { h.type(1, 1, QStringLiteral("Needle")); },
          SavedQueryKeys::kDisplayName, "Needle", 1, "Needle", false},
@@ -273,12 +224,18 @@ TEST_F(GaugeSeriesListTest, EveryChoiceAndEditReachesTheSeriesThePreviewAndWhere
 
         c.act(h, prompts);
 
-        EXPECT_EQ(target->MyXML->GetStringValue(c.key), c.stored);
+        const auto holds = [&c](const CXML& doc) {
+            bool number = false;
+            const double value = c.stored.toDouble(&number);
+            return number ? doc.ObjectExists(c.key) && doc.GetDoubleValue(c.key) == value
+                          : doc.GetStringValue(c.key) == c.stored;
+        };
+        EXPECT_TRUE(holds(*target->MyXML)) << target->MyXML->GetStringValue(c.key).toStdString();
         EXPECT_EQ(h.list->cell(1, c.column), c.cell);
         EXPECT_TRUE(redrawAsked());
         const CXMLRef saved = savedChild(SavedQueryKeys::kElementName, 2);
         ASSERT_NE(saved, nullptr);
-        EXPECT_EQ(saved->GetStringValue(c.key) == c.stored, c.saves);
+        EXPECT_EQ(holds(*saved), c.saves);
         // The other rows' series are untouched.
         EXPECT_FALSE(gauge->MyQueries[0]->MyXML->ObjectExists(SavedQueryKeys::kPointerType));
         EXPECT_EQ(gauge->MyQueries[2]->MyXML->GetStringValue(SavedQueryKeys::kDisplayName),
@@ -347,9 +304,9 @@ TEST_F(GaugeSeriesListTest, ReturnEditsTheLastEditedColumnAndBackspaceInACellRem
     h.build();
     h.list->setListIndex(0);
     h.key(Qt::Key_Return);
+    EXPECT_EQ(h.editingColumn(), 1);
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(h.list->currentIndex().column(), 1);
     QTest::keyClick(editor, Qt::Key_Backspace);
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
@@ -360,7 +317,7 @@ TEST_F(GaugeSeriesListTest, ReturnEditsTheLastEditedColumnAndBackspaceInACellRem
     EXPECT_EQ(h.list->listIndex(), 1);
     EXPECT_TRUE(h.list->hasFocus());
     h.key(Qt::Key_Return);
-    EXPECT_EQ(h.list->currentIndex().column(), 7);
+    EXPECT_EQ(h.editingColumn(), 7);
 }
 
 // ---- the pointer sliders ----
@@ -435,7 +392,9 @@ TEST_F(GaugeSeriesListTest, RemovingTakesTheRowsOwnSeriesAndSavesEvenWithNothing
     // The third row is the second Boiler series: that one goes, not the
     // first series of its unit.
     h.list->setListIndex(2);
+    ASSERT_TRUE(h.remove->isEnabled());
     h.remove->click();
+    ASSERT_EQ(h.list->rowCount(), 2);
     ASSERT_EQ(gauge->MyQueries.size(), 2u);
     EXPECT_EQ(gauge->MyQueries[0]->GetDisplayName(false), QStringLiteral("first"));
     EXPECT_EQ(h.column(1), (QStringList{"first", "Attic"}));
@@ -486,13 +445,13 @@ TEST_F(GaugeSeriesListTest, ADraggedOrderReachesTheGaugeItsDocumentAndTheFileWit
 
     // Loading the saved gauge again gives that order with each series'
     // own settings.
-    cGraph reloaded;
-    reloaded.LoadFromXML(savedGauge());
-    ASSERT_EQ(reloaded.MyQueries.size(), 3u);
-    EXPECT_EQ(reloaded.MyQueries[0]->GetDisplayName(false), QStringLiteral("C"));
-    EXPECT_EQ(reloaded.MyQueries[0]->getTransparency(), 40);
-    EXPECT_EQ(reloaded.MyQueries[1]->GetDisplayName(false), QStringLiteral("A"));
-    EXPECT_EQ(reloaded.MyQueries[2]->GetDisplayName(false), QStringLiteral("A2"));
+    auto reloaded = std::make_shared<cGraph>();
+    reloaded->LoadFromXML(savedGauge());
+    ASSERT_EQ(reloaded->MyQueries.size(), 3u);
+    EXPECT_EQ(reloaded->MyQueries[0]->GetDisplayName(false), QStringLiteral("C"));
+    EXPECT_EQ(reloaded->MyQueries[0]->getTransparency(), 40);
+    EXPECT_EQ(reloaded->MyQueries[1]->GetDisplayName(false), QStringLiteral("A"));
+    EXPECT_EQ(reloaded->MyQueries[2]->GetDisplayName(false), QStringLiteral("A2"));
 
     // After the reorder each row still edits its own series.
     prompts.answerPopUp(QStringLiteral("30%"));
@@ -516,7 +475,7 @@ TEST_F(GaugeSeriesListTest, TwoSeriesOfOneUnitKeepTheirOwnColoursAndEdits)
     EXPECT_EQ(h.swatchOf(0), QColor(255, 0, 0));
     EXPECT_EQ(h.swatchOf(1), QColor(0, 0, 255));
     h.type(1, 6, QStringLiteral("-0.5"));
-    EXPECT_EQ(second->MyXML->GetStringValue(SavedQueryKeys::kStartOffset), QStringLiteral("-0.5"));
+    EXPECT_EQ(second->MyXML->GetDoubleValue(SavedQueryKeys::kStartOffset), -0.5);
     EXPECT_FALSE(gauge->MyQueries[0]->MyXML->ObjectExists(SavedQueryKeys::kStartOffset));
 }
 

@@ -12,6 +12,7 @@
 #include "ui/common/ListBox.h"
 #include "ui/common/SettingUpGuard.h"
 #include "ui/common/ZoneTemplates.h"
+#include "platform/NumberFormat.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -20,6 +21,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QToolButton>
 
@@ -29,18 +32,12 @@ namespace {
 
 using namespace gaugelists;
 
-struct DropList : ListBox {
-    using ListBox::dropEvent;
-};
-
-struct ZoneHarness {
+struct ZoneHarness : ListUser {
     QWidget window;
-    DropList* list = new DropList;
     QToolButton* add = new QToolButton(&window);
     QToolButton* remove = new QToolButton(&window);
     QToolButton* special = new QToolButton(&window);
     ui::SettingUp settingUp;
-    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     int updates = 0;
     std::unique_ptr<GaugeZoneList> zones;
 
@@ -63,6 +60,9 @@ struct ZoneHarness {
         };
         zones = std::make_unique<GaugeZoneList>(w, GaugeZoneList::Controls{list, add, remove, special});
         zones->liveModifiers = [this] { return modifiers; };
+        QObject::connect(add, &QToolButton::clicked, [this] { zones->AddZoneButton_Action(); });
+        QObject::connect(remove, &QToolButton::clicked, [this] { zones->RemoveZoneButton_Action(); });
+        QObject::connect(special, &QToolButton::pressed, [this] { zones->AddSpecialButton_Pressed(); });
         window.show();
         QApplication::processEvents();
     }
@@ -71,32 +71,6 @@ struct ZoneHarness {
     {
         ui::SettingUpGuard guard(settingUp);
         zones->BuildZoneList();
-    }
-
-    void click(int row, int column)
-    {
-        const QRect r = list->visualRect(list->model()->index(row, column));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, r.center());
-        QApplication::processEvents();
-    }
-
-    void type(int row, int column, const QString& text)
-    {
-        click(row, column);
-        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        ASSERT_NE(editor, nullptr) << "no editor in column " << column;
-        editor->selectAll();
-        QTest::keyClick(editor, Qt::Key_Backspace);
-        QTest::keyClicks(editor, text);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QApplication::processEvents();
-    }
-
-    void key(Qt::Key k)
-    {
-        list->setFocus();
-        QTest::keyClick(list, k);
-        QApplication::processEvents();
     }
 
     QStringList row(int r) const
@@ -190,10 +164,7 @@ TEST_F(GaugeZoneListTest, EveryChoiceAndEditReachesItsZoneThePreviewAndTheFile)
          ZoneKeys::kLabelColor, "200, 100, 0", 5, "C"},
         {"opacity", [](ZoneHarness& h, auto& p) { p.answerPopUp(QStringLiteral("70%")); h.click(1, 3); },
          ZoneKeys::kOpacity, "70", 3, "70%"},
-        {"drawn above", [](ZoneHarness& h, auto&) {
-             h.list->setCellCheck(1, 6, true);
-             h.list->hooks.cellCheckChange(1, 6);
-         },
+        {"drawn above", [](ZoneHarness& h, auto&) { h.toggleBox(1, 6); },
          ZoneKeys::kOnTop, "True", 6, ""},
         {"start", [](ZoneHarness& h, auto&) { h.type(1, 0, QStringLiteral("12.5")); }, ZoneKeys::kStart, "12.5", 0,
          "12.5"},
@@ -215,12 +186,20 @@ TEST_F(GaugeZoneListTest, EveryChoiceAndEditReachesItsZoneThePreviewAndTheFile)
 
         c.act(h, prompts);
 
+        // Numbers are compared as numbers: the settings store them in their
+        // own pattern ("80" as "80.").
+        const auto holds = [&c](const CXMLRef& doc) {
+            bool number = false;
+            const double value = c.stored.toDouble(&number);
+            return doc && doc->ObjectExists(c.key)
+                   && (number && c.key != ZoneKeys::kLabel ? doc->GetDoubleValue(c.key) == value
+                                                           : doc->GetStringValue(c.key) == c.stored);
+        };
         const CXMLRef zone = nthZone(gauge->MyXML, 2);
-        EXPECT_TRUE(zone->ObjectExists(c.key));
-        EXPECT_EQ(zone->GetStringValue(c.key), c.stored);
+        EXPECT_TRUE(holds(zone)) << zone->GetStringValue(c.key).toStdString();
         EXPECT_EQ(h.list->cell(1, c.column), c.cell);
         EXPECT_TRUE(redrawAsked());
-        EXPECT_EQ(nthZone(savedGauge(), 2)->GetStringValue(c.key), c.stored);
+        EXPECT_TRUE(holds(nthZone(savedGauge(), 2)));
         EXPECT_EQ(nthZone(gauge->MyXML, 1)->GetStringValue(ZoneKeys::kLabel), QStringLiteral("zone 0"));
         EXPECT_EQ(nthZone(gauge->MyXML, 3)->GetStringValue(ZoneKeys::kLabel), QStringLiteral("zone 2"));
         EXPECT_EQ(prompts.unscripted, 0);
@@ -251,8 +230,8 @@ TEST_F(GaugeZoneListTest, ModifiedClicksAndCancelledChoicesChangeNothing)
     EXPECT_EQ(h.updates, 0);
     // A box toggled while the editor fills its controls stores nothing.
     ui::SettingUpGuard guard(h.settingUp);
-    h.list->setCellCheck(0, 6, true);
-    h.list->hooks.cellCheckChange(0, 6);
+    h.toggleBox(0, 6);
+    EXPECT_TRUE(h.list->cellCheck(0, 6));
     EXPECT_EQ(gauge->MyXML->SaveToString(), before);
 }
 
@@ -288,7 +267,8 @@ TEST_F(GaugeZoneListTest, StartAboveEndAndNonNumbersAreRefusedWithAMessageAndCha
 
         EXPECT_EQ(zone->SaveToString(), before);
         EXPECT_EQ(nthZone(savedGauge(), 1)->SaveToString(), before);
-        EXPECT_EQ(h.list->cell(0, c.column), c.column == 0 ? QStringLiteral("10") : QStringLiteral("100"));
+        // The cell shows the stored text again.
+        EXPECT_EQ(h.list->cell(0, c.column), zone->GetStringValue(c.column == 0 ? ZoneKeys::kStart : ZoneKeys::kEnd));
         ASSERT_EQ(prompts.asked.size(), 1u);
         EXPECT_EQ(prompts.asked[0].kind, testsupport::ScriptedPrompts::Kind::Message);
         EXPECT_TRUE(prompts.asked[0].text.contains(QString::fromLatin1(c.message))) << prompts.asked[0].text.toStdString();
@@ -304,7 +284,7 @@ TEST_F(GaugeZoneListTest, AValidBoundIsStoredWithoutAMessageAndAMissingKeyStaysM
     EXPECT_FALSE(zone->ObjectExists(ZoneKeys::kEnd));
     EXPECT_EQ(h.list->cell(0, 1), QStringLiteral("100"));
     h.type(0, 0, QStringLiteral("-5"));
-    EXPECT_EQ(zone->GetStringValue(ZoneKeys::kStart), QStringLiteral("-5"));
+    EXPECT_EQ(zone->GetDoubleValue(ZoneKeys::kStart), -5);
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(h.zones->lastEditedZoneColumn(), 0);
     EXPECT_EQ(h.list->listIndex(), 0);
@@ -322,8 +302,9 @@ TEST_F(GaugeZoneListTest, ReturnEditsTheRememberedColumnAndRemoveFollowsTheSelec
     h.list->setListIndex(0);
     EXPECT_TRUE(h.remove->isEnabled());
     h.key(Qt::Key_Return);
-    EXPECT_NE(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
-    EXPECT_EQ(h.list->currentIndex().column(), 1);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(h.list->indexAt(editor->geometry().center()).column(), 1);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     h.list->setListIndex(-1);
     EXPECT_FALSE(h.remove->isEnabled());
@@ -341,8 +322,8 @@ TEST_F(GaugeZoneListTest, PlusAppendsOnePlainZoneThatWaitsForTheNextSave)
         EXPECT_EQ(zone->GetKeyCount(), 4);
         EXPECT_EQ(zone->GetKeyByIndex(0), ZoneKeys::kColor);
         EXPECT_EQ(zone->GetStringValue(ZoneKeys::kColor), QStringLiteral("68, 85, 255"));
-        EXPECT_EQ(zone->GetStringValue(ZoneKeys::kStart), QStringLiteral("0"));
-        EXPECT_EQ(zone->GetStringValue(ZoneKeys::kEnd), QStringLiteral("100"));
+        EXPECT_EQ(zone->GetDoubleValue(ZoneKeys::kStart), 0);
+        EXPECT_EQ(zone->GetDoubleValue(ZoneKeys::kEnd), 100);
         EXPECT_EQ(zone->GetStringValue(ZoneKeys::kOpacity), QStringLiteral("100"));
     }
     EXPECT_EQ(h.list->rowCount(), 2);
@@ -383,11 +364,7 @@ TEST_F(GaugeZoneListTest, AfterADragEditsStillReachTheDraggedZone)
     ZoneHarness h(gauge);
     h.build();
     h.list->setListIndex(1);
-    QMimeData* data = h.list->model()->mimeData(h.list->selectionModel()->selectedIndexes());
-    const QRect r = h.list->visualRect(h.list->model()->index(0, 0));
-    QDropEvent drop(QPointF(r.left() + 5, r.top() + 2), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-    h.list->dropEvent(&drop);
-    delete data;
+    h.dropBefore(0);
     // The document keeps its order; row 0 now shows the second zone.
     EXPECT_EQ(nthZone(gauge->MyXML, 1), first);
     h.type(0, 4, QStringLiteral("moved"));
@@ -444,7 +421,7 @@ TEST_F(GaugeZoneListTest, TemperaturePresetsAppendTheirElevenZonesAfterTheExisti
             EXPECT_EQ(zone->GetDoubleValue(ZoneKeys::kStart), table[i].start);
             EXPECT_EQ(zone->GetDoubleValue(ZoneKeys::kEnd), table[i].end);
             EXPECT_EQ(zone->GetStringValue(ZoneKeys::kOpacity), QStringLiteral("100"));
-            EXPECT_EQ(h.list->cell(1 + set * 11 + i, 0), QString::number(table[i].start));
+            EXPECT_EQ(Val(h.list->cell(1 + set * 11 + i, 0)), table[i].start);
         }
     }
     EXPECT_EQ(h.updates, 2);
