@@ -13,12 +13,10 @@
 
 #include "ui/common/ControlTable.h"
 #include "ui/common/ListBox.h"
-#include "ui/common/PopupMenuButton.h"
 #include "ui/gaugeeditor/AdvancedBarGraphControls.h"
 #include "ui/gaugeeditor/cDoubleSlider.h"
 
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -73,24 +71,6 @@ private:
     bool m_accepted = false;
 };
 
-// The key as the lists' key handlers read it: its text, and for the two keys
-// they act on whose text a platform may leave empty, the character codes 8
-// (Backspace) and 13 (Return).
-QString keyText(const QKeyEvent& key)
-{
-    if (!key.text().isEmpty())
-        return key.text();
-    switch (key.key()) {
-    case Qt::Key_Backspace:
-        return QStringLiteral("\b");
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return QStringLiteral("\r");
-    default:
-        return QString();
-    }
-}
-
 // A small square push button with a bold one-character caption that never
 // takes the keyboard focus.
 void bevelLook(QWidget* control)
@@ -101,11 +81,12 @@ void bevelLook(QWidget* control)
 }
 
 ui::ControlSpec bevel(const QString& name, const QString& page, QRect geometry, const QString& caption,
-                      int tabIndex, bool enabled, std::function<void(QWidget*)> wire)
+                      int tabIndex, bool enabled, std::function<void(QWidget*)> wire,
+                      const QString& toolTip = QString())
 {
     return {.name = name, .kind = ControlKind::BevelButton, .parent = page, .geometry = geometry,
             .text = caption, .enabled = enabled, .tabIndex = tabIndex, .fontPixels = kBevelFontPixels,
-            .bold = true, .textColor = Qt::black, .setup = [wire](QWidget* control) {
+            .bold = true, .textColor = Qt::black, .toolTip = toolTip, .setup = [wire](QWidget* control) {
                 bevelLook(control);
                 wire(control);
             }};
@@ -188,43 +169,17 @@ ui::ControlTable GaugeSetupWindow::PageControls()
          .anchors = kLeftTopRight, .tabIndex = 0, .fontPixels = kListFontPixels,
          .make = [](QWidget* parent) -> QWidget* { return new ListBox(parent); },
          .setup = [this](QWidget* control) {
-             auto* list = static_cast<ListBox*>(control);
-             listLook(list, kUnitColumns, kUnitColumnWidths, false);
-             ListBox::Hooks& h = list->hooks;
-             h.cellBackgroundPaint = [this](QPainter& g, int row, int column, const QSize& cell) {
-                 return unitListbox_CellBackgroundPaint(g, row, column, cell);
-             };
-             h.cellClick = [this](int row, int column, int x, int y) { return unitListbox_CellClick(row, column, x, y); };
-             h.selectionChange = [this] { unitListbox_Change(); };
-             h.cellTextChange = [this](int row, int column) { unitListbox_CellTextChange(row, column); };
-             h.cellTextPaint = [this](QPainter& g, int row, int column, const QSize& cell, int x, int y) {
-                 return unitListbox_CellTextPaint(g, row, column, cell, x, y);
-             };
-             // A check box click, or the end of a cell's editing.
-             h.cellCheckChange = [this](int row, int column) { unitListbox_CellAction(row, column); };
-             h.cellAction = [this](int row, int column) {
-                 unitListbox_CellAction(row, column);
-                 unitListbox_CellLostFocus(row, column);
-             };
-             // The list moves the rows itself; the handler only starts the
-             // timer that stores the new order.
-             h.rowsReordered = [this](int newPosition) { unitListbox_DragReorderRows(newPosition, -1); };
-             h.keyDown = [this](QKeyEvent& key) { return unitListbox_KeyDown(keyText(key)); };
+             // The list's events reach the window's handlers through the
+             // series list's behaviour, which hooks itself to the list once
+             // every control exists.
+             listLook(static_cast<ListBox*>(control), kUnitColumns, kUnitColumnWidths, false);
              unitListbox_Open();
          }},
         bevel("RemoveUnitButton", kUnitsPage, {60, 505, 30, 26}, "-", 2, false,
               clicked(&GaugeSetupWindow::RemoveUnitButton_Action)),
-        // Created after "-", so the one pixel column they share is its.
-        {.name = "AddUnitbutton", .kind = ControlKind::Custom, .parent = kUnitsPage, .geometry = {31, 505, 30, 26},
-         .text = "+", .tabIndex = 3, .fontPixels = kBevelFontPixels, .bold = true, .textColor = Qt::black,
-         .make = [](QWidget* parent) -> QWidget* { return new ui::PopupMenuButton(parent); },
-         .setup = [this](QWidget* control) {
-             auto* button = static_cast<ui::PopupMenuButton*>(control);
-             bevelLook(button);
-             button->setText(QStringLiteral("+"));
-             button->onAction = [this, button] { AddUnitbutton_Action(button->menuText()); };
-             AddUnitbutton_Open();
-         }},
+        // Created after "-", so the one pixel column they share is its. Its
+        // menu of units is the series list's: pressing the button shows it.
+        bevel("AddUnitbutton", kUnitsPage, {31, 505, 30, 26}, "+", 3, true, [](QWidget*) {}),
 
         // ---- Range and Zones ----
         bevel("AddZoneButton", kRangePage, {28, 385, 30, 26}, "+", 6, true,
@@ -235,24 +190,9 @@ ui::ControlTable GaugeSetupWindow::PageControls()
          .anchors = kLeftTopRight, .tabIndex = 8, .fontPixels = kListFontPixels,
          .make = [](QWidget* parent) -> QWidget* { return new ListBox(parent); },
          .setup = [this](QWidget* control) {
-             auto* list = static_cast<ListBox*>(control);
-             listLook(list, kZoneColumns, QString(), true);
-             ListBox::Hooks& h = list->hooks;
-             h.cellBackgroundPaint = [this](QPainter& g, int row, int column, const QSize& cell) {
-                 return ZoneListbox_CellBackgroundPaint(g, row, column, cell);
-             };
-             h.cellClick = [this](int row, int column, int x, int y) { return ZoneListbox_CellClick(row, column, x, y); };
-             h.cellTextChange = [this](int row, int column) { ZoneListbox_CellTextChange(row, column); };
-             h.cellTextPaint = [this](QPainter& g, int row, int column, const QSize& cell, int x, int y) {
-                 return ZoneListbox_CellTextPaint(g, row, column, cell, x, y);
-             };
-             h.selectionChange = [this] { ZoneListbox_Change(); };
-             h.cellCheckChange = [this](int row, int column) { ZoneListbox_CellAction(row, column); };
-             h.cellAction = [this](int row, int column) {
-                 ZoneListbox_CellAction(row, column);
-                 ZoneListbox_CellLostFocus(row, column);
-             };
-             h.keyDown = [this](QKeyEvent& key) { return ZoneListbox_KeyDown(keyText(key)); };
+             // As the series list: the zone list's behaviour hooks itself
+             // to it once every control exists.
+             listLook(static_cast<ListBox*>(control), kZoneColumns, QString(), true);
              ZoneListbox_Open();
          }},
         label("Label3", kRangePage, {64, 506, 78, 20}, "Scale start:", 9, right, kLeftBottom),
@@ -278,17 +218,10 @@ ui::ControlTable GaugeSetupWindow::PageControls()
         label("Label8", kUnitsPage, {441, 505, 100, 20}, "Pointer Width", 10, centred),
 
         // ---- Range and Zones ----
-        {.name = "AddSpecialButton", .kind = ControlKind::Custom, .parent = kRangePage,
-         .geometry = {28, 475, 30, 26}, .text = "+", .tabIndex = 16, .fontPixels = kBevelFontPixels, .bold = true,
-         .textColor = Qt::black, .toolTip = "Select from a list of special zones",
-         .make = [](QWidget* parent) -> QWidget* { return new ui::PopupMenuButton(parent); },
-         .setup = [this](QWidget* control) {
-             auto* button = static_cast<ui::PopupMenuButton*>(control);
-             bevelLook(button);
-             button->setText(QStringLiteral("+"));
-             button->onAction = [this, button] { AddSpecialButton_Action(button->menuValue()); };
-             AddSpecialButton_Open();
-         }},
+        // Its menu of preset zones is the zone list's: pressing the button
+        // shows it.
+        bevel("AddSpecialButton", kRangePage, {28, 475, 30, 26}, "+", 16, true, [](QWidget*) {},
+              QStringLiteral("Select from a list of special zones")),
         checkBox("DrawSmoothCheckbox", kRangePage, {252, 538, 154, 20}, "Smooth Gradient", false, 17,
                  &GaugeSetupWindow::DrawSmoothCheckbox_Action),
 
