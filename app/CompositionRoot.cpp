@@ -13,6 +13,7 @@
 #include "store/maintenance/MaintenanceStartup.h"
 #include "ui/maintenance/LoadingProgressWindow.h"
 #include "ui/maintenance/MaintenanceWindows.h"
+#include "ui/gaugeeditor/GaugeEditorStartup.h"
 #include "ui/grapheditor/GraphEditorStartup.h"
 #include "ui/graphwindow/GraphWindowStartup.h"
 #include "ui/menus/MenuWorkLinks.h"
@@ -51,6 +52,7 @@ void InstallSubsystems(App& app)
     LoadingProgressWindow::SetIcon(ui::VemoIcon());
     MenuWorkLinks::Install();
     GraphWindowStartup::Install();
+    GaugeEditorStartup::Install();
     GraphEditorStartup::Install();
     UnitListStartup::Install();
     UnitWindowStartup::Install();

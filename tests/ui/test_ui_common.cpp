@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -127,6 +128,60 @@ TEST(ControlTable, ControlsOnATabPageKeepTheirWindowPositionsOnceShown)
     EXPECT_EQ(height->parentWidget(), tabs->widget(1));
     EXPECT_EQ(windowRect(height, &window), QRect(40, 80, 120, 22));
     EXPECT_EQ(height->currentText(), "200");
+}
+
+TEST(ControlTable, ControlsOnATabPageFollowTheRightEdgeFromTheirDesignWidth)
+{
+    QWidget window;
+    window.resize(400, 300);
+    ui::BuildControls(&window, {
+                                   {.name = "Tabs", .kind = ControlKind::TabPanel, .geometry = {10, 10, 380, 280},
+                                    .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge, .items = {"Series"}},
+                                   {.name = "List", .kind = ControlKind::TextArea, .parent = "Tabs#0",
+                                    .geometry = {20, 50, 350, 100},
+                                    .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge},
+                               });
+    window.show();
+    QApplication::processEvents();
+    auto* list = ui::Control<QPlainTextEdit>(&window, "List");
+    EXPECT_EQ(windowRect(list, &window), QRect(20, 50, 350, 100));
+    window.resize(500, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(windowRect(list, &window), QRect(20, 50, 450, 100));
+}
+
+// A panel embedded in a window may name its controls as the window names
+// its own; which one a look-up finds must not depend on the order of the
+// widgets (a tab page shown last moves to the end of its parent's list).
+TEST(ControlTable, APanelKeepsItsControlNamesToItself)
+{
+    QWidget window;
+    window.resize(400, 300);
+    ui::BuildControls(&window, {
+                                   {.name = "Tabs", .kind = ControlKind::TabPanel, .geometry = {10, 10, 380, 280},
+                                    .items = {"One", "Two"}},
+                                   {.name = "Panel", .kind = ControlKind::Custom, .parent = "Tabs#0",
+                                    .geometry = {20, 50, 200, 100},
+                                    .make = [](QWidget* parent) -> QWidget* {
+                                        auto* panel = new QWidget(parent);
+                                        ui::KeepControlNamesInside(panel);
+                                        panel->resize(200, 100);
+                                        ui::BuildControls(panel, {{.name = "Label1", .geometry = {0, 0, 90, 20},
+                                                                   .text = "inside"}});
+                                        return panel;
+                                    }},
+                                   {.name = "Label1", .parent = "Tabs#1", .geometry = {20, 50, 90, 20},
+                                    .text = "window's"},
+                               });
+    window.show();
+    auto* tabs = ui::Control<QTabWidget>(&window, "Tabs");
+    for (int page : {0, 1, 0}) {
+        tabs->setCurrentIndex(page);
+        QApplication::processEvents();
+        EXPECT_EQ(ui::Control<QLabel>(&window, "Label1")->text(), "window's") << "page " << page;
+    }
+    auto* panel = ui::Control<QWidget>(&window, "Panel");
+    EXPECT_EQ(ui::Control<QLabel>(panel, "Label1")->text(), "inside");
 }
 
 TEST(ControlTable, BadTablesAndMissingControlsAreRefusedByName)

@@ -36,11 +36,13 @@ namespace {
 class TabPanelWidget : public QTabWidget {
 public:
     using QTabWidget::QTabWidget;
-    QPoint pageOrigin() const
+    QPoint pageOrigin() const { return pageRect().topLeft(); }
+    // Where a page will lie in the panel once it is laid out.
+    QRect pageRect() const
     {
         QStyleOptionTabWidgetFrame option;
         initStyleOption(&option);
-        return style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, this).topLeft();
+        return style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, this);
     }
 };
 
@@ -223,6 +225,30 @@ private:
 
 }  // namespace
 
+namespace {
+const char* const kKeepsNamesInside = "vemoKeepsControlNamesInside";
+}
+
+void KeepControlNamesInside(QWidget* container)
+{
+    container->setProperty(kKeepsNamesInside, true);
+}
+
+QObject* FindControlObject(const QObject* root, const QString& name, const QMetaObject& type)
+{
+    const QObjectList& children = root->children();
+    for (QObject* child : children)
+        if (type.cast(child) && child->objectName() == name)
+            return child;
+    for (QObject* child : children) {
+        if (child->property(kKeepsNamesInside).toBool())
+            continue;
+        if (QObject* found = FindControlObject(child, name, type))
+            return found;
+    }
+    return nullptr;
+}
+
 QFont ControlFont(const ControlSpec& row)
 {
     QFont font = ControlFont(row.fontPixels, row.bold, row.fontFamily);
@@ -268,8 +294,14 @@ void BuildControls(QWidget* window, const ControlTable& table)
                 if (!panel || !ok || page < 0 || page >= panel->count())
                     badRow(row, QStringLiteral("no tab page \"%1\"").arg(row.parent));
                 parent = panel->widget(page);
-                if (!pageOrigins.contains(parent))
+                if (!pageOrigins.contains(parent)) {
                     pageOrigins.insert(parent, originInWindow(panel, window, pageOrigins) + panel->pageOrigin());
+                    // The page gets its laid-out size now: controls anchored to
+                    // its right or bottom edge keep their distances from the
+                    // size it will have, not from a size it has before Qt
+                    // lays it out.
+                    parent->resize(panel->pageRect().size());
+                }
             }
         }
 

@@ -125,12 +125,23 @@ void BuildControls(QWidget* window, const ControlTable& table);
 QFont ControlFont(int pixels = 0, bool bold = false, const QString& family = QString());
 QFont ControlFont(const ControlSpec& row);
 
+// A control that holds named controls of its own (a panel a window embeds
+// as one control) keeps their names to itself: a look-up in the window
+// finds the panel but none of its inner controls, so a window's "Label3"
+// and the panel's "Label3" never stand in for each other.
+void KeepControlNamesInside(QWidget* container);
+
+// The first object under `root`, depth first, called `name` and of `type`,
+// not looking inside containers that keep their names (the root itself
+// may be one).
+QObject* FindControlObject(const QObject* root, const QString& name, const QMetaObject& type);
+
 // The control called `name` in `window`, of type T. Throws MissingControl
 // when there is none or it is of another type.
 template <class T>
 T* Control(const QWidget* window, const QString& name)
 {
-    T* found = window->findChild<T*>(name);
+    T* found = static_cast<T*>(FindControlObject(window, name, T::staticMetaObject));
     if (!found)
         throw MissingControl("window \"" + window->objectName().toStdString() + "\" has no control \""
                              + name.toStdString() + "\" of the expected kind");

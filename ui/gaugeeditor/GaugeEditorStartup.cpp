@@ -1,0 +1,18 @@
+#include "ui/gaugeeditor/GaugeEditorStartup.h"
+
+#include "ui/gaugeeditor/GaugeSetupWindow.h"
+#include "ui/graphwindow/GraphWindowStartup.h"
+#include "ui/menus/AppMenuCommands.h"
+
+namespace GaugeEditorStartup {
+
+void Install()
+{
+    // The window deletes itself when it closes.
+    GraphWindowStartup::views().makeGaugeEditor = []() -> GraphViews::GraphEditorLink* {
+        return new GaugeSetupWindow();
+    };
+    AppMenuCommands::links().newGauge = [] { (new GaugeSetupWindow())->SetupForNew(); };
+}
+
+}  // namespace GaugeEditorStartup

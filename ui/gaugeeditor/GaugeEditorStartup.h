@@ -1,0 +1,10 @@
+#pragma once
+// Puts the gauge editor into the program: the graph model's factory makes
+// it for a gauge's edit command, and the File menu's "New Gauge" opens one
+// for a new gauge.
+
+namespace GaugeEditorStartup {
+
+void Install();
+
+}  // namespace GaugeEditorStartup

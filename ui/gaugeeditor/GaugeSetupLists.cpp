@@ -1,0 +1,273 @@
+// The gauge editor's series and zone lists, their buttons and the list
+// operations (change a series' unit, reorder, remove): the window's handlers
+// forward to the two list classes, which the window makes once all its
+// controls exist.
+
+#include "ui/gaugeeditor/GaugeSetupWindow.h"
+
+#include "core/CXMLErrors.h"
+#include "graphs/cGraph.h"
+#include "graphs/series/cSavedQuery.h"
+#include "ui/common/ControlTable.h"
+#include "ui/common/ListBox.h"
+#include "ui/gaugeeditor/GaugeSeriesList.h"
+#include "ui/gaugeeditor/GaugeZoneList.h"
+#include "ui/gaugeeditor/cDoubleSlider.h"
+
+#include <QLabel>
+#include <QToolButton>
+
+void GaugeSetupWindow::makeLists()
+{
+    ListBox* units = unitListbox();
+    ListBox* zones = ZoneListbox();
+    // What the lists' behaviour relies on: a series row dragged to a new
+    // place, several zones selected at once.
+    if (units->dragDropMode() != QAbstractItemView::InternalMove)
+        units->setDragReorder(true);
+    if (zones->selectionMode() != QAbstractItemView::ExtendedSelection)
+        zones->setMultipleSelection(true);
+    if (zones->dragDropMode() != QAbstractItemView::InternalMove)
+        zones->setDragReorder(true);
+    // Both lists: the system font at 10 points and rows 16 pixels high, so
+    // the nine columns' headings fit their widths.
+    for (ListBox* list : {units, zones}) {
+        list->setFont(ui::ControlFont(10));
+        list->setDefaultRowHeight(16);
+    }
+
+    GaugeSeriesList::Window seriesWindow;
+    seriesWindow.widget = this;
+    seriesWindow.gauge = [this] { return myGraph.get(); };
+    seriesWindow.settingUp = &settingUp;
+    seriesWindow.updateDisplay = [this] { UpdateDisplay(); };
+    seriesWindow.selectedUnits = &selectedUnits;
+    seriesWindow.lastEditedUnitColumn = &lastEditedUnitColumn;
+    mSeriesList = std::make_unique<GaugeSeriesList>(
+        seriesWindow, *units, *AddUnitbutton(), *RemoveUnitButton(), *SaveReorderTimer(),
+        GaugeSeriesList::PointerControls{StartSlider(), EndSlider(), WidthSlider(), ResetPointerLInkLabel()});
+
+    GaugeZoneList::Window zoneWindow;
+    zoneWindow.widget = this;
+    zoneWindow.gauge = [this] { return myGraph.get(); };
+    zoneWindow.settingUp = &settingUp;
+    zoneWindow.updateDisplay = [this] { UpdateDisplay(); };
+    zoneWindow.lastEditedZoneColumn = &lastEditedZoneColumn;
+    mZoneList = std::make_unique<GaugeZoneList>(
+        zoneWindow, GaugeZoneList::Controls{zones, AddZoneButton(), RemoveZoneButton(), AddSpecialButton()});
+
+    // The two menu buttons show their menus through the prompts when pressed.
+    connect(AddUnitbutton(), &QToolButton::pressed, this, [this] { seriesList().AddUnitbutton_Pressed(); });
+    connect(AddSpecialButton(), &QToolButton::pressed, this, [this] { zoneList().AddSpecialButton_Pressed(); });
+}
+
+GaugeSeriesList& GaugeSetupWindow::seriesList() const
+{
+    if (!mSeriesList)
+        throw NilObjectException("the gauge editor's series list is not made yet");
+    return *mSeriesList;
+}
+
+GaugeZoneList& GaugeSetupWindow::zoneList() const
+{
+    if (!mZoneList)
+        throw NilObjectException("the gauge editor's zone list is not made yet");
+    return *mZoneList;
+}
+
+// ---- the series list ----
+
+void GaugeSetupWindow::unitListbox_Open()
+{
+    // Raised while the controls are made, before the list's behaviour
+    // exists; making it opens the list.
+    if (mSeriesList)
+        mSeriesList->unitListbox_Open();
+}
+
+bool GaugeSetupWindow::unitListbox_CellBackgroundPaint(QPainter& g, int row, int column, const QSize& cell)
+{
+    return seriesList().unitListbox_CellBackgroundPaint(g, row, column, cell);
+}
+
+bool GaugeSetupWindow::unitListbox_CellClick(int row, int column, int x, int y)
+{
+    return seriesList().unitListbox_CellClick(row, column, x, y);
+}
+
+void GaugeSetupWindow::unitListbox_Change()
+{
+    if (mSeriesList)
+        mSeriesList->unitListbox_Change();
+}
+
+void GaugeSetupWindow::unitListbox_CellTextChange(int row, int column)
+{
+    seriesList().unitListbox_CellTextChange(row, column);
+}
+
+bool GaugeSetupWindow::unitListbox_CellTextPaint(QPainter& g, int row, int column, const QSize& cell, int, int)
+{
+    return seriesList().unitListbox_CellTextPaint(g, row, column, cell);
+}
+
+void GaugeSetupWindow::unitListbox_CellAction(int row, int column)
+{
+    seriesList().unitListbox_CellAction(row, column);
+}
+
+bool GaugeSetupWindow::unitListbox_DragReorderRows(int, int)
+{
+    seriesList().unitListbox_DragReorderRows();
+    return false;
+}
+
+void GaugeSetupWindow::unitListbox_CellLostFocus(int row, int column)
+{
+    seriesList().unitListbox_CellLostFocus(row, column);
+}
+
+// Keys typed into a cell go to its editor, never to the list's handlers.
+bool GaugeSetupWindow::unitListbox_CellKeyDown(int, int, const QString&) { return false; }
+
+bool GaugeSetupWindow::unitListbox_KeyDown(const QString& key)
+{
+    return seriesList().unitListbox_KeyDown(key);
+}
+
+void GaugeSetupWindow::RemoveUnitButton_Action()
+{
+    seriesList().RemoveUnitButton_Action();
+}
+
+void GaugeSetupWindow::AddUnitbutton_Open()
+{
+    seriesList().BuildAvailableUnitsList();
+}
+
+void GaugeSetupWindow::AddUnitbutton_Action(const QString& chosenRow)
+{
+    seriesList().AddUnitbutton_Action(chosenRow);
+}
+
+void GaugeSetupWindow::SaveReorderTimer_Action()
+{
+    SaveReorder();
+}
+
+void GaugeSetupWindow::BuildAvailableUnitsList()
+{
+    seriesList().BuildAvailableUnitsList();
+}
+
+void GaugeSetupWindow::buildSelectedUnitDisplay(cGraph&)
+{
+    // Both callers pass myGraph; the list reads the bound gauge.
+    seriesList().buildSelectedUnitDisplay();
+}
+
+void GaugeSetupWindow::PopupChangeUnitMenu(const std::shared_ptr<cSavedQuery>& series, qint64 row)
+{
+    seriesList().PopupChangeUnitMenu(series.get(), int(row));
+}
+
+void GaugeSetupWindow::removeSelectedUnits()
+{
+    seriesList().removeSelectedUnits();
+}
+
+void GaugeSetupWindow::SaveReorder()
+{
+    seriesList().SaveReorder();
+}
+
+// ---- the zone list ----
+
+void GaugeSetupWindow::ZoneListbox_Open()
+{
+    if (mZoneList)
+        mZoneList->ZoneListbox_Open();
+}
+
+bool GaugeSetupWindow::ZoneListbox_CellBackgroundPaint(QPainter& g, int row, int column, const QSize& cell)
+{
+    return zoneList().ZoneListbox_CellBackgroundPaint(g, row, column, cell);
+}
+
+bool GaugeSetupWindow::ZoneListbox_CellClick(int row, int column, int x, int y)
+{
+    return zoneList().ZoneListbox_CellClick(row, column, x, y);
+}
+
+void GaugeSetupWindow::ZoneListbox_CellTextChange(int row, int column)
+{
+    zoneList().ZoneListbox_CellTextChange(row, column);
+}
+
+bool GaugeSetupWindow::ZoneListbox_CellTextPaint(QPainter& g, int row, int column, const QSize& cell, int, int)
+{
+    return zoneList().ZoneListbox_CellTextPaint(g, row, column, cell);
+}
+
+void GaugeSetupWindow::ZoneListbox_Change()
+{
+    if (mZoneList)
+        mZoneList->ZoneListbox_Change();
+}
+
+void GaugeSetupWindow::ZoneListbox_CellAction(int row, int column)
+{
+    zoneList().ZoneListbox_CellAction(row, column);
+}
+
+bool GaugeSetupWindow::ZoneListbox_CellKeyDown(int, int, const QString&) { return false; }
+
+void GaugeSetupWindow::ZoneListbox_CellLostFocus(int row, int column)
+{
+    zoneList().ZoneListbox_CellLostFocus(row, column);
+}
+
+bool GaugeSetupWindow::ZoneListbox_KeyDown(const QString& key)
+{
+    return zoneList().ZoneListbox_KeyDown(key);
+}
+
+void GaugeSetupWindow::AddZoneButton_Action()
+{
+    zoneList().AddZoneButton_Action();
+}
+
+void GaugeSetupWindow::RemoveZoneButton_Action()
+{
+    zoneList().RemoveZoneButton_Action();
+}
+
+void GaugeSetupWindow::AddSpecialButton_Open()
+{
+    zoneList().AddSpecialButton_Open();
+}
+
+void GaugeSetupWindow::AddSpecialButton_Action(int chosenRow)
+{
+    zoneList().AddSpecialButton_Action(chosenRow);
+}
+
+void GaugeSetupWindow::AddCTempZones()
+{
+    zoneList().AddCTempZones();
+}
+
+void GaugeSetupWindow::AddFTempZones()
+{
+    zoneList().AddFTempZones();
+}
+
+void GaugeSetupWindow::BuildZoneList()
+{
+    zoneList().BuildZoneList();
+}
+
+void GaugeSetupWindow::RemoveSelectedZones()
+{
+    zoneList().RemoveSelectedZones();
+}
