@@ -32,13 +32,10 @@ namespace {
 
 using namespace gaugelists;
 
-struct ZoneHarness : ListUser {
-    QWidget window;
+struct ZoneHarness : ListHarness {
     QToolButton* add = new QToolButton(&window);
     QToolButton* remove = new QToolButton(&window);
     QToolButton* special = new QToolButton(&window);
-    ui::SettingUp settingUp;
-    int updates = 0;
     std::unique_ptr<GaugeZoneList> zones;
 
     explicit ZoneHarness(const GraphRef& gauge)
@@ -51,20 +48,13 @@ struct ZoneHarness : ListUser {
         list->setDragReorder(true);
         remove->setEnabled(false);
         GaugeZoneList::Window w;
-        w.widget = &window;
-        w.gauge = [gauge] { return gauge.get(); };
-        w.settingUp = &settingUp;
-        w.updateDisplay = [this, gauge] {
-            ++updates;
-            gauge->BuildGraph();
-        };
+        bind(w, gauge);
         zones = std::make_unique<GaugeZoneList>(w, GaugeZoneList::Controls{list, add, remove, special});
         zones->liveModifiers = [this] { return modifiers; };
         QObject::connect(add, &QToolButton::clicked, [this] { zones->AddZoneButton_Action(); });
         QObject::connect(remove, &QToolButton::clicked, [this] { zones->RemoveZoneButton_Action(); });
         QObject::connect(special, &QToolButton::pressed, [this] { zones->AddSpecialButton_Pressed(); });
-        window.show();
-        QApplication::processEvents();
+        showWindow();
     }
 
     void build()
