@@ -13,6 +13,8 @@
 #include "tests/graphs/GraphTestSupport.h"
 
 #include "ui/common/ListBox.h"
+#include "ui/common/SettingUpGuard.h"
+#include "ui/gaugeeditor/GaugeListWindow.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -106,6 +108,32 @@ struct ListUser {
         for (int r = 0; r < list->rowCount(); ++r)
             out << list->cell(r, c);
         return out;
+    }
+};
+
+// A list's window for the tests: what the editor window gives a list
+// (prompts over it, the gauge, the setting-up flag, a preview request that
+// is counted and queues the gauge's redraw).
+struct ListHarness : ListUser {
+    QWidget window;
+    ui::SettingUp settingUp;
+    int updates = 0;
+
+    void bind(GaugeListWindow& w, const GraphRef& gauge)
+    {
+        w.widget = &window;
+        w.gauge = [gauge] { return gauge.get(); };
+        w.settingUp = &settingUp;
+        w.updateDisplay = [this, gauge] {
+            ++updates;
+            gauge->BuildGraph();
+        };
+    }
+
+    void showWindow()
+    {
+        window.show();
+        QApplication::processEvents();
     }
 };
 

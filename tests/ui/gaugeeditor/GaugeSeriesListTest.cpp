@@ -36,8 +36,7 @@ using namespace gaugelists;
 using SeriesColumn = GaugeSeriesList::Column;
 
 // The list's controls as the editor lays them out, around a GaugeSeriesList.
-struct SeriesHarness : ListUser {
-    QWidget window;
+struct SeriesHarness : ListHarness {
     QToolButton* add = new QToolButton(&window);
     QToolButton* remove = new QToolButton(&window);
     QTimer* timer = new QTimer(&window);
@@ -45,8 +44,6 @@ struct SeriesHarness : ListUser {
     cDoubleSlider* end = new cDoubleSlider(&window);
     cDoubleSlider* width = new cDoubleSlider(&window);
     QLabel* link = new QLabel(QStringLiteral("reset pointer settings"), &window);
-    ui::SettingUp settingUp;
-    int updates = 0;
     std::unique_ptr<GaugeSeriesList> series;
 
     explicit SeriesHarness(const GraphRef& gauge)
@@ -62,13 +59,7 @@ struct SeriesHarness : ListUser {
                            static_cast<QWidget*>(width), static_cast<QWidget*>(link)})
             w->setEnabled(false);
         GaugeSeriesList::Window w;
-        w.widget = &window;
-        w.gauge = [gauge] { return gauge.get(); };
-        w.settingUp = &settingUp;
-        w.updateDisplay = [this, gauge] {
-            ++updates;
-            gauge->BuildGraph();
-        };
+        bind(w, gauge);
         series = std::make_unique<GaugeSeriesList>(w, *list, *add, *remove, *timer,
                                                    GaugeSeriesList::PointerControls{start, end, width, link});
         // The window's wiring of the buttons and the timer.
@@ -77,8 +68,7 @@ struct SeriesHarness : ListUser {
         QObject::connect(add, &QToolButton::pressed, [this] { series->AddUnitbutton_Pressed(); });
         QObject::connect(remove, &QToolButton::clicked, [this] { series->RemoveUnitButton_Action(); });
         QObject::connect(timer, &QTimer::timeout, [this] { series->SaveReorderTimer_Action(); });
-        window.show();
-        QApplication::processEvents();
+        showWindow();
     }
 
     void build()
