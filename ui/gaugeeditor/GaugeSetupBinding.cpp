@@ -27,7 +27,6 @@ namespace {
 const QString kScaleStart = QStringLiteral("scaleStart");
 const QString kScaleEnd = QStringLiteral("scaleEnd");
 const QString kTickInterval = QStringLiteral("tickInterval");
-const QString kDrawLegend = QStringLiteral("drawLegend");
 const QString kGlass = QStringLiteral("glass");
 const QString kSmoothZone = QStringLiteral("SmoothZone");
 
