@@ -469,8 +469,11 @@ TEST_F(GaugeEditorTest, PointerSlidersWriteTheSelectedSeriesAndResetPutsThemBack
     list->setListIndex(0);
     EXPECT_TRUE(w->StartSlider()->isEnabled());
     EXPECT_EQ(w->StartSlider()->value(), 90) << "an absent start shows as -0.2";
-    EXPECT_FALSE(graph->MyQueries[0]->MyXML->ObjectExists(QStringLiteral("startOffset"))) << "selecting writes nothing";
-    EXPECT_FALSE(inRedrawSet(graph));
+    // The sliders moved from 0 as they loaded: their handlers stored the
+    // shown values into the selected series and asked for a new preview.
+    EXPECT_DOUBLE_EQ(graph->MyQueries[0]->MyXML->GetDoubleValue(QStringLiteral("startOffset"), 0), -0.2);
+    EXPECT_TRUE(inRedrawSet(graph));
+    forget();
 
     const struct {
         cDoubleSlider* slider;

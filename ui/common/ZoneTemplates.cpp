@@ -1,6 +1,6 @@
 #include "ui/common/ZoneTemplates.h"
 
-#include "graphs/ZoneKeys.h"
+#include "graphs/GraphSettingsKeys.h"
 #include "platform/Baton.h"
 
 #include <memory>
@@ -36,18 +36,18 @@ const std::vector<ZoneTemplate>& TemperatureZones(TemperatureScale scale)
 CXMLRef AppendZone(CXML& graph, const ZoneTemplate& zone)
 {
     auto element = std::make_shared<CXML>();
-    element->Name = ZoneKeys::kZoneNode;
-    element->SetColorValue(ZoneKeys::kColor, zone.colour);
-    element->SetDoubleValue(ZoneKeys::kStart, zone.start);
-    element->SetDoubleValue(ZoneKeys::kEnd, zone.end);
-    element->SetIntegervalue(ZoneKeys::kOpacity, ZoneKeys::kDefaultOpacity);
+    element->Name = GraphSettingsKeys::kZoneNode;
+    element->SetColorValue(GraphSettingsKeys::kZoneColor, zone.colour);
+    element->SetDoubleValue(GraphSettingsKeys::kZoneStart, zone.start);
+    element->SetDoubleValue(GraphSettingsKeys::kZoneEnd, zone.end);
+    element->SetIntegervalue(GraphSettingsKeys::kZoneOpacity, 100);
     graph.InsertContainer(element);
     return element;
 }
 
 CXMLRef AppendPlainZone(CXML& graph)
 {
-    return AppendZone(graph, ZoneTemplate{ZoneKeys::kDefaultColor, 0, 100});
+    return AppendZone(graph, ZoneTemplate{kPlainZoneColour, 0, 100});
 }
 
 void AppendTemperatureZones(CXML& graph, TemperatureScale scale)

@@ -14,6 +14,10 @@ namespace ui {
 
 enum class TemperatureScale { Fahrenheit, Celsius };
 
+// The plain zone's colour (red 68, green 85, blue 255), which is also what
+// a zone without a colour of its own shows.
+inline constexpr CXML::Color kPlainZoneColour = 0x4455FF;
+
 struct ZoneTemplate {
     CXML::Color colour;
     double start;

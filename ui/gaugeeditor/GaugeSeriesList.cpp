@@ -10,6 +10,7 @@
 #include "ui/common/EditorSaveTimer.h"
 #include "ui/common/ListBox.h"
 #include "ui/common/ListCellPainting.h"
+#include "ui/common/PopupMenuButton.h"
 #include "ui/common/Prompts.h"
 #include "ui/common/SettingUpGuard.h"
 #include "ui/gaugeeditor/cDoubleSlider.h"
@@ -170,6 +171,12 @@ void GaugeSeriesList::buildSelectedUnitDisplay()
 void GaugeSeriesList::BuildAvailableUnitsList()
 {
     m_addMenu = SeriesListOps::AvailableUnitNames(units());
+    // A menu button shows the rows itself when pressed.
+    if (auto* button = dynamic_cast<ui::PopupMenuButton*>(&m_add)) {
+        button->deleteAllRows();
+        for (const QString& name : m_addMenu)
+            button->addRow(name);
+    }
 }
 
 // ---- helpers ----

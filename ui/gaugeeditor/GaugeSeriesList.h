@@ -62,7 +62,8 @@ public:
     // Wires the list's hooks to the handlers below, sets the headings and
     // column kinds (unitListbox_Open) and builds the add menu
     // (AddUnitbutton_Open). The buttons and the timer are the window's to
-    // wire: "+" pressed to AddUnitbutton_Pressed, "-" to
+    // wire: "+" pressed to AddUnitbutton_Pressed (a ui::PopupMenuButton
+    // gets the menu's rows, its choice goes to AddUnitbutton_Action), "-" to
     // RemoveUnitButton_Action, the timer to SaveReorderTimer_Action.
     GaugeSeriesList(Window window, ListBox& list, QToolButton& addButton, QToolButton& removeButton,
                     QTimer& saveReorderTimer, PointerControls pointer);

@@ -8,7 +8,6 @@
 #include "core/CXMLErrors.h"
 #include "graphs/cGraph.h"
 #include "graphs/series/cSavedQuery.h"
-#include "ui/common/ControlTable.h"
 #include "ui/common/ListBox.h"
 #include "ui/gaugeeditor/GaugeSeriesList.h"
 #include "ui/gaugeeditor/GaugeZoneList.h"
@@ -21,21 +20,6 @@ void GaugeSetupWindow::makeLists()
 {
     ListBox* units = unitListbox();
     ListBox* zones = ZoneListbox();
-    // What the lists' behaviour relies on: a series row dragged to a new
-    // place, several zones selected at once.
-    if (units->dragDropMode() != QAbstractItemView::InternalMove)
-        units->setDragReorder(true);
-    if (zones->selectionMode() != QAbstractItemView::ExtendedSelection)
-        zones->setMultipleSelection(true);
-    if (zones->dragDropMode() != QAbstractItemView::InternalMove)
-        zones->setDragReorder(true);
-    // Both lists: the system font at 10 points and rows 16 pixels high, so
-    // the nine columns' headings fit their widths.
-    for (ListBox* list : {units, zones}) {
-        list->setFont(ui::ControlFont(10));
-        list->setDefaultRowHeight(16);
-    }
-
     GaugeSeriesList::Window seriesWindow;
     seriesWindow.widget = this;
     seriesWindow.gauge = [this] { return myGraph.get(); };
@@ -55,10 +39,6 @@ void GaugeSetupWindow::makeLists()
     zoneWindow.lastEditedZoneColumn = &lastEditedZoneColumn;
     mZoneList = std::make_unique<GaugeZoneList>(
         zoneWindow, GaugeZoneList::Controls{zones, AddZoneButton(), RemoveZoneButton(), AddSpecialButton()});
-
-    // The two menu buttons show their menus through the prompts when pressed.
-    connect(AddUnitbutton(), &QToolButton::pressed, this, [this] { seriesList().AddUnitbutton_Pressed(); });
-    connect(AddSpecialButton(), &QToolButton::pressed, this, [this] { zoneList().AddSpecialButton_Pressed(); });
 }
 
 GaugeSeriesList& GaugeSetupWindow::seriesList() const
@@ -142,7 +122,10 @@ void GaugeSetupWindow::RemoveUnitButton_Action()
 
 void GaugeSetupWindow::AddUnitbutton_Open()
 {
-    seriesList().BuildAvailableUnitsList();
+    // Raised while the controls are made; making the series list builds
+    // the menu.
+    if (mSeriesList)
+        mSeriesList->BuildAvailableUnitsList();
 }
 
 void GaugeSetupWindow::AddUnitbutton_Action(const QString& chosenRow)
@@ -244,7 +227,10 @@ void GaugeSetupWindow::RemoveZoneButton_Action()
 
 void GaugeSetupWindow::AddSpecialButton_Open()
 {
-    zoneList().AddSpecialButton_Open();
+    // Raised while the controls are made; making the zone list fills the
+    // menu.
+    if (mZoneList)
+        mZoneList->AddSpecialButton_Open();
 }
 
 void GaugeSetupWindow::AddSpecialButton_Action(int chosenRow)

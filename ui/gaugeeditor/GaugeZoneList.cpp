@@ -1,7 +1,7 @@
 #include "ui/gaugeeditor/GaugeZoneList.h"
 
 #include "core/CXMLErrors.h"
-#include "graphs/ZoneKeys.h"
+#include "graphs/GraphSettingsKeys.h"
 #include "graphs/cGraph.h"
 #include "platform/Baton.h"
 #include "platform/NumberFormat.h"
@@ -10,6 +10,7 @@
 #include "ui/common/ListCellPainting.h"
 #include "ui/common/SeriesListOps.h"
 #include "ui/common/SettingUpGuard.h"
+#include "ui/common/PopupMenuButton.h"
 #include "ui/common/Prompts.h"
 #include "ui/common/ZoneTemplates.h"
 
@@ -22,6 +23,12 @@ const QString GaugeZoneList::kAddFahrenheitZones = QStringLiteral("add zones for
 const QString GaugeZoneList::kAddCelsiusZones = QStringLiteral("add zones for C temperature");
 
 namespace {
+
+// What a row shows for a key its zone does not hold.
+const QString kShownStart = QStringLiteral("0");
+const QString kShownEnd = QStringLiteral("100");
+const QString kShownOpacity = QStringLiteral("100");
+constexpr CXML::Color kDefaultLabelColour = 0x000000;
 
 // The zone element a row holds.
 CXMLRef zoneTag(const QVariant& tag)
@@ -99,17 +106,17 @@ void GaugeZoneList::BuildZoneList()
     ListBox& list = *m_controls.list;
     list.deleteAllRows();
     const CXML& document = *gauge().MyXML;
-    const qint64 count = document.GetContainerCount(ZoneKeys::kZoneNode);
+    const qint64 count = document.GetContainerCount(GraphSettingsKeys::kZoneNode);
     for (qint64 n = 1; n <= count; ++n) {
-        const CXMLRef zone = document.GetContainer(ZoneKeys::kZoneNode, n);
+        const CXMLRef zone = document.GetContainer(GraphSettingsKeys::kZoneNode, n);
         const int row = list.addRow(QStringList{});
-        list.setCell(row, StartColumn, zone->GetStringValue(ZoneKeys::kStart, ZoneKeys::kShownStart));
-        list.setCell(row, EndColumn, zone->GetStringValue(ZoneKeys::kEnd, ZoneKeys::kShownEnd));
-        list.setCell(row, LabelColumn, zone->GetStringValue(ZoneKeys::kLabel, QString()));
-        list.setCell(row, OpacityColumn, zone->GetStringValue(ZoneKeys::kOpacity, ZoneKeys::kShownOpacity) + QLatin1Char('%'));
+        list.setCell(row, StartColumn, zone->GetStringValue(GraphSettingsKeys::kZoneStart, kShownStart));
+        list.setCell(row, EndColumn, zone->GetStringValue(GraphSettingsKeys::kZoneEnd, kShownEnd));
+        list.setCell(row, LabelColumn, zone->GetStringValue(GraphSettingsKeys::kZoneLabel, QString()));
+        list.setCell(row, OpacityColumn, zone->GetStringValue(GraphSettingsKeys::kZoneOpacity, kShownOpacity) + QLatin1Char('%'));
         list.setCell(row, ColorColumn, QStringLiteral("C"));
         list.setCell(row, LabelColorColumn, QStringLiteral("C"));
-        list.setCellCheck(row, OnTopColumn, zone->getBooleanValue(ZoneKeys::kOnTop, false));
+        list.setCellCheck(row, OnTopColumn, zone->getBooleanValue(GraphSettingsKeys::kZoneOnTop, false));
         list.setCellTag(row, 0, QVariant::fromValue(zone));
         YieldToNextThread();
     }
@@ -130,8 +137,8 @@ bool GaugeZoneList::ZoneListbox_CellTextPaint(QPainter& painter, int row, int co
         if (!zone)
             return false;
         const CXML::Color colour = column == ColorColumn
-                                       ? zone->GetColorValue(ZoneKeys::kColor, ZoneKeys::kDefaultColor)
-                                       : zone->GetColorValue(ZoneKeys::kLabelColor, ZoneKeys::kDefaultLabelColor);
+                                       ? zone->GetColorValue(GraphSettingsKeys::kZoneColor, ui::kPlainZoneColour)
+                                       : zone->GetColorValue(GraphSettingsKeys::kZoneLabelColor, kDefaultLabelColour);
         ui::PaintSwatch(painter, cell, colourOf(colour));
         ui::PaintPopupMarker(painter, cell);
         return true;
@@ -167,7 +174,7 @@ bool GaugeZoneList::ZoneListbox_CellClick(int row, int column, int, int)
         const std::optional<int> percent = SeriesListOps::PopUpOpacity(m_window.widget);
         if (!percent)
             return false;
-        zoneOfRow(row)->SetIntegervalue(ZoneKeys::kOpacity, *percent);
+        zoneOfRow(row)->SetIntegervalue(GraphSettingsKeys::kZoneOpacity, *percent);
         m_controls.list->setCell(row, OpacityColumn, SeriesListOps::OpacityText(*percent));
         m_window.updateDisplay();
         ui::SaveEditorChange();
@@ -186,7 +193,7 @@ void GaugeZoneList::pickColour(int row, int column)
     if (!chosen)
         return;
     const CXML::Color colour = CXML::Color(chosen->rgb() & 0xFFFFFFu);
-    zoneOfRow(row)->SetColorValue(zoneColour ? ZoneKeys::kColor : ZoneKeys::kLabelColor, colour);
+    zoneOfRow(row)->SetColorValue(zoneColour ? GraphSettingsKeys::kZoneColor : GraphSettingsKeys::kZoneLabelColor, colour);
     m_controls.list->invalidateCell(row, column);
     m_window.updateDisplay();
     ui::SaveEditorChange();
@@ -196,7 +203,7 @@ void GaugeZoneList::ZoneListbox_CellAction(int row, int column)
 {
     if (column != OnTopColumn || (m_window.settingUp && m_window.settingUp->raised()))
         return;
-    zoneOfRow(row)->SetBooleanValue(ZoneKeys::kOnTop, m_controls.list->cellCheck(row, OnTopColumn));
+    zoneOfRow(row)->SetBooleanValue(GraphSettingsKeys::kZoneOnTop, m_controls.list->cellCheck(row, OnTopColumn));
     m_window.updateDisplay();
     ui::SaveEditorChange();
 }
@@ -213,11 +220,11 @@ GaugeZoneList::Bound GaugeZoneList::checkBound(const CXML& zone, int column, con
     if (!number)
         return {std::nullopt, QStringLiteral("\"%1\" is not a number.").arg(text)};
     if (column == StartColumn) {
-        const double end = zone.GetDoubleValue(ZoneKeys::kEnd, 100);
+        const double end = zone.GetDoubleValue(GraphSettingsKeys::kZoneEnd, 100);
         if (value > end)
             return {std::nullopt, QStringLiteral("A zone cannot start at %1, above its end at %2.").arg(Str(value), Str(end))};
     } else {
-        const double start = zone.GetDoubleValue(ZoneKeys::kStart, 0);
+        const double start = zone.GetDoubleValue(GraphSettingsKeys::kZoneStart, 0);
         if (value < start)
             return {std::nullopt, QStringLiteral("A zone cannot end at %1, below its start at %2.").arg(Str(value), Str(start))};
     }
@@ -229,7 +236,7 @@ void GaugeZoneList::ZoneListbox_CellTextChange(int row, int column)
     const CXMLRef zone = zoneOfRow(row);
     const QString text = m_controls.list->cell(row, column);
     if (column == StartColumn || column == EndColumn) {
-        const QString& key = column == StartColumn ? ZoneKeys::kStart : ZoneKeys::kEnd;
+        const QString& key = column == StartColumn ? GraphSettingsKeys::kZoneStart : GraphSettingsKeys::kZoneEnd;
         if (!m_pending || m_pending->zone != zone || m_pending->column != column) {
             m_pending = PendingEdit{zone, column, std::nullopt};
             if (zone->ObjectExists(key))
@@ -242,7 +249,7 @@ void GaugeZoneList::ZoneListbox_CellTextChange(int row, int column)
             return;
         zone->SetDoubleValue(key, *bound.value);
     } else if (column == LabelColumn) {
-        zone->SetStringValue(ZoneKeys::kLabel, text);
+        zone->SetStringValue(GraphSettingsKeys::kZoneLabel, text);
     }
     m_window.updateDisplay();
     ui::SaveEditorChange();
@@ -262,13 +269,13 @@ void GaugeZoneList::endBoundEdit(int row, int column)
         return;
     // The refused edit changes nothing: the zone gets back what it held
     // before the edit (also when valid texts were stored on the way).
-    const QString& key = column == StartColumn ? ZoneKeys::kStart : ZoneKeys::kEnd;
+    const QString& key = column == StartColumn ? GraphSettingsKeys::kZoneStart : GraphSettingsKeys::kZoneEnd;
     if (edit.before)
         edit.zone->SetStringValue(key, *edit.before);
     else
         edit.zone->removeObject(key);
-    m_controls.list->setCell(row, column, edit.zone->GetStringValue(key, column == StartColumn ? ZoneKeys::kShownStart
-                                                                                                : ZoneKeys::kShownEnd));
+    m_controls.list->setCell(row, column, edit.zone->GetStringValue(key, column == StartColumn ? kShownStart
+                                                                                                : kShownEnd));
     m_window.updateDisplay();
     ui::SaveEditorChange();
     ui::Prompts::Current().showMessage(m_window.widget,
@@ -331,6 +338,12 @@ void GaugeZoneList::RemoveSelectedZones()
 void GaugeZoneList::AddSpecialButton_Open()
 {
     m_specialMenu = QStringList{kAddFahrenheitZones, kAddCelsiusZones};
+    // A menu button shows the rows itself when pressed.
+    if (auto* button = dynamic_cast<ui::PopupMenuButton*>(m_controls.specialButton)) {
+        button->deleteAllRows();
+        for (const QString& text : m_specialMenu)
+            button->addRow(text);
+    }
 }
 
 void GaugeZoneList::AddSpecialButton_Pressed()

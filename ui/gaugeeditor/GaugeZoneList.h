@@ -57,7 +57,8 @@ public:
     // (AddSpecialButton_Open) and wires the list's events. The buttons are
     // the window's to wire: "+" to AddZoneButton_Action, "-" to
     // RemoveZoneButton_Action, the special "+" pressed to
-    // AddSpecialButton_Pressed.
+    // AddSpecialButton_Pressed (a ui::PopupMenuButton gets the menu's rows,
+    // its choice goes to AddSpecialButton_Action).
     GaugeZoneList(Window window, const Controls& controls);
     ~GaugeZoneList();
     GaugeZoneList(const GaugeZoneList&) = delete;

@@ -214,9 +214,6 @@ public:
     // The zone a row stands for: the tag of its column-0 cell.
     // NilObjectException when the row holds none.
     std::shared_ptr<CXML> zoneOfRow(int row) const;
-    // Appends the eleven zones between the twelve bounds, in the shared
-    // colour ramp; then rebuilds the preview and the list once.
-    void addTemperatureZones(const int (&bounds)[12]);
     void BuildZoneList();
     void removeSelectedZones();
     void AddCTempZones();

@@ -18,6 +18,7 @@
 #include "platform/Saturate.h"
 #include "ui/common/EditorSaveTimer.h"
 #include "ui/common/ListBox.h"
+#include "ui/common/ZoneTemplates.h"
 #include "ui/common/ListCellPainting.h"
 #include "ui/common/PopupMenuButton.h"
 #include "ui/common/Prompts.h"
@@ -50,24 +51,6 @@ const QStringList kOpacityRows{QStringLiteral("100%"), QStringLiteral("90%"), QS
 
 // The rows of the special "+" button's menu, by index.
 enum SpecialRow { kAddMark = 0, kAddFahrenheit = 1, kAddCelsius = 2 };
-
-// The temperature sets: eleven adjoining zones each, sharing one colour
-// ramp from white through blues and greens to red.
-constexpr CXML::Color kTemperatureColours[11] = {0xFFFFFF, 0xCCFFFF, 0x99FFFF, 0x66CCFF, 0x54A9FF, 0xCCFF99,
-                                                 0xFFFF99, 0xFFCC66, 0xFF9966, 0xCC6666, 0xD14949};
-constexpr int kFahrenheitBounds[12] = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110};
-constexpr int kCelsiusBounds[12] = {-20, -12, -5, 0, 5, 10, 15, 21, 26, 32, 38, 44};
-
-CXMLRef newZone(CXML::Color colour, double start, double end)
-{
-    auto zone = std::make_shared<CXML>();
-    zone->Name = kZoneNode;
-    zone->SetColorValue(kZoneColor, colour);
-    zone->SetDoubleValue(kZoneStart, start);
-    zone->SetDoubleValue(kZoneEnd, end);
-    zone->SetIntegervalue(kZoneOpacity, 100);
-    return zone;
-}
 
 // Settings colours are opaque 0x00RRGGBB.
 CXML::Color settingsColour(const QColor& colour)
@@ -294,7 +277,7 @@ void GraphSetupWindow::RemoveZoneButton_Action()
 
 void GraphSetupWindow::AddZoneButton1_Action()
 {
-    EditedGraph().MyXML->InsertContainer(newZone(kDefaultZoneColor, 0, 100));
+    ui::AppendPlainZone(*EditedGraph().MyXML);
     UpdateDisplay();
     BuildZoneList();
 }
@@ -336,25 +319,18 @@ void GraphSetupWindow::AddSpecialButton_Action()
     }
 }
 
-void GraphSetupWindow::addTemperatureZones(const int (&bounds)[12])
+void GraphSetupWindow::AddFTempZones()
 {
-    CXML& settings = *EditedGraph().MyXML;
     // Appended after the zones already there, with no test for overlap: a
     // set chosen twice is there twice.
-    for (int i = 0; i < 11; ++i) {
-        settings.InsertContainer(newZone(kTemperatureColours[i], bounds[i], bounds[i + 1]));
-        YieldToNextThread();
-    }
+    ui::AppendTemperatureZones(*EditedGraph().MyXML, ui::TemperatureScale::Fahrenheit);
     UpdateDisplay();
     BuildZoneList();
 }
 
-void GraphSetupWindow::AddFTempZones()
-{
-    addTemperatureZones(kFahrenheitBounds);
-}
-
 void GraphSetupWindow::AddCTempZones()
 {
-    addTemperatureZones(kCelsiusBounds);
+    ui::AppendTemperatureZones(*EditedGraph().MyXML, ui::TemperatureScale::Celsius);
+    UpdateDisplay();
+    BuildZoneList();
 }

@@ -6,7 +6,7 @@
 
 #include "ui/gaugeeditor/GaugeSetupWindow.h"
 
-#include "graphs/ZoneKeys.h"
+#include "graphs/GraphSettingsKeys.h"
 #include "graphs/series/SavedQueryKeys.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/ui/gaugeeditor/GaugeListsTestSupport.h"
@@ -80,7 +80,7 @@ TEST_F(GaugeListsWindowTest, BindingFillsBothListsAndTheButtonsReachThem)
     third->SetColor(0x40B040);
     third->SetDisplayName(QStringLiteral("Flow <value>"));
     ui::AppendTemperatureZones(*gauge->MyXML, ui::TemperatureScale::Celsius);
-    addZone()->SetStringValue(ZoneKeys::kLabel, QStringLiteral("alarm"));
+    addZone()->SetStringValue(GraphSettingsKeys::kZoneLabel, QStringLiteral("alarm"));
 
     GaugeSetupWindow& w = open();
     ASSERT_EQ(w.unitListbox()->rowCount(), 3);
@@ -97,10 +97,10 @@ TEST_F(GaugeListsWindowTest, BindingFillsBothListsAndTheButtonsReachThem)
     ASSERT_TRUE(w.RemoveZoneButton()->isEnabled());
     forgetRedraws();
     w.RemoveZoneButton()->click();
-    EXPECT_EQ(gauge->MyXML->GetContainerCount(ZoneKeys::kZoneNode), 10);
+    EXPECT_EQ(gauge->MyXML->GetContainerCount(GraphSettingsKeys::kZoneNode), 10);
     EXPECT_TRUE(redrawAsked());
     // The special "+" offers the presets through the prompts.
-    prompts.answerPopUp(QStringLiteral("add zones for F temperature"));
+    prompts.answerPopUp(0);  // "add zones for F temperature"
     QTest::mousePress(w.AddSpecialButton(), Qt::LeftButton);
     QTest::mouseRelease(w.AddSpecialButton(), Qt::LeftButton);
     EXPECT_EQ(w.ZoneListbox()->rowCount(), 21);

@@ -5,7 +5,7 @@
 
 #include "ui/gaugeeditor/GaugeZoneList.h"
 
-#include "graphs/ZoneKeys.h"
+#include "graphs/GraphSettingsKeys.h"
 #include "graphs/series/SavedQueryKeys.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/ui/gaugeeditor/GaugeListsTestSupport.h"
@@ -101,7 +101,7 @@ protected:
 
 CXMLRef nthZone(const CXMLRef& document, qint64 n)
 {
-    return document ? document->GetContainer(ZoneKeys::kZoneNode, n) : nullptr;
+    return document ? document->GetContainer(GraphSettingsKeys::kZoneNode, n) : nullptr;
 }
 
 // ---- rows ----
@@ -116,13 +116,13 @@ TEST_F(GaugeZoneListTest, RowsShowTheStoredTextsInDocumentOrderAndDefaultsForMis
     series2->Name = SavedQueryKeys::kElementName;
     gauge->MyXML->InsertContainer(series2);
     const CXMLRef stored = addZone();
-    stored->SetStringValue(ZoneKeys::kStart, QStringLiteral("12.5"));
-    stored->SetStringValue(ZoneKeys::kEnd, QString());
-    stored->SetStringValue(ZoneKeys::kOpacity, QStringLiteral("55"));
-    stored->SetStringValue(ZoneKeys::kLabel, QStringLiteral("Warm"));
-    stored->SetStringValue(ZoneKeys::kColor, QString());
-    stored->SetColorValue(ZoneKeys::kLabelColor, 0x00FF00);
-    stored->SetBooleanValue(ZoneKeys::kOnTop, true);
+    stored->SetStringValue(GraphSettingsKeys::kZoneStart, QStringLiteral("12.5"));
+    stored->SetStringValue(GraphSettingsKeys::kZoneEnd, QString());
+    stored->SetStringValue(GraphSettingsKeys::kZoneOpacity, QStringLiteral("55"));
+    stored->SetStringValue(GraphSettingsKeys::kZoneLabel, QStringLiteral("Warm"));
+    stored->SetStringValue(GraphSettingsKeys::kZoneColor, QString());
+    stored->SetColorValue(GraphSettingsKeys::kZoneLabelColor, 0x00FF00);
+    stored->SetBooleanValue(GraphSettingsKeys::kZoneOnTop, true);
     const QByteArray before = gauge->MyXML->SaveToString();
 
     ZoneHarness h(gauge);
@@ -158,27 +158,27 @@ struct ZoneEditCase {
 TEST_F(GaugeZoneListTest, EveryChoiceAndEditReachesItsZoneThePreviewAndTheFile)
 {
     const ZoneEditCase cases[] = {
-        {"colour", [](ZoneHarness& h, auto& p) { p.answerColour(QColor(1, 2, 3)); h.click(1, 2); }, ZoneKeys::kColor,
+        {"colour", [](ZoneHarness& h, auto& p) { p.answerColour(QColor(1, 2, 3)); h.click(1, 2); }, GraphSettingsKeys::kZoneColor,
          "1, 2, 3", 2, "C"},
         {"label colour", [](ZoneHarness& h, auto& p) { p.answerColour(QColor(200, 100, 0)); h.click(1, 5); },
-         ZoneKeys::kLabelColor, "200, 100, 0", 5, "C"},
+         GraphSettingsKeys::kZoneLabelColor, "200, 100, 0", 5, "C"},
         {"opacity", [](ZoneHarness& h, auto& p) { p.answerPopUp(QStringLiteral("70%")); h.click(1, 3); },
-         ZoneKeys::kOpacity, "70", 3, "70%"},
+         GraphSettingsKeys::kZoneOpacity, "70", 3, "70%"},
         {"drawn above", [](ZoneHarness& h, auto&) { h.toggleBox(1, 6); },
-         ZoneKeys::kOnTop, "True", 6, ""},
-        {"start", [](ZoneHarness& h, auto&) { h.type(1, 0, QStringLiteral("12.5")); }, ZoneKeys::kStart, "12.5", 0,
+         GraphSettingsKeys::kZoneOnTop, "True", 6, ""},
+        {"start", [](ZoneHarness& h, auto&) { h.type(1, 0, QStringLiteral("12.5")); }, GraphSettingsKeys::kZoneStart, "12.5", 0,
          "12.5"},
-        {"end", [](ZoneHarness& h, auto&) { h.type(1, 1, QStringLiteral("80")); }, ZoneKeys::kEnd, "80", 1, "80"},
-        {"label", [](ZoneHarness& h, auto&) { h.type(1, 4, QStringLiteral("Hot")); }, ZoneKeys::kLabel, "Hot", 4,
+        {"end", [](ZoneHarness& h, auto&) { h.type(1, 1, QStringLiteral("80")); }, GraphSettingsKeys::kZoneEnd, "80", 1, "80"},
+        {"label", [](ZoneHarness& h, auto&) { h.type(1, 4, QStringLiteral("Hot")); }, GraphSettingsKeys::kZoneLabel, "Hot", 4,
          "Hot"},
-        {"label cleared", [](ZoneHarness& h, auto&) { h.type(1, 4, QString()); }, ZoneKeys::kLabel, "", 4, ""},
+        {"label cleared", [](ZoneHarness& h, auto&) { h.type(1, 4, QString()); }, GraphSettingsKeys::kZoneLabel, "", 4, ""},
     };
     for (const ZoneEditCase& c : cases) {
         SCOPED_TRACE(c.name);
-        while (gauge->MyXML->GetContainerCount(ZoneKeys::kZoneNode) > 0)
-            gauge->MyXML->removeContainer(ZoneKeys::kZoneNode, 1);
+        while (gauge->MyXML->GetContainerCount(GraphSettingsKeys::kZoneNode) > 0)
+            gauge->MyXML->removeContainer(GraphSettingsKeys::kZoneNode, 1);
         for (int i = 0; i < 3; ++i)
-            addZone()->SetStringValue(ZoneKeys::kLabel, QStringLiteral("zone %1").arg(i));
+            addZone()->SetStringValue(GraphSettingsKeys::kZoneLabel, QStringLiteral("zone %1").arg(i));
         Globals::SavePreferences();
         ZoneHarness h(gauge);
         h.build();
@@ -192,7 +192,7 @@ TEST_F(GaugeZoneListTest, EveryChoiceAndEditReachesItsZoneThePreviewAndTheFile)
             bool number = false;
             const double value = c.stored.toDouble(&number);
             return doc && doc->ObjectExists(c.key)
-                   && (number && c.key != ZoneKeys::kLabel ? doc->GetDoubleValue(c.key) == value
+                   && (number && c.key != GraphSettingsKeys::kZoneLabel ? doc->GetDoubleValue(c.key) == value
                                                            : doc->GetStringValue(c.key) == c.stored);
         };
         const CXMLRef zone = nthZone(gauge->MyXML, 2);
@@ -200,15 +200,15 @@ TEST_F(GaugeZoneListTest, EveryChoiceAndEditReachesItsZoneThePreviewAndTheFile)
         EXPECT_EQ(h.list->cell(1, c.column), c.cell);
         EXPECT_TRUE(redrawAsked());
         EXPECT_TRUE(holds(nthZone(savedGauge(), 2)));
-        EXPECT_EQ(nthZone(gauge->MyXML, 1)->GetStringValue(ZoneKeys::kLabel), QStringLiteral("zone 0"));
-        EXPECT_EQ(nthZone(gauge->MyXML, 3)->GetStringValue(ZoneKeys::kLabel), QStringLiteral("zone 2"));
+        EXPECT_EQ(nthZone(gauge->MyXML, 1)->GetStringValue(GraphSettingsKeys::kZoneLabel), QStringLiteral("zone 0"));
+        EXPECT_EQ(nthZone(gauge->MyXML, 3)->GetStringValue(GraphSettingsKeys::kZoneLabel), QStringLiteral("zone 2"));
         EXPECT_EQ(prompts.unscripted, 0);
     }
 }
 
 TEST_F(GaugeZoneListTest, ModifiedClicksAndCancelledChoicesChangeNothing)
 {
-    addZone()->SetColorValue(ZoneKeys::kColor, 0x112233);
+    addZone()->SetColorValue(GraphSettingsKeys::kZoneColor, 0x112233);
     ZoneHarness h(gauge);
     h.build();
     const QByteArray before = gauge->MyXML->SaveToString();
@@ -252,11 +252,11 @@ TEST_F(GaugeZoneListTest, StartAboveEndAndNonNumbersAreRefusedWithAMessageAndCha
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        while (gauge->MyXML->GetContainerCount(ZoneKeys::kZoneNode) > 0)
-            gauge->MyXML->removeContainer(ZoneKeys::kZoneNode, 1);
+        while (gauge->MyXML->GetContainerCount(GraphSettingsKeys::kZoneNode) > 0)
+            gauge->MyXML->removeContainer(GraphSettingsKeys::kZoneNode, 1);
         const CXMLRef zone = addZone();
-        zone->SetDoubleValue(ZoneKeys::kStart, 10);
-        zone->SetDoubleValue(ZoneKeys::kEnd, 100);
+        zone->SetDoubleValue(GraphSettingsKeys::kZoneStart, 10);
+        zone->SetDoubleValue(GraphSettingsKeys::kZoneEnd, 100);
         Globals::SavePreferences();
         const QByteArray before = zone->SaveToString();
         ZoneHarness h(gauge);
@@ -268,7 +268,7 @@ TEST_F(GaugeZoneListTest, StartAboveEndAndNonNumbersAreRefusedWithAMessageAndCha
         EXPECT_EQ(zone->SaveToString(), before);
         EXPECT_EQ(nthZone(savedGauge(), 1)->SaveToString(), before);
         // The cell shows the stored text again.
-        EXPECT_EQ(h.list->cell(0, c.column), zone->GetStringValue(c.column == 0 ? ZoneKeys::kStart : ZoneKeys::kEnd));
+        EXPECT_EQ(h.list->cell(0, c.column), zone->GetStringValue(c.column == 0 ? GraphSettingsKeys::kZoneStart : GraphSettingsKeys::kZoneEnd));
         ASSERT_EQ(prompts.asked.size(), 1u);
         EXPECT_EQ(prompts.asked[0].kind, testsupport::ScriptedPrompts::Kind::Message);
         EXPECT_TRUE(prompts.asked[0].text.contains(QString::fromLatin1(c.message))) << prompts.asked[0].text.toStdString();
@@ -281,10 +281,10 @@ TEST_F(GaugeZoneListTest, AValidBoundIsStoredWithoutAMessageAndAMissingKeyStaysM
     ZoneHarness h(gauge);
     h.build();
     h.type(0, 1, QStringLiteral("-5"));
-    EXPECT_FALSE(zone->ObjectExists(ZoneKeys::kEnd));
+    EXPECT_FALSE(zone->ObjectExists(GraphSettingsKeys::kZoneEnd));
     EXPECT_EQ(h.list->cell(0, 1), QStringLiteral("100"));
     h.type(0, 0, QStringLiteral("-5"));
-    EXPECT_EQ(zone->GetDoubleValue(ZoneKeys::kStart), -5);
+    EXPECT_EQ(zone->GetDoubleValue(GraphSettingsKeys::kZoneStart), -5);
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(h.zones->lastEditedZoneColumn(), 0);
     EXPECT_EQ(h.list->listIndex(), 0);
@@ -316,15 +316,15 @@ TEST_F(GaugeZoneListTest, PlusAppendsOnePlainZoneThatWaitsForTheNextSave)
     h.build();
     h.add->click();
     h.add->click();
-    ASSERT_EQ(gauge->MyXML->GetContainerCount(ZoneKeys::kZoneNode), 2);
+    ASSERT_EQ(gauge->MyXML->GetContainerCount(GraphSettingsKeys::kZoneNode), 2);
     for (qint64 n = 1; n <= 2; ++n) {
         const CXMLRef zone = nthZone(gauge->MyXML, n);
         EXPECT_EQ(zone->GetKeyCount(), 4);
-        EXPECT_EQ(zone->GetKeyByIndex(0), ZoneKeys::kColor);
-        EXPECT_EQ(zone->GetStringValue(ZoneKeys::kColor), QStringLiteral("68, 85, 255"));
-        EXPECT_EQ(zone->GetDoubleValue(ZoneKeys::kStart), 0);
-        EXPECT_EQ(zone->GetDoubleValue(ZoneKeys::kEnd), 100);
-        EXPECT_EQ(zone->GetStringValue(ZoneKeys::kOpacity), QStringLiteral("100"));
+        EXPECT_EQ(zone->GetKeyByIndex(0), GraphSettingsKeys::kZoneColor);
+        EXPECT_EQ(zone->GetStringValue(GraphSettingsKeys::kZoneColor), QStringLiteral("68, 85, 255"));
+        EXPECT_EQ(zone->GetDoubleValue(GraphSettingsKeys::kZoneStart), 0);
+        EXPECT_EQ(zone->GetDoubleValue(GraphSettingsKeys::kZoneEnd), 100);
+        EXPECT_EQ(zone->GetStringValue(GraphSettingsKeys::kZoneOpacity), QStringLiteral("100"));
     }
     EXPECT_EQ(h.list->rowCount(), 2);
     EXPECT_EQ(h.updates, 2);
@@ -337,24 +337,24 @@ TEST_F(GaugeZoneListTest, RemovingTakesTheSelectedRowsOwnZonesEqualOnesIncluded)
     std::vector<CXMLRef> zones;
     for (int i = 0; i < 5; ++i)
         zones.push_back(ui::AppendPlainZone(*gauge->MyXML));
-    zones[1]->SetStringValue(ZoneKeys::kLabel, QStringLiteral("keep 1"));
-    zones[3]->SetStringValue(ZoneKeys::kLabel, QStringLiteral("keep 3"));
+    zones[1]->SetStringValue(GraphSettingsKeys::kZoneLabel, QStringLiteral("keep 1"));
+    zones[3]->SetStringValue(GraphSettingsKeys::kZoneLabel, QStringLiteral("keep 3"));
     ZoneHarness h(gauge);
     h.build();
     forgetRedraws();
     h.list->selectRows({0, 2, 4});
     h.key(Qt::Key_Backspace);
-    ASSERT_EQ(gauge->MyXML->GetContainerCount(ZoneKeys::kZoneNode), 2);
+    ASSERT_EQ(gauge->MyXML->GetContainerCount(GraphSettingsKeys::kZoneNode), 2);
     EXPECT_EQ(nthZone(gauge->MyXML, 1), zones[1]);
     EXPECT_EQ(nthZone(gauge->MyXML, 2), zones[3]);
     EXPECT_EQ(h.list->rowCount(), 2);
     EXPECT_EQ(h.list->cell(1, 4), QStringLiteral("keep 3"));
     EXPECT_TRUE(redrawAsked());
-    EXPECT_EQ(savedGauge()->GetContainerCount(ZoneKeys::kZoneNode), 2);
+    EXPECT_EQ(savedGauge()->GetContainerCount(GraphSettingsKeys::kZoneNode), 2);
     // "-" with nothing selected removes nothing and still saves.
     QFile::remove(Globals::PrefFolder.NativePath());
     h.zones->RemoveZoneButton_Action();
-    EXPECT_EQ(savedGauge()->GetContainerCount(ZoneKeys::kZoneNode), 2);
+    EXPECT_EQ(savedGauge()->GetContainerCount(GraphSettingsKeys::kZoneNode), 2);
 }
 
 TEST_F(GaugeZoneListTest, AfterADragEditsStillReachTheDraggedZone)
@@ -368,8 +368,8 @@ TEST_F(GaugeZoneListTest, AfterADragEditsStillReachTheDraggedZone)
     // The document keeps its order; row 0 now shows the second zone.
     EXPECT_EQ(nthZone(gauge->MyXML, 1), first);
     h.type(0, 4, QStringLiteral("moved"));
-    EXPECT_EQ(second->GetStringValue(ZoneKeys::kLabel), QStringLiteral("moved"));
-    EXPECT_FALSE(first->ObjectExists(ZoneKeys::kLabel));
+    EXPECT_EQ(second->GetStringValue(GraphSettingsKeys::kZoneLabel), QStringLiteral("moved"));
+    EXPECT_FALSE(first->ObjectExists(GraphSettingsKeys::kZoneLabel));
 }
 
 // ---- temperature presets ----
@@ -393,7 +393,7 @@ TEST_F(GaugeZoneListTest, TemperaturePresetsAppendTheirElevenZonesAfterTheExisti
         {"255, 255, 153", 15, 21},   {"255, 204, 102", 21, 26},  {"255, 153, 102", 26, 32},
         {"204, 102, 102", 32, 38},   {"209, 73, 73", 38, 44}};
     const CXMLRef existing = addZone();
-    existing->SetStringValue(ZoneKeys::kLabel, QStringLiteral("mine"));
+    existing->SetStringValue(GraphSettingsKeys::kZoneLabel, QStringLiteral("mine"));
     Globals::SavePreferences();
     ZoneHarness h(gauge);
     h.build();
@@ -407,7 +407,7 @@ TEST_F(GaugeZoneListTest, TemperaturePresetsAppendTheirElevenZonesAfterTheExisti
     QTest::mousePress(h.special, Qt::LeftButton);
     QTest::mouseRelease(h.special, Qt::LeftButton);
 
-    ASSERT_EQ(gauge->MyXML->GetContainerCount(ZoneKeys::kZoneNode), 23);
+    ASSERT_EQ(gauge->MyXML->GetContainerCount(GraphSettingsKeys::kZoneNode), 23);
     EXPECT_EQ(nthZone(gauge->MyXML, 1), existing);
     EXPECT_EQ(h.list->rowCount(), 23);
     for (int set = 0; set < 2; ++set) {
@@ -416,21 +416,21 @@ TEST_F(GaugeZoneListTest, TemperaturePresetsAppendTheirElevenZonesAfterTheExisti
             SCOPED_TRACE(QStringLiteral("set %1 zone %2").arg(set).arg(i + 1).toStdString());
             const CXMLRef zone = nthZone(gauge->MyXML, 2 + set * 11 + i);
             EXPECT_EQ(zone->GetKeyCount(), 4);
-            EXPECT_EQ(zone->GetStringValue(ZoneKeys::kColor), QString::fromLatin1(table[i].colour));
-            EXPECT_EQ(zone->GetColorValue(ZoneKeys::kColor) >> 24, 0u);
-            EXPECT_EQ(zone->GetDoubleValue(ZoneKeys::kStart), table[i].start);
-            EXPECT_EQ(zone->GetDoubleValue(ZoneKeys::kEnd), table[i].end);
-            EXPECT_EQ(zone->GetStringValue(ZoneKeys::kOpacity), QStringLiteral("100"));
+            EXPECT_EQ(zone->GetStringValue(GraphSettingsKeys::kZoneColor), QString::fromLatin1(table[i].colour));
+            EXPECT_EQ(zone->GetColorValue(GraphSettingsKeys::kZoneColor) >> 24, 0u);
+            EXPECT_EQ(zone->GetDoubleValue(GraphSettingsKeys::kZoneStart), table[i].start);
+            EXPECT_EQ(zone->GetDoubleValue(GraphSettingsKeys::kZoneEnd), table[i].end);
+            EXPECT_EQ(zone->GetStringValue(GraphSettingsKeys::kZoneOpacity), QStringLiteral("100"));
             EXPECT_EQ(Val(h.list->cell(1 + set * 11 + i, 0)), table[i].start);
         }
     }
     EXPECT_EQ(h.updates, 2);
     // Not saved yet: the file still holds the one zone.
-    EXPECT_EQ(savedGauge()->GetContainerCount(ZoneKeys::kZoneNode), 1);
+    EXPECT_EQ(savedGauge()->GetContainerCount(GraphSettingsKeys::kZoneNode), 1);
     // Dismissing the menu adds nothing.
     prompts.answerPopUp(std::nullopt);
     h.zones->AddSpecialButton_Pressed();
-    EXPECT_EQ(gauge->MyXML->GetContainerCount(ZoneKeys::kZoneNode), 23);
+    EXPECT_EQ(gauge->MyXML->GetContainerCount(GraphSettingsKeys::kZoneNode), 23);
 }
 
 }  // namespace
