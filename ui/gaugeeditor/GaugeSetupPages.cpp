@@ -13,6 +13,7 @@
 
 #include "ui/common/ControlTable.h"
 #include "ui/common/ListBox.h"
+#include "ui/common/PopupMenuButton.h"
 #include "ui/gaugeeditor/AdvancedBarGraphControls.h"
 #include "ui/gaugeeditor/cDoubleSlider.h"
 
@@ -177,9 +178,17 @@ ui::ControlTable GaugeSetupWindow::PageControls()
          }},
         bevel("RemoveUnitButton", kUnitsPage, {60, 505, 30, 26}, "-", 2, false,
               clicked(&GaugeSetupWindow::RemoveUnitButton_Action)),
-        // Created after "-", so the one pixel column they share is its. Its
-        // menu of units is the series list's: pressing the button shows it.
-        bevel("AddUnitbutton", kUnitsPage, {31, 505, 30, 26}, "+", 3, true, [](QWidget*) {}),
+        // Created after "-", so the one pixel column they share is its.
+        // Pressing it shows the menu of units that the series list fills.
+        {.name = "AddUnitbutton", .kind = ControlKind::Custom, .parent = kUnitsPage, .geometry = {31, 505, 30, 26},
+         .text = "+", .tabIndex = 3, .fontPixels = kBevelFontPixels, .bold = true, .textColor = Qt::black,
+         .make = [](QWidget* parent) -> QWidget* { return new ui::PopupMenuButton(parent); },
+         .setup = [this](QWidget* control) {
+             auto* button = static_cast<ui::PopupMenuButton*>(control);
+             bevelLook(button);
+             button->setText(QStringLiteral("+"));
+             button->onAction = [this, button] { AddUnitbutton_Action(button->menuText()); };
+         }},
 
         // ---- Range and Zones ----
         bevel("AddZoneButton", kRangePage, {28, 385, 30, 26}, "+", 6, true,
@@ -218,10 +227,17 @@ ui::ControlTable GaugeSetupWindow::PageControls()
         label("Label8", kUnitsPage, {441, 505, 100, 20}, "Pointer Width", 10, centred),
 
         // ---- Range and Zones ----
-        // Its menu of preset zones is the zone list's: pressing the button
-        // shows it.
-        bevel("AddSpecialButton", kRangePage, {28, 475, 30, 26}, "+", 16, true, [](QWidget*) {},
-              QStringLiteral("Select from a list of special zones")),
+        // Pressing it shows the menu of preset zones that the zone list fills.
+        {.name = "AddSpecialButton", .kind = ControlKind::Custom, .parent = kRangePage,
+         .geometry = {28, 475, 30, 26}, .text = "+", .tabIndex = 16, .fontPixels = kBevelFontPixels, .bold = true,
+         .textColor = Qt::black, .toolTip = "Select from a list of special zones",
+         .make = [](QWidget* parent) -> QWidget* { return new ui::PopupMenuButton(parent); },
+         .setup = [this](QWidget* control) {
+             auto* button = static_cast<ui::PopupMenuButton*>(control);
+             bevelLook(button);
+             button->setText(QStringLiteral("+"));
+             button->onAction = [this, button] { AddSpecialButton_Action(button->menuValue()); };
+         }},
         checkBox("DrawSmoothCheckbox", kRangePage, {252, 538, 154, 20}, "Smooth Gradient", false, 17,
                  &GaugeSetupWindow::DrawSmoothCheckbox_Action),
 
