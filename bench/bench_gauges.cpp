@@ -4,16 +4,17 @@
 // orientations), each with three zones, two series, a title and a legend,
 // built and encoded as PNG at scale factor 2, against one day line graph
 // of one series: its 86,400 one-second records read from a unit of the
-// store (through the block cache, as a redraw reads them), drawn as the
-// day chart at scale factor 2 and encoded as PNG. Target: all the gauges
+// store (through the block cache, as a redraw reads them), drawn by the
+// line graph renderer at scale factor 2 and encoded as PNG. Target: all the gauges
 // together take less time than the one graph (ratio below 1). Both are
 // measured in this run, interleaved, best of several rounds.
 
 #include "BenchRun.h"
 #include "BenchUnits.h"
-#include "DayChart.h"
 #include "platform/Baton.h"
-#include "store/cCacheStream.h"
+#include "graphs/cGraph.h"
+#include "graphs/linegraph/LineGraphRenderer.h"
+#include "tests/graphs/DayGraph.h"
 #include "graphs/gauges/GaugeFrame.h"
 #include "graphs/gauges/GaugeMakers.h"
 #include "platform/ImageEncoding.h"
@@ -35,6 +36,7 @@ double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
 int main(int argc, char** argv) {
     benchrun::useOffscreenUnlessSet();
     QGuiApplication app(argc, argv);
+    Baton::Acquire();
     gaugetest::usePreferences(true);
     chart::setScaleFactor(2);
 
@@ -46,27 +48,23 @@ int main(int argc, char** argv) {
     gauge.add(42, 0x202020, QStringLiteral("Flow"));
     gauge.add(67, 0xCC6600, QStringLiteral("Return"));
 
-    // The day starts at 2024-03-01 00:00 in the store's seconds since 1904.
-    const double dayStart = 1709251200.0 + 2082844800.0;
+    // One series of one-second records over 2024-03-01, drawn as Vemo draws
+    // a line graph (series query through the block cache, layers, axes,
+    // legend) and encoded as the redraw threads encode it.
+    const DateValue day(2024, 3, 1, 0, 0, 0);
     benchunits::BenchFolder folder;
-    std::unique_ptr<cDatabase> unit =
-        benchunits::makeUnit(1, benchunits::makeRecords(daychart::kPoints, dayStart, 1));
+    std::vector<std::shared_ptr<cDatabase>> units{
+        std::shared_ptr<cDatabase>(benchunits::makeUnit(1, daygraph::recordBytes(0, day, 1)).release())};
+    units[0]->name = QString::fromUtf8(daygraph::kSpecs[0].name);
+    cGraph graph;
+    daygraph::bindGraph(graph, units, day, false);
 
     auto drawGraph = [&]() -> qsizetype {
-        std::vector<double> x, y;
-        x.reserve(daychart::kPoints);
-        y.reserve(daychart::kPoints);
-        std::unique_ptr<cCacheStream> s = unit->getCacheForReading(dayStart);
-        if (!s)
+        const QImage picture = LineGraphRendering::drawLineGraph(graph, {}).picture;
+        if (picture.isNull())
             return 0;
-        while (!s->Eof()) {
-            x.push_back(s->ReadDouble() + chart::kChartTimeOffset1904);
-            y.push_back(s->ReadDouble());
-            YieldToNextThread();
-        }
-        s->close();
-        auto c = daychart::make(x, y, 2);
-        return ImageEncoding::EncodePNG(c->makeChartPicture()).size();
+        BatonRelease released;
+        return ImageEncoding::EncodePNG(picture).size();
     };
     auto drawGauges = [&] {
         qsizetype bytes = 0;
