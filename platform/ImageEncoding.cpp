@@ -112,10 +112,14 @@ QByteArray EncodePNG(const QImage& image)
     zs.next_out = reinterpret_cast<Bytef*>(chunk.data());
     zs.avail_out = uInt(chunk.size());
     bool ok = true;
-    for (int y = 0; y < rows.height() && ok; ++y) {
+    // Read once: QImage's size getters are calls into the library, and the
+    // loop below runs once per pixel.
+    const int width = rows.width();
+    const int height = rows.height();
+    for (int y = 0; y < height && ok; ++y) {
         const auto* pixel = reinterpret_cast<const QRgb*>(rows.constScanLine(y));
         char* to = row.data() + 1;
-        for (int x = 0; x < rows.width(); ++x, to += channels) {
+        for (int x = 0; x < width; ++x, to += channels) {
             to[0] = char(qRed(pixel[x]));
             to[1] = char(qGreen(pixel[x]));
             to[2] = char(qBlue(pixel[x]));
