@@ -218,7 +218,9 @@ TEST_F(GraphSchedulingTest, BuildGraphChoosesTheRendererByKindAndGaugeType)
         } else {
             EXPECT_TRUE(renderer.drawings.empty()) << what;
             EXPECT_EQ(graph->LastImage, previous) << what;
-            EXPECT_TRUE(log.contains(QStringLiteral("failed to build image for ") + name)) << what;
+            // Written on the worker thread: it reaches the log through the main thread.
+            EXPECT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("failed to build image for ") + name); }))
+                << what;
         }
     }
 }

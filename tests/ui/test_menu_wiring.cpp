@@ -39,6 +39,10 @@ protected:
     void TearDown() override
     {
         waitUntil([] { return !MaintenanceThreads::AnyRunning(); }, 20000);
+        // A progress window closed when its work ended is deleted later:
+        // deleted here, before the test's end, not left to the process.
+        spinEventLoop(50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         MaintenanceWindows::Uninstall();
         MenuTest::TearDown();
     }

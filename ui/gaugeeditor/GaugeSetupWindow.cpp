@@ -90,6 +90,10 @@ GaugeSetupWindow::GaugeSetupWindow()
 
 GaugeSetupWindow::~GaugeSetupWindow()
 {
+    // The lists outlive this part of the window by a moment: an edit they
+    // close while the window goes away must not reach its handlers.
+    for (ListBox* list : findChildren<ListBox*>())
+        list->hooks = {};
     // Closing has normally cleared the gauge's link; a window destroyed
     // without closing must not leave the gauge pointing at it.
     if (myGraph && myGraph->myEditGaugeWindow == this)

@@ -36,6 +36,10 @@ GraphSetupWindow::GraphSetupWindow()
 
 GraphSetupWindow::~GraphSetupWindow()
 {
+    // The lists outlive this part of the window by a moment: an edit they
+    // close while the window goes away must not reach its handlers.
+    for (ListBox* list : findChildren<ListBox*>())
+        list->hooks = {};
     // Closing has normally cleared the graph's link; a window destroyed
     // without closing (at quit) must not leave the graph pointing at it.
     if (m_graph && m_graph->MyEditWindow == this)

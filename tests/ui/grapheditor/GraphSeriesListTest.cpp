@@ -93,7 +93,7 @@ struct UnitsTab {
                         Qt::NoModifier);
         // A drop reaches the list only within a real drag; its handler is
         // called as the platform calls it.
-        static_cast<DropAccess*>(list)->dropEvent(&drop);
+        (list->*(&DropAccess::dropEvent))(&drop);
         delete data;
     }
 };
