@@ -84,7 +84,7 @@ inline double value(int k, int second)
 }
 
 // Sets up the graph's document for the day starting at `dayStart` and its
-// eight series bound to `units` (one per spec, in order). Every series
+// eight series bound to `units` (one per entry of the series table, in order). Every series
 // keeps its mouse-over data when `pointData` is set.
 inline void bindGraph(cGraph& graph, const std::vector<std::shared_ptr<cDatabase>>& units, const DateValue& dayStart,
                       bool pointData)
