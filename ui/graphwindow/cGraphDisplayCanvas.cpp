@@ -30,11 +30,19 @@ cGraphDisplayCanvas::Placement cGraphDisplayCanvas::Place(const QSize& canvas, q
     place.width = naturalWidth;
     place.height = naturalHeight;
     if ((naturalWidth > canvas.width() || naturalHeight > canvas.height()) && naturalWidth > 0 && naturalHeight > 0) {
-        const double roomX = std::max(1, canvas.width() - 2 * kFitMargin);
-        const double roomY = std::max(1, canvas.height() - 2 * kFitMargin);
-        place.scale = std::min(roomX / double(naturalWidth), roomY / double(naturalHeight));
-        place.width = std::max<qint64>(1, qint64(double(naturalWidth) * place.scale));
-        place.height = std::max<qint64>(1, qint64(double(naturalHeight) * place.scale));
+        const qint64 roomX = std::max(1, canvas.width() - 2 * kFitMargin);
+        const qint64 roomY = std::max(1, canvas.height() - 2 * kFitMargin);
+        // In whole numbers, so that the limiting side fills its room exactly
+        // rather than a rounding short of it.
+        if (naturalWidth * roomY <= naturalHeight * roomX) {
+            place.height = roomY;
+            place.width = std::max<qint64>(1, naturalWidth * roomY / naturalHeight);
+            place.scale = double(roomY) / double(naturalHeight);
+        } else {
+            place.width = roomX;
+            place.height = std::max<qint64>(1, naturalHeight * roomX / naturalWidth);
+            place.scale = double(roomX) / double(naturalWidth);
+        }
     }
     place.left = canvas.width() / 2 - place.width / 2;
     place.top = canvas.height() / 2 - place.height / 2;
