@@ -23,8 +23,8 @@ void cGraphDisplayCanvas::SetPicture(const QImage& picture)
     repaint();
 }
 
-cGraphDisplayCanvas::Placement cGraphDisplayCanvas::Place(const QSize& canvas, qint64 naturalWidth,
-                                                          qint64 naturalHeight)
+cGraphDisplayCanvas::Placement cGraphDisplayCanvas::placement(const QSize& canvas, qint64 naturalWidth,
+                                                              qint64 naturalHeight)
 {
     Placement place;
     place.width = naturalWidth;
@@ -86,7 +86,7 @@ void cGraphDisplayCanvas::Event_Paint(QPainter& painter)
     // The factor the picture was drawn at, which the preference in force
     // now may no longer match.
     const qint64 factor = std::max<qint64>(1, qint64(m_picture.devicePixelRatio()));
-    const Placement place = Place(size(), m_picture.width() / factor, m_picture.height() / factor);
+    const Placement place = placement(size(), m_picture.width() / factor, m_picture.height() / factor);
     picWidth = place.width;
     picHeight = place.height;
     picLeft = place.left;

@@ -46,15 +46,6 @@ public:
     // 10-pixel text sits within the bottom 14 pixels.
     static constexpr int kFitMargin = 16;
 
-    // Where a picture of `natural` points (its pixels over the factor it
-    // was drawn at) goes in a canvas of `canvas` points: centred, at its
-    // size when it fits, else shrunk uniformly to fit within kFitMargin.
-    struct Placement {
-        qint64 left = 0, top = 0, width = 0, height = 0;
-        double scale = 1.0;
-    };
-    static Placement Place(const QSize& canvas, qint64 naturalWidth, qint64 naturalHeight);
-
     // Raised at the end of every paint that had a picture.
     std::function<void(ui::Graphics& g)> paint;
     // Where the mouse is over the canvas; none while it is elsewhere.
@@ -71,6 +62,16 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // Where a picture of naturalWidth x naturalHeight points (its pixels
+    // over the factor it was drawn at) goes in a canvas of `canvas` points:
+    // centred, at its size when it fits, else shrunk uniformly to fit
+    // within kFitMargin.
+    struct Placement {
+        qint64 left = 0, top = 0, width = 0, height = 0;
+        double scale = 1.0;
+    };
+    static Placement placement(const QSize& canvas, qint64 naturalWidth, qint64 naturalHeight);
+
     // The picture shrunk to `size` device pixels, made again only when the
     // picture or the size changes: the graph editor repaints at every mouse
     // move.
