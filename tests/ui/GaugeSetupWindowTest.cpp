@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QSlider>
 #include <QTabWidget>
@@ -630,6 +631,57 @@ TEST_F(GaugeEditorTest, HeaderControlsStandAtTheirPlacesAndFollowTheWindowsSize)
     w.TabPanel1()->resize(663, 224);
     w.Event_Resized();
     EXPECT_EQ(w.TabPanel1()->x(), 350 - 331);
+}
+
+TEST_F(GaugeEditorTest, VerticalBarsPreviewIsShownWholeInTheCanvas)
+{
+    // A Vertical Bars gauge is far taller than the 264-point canvas: its
+    // preview is shrunk to fit, title and bottom labels inside the canvas.
+    GaugeRendering::install();
+    startThreads();
+    GraphRef graph = gauge(QStringLiteral("Bars"), {{"GaugeType", "vertBars"}, {"title", "Living room"}});
+    graph->AddUnit(makeUnit(QStringLiteral("Living"), 950));
+    GaugeSetupWindow* w = edit(graph);
+    cGraphDisplayCanvas* canvas = w->GaugeCanvas();
+    waitUntil([&] { return !canvas->MyPicture().isNull(); }, 10000);
+    stopThreads();
+    GraphRenderers::setGaugeRenderer(&renderer);
+    const QImage picture = canvas->MyPicture();
+    ASSERT_FALSE(picture.isNull());
+    const qint64 factor = std::max<qint64>(1, qint64(picture.devicePixelRatio()));
+    ASSERT_GT(picture.height() / factor, canvas->height()) << "the gauge is taller than the canvas";
+
+    QImage shot(canvas->size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::transparent);
+    QPainter painter(&shot);
+    canvas->Event_Paint(painter);
+    painter.end();
+    EXPECT_LT(canvas->picScale, 1.0);
+    EXPECT_EQ(canvas->picHeight, canvas->height() - 2 * cGraphDisplayCanvas::kFitMargin);
+    EXPECT_NEAR(double(canvas->picWidth) / double(canvas->picHeight), double(picture.width()) / picture.height(), 0.02)
+        << "aspect kept";
+    const int midX = int(canvas->picLeft + canvas->picWidth / 2);
+    const int top = int(canvas->picTop), bottom = int(canvas->picTop + canvas->picHeight - 1);
+    ASSERT_GE(top, 0);
+    ASSERT_LT(bottom, canvas->height());
+    // The frame's top and bottom rows are on the canvas, and just inside
+    // them the picture's own first and last rows: what the gauge drew there
+    // in the middle of its width.
+    EXPECT_EQ(shot.pixelColor(midX, top), QColor(Qt::black));
+    EXPECT_EQ(shot.pixelColor(midX, bottom), QColor(Qt::black));
+    const auto close = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 40 && std::abs(a.green() - b.green()) <= 40
+               && std::abs(a.blue() - b.blue()) <= 40;
+    };
+    const QColor pictureTop = picture.pixelColor(picture.width() / 2, 2 * int(factor));
+    const QColor pictureBottom = picture.pixelColor(picture.width() / 2, picture.height() - 1 - 2 * int(factor));
+    EXPECT_TRUE(close(shot.pixelColor(midX, top + 1), pictureTop))
+        << shot.pixelColor(midX, top + 1).name().toStdString() << " " << pictureTop.name().toStdString();
+    EXPECT_TRUE(close(shot.pixelColor(midX, bottom - 1), pictureBottom))
+        << shot.pixelColor(midX, bottom - 1).name().toStdString() << " " << pictureBottom.name().toStdString();
+    // Above and below the picture, the canvas's backdrop.
+    EXPECT_EQ(shot.pixelColor(midX, top - 2), QColor(0x55, 0x55, 0x55));
+    EXPECT_EQ(shot.pixelColor(midX, bottom + 2), QColor(0x55, 0x55, 0x55));
 }
 
 // ---------------------------------------------------------------------------

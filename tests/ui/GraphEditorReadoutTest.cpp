@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using namespace graphtest;
@@ -143,6 +145,53 @@ TEST_F(GraphEditorReadoutTest, ReadoutFollowsTheMouseOverThePreviewsPlotArea)
         EXPECT_NE(line.colour, Globals::kError) << line.message.toStdString();
 }
 
+TEST_F(GraphEditorReadoutTest, ReadoutOverAShrunkPreviewFindsTheColumnUnderTheMouse)
+{
+    // The 770-point day graph in a canvas narrowed to 560: shown shrunk to
+    // 528 points wide, the readout must follow.
+    openDayGraph();
+    canvas->resize(560, canvas->height());
+    paintCanvas();
+    ASSERT_LT(canvas->picScale, 1.0);
+    EXPECT_EQ(canvas->picWidth, 560 - 2 * cGraphDisplayCanvas::kFitMargin);
+    const double s = canvas->picScale;
+    const cLayerPointData& data = *graph->layerPointData;
+    const auto shown = [&](qint64 v) { return qint64(std::llround(double(v) * s)); };
+    const qint64 top = shown(data.plotAreaTop), bottom = shown(data.plotAreaBottom);
+    for (double share : {0.1, 0.5, 0.67, 0.95}) {
+        SCOPED_TRACE(share);
+        const size_t k = size_t(double(data.xCoords.size()) * share);
+        const qint64 x = shown(data.xCoords[k]);
+        moveMouse(canvas, overPicture(x, (top + bottom) / 2));
+        const QImage shot = paintCanvas();
+        // The cursor line under the mouse, dashed from the shown plot
+        // area's top, and nowhere else near.
+        std::vector<int> lines;
+        for (qint64 dx = -8; dx <= 8; ++dx)
+            if (near(shot.pixelColor(overPicture(x + dx, top + 1)), QColor(0, 0, 255), 60))
+                lines.push_back(int(dx));
+        ASSERT_EQ(lines.size(), 1u) << "one cursor line near the mouse";
+        EXPECT_LE(std::abs(lines[0]), 1) << "cursor line " << lines[0] << " from the mouse";
+        EXPECT_FALSE(near(shot.pixelColor(overPicture(x, top + 5)), QColor(0, 0, 255), 60)) << "dashed";
+        // The dots stand on the column's points as shown.
+        const cLayerXCoord& column = *data.theData[k];
+        for (size_t i = 0; i < column.yCoords.size(); ++i) {
+            bool covered = false;
+            for (size_t j = i + 1; j < column.yCoords.size(); ++j)
+                covered = covered || std::abs(shown(column.yCoords[j]) - shown(column.yCoords[i])) < 12;
+            if (covered)
+                continue;
+            const QColor expected = data.colorIndex[size_t(column.colorIndexes[i])];
+            const QColor c = shot.pixelColor(overPicture(x, shown(column.yCoords[i])));
+            EXPECT_TRUE(near(c, expected, 60)) << "point " << i << " " << c.name().toStdString();
+        }
+        // The time label's box under the shown plot area.
+        EXPECT_TRUE(near(shot.pixelColor(overPicture(x, bottom + 4)), QColor(0x33, 0x33, 0x33), 40));
+    }
+    for (const LogLine& line : log.lines)
+        EXPECT_NE(line.colour, Globals::kError) << line.message.toStdString();
+}
+
 TEST_F(GraphEditorReadoutTest, MouseMovesRepaintTheCanvasLaterAndLeavingDoesNot)
 {
     openDayGraph();
@@ -181,6 +230,16 @@ TEST_F(GraphEditorReadoutTest, Screenshots)
         moveMouse(canvas, overPicture(data.xCoords[k], (data.plotAreaTop + data.plotAreaBottom) / 2));
         window->grab().save(QDir(folder).filePath(QString::fromLatin1(s.name)));
     }
+
+    // A graph wider than the canvas: the canvas narrowed to 560 points shows
+    // the 770-point picture shrunk whole, the readout over it at full size.
+    canvas->resize(560, canvas->height());
+    paintCanvas();
+    const double s = canvas->picScale;
+    const size_t k = size_t(double(data.xCoords.size()) * 0.8);
+    moveMouse(canvas, overPicture(std::llround(double(data.xCoords[k]) * s),
+                                  std::llround(double(data.plotAreaTop + data.plotAreaBottom) / 2 * s)));
+    window->grab().save(QDir(folder).filePath(QStringLiteral("graph_editor_readout_shrunk.png")));
 }
 
 }  // namespace

@@ -321,4 +321,79 @@ TEST_F(PreviewReadoutTest, PictureOfTwiceTheScaleKeepsThePositions)
     EXPECT_TRUE(near(shot.pixelColor(2 * (351 + kPicLeft), 2 * (120 + kPicTop)), kRed));
 }
 
+TEST_F(PreviewReadoutTest, ShrunkPictureTakesTheMouseAndPlacesTheReadoutThroughItsScale)
+{
+    // A canvas of 382 x 162 leaves 350 x 130 within its margins: the 700 x
+    // 260 picture is shown at half its size from (16, 16), its plot area
+    // from 25 to 326 (325.5 rounded) by 10 to 110.
+    canvas->setGeometry(kCanvasLeft, kCanvasTop, 382, 162);
+    canvas->SetPicture(paper());
+    paintNow();
+    ASSERT_EQ(canvas->picScale, 0.5);
+    ASSERT_EQ(canvas->picLeft, 16);
+    ASSERT_EQ(canvas->picTop, 16);
+    EXPECT_EQ(PreviewReadout::PreviewOptions(*canvas).drawingScale, 0.5);
+    constexpr int shownLeft = 25, shownRight = 326, shownTop = 10, shownBottom = 110;
+    // The canvas point of shown position (x, y), and the window point of it.
+    const auto onCanvas = [&](int x, int y) { return QPoint(16 + x, 16 + y); };
+    const auto mouseAtShown = [&](int x, int y) { moveMouse(canvas, onCanvas(x, y)); };
+    const auto cursorAtShown = [&](const QImage& shot, int x) {
+        return near(shot.pixelColor(onCanvas(x, shownTop)), kBlue);
+    };
+    const struct {
+        const char* what;
+        QPoint mouse;  // shown position
+        int cursor;    // shown position of the cursor line; -1: no readout
+    } cases[] = {
+        {"over column 100", {50, 50}, 50},
+        {"on the plot area's left edge: the nearest column", {shownLeft, 50}, 50},
+        {"one point left of it", {shownLeft - 1, 50}, -1},
+        {"on the right edge: the last column", {shownRight, 50}, 250},
+        {"one point right of it", {shownRight + 1, 50}, -1},
+        {"on the top edge", {100, shownTop}, 100},
+        {"one point above it", {100, shownTop - 1}, -1},
+        {"on the bottom edge", {100, shownBottom}, 100},
+        {"one point below it", {100, shownBottom + 1}, -1},
+        // Columns 200 and 202 are one shown point apart: the mouse picks
+        // by the picture's own positions.
+        {"over column 202", {101, 50}, 101},
+        {"over column 351", {176, 50}, 176},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mouseAtShown(c.mouse.x(), c.mouse.y());
+        const QImage shot = paintNow();
+        if (c.cursor < 0) {
+            for (int x : {50, 100, 101, 176, 250})
+                EXPECT_FALSE(cursorAtShown(shot, x)) << "shown column " << x;
+        } else {
+            EXPECT_TRUE(cursorAtShown(shot, c.cursor));
+            EXPECT_FALSE(cursorAtShown(shot, c.cursor + 3));
+        }
+    }
+
+    // The dots stand on the shrunk points at their full size, and the value
+    // blocks are laid out at the shown positions with text of the usual
+    // size: beside column 351 (right of the middle) they end 10 points left
+    // of the line.
+    QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter measuring(&probe);
+    ui::Graphics g(measuring, QSizeF(1, 1));
+    g.TextSize = 9;
+    const qint64 half = ReadoutLayout::ValueBlockHalfHeight(g.TextAscent());
+    const qint64 redWidth = qint64(g.StringWidth(ReadoutLayout::ValueText(21.456)));
+    measuring.end();
+    mouseAtShown(176, 50);
+    const QImage shot = paintNow();
+    EXPECT_TRUE(near(shot.pixelColor(onCanvas(176, 60)), kRed)) << "red point 120 shown at 60";
+    // Half its size, the 12-point dot would end 3 points from its centre.
+    EXPECT_TRUE(near(shot.pixelColor(onCanvas(176 + 4, 60)), kRed, 60)) << "the dot keeps its size";
+    EXPECT_TRUE(near(shot.pixelColor(onCanvas(176, 30)), kGreen)) << "green point 60 shown at 30";
+    const int redLeft = int(176 - (redWidth + 20));
+    EXPECT_TRUE(near(shot.pixelColor(onCanvas(redLeft, 60)), kRed, 60)) << "block outline";
+    EXPECT_TRUE(near(shot.pixelColor(onCanvas(redLeft + 4, int(60 - half + 3))), kBox, 30)) << "block";
+    EXPECT_TRUE(near(shot.pixelColor(onCanvas(176, shownBottom + 4)), kBox, 40)) << "time label under the plot area";
+    EXPECT_TRUE(log.lines.empty());
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "ui/common/Graphics.h"
 #include "ui/graphwindow/ReadoutLayout.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace MouseOverReadout {
@@ -50,10 +51,13 @@ void paintReadout(ui::Graphics& g, const QPoint& mouse, const cGraph* graph, con
     const LayerPointDataRef data = graph->layerPointData;
     if (!data)
         return;
-    const qint64 left = data->plotAreaLeft;
-    const qint64 right = data->plotAreaRight;
-    const qint64 top = data->plotAreaTop;
-    const qint64 bottom = data->plotAreaBottom;
+    // Point-data positions where the picture is shown; unchanged at scale 1.
+    const double shown = options.drawingScale > 0 ? options.drawingScale : 1.0;
+    const auto place = [shown](qint64 v) { return shown == 1.0 ? v : qint64(std::llround(double(v) * shown)); };
+    const qint64 left = place(data->plotAreaLeft);
+    const qint64 right = place(data->plotAreaRight);
+    const qint64 top = place(data->plotAreaTop);
+    const qint64 bottom = place(data->plotAreaBottom);
     const std::vector<QColor> colours = data->colorIndex;
     const qint64 dx = options.drawingOrigin.x();
     const qint64 dy = options.drawingOrigin.y();
@@ -67,7 +71,8 @@ void paintReadout(ui::Graphics& g, const QPoint& mouse, const cGraph* graph, con
         return;
     const double scale = options.scaleFactor;
     standardShadowOn(g, scale);
-    const qint64 index = data->getNearestIndexFromMouse(mouseX - mx);
+    const qint64 chartX = shown == 1.0 ? mouseX - mx : qint64(std::llround(double(mouseX - mx) / shown));
+    const qint64 index = data->getNearestIndexFromMouse(chartX);
     // Copied at once: a clear at a later yield empties the point data in
     // place, and the columns go with it.
     if (index < 0 || index >= qint64(data->theData.size()))
@@ -75,7 +80,9 @@ void paintReadout(ui::Graphics& g, const QPoint& mouse, const cGraph* graph, con
     const cLayerXCoord* found = data->theData[size_t(index)].get();
     if (!found)
         throw NilObjectException("point data column " + std::to_string(index) + " is missing");
-    const Column column{found->xCoord, found->myDate, found->yCoords, found->valuePoints, found->colorIndexes};
+    Column column{place(found->xCoord), found->myDate, found->yCoords, found->valuePoints, found->colorIndexes};
+    for (qint64& y : column.yCoords)
+        y = place(y);
     const qint64 x = column.xCoord;
 
     // Cursor line: dashes of 4 with gaps of 4, starting with a dash.

@@ -8,7 +8,11 @@
 // handling.
 //
 // Everything is computed in chart pixels (the point data's coordinates) and
-// shifted by the drawing origin; nothing is scaled. The readout only reads
+// shifted by the drawing origin. Where the picture is shown shrunk (the
+// editor's preview of a picture larger than its canvas), the point data's
+// positions are shrunk with it and the readout laid out at the shown
+// positions; its text, markers and boxes keep their size, so the values
+// stay readable over a small picture. The readout only reads
 // the graph's point data: it takes the object once per paint and copies the
 // hovered column when it finds it, so a redraw or a clear that runs at one of
 // its yields changes nothing that this paint is drawing.
@@ -40,6 +44,10 @@ struct Options {
     // The chart scale factor the picture was drawn at: the shadows' offsets
     // and blur (never a position).
     double scaleFactor = 1.0;
+    // Canvas points per chart pixel where the picture is shown shrunk:
+    // multiplies every point-data position (plot area, columns, points),
+    // and the mouse is divided by it before the column search.
+    double drawingScale = 1.0;
     // Told about an error that ended the readout early, with the number of
     // the phase that was running (0-8). Null: errors end the paint silently.
     std::function<void(const std::exception& error, int step)> onError;

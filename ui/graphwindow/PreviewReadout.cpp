@@ -28,6 +28,9 @@ MouseOverReadout::Options PreviewOptions(const cGraphDisplayCanvas& canvas)
     // The shadows follow the factor the shown picture was drawn at, the one
     // the canvas scaled it down by.
     options.scaleFactor = std::max(1.0, canvas.MyPicture().devicePixelRatio());
+    // A picture too large for the canvas was shrunk to fit: the readout
+    // follows it.
+    options.drawingScale = canvas.picScale;
     // No error sink: the preview drops a failed readout without a word.
     return options;
 }

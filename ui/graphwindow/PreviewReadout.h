@@ -5,6 +5,8 @@
 // preview's parameters:
 //   - it draws at the canvas point where the canvas put the picture
 //     (picLeft, picTop), and the canvas, not the readout, draws the picture;
+//   - where the canvas shrank a picture too large for it (picScale), the
+//     readout's positions shrink with it, its text does not;
 //   - the mouse is taken in the coordinates of the canvas's window, so the
 //     mouse test and the column search also subtract the canvas's own
 //     position in that window;

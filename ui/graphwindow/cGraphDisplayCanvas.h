@@ -5,6 +5,14 @@
 // the picture (picLeft, picTop, picWidth, picHeight) and then raises its
 // paint event, over which the graph editor draws the mouse-over readout
 // (PreviewReadout: the shared readout drawn from (picLeft, picTop)).
+//
+// A picture larger than the canvas (a Vertical Bars gauge is far taller
+// than the gauge editor's canvas; a wide graph wider than the graph
+// editor's) would lose its title and labels over the canvas's edges, so it
+// is shrunk, aspect kept and smoothly, to fit inside the canvas less a
+// margin that keeps the frame and the size label clear. A picture that fits
+// is drawn at its size in points as before. picScale tells the readout how
+// much the picture was shrunk.
 
 #include <QImage>
 #include <QWidget>
@@ -30,6 +38,13 @@ public:
     qint64 picTop = 0;
     qint64 picWidth = 0;
     qint64 picHeight = 0;
+    // Canvas points per picture point at the last paint: 1 when the picture
+    // was drawn at its size, less when it was shrunk to fit.
+    double picScale = 1.0;
+
+    // Room kept clear on every side of a shrunk picture: the size label's
+    // 10-pixel text sits within the bottom 14 pixels.
+    static constexpr int kFitMargin = 16;
 
     // Raised at the end of every paint that had a picture.
     std::function<void(ui::Graphics& g)> paint;
@@ -47,6 +62,23 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // Where a picture of naturalWidth x naturalHeight points (its pixels
+    // over the factor it was drawn at) goes in a canvas of `canvas` points:
+    // centred, at its size when it fits, else shrunk uniformly to fit
+    // within kFitMargin.
+    struct Placement {
+        qint64 left = 0, top = 0, width = 0, height = 0;
+        double scale = 1.0;
+    };
+    static Placement placement(const QSize& canvas, qint64 naturalWidth, qint64 naturalHeight);
+
+    // The picture shrunk to `size` device pixels, made again only when the
+    // picture or the size changes: the graph editor repaints at every mouse
+    // move.
+    const QImage& shrunk(const QSize& size);
+
     QImage m_picture;
+    QImage m_shrunk;
+    qint64 m_shrunkKey = 0;
     std::optional<QPoint> m_mouse;
 };
