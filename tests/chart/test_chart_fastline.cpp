@@ -162,3 +162,62 @@ TEST(ChartImageMap, OneAreaPerPointAndPixelWithFieldsFilled) {
     c->addLineLayer(y, 0x00FF00)->setXData(dayDates(50000));
     EXPECT_LE(c->getHTMLImageMap(" ").count("<area"), 3 + 576);
 }
+
+// The map of a dense series is found column by column; it must hold the
+// same areas as a walk over every point: the first point of each pixel
+// column that has both coordinates, fields filled in the link, the query
+// and the attributes.
+TEST(ChartImageMap, DenseSeriesGiveTheAreasOfAWalkOverEveryPoint) {
+    struct Case {
+        const char* what;
+        bool reversedX;
+        int gapEvery;  // every n-th value is missing (0: none)
+        const char* url;
+        const char* query;
+    };
+    const Case cases[] = {
+        {"plain day", false, 0, " ", " "},
+        {"missing values", false, 7, " ", " "},
+        {"fields in the link and query", false, 0, "show?at={x}", "v={value}"},
+        {"reversed time axis", true, 5, "{value}", " "},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto c = makeFramedChart();
+        const int n = 20000;
+        const std::vector<double> x = dayDates(n);
+        std::vector<double> y(size_t(n), 0);
+        for (int i = 0; i < n; ++i)
+            y[size_t(i)] = (k.gapEvery && i % k.gapEvery == 0) ? kNoValue : 50 + 40 * std::sin(i * 0.01);
+        c->addLineLayer(y, 0x0000FF)->setXData(x);
+        if (k.reversedX)
+            c->xAxis()->setLinearScale(x.back(), x.front());
+        const QString attrs = QStringLiteral("x={x} value={value}");
+        const QString map = c->getHTMLImageMap(k.url, k.query, attrs, 2, -1);
+
+        QString expected;
+        long lastX = LONG_MIN;
+        for (int i = 0; i < n; ++i) {
+            const int px = c->getXCoor(x[size_t(i)]), py = c->getYCoor(y[size_t(i)]);
+            if (px == kNoCoordinate || py == kNoCoordinate || px + 2 == lastX)
+                continue;
+            lastX = px + 2;
+            auto fill = [&](QString t) {
+                return t.replace("{x}", ChartText::plainNumber(x[size_t(i)]))
+                    .replace("{value}", ChartText::plainNumber(y[size_t(i)]));
+            };
+            QString href = fill(k.url);
+            const QString query = fill(k.query);
+            if (!query.trimmed().isEmpty())
+                href += (href.contains('?') ? "&" : "?") + query;
+            expected += QStringLiteral("<area shape=\"rect\" coords=\"%1,%2,%3,%4\" href=\"%5\" %6>\n")
+                            .arg(px + 2 - 3)
+                            .arg(py - 1 - 3)
+                            .arg(px + 2 + 3)
+                            .arg(py - 1 + 3)
+                            .arg(href.toHtmlEscaped(), fill(attrs));
+        }
+        EXPECT_GT(map.count("<area"), 500);
+        EXPECT_EQ(map, expected);
+    }
+}
