@@ -1,6 +1,7 @@
 #include "chart/LineLayer.h"
 
 #include "chart/Axis.h"
+#include "chart/LineRaster.h"
 #include "chart/XYChart.h"
 
 #include <algorithm>
@@ -167,16 +168,21 @@ void LineLayer::strokePolyline(QPainter& p, const std::vector<QPointF>& run, boo
 
 void LineLayer::paint(QPainter& p, const XYChart& chart) const {
     const double s = chart.scaleFactorOfChart();
+    QRect clip;
+    QImage* direct = LineRaster::directTarget(p, clip);
     for (int d = 0; d < getDataSetCount(); ++d) {
         const DataSet* ds = getDataSet(d);
         const int colour = ds->getDataColor() == -1 ? defaultDataColour(d) : ds->getDataColor();
         if (isInvisibleData(colour) || m_lineWidth <= 0)
             continue;
+        const auto runs = devicePath(chart, d);
+        if (direct && LineRaster::stroke(*direct, clip, runs, m_lineWidth * s, toQColor(colour)))
+            continue;
         QPen pen(toQColor(colour), m_lineWidth * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
         const bool opaque = pen.color().alpha() == 255;
-        for (const auto& run : devicePath(chart, d))
+        for (const auto& run : runs)
             strokePolyline(p, run, opaque);
     }
 }
