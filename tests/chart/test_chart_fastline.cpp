@@ -221,3 +221,57 @@ TEST(ChartImageMap, DenseSeriesGiveTheAreasOfAWalkOverEveryPoint) {
         EXPECT_EQ(map, expected);
     }
 }
+
+// Dense lines are sampled per column by search; the result must be the
+// walk over every point's. A trailing date without a value (one more date
+// than values, not a number) makes a layer's dates count as unordered, so
+// the same line is sampled by the walk.
+TEST(ChartLineSampling, SearchedColumnsMatchTheWalkOverEveryPoint) {
+    struct Case {
+        const char* what;
+        bool stepped;
+        int gapEvery;   // every n-th value is missing (0: none)
+        int repeatEvery;  // every n-th date repeats the one before (0: none)
+        int points;
+    };
+    const Case cases[] = {
+        {"dense line", false, 0, 0, 20000},
+        {"dense steps", true, 0, 0, 20000},
+        {"missing values", false, 3, 0, 20000},
+        {"missing values in steps", true, 11, 0, 20000},
+        {"repeated dates", false, 0, 4, 20000},
+        {"a few points per column", false, 5, 0, 3000},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ScaleGuard sg(2);
+        auto c = makeFramedChart();
+        std::vector<double> x = dayDates(k.points), y(size_t(k.points));
+        for (int i = 0; i < k.points; ++i) {
+            y[size_t(i)] = (k.gapEvery && i % k.gapEvery == 1) ? kNoValue : 50 + 40 * std::sin(i * 0.013);
+            if (k.repeatEvery && i % k.repeatEvery == 1)
+                x[size_t(i)] = x[size_t(i) - 1];
+        }
+        std::vector<double> unordered = x;
+        unordered.push_back(std::nan(""));
+        LineLayer* searched = k.stepped ? c->addStepLineLayer(y, 0x0000FF) : c->addLineLayer(y, 0x0000FF);
+        searched->setXData(x);
+        LineLayer* walked = k.stepped ? c->addStepLineLayer(y, 0x0000FF) : c->addLineLayer(y, 0x0000FF);
+        walked->setXData(unordered);
+        ASSERT_TRUE(searched->xAscending());
+        ASSERT_FALSE(walked->xAscending());
+        // From left of the plot to right of it, at the picture's columns.
+        std::vector<double> a(1400), b(1400);
+        searched->getLine(0)->sampleColumns(*c, 0, a);
+        walked->getLine(0)->sampleColumns(*c, 0, b);
+        int defined = 0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            ASSERT_EQ(std::isnan(a[i]), std::isnan(b[i])) << "column " << i;
+            if (!std::isnan(a[i])) {
+                ++defined;
+                EXPECT_NEAR(a[i], b[i], 1e-9) << "column " << i;
+            }
+        }
+        EXPECT_GT(defined, 1000);
+    }
+}
