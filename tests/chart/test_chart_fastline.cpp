@@ -275,3 +275,40 @@ TEST(ChartLineSampling, SearchedColumnsMatchTheWalkOverEveryPoint) {
         EXPECT_GT(defined, 1000);
     }
 }
+
+// A fast line whose dates ascend keeps, per column, the points the walk's
+// decimator keeps, found by search; gaps break it in the same places.
+TEST(ChartFastLine, ColumnSearchKeepsThePointsOfTheWalk) {
+    ScaleGuard sg(2);
+    for (int gapEvery : {0, 997}) {
+        SCOPED_TRACE(gapEvery);
+        auto c = makeFramedChart();
+        const int n = 86400;
+        const std::vector<double> x = dayDates(n);
+        std::vector<double> y(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            std::uint32_t h = std::uint32_t(i) * 2654435761u;
+            h ^= h >> 15;
+            y[size_t(i)] = (gapEvery && i % gapEvery == 5) ? kNoValue : 50 + 30 * std::sin(i * 1e-4) + double(h % 1000) / 100;
+        }
+        std::vector<double> unordered = x;
+        unordered.push_back(std::nan(""));
+        LineLayer* searched = c->addLineLayer(y, 0x0000FF);
+        searched->setXData(x);
+        searched->setFastLineMode(true);
+        LineLayer* walked = c->addLineLayer(y, 0x0000FF);
+        walked->setXData(unordered);
+        walked->setFastLineMode(true);
+        const auto a = searched->devicePath(*c, 0), b = walked->devicePath(*c, 0);
+        ASSERT_EQ(a.size(), b.size());
+        // Each missing value starts a new run.
+        EXPECT_EQ(a.size(), size_t(1 + std::count(y.begin(), y.end(), kNoValue)));
+        for (size_t r = 0; r < a.size(); ++r) {
+            ASSERT_EQ(a[r].size(), b[r].size()) << "run " << r;
+            for (size_t k = 0; k < a[r].size(); ++k) {
+                EXPECT_NEAR(a[r][k].x(), b[r][k].x(), 1e-9);
+                EXPECT_NEAR(a[r][k].y(), b[r][k].y(), 1e-9);
+            }
+        }
+    }
+}
