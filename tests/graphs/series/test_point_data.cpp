@@ -45,6 +45,26 @@ void fillExample(cLayerPointData& data)
     data.finalize();
 }
 
+// An hour's chart from t0 on a 300 x 200 plot, values 0..100.
+void setUpHourChart(chart::XYChart& chart, double t0)
+{
+    chart.setPlotArea(50, 20, 300, 200);
+    chart.xAxis()->setLinearScale(t0 + chart::kChartTimeOffset1904, t0 + 3600 + chart::kChartTimeOffset1904);
+    chart.yAxis()->setLinearScale(0, 100);
+}
+
+// The series' points as a line layer of the chart, made its layer.
+chart::LineLayer* drawAsLine(chart::XYChart& chart, cSavedQuery& series)
+{
+    std::vector<double> xs;
+    for (double d : series.DateCache)
+        xs.push_back(d + chart::kChartTimeOffset1904);
+    auto* layer = chart.addLineLayer(std::vector<double>(series.ValueCache.begin(), series.ValueCache.end()), 0x000000);
+    layer->setXData(xs);
+    series.myLayer = layer;
+    return layer;
+}
+
 }  // namespace
 
 TEST_F(PointData, ColumnsKeepOnePointPerSeriesOrderedByY)
@@ -111,17 +131,9 @@ TEST_F(PointData, ASeriesAddsItsLaidOutPoints)
     second->ValueCache = {20, 40};
 
     chart::XYChart chart(400, 300);
-    chart.setPlotArea(50, 20, 300, 200);
-    chart.xAxis()->setLinearScale(t0 + chart::kChartTimeOffset1904, t0 + 3600 + chart::kChartTimeOffset1904);
-    chart.yAxis()->setLinearScale(0, 100);
-    for (auto* series : {first.get(), second.get()}) {
-        std::vector<double> xs;
-        for (double d : series->DateCache)
-            xs.push_back(d + chart::kChartTimeOffset1904);
-        auto* layer = chart.addLineLayer(std::vector<double>(series->ValueCache.begin(), series->ValueCache.end()), 0x000000);
-        layer->setXData(xs);
-        series->myLayer = layer;
-    }
+    setUpHourChart(chart, t0);
+    for (auto* series : {first.get(), second.get()})
+        drawAsLine(chart, *series);
 
     cLayerPointData data;
     for (auto* series : {layerless.get(), first.get(), second.get()})
@@ -311,15 +323,8 @@ TEST_F(PointData, DenseSeriesKeepWhatEveryPointWouldGive)
     }
 
     chart::XYChart chart(400, 300);
-    chart.setPlotArea(50, 20, 300, 200);
-    chart.xAxis()->setLinearScale(t0 + chart::kChartTimeOffset1904, t0 + 3600 + chart::kChartTimeOffset1904);
-    chart.yAxis()->setLinearScale(0, 100);
-    std::vector<double> xs;
-    for (double d : series->DateCache)
-        xs.push_back(d + chart::kChartTimeOffset1904);
-    auto* layer = chart.addLineLayer(std::vector<double>(series->ValueCache.begin(), series->ValueCache.end()), 0);
-    layer->setXData(xs);
-    series->myLayer = layer;
+    setUpHourChart(chart, t0);
+    chart::LineLayer* layer = drawAsLine(chart, *series);
 
     cLayerPointData byRuns;
     series->makeLayerPointData(chart, byRuns);
