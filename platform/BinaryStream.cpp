@@ -72,40 +72,31 @@ qint64 preadAll(int fd, char* out, qint64 count, qint64 offset)
 
 }  // namespace
 
-std::unique_ptr<BinaryStream> BinaryStream::Open(const FolderItem& file, bool write)
+std::unique_ptr<BinaryStream> BinaryStream::openWith(const FolderItem& file, int flags)
 {
-    const int fd = openFile(file.NativePath(), write ? O_RDWR : O_RDONLY);
+    const int fd = openFile(file.NativePath(), flags);
     if (fd < 0)
         return nullptr;
     std::unique_ptr<BinaryStream> s(new BinaryStream());
     s->m_fd = fd;
     s->m_path = file.NativePath().toStdString();
-    s->m_writable = write;
+    s->m_writable = (flags & O_ACCMODE) != O_RDONLY;
     return s;
+}
+
+std::unique_ptr<BinaryStream> BinaryStream::Open(const FolderItem& file, bool write)
+{
+    return openWith(file, write ? O_RDWR : O_RDONLY);
 }
 
 std::unique_ptr<BinaryStream> BinaryStream::Create(const FolderItem& file)
 {
-    const int fd = openFile(file.NativePath(), O_RDWR | O_CREAT | O_TRUNC);
-    if (fd < 0)
-        return nullptr;
-    std::unique_ptr<BinaryStream> s(new BinaryStream());
-    s->m_fd = fd;
-    s->m_path = file.NativePath().toStdString();
-    s->m_writable = true;
-    return s;
+    return openWith(file, O_RDWR | O_CREAT | O_TRUNC);
 }
 
 std::unique_ptr<BinaryStream> BinaryStream::CreateNew(const FolderItem& file)
 {
-    const int fd = openFile(file.NativePath(), O_RDWR | O_CREAT | O_EXCL);
-    if (fd < 0)
-        return nullptr;
-    std::unique_ptr<BinaryStream> s(new BinaryStream());
-    s->m_fd = fd;
-    s->m_path = file.NativePath().toStdString();
-    s->m_writable = true;
-    return s;
+    return openWith(file, O_RDWR | O_CREAT | O_EXCL);
 }
 
 int BinaryStream::LastOpenError() { return t_lastOpenError; }

@@ -136,6 +136,9 @@ public:
 
 private:
     BinaryStream() = default;
+    // A file stream on `file` opened with these open(2) flags; null when
+    // refused.
+    static std::unique_ptr<BinaryStream> openWith(const FolderItem& file, int flags);
     qint64 readRaw(char* out, qint64 count);  // returns the bytes read
     void writeRaw(const char* data, qint64 count);
     quint64 readUnsigned(int size);

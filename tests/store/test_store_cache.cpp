@@ -23,6 +23,17 @@ constexpr double kId = 55;
 
 class CacheTest : public StoreTest {
 protected:
+    // Every record of the unit as a reader gets them through the cache.
+    static std::vector<Record> readThroughCache(cDatabase& unit)
+    {
+        auto r = unit.getCacheForReading(0);
+        std::vector<Record> read;
+        while (r && !r->Eof()) {
+            const double d = r->ReadDouble();
+            read.emplace_back(d, r->ReadDouble());
+        }
+        return read;
+    }
     std::shared_ptr<FolderItem> fileWith(const QString& name, qint64 bytes)
     {
         QByteArray content(bytes, '\0');
@@ -407,12 +418,7 @@ TEST_F(CacheTest, AStaleSecondClaimantOfTheEndIsDroppedNotAppendedTo)
     EXPECT_FALSE(diskCache::ActiveDiskChunks.contains(stale));
     EXPECT_EQ(stale->byteCount(), 160) << "the stale block took no append";
     EXPECT_EQ(good->byteCount(), 21 * 16);
-    auto r = unit->getCacheForReading(0);
-    std::vector<Record> read;
-    while (!r->Eof()) {
-        const double d = r->ReadDouble();
-        read.emplace_back(d, r->ReadDouble());
-    }
+    const std::vector<Record> read = readThroughCache(*unit);
     EXPECT_EQ(read, recordsOnDisk(kId));
 }
 
@@ -444,12 +450,7 @@ TEST_F(CacheTest, ABlockThatClaimedAnEarlierEndIsDroppedByTheNextAppend)
         unit->AppendDatapoint(records.back().first + 1, 5, false);
         EXPECT_FALSE(diskCache::ActiveDiskChunks.contains(stale));
         EXPECT_EQ(stale->byteCount(), qint64(c.whenLoaded) * 16) << "the stale block took no append";
-        auto r = unit->getCacheForReading(0);
-        std::vector<Record> read;
-        while (!r->Eof()) {
-            const double d = r->ReadDouble();
-            read.emplace_back(d, r->ReadDouble());
-        }
+        const std::vector<Record> read = readThroughCache(*unit);
         EXPECT_EQ(read, recordsOnDisk(kId));
         EXPECT_EQ(read.size(), c.onDisk + 1);
         unit.reset();
