@@ -4,11 +4,20 @@
 
 #include <QSet>
 
+#include <atomic>
 #include <string>
 
 CXML::CXML() : m_slots(1) {}
 
 CXML::~CXML() = default;
+
+quint64 CXML::nextValuesStamp()
+{
+    // Atomic because a document may be made on any thread, also one that
+    // does not hold the baton; the counter never repeats within a run.
+    static std::atomic<quint64> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 // ---- Keys ----
 
@@ -76,6 +85,7 @@ const QString* CXML::findValue(const QString& key) const
 
 void CXML::storeValue(const QString& key, const QString& value)
 {
+    m_valuesStamp = nextValuesStamp();
     QString folded = foldKey(key);
     const qsizetype at = findEntry(folded);
     if (at >= 0) {
@@ -99,6 +109,7 @@ void CXML::removeObject(const QString& key)
     const qsizetype at = findEntry(foldKey(key));
     if (at < 0)
         return;
+    m_valuesStamp = nextValuesStamp();
     m_entries.erase(m_entries.begin() + at);
     if (m_index)
         rebuildIndex();
@@ -131,6 +142,7 @@ void CXML::InsertValues(const CXMLRef& other)
 
 void CXML::DeleteObjects()
 {
+    m_valuesStamp = nextValuesStamp();
     m_entries.clear();
     m_index.reset();
 }

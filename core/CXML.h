@@ -112,6 +112,12 @@ public:
     void InsertValues(const CXMLRef& other);
     // Drops every value; the name and the children stay.
     void DeleteObjects();
+    // Changes whenever this document's own values change (not its
+    // children's), and no two documents ever share one, so a reader may
+    // keep what it read of the values while (document, stamp) stays the
+    // same: a unit's append reads its filter settings only after they
+    // changed.
+    quint64 ValuesStamp() const { return m_valuesStamp; }
     // Empties the whole subtree, depth first: every slot becomes empty (the
     // list keeps its length); values and names stay.
     void Release();
@@ -259,4 +265,6 @@ private:
     std::vector<Entry> m_entries;
     std::unique_ptr<QHash<QString, qsizetype>> m_index;  // folded key -> position
     std::vector<CXMLRef> m_slots;
+    static quint64 nextValuesStamp();
+    quint64 m_valuesStamp = nextValuesStamp();
 };

@@ -52,7 +52,10 @@ CXMLLoadResult CXML::loadFromFile(const FolderItem& file)
     const std::unique_ptr<BinaryStream> stream = BinaryStream::Open(file);
     if (!stream) {
         // A file that is there but cannot be opened may hold a document we
-        // must not save over; only a missing file means "nothing to read".
+        // must not save over; only a missing file means "nothing to read"
+        // (the refusal says so for a missing one: no second look-up).
+        if (BinaryStream::LastOpenError() == ENOENT)
+            return CXMLLoadResult::Ignored;
         return file.Exists() ? CXMLLoadResult::Damaged : CXMLLoadResult::Ignored;
     }
 

@@ -55,7 +55,17 @@ bool isMainThread() {
     // thread (a Qt or library thread) must not reach the host link either.
     if (cThread::Current() != nullptr) return false;
     const QCoreApplication* app = QCoreApplication::instance();
-    return app == nullptr || QThread::currentThread() == app->thread();
+    if (app == nullptr) return true;
+    // Asked on every append and every unit event: the answer is kept per
+    // thread for the application object it was found for (a thread's
+    // answer changes only with another application object).
+    thread_local const QCoreApplication* answeredFor = nullptr;
+    thread_local bool answer = false;
+    if (app != answeredFor) {
+        answer = QThread::currentThread() == app->thread();
+        answeredFor = app;
+    }
+    return answer;
 }
 
 void WriteLog(const QString& message, const QString& colourCode) {

@@ -34,11 +34,16 @@ int openFile(const QString& path, int flags)
         t_lastOpenError = errno;
         return -1;
     }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        t_lastOpenError = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        ::close(fd);
-        return -1;
+    // Only a read-only open succeeds on a folder: one for writing (or a
+    // creation) is refused with EISDIR, so it needs no look at what it got.
+    if ((flags & O_ACCMODE) == O_RDONLY) {
+        struct stat st;
+        const int refusal = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+        if (refusal != 0) {
+            t_lastOpenError = refusal;
+            ::close(fd);
+            return -1;
+        }
     }
     t_lastOpenError = 0;
     return fd;
@@ -67,28 +72,31 @@ qint64 preadAll(int fd, char* out, qint64 count, qint64 offset)
 
 }  // namespace
 
-std::unique_ptr<BinaryStream> BinaryStream::Open(const FolderItem& file, bool write)
+std::unique_ptr<BinaryStream> BinaryStream::openWith(const FolderItem& file, int flags)
 {
-    const int fd = openFile(file.NativePath(), write ? O_RDWR : O_RDONLY);
+    const int fd = openFile(file.NativePath(), flags);
     if (fd < 0)
         return nullptr;
     std::unique_ptr<BinaryStream> s(new BinaryStream());
     s->m_fd = fd;
     s->m_path = file.NativePath().toStdString();
-    s->m_writable = write;
+    s->m_writable = (flags & O_ACCMODE) != O_RDONLY;
     return s;
+}
+
+std::unique_ptr<BinaryStream> BinaryStream::Open(const FolderItem& file, bool write)
+{
+    return openWith(file, write ? O_RDWR : O_RDONLY);
 }
 
 std::unique_ptr<BinaryStream> BinaryStream::Create(const FolderItem& file)
 {
-    const int fd = openFile(file.NativePath(), O_RDWR | O_CREAT | O_TRUNC);
-    if (fd < 0)
-        return nullptr;
-    std::unique_ptr<BinaryStream> s(new BinaryStream());
-    s->m_fd = fd;
-    s->m_path = file.NativePath().toStdString();
-    s->m_writable = true;
-    return s;
+    return openWith(file, O_RDWR | O_CREAT | O_TRUNC);
+}
+
+std::unique_ptr<BinaryStream> BinaryStream::CreateNew(const FolderItem& file)
+{
+    return openWith(file, O_RDWR | O_CREAT | O_EXCL);
 }
 
 int BinaryStream::LastOpenError() { return t_lastOpenError; }
@@ -347,26 +355,50 @@ void BinaryStream::WritePString(const QByteArray& bytes)
     writeRaw(out.constData(), out.size());
 }
 
-void BinaryStream::flushPending()
+void BinaryStream::writeAllAt(const char* data, size_t count, qint64 offset)
 {
-    if (m_pending.empty())
-        return;
     size_t done = 0;
-    while (done < m_pending.size()) {
-        const ssize_t put = ::pwrite(m_fd, m_pending.data() + done, m_pending.size() - done,
-                                     off_t(m_pendingStart + qint64(done)));
+    while (done < count) {
+        const ssize_t put = ::pwrite(m_fd, data + done, count - done, off_t(offset + qint64(done)));
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0) {
             const int err = put < 0 ? errno : EIO;
-            // What was handed over stays written; the rest is dropped so a
-            // later flush or close does not raise the same failure again.
-            m_pending.clear();
             throw IOException("BinaryStream: write to " + m_path + " failed: " + std::strerror(err), err);
         }
         done += size_t(put);
     }
+}
+
+void BinaryStream::flushPending()
+{
+    if (m_pending.empty())
+        return;
+    try {
+        writeAllAt(m_pending.data(), m_pending.size(), m_pendingStart);
+    } catch (const IOException&) {
+        // What was handed over stays written; the rest is dropped so a
+        // later flush or close does not raise the same failure again.
+        m_pending.clear();
+        throw;
+    }
     m_pending.clear();
+}
+
+void BinaryStream::WriteBytesNow(const char* data, qint64 count)
+{
+    if (!isFile() || m_closed || !m_writable) {
+        writeRaw(data, count);  // a memory stream, or the refusal writeRaw raises
+        return;
+    }
+    if (count <= 0)
+        return;
+    flushPending();
+    dropReadAhead();
+    // The position moves as it does for WriteBytes, also when the OS refuses.
+    const qint64 at = m_filePos;
+    m_filePos += count;
+    writeAllAt(data, size_t(count), at);
 }
 
 void BinaryStream::Flush()

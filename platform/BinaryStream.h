@@ -63,6 +63,10 @@ public:
     // Creates the file (emptying it when it exists) for reading and writing.
     // Null when refused.
     static std::unique_ptr<BinaryStream> Create(const FolderItem& file);
+    // Creates the file for reading and writing only when nothing has its
+    // name: one system call both asks and creates. Null when refused;
+    // LastOpenError() is EEXIST when something has the name.
+    static std::unique_ptr<BinaryStream> CreateNew(const FolderItem& file);
     // The errno of the last refused Open/Create on this thread.
     static int LastOpenError();
 
@@ -116,6 +120,11 @@ public:
     void WriteDouble(double v);
     void WriteBytes(const QByteArray& bytes);
     void WritePString(const QByteArray& bytes);
+    // WriteBytes then Flush in one step: the bytes (after any pending ones)
+    // are with the OS when this returns, written straight from `data` with
+    // one system call. For a caller that must not return before its bytes
+    // are handed over (a unit's append).
+    void WriteBytesNow(const char* data, qint64 count);
 
     // Hands buffered bytes to the OS.
     void Flush();
@@ -127,6 +136,9 @@ public:
 
 private:
     BinaryStream() = default;
+    // A file stream on `file` opened with these open(2) flags; null when
+    // refused.
+    static std::unique_ptr<BinaryStream> openWith(const FolderItem& file, int flags);
     qint64 readRaw(char* out, qint64 count);  // returns the bytes read
     void writeRaw(const char* data, qint64 count);
     quint64 readUnsigned(int size);
@@ -139,6 +151,9 @@ private:
     bool isFile() const { return m_fd >= 0; }
     void dropReadAhead() { m_readLength = 0; }
     void flushPending();  // raises IOException when the OS refuses
+    // Writes all `count` bytes at `offset`; raises IOException when the OS
+    // refuses (what was written until then stays written).
+    void writeAllAt(const char* data, size_t count, qint64 offset);
     int m_fd = -1;
     qint64 m_filePos = 0;
     std::vector<char> m_readAhead;

@@ -100,10 +100,39 @@ RecencySet<const FolderItem*, ReadFile>& reads()
     return *set;
 }
 
-RecencySet<cDatabase*, bool>& units()
+// Units whose streams an append left open, least recently appended first.
+// Linked through each unit's own OpenFilesLink, so joining, moving and
+// leaving cost a few pointer moves and no allocation: every append does
+// both.
+struct KeptUnits {
+    cDatabase* oldest = nullptr;
+    cDatabase* newest = nullptr;
+    int count = 0;
+
+    void unlink(cDatabase* unit)
+    {
+        cDatabase::OpenFilesLink& link = unit->openFilesLink;
+        (link.older ? link.older->openFilesLink.newer : oldest) = link.newer;
+        (link.newer ? link.newer->openFilesLink.older : newest) = link.older;
+        link = {};
+        --count;
+    }
+    void linkNewest(cDatabase* unit)
+    {
+        cDatabase::OpenFilesLink& link = unit->openFilesLink;
+        link.older = newest;
+        link.newer = nullptr;
+        link.kept = true;
+        (newest ? newest->openFilesLink.newer : oldest) = unit;
+        newest = unit;
+        ++count;
+    }
+};
+
+KeptUnits& units()
 {
-    static auto* set = new RecencySet<cDatabase*, bool>;
-    return *set;
+    static KeptUnits set;
+    return set;
 }
 
 }  // namespace
@@ -180,27 +209,36 @@ int openReadCount()
 
 void keepOpen(cDatabase* unit)
 {
-    if (units().find(unit))
+    KeptUnits& set = units();
+    if (unit->openFilesLink.kept) {
+        if (set.newest != unit) {
+            set.unlink(unit);
+            set.linkNewest(unit);
+        }
         return;
-    RecencySet<cDatabase*, bool>::Entry oldest;
-    while (units().size() >= unitBound() && units().takeOldest(oldest))
-        oldest.key->CloseFiles();
-    units().add(unit, true);
+    }
+    while (set.count >= unitBound() && set.oldest) {
+        cDatabase* oldest = set.oldest;
+        set.unlink(oldest);
+        oldest->CloseFiles();
+    }
+    set.linkNewest(unit);
 }
 
 void forget(cDatabase* unit)
 {
-    units().remove(unit);
+    if (unit->openFilesLink.kept)
+        units().unlink(unit);
 }
 
 bool isKept(const cDatabase* unit)
 {
-    return units().contains(const_cast<cDatabase*>(unit));
+    return unit->openFilesLink.kept;
 }
 
 int keptCount()
 {
-    return units().size();
+    return units().count;
 }
 
 }  // namespace OpenUnitFiles

@@ -24,4 +24,9 @@ std::unique_ptr<BinaryStream> create(const FolderItem& file, Kind kind)
     return inByteOrder(BinaryStream::Create(file), kind);
 }
 
+std::unique_ptr<BinaryStream> createNew(const FolderItem& file, Kind kind)
+{
+    return inByteOrder(BinaryStream::CreateNew(file), kind);
+}
+
 }  // namespace UnitFiles

@@ -22,4 +22,9 @@ std::unique_ptr<BinaryStream> open(const FolderItem& file, Kind kind, Access acc
 // its kind's byte order; null when the system refuses.
 std::unique_ptr<BinaryStream> create(const FolderItem& file, Kind kind);
 
+// The file made for reading and writing when nothing has its name yet;
+// null when the system refuses, BinaryStream::LastOpenError() being EEXIST
+// when the file is there already. Asking first would cost a call more.
+std::unique_ptr<BinaryStream> createNew(const FolderItem& file, Kind kind);
+
 }  // namespace UnitFiles

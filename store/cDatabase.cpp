@@ -123,7 +123,7 @@ void cDatabase::reconcileDataStream()
     }
     // The count (and with it the append position) always follows the file,
     // also when the summary came from the start-up cache.
-    if (DataStream->Length() / kRecordSize != qint64(RecordCount) || torn != 0)
+    if ((length - torn) / kRecordSize != qint64(RecordCount) || torn != 0)
         readSummary();
 }
 
@@ -173,21 +173,31 @@ cDatabase::Opening cDatabase::openOrCreate(UnitFiles::Kind kind, bool loaded)
     const bool data = kind == UnitFiles::Kind::Data;
     const QString step = data ? QStringLiteral("opening the data file") : QStringLiteral("opening the index file");
     std::unique_ptr<BinaryStream>& stream = data ? DataStream : IndexStream;
-    if (unitFile(kind, step).Exists()) {
-        if (loaded)
+    const FolderItem& file = unitFile(kind, step);
+    if (loaded) {
+        // What the file holds is known: only whether it is still there counts.
+        if (file.Exists())
             return Opening::AlreadyLoaded;
-        stream = openForWriting(kind, step);
-        return Opening::Existing;
+        stream = createFile(kind, step);
+        return Opening::Created;
     }
-    stream = createFile(kind, step);
-    return Opening::Created;
+    // Made when nothing has its name, else opened as it is: the creation
+    // itself tells which, so nothing is looked up first.
+    stream = UnitFiles::createNew(file, kind);
+    if (stream)
+        return Opening::Created;
+    if (BinaryStream::LastOpenError() != EEXIST)
+        fail<FilePermissionsExceptions>(
+            &file, step, QStringLiteral("cannot create it; check the free space and the folder's permissions"));
+    stream = openForWriting(kind, step);
+    return Opening::Existing;
 }
 
-void cDatabase::OpenDataFile()
+cDatabase::Opening cDatabase::OpenDataFile()
 {
     const Opening opening = openOrCreate(UnitFiles::Kind::Data, Ready);
     if (opening == Opening::AlreadyLoaded)
-        return;
+        return opening;
     if (opening == Opening::Existing) {
         if (DataStream->Length() % kRecordSize != 0)
             reconcileDataStream();
@@ -213,21 +223,30 @@ void cDatabase::OpenDataFile()
         diskCache::ClearDiskCache(this);
     }
     Ready = true;
+    return opening;
 }
 
-void cDatabase::OpenIndexFile()
+cDatabase::Opening cDatabase::OpenIndexFile(bool dataKnownEmpty)
 {
     // A new index file for records already there is filled from them.
-    if (openOrCreate(UnitFiles::Kind::Index, indexLoaded) == Opening::Created && DataStream &&
-        DataStream->Length() > 0)
+    const Opening opening = openOrCreate(UnitFiles::Kind::Index, indexLoaded);
+    if (opening == Opening::Created && !dataKnownEmpty && DataStream && DataStream->Length() > 0)
         RebuildIndex();
+    return opening;
 }
 
 void cDatabase::openAndLoad()
 {
-    OpenDataFile();
-    OpenIndexFile();
-    LoadIndex();
+    // A data file made just now holds no record: there is nothing to index
+    // and no length to ask the system for.
+    const bool dataMadeNow = OpenDataFile() == Opening::Created;
+    const Opening index = OpenIndexFile(dataMadeNow);
+    if (dataMadeNow && index == Opening::Created && !indexLoaded && !mIndexDamaged) {
+        IndexDate.clear();
+        indexLoaded = true;
+    } else {
+        LoadIndex();
+    }
     Ready = true;
 }
 

@@ -63,6 +63,13 @@ public:
     // (store/OpenUnitFiles.h), which may close them at any yield.
     std::unique_ptr<BinaryStream> DataStream;   // big-endian
     std::unique_ptr<BinaryStream> IndexStream;  // little-endian
+    // The unit's place in that set, kept by store/OpenUnitFiles only.
+    struct OpenFilesLink {
+        cDatabase* older = nullptr;
+        cDatabase* newer = nullptr;
+        bool kept = false;
+    };
+    OpenFilesLink openFilesLink;
 
     // ---- summary of the series ----
     std::optional<DateValue> FirstRecordDate;
@@ -216,11 +223,23 @@ private:
     template <class Error>
     [[noreturn]] void fail(const FolderItem* file, const QString& step, const QString& detail) const;
 
-    void OpenDataFile();
-    void OpenIndexFile();
     // Logs a value refused for an earlier date, within outOfSequenceReport's
     // limit.
     void reportOutOfSequence(double date);
+    // The settings an append filters by, as last read from MyXML: read
+    // again only when MyXML is another document or its values changed.
+    struct AppendFilters {
+        const CXML* document = nullptr;
+        quint64 stamp = 0;
+        bool enabled = true;
+        bool ignoreOff = false;
+        bool useMinValue = false;
+        bool useMaxValue = false;
+        double minValue = 0;
+        double maxValue = 0;
+    };
+    AppendFilters mAppendFilters;
+    const AppendFilters& appendFilters();
     // Both files opened (or made), the summary and the index read: the
     // unit is Ready and its files are left open.
     void openAndLoad();
@@ -235,6 +254,11 @@ private:
     // unit has `loaded` what it holds already.
     enum class Opening { AlreadyLoaded, Existing, Created };
     Opening openOrCreate(UnitFiles::Kind kind, bool loaded);
+    // Opens (or makes) the unit's data file and reads its summary.
+    Opening OpenDataFile();
+    // Opens (or makes) the index file; a new one for records already there
+    // is filled from them unless the caller knows the data file is empty.
+    Opening OpenIndexFile(bool dataKnownEmpty = false);
     // Opens the data file for writing without asking first whether it is
     // there and makes the summary agree with it; false when it could not be
     // opened (BinaryStream::LastOpenError() says why).

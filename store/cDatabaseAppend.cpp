@@ -39,6 +39,13 @@ void detail(const QString& line)
         Globals::WriteLog(line, Globals::kOrdinary);
 }
 
+// The step an append is at, named in the log line of a failure.
+struct AppendStep {
+    const char* fixed;
+    QString graph;  // the graph being told, for that step
+    QString text() const { return QString::fromLatin1(fixed) + graph; }
+};
+
 QString dateText(double seconds)
 {
     const DateValue d(seconds);
@@ -68,6 +75,26 @@ void cDatabase::reportOutOfSequence(double date)
     report.unlogged = 0;
 }
 
+const cDatabase::AppendFilters& cDatabase::appendFilters()
+{
+    if (!MyXML) {
+        mAppendFilters = AppendFilters{};
+        return mAppendFilters;
+    }
+    if (mAppendFilters.document == MyXML.get() && mAppendFilters.stamp == MyXML->ValuesStamp())
+        return mAppendFilters;
+    const CXML& settings = *MyXML;
+    mAppendFilters.document = MyXML.get();
+    mAppendFilters.stamp = settings.ValuesStamp();
+    mAppendFilters.enabled = settings.getBooleanValue(QStringLiteral("Enabled"), true);
+    mAppendFilters.ignoreOff = settings.getBooleanValue(QStringLiteral("IgnoreOff"), false);
+    mAppendFilters.useMinValue = settings.getBooleanValue(QStringLiteral("UseMinValue"), false);
+    mAppendFilters.useMaxValue = settings.getBooleanValue(QStringLiteral("UseMaxValue"), false);
+    mAppendFilters.minValue = settings.GetDoubleValue(QStringLiteral("MinValue"));
+    mAppendFilters.maxValue = settings.GetDoubleValue(QStringLiteral("MaxValue"));
+    return mAppendFilters;
+}
+
 void cDatabase::AppendDatapoint(double date, double value, bool leaveStreamOpen)
 {
     appendInternal(date, value, leaveStreamOpen, QueuePlace::Back);
@@ -75,7 +102,8 @@ void cDatabase::AppendDatapoint(double date, double value, bool leaveStreamOpen)
 
 void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
 {
-    QString label = QStringLiteral("check enabled");
+    // Fixed texts: naming each step costs nothing until a failure logs it.
+    AppendStep label{"check enabled"};
     if (L && DEBUGAddDatapoint)
         Globals::WriteLog(name + QStringLiteral(" call to AppendDatapoint with leaveStreamOpen as true"),
                           Globals::kOrdinary);
@@ -90,35 +118,33 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
                               Globals::kOrdinary);
             return;
         }
-        const CXMLRef settings = MyXML ? MyXML : std::make_shared<CXML>();
-        if (!settings->getBooleanValue(QStringLiteral("Enabled"), true)) {
+        const AppendFilters filters = appendFilters();
+        if (!filters.enabled) {
             detail(name + QStringLiteral(": not saving because the unit is disabled"));
             return;
         }
-        label = QStringLiteral("check ignore offs");
-        if (V == 0 && settings->getBooleanValue(QStringLiteral("IgnoreOff"), false)) {
+        label = {"check ignore offs"};
+        if (V == 0 && filters.ignoreOff) {
             detail(name + QStringLiteral(": not saving because the ignore off flag is set and this is an OFF"));
             return;
         }
-        label = QStringLiteral("validate minimum");
-        if (settings->getBooleanValue(QStringLiteral("UseMinValue"), false) &&
-            V < settings->GetDoubleValue(QStringLiteral("MinValue"))) {
+        label = {"validate minimum"};
+        if (filters.useMinValue && V < filters.minValue) {
             Globals::WriteLog(name + QStringLiteral(": value of ") + Str(V) +
                                   QStringLiteral(" is less than minimum setting of ") +
-                                  settings->GetStringValue(QStringLiteral("MinValue")),
+                                  MyXML->GetStringValue(QStringLiteral("MinValue")),
                               Globals::kOrdinary);
             return;
         }
-        label = QStringLiteral("validate maximum");
-        if (settings->getBooleanValue(QStringLiteral("UseMaxValue"), false) &&
-            V > settings->GetDoubleValue(QStringLiteral("MaxValue"))) {
+        label = {"validate maximum"};
+        if (filters.useMaxValue && V > filters.maxValue) {
             Globals::WriteLog(name + QStringLiteral(": value of ") + Str(V) +
                                   QStringLiteral(" is greater than maximum setting of ") +
-                                  settings->GetStringValue(QStringLiteral("MaxValue")),
+                                  MyXML->GetStringValue(QStringLiteral("MaxValue")),
                               Globals::kOrdinary);
             return;
         }
-        label = QStringLiteral("disableFileWrites");
+        label = {"disableFileWrites"};
         auto queueIt = [&] {
             if (place == QueuePlace::Front)
                 queuedDatapoints.prepend(qMakePair(D, V));
@@ -130,7 +156,7 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
             queueIt();
             return;
         }
-        label = QStringLiteral("ReOpenFiles");
+        label = {"ReOpenFiles"};
         openFilesForAppend();
         if (!DataStream) {
             CloseFiles();
@@ -146,7 +172,7 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
             queueIt();
             return;
         }
-        label = QStringLiteral("1: check for out of sequence date");
+        label = {"1: check for out of sequence date"};
         const bool hasRecords = RecordCount > 0;
         if (LastRecordDate && D < LastRecordDate->TotalSeconds()) {
             reportOutOfSequence(D);
@@ -154,7 +180,7 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
             return;
         }
         qint64 sizeBefore = 0;
-        label = QStringLiteral("2:check for same date");
+        label = {"2:check for same date"};
         if (hasRecords && LastRecordDate && D == LastRecordDate->TotalSeconds()) {
             if (V == mCurrentValue) {
                 detail(name + QStringLiteral(" same value (") + Str(V) +
@@ -165,20 +191,20 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
             }
             // The file first: a failed write leaves the cached block as the
             // file is.
-            label = QStringLiteral("2.2: writing replaced value to disk");
+            label = {"2.2: writing replaced value to disk"};
             const qint64 end = qint64(RecordCount) * kRecordSize;
             DataStream->SetPosition(end - kValueOffset);
             DataStream->WriteDouble(V);
             DataStream->Flush();
             mCurrentValue = V;
             detail(name + QStringLiteral(": replaced existing value on disk"));
-            label = QStringLiteral("2.1: replaceLastValue in current disk cache");
+            label = {"2.1: replaceLastValue in current disk cache"};
             if (diskCache::ChunkRef block = diskCache::getLastRecordBlock(MyDataFolderitem, end)) {
                 detail(name + QStringLiteral(": has most recent cache object, replacing last value..."));
                 block->replaceValueOfLastHeldRecord(V);
             }
         } else {
-            label = QStringLiteral("3.1:writing new data to disk");
+            label = {"3.1:writing new data to disk"};
             if (DEBUGAddDatapoint)
                 sizeBefore = DataStream->Length();
             // Appends go at 16 x RecordCount, never at whatever length the
@@ -189,8 +215,7 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
             qToBigEndian(D, record);
             qToBigEndian(V, record + kValueOffset);
             DataStream->SetPosition(end);
-            DataStream->WriteBytes(QByteArray::fromRawData(record, kRecordSize));
-            DataStream->Flush();
+            DataStream->WriteBytesNow(record, kRecordSize);
             mCurrentValue = V;
             LastRecordDate = DateValue(D);
             // The first record of a unit is also its first date; leaving the
@@ -201,7 +226,7 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
             // The record is in the file: count it whatever happens to its
             // index node.
             RecordCount = before + 1;
-            label = QStringLiteral("3.2: check for index node");
+            label = {"3.2: check for index node"};
             const qint64 needed = NodesForRecords(RecordCount);
             if (mIndexDamaged) {
                 RebuildIndex();  // a reader found a node that the data contradicts
@@ -211,7 +236,7 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
                 else
                     RebuildIndex();  // a node went missing earlier; derive them all again
             }
-            label = QStringLiteral("3:appending to disk cache");
+            label = {"3:appending to disk cache"};
             if (diskCache::ChunkRef block = diskCache::getCurrentDiskBlock(MyDataFolderitem, end)) {
                 detail(name + QStringLiteral(" has most recent cache object, appending data to that"));
                 block->appendTwoDoubles(D, V);
@@ -219,10 +244,10 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
         }
         // The list row and the detail window both follow this one event;
         // the step keeps both of its names.
-        label = QStringLiteral("4: update database list window");
-        label = QStringLiteral("5: update detail window");
+        label = {"4: update database list window"};
+        label = {"5: update detail window"};
         UnitEvents::RaiseRecordsChanged(UniqueID, RecordCount);
-        label = QStringLiteral("6: close file");
+        label = {"6: close file"};
         if (DEBUGAddDatapoint) {
             const qint64 after = DataStream ? DataStream->Length() : 0;
             const QString pattern = QStringLiteral("#,###,###,###,###");
@@ -235,28 +260,28 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
         // next append, in the bounded set.
         if (!L)
             OpenUnitFiles::keepOpen(this);
-        label = QStringLiteral("7: update graphs");
+        label = {"7: update graphs"};
         Globals::LogTargetCommands = logSwitch.kept();
         StoreLinks::GraphRegistry* registry = StoreLinks::graphRegistry();
         const int graphs = registry ? registry->GetGraphCount() : 0;
         for (int i = 1; i <= graphs; ++i) {
             if (registry->HasGraph(i)) {
-                label = QStringLiteral("7.1: sending data to graph ") + registry->GraphName(i);
+                label = {"7.1: sending data to graph ", registry->GraphName(i)};
                 registry->DataHasUpdated(i, *this);
             } else {
-                label = QStringLiteral("7.1: graph returned was nil");
+                label = {"7.1: graph returned was nil"};
                 Globals::WriteLog(QStringLiteral("cDatabase:AppendDatapoint graph at index ") + QString::number(i) +
                                       QStringLiteral(" is returned as nil."),
                                   Globals::kOrdinary);
             }
             YieldToNextThread();
         }
-        label = QStringLiteral("8: check for single cycle and hit count meta units");
+        label = {"8: check for single cycle and hit count meta units"};
         Globals::LogTargetCommands = DEBUGAddDatapoint;
         tellMetaUnits();
     } catch (const std::exception& e) {
         Globals::LogTargetCommands = logSwitch.kept();
-        Globals::describeException(e, QStringLiteral("AddDatapoint (") + name + QStringLiteral(") ") + label);
+        Globals::describeException(e, QStringLiteral("AddDatapoint (") + name + QStringLiteral(") ") + label.text());
     }
 }
 

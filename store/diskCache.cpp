@@ -10,6 +10,7 @@
 #include "store/cDatabase.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <list>
 
@@ -35,10 +36,30 @@ quint32 blockStart(quint32 offset)
     return quint32(UnitFileFormat::BlockStart(offset));
 }
 
-// The listed blocks by file identity, then by block number within the
-// file: a lookup costs the same however full the cache is. Kept in step with
-// ActiveDiskChunks by every change this file makes to the list.
-QHash<const FolderItem*, QHash<quint32, ChunkRef>> blockIndex;
+// One file's listed blocks by block number, and the numbers of those that
+// were loaded holding the end of the file. Only a load sets a block's
+// endOfFile, so every listed block that has it set is among `endClaimants`
+// (which may also name blocks that have lost it since, or are gone): the
+// appender looks at these and at the block holding the end, not at every
+// block.
+struct FileBlocks {
+    QHash<quint32, ChunkRef> byNumber;
+    QVarLengthArray<quint32, 2> endClaimants;
+};
+
+// The listed blocks by file identity: a lookup costs the same however full
+// the cache is. Kept in step with ActiveDiskChunks by every change this file
+// makes to the list.
+QHash<const FolderItem*, FileBlocks> blockIndex;
+// Blocks in blockIndex. When it differs from the list's length, blocks were
+// put on (or taken off) the list from outside, and the appender's look-ups
+// fall back to walking the whole list.
+qsizetype indexedCount = 0;
+
+bool everyListedBlockIndexed()
+{
+    return indexedCount == ActiveDiskChunks.size();
+}
 
 quint32 blockNumber(qint64 offset)
 {
@@ -61,7 +82,13 @@ void unlinkRecency(cDiskCacheChunk* chunk)
 
 void indexBlock(const ChunkRef& chunk)
 {
-    blockIndex[chunk->RawFolderitem.get()].insert(blockNumber(chunk->offsetStart), chunk);
+    FileBlocks& blocks = blockIndex[chunk->RawFolderitem.get()];
+    const quint32 number = blockNumber(chunk->offsetStart);
+    const qsizetype before = blocks.byNumber.size();
+    blocks.byNumber.insert(number, chunk);
+    indexedCount += blocks.byNumber.size() - before;
+    if (chunk->endOfFile && !blocks.endClaimants.contains(number))
+        blocks.endClaimants.append(number);
     unlinkRecency(chunk.get());
     chunk->recencyPos = recency.insert(recency.end(), chunk.get());
     chunk->inRecency = true;
@@ -75,10 +102,12 @@ void unindexBlock(const ChunkRef& chunk)
     const auto file = blockIndex.find(chunk->RawFolderitem.get());
     if (file == blockIndex.end())
         return;
-    const auto entry = file->find(blockNumber(chunk->offsetStart));
-    if (entry != file->end() && *entry == chunk)
-        file->erase(entry);
-    if (file->isEmpty())
+    const auto entry = file->byNumber.find(blockNumber(chunk->offsetStart));
+    if (entry != file->byNumber.end() && *entry == chunk) {
+        file->byNumber.erase(entry);
+        --indexedCount;
+    }
+    if (file->byNumber.isEmpty())
         blockIndex.erase(file);
 }
 
@@ -93,8 +122,8 @@ ChunkRef findBlock(const std::shared_ptr<FolderItem>& file, quint32 offset)
     const auto blocks = blockIndex.constFind(file.get());
     if (blocks == blockIndex.cend())
         return nullptr;
-    const auto entry = blocks->constFind(blockNumber(offset));
-    if (entry == blocks->cend() || !(*entry)->holds(offset))
+    const auto entry = blocks->byNumber.constFind(blockNumber(offset));
+    if (entry == blocks->byNumber.cend() || !(*entry)->holds(offset))
         return nullptr;
     return *entry;
 }
@@ -185,41 +214,131 @@ ChunkRef getDiskBlock(const std::shared_ptr<FolderItem>& file, quint32 offset)
     }
 }
 
+namespace {
+
+// The position of `chunk` in ActiveDiskChunks, searched from the recent end.
+qsizetype listPosition(const cDiskCacheChunk* chunk)
+{
+    for (qsizetype j = ActiveDiskChunks.size() - 1; j >= 0; --j) {
+        if (ActiveDiskChunks.at(j).get() == chunk)
+            return j;
+    }
+    return -1;
+}
+
+void removeBlock(const ChunkRef& chunk)
+{
+    const qsizetype at = listPosition(chunk.get());
+    if (at >= 0)
+        removeBlockAt(at);
+    else
+        unindexBlock(chunk);
+}
+
+// The rule for the end block, applied to one block of the file: the first
+// block that holds the end with bytes ending exactly there is the one; a
+// full block ending exactly there stops claiming the end; any other block
+// that claims the end, or holds it with other bytes, leaves the list so
+// that readers reload it.
+enum class EndVerdict { TheEndBlock, Kept, Dropped };
+EndVerdict judgeEndBlock(cDiskCacheChunk& chunk, qint64 endOffset, bool found)
+{
+    const bool holdsEnd = chunk.holds(endOffset);
+    const bool endsThere = chunk.byteCount() == endOffset - qint64(chunk.offsetStart);
+    if (holdsEnd && chunk.endOfFile && endsThere && !found)
+        return EndVerdict::TheEndBlock;
+    if (!holdsEnd && endsThere) {
+        // Its bytes are right, but the next record starts the next block.
+        chunk.endOfFile = false;
+        return EndVerdict::Kept;
+    }
+    if (chunk.endOfFile || holdsEnd) {
+        chunk.endOfFile = false;
+        return EndVerdict::Dropped;
+    }
+    return EndVerdict::Kept;
+}
+
+ChunkRef currentBlockByWalkingTheList(const std::shared_ptr<FolderItem>& file, qint64 endOffset)
+{
+    ChunkRef found;
+    for (qsizetype i = 0; i < ActiveDiskChunks.size();) {
+        const ChunkRef& chunk = ActiveDiskChunks.at(i);
+        if (chunk->RawFolderitem != file) {
+            ++i;
+            continue;
+        }
+        switch (judgeEndBlock(*chunk, endOffset, bool(found))) {
+        case EndVerdict::TheEndBlock:
+            found = chunk;
+            ++i;
+            break;
+        case EndVerdict::Kept:
+            ++i;
+            break;
+        case EndVerdict::Dropped:
+            removeBlockAt(i);
+            break;
+        }
+    }
+    return found;
+}
+
+// The same rule applied to the blocks it can change: the one holding the
+// end and those that claimed the end when loaded. Every other block of the
+// file neither holds the end nor claims it, and the rule leaves it as it is.
+ChunkRef currentBlockByIndex(const FolderItem* file, qint64 endOffset)
+{
+    QVarLengthArray<ChunkRef, 4> candidates;
+    {
+        const auto blocks = blockIndex.constFind(file);
+        if (blocks == blockIndex.cend())
+            return nullptr;
+        const ChunkRef holder = blocks->byNumber.value(blockNumber(endOffset));
+        if (holder && holder->holds(endOffset))
+            candidates.append(holder);
+        for (const quint32 number : blocks->endClaimants) {
+            const ChunkRef claimant = blocks->byNumber.value(number);
+            if (claimant && claimant->endOfFile && !candidates.contains(claimant))
+                candidates.append(claimant);
+        }
+    }
+    ChunkRef found;
+    QVarLengthArray<quint32, 2> stillClaiming;
+    for (const ChunkRef& chunk : candidates) {
+        const EndVerdict verdict = judgeEndBlock(*chunk, endOffset, bool(found));
+        if (verdict == EndVerdict::Dropped) {
+            removeBlock(chunk);
+            continue;
+        }
+        if (verdict == EndVerdict::TheEndBlock)
+            found = chunk;
+        if (chunk->endOfFile)
+            stillClaiming.append(blockNumber(chunk->offsetStart));
+    }
+    // Looked up again: dropping the file's last block removed its entry.
+    if (const auto blocks = blockIndex.find(file); blocks != blockIndex.end())
+        blocks->endClaimants = stillClaiming;
+    return found;
+}
+
+}  // namespace
+
 ChunkRef getCurrentDiskBlock(const std::shared_ptr<FolderItem>& file, qint64 endOffset)
 {
     if (!diskCacheEnabled)
         return nullptr;
     try {
+        // No block of the file listed: nothing to keep in step, and no
+        // permit to wait for. A change of the list never hands the baton on
+        // between listing a block and indexing it, so what the index says
+        // here is what the list holds.
+        if (everyListedBlockIndexed() && !blockIndex.contains(file.get()))
+            return nullptr;
         PermitGuard permit;
-        ChunkRef found;
-        for (qsizetype i = 0; i < ActiveDiskChunks.size();) {
-            ChunkRef chunk = ActiveDiskChunks.at(i);
-            if (chunk->RawFolderitem != file) {
-                ++i;
-                continue;
-            }
-            const bool holdsEnd = chunk->holds(endOffset);
-            const bool agrees = holdsEnd && chunk->endOfFile &&
-                                chunk->byteCount() == endOffset - qint64(chunk->offsetStart);
-            if (agrees && !found) {
-                found = chunk;
-                ++i;
-            } else if (!holdsEnd && chunk->byteCount() == endOffset - qint64(chunk->offsetStart)) {
-                // A full block that ends exactly where the file ends: its
-                // bytes are right, but the next record starts the next block.
-                chunk->endOfFile = false;
-                ++i;
-            } else if (chunk->endOfFile || holdsEnd) {
-                // A second claimant of the end, or a block whose bytes no
-                // longer match the file there: appends must not go to it, and
-                // readers must reload it from the file.
-                chunk->endOfFile = false;
-                removeBlockAt(i);
-            } else {
-                ++i;
-            }
-        }
-        return found;
+        if (!everyListedBlockIndexed())
+            return currentBlockByWalkingTheList(file, endOffset);
+        return currentBlockByIndex(file.get(), endOffset);
     } catch (const std::exception& e) {
         Globals::describeException(e, QStringLiteral("diskCache.getCurrentDiskBlock"));
         return nullptr;
@@ -231,20 +350,42 @@ ChunkRef getLastRecordBlock(const std::shared_ptr<FolderItem>& file, qint64 endO
     if (!diskCacheEnabled || endOffset < UnitFileFormat::kRecordSize)
         return nullptr;
     try {
+        if (everyListedBlockIndexed() && !blockIndex.contains(file.get()))
+            return nullptr;
         PermitGuard permit;
         const qint64 lastRecord = endOffset - UnitFileFormat::kRecordSize;
+        // The first block that holds the last record with bytes ending at
+        // the end is the one; any other block holding that record is stale.
+        auto judge = [&](const ChunkRef& chunk, const ChunkRef& found) {
+            if (!found && chunk->byteCount() == endOffset - qint64(chunk->offsetStart))
+                return true;
+            chunk->endOfFile = false;
+            return false;
+        };
         ChunkRef found;
+        if (everyListedBlockIndexed()) {
+            // Blocks are aligned: one block at most holds the record.
+            const auto blocks = blockIndex.constFind(file.get());
+            const ChunkRef holder =
+                blocks == blockIndex.cend() ? nullptr : blocks->byNumber.value(blockNumber(lastRecord));
+            if (holder && holder->holds(lastRecord)) {
+                if (judge(holder, found))
+                    found = holder;
+                else
+                    removeBlock(holder);
+            }
+            return found;
+        }
         for (qsizetype i = 0; i < ActiveDiskChunks.size();) {
-            ChunkRef chunk = ActiveDiskChunks.at(i);
+            const ChunkRef chunk = ActiveDiskChunks.at(i);
             if (chunk->RawFolderitem != file || !chunk->holds(lastRecord)) {
                 ++i;
                 continue;
             }
-            if (!found && chunk->byteCount() == endOffset - qint64(chunk->offsetStart)) {
+            if (judge(chunk, found)) {
                 found = chunk;
                 ++i;
             } else {
-                chunk->endOfFile = false;
                 removeBlockAt(i);
             }
         }
@@ -268,6 +409,7 @@ void ClearDiskCache(const std::shared_ptr<FolderItem>& file)
             recency.clear();
             ActiveDiskChunks.clear();
             blockIndex.clear();
+            indexedCount = 0;
             return;
         }
         for (qsizetype i = ActiveDiskChunks.size() - 1; i >= 0; --i) {

@@ -81,6 +81,53 @@ TEST_F(AppendTest, FiltersDecideWhatIsStored)
     }
 }
 
+// An append keeps what it read of the filter settings until they change:
+// every kind of change between two appends must reach the next one.
+TEST_F(AppendTest, SettingsChangedBetweenAppendsFilterTheNextAppend)
+{
+    struct Step {
+        const char* what;
+        std::function<void(cDatabase&)> change;
+        double value;
+        bool stored;
+    };
+    auto replaced = [](std::vector<std::pair<const char*, const char*>> values) {
+        return [values](cDatabase& unit) {
+            auto doc = std::make_shared<CXML>();
+            for (const auto& [key, value] : values)
+                doc->SetStringValue(QString::fromUtf8(key), QString::fromUtf8(value));
+            unit.MyXML = doc;
+        };
+    };
+    const std::vector<Step> steps = {
+        {"no settings", [](cDatabase&) {}, 0, true},
+        {"disabled", [](cDatabase& u) { u.MyXML->SetBooleanValue("Enabled", false); }, 1, false},
+        {"enabled again", [](cDatabase& u) { u.MyXML->SetBooleanValue("Enabled", true); }, 2, true},
+        {"minimum set", [](cDatabase& u) {
+             u.MyXML->SetBooleanValue("UseMinValue", true);
+             u.MyXML->SetDoubleValue("MinValue", 10);
+         }, 3, false},
+        {"minimum lowered", [](cDatabase& u) { u.MyXML->SetDoubleValue("MinValue", 2); }, 4, true},
+        {"minimum key removed", [](cDatabase& u) { u.MyXML->removeObject("UseMinValue"); }, 1, true},
+        {"another document", replaced({{"UseMaxValue", "True"}, {"MaxValue", "5"}}), 6, false},
+        {"its values dropped", [](cDatabase& u) { u.MyXML->DeleteObjects(); }, 7, true},
+        {"ignore off", replaced({{"IgnoreOff", "True"}}), 0, false},
+        {"no document at all", [](cDatabase& u) { u.MyXML.reset(); }, 0, true},
+    };
+    auto unit = loadUnit(kId);
+    double date = kT0;
+    quint32 stored = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(*unit);
+        unit->AppendDatapoint(date, step.value, false);
+        date += 1;
+        stored += step.stored ? 1 : 0;
+        EXPECT_EQ(unit->RecordCount, stored);
+        EXPECT_EQ(recordsOnDisk(kId).size(), size_t(stored));
+    }
+}
+
 TEST_F(AppendTest, FirstValueWritesRecordAndNodeZero)
 {
     auto unit = loadUnit(kId);

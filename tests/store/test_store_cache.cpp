@@ -7,6 +7,7 @@
 #include "store/OpenUnitFiles.h"
 #include "store/cCacheStream.h"
 
+#include <QDir>
 #include <QRandomGenerator>
 
 #include <QSet>
@@ -22,6 +23,17 @@ constexpr double kId = 55;
 
 class CacheTest : public StoreTest {
 protected:
+    // Every record of the unit as a reader gets them through the cache.
+    static std::vector<Record> readThroughCache(cDatabase& unit)
+    {
+        auto r = unit.getCacheForReading(0);
+        std::vector<Record> read;
+        while (r && !r->Eof()) {
+            const double d = r->ReadDouble();
+            read.emplace_back(d, r->ReadDouble());
+        }
+        return read;
+    }
     std::shared_ptr<FolderItem> fileWith(const QString& name, qint64 bytes)
     {
         QByteArray content(bytes, '\0');
@@ -406,13 +418,45 @@ TEST_F(CacheTest, AStaleSecondClaimantOfTheEndIsDroppedNotAppendedTo)
     EXPECT_FALSE(diskCache::ActiveDiskChunks.contains(stale));
     EXPECT_EQ(stale->byteCount(), 160) << "the stale block took no append";
     EXPECT_EQ(good->byteCount(), 21 * 16);
-    auto r = unit->getCacheForReading(0);
-    std::vector<Record> read;
-    while (!r->Eof()) {
-        const double d = r->ReadDouble();
-        read.emplace_back(d, r->ReadDouble());
-    }
+    const std::vector<Record> read = readThroughCache(*unit);
     EXPECT_EQ(read, recordsOnDisk(kId));
+}
+
+// A listed block loaded while the file ended inside it still claims the
+// end after the file grew past it: the next append drops it, whether it
+// holds the new end or lies blocks before it, and readers then see the file.
+TEST_F(CacheTest, ABlockThatClaimedAnEarlierEndIsDroppedByTheNextAppend)
+{
+    struct Case {
+        const char* what;
+        size_t whenLoaded;
+        size_t onDisk;
+    };
+    const std::vector<Case> cases = {
+        {"the end moved within the block", 10, 20},
+        {"the end moved to a later block", 300, 600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        diskCache::ClearDiskCache(static_cast<const cDatabase*>(nullptr));
+        const std::vector<Record> records = ascending(c.onDisk);
+        writeUnitFiles(kId, records);
+        auto unit = loadUnit(kId);
+        writeAll(dataPath(kId), encodeRecords(std::vector<Record>(records.begin(), records.begin() + c.whenLoaded)));
+        const diskCache::ChunkRef stale = diskCache::getDiskBlock(unit->MyDataFolderitem, 0);
+        ASSERT_TRUE(stale && stale->endOfFile);
+        writeAll(dataPath(kId), encodeRecords(records));
+
+        unit->AppendDatapoint(records.back().first + 1, 5, false);
+        EXPECT_FALSE(diskCache::ActiveDiskChunks.contains(stale));
+        EXPECT_EQ(stale->byteCount(), qint64(c.whenLoaded) * 16) << "the stale block took no append";
+        const std::vector<Record> read = readThroughCache(*unit);
+        EXPECT_EQ(read, recordsOnDisk(kId));
+        EXPECT_EQ(read.size(), c.onDisk + 1);
+        unit.reset();
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+    }
 }
 
 TEST_F(CacheTest, CachedReadsEqualTheFileAfterRandomAppendsReadsAndEvictions)
