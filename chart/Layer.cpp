@@ -28,8 +28,12 @@ DataSet* Layer::addDataSet(std::span<const double> values, int colour, const QSt
 }
 
 void Layer::setXData(std::span<const double> xData, double offset) {
-    m_x.resize(xData.size());
-    std::transform(xData.begin(), xData.end(), m_x.begin(), [offset](double v) { return v + offset; });
+    // Filled as it is shifted: sizing it first would write every element
+    // twice, and these arrays run to a day of one-second points.
+    m_x.clear();
+    m_x.reserve(xData.size());
+    for (const double v : xData)
+        m_x.push_back(v + offset);
     markXChanged();
 }
 

@@ -57,6 +57,8 @@ public:
     int lineWidth() const { return m_lineWidth; }
     int borderColour() const { return m_borderColour; }
     bool hasXData() const { return !m_x.empty(); }
+    // The x data ascend (and hold no NaN): columns follow the points' order.
+    bool xAscending() const { return m_xAscending; }
     const std::vector<double>& xData() const { return m_x; }
 
     // Internal: range of the layer's data for autoscaling.

@@ -10,6 +10,71 @@
 
 namespace chart {
 
+void Line::sampleAscending(const DataSet& ds, const Axis& xa, const Axis& ya, double s, bool stepped, int n,
+                           int first, std::vector<double>& out) const {
+    // The points' device x never falls as the index rises, so the segment
+    // through a column's centre, and the points inside the column, are
+    // found by search: a day of points costs a few searches per column
+    // instead of mapping every point. The result is the walk's below: the
+    // segment through the centre when both its ends have values, else the
+    // first point with a value inside the column.
+    auto devX = [&](int i) { return xa.toPixel(m_layer->getXValue(i)) * s; };
+    auto valid = [&](int i) { return isPlottable(ds.getValue(i)) && !std::isnan(ya.toPixel(ds.getValue(i))); };
+    // The first index from `from` whose device x is above `limit` (or
+    // reaches it, with `orEqual`): gallop, then bisect.
+    auto firstBeyond = [&](int from, double limit, bool orEqual) {
+        auto beyond = [&](int i) { return orEqual ? devX(i) >= limit : devX(i) > limit; };
+        int lo = from, hi = n;
+        for (int step = 1; lo < hi; step *= 2) {
+            const int probe = int(std::min<qint64>(qint64(lo) + step - 1, hi - 1));
+            if (beyond(probe)) {
+                hi = probe;
+                break;
+            }
+            lo = probe + 1;
+        }
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (beyond(mid))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    };
+    // Index of the last point left of the previous column's centre: every
+    // point of this column lies after it.
+    int cursor = 0;
+    for (size_t k = 0; k < out.size(); ++k) {
+        const int c = first + int(k);
+        const double centre = c + 0.5;
+        const int columnStart = cursor;
+        const int j = firstBeyond(cursor, centre, false);
+        cursor = std::max(0, j - 1);
+        const int i = j - 1;
+        if (i >= 0 && j < n && valid(i) && valid(j)) {
+            const double px = devX(i), cx = devX(j);
+            const double py = ya.toPixel(ds.getValue(i)), cy = ya.toPixel(ds.getValue(j));
+            if (stepped) {
+                out[k] = py;
+            } else {
+                const double t = (centre - px) / (cx - px);
+                out[k] = py + t * (cy - py);
+            }
+            continue;
+        }
+        // No segment through the centre: the first point with a value
+        // inside the column, if any.
+        const int from = firstBeyond(columnStart, c, true);
+        for (int p = from; p < n && devX(p) < c + 1; ++p) {
+            if (valid(p)) {
+                out[k] = ya.toPixel(ds.getValue(p));
+                break;
+            }
+        }
+    }
+}
+
 void Line::sampleColumns(const XYChart& chart, int first, std::vector<double>& out) const {
     std::fill(out.begin(), out.end(), std::nan(""));
     const int count = int(out.size());
@@ -29,6 +94,11 @@ void Line::sampleColumns(const XYChart& chart, int first, std::vector<double>& o
     const bool stepped = m_layer->isStepped();
     const int n = m_layer->hasXData() ? std::min(ds->size(), int(m_layer->xData().size())) : ds->size();
     // Column c covers device x [c, c+1); it takes the line's y at its centre.
+    if (n > 2 * count && m_layer->hasXData() && m_layer->xAscending() && isPlottable(m_layer->getXValue(0)) &&
+        isPlottable(m_layer->getXValue(n - 1)) && xa->getMinValue() < xa->getMaxValue()) {
+        sampleAscending(*ds, *xa, *ya, s, stepped, n, first, out);
+        return;
+    }
     auto colOf = [&](double devX) { return int(std::ceil(devX - 0.5)); };
     bool havePrev = false;
     double px = 0, py = 0;

@@ -6,6 +6,8 @@ namespace chart {
 
 class XYChart;
 class Layer;
+class DataSet;
+class Axis;
 class Mark;
 
 // The line of one data set of a line layer, or the line of a mark: what an
@@ -24,6 +26,11 @@ public:
     int dataSetIndex() const { return m_dataSet; }
 
 private:
+    // sampleColumns for a layer whose x data ascend on an x axis that runs
+    // left to right.
+    void sampleAscending(const DataSet& ds, const Axis& xa, const Axis& ya, double s, bool stepped, int n, int first,
+                         std::vector<double>& out) const;
+
     const Layer* m_layer = nullptr;
     int m_dataSet = 0;
     const Mark* m_mark = nullptr;

@@ -1,6 +1,7 @@
 #include "chart/LineLayer.h"
 
 #include "chart/Axis.h"
+#include "chart/LineRaster.h"
 #include "chart/XYChart.h"
 
 #include <algorithm>
@@ -122,24 +123,83 @@ std::vector<std::vector<QPointF>> LineLayer::devicePath(const XYChart& chart, in
             run.push_back(pt);
     };
     const std::vector<double>& values = ds->values();
-    for (int i = 0; i < n; ++i) {
+    auto visit = [&](int i) {
         const double xv = m_x.empty() ? double(i) : m_x[size_t(i)];
         const double yv = values[size_t(i)];
         if (!isPlottable(xv) || !isPlottable(yv)) {
             close();
-            continue;
+            return;
         }
         const double px = xa->toPixel(xv) * s;
         const double py = ya->toPixel(yv) * s;
         if (std::isnan(px) || std::isnan(py)) {
             close();
-            continue;
+            return;
         }
         if (stepped && open)
             put(QPointF(px, prevY));
         put(QPointF(px, py));
         prevY = py;
         open = true;
+    };
+    const bool columnsAscend = !m_x.empty() && m_xAscending && isPlottable(m_x.front()) &&
+                               isPlottable(m_x[size_t(n - 1)]) && xa->getMinValue() < xa->getMaxValue() &&
+                               ya->getMinValue() != ya->getMaxValue();
+    if (!(decimate && !stepped && columnsAscend)) {
+        for (int i = 0; i < n; ++i)
+            visit(i);
+        close();
+        return runs;
+    }
+    // A dense line whose dates ascend on a left-to-right axis: each device
+    // column's points are a run of indices, found by search, and only the
+    // four points the decimator keeps of them (first, lowest, highest, last)
+    // are mapped to pixels. A column holding a point without a value is
+    // walked point by point, so the line breaks there as it does in full.
+    auto devX = [&](int i) { return xa->toPixel(m_x[size_t(i)]) * s; };
+    auto columnEnd = [&](int from, double limit) {
+        int lo = from, hi = n;
+        for (int step = 1; lo < hi; step *= 2) {
+            const int probe = int(std::min<qint64>(qint64(lo) + step - 1, hi - 1));
+            if (devX(probe) >= limit) {
+                hi = probe;
+                break;
+            }
+            lo = probe + 1;
+        }
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (devX(mid) >= limit)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    };
+    for (int i = 0; i < n;) {
+        const int end = columnEnd(i + 1, std::floor(devX(i)) + 1);
+        int low = i, high = i;
+        bool whole = true;
+        for (int k = i; k < end && whole; ++k) {
+            const double v = values[size_t(k)];
+            whole = isPlottable(v);
+            if (v < values[size_t(low)])
+                low = k;
+            if (v > values[size_t(high)])
+                high = k;
+        }
+        if (!whole || end - i <= 4) {
+            for (int k = i; k < end; ++k)
+                visit(k);
+        } else {
+            int keep[4] = {i, low, high, end - 1};
+            std::sort(std::begin(keep), std::end(keep));
+            for (int k = 0; k < 4; ++k) {
+                if (k == 0 || keep[k] != keep[k - 1])
+                    visit(keep[k]);
+            }
+        }
+        i = end;
     }
     close();
     return runs;
@@ -167,16 +227,21 @@ void LineLayer::strokePolyline(QPainter& p, const std::vector<QPointF>& run, boo
 
 void LineLayer::paint(QPainter& p, const XYChart& chart) const {
     const double s = chart.scaleFactorOfChart();
+    QRect clip;
+    QImage* direct = LineRaster::directTarget(p, clip);
     for (int d = 0; d < getDataSetCount(); ++d) {
         const DataSet* ds = getDataSet(d);
         const int colour = ds->getDataColor() == -1 ? defaultDataColour(d) : ds->getDataColor();
         if (isInvisibleData(colour) || m_lineWidth <= 0)
             continue;
+        const auto runs = devicePath(chart, d);
+        if (direct && LineRaster::stroke(*direct, clip, runs, m_lineWidth * s, toQColor(colour)))
+            continue;
         QPen pen(toQColor(colour), m_lineWidth * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
         const bool opaque = pen.color().alpha() == 255;
-        for (const auto& run : devicePath(chart, d))
+        for (const auto& run : runs)
             strokePolyline(p, run, opaque);
     }
 }

@@ -322,40 +322,157 @@ void XYChart::paintContent(QPainter& p) {
         a->paint(p, plot);
 }
 
+namespace {
+
+// A text of the image map with its fields "{x}" and "{value}", split once
+// into literal runs and fields so that thousands of areas are written by
+// appending, not by searching and replacing in every one.
+class MapTemplate {
+public:
+    explicit MapTemplate(const QString& text) {
+        // "{x}" is replaced before "{value}", as the fields were filled in
+        // turn; a number written for one never holds the other.
+        qsizetype from = 0;
+        while (true) {
+            const qsizetype at = text.indexOf(QStringLiteral("{x}"), from);
+            splitValue(text.mid(from, at < 0 ? -1 : at - from));
+            if (at < 0)
+                break;
+            m_parts.push_back({QString(), Field::X});
+            from = at + 3;
+        }
+    }
+    bool hasFields() const {
+        return std::any_of(m_parts.begin(), m_parts.end(), [](const Part& p) { return p.field != Field::None; });
+    }
+    void appendTo(QString& out, double x, double v) const {
+        for (const Part& p : m_parts) {
+            switch (p.field) {
+            case Field::None: out += p.text; break;
+            case Field::X: out += ChartText::plainNumber(x); break;
+            case Field::Value: out += ChartText::plainNumber(v); break;
+            }
+        }
+    }
+    QString text(double x, double v) const {
+        QString out;
+        appendTo(out, x, v);
+        return out;
+    }
+
+private:
+    enum class Field { None, X, Value };
+    struct Part {
+        QString text;
+        Field field;
+    };
+    void splitValue(const QString& text) {
+        qsizetype from = 0;
+        while (true) {
+            const qsizetype at = text.indexOf(QStringLiteral("{value}"), from);
+            const QString literal = text.mid(from, at < 0 ? -1 : at - from);
+            if (!literal.isEmpty())
+                m_parts.push_back({literal, Field::None});
+            if (at < 0)
+                break;
+            m_parts.push_back({QString(), Field::Value});
+            from = at + 7;
+        }
+    }
+    std::vector<Part> m_parts;
+};
+
+} // namespace
+
 QString XYChart::getHTMLImageMap(const QString& url, const QString& queryFormat, const QString& extraAttr,
                                  int offsetX, int offsetY) {
     layout();
+    const MapTemplate link(url), query(queryFormat), extra(extraAttr);
+    auto linkText = [&](double xv, double v) {
+        QString href = link.text(xv, v);
+        const QString q = query.text(xv, v);
+        if (!q.trimmed().isEmpty())
+            href += (href.contains('?') ? QStringLiteral("&") : QStringLiteral("?")) + q;
+        return href.toHtmlEscaped();
+    };
+    // Most maps link every area to the same place: that text is made once.
+    const bool linkVaries = link.hasFields() || query.hasFields();
+    const QString fixedLink = linkVaries ? QString() : linkText(0, 0);
+    // Pixel columns run left to right with the x values when the x axis
+    // does; then the first point of the next column is found by bisection
+    // instead of mapping every point of a dense series.
+    const bool xAxisAscending = m_xAxis->getMinValue() < m_xAxis->getMaxValue();
+
     QString out;
     int areas = 0;
-    auto fill = [](QString text, double x, double v) {
-        text.replace(QStringLiteral("{x}"), ChartText::plainNumber(x));
-        text.replace(QStringLiteral("{value}"), ChartText::plainNumber(v));
-        return text;
-    };
     for (const auto& layer : m_layers) {
         if (dynamic_cast<const InterLineLayer*>(layer.get()))
             continue;
         const Axis* ya = axisOf(*layer);
+        const bool columnsAscend = xAxisAscending && (!layer->hasXData() || layer->xAscending());
         for (int d = 0; d < layer->getDataSetCount(); ++d) {
             const DataSet* ds = layer->getDataSet(d);
+            const int n = ds->size();
             long lastPx = LONG_MIN;
-            for (int i = 0; i < ds->size() && areas < kMaxImageMapAreas; ++i) {
+            // The first index from `i` on whose column lies right of lastPx
+            // (or that has no column: past the plottable x values of an
+            // ascending array only such are left).
+            auto nextColumn = [&](int i) {
+                if (!columnsAscend)
+                    return i;
+                const auto past = [&](int j) {
+                    const double px = m_xAxis->toPixel(layer->getXValue(j));
+                    return std::isnan(px) || std::lround(px) + offsetX > lastPx;
+                };
+                int lo = i, hi = n;
+                // Columns hold a few dozen points of a dense series: gallop
+                // from i before bisecting.
+                for (int step = 1; lo < hi; step *= 2) {
+                    const int probe = int(std::min<qint64>(qint64(lo) + step - 1, hi - 1));
+                    if (past(probe)) {
+                        hi = probe;
+                        break;
+                    }
+                    lo = probe + 1;
+                }
+                while (lo < hi) {
+                    const int mid = lo + (hi - lo) / 2;
+                    if (past(mid))
+                        hi = mid;
+                    else
+                        lo = mid + 1;
+                }
+                return lo;
+            };
+            for (int i = 0; i < n && areas < kMaxImageMapAreas;) {
                 const double xv = layer->getXValue(i), v = ds->getValue(i);
                 const double px = m_xAxis->toPixel(xv), py = ya->toPixel(v);
-                if (std::isnan(px) || std::isnan(py))
+                if (std::isnan(px) || std::isnan(py)) {
+                    ++i;
                     continue;
+                }
                 const long x = std::lround(px) + offsetX, y = std::lround(py) + offsetY;
-                if (x == lastPx)
-                    continue; // one area per pixel column is all a pointer can tell apart
+                if (x == lastPx) {
+                    // one area per pixel column is all a pointer can tell apart
+                    i = std::max(i + 1, nextColumn(i + 1));
+                    continue;
+                }
                 lastPx = x;
-                QString href = fill(url, xv, v);
-                const QString query = fill(queryFormat, xv, v);
-                if (!query.trimmed().isEmpty())
-                    href += (href.contains('?') ? QStringLiteral("&") : QStringLiteral("?")) + query;
-                out += QStringLiteral("<area shape=\"rect\" coords=\"%1,%2,%3,%4\" href=\"%5\" %6>\n")
-                           .arg(x - 3).arg(y - 3).arg(x + 3).arg(y + 3)
-                           .arg(href.toHtmlEscaped(), fill(extraAttr, xv, v));
+                out += QStringLiteral("<area shape=\"rect\" coords=\"");
+                out += QString::number(x - 3);
+                out += QLatin1Char(',');
+                out += QString::number(y - 3);
+                out += QLatin1Char(',');
+                out += QString::number(x + 3);
+                out += QLatin1Char(',');
+                out += QString::number(y + 3);
+                out += QStringLiteral("\" href=\"");
+                out += linkVaries ? linkText(xv, v) : fixedLink;
+                out += QStringLiteral("\" ");
+                extra.appendTo(out, xv, v);
+                out += QStringLiteral(">\n");
                 ++areas;
+                i = std::max(i + 1, nextColumn(i + 1));
             }
         }
     }

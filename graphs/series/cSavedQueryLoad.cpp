@@ -8,7 +8,12 @@
 #include "platform/Clocks.h"
 #include "platform/DateValue.h"
 #include "platform/NumberFormat.h"
+#include "platform/FileOps.h"
+#include "store/IndexNodeSearch.h"
+#include "store/UnitFileFormat.h"
 #include "store/cDatabase.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -27,6 +32,25 @@ QString longTime(double seconds)
 double millisecondsSince(double startMicroseconds)
 {
     return (Clocks::Microseconds() - startMicroseconds) / 1000.0;
+}
+
+// At most how many records a read from `firstRecord` to the first record
+// after `windowEnd` takes: up to the index node past the window's end, never
+// more than the file holds. Only a size to reserve: a stale index costs a
+// regrowth of the arrays, never a wrong read.
+size_t expectedRecords(const cDatabase& unit, qint64 firstRecord, double windowEnd)
+{
+    using namespace UnitFileFormat;
+    const qint64 remaining = qint64(unit.RecordCount) - firstRecord;
+    if (remaining <= 0)
+        return 0;
+    const QVector<double> nodes = unit.IndexDate;
+    const qint64 endNode = IndexNodeSearch::lastNode(nodes, windowEnd, IndexNodeSearch::Bound::AtOrBefore,
+                                                     IndexNodeSearch::Method::Binary);
+    if (endNode < 0)
+        return size_t(std::min<qint64>(remaining, kRecordsPerBlock + 1));
+    const qint64 throughEnd = (endNode + 1) * kRecordsPerBlock + 1 - firstRecord;
+    return size_t(std::clamp<qint64>(throughEnd, 0, remaining));
 }
 
 }  // namespace
@@ -165,6 +189,30 @@ void cSavedQuery::readFromStore(double windowStart, double windowEnd, double& fi
     const bool beforeStart = haveFirst && d < windowStart;
     logDebug(QStringLiteral("  --  inStartDate: ") + longTime(windowStart));
 
+    // Room for every record the read can take, reserved once: a day of
+    // one-second records grown one by one is copied many times over.
+    const qint64 firstRecord = stream->offset() / UnitFileFormat::kRecordSize;
+    const size_t expected = expectedRecords(*MyUnit, firstRecord, windowEnd);
+    DateCache.reserve(DateCache.size() + expected);
+    ValueCache.reserve(ValueCache.size() + expected);
+
+    auto take = [&](double date, double value) {
+        if (date <= 0)
+            return;
+        if (beforeStart && date < windowStart) {
+            if (DateCache.empty()) {
+                DateCache.push_back(date);
+                ValueCache.push_back(value);
+            } else {
+                DateCache[0] = date;
+                ValueCache[0] = value;
+            }
+        } else {
+            DateCache.push_back(date);
+            ValueCache.push_back(value);
+        }
+    };
+
     bool complete = true;
     qint64 pass = 1;
     for (;;) {
@@ -174,31 +222,28 @@ void cSavedQuery::readFromStore(double windowStart, double windowEnd, double& fi
             break;
         const qint64 offsetBefore = stream->offset();
         try {
-            d = stream->ReadDouble();
-            v = stream->ReadDouble();
-            if (DEBUGAddDatapoint()) {
-                if (stream->Eof())
-                    logDebug(QStringLiteral(" -- got EOF in read stream"));
-                if (d > windowEnd)
-                    logDebug(QStringLiteral(" -- dropping out after next loop as thisDate( ") + longTime(d) +
-                             QStringLiteral(") is greater than EndDate( ") + longTime(windowEnd) + QStringLiteral(")"));
+            // The records the file held when this pass began are taken in
+            // runs straight from the cached blocks (yielding after each, as
+            // single reads do); the read ends after the first record past
+            // the window. Records appended during the yields are met by the
+            // next pass.
+            const qint64 length = FileOps::LogicalLength(*MyUnit->MyDataFolderitem);
+            stream->forEachRecord(length, [&](double date, double value) {
+                d = date;
+                v = value;
+                take(date, value);
+                ++pass;
+                return !(date > windowEnd);
+            });
+            if (stream->offset() == offsetBefore) {
+                // Not a whole record within the length seen: one read as
+                // before, which moves to the next block or meets the end.
+                d = stream->ReadDouble();
+                v = stream->ReadDouble();
+                take(d, v);
+                ++pass;
+                YieldToNextThread();
             }
-            if (d > 0) {
-                if (beforeStart && d < windowStart) {
-                    if (DateCache.empty()) {
-                        DateCache.push_back(d);
-                        ValueCache.push_back(v);
-                    } else {
-                        DateCache[0] = d;
-                        ValueCache[0] = v;
-                    }
-                } else {
-                    DateCache.push_back(d);
-                    ValueCache.push_back(v);
-                }
-            }
-            ++pass;
-            YieldToNextThread();
         } catch (const std::exception& e) {
             Globals::describeException(e, QStringLiteral("exception in disk loop"));
             Globals::WriteLog(name + QStringLiteral(": exception in disk loop ") + QString::number(pass) +
@@ -217,6 +262,13 @@ void cSavedQuery::readFromStore(double windowStart, double windowEnd, double& fi
                 break;
             }
         }
+    }
+    if (DEBUGAddDatapoint()) {
+        if (stream->Eof())
+            logDebug(QStringLiteral(" -- got EOF in read stream"));
+        if (d > windowEnd)
+            logDebug(QStringLiteral(" -- dropping out after next loop as thisDate( ") + longTime(d) +
+                     QStringLiteral(") is greater than EndDate( ") + longTime(windowEnd) + QStringLiteral(")"));
     }
     stream->close();
 

@@ -8,6 +8,8 @@
 #include "graphs/series/cLayerPointData.h"
 #include "platform/Baton.h"
 
+#include <cmath>
+
 void cSavedQuery::makeLayerPointData(chart::XYChart& chart, cLayerPointData& pointData)
 {
     if (!myLayer)
@@ -19,15 +21,20 @@ void cSavedQuery::makeLayerPointData(chart::XYChart& chart, cLayerPointData& poi
         throw NilObjectException("cSavedQuery.makeLayerPointData: the layer of " + unitNameForLog().toStdString() +
                                  " has no data set");
     // A column keeps the y of the series' first point in it: the y is looked
-    // up only where the points (in date order) reach a new x.
+    // up only where the points (in date order) reach a new x. Of the points
+    // that follow on the same column only the largest value and the last
+    // date can change what the column keeps, so they are handed over once
+    // per run of points rather than once per point.
     int lastX = chart::kNoCoordinate;
     int lastY = 0;
-    for (size_t i = 0; i < DateCache.size(); ++i) {
+    const size_t count = DateCache.size();
+    for (size_t i = 0; i < count;) {
         const double t = DateCache[i];
         const double v = ValueCache.at(i);
         // The chart counts time from 0001-01-01.
         const double chartTime = t + chart::kChartTimeOffset1904;
         const int x = chart.getXCoor(chartTime);
+        ++i;
         if (x != chart::kNoCoordinate) {
             if (x != lastX) {
                 const int k = myLayer->getXIndexOf(chartTime, 0);
@@ -35,6 +42,22 @@ void cSavedQuery::makeLayerPointData(chart::XYChart& chart, cLayerPointData& poi
                 lastX = x;
             }
             pointData.addPointInfo(t, v, x, lastY);
+            double largest = std::nan("");
+            double lastDate = t;
+            bool more = false;
+            for (; i < count; ++i) {
+                const double date = DateCache[i];
+                if (chart.getXCoor(date + chart::kChartTimeOffset1904) != x)
+                    break;
+                // A value that is not a number never replaces one.
+                const double value = ValueCache.at(i);
+                if (!std::isnan(value) && !(value <= largest))
+                    largest = value;
+                lastDate = date;
+                more = true;
+            }
+            if (more)
+                pointData.addPointInfo(lastDate, largest, x, lastY);
         }
         YieldToNextThread();
     }

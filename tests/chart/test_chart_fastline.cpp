@@ -162,3 +162,153 @@ TEST(ChartImageMap, OneAreaPerPointAndPixelWithFieldsFilled) {
     c->addLineLayer(y, 0x00FF00)->setXData(dayDates(50000));
     EXPECT_LE(c->getHTMLImageMap(" ").count("<area"), 3 + 576);
 }
+
+// The map of a dense series is found column by column; it must hold the
+// same areas as a walk over every point: the first point of each pixel
+// column that has both coordinates, fields filled in the link, the query
+// and the attributes.
+TEST(ChartImageMap, DenseSeriesGiveTheAreasOfAWalkOverEveryPoint) {
+    struct Case {
+        const char* what;
+        bool reversedX;
+        int gapEvery;  // every n-th value is missing (0: none)
+        const char* url;
+        const char* query;
+    };
+    const Case cases[] = {
+        {"plain day", false, 0, " ", " "},
+        {"missing values", false, 7, " ", " "},
+        {"fields in the link and query", false, 0, "show?at={x}", "v={value}"},
+        {"reversed time axis", true, 5, "{value}", " "},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto c = makeFramedChart();
+        const int n = 20000;
+        const std::vector<double> x = dayDates(n);
+        std::vector<double> y(size_t(n), 0);
+        for (int i = 0; i < n; ++i)
+            y[size_t(i)] = (k.gapEvery && i % k.gapEvery == 0) ? kNoValue : 50 + 40 * std::sin(i * 0.01);
+        c->addLineLayer(y, 0x0000FF)->setXData(x);
+        if (k.reversedX)
+            c->xAxis()->setLinearScale(x.back(), x.front());
+        const QString attrs = QStringLiteral("x={x} value={value}");
+        const QString map = c->getHTMLImageMap(k.url, k.query, attrs, 2, -1);
+
+        QString expected;
+        long lastX = LONG_MIN;
+        for (int i = 0; i < n; ++i) {
+            const int px = c->getXCoor(x[size_t(i)]), py = c->getYCoor(y[size_t(i)]);
+            if (px == kNoCoordinate || py == kNoCoordinate || px + 2 == lastX)
+                continue;
+            lastX = px + 2;
+            auto fill = [&](QString t) {
+                return t.replace("{x}", ChartText::plainNumber(x[size_t(i)]))
+                    .replace("{value}", ChartText::plainNumber(y[size_t(i)]));
+            };
+            QString href = fill(k.url);
+            const QString query = fill(k.query);
+            if (!query.trimmed().isEmpty())
+                href += (href.contains('?') ? "&" : "?") + query;
+            expected += QStringLiteral("<area shape=\"rect\" coords=\"%1,%2,%3,%4\" href=\"%5\" %6>\n")
+                            .arg(px + 2 - 3)
+                            .arg(py - 1 - 3)
+                            .arg(px + 2 + 3)
+                            .arg(py - 1 + 3)
+                            .arg(href.toHtmlEscaped(), fill(attrs));
+        }
+        EXPECT_GT(map.count("<area"), 500);
+        EXPECT_EQ(map, expected);
+    }
+}
+
+// Dense lines are sampled per column by search; the result must be the
+// walk over every point's. A trailing date without a value (one more date
+// than values, not a number) makes a layer's dates count as unordered, so
+// the same line is sampled by the walk.
+TEST(ChartLineSampling, SearchedColumnsMatchTheWalkOverEveryPoint) {
+    struct Case {
+        const char* what;
+        bool stepped;
+        int gapEvery;   // every n-th value is missing (0: none)
+        int repeatEvery;  // every n-th date repeats the one before (0: none)
+        int points;
+    };
+    const Case cases[] = {
+        {"dense line", false, 0, 0, 20000},
+        {"dense steps", true, 0, 0, 20000},
+        {"missing values", false, 3, 0, 20000},
+        {"missing values in steps", true, 11, 0, 20000},
+        {"repeated dates", false, 0, 4, 20000},
+        {"a few points per column", false, 5, 0, 3000},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ScaleGuard sg(2);
+        auto c = makeFramedChart();
+        std::vector<double> x = dayDates(k.points), y(size_t(k.points));
+        for (int i = 0; i < k.points; ++i) {
+            y[size_t(i)] = (k.gapEvery && i % k.gapEvery == 1) ? kNoValue : 50 + 40 * std::sin(i * 0.013);
+            if (k.repeatEvery && i % k.repeatEvery == 1)
+                x[size_t(i)] = x[size_t(i) - 1];
+        }
+        std::vector<double> unordered = x;
+        unordered.push_back(std::nan(""));
+        LineLayer* searched = k.stepped ? c->addStepLineLayer(y, 0x0000FF) : c->addLineLayer(y, 0x0000FF);
+        searched->setXData(x);
+        LineLayer* walked = k.stepped ? c->addStepLineLayer(y, 0x0000FF) : c->addLineLayer(y, 0x0000FF);
+        walked->setXData(unordered);
+        ASSERT_TRUE(searched->xAscending());
+        ASSERT_FALSE(walked->xAscending());
+        // From left of the plot to right of it, at the picture's columns.
+        std::vector<double> a(1400), b(1400);
+        searched->getLine(0)->sampleColumns(*c, 0, a);
+        walked->getLine(0)->sampleColumns(*c, 0, b);
+        int defined = 0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            ASSERT_EQ(std::isnan(a[i]), std::isnan(b[i])) << "column " << i;
+            if (!std::isnan(a[i])) {
+                ++defined;
+                EXPECT_NEAR(a[i], b[i], 1e-9) << "column " << i;
+            }
+        }
+        EXPECT_GT(defined, 1000);
+    }
+}
+
+// A fast line whose dates ascend keeps, per column, the points the walk's
+// decimator keeps, found by search; gaps break it in the same places.
+TEST(ChartFastLine, ColumnSearchKeepsThePointsOfTheWalk) {
+    ScaleGuard sg(2);
+    for (int gapEvery : {0, 997}) {
+        SCOPED_TRACE(gapEvery);
+        auto c = makeFramedChart();
+        const int n = 86400;
+        const std::vector<double> x = dayDates(n);
+        std::vector<double> y(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            std::uint32_t h = std::uint32_t(i) * 2654435761u;
+            h ^= h >> 15;
+            y[size_t(i)] = (gapEvery && i % gapEvery == 5) ? kNoValue : 50 + 30 * std::sin(i * 1e-4) + double(h % 1000) / 100;
+        }
+        std::vector<double> unordered = x;
+        unordered.push_back(std::nan(""));
+        LineLayer* searched = c->addLineLayer(y, 0x0000FF);
+        searched->setXData(x);
+        searched->setFastLineMode(true);
+        LineLayer* walked = c->addLineLayer(y, 0x0000FF);
+        walked->setXData(unordered);
+        walked->setFastLineMode(true);
+        const auto a = searched->devicePath(*c, 0), b = walked->devicePath(*c, 0);
+        ASSERT_EQ(a.size(), b.size());
+        // Each missing value starts a new run.
+        EXPECT_EQ(a.size(), size_t(1 + std::count(y.begin(), y.end(), kNoValue)));
+        for (size_t r = 0; r < a.size(); ++r) {
+            ASSERT_EQ(a[r].size(), b[r].size()) << "run " << r;
+            for (size_t k = 0; k < a[r].size(); ++k) {
+                EXPECT_NEAR(a[r][k].x(), b[r][k].x(), 1e-9);
+                EXPECT_NEAR(a[r][k].y(), b[r][k].y(), 1e-9);
+            }
+        }
+    }
+}
