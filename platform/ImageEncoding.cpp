@@ -7,6 +7,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 #include <zlib.h>
 
@@ -85,10 +86,12 @@ QByteArray EncodePNG(const QImage& image)
                 to[3] = std::uint8_t(qAlpha(pixel[x]));
             }
         } else {
+            // Four bytes stored per pixel, three kept: the deflater leaves
+            // room past the row for the last one's spare byte.
             for (int x = 0; x < width; ++x, to += 3) {
-                to[0] = std::uint8_t(qRed(pixel[x]));
-                to[1] = std::uint8_t(qGreen(pixel[x]));
-                to[2] = std::uint8_t(qBlue(pixel[x]));
+                const quint32 rgb = qToLittleEndian(quint32(qRed(pixel[x])) | quint32(qGreen(pixel[x])) << 8 |
+                                                    quint32(qBlue(pixel[x])) << 16);
+                std::memcpy(to, &rgb, 4);
             }
         }
         deflater.addRow();

@@ -4,7 +4,9 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <zlib.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -195,6 +197,57 @@ void buildCodes(const std::uint8_t* lengths, int n, std::uint16_t* codes)
     }
 }
 
+// Adler-32 (RFC 1950) of the stream, 16 bytes at a step where SSE2 is
+// there: zlib's byte loop took a fifth of a picture's encoding. Within one
+// run of at most 5552 bytes no sum can overflow before the modulo.
+std::uint32_t adlerOf(std::uint32_t adler, const std::uint8_t* p, std::size_t n)
+{
+    constexpr std::uint32_t kBase = 65521;
+    constexpr std::size_t kRun = 5552;
+    std::uint32_t a = adler & 0xFFFF, b = adler >> 16;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weightsLow = _mm_set_epi16(9, 10, 11, 12, 13, 14, 15, 16);
+    const __m128i weightsHigh = _mm_set_epi16(1, 2, 3, 4, 5, 6, 7, 8);
+    auto sum32 = [](__m128i v) {
+        v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+        v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+        return std::uint64_t(std::uint32_t(_mm_cvtsi128_si32(v)));
+    };
+    while (n >= 16) {
+        const std::size_t blocks = std::min(n, kRun) / 16;
+        // Per 16 bytes: b gains 16 a (a as the block starts) plus the bytes
+        // weighted 16 down to 1, and a gains their sum. `before` adds up
+        // the byte sums of the blocks before each block.
+        __m128i sums = zero, before = zero, weighted = zero;
+        for (std::size_t k = 0; k < blocks; ++k, p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            before = _mm_add_epi32(before, sums);
+            sums = _mm_add_epi32(sums, _mm_sad_epu8(v, zero));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), weightsLow));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), weightsHigh));
+        }
+        const std::uint64_t b64 =
+            b + std::uint64_t(a) * 16 * blocks + 16 * sum32(before) + sum32(weighted);
+        a = std::uint32_t((a + sum32(sums)) % kBase);
+        b = std::uint32_t(b64 % kBase);
+        n -= blocks * 16;
+    }
+#endif
+    while (n > 0) {
+        const std::size_t run = std::min(n, kRun);
+        for (std::size_t k = 0; k < run; ++k) {
+            a += p[k];
+            b += a;
+        }
+        a %= kBase;
+        b %= kBase;
+        p += run;
+        n -= run;
+    }
+    return b << 16 | a;
+}
+
 }  // namespace
 
 void PictureDeflater::begin(int rowBytes, int pixelBytes)
@@ -202,7 +255,7 @@ void PictureDeflater::begin(int rowBytes, int pixelBytes)
     m_rowBytes = rowBytes;
     m_pixelBytes = pixelBytes;
     m_rowsAdded = 0;
-    m_adler = std::uint32_t(adler32(0, nullptr, 0));
+    m_adler = 1;
     // Room for the window kept behind a row, the row, and as much again so
     // that the window moves down only every few rows.
     const size_t keep = size_t(kMaxDistance) + size_t(rowBytes);
@@ -228,7 +281,7 @@ void PictureDeflater::begin(int rowBytes, int pixelBytes)
 
 std::uint8_t* PictureDeflater::nextRow()
 {
-    if (m_rowAt + size_t(m_rowBytes) > m_window.size()) {
+    if (m_rowAt + size_t(m_rowBytes) + kRowSlack > m_window.size()) {
         // Move the last 32 KB down to the front; older bytes are out of reach.
         const size_t keep = std::min(m_rowAt, size_t(kMaxDistance));
         std::memmove(m_window.data(), m_window.data() + m_rowAt - keep, keep);
@@ -246,7 +299,7 @@ void PictureDeflater::addRow()
     const bool aboveInReach = m_rowsAdded > 0 && m_rowBytes <= kMaxDistance;
     m_position = m_windowStart + std::uint32_t(m_rowAt);
     tokenizeRow(row, aboveInReach ? row - m_rowBytes : nullptr);
-    m_adler = std::uint32_t(adler32(m_adler, row, uInt(m_rowBytes)));
+    m_adler = adlerOf(m_adler, row, std::size_t(m_rowBytes));
     ++m_rowsAdded;
     m_rowAt += size_t(m_rowBytes);
     m_position += std::uint32_t(m_rowBytes);
@@ -320,7 +373,7 @@ inline void PictureDeflater::match(int length, int distance)
     ++m_distCounts[distanceCode(distance)];
 }
 
-void PictureDeflater::putBits(std::uint32_t bits, int count)
+inline void PictureDeflater::putBits(std::uint32_t bits, int count)
 {
     m_bitBuffer |= std::uint64_t(bits) << m_bitCount;
     m_bitCount += count;
@@ -328,7 +381,8 @@ void PictureDeflater::putBits(std::uint32_t bits, int count)
         const std::uint32_t word = std::uint32_t(m_bitBuffer);
         const std::uint8_t bytes[4] = {std::uint8_t(word), std::uint8_t(word >> 8), std::uint8_t(word >> 16),
                                        std::uint8_t(word >> 24)};
-        m_out.insert(m_out.end(), bytes, bytes + 4);
+        std::memcpy(m_out.data() + m_outAt, bytes, 4);
+        m_outAt += 4;
         m_bitBuffer >>= 32;
         m_bitCount -= 32;
     }
@@ -337,7 +391,7 @@ void PictureDeflater::putBits(std::uint32_t bits, int count)
 void PictureDeflater::flushBits()
 {
     while (m_bitCount > 0) {
-        m_out.push_back(std::uint8_t(m_bitBuffer));
+        m_out[m_outAt++] = std::uint8_t(m_bitBuffer);
         m_bitBuffer >>= 8;
         m_bitCount = std::max(0, m_bitCount - 8);
     }
@@ -435,6 +489,10 @@ void PictureDeflater::writeBlock(bool last)
     buildCodes(litLengths, kFixedLitCodes, litCodes);
     buildCodes(distLengths, kDistCodes, distCodes);
 
+    // Room for the block: its header, at most 48 bits a symbol, the end of
+    // block and the last bits of the stream; what is left over is cut off.
+    m_outAt = m_out.size();
+    m_out.resize(m_outAt + m_tokens.size() * 6 + 1024);
     putBits((last ? 1u : 0u) | (fixed ? kBlockFixed : kBlockDynamic) << 1, 3);
     if (!fixed) {
         std::uint16_t lengthCodes[kLengthCodes];
@@ -465,6 +523,9 @@ void PictureDeflater::writeBlock(bool last)
         putBits(std::uint32_t(distance - kDistBase[dc]), kDistExtra[dc]);
     }
     putBits(litCodes[kEndOfBlock], litLengths[kEndOfBlock]);
+    if (last)
+        flushBits();
+    m_out.resize(m_outAt);
 
     m_tokens.clear();
     std::fill(std::begin(m_litCounts), std::end(m_litCounts), 0u);
@@ -474,7 +535,6 @@ void PictureDeflater::writeBlock(bool last)
 const std::vector<std::uint8_t>& PictureDeflater::finish()
 {
     writeBlock(true);
-    flushBits();
     const std::uint8_t trailer[4] = {std::uint8_t(m_adler >> 24), std::uint8_t(m_adler >> 16),
                                      std::uint8_t(m_adler >> 8), std::uint8_t(m_adler)};
     m_out.insert(m_out.end(), trailer, trailer + 4);

@@ -29,8 +29,10 @@ public:
     // A new stream for rows of `rowBytes` bytes each (the PNG filter byte
     // included) of pixels `pixelBytes` wide.
     void begin(int rowBytes, int pixelBytes);
-    // Where the caller lays out the next row (rowBytes bytes), then hands
-    // it over with addRow().
+    // Where the caller lays out the next row (rowBytes bytes, and up to
+    // kRowSlack bytes past them may be written over), then hands it over
+    // with addRow().
+    static constexpr int kRowSlack = 8;
     std::uint8_t* nextRow();
     void addRow();
     // Ends the stream; the bytes stay valid until the next begin().
@@ -62,6 +64,7 @@ private:
     std::uint32_t m_litCounts[286] = {};
     std::uint32_t m_distCounts[30] = {};
     std::vector<std::uint8_t> m_out;
+    std::size_t m_outAt = 0; // bytes written into m_out while a block is written
     std::uint64_t m_bitBuffer = 0;
     int m_bitCount = 0;
 };
