@@ -13,6 +13,28 @@ double DataSet::getValue(int i) const {
     return m_values[size_t(i)];
 }
 
+bool DataSet::plottableRange(double& lo, double& hi) const {
+    if (!m_rangeKnown) {
+        m_rangeAny = false;
+        for (double v : m_values) {
+            if (!isPlottable(v))
+                continue;
+            if (!m_rangeAny) {
+                m_lo = m_hi = v;
+                m_rangeAny = true;
+            }
+            if (v < m_lo)
+                m_lo = v;
+            if (v > m_hi)
+                m_hi = v;
+        }
+        m_rangeKnown = true;
+    }
+    lo = m_lo;
+    hi = m_hi;
+    return m_rangeAny;
+}
+
 Axis* DataSet::getUseYAxis() const {
     return m_layer ? m_layer->getYAxis() : nullptr;
 }

@@ -27,12 +27,19 @@ public:
     int getDataColor() const { return m_colour; }
     QString getDataName() const { return m_name; }
     const std::vector<double>& values() const { return m_values; }
+    // The lowest and highest plottable value; false when there is none.
+    // Worked out once: the values never change, and every layout of the
+    // chart asks for it.
+    bool plottableRange(double& lo, double& hi) const;
 
 private:
     Layer* m_layer;
     std::vector<double> m_values;
     int m_colour;
     QString m_name;
+    mutable bool m_rangeKnown = false;
+    mutable bool m_rangeAny = false;
+    mutable double m_lo = 0, m_hi = 0;
 };
 
 } // namespace chart

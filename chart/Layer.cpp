@@ -155,13 +155,16 @@ bool Layer::xRange(double& lo, double& hi) const {
 bool Layer::yRange(double& lo, double& hi) const {
     bool any = false;
     for (const auto& ds : m_dataSets) {
-        for (double v : ds->values()) {
-            if (!isPlottable(v))
-                continue;
-            if (!any) { lo = hi = v; any = true; }
-            if (v < lo) lo = v;
-            if (v > hi) hi = v;
+        double dsLo = 0, dsHi = 0;
+        if (!ds->plottableRange(dsLo, dsHi))
+            continue;
+        if (!any) {
+            lo = dsLo;
+            hi = dsHi;
+            any = true;
         }
+        lo = std::min(lo, dsLo);
+        hi = std::max(hi, dsHi);
     }
     return any;
 }

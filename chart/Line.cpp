@@ -1,6 +1,7 @@
 #include "chart/Line.h"
 
 #include "chart/Axis.h"
+#include "chart/IndexSearch.h"
 #include "chart/Layer.h"
 #include "chart/Mark.h"
 #include "chart/XYChart.h"
@@ -21,26 +22,9 @@ void Line::sampleAscending(const DataSet& ds, const Axis& xa, const Axis& ya, do
     auto devX = [&](int i) { return xa.toPixel(m_layer->getXValue(i)) * s; };
     auto valid = [&](int i) { return isPlottable(ds.getValue(i)) && !std::isnan(ya.toPixel(ds.getValue(i))); };
     // The first index from `from` whose device x is above `limit` (or
-    // reaches it, with `orEqual`): gallop, then bisect.
+    // reaches it, with `orEqual`).
     auto firstBeyond = [&](int from, double limit, bool orEqual) {
-        auto beyond = [&](int i) { return orEqual ? devX(i) >= limit : devX(i) > limit; };
-        int lo = from, hi = n;
-        for (int step = 1; lo < hi; step *= 2) {
-            const int probe = int(std::min<qint64>(qint64(lo) + step - 1, hi - 1));
-            if (beyond(probe)) {
-                hi = probe;
-                break;
-            }
-            lo = probe + 1;
-        }
-        while (lo < hi) {
-            const int mid = lo + (hi - lo) / 2;
-            if (beyond(mid))
-                hi = mid;
-            else
-                lo = mid + 1;
-        }
-        return lo;
+        return firstIndexWhere(from, n, [&](int i) { return orEqual ? devX(i) >= limit : devX(i) > limit; });
     };
     // Index of the last point left of the previous column's centre: every
     // point of this column lies after it.

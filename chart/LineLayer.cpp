@@ -1,6 +1,7 @@
 #include "chart/LineLayer.h"
 
 #include "chart/Axis.h"
+#include "chart/IndexSearch.h"
 #include "chart/LineRaster.h"
 #include "chart/XYChart.h"
 
@@ -158,23 +159,7 @@ std::vector<std::vector<QPointF>> LineLayer::devicePath(const XYChart& chart, in
     // walked point by point, so the line breaks there as it does in full.
     auto devX = [&](int i) { return xa->toPixel(m_x[size_t(i)]) * s; };
     auto columnEnd = [&](int from, double limit) {
-        int lo = from, hi = n;
-        for (int step = 1; lo < hi; step *= 2) {
-            const int probe = int(std::min<qint64>(qint64(lo) + step - 1, hi - 1));
-            if (devX(probe) >= limit) {
-                hi = probe;
-                break;
-            }
-            lo = probe + 1;
-        }
-        while (lo < hi) {
-            const int mid = lo + (hi - lo) / 2;
-            if (devX(mid) >= limit)
-                hi = mid;
-            else
-                lo = mid + 1;
-        }
-        return lo;
+        return firstIndexWhere(from, n, [&](int i) { return devX(i) >= limit; });
     };
     for (int i = 0; i < n;) {
         const int end = columnEnd(i + 1, std::floor(devX(i)) + 1);

@@ -3,6 +3,7 @@
 #include "chart/AreaLayer.h"
 #include "chart/BarLayer.h"
 #include "chart/ChartText.h"
+#include "chart/IndexSearch.h"
 #include "chart/InterLineLayer.h"
 #include "chart/LineLayer.h"
 #include "chart/Mark.h"
@@ -420,29 +421,10 @@ QString XYChart::getHTMLImageMap(const QString& url, const QString& queryFormat,
             auto nextColumn = [&](int i) {
                 if (!columnsAscend)
                     return i;
-                const auto past = [&](int j) {
+                return firstIndexWhere(i, n, [&](int j) {
                     const double px = m_xAxis->toPixel(layer->getXValue(j));
                     return std::isnan(px) || std::lround(px) + offsetX > lastPx;
-                };
-                int lo = i, hi = n;
-                // Columns hold a few dozen points of a dense series: gallop
-                // from i before bisecting.
-                for (int step = 1; lo < hi; step *= 2) {
-                    const int probe = int(std::min<qint64>(qint64(lo) + step - 1, hi - 1));
-                    if (past(probe)) {
-                        hi = probe;
-                        break;
-                    }
-                    lo = probe + 1;
-                }
-                while (lo < hi) {
-                    const int mid = lo + (hi - lo) / 2;
-                    if (past(mid))
-                        hi = mid;
-                    else
-                        lo = mid + 1;
-                }
-                return lo;
+                });
             };
             for (int i = 0; i < n && areas < kMaxImageMapAreas;) {
                 const double xv = layer->getXValue(i), v = ds->getValue(i);

@@ -8,11 +8,13 @@
 namespace Baton {
 namespace detail {
 std::atomic<int> gWaiting{0};
+std::atomic<bool> gSliceOver{false};
 }
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr auto kSlice = std::chrono::milliseconds(kSliceMs);
 
 struct Waiter {
     std::condition_variable cond;
@@ -22,19 +24,26 @@ struct Waiter {
 std::mutex gMutex;
 bool gTaken = false;            // guarded by gMutex
 std::deque<Waiter*> gQueue;     // guarded by gMutex
-// Start of the holder's slice; written only by the thread that just got the
-// baton, read only by the holder.
-std::atomic<Clock::rep> gSliceStart{0};
+// When the holder got the baton; guarded by gMutex. The slice is timed by
+// the first waiter, not by the holder, so it is set when the baton is given.
+Clock::time_point gSliceStart;
 
 thread_local bool tHolding = false;
 
-void StartSlice()
+// With gMutex held: a new slice begins for the thread the baton goes to.
+void StartSliceLocked()
 {
-    tHolding = true;
-    gSliceStart.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+    gSliceStart = Clock::now();
+    detail::gSliceOver.store(false, std::memory_order_relaxed);
 }
 
-// With gMutex held: give the baton to the first waiter, or free it.
+void PublishQueueLength()
+{
+    detail::gWaiting.store(static_cast<int>(gQueue.size()), std::memory_order_relaxed);
+}
+
+// With gMutex held: give the baton to the first waiter, or free it. The
+// waiter now first in line is woken to time the new slice.
 void PassLocked()
 {
     if (gQueue.empty()) {
@@ -43,9 +52,31 @@ void PassLocked()
     }
     Waiter* next = gQueue.front();
     gQueue.pop_front();
-    detail::gWaiting.store(static_cast<int>(gQueue.size()), std::memory_order_relaxed);
+    PublishQueueLength();
+    StartSliceLocked();
     next->granted = true;
     next->cond.notify_one();
+    if (!gQueue.empty())
+        gQueue.front()->cond.notify_one();
+}
+
+// With gMutex held through lock and `self` queued: waits until granted. While
+// first in line, the waiter sleeps until the holder's slice ends and then
+// raises gSliceOver, which the holder's next yield sees; the others sleep
+// until they move up.
+void AwaitGrantLocked(std::unique_lock<std::mutex>& lock, Waiter& self)
+{
+    while (!self.granted) {
+        if (gQueue.front() != &self || detail::gSliceOver.load(std::memory_order_relaxed)) {
+            self.cond.wait(lock);
+            continue;
+        }
+        const Clock::time_point sliceEnd = gSliceStart + kSlice;
+        if (Clock::now() >= sliceEnd)
+            detail::gSliceOver.store(true, std::memory_order_relaxed);
+        else
+            self.cond.wait_until(lock, sliceEnd);
+    }
 }
 
 // With gMutex held through lock: queue and wait until granted.
@@ -53,8 +84,8 @@ void WaitLocked(std::unique_lock<std::mutex>& lock)
 {
     Waiter self;
     gQueue.push_back(&self);
-    detail::gWaiting.store(static_cast<int>(gQueue.size()), std::memory_order_relaxed);
-    self.cond.wait(lock, [&] { return self.granted; });
+    PublishQueueLength();
+    AwaitGrantLocked(lock, self);
 }
 
 }  // namespace
@@ -64,12 +95,13 @@ void Acquire()
     if (tHolding)
         return;
     std::unique_lock lock(gMutex);
-    if (!gTaken && gQueue.empty())
+    if (!gTaken && gQueue.empty()) {
         gTaken = true;
-    else
+        StartSliceLocked();
+    } else {
         WaitLocked(lock);
-    lock.unlock();
-    StartSlice();
+    }
+    tHolding = true;
 }
 
 void Release()
@@ -104,19 +136,14 @@ void HandOn()
     Waiter self;
     gQueue.push_back(&self);
     PassLocked();
-    detail::gWaiting.store(static_cast<int>(gQueue.size()), std::memory_order_relaxed);
-    self.cond.wait(lock, [&] { return self.granted; });
-    lock.unlock();
-    StartSlice();
+    PublishQueueLength();
+    AwaitGrantLocked(lock, self);
+    tHolding = true;
 }
 
 void detail::YieldSlow()
 {
-    if (!tHolding)
-        return;
-    const auto elapsed = Clock::now().time_since_epoch().count()
-                         - gSliceStart.load(std::memory_order_relaxed);
-    if (Clock::duration(elapsed) < std::chrono::milliseconds(kSliceMs))
+    if (!tHolding || !gSliceOver.load(std::memory_order_relaxed))
         return;
     HandOn();
 }

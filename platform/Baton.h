@@ -44,18 +44,31 @@ void HandOn();
 
 namespace detail {
 extern std::atomic<int> gWaiting;
+// Set once a thread waits and the holder's slice has run kSliceMs; cleared
+// when the baton passes. The first waiter sets it when its timed wait for
+// the slice's end runs out, so the holder's yields never read a clock.
+extern std::atomic<bool> gSliceOver;
 void YieldSlow();
 }  // namespace detail
+
+// Whether a yield now would hand the baton on: another thread waits and the
+// holder's slice has run. One relaxed load.
+inline bool SliceOver()
+{
+    return detail::gSliceOver.load(std::memory_order_relaxed);
+}
 
 }  // namespace Baton
 
 // Time-sliced yield, callable from any thread that holds the baton (the main
 // thread included): hands the baton on only when another thread waits and the
-// current slice has run Baton::kSliceMs; otherwise it costs one relaxed load.
+// current slice has run Baton::kSliceMs; otherwise it costs one relaxed load,
+// also while others wait (loops yield once per record, and a clock read per
+// record made every holder slower exactly when others queued for it).
 // Does nothing on a thread that does not hold the baton.
 inline void YieldToNextThread()
 {
-    if (Baton::detail::gWaiting.load(std::memory_order_relaxed) != 0)
+    if (Baton::SliceOver())
         Baton::detail::YieldSlow();
 }
 

@@ -135,7 +135,7 @@ void cCacheStream::forEachRecord(qint64 limit, Visit&& visit)
             const double value = qFromBigEndian<double>(bytes + at + 8);
             at += kRecord;
             const bool more = visit(date, value);
-            if (Q_UNLIKELY(Baton::detail::gWaiting.load(std::memory_order_relaxed) != 0)) {
+            if (Q_UNLIKELY(Baton::SliceOver())) {
                 moffset = at;
                 Baton::detail::YieldSlow();
                 if (!more)

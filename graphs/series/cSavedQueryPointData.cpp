@@ -1,13 +1,16 @@
 // One series' share of a drawn graph's mouse-over point data.
 #include "graphs/series/cSavedQuery.h"
 
+#include "chart/Axis.h"
 #include "chart/ChartTypes.h"
+#include "chart/IndexSearch.h"
 #include "chart/Layer.h"
 #include "chart/XYChart.h"
 #include "core/CXMLErrors.h"
 #include "graphs/series/cLayerPointData.h"
 #include "platform/Baton.h"
 
+#include <algorithm>
 #include <cmath>
 
 void cSavedQuery::makeLayerPointData(chart::XYChart& chart, cLayerPointData& pointData)
@@ -28,6 +31,12 @@ void cSavedQuery::makeLayerPointData(chart::XYChart& chart, cLayerPointData& poi
     int lastX = chart::kNoCoordinate;
     int lastY = 0;
     const size_t count = DateCache.size();
+    // Ascending dates on a left-to-right time axis keep each column's run
+    // together: its end is found by search instead of placing every point.
+    const chart::Axis* timeAxis = chart.xAxis();
+    const bool columnsAscend = timeAxis && timeAxis->getMinValue() < timeAxis->getMaxValue() &&
+                               std::is_sorted(DateCache.begin(), DateCache.end());
+    auto xOf = [&](size_t k) { return chart.getXCoor(DateCache[k] + chart::kChartTimeOffset1904); };
     for (size_t i = 0; i < count;) {
         const double t = DateCache[i];
         const double v = ValueCache.at(i);
@@ -45,9 +54,12 @@ void cSavedQuery::makeLayerPointData(chart::XYChart& chart, cLayerPointData& poi
             double largest = std::nan("");
             double lastDate = t;
             bool more = false;
-            for (; i < count; ++i) {
+            const size_t runEnd =
+                columnsAscend ? size_t(chart::firstIndexWhere(int(i), int(count), [&](int k) { return xOf(size_t(k)) != x; }))
+                              : count;
+            for (; i < runEnd; ++i) {
                 const double date = DateCache[i];
-                if (chart.getXCoor(date + chart::kChartTimeOffset1904) != x)
+                if (!columnsAscend && xOf(i) != x)
                     break;
                 // A value that is not a number never replaces one.
                 const double value = ValueCache.at(i);

@@ -211,20 +211,37 @@ TEST_F(Threads, YieldHandsOnOnlyToAWaiterOnceTheSliceHasRun)
 {
     std::vector<int> log;
     FnThread a([&](FnThread&) { log.push_back(1); });
+    FnThread renew([&](FnThread&) { log.push_back(2); });
 
     YieldToNextThread();  // nobody waits: keeps the baton, whatever the slice
     EXPECT_TRUE(Baton::IsHeld());
+    EXPECT_FALSE(Baton::SliceOver());
 
+    // A fresh slice: the baton goes to `renew` and comes back, so the main
+    // thread's new slice begins after `before`.
+    renew.Start();
+    ASSERT_TRUE(SpinUntilQueued(1));
+    const auto before = Clock::now();
+    Baton::HandOn();
+    ASSERT_EQ(log, (std::vector<int>{2}));
+    log.clear();
+
+    // Yields with a waiter present keep the baton until the slice has run,
+    // then the next one hands on.
     a.Start();
     ASSERT_TRUE(SpinUntilQueued(1));
-    const auto sliceEnd = Clock::now() + std::chrono::milliseconds(2 * Baton::kSliceMs);
-    while (Clock::now() < sliceEnd) {
+    const auto end = Clock::now() + kDeadline;
+    long yields = 0;
+    while (log.empty() && Clock::now() < end) {
+        YieldToNextThread();
+        ++yields;
     }
-    log.push_back(0);
-    YieldToNextThread();
-    log.push_back(0);
-    EXPECT_EQ(log, (std::vector<int>{0, 1, 0}));
-    EXPECT_TRUE(a.Finish());
+    const auto handedOn = Clock::now();
+    EXPECT_EQ(log, (std::vector<int>{1}));
+    EXPECT_GE(handedOn - before, std::chrono::milliseconds(Baton::kSliceMs));
+    EXPECT_GT(yields, 1) << "the first yield of a fresh slice must keep the baton";
+    EXPECT_FALSE(Baton::SliceOver()) << "a new slice began when the baton came back";
+    EXPECT_TRUE(a.Finish() && renew.Finish());
 }
 
 // --- Thread state, Sleep and Resume -----------------------------------------

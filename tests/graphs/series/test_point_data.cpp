@@ -45,6 +45,26 @@ void fillExample(cLayerPointData& data)
     data.finalize();
 }
 
+// An hour's chart from t0 on a 300 x 200 plot, values 0..100.
+void setUpHourChart(chart::XYChart& chart, double t0)
+{
+    chart.setPlotArea(50, 20, 300, 200);
+    chart.xAxis()->setLinearScale(t0 + chart::kChartTimeOffset1904, t0 + 3600 + chart::kChartTimeOffset1904);
+    chart.yAxis()->setLinearScale(0, 100);
+}
+
+// The series' points as a line layer of the chart, made its layer.
+chart::LineLayer* drawAsLine(chart::XYChart& chart, cSavedQuery& series)
+{
+    std::vector<double> xs;
+    for (double d : series.DateCache)
+        xs.push_back(d + chart::kChartTimeOffset1904);
+    auto* layer = chart.addLineLayer(std::vector<double>(series.ValueCache.begin(), series.ValueCache.end()), 0x000000);
+    layer->setXData(xs);
+    series.myLayer = layer;
+    return layer;
+}
+
 }  // namespace
 
 TEST_F(PointData, ColumnsKeepOnePointPerSeriesOrderedByY)
@@ -111,17 +131,9 @@ TEST_F(PointData, ASeriesAddsItsLaidOutPoints)
     second->ValueCache = {20, 40};
 
     chart::XYChart chart(400, 300);
-    chart.setPlotArea(50, 20, 300, 200);
-    chart.xAxis()->setLinearScale(t0 + chart::kChartTimeOffset1904, t0 + 3600 + chart::kChartTimeOffset1904);
-    chart.yAxis()->setLinearScale(0, 100);
-    for (auto* series : {first.get(), second.get()}) {
-        std::vector<double> xs;
-        for (double d : series->DateCache)
-            xs.push_back(d + chart::kChartTimeOffset1904);
-        auto* layer = chart.addLineLayer(std::vector<double>(series->ValueCache.begin(), series->ValueCache.end()), 0x000000);
-        layer->setXData(xs);
-        series->myLayer = layer;
-    }
+    setUpHourChart(chart, t0);
+    for (auto* series : {first.get(), second.get()})
+        drawAsLine(chart, *series);
 
     cLayerPointData data;
     for (auto* series : {layerless.get(), first.get(), second.get()})
@@ -299,57 +311,54 @@ TEST_F(PointData, TheReaderRefusesSectionsItsDataCannotHold)
 // the last date, also where the dates step back into a column passed before.
 TEST_F(PointData, DenseSeriesKeepWhatEveryPointWouldGive)
 {
-    const double t0 = 3.0e9;
-    auto unit = addUnit(52, QStringLiteral("Dense"), {{t0, 1}});
-    auto series = seriesFor(unit);
-    series->SetColor(0x00112233);
-    for (int i = 0; i < 5000; ++i) {
-        // Every 7th value is not a number; point 3000 goes back 40 minutes.
-        const double date = i == 3000 ? t0 + 600 : t0 + i * 0.72;
-        series->DateCache.push_back(date);
-        series->ValueCache.push_back(i % 7 == 3 ? std::nan("") : 40 + 30 * std::sin(i * 0.05));
-    }
-
-    chart::XYChart chart(400, 300);
-    chart.setPlotArea(50, 20, 300, 200);
-    chart.xAxis()->setLinearScale(t0 + chart::kChartTimeOffset1904, t0 + 3600 + chart::kChartTimeOffset1904);
-    chart.yAxis()->setLinearScale(0, 100);
-    std::vector<double> xs;
-    for (double d : series->DateCache)
-        xs.push_back(d + chart::kChartTimeOffset1904);
-    auto* layer = chart.addLineLayer(std::vector<double>(series->ValueCache.begin(), series->ValueCache.end()), 0);
-    layer->setXData(xs);
-    series->myLayer = layer;
-
-    cLayerPointData byRuns;
-    series->makeLayerPointData(chart, byRuns);
-    byRuns.finalize();
-
-    cLayerPointData byPoints;
-    byPoints.colorIndex.push_back(QColor(0x11, 0x22, 0x33));
-    int lastX = chart::kNoCoordinate, lastY = 0;
-    for (size_t i = 0; i < series->DateCache.size(); ++i) {
-        const double chartTime = series->DateCache[i] + chart::kChartTimeOffset1904;
-        const int x = chart.getXCoor(chartTime);
-        if (x != lastX) {
-            lastY = chart.getYCoor(layer->getDataSet(0)->getPosition(layer->getXIndexOf(chartTime, 0)));
-            lastX = x;
+    // Ascending dates have their runs found by search, others are walked.
+    for (const bool stepBack : {false, true}) {
+        SCOPED_TRACE(stepBack);
+        const double t0 = 3.0e9;
+        auto unit = addUnit(52, QStringLiteral("Dense"), {{t0, 1}});
+        auto series = seriesFor(unit);
+        series->SetColor(0x00112233);
+        for (int i = 0; i < 5000; ++i) {
+            // Every 7th value is not a number; point 3000 goes back 40 minutes.
+            const double date = stepBack && i == 3000 ? t0 + 600 : t0 + i * 0.72;
+            series->DateCache.push_back(date);
+            series->ValueCache.push_back(i % 7 == 3 ? std::nan("") : 40 + 30 * std::sin(i * 0.05));
         }
-        byPoints.addPointInfo(series->DateCache[i], series->ValueCache[i], x, lastY);
-    }
-    byPoints.finalize();
 
-    ASSERT_EQ(byRuns.xCoords, byPoints.xCoords);
-    EXPECT_GT(byRuns.xCoords.size(), 250u);
-    for (size_t c = 0; c < byRuns.theData.size(); ++c) {
-        const cLayerXCoord& a = *byRuns.theData[c];
-        const cLayerXCoord& b = *byPoints.theData[c];
-        SCOPED_TRACE(a.xCoord);
-        EXPECT_EQ(a.myDate, b.myDate);
-        EXPECT_EQ(a.yCoords, b.yCoords);
-        ASSERT_EQ(a.valuePoints.size(), b.valuePoints.size());
-        for (size_t k = 0; k < a.valuePoints.size(); ++k)
-            EXPECT_TRUE(a.valuePoints[k] == b.valuePoints[k] ||
-                        (std::isnan(a.valuePoints[k]) && std::isnan(b.valuePoints[k])));
+        chart::XYChart chart(400, 300);
+        setUpHourChart(chart, t0);
+        chart::LineLayer* layer = drawAsLine(chart, *series);
+
+        cLayerPointData byRuns;
+        series->makeLayerPointData(chart, byRuns);
+        byRuns.finalize();
+
+        cLayerPointData byPoints;
+        byPoints.colorIndex.push_back(QColor(0x11, 0x22, 0x33));
+        int lastX = chart::kNoCoordinate, lastY = 0;
+        for (size_t i = 0; i < series->DateCache.size(); ++i) {
+            const double chartTime = series->DateCache[i] + chart::kChartTimeOffset1904;
+            const int x = chart.getXCoor(chartTime);
+            if (x != lastX) {
+                lastY = chart.getYCoor(layer->getDataSet(0)->getPosition(layer->getXIndexOf(chartTime, 0)));
+                lastX = x;
+            }
+            byPoints.addPointInfo(series->DateCache[i], series->ValueCache[i], x, lastY);
+        }
+        byPoints.finalize();
+
+        ASSERT_EQ(byRuns.xCoords, byPoints.xCoords);
+        EXPECT_GT(byRuns.xCoords.size(), 250u);
+        for (size_t c = 0; c < byRuns.theData.size(); ++c) {
+            const cLayerXCoord& a = *byRuns.theData[c];
+            const cLayerXCoord& b = *byPoints.theData[c];
+            SCOPED_TRACE(a.xCoord);
+            EXPECT_EQ(a.myDate, b.myDate);
+            EXPECT_EQ(a.yCoords, b.yCoords);
+            ASSERT_EQ(a.valuePoints.size(), b.valuePoints.size());
+            for (size_t k = 0; k < a.valuePoints.size(); ++k)
+                EXPECT_TRUE(a.valuePoints[k] == b.valuePoints[k] ||
+                            (std::isnan(a.valuePoints[k]) && std::isnan(b.valuePoints[k])));
+        }
     }
 }
