@@ -86,6 +86,25 @@ int main(int argc, char** argv) {
         bestGraph = std::min(bestGraph, seconds(a, b));
         bestGauges = std::min(bestGauges, seconds(b, e));
     }
+    // Where the gauges' time goes: each type's best build-and-draw and best
+    // encode, with its picture's size and bytes (not part of the verdict).
+    std::printf("per gauge type (best of 10): draw ms, PNG ms, pixels, bytes\n");
+    for (const gaugetest::GaugeType& type : gaugetest::allGaugeTypes()) {
+        double bestDraw = 1e9, bestEncode = 1e9;
+        QImage picture;
+        qsizetype bytes = 0;
+        for (int round = 0; round < 10; ++round) {
+            auto a = std::chrono::steady_clock::now();
+            picture = GaugeMakers::makeGauge(gauge, type.kind, type.orientation);
+            auto b = std::chrono::steady_clock::now();
+            bytes = ImageEncoding::EncodePNG(picture).size();
+            auto e = std::chrono::steady_clock::now();
+            bestDraw = std::min(bestDraw, seconds(a, b));
+            bestEncode = std::min(bestEncode, seconds(b, e));
+        }
+        std::printf("  %-16s %6.3f %6.3f  %4d x %-4d %7lld\n", type.name, bestDraw * 1e3, bestEncode * 1e3,
+                    picture.width(), picture.height(), static_cast<long long>(bytes));
+    }
     const double ratio = bestGauges / bestGraph;
     std::printf("day line graph (86,400 records read, drawn, PNG, factor 2): %.3f ms\n", bestGraph * 1e3);
     std::printf("all %zu gauge types (PNG, factor 2): %.3f ms\n", gaugetest::allGaugeTypes().size(), bestGauges * 1e3);

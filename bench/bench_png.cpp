@@ -117,7 +117,7 @@ int main(int argc, char** argv)
         {"libspng, zlib 3, no filter", [](const QImage& i) { return spngPNG(i, 3, SPNG_FILTER_CHOICE_NONE); }},
         {"libspng, zlib 6, no filter", [](const QImage& i) { return spngPNG(i, 6, SPNG_FILTER_CHOICE_NONE); }},
 #endif
-        {"EncodePNG: zlib 3 tuned, no filter (chosen)", ImageEncoding::EncodePNG},
+        {"EncodePNG: own deflater, no filter (chosen)", ImageEncoding::EncodePNG},
     };
 #ifndef VEMO_BENCH_SPNG
     std::printf("libspng: not installed (libspng-dev), its candidates not measured\n");

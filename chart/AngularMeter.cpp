@@ -96,8 +96,10 @@ QPointF AngularMeter::pointerTip(int i) const {
 }
 
 QPointF AngularMeter::labelCentre(double v) const {
-    const ChartText::Block b = labelBlock(v);
-    const QSizeF s = b.boxSize();
+    return labelCentre(v, labelBlock(v).boxSize());
+}
+
+QPointF AngularMeter::labelCentre(double v, const QSizeF& s) const {
     const double a = angleOf(v) * kDeg;
     // Half the label's extent along the radius, so its near edge keeps the
     // offset from the ticks whatever its angle.
@@ -280,7 +282,7 @@ void AngularMeter::paintContent(QPainter& p) {
         for (double v : majors) {
             const ChartText::Block b = labelBlock(v);
             const QSizeF s = b.boxSize();
-            const QPointF c = labelCentre(v);
+            const QPointF c = labelCentre(v, s);
             const QRectF r(c.x() - s.width() / 2, c.y() - s.height() / 2, s.width(), s.height());
             const QRectF spaced = r.adjusted(-1, 0, 1, 0);
             if (std::any_of(drawn.begin(), drawn.end(), [&](const QRectF& d) { return d.intersects(spaced); }))

@@ -59,6 +59,9 @@ public:
     QPolygonF pointerOutline(int i) const;
     // Where the label of a major tick is centred.
     QPointF labelCentre(double tickValue) const;
+    // The same for a label already laid out at `size` (painting lays each
+    // label out once).
+    QPointF labelCentre(double tickValue, const QSizeF& size) const;
     // Tick lengths and the scale line width, logical pixels.
     static constexpr double kMajorTickLength = 8;
     static constexpr double kMinorTickLength = 4;

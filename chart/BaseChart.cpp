@@ -158,7 +158,10 @@ QImage BaseChart::makeChartPicture() {
             outline.addRect(whole);
         }
         p.setRenderHint(QPainter::Antialiasing, true);
-        if (!isInvisible(m_bgColour))
+        // An opaque picture without rounded corners was filled with the
+        // background above; painting it again as a path would cover every
+        // pixel a second time for the same result.
+        if (!isInvisible(m_bgColour) && (rounded || !opaque))
             p.fillPath(outline, toQColor(m_bgColour));
         if (!isInvisible(m_edgeColour)) {
             p.setPen(QPen(toQColor(m_edgeColour), 1));

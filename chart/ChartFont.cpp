@@ -1,5 +1,6 @@
 #include "chart/ChartFont.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace ChartFont {
@@ -54,12 +55,25 @@ Spec parse(const QString& name, int faceIndex) {
 }
 
 QFont make(const Spec& spec, double pixelSize) {
+    // A chart makes the same few fonts for every label it lays out and
+    // draws; a fresh QFont resolves its font engine again each time, so the
+    // fonts are kept per thread (Qt's font objects are not to be shared
+    // between threads while in use) and handed out as shared copies.
+    constexpr int kKeptFonts = 64;
+    thread_local QHash<QString, QFont> made;
+    const int pixels = std::max(1, int(pixelSize + 0.5));
+    const QString key = spec.family + QChar(0) + QChar(u'0' + spec.face) + QString::number(pixels);
+    if (const auto it = made.constFind(key); it != made.constEnd())
+        return *it;
+    if (made.size() >= kKeptFonts)
+        made.clear();
     QFont f(spec.family);
     // Logical pixels; the painter's device pixel ratio scales them.
     f.setPixelSize(std::max(1, int(pixelSize + 0.5)));
     f.setBold(spec.face == 1 || spec.face == 3);
     f.setItalic(spec.face == 2 || spec.face == 3);
     f.setStyleStrategy(QFont::PreferAntialias);
+    made.insert(key, f);
     return f;
 }
 

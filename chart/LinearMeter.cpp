@@ -69,7 +69,10 @@ QPolygonF LinearMeter::pointerOutline(int i) const {
 }
 
 QPointF LinearMeter::labelCentre(double v) const {
-    const QSizeF s = labelBlock(v).boxSize();
+    return labelCentre(v, labelBlock(v).boxSize());
+}
+
+QPointF LinearMeter::labelCentre(double v, const QSizeF& s) const {
     const double at = coorOf(v);
     const double gap = kMajorTickLength + 1 + logical(labelOffset());
     switch (m_axisPos) {
@@ -155,7 +158,7 @@ void LinearMeter::paintContent(QPainter& p) {
         for (double v : majorTickValues()) {
             const ChartText::Block b = labelBlock(v);
             const QSizeF s = b.boxSize();
-            const QPointF c = labelCentre(v);
+            const QPointF c = labelCentre(v, s);
             b.paint(p, QPointF(c.x() - s.width() / 2, c.y() - s.height() / 2), lc);
         }
     }

@@ -37,6 +37,9 @@ public:
     QPolygonF pointerOutline(int i) const;
     // Where the label of a major tick is centred.
     QPointF labelCentre(double tickValue) const;
+    // The same for a label already laid out at `size` (painting lays each
+    // label out once).
+    QPointF labelCentre(double tickValue, const QSizeF& size) const;
     static constexpr double kMajorTickLength = 6;
     static constexpr double kMinorTickLength = 3;
 

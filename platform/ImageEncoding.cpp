@@ -1,8 +1,13 @@
 #include "platform/ImageEncoding.h"
 
+#include "platform/PictureDeflate.h"
+
 #include <QBuffer>
 #include <QImageWriter>
 #include <QtEndian>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 #include <zlib.h>
 
@@ -20,21 +25,11 @@ constexpr quint8 kBitDepth = 8;
 constexpr quint8 kColourRGB = 2;
 constexpr quint8 kColourRGBA = 6;
 // Each row of the image data starts with its filter type; 0 leaves the row
-// as it is.
+// as it is (the deflater finds the row above by itself).
 constexpr char kFilterNone = 0;
 // IDAT chunks are cut at this many compressed bytes, so no chunk length can
 // overflow whatever the picture's size.
 constexpr int kIdatBytes = 1 << 16;
-
-// zlib's fast matcher (levels 1-3) tuned for charts: a match may run the
-// full 258 bytes and up to 64 earlier positions are tried, which finds the
-// row above without the cost of lazy matching (level 4 and up).
-constexpr int kLevel = 3;
-constexpr int kMemLevel = 9;
-constexpr int kGoodLength = 4;
-constexpr int kMaxInsert = 6;
-constexpr int kNiceLength = 258;
-constexpr int kMaxChain = 64;
 
 void appendChunk(QByteArray& out, const char type[4], const char* data, quint32 length)
 {
@@ -49,27 +44,12 @@ void appendChunk(QByteArray& out, const char type[4], const char* data, quint32 
     out.append(word, 4);
 }
 
-// Deflates `in` (everything when `finish`), cutting the output into IDAT
-// chunks of `chunk`'s size; a partly filled chunk waits for more input.
-bool deflateInto(z_stream& zs, const char* in, qsizetype length, bool finish, std::vector<char>& chunk,
-                 QByteArray& out)
+// Per thread, reused from picture to picture: its buffers stay warm and
+// allocated, and encoders on different threads share nothing.
+PictureDeflater& threadDeflater()
 {
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
-    zs.avail_in = uInt(length);
-    for (;;) {
-        const int rc = deflate(&zs, finish ? Z_FINISH : Z_NO_FLUSH);
-        if (rc == Z_STREAM_ERROR)
-            return false;
-        const bool full = zs.avail_out == 0;
-        const bool done = finish ? rc == Z_STREAM_END : zs.avail_in == 0;
-        if ((full || (finish && done)) && zs.avail_out < chunk.size()) {
-            appendChunk(out, "IDAT", chunk.data(), quint32(chunk.size() - zs.avail_out));
-            zs.next_out = reinterpret_cast<Bytef*>(chunk.data());
-            zs.avail_out = uInt(chunk.size());
-        }
-        if (done && !full)
-            return true;
-    }
+    thread_local PictureDeflater deflater;
+    return deflater;
 }
 
 }  // namespace
@@ -89,49 +69,49 @@ QByteArray EncodePNG(const QImage& image)
     // more in fresh pages than the conversion itself.
     const QImage rows = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     const int channels = alpha ? 4 : 3;
-    std::vector<char> row(1 + size_t(rows.width()) * size_t(channels));
-    row[0] = kFilterNone;
-
-    z_stream zs{};
-    if (deflateInit2(&zs, kLevel, Z_DEFLATED, MAX_WBITS, kMemLevel, Z_DEFAULT_STRATEGY) != Z_OK)
-        return {};
-    deflateTune(&zs, kGoodLength, kMaxInsert, kNiceLength, kMaxChain);
+    const int width = rows.width();
+    const int height = rows.height();
+    const int rowBytes = 1 + width * channels;
+    PictureDeflater& deflater = threadDeflater();
+    deflater.begin(rowBytes, channels);
+    for (int y = 0; y < height; ++y) {
+        const auto* pixel = reinterpret_cast<const QRgb*>(rows.constScanLine(y));
+        std::uint8_t* to = deflater.nextRow();
+        *to++ = kFilterNone;
+        if (alpha) {
+            for (int x = 0; x < width; ++x, to += 4) {
+                to[0] = std::uint8_t(qRed(pixel[x]));
+                to[1] = std::uint8_t(qGreen(pixel[x]));
+                to[2] = std::uint8_t(qBlue(pixel[x]));
+                to[3] = std::uint8_t(qAlpha(pixel[x]));
+            }
+        } else {
+            // Four bytes stored per pixel, three kept: the deflater leaves
+            // room past the row for the last one's spare byte.
+            for (int x = 0; x < width; ++x, to += 3) {
+                const quint32 rgb = qToLittleEndian(quint32(qRed(pixel[x])) | quint32(qGreen(pixel[x])) << 8 |
+                                                    quint32(qBlue(pixel[x])) << 16);
+                std::memcpy(to, &rgb, 4);
+            }
+        }
+        deflater.addRow();
+    }
+    const std::vector<std::uint8_t>& stream = deflater.finish();
 
     QByteArray out;
-    out.reserve(qsizetype(row.size()) * rows.height() / 8 + 256);
+    out.reserve(qsizetype(stream.size()) + qsizetype(stream.size() / kIdatBytes + 3) * 12 + 64);
     out.append(kSignature, sizeof kSignature);
     char header[kHeaderBytes];
-    qToBigEndian(quint32(rows.width()), header);
-    qToBigEndian(quint32(rows.height()), header + 4);
+    qToBigEndian(quint32(width), header);
+    qToBigEndian(quint32(height), header + 4);
     header[8] = char(kBitDepth);
     header[9] = char(alpha ? kColourRGBA : kColourRGB);
     header[10] = header[11] = header[12] = 0;
     appendChunk(out, "IHDR", header, kHeaderBytes);
-
-    std::vector<char> chunk(kIdatBytes);
-    zs.next_out = reinterpret_cast<Bytef*>(chunk.data());
-    zs.avail_out = uInt(chunk.size());
-    bool ok = true;
-    // Read once: QImage's size getters are calls into the library, and the
-    // loop below runs once per pixel.
-    const int width = rows.width();
-    const int height = rows.height();
-    for (int y = 0; y < height && ok; ++y) {
-        const auto* pixel = reinterpret_cast<const QRgb*>(rows.constScanLine(y));
-        char* to = row.data() + 1;
-        for (int x = 0; x < width; ++x, to += channels) {
-            to[0] = char(qRed(pixel[x]));
-            to[1] = char(qGreen(pixel[x]));
-            to[2] = char(qBlue(pixel[x]));
-            if (alpha)
-                to[3] = char(qAlpha(pixel[x]));
-        }
-        ok = deflateInto(zs, row.data(), qsizetype(row.size()), false, chunk, out);
+    for (size_t at = 0; at < stream.size(); at += kIdatBytes) {
+        const size_t length = std::min(stream.size() - at, size_t(kIdatBytes));
+        appendChunk(out, "IDAT", reinterpret_cast<const char*>(stream.data() + at), quint32(length));
     }
-    ok = ok && deflateInto(zs, nullptr, 0, true, chunk, out);
-    deflateEnd(&zs);
-    if (!ok)
-        return {};
     appendChunk(out, "IEND", nullptr, 0);
     return out;
 }

@@ -47,6 +47,29 @@ QImage noisePicture(int w, int h)
     return image;
 }
 
+// Long flat runs, rows repeating the row above, and rows repeating one
+// further up: every kind of match the deflater makes, at the lengths and
+// distances where deflate's codes change.
+QImage repeatsPicture(int w, int h, QImage::Format format)
+{
+    QImage image(w, h, format);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int band = (y / 7) % 5;
+            if (band == 0)
+                row[x] = qRgba(250, 250, 250, 255);
+            else if (band == 1)
+                row[x] = qRgba(x % 3 * 40, y % 2 * 90, 7, 200);
+            else if (band == 2)
+                row[x] = qRgba((x + y) % 256, (x * 7) % 256, y % 256, 255);
+            else
+                row[x] = qRgba((x / 5) % 256, 30, (y / 7) % 256, 120 + x % 2);
+        }
+    }
+    return image;
+}
+
 QImage decoded(const QByteArray& bytes, const char* format)
 {
     QImage image;
@@ -69,6 +92,12 @@ TEST(ImageEncoding, PngGivesBackEveryPixel)
         {"noise over many chunks", noisePicture(400, 300)},
         {"one pixel", drawnPicture(1, 1, QImage::Format_RGB32, Qt::red)},
         {"grayscale", drawnPicture(64, 48, QImage::Format_Grayscale8, Qt::gray)},
+        {"runs and repeated rows", repeatsPicture(333, 211, QImage::Format_RGB32)},
+        {"runs and repeated rows with alpha", repeatsPicture(257, 199, QImage::Format_ARGB32)},
+        // Rows longer than deflate's 32 KB reach: the row above cannot be
+        // referred to.
+        {"rows beyond the window", repeatsPicture(8200, 9, QImage::Format_ARGB32)},
+        {"one column", repeatsPicture(1, 300, QImage::Format_RGB32)},
     };
     for (const PngCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,6 +108,21 @@ TEST(ImageEncoding, PngGivesBackEveryPixel)
         EXPECT_EQ(back.hasAlphaChannel(), c.image.hasAlphaChannel());
         EXPECT_EQ(back.convertToFormat(c.image.format()), c.image);
     }
+}
+
+// One thread's encoder is reused from picture to picture: what it kept from
+// the last one (its window, its table of earlier positions) never leaks
+// into the next, which must encode exactly as it does alone.
+TEST(ImageEncoding, PngOfAPictureIsTheSameAfterOthers)
+{
+    const QImage chart = drawnPicture(705, 254, QImage::Format_RGB32, Qt::white);
+    const QImage noise = noisePicture(400, 300);
+    const QImage repeats = repeatsPicture(640, 480, QImage::Format_RGB32);
+    const QByteArray alone = ImageEncoding::EncodePNG(chart);
+    ImageEncoding::EncodePNG(noise);
+    ImageEncoding::EncodePNG(repeats);
+    EXPECT_EQ(ImageEncoding::EncodePNG(chart), alone);
+    EXPECT_EQ(decoded(ImageEncoding::EncodePNG(repeats), "PNG").convertToFormat(repeats.format()), repeats);
 }
 
 TEST(ImageEncoding, NullPictureGivesNoBytes)
