@@ -40,11 +40,27 @@ thread_local Coverage tCoverage;
 
 // Ink of the capsule of radius `reach` around segment a-b into the
 // coverage: 1 inside, falling to 0 over the last pixel.
+// The pixel range [low, high] of the clip that a box from `from` to `to`
+// touches; empty (low > high) when it misses. Worked out in doubles so that
+// far-off points never reach an integer conversion.
+void clipRange(double from, double to, int low, int high, int& first, int& last) {
+    const double f = std::floor(from), t = std::floor(to);
+    if (!(t >= low) || !(f <= high)) {
+        first = 1;
+        last = 0;
+        return;
+    }
+    first = f < low ? low : int(f);
+    last = t > high ? high : int(t);
+}
+
 void capsule(Coverage& cov, const QRect& clip, QPointF a, QPointF b, double reach) {
-    const int x0 = std::max(clip.left(), int(std::floor(std::min(a.x(), b.x()) - reach)));
-    const int x1 = std::min(clip.right(), int(std::floor(std::max(a.x(), b.x()) + reach)));
-    const int y0 = std::max(clip.top(), int(std::floor(std::min(a.y(), b.y()) - reach)));
-    const int y1 = std::min(clip.bottom(), int(std::floor(std::max(a.y(), b.y()) + reach)));
+    // A point that is not a number has nowhere to be drawn.
+    if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) || !std::isfinite(b.y()))
+        return;
+    int x0, x1, y0, y1;
+    clipRange(std::min(a.x(), b.x()) - reach, std::max(a.x(), b.x()) + reach, clip.left(), clip.right(), x0, x1);
+    clipRange(std::min(a.y(), b.y()) - reach, std::max(a.y(), b.y()) + reach, clip.top(), clip.bottom(), y0, y1);
     if (x0 > x1 || y0 > y1)
         return;
     cov.minX = std::min(cov.minX, x0);
@@ -130,7 +146,9 @@ bool LineRaster::stroke(QImage& image, const QRect& clip, const std::vector<std:
     for (const auto& run : runs) {
         for (size_t k = 0; k < run.size(); ++k) {
             const QPointF a = run[k], b = k + 1 < run.size() ? run[k + 1] : run[k];
-            work += (std::abs(b.x() - a.x()) + 2 * reach + 1) * (std::abs(b.y() - a.y()) + 2 * reach + 1);
+            // Segments with an end that is not a number are skipped when inking.
+            if (std::isfinite(a.x()) && std::isfinite(a.y()) && std::isfinite(b.x()) && std::isfinite(b.y()))
+                work += (std::abs(b.x() - a.x()) + 2 * reach + 1) * (std::abs(b.y() - a.y()) + 2 * reach + 1);
             if (k + 2 >= run.size())
                 break;
         }

@@ -120,3 +120,28 @@ TEST(LineRaster, LeavesToThePainterWhatItCannotInkDirectly) {
     QPainter g(&indexed);
     EXPECT_EQ(LineRaster::directTarget(g, clip), nullptr);
 }
+
+TEST(LineRaster, PointsThatAreNotNumbersOrFarOffInkOnlyWhatLiesInThePicture) {
+    QImage img = white();
+    QPainter p(&img);
+    QRect clip;
+    QImage* target = LineRaster::directTarget(p, clip);
+    ASSERT_EQ(target, &img);
+    const double nan = std::nan("");
+    const double far = 1e300;
+    const std::vector<std::vector<QPointF>> runs = {
+        {{nan, 10}, {50, 10}},    // no segment: one end is not a number
+        {{10, 100}, {20, nan}},
+        {{far, far}, {far, far}}, // a dot far off
+        {{-5, 60.5}, {kSide + 5, 60.5}},
+    };
+    ASSERT_TRUE(LineRaster::stroke(*target, clip, runs, 2, QColor(Qt::blue)));
+    // A line that runs far out of the picture is left to the painter.
+    EXPECT_FALSE(LineRaster::stroke(*target, clip, {{{-far, 30.5}, {far, 30.5}}}, 2, QColor(Qt::blue)));
+    p.end();
+    EXPECT_EQ(img.pixelColor(30, 10), QColor(Qt::white));
+    EXPECT_EQ(img.pixelColor(15, 100), QColor(Qt::white));
+    EXPECT_EQ(img.pixelColor(0, 60), QColor(Qt::blue));
+    EXPECT_EQ(img.pixelColor(kSide - 1, 60), QColor(Qt::blue));
+    EXPECT_EQ(img.pixelColor(60, 30), QColor(Qt::white));
+}
