@@ -11,12 +11,14 @@
 #include "store/StoreLinks.h"
 #include "store/maintenance/MaintenanceThreads.h"
 #include "store/maintenance/cVerifyAndRebuildThread.h"
+#include "ui/maintenance/BackgroundProgressWindow.h"
 #include "ui/maintenance/MaintenanceWindows.h"
 #include "ui/maintenance/RebuildProgressWindow.h"
 #include "ui/menus/MenuBar1.h"
 #include "ui/menus/MenuWorkLinks.h"
 #include "ui/unitlist/UnitListStartup.h"
 
+#include <QApplication>
 #include <QTemporaryDir>
 
 using namespace storetest;
@@ -39,10 +41,15 @@ protected:
     void TearDown() override
     {
         waitUntil([] { return !MaintenanceThreads::AnyRunning(); }, 20000);
-        // A progress window closed when its work ended is deleted later:
-        // deleted here, before the test's end, not left to the process.
+        // A progress window stays up for seconds after its work ended and
+        // refuses a close from outside: deleted here, before the test's end,
+        // whether it has closed itself yet or not, so none outlives the
+        // application object (a window left then is a leak report).
         spinEventLoop(50);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (dynamic_cast<BackgroundProgressWindow*>(w))
+                delete w;
         MaintenanceWindows::Uninstall();
         MenuTest::TearDown();
     }
