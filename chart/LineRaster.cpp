@@ -77,6 +77,10 @@ void capsule(Coverage& cov, const QRect& clip, QPointF a, QPointF b, double reac
         const double py = y + 0.5 - a.y();
         std::uint8_t* row = cov.bytes.data() + size_t(y - cov.top) * size_t(cov.width) - cov.left;
         for (int x = x0; x <= x1; ++x) {
+            // Dense lines ink most pixels fully many times over: a full
+            // pixel cannot take more.
+            if (row[x] == 255)
+                continue;
             const double px = x + 0.5 - a.x();
             const double t = std::clamp((px * dx + py * dy) * inv, 0.0, 1.0);
             const double qx = px - t * dx, qy = py - t * dy;
