@@ -1,5 +1,6 @@
 #include "app/CompositionRoot.h"
 #include "core/App.h"
+#include "platform/Allocator.h"
 #include "platform/QuitSignals.h"
 #include "platform/appleevents/AppleEventServer.h"
 #include "platform/cApplication.h"
@@ -7,6 +8,7 @@
 
 int main(int argc, char** argv)
 {
+    Allocator::KeepFreedMemoryForReuse();
     cApplication app(argc, argv);
     App vemo;
     CompositionRoot::InstallSubsystems(vemo);

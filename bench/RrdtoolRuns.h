@@ -1,7 +1,9 @@
 #pragma once
 // What the benchmarks against `rrdtool graph` share: timing a program as a
-// whole process, from spawn to exit, and an rrdtool database of one-second
-// points filled through rrdtool's command pipe.
+// whole process, from spawn to exit, timing rrdtool's own library drawing
+// in this process (when its development files were there at build time),
+// and an rrdtool database of one-second points filled through rrdtool's
+// command pipe.
 
 #include <QByteArray>
 #include <QProcess>
@@ -9,12 +11,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
+
+#ifdef VEMO_BENCH_LIBRRD
+#include <rrd.h>
+#endif
 
 extern char** environ;
 
@@ -45,6 +52,46 @@ inline double timedRun(const std::vector<std::string>& args)
         return -1;
     return std::chrono::duration<double>(ended - started).count();
 }
+
+#ifdef VEMO_BENCH_LIBRRD
+constexpr bool kLibraryBuiltIn = true;
+
+// `rrdtool graph` as rrdtool's library does it inside a program: `args` as
+// the command takes them after its file name, the picture kept in memory
+// (the file "-"). The seconds it took, negative after an error (printed);
+// `pngBytes` gets the picture's size.
+inline double graphInProcess(const std::vector<std::string>& args, long long* pngBytes = nullptr)
+{
+    std::vector<std::string> words = {"graph", "-"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    rrd_clear_error();
+    const auto started = std::chrono::steady_clock::now();
+    rrd_info_t* info = rrd_graph_v(int(words.size()), argv.data());
+    const auto ended = std::chrono::steady_clock::now();
+    if (!info) {
+        std::printf("rrdtool's library: %s\n", rrd_get_error());
+        return -1;
+    }
+    long long bytes = 0;
+    for (const rrd_info_t* i = info; i; i = i->next)
+        if (i->type == RD_I_BLO && std::string(i->key) == "image")
+            bytes = (long long)i->value.u_blo.size;
+    rrd_info_free(info);
+    if (bytes == 0) {
+        std::printf("rrdtool's library drew no picture\n");
+        return -1;
+    }
+    if (pngBytes)
+        *pngBytes = bytes;
+    return std::chrono::duration<double>(ended - started).count();
+}
+#else
+constexpr bool kLibraryBuiltIn = false;
+#endif
 
 // An rrdtool database at `rrd` of `count` one-second points from the Unix
 // time `unixStart`, point i holding value(i); a thousand points a line.

@@ -1,15 +1,19 @@
 // A day chart from the store to PNG bytes against `rrdtool graph` of the same
-// points, both as whole processes.
+// points: judged with both in this process (rrdtool's library, the picture
+// kept in memory; Vemo draws its charts inside its running program), both
+// as whole processes shown beside it, and judged when rrdtool's library was
+// not there at build time.
 //
 // 86,400 one-second records are appended to one unit in a temporary
 // database folder and the same points go into an rrdtool database (create
-// and update, untimed). Timed, best of several interleaved rounds, from
-// spawn to exit:
-//   - this program run as a child with --one-chart: opens the unit, reads
+// and update, untimed). Timed, best of several interleaved rounds, in this
+// process (Vemo's block cache emptied before each chart) and from spawn to
+// exit:
+//   - this program (in process, or run as a child with --one-chart): opens the unit, reads
 //     the day through getCacheForReading and cCacheStream as the statistics
 //     do, draws the day chart (one line layer, axes, a title; 705 x 254
-//     around a 624 x 200 plot, or at scale 2), encodes it with EncodePNG and
-//     writes the file;
+//     around a 624 x 200 plot, or at scale 2), encodes it with EncodePNG
+//     (the child writes the file);
 //   - `rrdtool graph` of the day at -w 624 -h 200 (with --zoom 2 for scale
 //     2), the same title, DEF and LINE1.
 // Target: the chart at most 0.8 times rrdtool at each size. Without rrdtool
@@ -20,6 +24,7 @@
 #include "bench/RrdtoolRuns.h"
 #include "bench/DayChart.h"
 #include "core/ProgramState.h"
+#include "platform/Allocator.h"
 #include "platform/Baton.h"
 #include "platform/FolderItem.h"
 #include "platform/ImageEncoding.h"
@@ -42,6 +47,7 @@
 namespace {
 
 constexpr int kRounds = 5;
+constexpr int kInProcessRounds = 10;
 constexpr double kTarget = 0.8;
 // The day starts at 2024-03-01 00:00 UTC; the store counts from 1904.
 constexpr qint64 kUnixStart = 1709251200;
@@ -54,6 +60,40 @@ constexpr int kChildBadPicture = 3;
 const char* const kTitle = "Living room";
 const char* const kOneChart = "--one-chart";
 
+// The day chart of `unit` at `scale` as PNG bytes: the day read through
+// getCacheForReading and cCacheStream as the statistics read it, the chart
+// drawn and encoded. Empty when the read or the picture failed.
+QByteArray chartBytes(cDatabase& unit, double scale, bool* readFailed = nullptr)
+{
+    std::vector<double> x, y;
+    x.reserve(daychart::kPoints);
+    y.reserve(daychart::kPoints);
+    std::unique_ptr<cCacheStream> s = unit.getCacheForReading(kStoreStart);
+    if (readFailed)
+        *readFailed = true;
+    if (!s)
+        return QByteArray();
+    while (!s->Eof()) {
+        x.push_back(s->ReadDouble() + kChartTimeOffset);
+        y.push_back(s->ReadDouble());
+        YieldToNextThread();
+    }
+    s->close();
+    if (int(x.size()) != daychart::kPoints)
+        return QByteArray();
+    if (readFailed)
+        *readFailed = false;
+    return ImageEncoding::EncodePNG(daychart::make(x, y, scale)->makeChartPicture());
+}
+
+// The unit the benchmark wrote, opened as the program's start-up opens it.
+void openUnit(cDatabase& unit)
+{
+    unit.UniqueID = 1;
+    unit.name = QStringLiteral("bench");
+    unit.loadFromFolder(Globals::gDatabaseFolder);
+}
+
 // The child: one chart from the unit in `folder` at `scale`, written to `out`.
 int oneChart(int argc, char** argv)
 {
@@ -63,43 +103,28 @@ int oneChart(int argc, char** argv)
     const QString out = QString::fromLocal8Bit(argv[4]);
     Globals::gDatabaseFolder = FolderItem(folder);
     cDatabase unit;
-    unit.UniqueID = 1;
-    unit.name = QStringLiteral("bench");
-    unit.loadFromFolder(Globals::gDatabaseFolder);
-
-    std::vector<double> x, y;
-    x.reserve(daychart::kPoints);
-    y.reserve(daychart::kPoints);
-    std::unique_ptr<cCacheStream> s = unit.getCacheForReading(kStoreStart);
-    if (!s)
+    openUnit(unit);
+    bool readFailed = false;
+    const QByteArray png = chartBytes(unit, scale, &readFailed);
+    if (readFailed)
         return kChildBadRead;
-    while (!s->Eof()) {
-        x.push_back(s->ReadDouble() + kChartTimeOffset);
-        y.push_back(s->ReadDouble());
-        YieldToNextThread();
-    }
-    s->close();
-    if (int(x.size()) != daychart::kPoints)
-        return kChildBadRead;
-
-    const QByteArray png = ImageEncoding::EncodePNG(daychart::make(x, y, scale)->makeChartPicture());
     QFile f(out);
     if (png.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(png) != png.size())
         return kChildBadPicture;
     return 0;
 }
 
-
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // As the program's start-up sets it.
+    Allocator::KeepFreedMemoryForReuse();
     benchrun::useOffscreenUnlessSet();
     if (argc == 5 && std::string(argv[1]) == kOneChart)
         return oneChart(argc, argv);
 
-    QCoreApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     const QString rrdtool = QStandardPaths::findExecutable(QStringLiteral("rrdtool"));
     if (rrdtool.isEmpty()) {
         std::printf("rrdtool is not installed: nothing to compare against, not measured\n");
@@ -123,25 +148,35 @@ int main(int argc, char** argv)
     }
 
     const std::string self = QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath().toStdString();
-    std::printf("day chart of %d one-second records to a PNG file, both as whole processes\n", daychart::kPoints);
+    const bool judgeProcesses = !rrdruns::kLibraryBuiltIn;
+    std::printf("day chart of %d one-second records to PNG, against rrdtool graph of the same points;\n",
+                daychart::kPoints);
+    std::printf("judged with both in this process (store to PNG bytes in memory)%s\n",
+                judgeProcesses ? ": rrdtool's library was not there at build time (scripts/bench installs "
+                                 "librrd-dev), so both as whole processes are judged"
+                               : ", both as whole processes shown");
+    cDatabase unit;
+    openUnit(unit);
     bool pass = true;
     for (int zoom : {1, 2}) {
         const std::string chartPng = dir.filePath(QStringLiteral("vemo.png")).toStdString();
         const std::string rrdPng = dir.filePath(QStringLiteral("rrd.png")).toStdString();
         const std::vector<std::string> chartRun = {self, kOneChart, dir.path().toStdString(), std::to_string(zoom),
                                                    chartPng};
-        std::vector<std::string> rrdRun = {rrdtool.toStdString(), "graph", rrdPng,
-                                           "--start", std::to_string(kUnixStart),
-                                           "--end", std::to_string(kUnixStart + daychart::kPoints - 1),
-                                           "-w", "624", "-h", "200", "--title", kTitle};
+        std::vector<std::string> graphArgs = {"--start", std::to_string(kUnixStart),
+                                              "--end", std::to_string(kUnixStart + daychart::kPoints - 1),
+                                              "-w", "624", "-h", "200", "--title", kTitle};
         if (zoom != 1) {
-            rrdRun.push_back("--zoom");
-            rrdRun.push_back(std::to_string(zoom));
+            graphArgs.push_back("--zoom");
+            graphArgs.push_back(std::to_string(zoom));
         }
-        rrdRun.push_back("DEF:v=" + rrd.toStdString() + ":v:AVERAGE");
-        rrdRun.push_back("LINE1:v#3366CC");
+        graphArgs.push_back("DEF:v=" + rrd.toStdString() + ":v:AVERAGE");
+        graphArgs.push_back("LINE1:v#3366CC");
+        std::vector<std::string> rrdRun = {rrdtool.toStdString(), "graph", rrdPng};
+        rrdRun.insert(rrdRun.end(), graphArgs.begin(), graphArgs.end());
 
-        // One untimed run each fills the page cache and the font caches.
+        // As whole processes. One untimed run each fills the page cache and
+        // the font caches.
         if (rrdruns::timedRun(chartRun) < 0 || rrdruns::timedRun(rrdRun) < 0) {
             std::printf("a run failed at zoom %d: FAIL\n", zoom);
             return 1;
@@ -157,17 +192,56 @@ int main(int argc, char** argv)
             bestChart = std::min(bestChart, c);
             bestRrd = std::min(bestRrd, g);
         }
-        const double ratio = bestChart / bestRrd;
+        const double processRatio = bestChart / bestRrd;
         const QImage chartImage(QString::fromStdString(chartPng));
         const QImage rrdImage(QString::fromStdString(rrdPng));
         std::printf("%s (plot %d x %d):\n", zoom == 1 ? "624 x 200" : "scale 2 against --zoom 2", 624 * zoom,
                     200 * zoom);
-        std::printf("  Vemo store read, chart, EncodePNG (%d x %d): %.2f ms\n", chartImage.width(),
+        std::printf("  as whole processes:\n");
+        std::printf("    Vemo store read, chart, EncodePNG (%d x %d): %.2f ms\n", chartImage.width(),
                     chartImage.height(), bestChart * 1e3);
-        std::printf("  rrdtool graph (%d x %d):                     %.2f ms\n", rrdImage.width(), rrdImage.height(),
-                    bestRrd * 1e3);
+        std::printf("    rrdtool graph (%d x %d):                     %.2f ms\n", rrdImage.width(),
+                    rrdImage.height(), bestRrd * 1e3);
+        if (judgeProcesses) {
+            std::printf("  ratio %.2f (target <= %.1f): %s\n", processRatio, kTarget,
+                        processRatio <= kTarget ? "PASS" : "FAIL");
+            pass = pass && processRatio <= kTarget;
+            continue;
+        }
+        std::printf("    ratio %.2f\n", processRatio);
+#ifdef VEMO_BENCH_LIBRRD
+        // In this process, best of interleaved rounds; the block cache is
+        // emptied before each chart, so both read their files from the
+        // system's page cache.
+        if (chartBytes(unit, zoom).isEmpty() || rrdruns::graphInProcess(graphArgs) < 0) {
+            std::printf("a drawing failed at zoom %d: FAIL\n", zoom);
+            return 1;
+        }
+        double bestIn = 1e18, bestRrdIn = 1e18;
+        qsizetype chartSize = 0;
+        long long rrdSize = 0;
+        for (int r = 0; r < kInProcessRounds; ++r) {
+            diskCache::ClearDiskCache(nullptr);
+            const auto t0 = std::chrono::steady_clock::now();
+            chartSize = chartBytes(unit, zoom).size();
+            const auto t1 = std::chrono::steady_clock::now();
+            const double g = rrdruns::graphInProcess(graphArgs, &rrdSize);
+            if (chartSize == 0 || g < 0) {
+                std::printf("a drawing failed at zoom %d: FAIL\n", zoom);
+                return 1;
+            }
+            bestIn = std::min(bestIn, std::chrono::duration<double>(t1 - t0).count());
+            bestRrdIn = std::min(bestRrdIn, g);
+        }
+        const double ratio = bestIn / bestRrdIn;
+        std::printf("  in this process (judged):\n");
+        std::printf("    Vemo store read, chart, EncodePNG: %.2f ms (%lld bytes)\n", bestIn * 1e3,
+                    (long long)chartSize);
+        std::printf("    rrdtool's library:                 %.2f ms (%lld bytes)\n", bestRrdIn * 1e3, rrdSize);
         std::printf("  ratio %.2f (target <= %.1f): %s\n", ratio, kTarget, ratio <= kTarget ? "PASS" : "FAIL");
         pass = pass && ratio <= kTarget;
+#endif
     }
+    unit.CloseFiles();
     return pass ? 0 : 1;
 }

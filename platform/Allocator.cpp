@@ -1,0 +1,21 @@
+#include "platform/Allocator.h"
+
+#include <cstdlib>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace Allocator {
+
+void KeepFreedMemoryForReuse()
+{
+#if defined(__GLIBC__)
+    // Setting either bound also stops the library from moving them by
+    // itself, so both are set.
+    mallopt(M_MMAP_THRESHOLD, kMapAbove);
+    mallopt(M_TRIM_THRESHOLD, kTrimAbove);
+#endif
+}
+
+}  // namespace Allocator
