@@ -155,8 +155,14 @@ FolderItem FolderItem::Child(const QString& name) const
 {
     if (IsNull() || !isSingleComponent(name))
         return FolderItem();
+    // One allocation: children are made by the thousand (three per unit).
     FolderItem child;
-    child.m_path = m_path == QLatin1String("/") ? m_path + name : m_path + QLatin1Char('/') + name;
+    const bool root = m_path == QLatin1String("/");
+    child.m_path.reserve(m_path.size() + (root ? 0 : 1) + name.size());
+    child.m_path.append(m_path);
+    if (!root)
+        child.m_path.append(QLatin1Char('/'));
+    child.m_path.append(name);
     return child;
 }
 

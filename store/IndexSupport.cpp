@@ -195,10 +195,8 @@ UnitRef EnterNewUnit(const QString& name, double id)
     auto unit = std::make_shared<cDatabase>();
     unit->UniqueID = id;
     unit->name = name;
-    const FolderItem& folder = Globals::gDatabaseFolder;
-    unit->LoadFromFile(std::make_shared<FolderItem>(folder.Child(cDatabase::DataFileName(id))),
-                       std::make_shared<FolderItem>(folder.Child(cDatabase::IndexFileName(id))),
-                       std::make_shared<FolderItem>(folder.Child(cDatabase::SettingsFileName(id))));
+    const cDatabase::FileRefs files = cDatabase::FilesIn(Globals::gDatabaseFolder, id);
+    unit->LoadFromFile(files.data, files.index, files.settings);
     gUnitIndexByID->insert(id, unit);
     gUnitIndexByName->insert(NameKey(name), unit);
     gIndexHasChanges = true;

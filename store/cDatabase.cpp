@@ -18,6 +18,7 @@
 #include <QLocale>
 #include <cerrno>
 #include <QtEndian>
+#include <cmath>
 
 using namespace UnitFileFormat;
 
@@ -31,23 +32,49 @@ cDatabase::~cDatabase()
 namespace {
 QString idText(double id)
 {
+    // Ids are whole numbers: their digits straight away, the same text the
+    // "#" pattern gives, without its general rounding (thousands of
+    // instructions per name, three names per new unit).
+    constexpr double kExactWhole = 9007199254740992.0;  // 2^53
+    if (std::isfinite(id) && std::fabs(id) < kExactWhole && id == std::trunc(id))
+        return QString::number(qint64(id));
     return Format(id, QStringLiteral("#"), QLocale::c());
+}
+
+QString fileName(const QString& id, const QString& suffix)
+{
+    QString name;
+    name.reserve(kFilePrefix.size() + id.size() + suffix.size());
+    name.append(kFilePrefix).append(id).append(suffix);
+    return name;
+}
+
+std::shared_ptr<FolderItem> childRef(const FolderItem& folder, const QString& id, const QString& suffix)
+{
+    return std::make_shared<FolderItem>(folder.Child(fileName(id, suffix)));
 }
 }  // namespace
 
 QString cDatabase::DataFileName(double id)
 {
-    return kFilePrefix + idText(id) + kDataSuffix;
+    return fileName(idText(id), kDataSuffix);
 }
 
 QString cDatabase::IndexFileName(double id)
 {
-    return kFilePrefix + idText(id) + kIndexSuffix;
+    return fileName(idText(id), kIndexSuffix);
 }
 
 QString cDatabase::SettingsFileName(double id)
 {
-    return kFilePrefix + idText(id) + kSettingsSuffix;
+    return fileName(idText(id), kSettingsSuffix);
+}
+
+cDatabase::FileRefs cDatabase::FilesIn(const FolderItem& folder, double id)
+{
+    const QString text = idText(id);
+    return {childRef(folder, text, kDataSuffix), childRef(folder, text, kIndexSuffix),
+            childRef(folder, text, kSettingsSuffix)};
 }
 
 QString cDatabase::failureText(const FolderItem* file, const QString& step, const QString& detail) const
@@ -334,9 +361,10 @@ void cDatabase::loadFromFolder(const FolderItem& folder)
     if (folder.IsNull())
         fail<NilObjectException>(nullptr, QStringLiteral("loading from the database folder"),
                                  QStringLiteral("no folder was given"));
-    MyDataFolderitem = std::make_shared<FolderItem>(folder.Child(DataFileName(UniqueID)));
-    MyIndexFolderitem = std::make_shared<FolderItem>(folder.Child(IndexFileName(UniqueID)));
-    DictionaryFile = std::make_shared<FolderItem>(folder.Child(SettingsFileName(UniqueID)));
+    FileRefs files = FilesIn(folder, UniqueID);
+    MyDataFolderitem = std::move(files.data);
+    MyIndexFolderitem = std::move(files.index);
+    DictionaryFile = std::move(files.settings);
     if (!MyXML) {
         MyXML = std::make_shared<CXML>();
         MyXML->loadFromFile(*DictionaryFile);

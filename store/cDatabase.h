@@ -213,6 +213,13 @@ public:
     static QString DataFileName(double id);
     static QString IndexFileName(double id);
     static QString SettingsFileName(double id);
+    // New references to the three files of unit `id` in `folder`.
+    struct FileRefs {
+        std::shared_ptr<FolderItem> data;
+        std::shared_ptr<FolderItem> index;
+        std::shared_ptr<FolderItem> settings;
+    };
+    static FileRefs FilesIn(const FolderItem& folder, double id);
 
 private:
     // Every exception about the unit says which unit, which file and which

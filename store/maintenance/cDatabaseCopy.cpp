@@ -69,9 +69,10 @@ bool cDatabase::copyDataToNewFolder(const FolderItem& folder, CopyStatus& status
     try {
         if (folder.IsNull() || !folder.IsFolder())
             throw std::runtime_error("no destination folder");
-        copiedDataFolderitem = std::make_shared<FolderItem>(folder.Child(DataFileName(UniqueID)));
-        copiedIndexFolderitem = std::make_shared<FolderItem>(folder.Child(IndexFileName(UniqueID)));
-        copiedXMLFolderitem = std::make_shared<FolderItem>(folder.Child(SettingsFileName(UniqueID)));
+        FileRefs copies = FilesIn(folder, UniqueID);
+        copiedDataFolderitem = std::move(copies.data);
+        copiedIndexFolderitem = std::move(copies.index);
+        copiedXMLFolderitem = std::move(copies.settings);
         statusWindow.incrementDisplay(QStringLiteral("Copying: ") + name);
 
         // The settings as held in memory, so unsaved changes go along.

@@ -8,11 +8,13 @@
 #include "core/CXMLErrors.h"
 #include "core/RuntimeException.h"
 #include "platform/MemoryBlock.h"
+#include "platform/NumberFormat.h"
 #include "store/OpenUnitFiles.h"
 #include "store/EndOfFileException.h"
 #include "store/FilePermissionsExceptions.h"
 
 #include <QDir>
+#include <QLocale>
 
 using namespace storetest;
 
@@ -40,6 +42,30 @@ TEST_F(FilesTest, FileNamesAndExceptionMessages)
     EXPECT_STREQ(FilePermissionsExceptions("cDatabase", "OpenDataFile", "check permissions!").what(),
                  "cDatabase.OpenDataFile: check permissions!.");
     EXPECT_STREQ(EndOfFileException(QStringLiteral("plain")).what(), "plain");
+}
+
+// Names of whole-number ids are written without the general number
+// pattern; they must still be exactly what the pattern gives, or a unit
+// would no longer find its files. Ids that are not whole, or too large to
+// be held exactly, keep going through the pattern.
+TEST_F(FilesTest, FileNamesOfEveryKindOfIdMatchTheNumberPattern)
+{
+    const double ids[] = {0.0,  -0.0,  1.0,    1234.0, 1702000000123456.0, 9007199254740991.0, 9007199254740992.0,
+                          1e17, 1e20,  -7.0,   -1702000000123456.0,     12.5,               0.4,
+                          -0.4, 999.5, 1000.5, 123456789.987654};
+    const FolderItem folder(dir.path());
+    for (double id : ids) {
+        const QString text = Format(id, QStringLiteral("#"), QLocale::c());
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(cDatabase::DataFileName(id), QStringLiteral("unit ") + text + QStringLiteral(".Vemod"));
+        EXPECT_EQ(cDatabase::IndexFileName(id), QStringLiteral("unit ") + text + QStringLiteral(".Vemoi"));
+        EXPECT_EQ(cDatabase::SettingsFileName(id), QStringLiteral("unit ") + text + QStringLiteral(".Bxml"));
+        const cDatabase::FileRefs files = cDatabase::FilesIn(folder, id);
+        ASSERT_TRUE(files.data && files.index && files.settings);
+        EXPECT_EQ(*files.data, folder.Child(cDatabase::DataFileName(id)));
+        EXPECT_EQ(*files.index, folder.Child(cDatabase::IndexFileName(id)));
+        EXPECT_EQ(*files.settings, folder.Child(cDatabase::SettingsFileName(id)));
+    }
 }
 
 TEST_F(FilesTest, NewUnitCreatesEmptyFilesAndNoSettingsFile)
