@@ -32,4 +32,34 @@ int firstIndexWhere(int from, int end, Reached&& reached) {
     return lo;
 }
 
+// As firstIndexWhere, for an answer likely `guess` points on from `from`:
+// a column of evenly spaced points holds about as many as the one before,
+// so the search tests there first and gallops from there, back or on, and
+// usually ends within two or three tests.
+template <typename Reached>
+int firstIndexNear(int from, int end, int guess, Reached&& reached) {
+    if (guess <= 1 || from >= end)
+        return firstIndexWhere(from, end, reached);
+    int hi = int(std::min<qint64>(qint64(from) + guess - 1, end - 1));
+    if (!reached(hi))
+        return firstIndexWhere(hi + 1, end, reached);
+    int lo = from;
+    for (int step = 1; lo < hi; step = step < (1 << 29) ? step * 2 : step) {
+        const int probe = std::max(hi - step, lo);
+        if (!reached(probe)) {
+            lo = probe + 1;
+            break;
+        }
+        hi = probe;
+    }
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (reached(mid))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
 } // namespace chart

@@ -158,11 +158,14 @@ std::vector<std::vector<QPointF>> LineLayer::devicePath(const XYChart& chart, in
     // are mapped to pixels. A column holding a point without a value is
     // walked point by point, so the line breaks there as it does in full.
     auto devX = [&](int i) { return xa->toPixel(m_x[size_t(i)]) * s; };
+    // How many points the last column held.
+    int span = 0;
     auto columnEnd = [&](int from, double limit) {
-        return firstIndexWhere(from, n, [&](int i) { return devX(i) >= limit; });
+        return firstIndexNear(from, n, span, [&](int i) { return devX(i) >= limit; });
     };
     for (int i = 0; i < n;) {
         const int end = columnEnd(i + 1, std::floor(devX(i)) + 1);
+        span = end - i;
         int low = i, high = i;
         bool whole = true;
         for (int k = i; k < end && whole; ++k) {
