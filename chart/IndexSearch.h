@@ -5,6 +5,20 @@
 
 namespace chart {
 
+// The first index in [lo, hi) at which `reached` holds, hi when none does,
+// by halving.
+template <typename Reached>
+int bisect(int lo, int hi, Reached& reached) {
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (reached(mid))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
 // The first index in [from, end) at which `reached` holds, for a test that
 // is false and then true along the indices (points whose device x passes a
 // column edge, on ascending data); `end` when it never holds. It gallops
@@ -22,14 +36,7 @@ int firstIndexWhere(int from, int end, Reached&& reached) {
         }
         lo = probe + 1;
     }
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (reached(mid))
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
-    return lo;
+    return bisect(lo, hi, reached);
 }
 
 // As firstIndexWhere, for an answer likely `guess` points on from `from`:
@@ -52,14 +59,7 @@ int firstIndexNear(int from, int end, int guess, Reached&& reached) {
         }
         hi = probe;
     }
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (reached(mid))
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
-    return lo;
+    return bisect(lo, hi, reached);
 }
 
 } // namespace chart

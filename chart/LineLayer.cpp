@@ -167,14 +167,22 @@ std::vector<std::vector<QPointF>> LineLayer::devicePath(const XYChart& chart, in
         const int end = columnEnd(i + 1, std::floor(devX(i)) + 1);
         span = end - i;
         int low = i, high = i;
+        double lowest = values[size_t(i)], highest = lowest;
         bool whole = true;
-        for (int k = i; k < end && whole; ++k) {
+        for (int k = i; k < end; ++k) {
             const double v = values[size_t(k)];
-            whole = isPlottable(v);
-            if (v < values[size_t(low)])
+            if (!isPlottable(v)) {
+                whole = false;
+                break;
+            }
+            if (v < lowest) {
+                lowest = v;
                 low = k;
-            if (v > values[size_t(high)])
+            }
+            if (v > highest) {
+                highest = v;
                 high = k;
+            }
         }
         if (!whole || end - i <= 4) {
             for (int k = i; k < end; ++k)

@@ -27,14 +27,27 @@ Kept& kept() {
 
 void giveBack(void* info) {
     auto* block = static_cast<Block*>(info);
+    std::vector<void*> dropped;
     {
         Kept& k = kept();
         std::lock_guard<std::mutex> guard(k.lock);
-        if (int(k.blocks.size()) < PictureMemory::kKept) {
+        if (block->bytes <= PictureMemory::kKeptBytes) {
             k.blocks.push_back(*block);
             block->data = nullptr;
+            // The newest sizes are the likeliest to come again: the oldest
+            // blocks go first.
+            size_t bytes = 0;
+            for (const Block& b : k.blocks)
+                bytes += b.bytes;
+            while (int(k.blocks.size()) > PictureMemory::kKept || bytes > PictureMemory::kKeptBytes) {
+                bytes -= k.blocks.front().bytes;
+                dropped.push_back(k.blocks.front().data);
+                k.blocks.erase(k.blocks.begin());
+            }
         }
     }
+    for (void* data : dropped)
+        std::free(data);
     std::free(block->data);
     delete block;
 }
@@ -49,7 +62,8 @@ QImage PictureMemory::picture(int width, int height, QImage::Format format) {
     {
         Kept& k = kept();
         std::lock_guard<std::mutex> guard(k.lock);
-        for (size_t i = 0; i < k.blocks.size(); ++i) {
+        // The newest first: its pages are the likeliest still in cache.
+        for (size_t i = k.blocks.size(); i-- > 0;) {
             if (k.blocks[i].bytes == bytes) {
                 data = k.blocks[i].data;
                 k.blocks.erase(k.blocks.begin() + qsizetype(i));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <cstddef>
 
 namespace chart {
 
@@ -17,9 +18,12 @@ public:
     // whatever thread that happens on.
     static QImage picture(int width, int height, QImage::Format format);
 
-    // How many blocks wait for a picture, at most kKept.
+    // How many blocks wait for a picture: at most kKept, of at most
+    // kKeptBytes in all (a day graph at scale 2 takes under 3 MB; a rare
+    // giant picture's memory goes back to the system).
     static int keptCount();
     static constexpr int kKept = 4;
+    static constexpr size_t kKeptBytes = size_t(32) << 20;
 };
 
 } // namespace chart

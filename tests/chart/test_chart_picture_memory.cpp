@@ -61,6 +61,15 @@ TEST(PictureMemory, KeepsFewBlocksAndRefusesWhatItCannotMake) {
             many.push_back(filled(Qt::gray, 64 + k, 64));
     }
     EXPECT_LE(PictureMemory::keptCount(), PictureMemory::kKept);
+    // The newest sizes stay.
+    const QImage newest = filled(Qt::gray, 64 + 3 * PictureMemory::kKept - 1, 64);
+    EXPECT_EQ(PictureMemory::keptCount(), PictureMemory::kKept - 1);
+    {
+        // A picture larger than all that may be kept is not kept.
+        const QImage giant = PictureMemory::picture(4096, 4096, QImage::Format_RGB32);
+        ASSERT_FALSE(giant.isNull());
+    }
+    EXPECT_EQ(PictureMemory::keptCount(), PictureMemory::kKept - 1);
     EXPECT_TRUE(PictureMemory::picture(0, 10, QImage::Format_RGB32).isNull());
     EXPECT_TRUE(PictureMemory::picture(10, 10, QImage::Format_Indexed8).isNull());
     const QImage translucent = PictureMemory::picture(10, 10, QImage::Format_ARGB32_Premultiplied);
