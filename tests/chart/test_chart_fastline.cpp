@@ -351,7 +351,7 @@ TEST(IndexSearch, FindsTheFirstIndexReachedWhateverTheGuess) {
                 });
                 EXPECT_EQ(found, answer) << "from " << from << " guess " << guess;
                 // A guess that is right ends the search in two tests.
-                if (guess > 1 && answer > from && from + guess - 1 == answer)
+                if (guess > 1 && answer > from && guess - 1 == answer - from)
                     EXPECT_LE(tests, 2);
             }
         }
