@@ -9,6 +9,9 @@
 #include <QRegularExpression>
 #include <cstring>
 #include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstdint>
 #include <cmath>
 
 namespace ChartText {
@@ -164,13 +167,18 @@ QString formatNumber(const QString& fmt, double v) {
 
 } // namespace
 
-QString plainNumber(double v) {
-    if (!chart::isPlottable(v))
-        return QString();
-    if (v == 0)
-        return QStringLiteral("0");
-    if (std::fabs(v) < 1e15 && std::fabs(v) >= 1e-6) {
-        QString s = QString::number(v, 'f', std::max(0, 9 - int(std::floor(std::log10(std::fabs(v))))));
+namespace {
+
+// plainNumber's decimals for a value of this magnitude: 10 significant
+// digits in all.
+int plainDecimals(double magnitude) { return std::max(0, 9 - int(std::floor(std::log10(magnitude)))); }
+
+// The text plainNumber gives by the general route, for what the short route
+// leaves out.
+QString plainNumberByQt(double v) {
+    const double mag = std::fabs(v);
+    if (mag < 1e15 && mag >= 1e-6) {
+        QString s = QString::number(v, 'f', plainDecimals(mag));
         if (s.contains('.')) {
             while (s.endsWith('0'))
                 s.chop(1);
@@ -182,6 +190,71 @@ QString plainNumber(double v) {
         return s;
     }
     return QString::number(v, 'g', 10);
+}
+
+// The weight of the lowest bit set in a finite, non-zero value, as a power
+// of two.
+int lowestBitExponent(double v) {
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    int exponent = int((bits >> 52) & 0x7FF);
+    std::uint64_t mantissa = bits & ((std::uint64_t(1) << 52) - 1);
+    if (exponent != 0)
+        mantissa |= std::uint64_t(1) << 52;
+    else
+        exponent = 1;
+    return exponent - 1075 + std::countr_zero(mantissa);
+}
+
+// plainNumber's text of an ordinary magnitude written into `buf` (at least
+// 64 bytes), its length returned; -1 for what only the general route
+// writes. std::to_chars rounds exactly as Qt does except on an exact tie,
+// which it rounds to even where Qt rounds away from zero: a value is such a
+// tie exactly when its lowest bit is worth half the last decimal kept.
+int plainNumberChars(double v, char* buf) {
+    const double mag = std::fabs(v);
+    if (!(mag < 1e15 && mag >= 1e-6))
+        return -1;
+    const int decimals = plainDecimals(mag);
+    if (lowestBitExponent(v) == -(decimals + 1))
+        return -1;
+    const auto written = std::to_chars(buf, buf + 64, v, std::chars_format::fixed, decimals);
+    if (written.ec != std::errc())
+        return -1;
+    char* end = written.ptr;
+    if (decimals > 0) {
+        while (end[-1] == '0')
+            --end;
+        if (end[-1] == '.')
+            --end;
+    }
+    if (end - buf == 2 && buf[0] == '-' && buf[1] == '0') {
+        buf[0] = '0';
+        end = buf + 1;
+    }
+    return int(end - buf);
+}
+
+} // namespace
+
+QString plainNumber(double v) {
+    QString out;
+    appendPlainNumber(out, v);
+    return out;
+}
+
+void appendPlainNumber(QString& out, double v) {
+    if (!chart::isPlottable(v))
+        return;
+    if (v == 0) {
+        out += QLatin1Char('0');
+        return;
+    }
+    char buf[64];
+    const int length = plainNumberChars(v, buf);
+    if (length >= 0)
+        out += QLatin1StringView(buf, length);
+    else
+        out += plainNumberByQt(v);
 }
 
 bool isDateFormat(const QString& format) {

@@ -68,4 +68,8 @@ bool isDateFormat(const QString& format);
 // magnitudes, no trailing zeros ("5", "-15", "2.5").
 QString plainNumber(double value);
 
+// plainNumber's text appended to `out` without a text of its own: an image
+// map writes two for each of thousands of areas.
+void appendPlainNumber(QString& out, double value);
+
 } // namespace ChartText

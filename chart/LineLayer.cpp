@@ -158,20 +158,31 @@ std::vector<std::vector<QPointF>> LineLayer::devicePath(const XYChart& chart, in
     // are mapped to pixels. A column holding a point without a value is
     // walked point by point, so the line breaks there as it does in full.
     auto devX = [&](int i) { return xa->toPixel(m_x[size_t(i)]) * s; };
+    // How many points the last column held.
+    int span = 0;
     auto columnEnd = [&](int from, double limit) {
-        return firstIndexWhere(from, n, [&](int i) { return devX(i) >= limit; });
+        return firstIndexNear(from, n, span, [&](int i) { return devX(i) >= limit; });
     };
     for (int i = 0; i < n;) {
         const int end = columnEnd(i + 1, std::floor(devX(i)) + 1);
+        span = end - i;
         int low = i, high = i;
+        double lowest = values[size_t(i)], highest = lowest;
         bool whole = true;
-        for (int k = i; k < end && whole; ++k) {
+        for (int k = i; k < end; ++k) {
             const double v = values[size_t(k)];
-            whole = isPlottable(v);
-            if (v < values[size_t(low)])
+            if (!isPlottable(v)) {
+                whole = false;
+                break;
+            }
+            if (v < lowest) {
+                lowest = v;
                 low = k;
-            if (v > values[size_t(high)])
+            }
+            if (v > highest) {
+                highest = v;
                 high = k;
+            }
         }
         if (!whole || end - i <= 4) {
             for (int k = i; k < end; ++k)

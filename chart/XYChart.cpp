@@ -11,8 +11,11 @@
 #include "chart/StepLineLayer.h"
 
 #include <algorithm>
+#include <charconv>
+#include <climits>
 #include <cmath>
 #include <map>
+#include <string_view>
 
 namespace chart {
 
@@ -350,8 +353,8 @@ public:
         for (const Part& p : m_parts) {
             switch (p.field) {
             case Field::None: out += p.text; break;
-            case Field::X: out += ChartText::plainNumber(x); break;
-            case Field::Value: out += ChartText::plainNumber(v); break;
+            case Field::X: ChartText::appendPlainNumber(out, x); break;
+            case Field::Value: ChartText::appendPlainNumber(out, v); break;
             }
         }
     }
@@ -383,6 +386,23 @@ private:
     std::vector<Part> m_parts;
 };
 
+// Appends an area's text up to its link: "<area shape="rect"
+// coords="x-3,y-3,x+3,y+3" href="", written in one piece.
+void appendAreaStart(QString& out, long x, long y) {
+    static constexpr std::string_view kStart = "<area shape=\"rect\" coords=\"";
+    static constexpr std::string_view kHref = "\" href=\"";
+    char buf[kStart.size() + 4 * 21 + kHref.size()];
+    char* at = std::copy(kStart.begin(), kStart.end(), buf);
+    const long coords[4] = {x - 3, y - 3, x + 3, y + 3};
+    for (int k = 0; k < 4; ++k) {
+        if (k > 0)
+            *at++ = ',';
+        at = std::to_chars(at, buf + sizeof buf, coords[k]).ptr;
+    }
+    at = std::copy(kHref.begin(), kHref.end(), at);
+    out += QLatin1StringView(buf, at - buf);
+}
+
 } // namespace
 
 QString XYChart::getHTMLImageMap(const QString& url, const QString& queryFormat, const QString& extraAttr,
@@ -404,7 +424,15 @@ QString XYChart::getHTMLImageMap(const QString& url, const QString& queryFormat,
     // instead of mapping every point of a dense series.
     const bool xAxisAscending = m_xAxis->getMinValue() < m_xAxis->getMaxValue();
 
+    // Room for an area per pixel column of every series at once, rather
+    // than growing the text over and over.
+    qint64 likelyAreas = 0;
+    for (const auto& layer : m_layers) {
+        for (int d = 0; d < layer->getDataSetCount(); ++d)
+            likelyAreas += std::min<qint64>(layer->getDataSet(d)->size(), qint64(getWidth()) + 1);
+    }
     QString out;
+    out.reserve(qsizetype(std::min<qint64>(likelyAreas, kMaxImageMapAreas) * (80 + fixedLink.size())));
     int areas = 0;
     for (const auto& layer : m_layers) {
         if (dynamic_cast<const InterLineLayer*>(layer.get()))
@@ -415,16 +443,20 @@ QString XYChart::getHTMLImageMap(const QString& url, const QString& queryFormat,
             const DataSet* ds = layer->getDataSet(d);
             const int n = ds->size();
             long lastPx = LONG_MIN;
+            // How many points the last column held.
+            int lastSpan = 0;
             // The first index from `i` on whose column lies right of lastPx
             // (or that has no column: past the plottable x values of an
             // ascending array only such are left).
             auto nextColumn = [&](int i) {
                 if (!columnsAscend)
                     return i;
-                return firstIndexWhere(i, n, [&](int j) {
+                const int next = firstIndexNear(i, n, lastSpan, [&](int j) {
                     const double px = m_xAxis->toPixel(layer->getXValue(j));
                     return std::isnan(px) || std::lround(px) + offsetX > lastPx;
                 });
+                lastSpan = next - i + 1;
+                return next;
             };
             for (int i = 0; i < n && areas < kMaxImageMapAreas;) {
                 const double xv = layer->getXValue(i), v = ds->getValue(i);
@@ -440,15 +472,7 @@ QString XYChart::getHTMLImageMap(const QString& url, const QString& queryFormat,
                     continue;
                 }
                 lastPx = x;
-                out += QStringLiteral("<area shape=\"rect\" coords=\"");
-                out += QString::number(x - 3);
-                out += QLatin1Char(',');
-                out += QString::number(y - 3);
-                out += QLatin1Char(',');
-                out += QString::number(x + 3);
-                out += QLatin1Char(',');
-                out += QString::number(y + 3);
-                out += QStringLiteral("\" href=\"");
+                appendAreaStart(out, x, y);
                 out += linkVaries ? linkText(xv, v) : fixedLink;
                 out += QStringLiteral("\" ");
                 extra.appendTo(out, xv, v);

@@ -2,6 +2,7 @@
 // column, the inked rows and the amount of ink must agree within a pixel.
 
 #include "ChartTestSupport.h"
+#include "chart/IndexSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -308,6 +309,50 @@ TEST(ChartFastLine, ColumnSearchKeepsThePointsOfTheWalk) {
             for (size_t k = 0; k < a[r].size(); ++k) {
                 EXPECT_NEAR(a[r][k].x(), b[r][k].x(), 1e-9);
                 EXPECT_NEAR(a[r][k].y(), b[r][k].y(), 1e-9);
+            }
+        }
+    }
+}
+
+// The map's text to the character, for a worked example: dates on whole
+// and half seconds, values with and without decimals, an area pushed off
+// the top, two layers, offsets.
+TEST(ChartImageMap, WorkedExampleToTheCharacter) {
+    auto c = makeFramedChart();
+    const double t0 = dayStart();
+    c->addLineLayer({12.5, 50, 99.25, 0}, 0xFF0000)->setXData({t0, t0 + 3600.5, t0 + 43200, t0 + 86400});
+    c->addLineLayer({1.0 / 3, 120}, 0x00FF00)->setXData({t0 + 600, t0 + 7200});
+    const QString map = c->getHTMLImageMap("show?at={x}", "v={value}", "x={x} value={value}", 4, -2);
+    const char* expected =
+        "<area shape=\"rect\" coords=\"51,179,57,185\" href=\"show?at=63844848000&amp;v=12.5\" x=63844848000 value=12.5>\n"
+        "<area shape=\"rect\" coords=\"75,115,81,121\" href=\"show?at=63844851601&amp;v=50\" x=63844851601 value=50>\n"
+        "<area shape=\"rect\" coords=\"339,31,345,37\" href=\"show?at=63844891200&amp;v=99.25\" x=63844891200 value=99.25>\n"
+        "<area shape=\"rect\" coords=\"626,200,632,206\" href=\"show?at=63844934400&amp;v=0\" x=63844934400 value=0>\n"
+        "<area shape=\"rect\" coords=\"55,199,61,205\" href=\"show?at=63844848600&amp;v=0.3333333333\" x=63844848600 value=0.3333333333>\n"
+        "<area shape=\"rect\" coords=\"99,-4,105,2\" href=\"show?at=63844855200&amp;v=120\" x=63844855200 value=120>\n";
+    EXPECT_EQ(map.toStdString(), expected);
+}
+
+// Column searches start where the last column's size points: they must find
+// the first index whatever the guess, also at the ends and past them.
+TEST(IndexSearch, FindsTheFirstIndexReachedWhateverTheGuess) {
+    const int n = 1000;
+    for (int answer : {0, 1, 2, 37, 500, 998, 999, 1000}) {
+        for (int from : {0, 1, 36, 37, 400, 999, 1000}) {
+            if (from > answer)
+                continue;
+            for (int guess : {0, 1, 2, 3, 38, 64, 999, 5000, INT_MAX}) {
+                int tests = 0;
+                const int found = chart::firstIndexNear(from, n, guess, [&](int i) {
+                    ++tests;
+                    EXPECT_GE(i, from);
+                    EXPECT_LT(i, n);
+                    return i >= answer;
+                });
+                EXPECT_EQ(found, answer) << "from " << from << " guess " << guess;
+                // A guess that is right ends the search in two tests.
+                if (guess > 1 && answer > from && guess - 1 == answer - from)
+                    EXPECT_LE(tests, 2);
             }
         }
     }

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <string>
 
 using namespace chart;
 
@@ -116,4 +118,63 @@ TEST(ChartText, ColourConventions) {
         EXPECT_EQ(isInvisibleData(int(k.colour)), k.invisibleData) << std::hex << k.colour;
     }
     EXPECT_FALSE(isInvisibleData(int(quint32(Color::SilverBase) | 90u)));
+}
+
+// Numbers in image maps and labels: ten significant digits, no trailing
+// zeros, and a value lying exactly half way rounded away from zero (a date
+// on a half second keeps the rounding it always had).
+TEST(ChartText, PlainNumbers) {
+    const struct {
+        double value;
+        const char* expected;
+    } cases[] = {
+        {0, "0"},
+        {5, "5"},
+        {-15, "-15"},
+        {2.5, "2.5"},
+        {-0.375, "-0.375"},
+        {21.37, "21.37"},
+        {0.1 + 0.2, "0.3"},
+        {1.0 / 3, "0.3333333333"},
+        {123456789012.0, "123456789012"},
+        {63840000000.5, "63840000001"},
+        {-63840000000.5, "-63840000001"},
+        {63840000001.5, "63840000002"},
+        {12345678.125, "12345678.13"},
+        {999999999.95, "1000000000"},
+        {9.99999999995, "10"},
+        {1e-6, "0.000001"},
+        {1.23e-7, "1.23e-07"},
+        {1e15, "1e+15"},
+        {kNoValue, ""},
+        {std::nan(""), ""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.value);
+        EXPECT_EQ(ChartText::plainNumber(k.value).toStdString(), k.expected);
+        QString appended = QStringLiteral("x=");
+        ChartText::appendPlainNumber(appended, k.value);
+        EXPECT_EQ(appended.toStdString(), std::string("x=") + k.expected);
+    }
+    // Across magnitudes and binary fractions (where exact halves lie): the
+    // number rounded to its ten significant digits as Qt rounds, trailing
+    // zeros dropped.
+    for (int exponent = -19; exponent <= 48; ++exponent) {
+        for (std::int64_t mantissa : {1LL, 3LL, 5LL, 123456789LL, 987654321987LL, 4503599627370497LL}) {
+            for (double sign : {1.0, -1.0}) {
+                const double v = sign * std::ldexp(double(mantissa), exponent);
+                if (!(std::fabs(v) >= 1e-6 && std::fabs(v) < 1e15))
+                    continue;
+                QString expected =
+                    QString::number(v, 'f', std::max(0, 9 - int(std::floor(std::log10(std::fabs(v))))));
+                if (expected.contains('.')) {
+                    while (expected.endsWith('0'))
+                        expected.chop(1);
+                    if (expected.endsWith('.'))
+                        expected.chop(1);
+                }
+                EXPECT_EQ(ChartText::plainNumber(v), expected) << v;
+            }
+        }
+    }
 }
