@@ -1,5 +1,6 @@
 #include "chart/Layer.h"
 
+#include "chart/ArrayPool.h"
 #include "chart/XYChart.h"
 
 #include <algorithm>
@@ -8,32 +9,32 @@
 namespace chart {
 
 Layer::Layer(XYChart* chart) : m_chart(chart) {}
-Layer::~Layer() = default;
+Layer::~Layer() {
+    ArrayPool::give(m_x);
+}
 
 void Layer::changed() {
     m_chart->touch();
 }
 
 DataSet* Layer::addDataSet(const std::vector<double>& values, int colour, const QString& name) {
-    m_dataSets.push_back(std::make_unique<DataSet>(this, values, colour, name));
-    changed();
-    return m_dataSets.back().get();
+    return addDataSet(std::span<const double>(values), colour, name);
 }
 
 DataSet* Layer::addDataSet(std::span<const double> values, int colour, const QString& name) {
-    m_dataSets.push_back(
-        std::make_unique<DataSet>(this, std::vector<double>(values.begin(), values.end()), colour, name));
+    std::vector<double> copy = ArrayPool::take(values.size());
+    std::copy(values.begin(), values.end(), copy.begin());
+    m_dataSets.push_back(std::make_unique<DataSet>(this, std::move(copy), colour, name));
     changed();
     return m_dataSets.back().get();
 }
 
 void Layer::setXData(std::span<const double> xData, double offset) {
-    // Filled as it is shifted: sizing it first would write every element
-    // twice, and these arrays run to a day of one-second points.
-    m_x.clear();
-    m_x.reserve(xData.size());
-    for (const double v : xData)
-        m_x.push_back(v + offset);
+    // Shifted as it is copied, in one pass over memory a previous chart
+    // gave back where it can: these arrays run to a day of one-second points.
+    ArrayPool::give(m_x);
+    m_x = ArrayPool::take(xData.size());
+    std::transform(xData.begin(), xData.end(), m_x.begin(), [offset](double v) { return v + offset; });
     markXChanged();
 }
 
