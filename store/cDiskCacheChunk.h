@@ -12,6 +12,7 @@
 #include <QtGlobal>
 #include <list>
 #include <memory>
+#include <span>
 
 class cDiskCacheChunk {
 public:
@@ -47,6 +48,13 @@ public:
     // and endOfFile set. Raises FilePermissionsExceptions when the file
     // exists but cannot be opened.
     void loadFromFile(const std::shared_ptr<FolderItem>& file, quint32 start, quint32 length);
+    // Fills `chunks` (new blocks) with the consecutive blocks of `file` from
+    // block start `start`, with one read: each as loadFromFile(file, its
+    // start, 0) would fill it. Returns how many of them to keep: the first
+    // always, then those up to the last that holds bytes (the rest lie past
+    // the end of the file). Raises as loadFromFile.
+    static qsizetype loadRunFromFile(const std::shared_ptr<FolderItem>& file, quint32 start,
+                                     std::span<cDiskCacheChunk* const> chunks);
     // A new big-endian stream over the block's own memory (not a copy),
     // counted as a user; null when the block holds no bytes. The block owns
     // the stream until releaseStream.

@@ -12,6 +12,8 @@
 #include <QHash>
 #include <QVarLengthArray>
 
+#include <algorithm>
+#include <limits>
 #include <list>
 
 namespace diskCache {
@@ -128,12 +130,13 @@ ChunkRef findBlock(const std::shared_ptr<FolderItem>& file, quint32 offset)
     return *entry;
 }
 
-// Evicts until the list has room for one more block: each time the least
-// recently used block that no stream holds. Returns false when every block
-// is in use and nothing could be evicted.
-bool makeRoom()
+// Evicts until the list has room for `count` more blocks (it holds at most
+// kChunkLimit + 1): each time the least recently used block that no stream
+// holds. Returns how many fit, fewer than `count` (0 at worst) when every
+// remaining block is in use.
+qint64 makeRoom(qint64 count)
 {
-    while (ActiveDiskChunks.size() > kChunkLimit) {
+    while (kChunkLimit + 1 - ActiveDiskChunks.size() < count) {
         cDiskCacheChunk* victim = nullptr;
         for (cDiskCacheChunk* chunk : recency) {
             if (chunk->InUseStreams.isEmpty()) {
@@ -142,11 +145,13 @@ bool makeRoom()
             }
         }
         if (!victim)
-            return false;
+            break;
         // The victim is found without sorting; taking it off the list is
-        // one pointer scan (the list keeps its addition order for readers).
+        // one pointer scan (the list keeps its addition order for readers),
+        // from the oldest end, where the least recently used block mostly
+        // lies.
         qsizetype at = -1;
-        for (qsizetype j = ActiveDiskChunks.size() - 1; j >= 0; --j) {
+        for (qsizetype j = 0; j < ActiveDiskChunks.size(); ++j) {
             if (ActiveDiskChunks.at(j).get() == victim) {
                 at = j;
                 break;
@@ -157,7 +162,26 @@ bool makeRoom()
         else
             unlinkRecency(victim);
     }
-    return true;
+    return std::clamp<qint64>(kChunkLimit + 1 - ActiveDiskChunks.size(), 0, count);
+}
+
+// How many blocks after the one holding `offset` a load may read with it:
+// up to `ahead`, stopping at the first that is cached already (it stays as
+// it is: the appender may have changed it since it was read) and never a
+// quarter of the cache, so that reading ahead never pushes out what it has
+// just read.
+qint64 uncachedAfter(const std::shared_ptr<FolderItem>& file, quint32 offset, qint64 ahead)
+{
+    ahead = std::min<qint64>(ahead, kChunkLimit / 4);
+    qint64 n = 0;
+    const qint64 first = blockStart(offset);
+    while (n < ahead) {
+        const qint64 next = first + (n + 1) * UnitFileFormat::kBlockSize;
+        if (next > std::numeric_limits<quint32>::max() || findBlock(file, quint32(next)))
+            break;
+        ++n;
+    }
+    return n;
 }
 
 }  // namespace
@@ -179,7 +203,7 @@ PermitGuard::~PermitGuard()
     semaphore().Release();
 }
 
-ChunkRef getDiskBlock(const std::shared_ptr<FolderItem>& file, quint32 offset)
+ChunkRef getDiskBlock(const std::shared_ptr<FolderItem>& file, quint32 offset, qint64 ahead)
 {
     std::optional<PermitGuard> permit;
     try {
@@ -195,7 +219,9 @@ ChunkRef getDiskBlock(const std::shared_ptr<FolderItem>& file, quint32 offset)
         // range while we waited has added it by now.
         if (ChunkRef hit = findBlock(file, offset))
             return hit;
-        if (!makeRoom()) {
+        const qint64 wanted = 1 + uncachedAfter(file, offset, ahead);
+        const qint64 room = makeRoom(wanted);
+        if (room == 0) {
             const QString n = QString::number(ActiveDiskChunks.size());
             Globals::WriteLog(QStringLiteral("ALL DISK CACHE CHUNKS ARE IN USE (") + n +
                                   QStringLiteral(" creating a new one anyway to let things continue, but "
@@ -203,11 +229,25 @@ ChunkRef getDiskBlock(const std::shared_ptr<FolderItem>& file, quint32 offset)
                               Globals::kOrdinary);
             Globals::WriteLog(QStringLiteral("there are ") + n + QStringLiteral(" in use"), Globals::kOrdinary);
         }
-        auto chunk = std::make_shared<cDiskCacheChunk>();
-        chunk->loadFromFile(file, blockStart(offset), 0);
-        ActiveDiskChunks.append(chunk);
-        indexBlock(chunk);
-        return chunk;
+        // Blocks read ahead only where room was made for them.
+        const qint64 count = std::max<qint64>(room, 1);
+        QVarLengthArray<ChunkRef, 16> chunks;
+        QVarLengthArray<cDiskCacheChunk*, 16> raw;
+        for (qint64 i = 0; i < count; ++i) {
+            chunks.append(std::make_shared<cDiskCacheChunk>());
+            raw.append(chunks.back().get());
+        }
+        if (count == 1) {
+            chunks.front()->loadFromFile(file, blockStart(offset), 0);
+        } else {
+            const qsizetype keep = cDiskCacheChunk::loadRunFromFile(file, blockStart(offset), raw);
+            chunks.resize(keep);
+        }
+        for (const ChunkRef& chunk : chunks) {
+            ActiveDiskChunks.append(chunk);
+            indexBlock(chunk);
+        }
+        return chunks.front();
     } catch (const std::exception&) {
         Globals::WriteLog(QStringLiteral("exception in getDiskBlock"), Globals::kOrdinary);
         return nullptr;
