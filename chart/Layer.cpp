@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace chart {
 
@@ -34,8 +35,19 @@ void Layer::setXData(std::span<const double> xData, double offset) {
     // gave back where it can: these arrays run to a day of one-second points.
     ArrayPool::give(m_x);
     m_x = ArrayPool::take(xData.size());
-    std::transform(xData.begin(), xData.end(), m_x.begin(), [offset](double v) { return v + offset; });
-    markXChanged();
+    // Whether the x data ascend is learnt in the same pass. A NaN compares
+    // false, so it clears the flag as a step down does.
+    bool ascending = true;
+    double previous = -std::numeric_limits<double>::infinity();
+    double* out = m_x.data();
+    for (size_t i = 0; i < xData.size(); ++i) {
+        const double v = xData[i] + offset;
+        out[i] = v;
+        ascending &= v >= previous;
+        previous = v;
+    }
+    m_xAscending = ascending;
+    changed();
 }
 
 void Layer::setXData(const std::vector<double>& xData) {
