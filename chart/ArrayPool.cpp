@@ -42,7 +42,9 @@ std::vector<double> take(std::size_t count)
         std::lock_guard lock(p.mutex);
         const auto it = std::lower_bound(p.kept.begin(), p.kept.end(), count,
                                          [](const std::vector<double>& v, std::size_t n) { return v.capacity() < n; });
-        if (it != p.kept.end()) {
+        // An array more than twice the size asked for is left for a larger
+        // copy: taking it would make that one allocate afresh.
+        if (it != p.kept.end() && it->capacity() / 2 <= count) {
             found = std::move(*it);
             p.kept.erase(it);
             p.bytes -= bytesOf(found);

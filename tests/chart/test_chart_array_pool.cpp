@@ -98,6 +98,12 @@ TEST_F(ArrayPoolTest, KeepsWithinItsBoundsAndFitsBestFirst)
     EXPECT_NE(tooBig.data(), aData);
     EXPECT_EQ(tooBig.size(), 5 * ArrayPool::kMinKeptValues);
     EXPECT_EQ(ArrayPool::keptBytes(), ArrayPool::kMinKeptValues * sizeof(double));
+    // Far smaller than any kept array: not worth one.
+    ArrayPool::give(fit);
+    std::vector<double> farSmaller = ArrayPool::take(ArrayPool::kMinKeptValues + 1);
+    EXPECT_NE(farSmaller.data(), bData);
+    EXPECT_EQ(ArrayPool::keptBytes(), 5 * ArrayPool::kMinKeptValues * sizeof(double));
+    ArrayPool::clear();
 
     // Arrays of a quarter of the bound each: the fifth pushes out the
     // smallest kept ones, never past the bound.
