@@ -110,7 +110,7 @@ private:
     // missed on the way is loaded together with the uncached blocks after
     // it that the run will read (at most kReadAheadBlocks).
     qint64 m_runLimit = 0;
-    static constexpr qint64 kReadAheadBlocks = 16;
+    static constexpr qint64 kReadAheadBlocks = 8;
     struct RunLimit {
         cCacheStream& stream;
         RunLimit(cCacheStream& s, qint64 limit) : stream(s) { stream.m_runLimit = limit; }

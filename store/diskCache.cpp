@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <limits>
 #include <list>
+#include <vector>
 
 namespace diskCache {
 
@@ -57,6 +58,16 @@ QHash<const FolderItem*, FileBlocks> blockIndex;
 // put on (or taken off) the list from outside, and the appender's look-ups
 // fall back to walking the whole list.
 qsizetype indexedCount = 0;
+
+// The memory of evicted blocks that nothing else held, for the next loads
+// (touched only under the permit). A cache smaller than what a reader goes
+// through evicts one block per block loaded.
+std::vector<QByteArray>& spareBuffers()
+{
+    static auto* spare = new std::vector<QByteArray>;
+    return *spare;
+}
+constexpr size_t kSpareBuffers = 32;
 
 bool everyListedBlockIndexed()
 {
@@ -157,10 +168,20 @@ qint64 makeRoom(qint64 count)
                 break;
             }
         }
-        if (at >= 0)
-            removeBlockAt(at);
-        else
+        if (at < 0) {
             unlinkRecency(victim);
+            continue;
+        }
+        const ChunkRef evicted = ActiveDiskChunks.at(at);
+        removeBlockAt(at);
+        // Its memory is reused only when no one else can reach the block
+        // (a holder keeps reading it as it was) and no other block shares
+        // the bytes.
+        if (evicted.use_count() == 1 && evicted->data && evicted->data->Bytes().isDetached() &&
+            spareBuffers().size() < kSpareBuffers) {
+            spareBuffers().push_back(std::move(evicted->data->Bytes()));
+            evicted->data.reset();
+        }
     }
     return std::clamp<qint64>(kChunkLimit + 1 - ActiveDiskChunks.size(), 0, count);
 }
@@ -237,12 +258,9 @@ ChunkRef getDiskBlock(const std::shared_ptr<FolderItem>& file, quint32 offset, q
             chunks.append(std::make_shared<cDiskCacheChunk>());
             raw.append(chunks.back().get());
         }
-        if (count == 1) {
-            chunks.front()->loadFromFile(file, blockStart(offset), 0);
-        } else {
-            const qsizetype keep = cDiskCacheChunk::loadRunFromFile(file, blockStart(offset), raw);
-            chunks.resize(keep);
-        }
+        // One block or a run: the same load (loadFromFile's, one read for
+        // the run, into the memory of evicted blocks where there is some).
+        chunks.resize(cDiskCacheChunk::loadRunFromFile(file, blockStart(offset), raw, spareBuffers()));
         for (const ChunkRef& chunk : chunks) {
             ActiveDiskChunks.append(chunk);
             indexBlock(chunk);
@@ -450,6 +468,7 @@ void ClearDiskCache(const std::shared_ptr<FolderItem>& file)
             ActiveDiskChunks.clear();
             blockIndex.clear();
             indexedCount = 0;
+            std::vector<QByteArray>().swap(spareBuffers());
             return;
         }
         for (qsizetype i = ActiveDiskChunks.size() - 1; i >= 0; --i) {
