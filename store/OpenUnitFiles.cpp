@@ -9,7 +9,10 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <list>
+#include <vector>
+#include <climits>
 #include <sys/resource.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace OpenUnitFiles {
@@ -152,23 +155,36 @@ int readBound()
     return descriptorShare();
 }
 
-bool readAt(const std::shared_ptr<FolderItem>& file, qint64 offset, qint64 count, QByteArray& out, bool& missing)
+namespace {
+
+// The read descriptor of `file`, opened (and added to the set) when there
+// is none; -1 when the file cannot be opened, with `missing` set when it
+// does not exist.
+int readDescriptor(const std::shared_ptr<FolderItem>& file, bool& missing)
 {
     missing = false;
-    out.clear();
-    auto* entry = reads().find(file.get());
-    int fd = entry ? entry->value.fd : -1;
+    if (auto* entry = reads().find(file.get()))
+        return entry->value.fd;
+    const int fd = ::open(file->NativePath().toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        fd = ::open(file->NativePath().toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            missing = errno == ENOENT || errno == ENOTDIR;
-            return missing;
-        }
-        RecencySet<const FolderItem*, ReadFile>::Entry dropped;
-        while (reads().size() >= readBound() && reads().takeOldest(dropped))
-            ::close(dropped.value.fd);
-        reads().add(file.get(), ReadFile{fd, file});
+        missing = errno == ENOENT || errno == ENOTDIR;
+        return -1;
     }
+    RecencySet<const FolderItem*, ReadFile>::Entry dropped;
+    while (reads().size() >= readBound() && reads().takeOldest(dropped))
+        ::close(dropped.value.fd);
+    reads().add(file.get(), ReadFile{fd, file});
+    return fd;
+}
+
+}  // namespace
+
+bool readAt(const std::shared_ptr<FolderItem>& file, qint64 offset, qint64 count, QByteArray& out, bool& missing)
+{
+    out.clear();
+    const int fd = readDescriptor(file, missing);
+    if (fd < 0)
+        return missing;
     out.resize(count);
     qint64 got = 0;
     while (got < count) {
@@ -187,6 +203,40 @@ bool readAt(const std::shared_ptr<FolderItem>& file, qint64 offset, qint64 count
     }
     out.resize(got);
     return true;
+}
+
+qint64 readScattered(const std::shared_ptr<FolderItem>& file, qint64 offset, std::span<const std::span<char>> parts,
+                     bool& missing)
+{
+    const int fd = readDescriptor(file, missing);
+    if (fd < 0)
+        return missing ? 0 : -1;
+    std::vector<iovec> vec;
+    vec.reserve(parts.size());
+    qint64 count = 0;
+    for (const std::span<char> part : parts) {
+        vec.push_back(iovec{part.data(), part.size()});
+        count += qint64(part.size());
+    }
+    qint64 got = 0;
+    size_t first = 0;  // the part the next byte goes to
+    while (got < count && first < vec.size()) {
+        const int batch = int(std::min<size_t>(vec.size() - first, IOV_MAX));
+        const ssize_t n = ::preadv(fd, vec.data() + first, batch, off_t(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        got += n;
+        qint64 asked = 0;
+        for (int i = 0; i < batch; ++i)
+            asked += qint64(vec[first + size_t(i)].iov_len);
+        // Short before the end of what was asked: the end of the file.
+        if (n == 0 || n < asked)
+            break;
+        first += size_t(batch);
+    }
+    return got;
 }
 
 void dropRead(const FolderItem* file)

@@ -24,6 +24,7 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <span>
 
 class FolderItem;
 class cDatabase;
@@ -42,6 +43,13 @@ void setBound(int bound);
 // the descriptor is open. `missing` is set when the file does not exist.
 // Returns false (errno set) when the file exists but cannot be read.
 bool readAt(const std::shared_ptr<FolderItem>& file, qint64 offset, qint64 count, QByteArray& out, bool& missing);
+// Reads consecutive bytes from `offset` into each of `parts` in turn, with
+// one system call once the descriptor is open (a cold run of blocks costs
+// one call, not one per block). Returns the bytes read in all, fewer than
+// the parts hold when the file ends first; 0 with `missing` set when the
+// file does not exist; -1 (errno set) when it exists but cannot be read.
+qint64 readScattered(const std::shared_ptr<FolderItem>& file, qint64 offset, std::span<const std::span<char>> parts,
+                     bool& missing);
 // Closes the read descriptor of `file` (null: of every file).
 void dropRead(const FolderItem* file);
 int openReadCount();

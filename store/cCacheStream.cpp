@@ -43,7 +43,12 @@ void cCacheStream::releaseBlock()
 void cCacheStream::moveToBlock(qint64 offset)
 {
     releaseBlock();
-    diskCache::ChunkRef chunk = diskCache::getDiskBlock(rawFolderitem, quint32(offset));
+    // Blocks after this one that the running forEachRecord will read.
+    const qint64 ahead = m_runLimit > offset
+                             ? qMin((m_runLimit - 1) / UnitFileFormat::kBlockSize - offset / UnitFileFormat::kBlockSize,
+                                    kReadAheadBlocks)
+                             : 0;
+    diskCache::ChunkRef chunk = diskCache::getDiskBlock(rawFolderitem, quint32(offset), ahead);
     if (!chunk)
         throw NilObjectException("cCacheStream: the disk cache gave no block");
     currentChunk = chunk;

@@ -106,12 +106,23 @@ private:
     const MemoryBlock* m_fastBytes = nullptr;
     qint64 m_fastBase = 0;
     qint64 m_fastLimit = 0;
+    // While forEachRecord runs: the byte it reads up to, so that a block
+    // missed on the way is loaded together with the uncached blocks after
+    // it that the run will read (at most kReadAheadBlocks).
+    qint64 m_runLimit = 0;
+    static constexpr qint64 kReadAheadBlocks = 8;
+    struct RunLimit {
+        cCacheStream& stream;
+        RunLimit(cCacheStream& s, qint64 limit) : stream(s) { stream.m_runLimit = limit; }
+        ~RunLimit() { stream.m_runLimit = 0; }
+    };
 };
 
 template <typename Visit>
 void cCacheStream::forEachRecord(qint64 limit, Visit&& visit)
 {
     constexpr qint64 kRecord = 16;
+    const RunLimit run(*this, limit);
     while (moffset + kRecord <= limit) {
         if (moffset + kRecord > m_fastLimit) {
             // The record is not (or not wholly) in the bytes already seen:

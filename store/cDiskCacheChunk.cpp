@@ -11,6 +11,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <vector>
 #include <limits>
 
 cDiskCacheChunk::~cDiskCacheChunk()
@@ -55,6 +56,64 @@ void cDiskCacheChunk::loadFromFile(const std::shared_ptr<FolderItem>& file, quin
         bytes.truncate(span);
     if (!bytes.isEmpty())
         data = std::make_unique<MemoryBlock>(bytes);
+}
+
+qsizetype cDiskCacheChunk::loadRunFromFile(const std::shared_ptr<FolderItem>& file, quint32 start,
+                                           std::span<cDiskCacheChunk* const> chunks, std::vector<QByteArray>& spare)
+{
+    constexpr qint64 span = UnitFileFormat::kBlockSize;
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        cDiskCacheChunk& chunk = *chunks[i];
+        chunk.stampUse();
+        chunk.RawFolderitem = file;
+        chunk.offsetStart = start + quint32(i * span);
+        chunk.offsetEnd = chunk.offsetStart + quint32(span);
+        chunk.data.reset();
+    }
+    if (!file || file->IsNull())
+        throw NilObjectException("cDiskCacheChunk.loadRunFromFile: no data file");
+    // Each block's bytes go straight to its own buffer, and one byte past
+    // the run tells whether the file ends within (or exactly at the end of)
+    // the last block, as loadFromFile's one extra byte does.
+    std::vector<QByteArray> buffers(chunks.size());
+    std::vector<std::span<char>> parts;
+    parts.reserve(chunks.size() + 1);
+    for (QByteArray& buffer : buffers) {
+        if (!spare.empty()) {
+            buffer = std::move(spare.back());
+            spare.pop_back();
+            buffer.resize(span);
+        } else {
+            buffer = QByteArray(span, Qt::Uninitialized);
+        }
+        parts.emplace_back(buffer.data(), size_t(span));
+    }
+    char pastTheRun = 0;
+    parts.emplace_back(&pastTheRun, 1);
+    bool missing = false;
+    const qint64 got = OpenUnitFiles::readScattered(file, start, parts, missing);
+    if (got < 0)
+        throw FilePermissionsExceptions(QStringLiteral("cDiskCacheChunk"), QStringLiteral("loadRunFromFile"),
+                                        QStringLiteral("error opening file \"") + file->Name() +
+                                            QStringLiteral("\" for reading"));
+    if (missing) {
+        chunks.front()->endOfFile = true;
+        return 1;
+    }
+    qsizetype keep = 0;
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        const qint64 left = got - qint64(i) * span;  // the file's bytes from this block's start
+        if (i > 0 && left <= 0)
+            break;
+        cDiskCacheChunk& chunk = *chunks[i];
+        chunk.endOfFile = left <= span;
+        if (left > 0) {
+            buffers[i].truncate(qMin(left, span));
+            chunk.data = std::make_unique<MemoryBlock>(buffers[i]);
+        }
+        keep = qsizetype(i) + 1;
+    }
+    return keep;
 }
 
 BinaryStream* cDiskCacheChunk::getStream()

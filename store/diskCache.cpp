@@ -12,7 +12,10 @@
 #include <QHash>
 #include <QVarLengthArray>
 
+#include <algorithm>
+#include <limits>
 #include <list>
+#include <vector>
 
 namespace diskCache {
 
@@ -55,6 +58,16 @@ QHash<const FolderItem*, FileBlocks> blockIndex;
 // put on (or taken off) the list from outside, and the appender's look-ups
 // fall back to walking the whole list.
 qsizetype indexedCount = 0;
+
+// The memory of evicted blocks that nothing else held, for the next loads
+// (touched only under the permit). A cache smaller than what a reader goes
+// through evicts one block per block loaded.
+std::vector<QByteArray>& spareBuffers()
+{
+    static auto* spare = new std::vector<QByteArray>;
+    return *spare;
+}
+constexpr size_t kSpareBuffers = 32;
 
 bool everyListedBlockIndexed()
 {
@@ -128,12 +141,13 @@ ChunkRef findBlock(const std::shared_ptr<FolderItem>& file, quint32 offset)
     return *entry;
 }
 
-// Evicts until the list has room for one more block: each time the least
-// recently used block that no stream holds. Returns false when every block
-// is in use and nothing could be evicted.
-bool makeRoom()
+// Evicts until the list has room for `count` more blocks (it holds at most
+// kChunkLimit + 1): each time the least recently used block that no stream
+// holds. Returns how many fit, fewer than `count` (0 at worst) when every
+// remaining block is in use.
+qint64 makeRoom(qint64 count)
 {
-    while (ActiveDiskChunks.size() > kChunkLimit) {
+    while (kChunkLimit + 1 - ActiveDiskChunks.size() < count) {
         cDiskCacheChunk* victim = nullptr;
         for (cDiskCacheChunk* chunk : recency) {
             if (chunk->InUseStreams.isEmpty()) {
@@ -142,22 +156,53 @@ bool makeRoom()
             }
         }
         if (!victim)
-            return false;
+            break;
         // The victim is found without sorting; taking it off the list is
-        // one pointer scan (the list keeps its addition order for readers).
+        // one pointer scan (the list keeps its addition order for readers),
+        // from the oldest end, where the least recently used block mostly
+        // lies.
         qsizetype at = -1;
-        for (qsizetype j = ActiveDiskChunks.size() - 1; j >= 0; --j) {
+        for (qsizetype j = 0; j < ActiveDiskChunks.size(); ++j) {
             if (ActiveDiskChunks.at(j).get() == victim) {
                 at = j;
                 break;
             }
         }
-        if (at >= 0)
-            removeBlockAt(at);
-        else
+        if (at < 0) {
             unlinkRecency(victim);
+            continue;
+        }
+        const ChunkRef evicted = ActiveDiskChunks.at(at);
+        removeBlockAt(at);
+        // Its memory is reused only when no one else can reach the block
+        // (a holder keeps reading it as it was) and no other block shares
+        // the bytes.
+        if (evicted.use_count() == 1 && evicted->data && evicted->data->Bytes().isDetached() &&
+            spareBuffers().size() < kSpareBuffers) {
+            spareBuffers().push_back(std::move(evicted->data->Bytes()));
+            evicted->data.reset();
+        }
     }
-    return true;
+    return std::clamp<qint64>(kChunkLimit + 1 - ActiveDiskChunks.size(), 0, count);
+}
+
+// How many blocks after the one holding `offset` a load may read with it:
+// up to `ahead`, stopping at the first that is cached already (it stays as
+// it is: the appender may have changed it since it was read) and never a
+// quarter of the cache, so that reading ahead never pushes out what it has
+// just read.
+qint64 uncachedAfter(const std::shared_ptr<FolderItem>& file, quint32 offset, qint64 ahead)
+{
+    ahead = std::min<qint64>(ahead, kChunkLimit / 4);
+    qint64 n = 0;
+    const qint64 first = blockStart(offset);
+    while (n < ahead) {
+        const qint64 next = first + (n + 1) * UnitFileFormat::kBlockSize;
+        if (next > std::numeric_limits<quint32>::max() || findBlock(file, quint32(next)))
+            break;
+        ++n;
+    }
+    return n;
 }
 
 }  // namespace
@@ -179,7 +224,7 @@ PermitGuard::~PermitGuard()
     semaphore().Release();
 }
 
-ChunkRef getDiskBlock(const std::shared_ptr<FolderItem>& file, quint32 offset)
+ChunkRef getDiskBlock(const std::shared_ptr<FolderItem>& file, quint32 offset, qint64 ahead)
 {
     std::optional<PermitGuard> permit;
     try {
@@ -195,7 +240,9 @@ ChunkRef getDiskBlock(const std::shared_ptr<FolderItem>& file, quint32 offset)
         // range while we waited has added it by now.
         if (ChunkRef hit = findBlock(file, offset))
             return hit;
-        if (!makeRoom()) {
+        const qint64 wanted = 1 + uncachedAfter(file, offset, ahead);
+        const qint64 room = makeRoom(wanted);
+        if (room == 0) {
             const QString n = QString::number(ActiveDiskChunks.size());
             Globals::WriteLog(QStringLiteral("ALL DISK CACHE CHUNKS ARE IN USE (") + n +
                                   QStringLiteral(" creating a new one anyway to let things continue, but "
@@ -203,11 +250,22 @@ ChunkRef getDiskBlock(const std::shared_ptr<FolderItem>& file, quint32 offset)
                               Globals::kOrdinary);
             Globals::WriteLog(QStringLiteral("there are ") + n + QStringLiteral(" in use"), Globals::kOrdinary);
         }
-        auto chunk = std::make_shared<cDiskCacheChunk>();
-        chunk->loadFromFile(file, blockStart(offset), 0);
-        ActiveDiskChunks.append(chunk);
-        indexBlock(chunk);
-        return chunk;
+        // Blocks read ahead only where room was made for them.
+        const qint64 count = std::max<qint64>(room, 1);
+        QVarLengthArray<ChunkRef, 16> chunks;
+        QVarLengthArray<cDiskCacheChunk*, 16> raw;
+        for (qint64 i = 0; i < count; ++i) {
+            chunks.append(std::make_shared<cDiskCacheChunk>());
+            raw.append(chunks.back().get());
+        }
+        // One block or a run: the same load (loadFromFile's, one read for
+        // the run, into the memory of evicted blocks where there is some).
+        chunks.resize(cDiskCacheChunk::loadRunFromFile(file, blockStart(offset), raw, spareBuffers()));
+        for (const ChunkRef& chunk : chunks) {
+            ActiveDiskChunks.append(chunk);
+            indexBlock(chunk);
+        }
+        return chunks.front();
     } catch (const std::exception&) {
         Globals::WriteLog(QStringLiteral("exception in getDiskBlock"), Globals::kOrdinary);
         return nullptr;
@@ -410,6 +468,7 @@ void ClearDiskCache(const std::shared_ptr<FolderItem>& file)
             ActiveDiskChunks.clear();
             blockIndex.clear();
             indexedCount = 0;
+            std::vector<QByteArray>().swap(spareBuffers());
             return;
         }
         for (qsizetype i = ActiveDiskChunks.size() - 1; i >= 0; --i) {

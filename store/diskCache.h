@@ -43,7 +43,11 @@ extern bool drawRenderTimes;
 // The block of `file` whose range holds `offset`, loaded on a miss. With the
 // cache off, a new block that is not kept. Null after a failure (logged
 // "exception in getDiskBlock").
-ChunkRef getDiskBlock(const std::shared_ptr<FolderItem>& file, quint32 offset);
+// A reader that will go on through the following blocks passes how many
+// (`ahead`): a miss then loads those that are not cached with the same
+// read, one system call for the run instead of one per block, and lists
+// them as if each had been missed in turn.
+ChunkRef getDiskBlock(const std::shared_ptr<FolderItem>& file, quint32 offset, qint64 ahead = 0);
 
 // The block that appends to `file` must go to: the one whose range holds
 // byte `endOffset` (16 x the unit's record count) and whose bytes end exactly

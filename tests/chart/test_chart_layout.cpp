@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include <cmath>
 #include <thread>
 
@@ -153,11 +155,20 @@ TEST(ChartLayout, XIndexLookupFindsPointsInAnyXData) {
         {"no-value gap", {10, kNoValue, 30, 40}, 30, 2},
         {"absent", {10, 20, 30, 40}, 25, -1},
     };
+    // Both ways in: copied as given, and shifted as copied (the offset of
+    // dates kept on another epoch).
+    constexpr double kShift = 1000;
     for (const Case& k : cases) {
         auto c = makeFramedChart();
         auto* layer = c->addLineLayer(std::vector<double>(k.x.size(), 1));
         layer->setXData(k.x);
         EXPECT_EQ(layer->getXIndexOf(k.find, 0), k.expected) << k.what;
+        std::vector<double> before(k.x);
+        for (double& v : before)
+            v -= kShift;
+        auto* shifted = c->addLineLayer(std::vector<double>(k.x.size(), 1));
+        shifted->setXData(std::span<const double>(before), kShift);
+        EXPECT_EQ(shifted->getXIndexOf(k.find, 0), k.expected) << k.what << ", shifted";
     }
 }
 

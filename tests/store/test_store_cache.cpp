@@ -273,6 +273,128 @@ TEST_F(CacheTest, RecordRunsReadWhatPairsOfDoublesRead)
     EXPECT_EQ(appended, std::vector<Record>(onDisk.begin() + 1300, onDisk.end()));
 }
 
+// A miss that reads ahead lists each block of the run as a miss of its own
+// would have loaded it: the same bytes, the same end-of-file mark, and no
+// block past the end of the file.
+TEST_F(CacheTest, ReadingAheadLoadsEachBlockAsItsOwnMissWould)
+{
+    struct Case {
+        const char* what;
+        qint64 bytes;  // -1: no file
+        quint32 from;
+        qint64 ahead;
+    };
+    const Case cases[] = {
+        {"ends inside the run", 20000, 0, 5},
+        {"ends exactly at a block end", 16000, 0, 5},
+        {"ends exactly at the run's end", 24000, 0, 2},
+        {"goes on past the run", 40000, 8000, 2},
+        {"shorter than one block", 96, 0, 5},
+        {"missed block at the end", 16000, 16000, 3},
+        {"no file", -1, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        diskCache::ClearDiskCache(nullptr);
+        const QString name = QStringLiteral("run") + QString::number(&c - cases);
+        auto f = c.bytes >= 0 ? fileWith(name, c.bytes) : std::make_shared<FolderItem>(path(name));
+        // Memory of evicted blocks first: a reused buffer must hold only
+        // the new block's bytes.
+        const qint64 limit = diskCache::kChunkLimit;
+        diskCache::kChunkLimit = 2;
+        writeAll(path(QStringLiteral("junk")), QByteArray(8000 * 6, char(0xAB)));
+        auto junk = std::make_shared<FolderItem>(path(QStringLiteral("junk")));
+        for (quint32 k = 0; k < 6; ++k)
+            diskCache::getDiskBlock(junk, k * 8000);
+        diskCache::ClearDiskCache(junk);
+        diskCache::kChunkLimit = limit;
+        auto first = diskCache::getDiskBlock(f, c.from, c.ahead);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->offsetStart, c.from);
+        const qint64 fileBytes = std::max<qint64>(c.bytes, 0);
+        const qint64 blocksWithBytes = std::max<qint64>(0, (fileBytes - c.from + 7999) / 8000);
+        const qint64 expected = std::clamp<qint64>(blocksWithBytes, 1, 1 + c.ahead);
+        EXPECT_EQ(diskCache::ActiveDiskChunks.size(), expected);
+        // Another reference object to the file: blocks loaded one at a time.
+        auto single = std::make_shared<FolderItem>(*f);
+        const QList<diskCache::ChunkRef> listed = diskCache::ActiveDiskChunks;
+        for (const auto& block : listed) {
+            if (block->RawFolderitem != f)
+                continue;
+            SCOPED_TRACE(block->offsetStart);
+            auto alone = diskCache::getDiskBlock(single, block->offsetStart);
+            ASSERT_TRUE(alone);
+            EXPECT_EQ(block->offsetEnd, alone->offsetEnd);
+            EXPECT_EQ(block->endOfFile, alone->endOfFile);
+            EXPECT_EQ(block->byteCount(), alone->byteCount());
+            if (block->data && alone->data)
+                EXPECT_EQ(block->data->Bytes(), alone->data->Bytes());
+        }
+    }
+}
+
+// Reading ahead leaves a cached block as it is (the appender may have
+// changed it since it was read), never takes more than a quarter of the
+// cache, and only the room it could make when streams hold every block.
+TEST_F(CacheTest, ReadingAheadStopsAtCachedBlocksAndWithinTheCache)
+{
+    diskCache::kChunkLimit = 12;
+    auto f = fileWith(QStringLiteral("long"), 8000 * 20);
+    auto third = diskCache::getDiskBlock(f, 2 * 8000);
+    // Bytes the file does not have: a reload would lose them.
+    third->data->SetUInt8Value(0, 0xEE);
+    auto first = diskCache::getDiskBlock(f, 0, 10);
+    EXPECT_EQ(diskCache::ActiveDiskChunks.size(), 3);
+    EXPECT_EQ(diskCache::getDiskBlock(f, 2 * 8000), third);
+    EXPECT_EQ(third->data->UInt8Value(0), 0xEE);
+
+    // Three blocks at most (a quarter of twelve) after the missed one.
+    diskCache::getDiskBlock(f, 3 * 8000, 10);
+    EXPECT_EQ(diskCache::ActiveDiskChunks.size(), 7);
+    for (quint32 k = 3; k < 7; ++k)
+        EXPECT_TRUE(diskCache::getDiskBlock(f, k * 8000)->holds(k * 8000));
+    EXPECT_EQ(diskCache::ActiveDiskChunks.size(), 7);
+
+    // Streams hold all but one of twelve listed blocks: the miss makes
+    // room for two and reads one block ahead only.
+    diskCache::ClearDiskCache(nullptr);
+    std::vector<diskCache::ChunkRef> held;
+    std::vector<BinaryStream*> streams;
+    for (quint32 k = 0; k < 12; ++k) {
+        held.push_back(diskCache::getDiskBlock(f, k * 8000));
+        if (k != 5)
+            streams.push_back(held.back()->getStream());
+    }
+    auto run = diskCache::getDiskBlock(f, 14 * 8000, 3);
+    EXPECT_EQ(diskCache::ActiveDiskChunks.size(), 13);
+    EXPECT_FALSE(diskCache::ActiveDiskChunks.contains(held[5]));
+    EXPECT_TRUE(diskCache::ActiveDiskChunks.contains(run));
+    for (size_t i = 0, s = 0; i < held.size(); ++i)
+        if (i != 5)
+            held[i]->releaseStream(streams[s++]);
+}
+
+// A cold batch read reads ahead; the end block it listed on the way takes
+// the appends that follow, so a later reader gets every record on disk.
+TEST_F(CacheTest, BlocksReadAheadStayInStepWithAppends)
+{
+    const std::vector<Record> records = ascending(2250);  // four and a half blocks
+    writeUnitFiles(kId, records);
+    auto unit = loadUnit(kId);
+    std::vector<Record> read;
+    {
+        auto r = unit->getCacheForReading(0);
+        r->forEachRecord(qint64(records.size()) * 16, [&](double d, double v) { return read.emplace_back(d, v), true; });
+    }
+    EXPECT_EQ(read, records);
+    EXPECT_EQ(diskCache::ActiveDiskChunks.size(), 5);
+    for (int i = 0; i < 300; ++i)
+        unit->AppendDatapoint(records.back().first + 60 * (i + 1), 100 + i, false);
+    const std::vector<Record> onDisk = recordsOnDisk(kId);
+    ASSERT_EQ(onDisk.size(), 2550u);
+    EXPECT_EQ(readThroughCache(*unit), onDisk);
+}
+
 struct DropCase {
     const char* label;
     // Drops the block at 0 of `f` (a 96-byte file) in one of the ways the
