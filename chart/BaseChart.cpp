@@ -1,5 +1,4 @@
 #include "chart/BaseChart.h"
-#include "chart/PictureMemory.h"
 
 #include "chart/LegendBox.h"
 #include "chart/TextBox.h"
@@ -126,7 +125,7 @@ QImage BaseChart::makeChartPicture() {
     // draws and encodes faster, and a PNG of it is smaller.
     const auto opaqueColour = [](int colour) { return !isInvisible(colour) && toQColor(colour).alpha() == 255; };
     const bool opaque = opaqueColour(m_bgColour) && (!rounded || opaqueColour(m_frameExterior));
-    QImage img = PictureMemory::picture(devW, devH, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    QImage img(devW, devH, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     if (img.isNull())
         return img;
     if (opaque)

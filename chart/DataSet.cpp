@@ -1,16 +1,11 @@
 #include "chart/DataSet.h"
 
-#include "chart/ArrayPool.h"
 #include "chart/Layer.h"
 
 namespace chart {
 
 DataSet::DataSet(Layer* layer, std::vector<double> values, int colour, const QString& name)
     : m_layer(layer), m_values(std::move(values)), m_colour(colour), m_name(name) {}
-
-DataSet::~DataSet() {
-    ArrayPool::give(m_values);
-}
 
 double DataSet::getValue(int i) const {
     if (i < 0 || i >= int(m_values.size()))

@@ -15,9 +15,6 @@ class Axis;
 class DataSet {
 public:
     DataSet(Layer* layer, std::vector<double> values, int colour, const QString& name);
-    ~DataSet();
-    DataSet(const DataSet&) = delete;
-    DataSet& operator=(const DataSet&) = delete;
 
     int size() const { return int(m_values.size()); }
     // The value at index i, kNoValue outside the data.

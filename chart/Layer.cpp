@@ -1,6 +1,5 @@
 #include "chart/Layer.h"
 
-#include "chart/ArrayPool.h"
 #include "chart/XYChart.h"
 
 #include <algorithm>
@@ -10,9 +9,7 @@
 namespace chart {
 
 Layer::Layer(XYChart* chart) : m_chart(chart) {}
-Layer::~Layer() {
-    ArrayPool::give(m_x);
-}
+Layer::~Layer() = default;
 
 void Layer::changed() {
     m_chart->touch();
@@ -23,26 +20,24 @@ DataSet* Layer::addDataSet(const std::vector<double>& values, int colour, const 
 }
 
 DataSet* Layer::addDataSet(std::span<const double> values, int colour, const QString& name) {
-    std::vector<double> copy = ArrayPool::take(values.size());
-    std::copy(values.begin(), values.end(), copy.begin());
-    m_dataSets.push_back(std::make_unique<DataSet>(this, std::move(copy), colour, name));
+    m_dataSets.push_back(
+        std::make_unique<DataSet>(this, std::vector<double>(values.begin(), values.end()), colour, name));
     changed();
     return m_dataSets.back().get();
 }
 
 void Layer::setXData(std::span<const double> xData, double offset) {
-    // Shifted as it is copied, in one pass over memory a previous chart
-    // gave back where it can: these arrays run to a day of one-second points.
-    ArrayPool::give(m_x);
-    m_x = ArrayPool::take(xData.size());
-    // Whether the x data ascend is learnt in the same pass. A NaN compares
-    // false, so it clears the flag as a step down does.
+    // Filled as it is shifted: sizing it first would write every element
+    // twice, and these arrays run to a day of one-second points. Whether
+    // the x data ascend is learnt in the same pass; a NaN compares false,
+    // so it clears the flag as a step down does.
+    m_x.clear();
+    m_x.reserve(xData.size());
     bool ascending = true;
     double previous = -std::numeric_limits<double>::infinity();
-    double* out = m_x.data();
-    for (size_t i = 0; i < xData.size(); ++i) {
-        const double v = xData[i] + offset;
-        out[i] = v;
+    for (const double d : xData) {
+        const double v = d + offset;
+        m_x.push_back(v);
         ascending &= v >= previous;
         previous = v;
     }
