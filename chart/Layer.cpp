@@ -46,16 +46,7 @@ void Layer::setXData(std::span<const double> xData, double offset) {
 }
 
 void Layer::setXData(const std::vector<double>& xData) {
-    m_x = xData;
-    markXChanged();
-}
-
-void Layer::markXChanged() {
-    // A NaN compares false both ways, so is_sorted would pass over it and
-    // the binary search of getXIndexOf would then miss points.
-    m_xAscending = std::none_of(m_x.begin(), m_x.end(), [](double v) { return std::isnan(v); }) &&
-                   std::is_sorted(m_x.begin(), m_x.end());
-    changed();
+    setXData(std::span<const double>(xData), 0);
 }
 
 void Layer::setLineWidth(int width) {

@@ -71,7 +71,6 @@ public:
 
 protected:
     void changed();
-    void markXChanged();
 
     XYChart* m_chart;
     std::vector<std::unique_ptr<DataSet>> m_dataSets;

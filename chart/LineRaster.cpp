@@ -38,8 +38,6 @@ struct Coverage {
 
 thread_local Coverage tCoverage;
 
-// Ink of the capsule of radius `reach` around segment a-b into the
-// coverage: 1 inside, falling to 0 over the last pixel.
 // The pixel range [low, high] of the clip that a box from `from` to `to`
 // touches; empty (low > high) when it misses. Worked out in doubles so that
 // far-off points never reach an integer conversion.
@@ -54,6 +52,8 @@ void clipRange(double from, double to, int low, int high, int& first, int& last)
     last = t > high ? high : int(t);
 }
 
+// Ink of the capsule of radius `reach` around segment a-b into the
+// coverage: 1 inside, falling to 0 over the last pixel.
 void capsule(Coverage& cov, const QRect& clip, QPointF a, QPointF b, double reach) {
     // A point that is not a number has nowhere to be drawn.
     if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) || !std::isfinite(b.y()))

@@ -65,8 +65,8 @@ QByteArray EncodePNG(const QImage& image)
     // formats go through Qt's conversion, which undoes premultiplication
     // exactly for the values a premultiplied image can hold. Each row is
     // then laid out in PNG's byte order (R, G, B[, A], filter byte first)
-    // in one reused buffer: a whole converted copy of a large picture costs
-    // more in fresh pages than the conversion itself.
+    // straight into the deflater's window: a whole converted copy of a
+    // large picture costs more in fresh pages than the conversion itself.
     const QImage rows = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     const int channels = alpha ? 4 : 3;
     const int width = rows.width();
