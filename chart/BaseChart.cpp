@@ -111,8 +111,13 @@ void BaseChart::setAMPM(const QString& am, const QString& pm) {
 
 void BaseChart::layout() {}
 
-QImage BaseChart::makeChartPicture() {
+QImage BaseChart::makeChartPicture(PaintWork work) {
     layout();
+    struct Working {
+        PaintWork& mode;
+        Working(PaintWork& m, PaintWork w) : mode(m) { mode = w; }
+        ~Working() { mode = PaintWork::OnThisThread; }
+    } working(m_paintWork, work);
     const double s = m_scale;
     const int devW = std::clamp(int(std::ceil(m_width * s - 1e-9)), 1, kMaxDevicePixels);
     int devH = std::clamp(int(std::ceil(m_height * s - 1e-9)), 1, kMaxDevicePixels);

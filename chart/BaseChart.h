@@ -76,9 +76,13 @@ public:
 
     // Lays the chart out now; queries that need the layout do it themselves.
     virtual void layout();
+    // How a picture is made: all on the calling thread, or with work that
+    // needs no painter (inking each line layer) spread over worker threads
+    // as well; for a caller that holds nothing other threads wait for.
+    enum class PaintWork { OnThisThread, Spread };
     // The picture: (width x scale) by (height x scale) pixels with device
     // pixel ratio = the chart's scale factor.
-    QImage makeChartPicture();
+    QImage makeChartPicture(PaintWork work = PaintWork::OnThisThread);
 
     // Internal: the model changed, any cached layout is stale.
     void touch() { ++m_generation; }
@@ -92,6 +96,8 @@ protected:
     // chart's own boxes in z order.
     virtual void collectBoxes(std::vector<const Box*>& out) const {}
     quint64 generation() const { return m_generation; }
+    // While makeChartPicture runs: how it was asked to work.
+    PaintWork paintWork() const { return m_paintWork; }
 
     double m_scale;
     int m_width;
@@ -109,6 +115,7 @@ protected:
 
 private:
     quint64 m_generation = 1;
+    PaintWork m_paintWork = PaintWork::OnThisThread;
 };
 
 } // namespace chart

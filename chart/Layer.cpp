@@ -11,6 +11,14 @@ namespace chart {
 Layer::Layer(XYChart* chart) : m_chart(chart) {}
 Layer::~Layer() = default;
 
+std::unique_ptr<Layer::Prepared> Layer::prepare(const XYChart&, const QRect&) const {
+    return nullptr;
+}
+
+void Layer::paintPrepared(QPainter& p, const XYChart& chart, const Prepared*) const {
+    paint(p, chart);
+}
+
 void Layer::changed() {
     m_chart->touch();
 }

@@ -66,6 +66,18 @@ public:
     virtual bool yRange(double& lo, double& hi) const;
     // Internal: draw into the plot area.
     virtual void paint(QPainter& p, const XYChart& chart) const = 0;
+    // Internal: the part of painting that needs only the laid-out chart
+    // and this layer (no painter), for a picture whose layers paint in
+    // device pixels within `deviceClip`. Made before the layers paint,
+    // possibly on another thread beside other layers' preparations, so it
+    // must read the chart and write only what it returns. Null when the
+    // layer has nothing to prepare.
+    struct Prepared {
+        virtual ~Prepared() = default;
+    };
+    virtual std::unique_ptr<Prepared> prepare(const XYChart& chart, const QRect& deviceClip) const;
+    // Internal: paint with what prepare made (null: as paint does).
+    virtual void paintPrepared(QPainter& p, const XYChart& chart, const Prepared* prepared) const;
     // Internal: how a data set's line runs between points (inter-line fills).
     virtual bool isStepped() const { return false; }
 

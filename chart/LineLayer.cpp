@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <iterator>
+#include <optional>
 #include <utility>
 #include <cmath>
 
@@ -221,23 +222,66 @@ void LineLayer::strokePolyline(QPainter& p, const std::vector<QPointF>& run, boo
         p.drawPolyline(run.data() + k, int(std::min(kRun + 1, run.size() - k)));
 }
 
-void LineLayer::paint(QPainter& p, const XYChart& chart) const {
-    const double s = chart.scaleFactorOfChart();
+namespace {
+
+struct PreparedLines : Layer::Prepared {
+    // The clip the lines were inked for; empty when they were not.
     QRect clip;
-    QImage* direct = LineRaster::directTarget(p, clip);
+    struct Line {
+        QColor colour;
+        std::vector<std::vector<QPointF>> runs;
+        // Absent: stroked by the painter.
+        std::optional<LineRaster::Ink> ink;
+    };
+    std::vector<Line> lines;
+};
+
+} // namespace
+
+std::unique_ptr<Layer::Prepared> LineLayer::prepare(const XYChart& chart, const QRect& deviceClip) const {
+    auto prepared = std::make_unique<PreparedLines>();
+    prepared->clip = deviceClip;
+    const double s = chart.scaleFactorOfChart();
     for (int d = 0; d < getDataSetCount(); ++d) {
         const DataSet* ds = getDataSet(d);
         const int colour = ds->getDataColor() == -1 ? defaultDataColour(d) : ds->getDataColor();
         if (isInvisibleData(colour) || m_lineWidth <= 0)
             continue;
-        const auto runs = devicePath(chart, d);
-        if (direct && LineRaster::stroke(*direct, clip, runs, m_lineWidth * s, toQColor(colour)))
+        PreparedLines::Line line;
+        line.colour = toQColor(colour);
+        line.runs = devicePath(chart, d);
+        if (!deviceClip.isEmpty())
+            line.ink = LineRaster::ink(deviceClip, line.runs, m_lineWidth * s);
+        prepared->lines.push_back(std::move(line));
+    }
+    return prepared;
+}
+
+void LineLayer::paint(QPainter& p, const XYChart& chart) const {
+    paintPrepared(p, chart, nullptr);
+}
+
+void LineLayer::paintPrepared(QPainter& p, const XYChart& chart, const Prepared* prepared) const {
+    QRect clip;
+    QImage* direct = LineRaster::directTarget(p, clip);
+    const auto* lines = dynamic_cast<const PreparedLines*>(prepared);
+    std::unique_ptr<Prepared> own;
+    // Made for another target (or none): made again for this one.
+    if (!lines || lines->clip != (direct ? clip : QRect())) {
+        own = prepare(chart, direct ? clip : QRect());
+        lines = static_cast<const PreparedLines*>(own.get());
+    }
+    const double s = chart.scaleFactorOfChart();
+    for (const PreparedLines::Line& line : lines->lines) {
+        if (direct && line.ink) {
+            LineRaster::composite(*direct, *line.ink, line.colour);
             continue;
-        QPen pen(toQColor(colour), m_lineWidth * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        }
+        QPen pen(line.colour, m_lineWidth * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
         const bool opaque = pen.color().alpha() == 255;
-        for (const auto& run : runs)
+        for (const auto& run : line.runs)
             strokePolyline(p, run, opaque);
     }
 }

@@ -22,6 +22,10 @@ public:
     bool fastLineMode() const { return m_fast; }
 
     void paint(QPainter& p, const XYChart& chart) const override;
+    // Each data set's line worked out and inked into a coverage of its
+    // own, ready to be laid over the picture in order.
+    std::unique_ptr<Prepared> prepare(const XYChart& chart, const QRect& deviceClip) const override;
+    void paintPrepared(QPainter& p, const XYChart& chart, const Prepared* prepared) const override;
 
     // Internal: the device-pixel vertices of a data set's line, one vector
     // per unbroken run, decimated when fast line mode applies.

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPointF>
 #include <QRect>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace chart {
@@ -25,11 +27,24 @@ public:
     // caller strokes through the painter.
     static QImage* directTarget(QPainter& p, QRect& clip);
 
-    // Inks the polylines `runs` (device pixels) with a round pen of
-    // `width` device pixels in `colour`; a run of one point is a dot. False,
-    // with nothing inked, when the lines would cover far more pixels than
-    // the clip holds (lines running back and forth over the picture), which
-    // the painter strokes faster.
+    // A line's coverage of the pixels it touches, a byte per pixel (255:
+    // fully inked), row by row over `box`; empty when it misses the clip.
+    struct Ink {
+        QRect box;
+        std::vector<std::uint8_t> coverage;
+    };
+
+    // The coverage of the polylines `runs` (device pixels) within `clip`,
+    // stroked with a round pen of `width` device pixels; a run of one point
+    // is a dot. Needs nothing but its arguments, so lines can be inked on
+    // several threads at once. None when the lines would cover far more
+    // pixels than the clip holds (lines running back and forth over the
+    // picture), which the painter strokes faster.
+    static std::optional<Ink> ink(const QRect& clip, const std::vector<std::vector<QPointF>>& runs, double width);
+    // Lays `colour` over the image where the ink has coverage.
+    static void composite(QImage& image, const Ink& ink, const QColor& colour);
+
+    // Both in one: false, with nothing inked, where ink gives none.
     static bool stroke(QImage& image, const QRect& clip, const std::vector<std::vector<QPointF>>& runs, double width,
                        const QColor& colour);
 };

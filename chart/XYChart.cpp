@@ -6,9 +6,11 @@
 #include "chart/IndexSearch.h"
 #include "chart/InterLineLayer.h"
 #include "chart/LineLayer.h"
+#include "chart/LineRaster.h"
 #include "chart/Mark.h"
 #include "chart/ScatterLayer.h"
 #include "chart/StepLineLayer.h"
+#include "chart/WorkSpread.h"
 
 #include <algorithm>
 #include <charconv>
@@ -309,8 +311,21 @@ void XYChart::paintContent(QPainter& p) {
             p.setClipRect(QRectF(clip.left() * s, clip.top() * s, clip.width() * s, clip.height() * s));
         }
         p.setRenderHint(QPainter::Antialiasing, true);
-        for (const auto& layer : m_layers)
-            layer->paint(p, *this);
+        // What the layers can work out without the painter is made first,
+        // side by side when spreading is allowed, and painted in order.
+        std::vector<std::unique_ptr<Layer::Prepared>> prepared(m_layers.size());
+        QRect deviceClip;
+        if (LineRaster::directTarget(p, deviceClip)) {
+            const auto prepareOne = [&](int i) { prepared[size_t(i)] = m_layers[size_t(i)]->prepare(*this, deviceClip); };
+            if (paintWork() == PaintWork::Spread) {
+                spreadWork(int(m_layers.size()), prepareOne);
+            } else {
+                for (int i = 0; i < int(m_layers.size()); ++i)
+                    prepareOne(i);
+            }
+        }
+        for (size_t i = 0; i < m_layers.size(); ++i)
+            m_layers[i]->paintPrepared(p, *this, prepared[i].get());
         p.restore();
     }
     paintMarks(p, true);

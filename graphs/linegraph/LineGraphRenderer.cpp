@@ -617,7 +617,7 @@ QImage LineGraphBuild::finish()
         BatonRelease released;
         map = m_chart->getHTMLImageMap(QStringLiteral(" "), QStringLiteral(" "), QStringLiteral("x={x} value={value}"), 0,
                                        0);
-        picture = m_chart->makeChartPicture();
+        picture = m_chart->makeChartPicture(chart::BaseChart::PaintWork::Spread);
     }
     m_graph.currentHTMLMap = map;
     if (MemoryDebugLog::IsOpen())
