@@ -22,14 +22,21 @@ void cLayerPointData::constructor()
 
 void cLayerPointData::addPointInfo(double date, double value, qint64 x, qint64 y)
 {
-    if (!CreationIndex)
+    if (!CreationIndex) {
         CreationIndex = std::make_unique<std::map<qint64, std::unique_ptr<cLayerXCoord>>>();
-    std::unique_ptr<cLayerXCoord>& slot = (*CreationIndex)[x];
-    if (!slot) {
-        slot = std::make_unique<cLayerXCoord>();
-        slot->xCoord = x;
+        m_lastColumn = nullptr;
     }
-    cLayerXCoord& column = *slot;
+    if (m_lastIndex != CreationIndex.get() || m_lastX != x || !m_lastColumn) {
+        std::unique_ptr<cLayerXCoord>& slot = (*CreationIndex)[x];
+        if (!slot) {
+            slot = std::make_unique<cLayerXCoord>();
+            slot->xCoord = x;
+        }
+        m_lastIndex = CreationIndex.get();
+        m_lastX = x;
+        m_lastColumn = slot.get();
+    }
+    cLayerXCoord& column = *m_lastColumn;
     column.myDate = date;
     // The series being added owns the last colour of the table.
     const qint64 series = qint64(colorIndex.size()) - 1;
@@ -59,6 +66,7 @@ void cLayerPointData::finalize()
         YieldToNextThread();
     }
     CreationIndex.reset();
+    m_lastColumn = nullptr;
 }
 
 qint64 cLayerPointData::getNearestIndexFromMouse(qint64 mouseX) const
@@ -85,6 +93,7 @@ void cLayerPointData::clear()
     theData.clear();
     if (CreationIndex)
         CreationIndex->clear();
+    m_lastColumn = nullptr;
 }
 
 void cLayerPointData::saveToBinaryStream(BinaryStream& stream) const

@@ -77,4 +77,11 @@ public:
     // settings by default). jsonText is its compact text.
     QJsonObject saveToJSON(const QLocale& locale = QLocale::system()) const;
     QByteArray jsonText(const QLocale& locale = QLocale::system()) const;
+
+private:
+    // The column the last point went to: a series hands over two points
+    // per column in a row.
+    const void* m_lastIndex = nullptr;
+    qint64 m_lastX = 0;
+    cLayerXCoord* m_lastColumn = nullptr;
 };
