@@ -11,6 +11,7 @@
 
 #include "BenchRun.h"
 #include "BenchUnits.h"
+#include "platform/Allocator.h"
 #include "platform/Baton.h"
 #include "graphs/cGraph.h"
 #include "graphs/linegraph/LineGraphRenderer.h"
@@ -34,6 +35,8 @@ double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the program's start-up sets it.
+    Allocator::KeepFreedMemoryForReuse();
     benchrun::useOffscreenUnlessSet();
     QGuiApplication app(argc, argv);
     Baton::Acquire();

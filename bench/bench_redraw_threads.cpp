@@ -26,6 +26,7 @@
 #include "graphs/cGraph.h"
 #include "graphs/cRedrawThread.h"
 #include "graphs/linegraph/LineGraphRenderer.h"
+#include "platform/Allocator.h"
 #include "platform/Baton.h"
 #include "platform/cApplication.h"
 #include "platform/cSemaphore.h"
@@ -77,6 +78,8 @@ double drawAll(const std::vector<GraphRef>& graphs, int threads)
 
 int main(int argc, char** argv)
 {
+    // As the program's start-up sets it.
+    Allocator::KeepFreedMemoryForReuse();
     benchrun::useOffscreenUnlessSet();
     cApplication app(argc, argv);
     testsupport::resetProgramState();

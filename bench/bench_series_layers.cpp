@@ -11,6 +11,7 @@
 #include "chart/XYChart.h"
 #include "core/CXML.h"
 #include "graphs/series/cSavedQuery.h"
+#include "platform/Allocator.h"
 #include "platform/Clocks.h"
 
 #include <QGuiApplication>
@@ -65,6 +66,8 @@ std::unique_ptr<chart::XYChart> makeChart()
 
 int main(int argc, char** argv)
 {
+    // As the program's start-up sets it.
+    Allocator::KeepFreedMemoryForReuse();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const double day = 3791836800.0;  // a day in store seconds
