@@ -225,8 +225,9 @@ void LineLayer::strokePolyline(QPainter& p, const std::vector<QPointF>& run, boo
 namespace {
 
 struct PreparedLines : Layer::Prepared {
-    // The clip the lines were inked for; empty when they were not.
-    QRect clip;
+    // The clip the lines were inked for; none when they are left to the
+    // painter.
+    std::optional<QRect> clip;
     struct Line {
         QColor colour;
         std::vector<std::vector<QPointF>> runs;
@@ -239,6 +240,10 @@ struct PreparedLines : Layer::Prepared {
 } // namespace
 
 std::unique_ptr<Layer::Prepared> LineLayer::prepare(const XYChart& chart, const QRect& deviceClip) const {
+    return prepareLines(chart, deviceClip);
+}
+
+std::unique_ptr<Layer::Prepared> LineLayer::prepareLines(const XYChart& chart, std::optional<QRect> deviceClip) const {
     auto prepared = std::make_unique<PreparedLines>();
     prepared->clip = deviceClip;
     const double s = chart.scaleFactorOfChart();
@@ -249,9 +254,12 @@ std::unique_ptr<Layer::Prepared> LineLayer::prepare(const XYChart& chart, const 
             continue;
         PreparedLines::Line line;
         line.colour = toQColor(colour);
+        // Nothing to see: neither inked nor stroked.
+        if (line.colour.alpha() == 0)
+            continue;
         line.runs = devicePath(chart, d);
-        if (!deviceClip.isEmpty())
-            line.ink = LineRaster::ink(deviceClip, line.runs, m_lineWidth * s);
+        if (deviceClip)
+            line.ink = LineRaster::ink(*deviceClip, line.runs, m_lineWidth * s);
         prepared->lines.push_back(std::move(line));
     }
     return prepared;
@@ -264,11 +272,12 @@ void LineLayer::paint(QPainter& p, const XYChart& chart) const {
 void LineLayer::paintPrepared(QPainter& p, const XYChart& chart, const Prepared* prepared) const {
     QRect clip;
     QImage* direct = LineRaster::directTarget(p, clip);
+    const std::optional<QRect> target = direct ? std::optional<QRect>(clip) : std::nullopt;
     const auto* lines = dynamic_cast<const PreparedLines*>(prepared);
     std::unique_ptr<Prepared> own;
     // Made for another target (or none): made again for this one.
-    if (!lines || lines->clip != (direct ? clip : QRect())) {
-        own = prepare(chart, direct ? clip : QRect());
+    if (!lines || lines->clip != target) {
+        own = prepareLines(chart, target);
         lines = static_cast<const PreparedLines*>(own.get());
     }
     const double s = chart.scaleFactorOfChart();

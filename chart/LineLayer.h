@@ -2,6 +2,8 @@
 
 #include "chart/Layer.h"
 
+#include <optional>
+
 namespace chart {
 
 // Lines through the points of each data set, broken at kNoValue.
@@ -41,6 +43,9 @@ public:
     static void strokePolyline(QPainter& p, const std::vector<QPointF>& run, bool opaque);
 
 private:
+    // The lines, inked for the clip when there is one.
+    std::unique_ptr<Prepared> prepareLines(const XYChart& chart, std::optional<QRect> deviceClip) const;
+
     std::vector<std::unique_ptr<Line>> m_lines;
     bool m_fast = false;
 };

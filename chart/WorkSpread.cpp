@@ -20,7 +20,12 @@ public:
     WorkerPool() { setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1)); }
 };
 
-Q_GLOBAL_STATIC(WorkerPool, gWorkers)
+// Never destroyed: a thread still drawing while the program's statics are
+// torn down must not find the pool half gone. Idle workers hold nothing.
+WorkerPool* workers() {
+    static WorkerPool* const pool = new WorkerPool;
+    return pool;
+}
 
 struct Batch {
     Batch(int n, const std::function<void(int)>& t) : count(n), task(&t) {}
@@ -59,21 +64,26 @@ void takeTasks(Batch& b) {
 void spreadWork(int count, const std::function<void(int)>& task) {
     if (count <= 0)
         return;
-    QThreadPool* workers = gWorkers();
-    if (count == 1 || !workers) {
-        for (int i = 0; i < count; ++i)
-            task(i);
+    if (count == 1) {
+        task(0);
         return;
     }
     auto batch = std::make_shared<Batch>(count, task);
-    const int helpers = std::min(count - 1, workers->maxThreadCount());
-    for (int h = 0; h < helpers; ++h)
-        workers->start([batch] { takeTasks(*batch); });
+    // Only idle workers: one queued behind other callers' work would find
+    // nothing left by the time it ran.
+    for (int h = 0; h < count - 1; ++h) {
+        if (!workers()->tryStart([batch] { takeTasks(*batch); }))
+            break;
+    }
     takeTasks(*batch);
     std::unique_lock<std::mutex> hold(batch->lock);
     batch->allDone.wait(hold, [&] { return batch->finished == batch->count; });
     if (batch->failure)
         std::rethrow_exception(batch->failure);
+}
+
+int spreadWidth() {
+    return workers()->maxThreadCount() + 1;
 }
 
 } // namespace chart

@@ -311,21 +311,28 @@ void XYChart::paintContent(QPainter& p) {
             p.setClipRect(QRectF(clip.left() * s, clip.top() * s, clip.width() * s, clip.height() * s));
         }
         p.setRenderHint(QPainter::Antialiasing, true);
-        // What the layers can work out without the painter is made first,
-        // side by side when spreading is allowed, and painted in order.
-        std::vector<std::unique_ptr<Layer::Prepared>> prepared(m_layers.size());
+        // With spreading allowed, what the layers can work out without the
+        // painter is made side by side and painted in order, a bounded
+        // number of layers at a time: each holds its lines' coverage until
+        // it is painted, and many layers have nothing to make (fills, step
+        // lines of lanes), so twice as many as there are threads. Otherwise
+        // each layer works it out as it paints.
         QRect deviceClip;
-        if (LineRaster::directTarget(p, deviceClip)) {
-            const auto prepareOne = [&](int i) { prepared[size_t(i)] = m_layers[size_t(i)]->prepare(*this, deviceClip); };
-            if (paintWork() == PaintWork::Spread) {
-                spreadWork(int(m_layers.size()), prepareOne);
-            } else {
-                for (int i = 0; i < int(m_layers.size()); ++i)
-                    prepareOne(i);
+        const bool spread = paintWork() == PaintWork::Spread && LineRaster::directTarget(p, deviceClip);
+        const size_t wave = spread ? size_t(2 * spreadWidth()) : 1;
+        for (size_t first = 0; first < m_layers.size(); first += wave) {
+            const size_t n = std::min(wave, m_layers.size() - first);
+            std::vector<std::unique_ptr<Layer::Prepared>> prepared(n);
+            if (spread) {
+                spreadWork(int(n), [&](int i) {
+                    prepared[size_t(i)] = m_layers[first + size_t(i)]->prepare(*this, deviceClip);
+                });
+            }
+            for (size_t i = 0; i < n; ++i) {
+                m_layers[first + i]->paintPrepared(p, *this, prepared[i].get());
+                prepared[i].reset();
             }
         }
-        for (size_t i = 0; i < m_layers.size(); ++i)
-            m_layers[i]->paintPrepared(p, *this, prepared[i].get());
         p.restore();
     }
     paintMarks(p, true);

@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -144,4 +145,69 @@ TEST(LineRaster, PointsThatAreNotNumbersOrFarOffInkOnlyWhatLiesInThePicture) {
     EXPECT_EQ(img.pixelColor(0, 60), QColor(Qt::blue));
     EXPECT_EQ(img.pixelColor(kSide - 1, 60), QColor(Qt::blue));
     EXPECT_EQ(img.pixelColor(60, 30), QColor(Qt::white));
+}
+
+// The ink a pixel takes by definition: the share of it within half the pen
+// width of the nearest segment (plus half a pixel of ramp), worked out
+// segment by segment over the whole picture, with no box or clip to skip
+// pixels by.
+int expectedInk(const std::vector<std::vector<QPointF>>& runs, double width, int x, int y) {
+    const double reach = width / 2 + 0.5, inner = std::max(0.0, reach - 1);
+    int best = 0;
+    auto segment = [&](QPointF a, QPointF b) {
+        if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) || !std::isfinite(b.y()))
+            return;
+        const double dx = b.x() - a.x(), dy = b.y() - a.y(), len2 = dx * dx + dy * dy;
+        const double px = x + 0.5 - a.x(), py = y + 0.5 - a.y();
+        const double t = std::clamp((px * dx + py * dy) * (len2 > 0 ? 1 / len2 : 0), 0.0, 1.0);
+        const double qx = px - t * dx, qy = py - t * dy, d2 = qx * qx + qy * qy;
+        if (d2 >= reach * reach)
+            return;
+        const int ink = d2 <= inner * inner ? 255 : int(std::lround(std::min(1.0, reach - std::sqrt(d2)) * 255));
+        best = std::max(best, ink);
+    };
+    for (const auto& run : runs) {
+        if (run.size() == 1)
+            segment(run.front(), run.front());
+        for (size_t k = 0; k + 1 < run.size(); ++k)
+            segment(run[k], run[k + 1]);
+    }
+    return best;
+}
+
+TEST(LineRaster, InkIsEachPixelsShareWithinReachOfTheLineCutToTheClip) {
+    const double nan = std::nan("");
+    struct Case {
+        const char* what;
+        std::vector<std::vector<QPointF>> runs;
+        double width;
+    };
+    const Case cases[] = {
+        {"ends just outside each edge", {{{18.6, 29.2}, {81.3, 29.7}, {80.6, 80.4}, {19.5, 80.9}, {18.6, 29.2}}}, 2},
+        {"ends just inside each edge", {{{20.4, 30.3}, {79.6, 30.6}, {79.2, 79.4}, {20.7, 79.8}}}, 3},
+        {"lone points, one on the corner", {{{19.8, 29.9}}, {{50.8, 55.3}}, {{61.2, 44.9}}}, 4},
+        {"a wide pen's edge reaching in", {{{5, 26}, {110, 24.5}}, {{10, 84.5}, {100, 83}}}, 9},
+        {"ends that are not numbers", {{{nan, 40}, {50, 40}, {60, 55}, {70, nan}}}, 2},
+        {"dense columns", {{{40, 35}, {40.3, 78}, {40.6, 31}, {40.9, 76}, {41.2, 33}}}, 2},
+    };
+    for (const QRect& clip : {QRect(20, 30, 60, 50), QRect(0, 0, kSide, kSide)}) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.what);
+            const auto ink = LineRaster::ink(clip, k.runs, k.width);
+            ASSERT_TRUE(ink);
+            EXPECT_TRUE(ink->box.isEmpty() || clip.contains(ink->box));
+            int inked = 0;
+            for (int y = 0; y < kSide; ++y) {
+                for (int x = 0; x < kSide; ++x) {
+                    const int got = ink->box.contains(x, y)
+                                        ? ink->coverage[size_t(y - ink->box.top()) * size_t(ink->box.width()) +
+                                                        size_t(x - ink->box.left())]
+                                        : 0;
+                    ASSERT_EQ(got, clip.contains(x, y) ? expectedInk(k.runs, k.width, x, y) : 0) << x << "," << y;
+                    inked += got > 0;
+                }
+            }
+            EXPECT_GT(inked, 0);
+        }
+    }
 }

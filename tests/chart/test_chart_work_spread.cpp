@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -59,6 +63,41 @@ TEST(WorkSpread, CallersOnSeveralThreadsEachGetTheirOwnWorkDone) {
         t.join();
     for (int c = 0; c < kCallers; ++c)
         EXPECT_EQ(sums[size_t(c)], long(kBatches) * (c + 1) * kTasks * (kTasks + 1) / 2) << c;
+}
+
+TEST(WorkSpread, ACallerWhoseWorkersAreAllBusyStillGetsItsOwnWorkDone) {
+    // Every worker and one caller held in a batch that waits for a signal.
+    const int width = chart::spreadWidth();
+    std::mutex lock;
+    std::condition_variable changed;
+    int holding = 0;
+    bool release = false;
+    std::thread holder([&] {
+        spreadWork(width, [&](int) {
+            std::unique_lock<std::mutex> hold(lock);
+            ++holding;
+            changed.notify_all();
+            changed.wait(hold, [&] { return release; });
+        });
+    });
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(20), [&] { return holding == width; }));
+    }
+    auto other = std::async(std::launch::async, [] {
+        std::atomic<int> done{0};
+        spreadWork(10, [&](int) { done.fetch_add(1); });
+        return done.load();
+    });
+    const bool finished = other.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        release = true;
+    }
+    changed.notify_all();
+    holder.join();
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(other.get(), 10);
 }
 
 TEST(WorkSpread, APictureWithItsLinesInkedSideBySideIsThePictureOfOneThread) {
