@@ -46,6 +46,7 @@ void cSavedQuery::makeLayerPointData(chart::XYChart& chart, cLayerPointData& poi
             return int(own);
         return myLayer->getXIndexOf(chartTime, 0);
     };
+    int columnPoints = 0;
     auto xOf = [&](size_t k) { return chart.getXCoor(DateCache[k] + chart::kChartTimeOffset1904); };
     for (size_t i = 0; i < count;) {
         const double t = DateCache[i];
@@ -64,9 +65,14 @@ void cSavedQuery::makeLayerPointData(chart::XYChart& chart, cLayerPointData& poi
             double largest = std::nan("");
             double lastDate = t;
             bool more = false;
+            // The last column's count of points is where the search looks
+            // first: columns of evenly spaced points hold about as many.
             const size_t runEnd =
-                columnsAscend ? size_t(chart::firstIndexWhere(int(i), int(count), [&](int k) { return xOf(size_t(k)) != x; }))
-                              : count;
+                columnsAscend
+                    ? size_t(chart::firstIndexNear(int(i), int(count), columnPoints, [&](int k) { return xOf(size_t(k)) != x; }))
+                    : count;
+            if (columnsAscend)
+                columnPoints = int(runEnd - (i - 1));
             for (; i < runEnd; ++i) {
                 const double date = DateCache[i];
                 if (!columnsAscend && xOf(i) != x)
