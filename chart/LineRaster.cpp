@@ -161,15 +161,4 @@ void LineRaster::composite(QImage& image, const Ink& ink, const QColor& colour) 
     }
 }
 
-bool LineRaster::stroke(QImage& image, const QRect& clip, const std::vector<std::vector<QPointF>>& runs,
-                        double width, const QColor& colour) {
-    if (colour.alpha() == 0)
-        return true;
-    const std::optional<Ink> inked = ink(clip, runs, width);
-    if (!inked)
-        return false;
-    composite(image, *inked, colour);
-    return true;
-}
-
 } // namespace chart

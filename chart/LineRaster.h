@@ -43,10 +43,6 @@ public:
     static std::optional<Ink> ink(const QRect& clip, const std::vector<std::vector<QPointF>>& runs, double width);
     // Lays `colour` over the image where the ink has coverage.
     static void composite(QImage& image, const Ink& ink, const QColor& colour);
-
-    // Both in one: false, with nothing inked, where ink gives none.
-    static bool stroke(QImage& image, const QRect& clip, const std::vector<std::vector<QPointF>>& runs, double width,
-                       const QColor& colour);
 };
 
 } // namespace chart

@@ -26,13 +26,12 @@ void cLayerPointData::addPointInfo(double date, double value, qint64 x, qint64 y
         CreationIndex = std::make_unique<std::map<qint64, std::unique_ptr<cLayerXCoord>>>();
         m_lastColumn = nullptr;
     }
-    if (m_lastIndex != CreationIndex.get() || m_lastX != x || !m_lastColumn) {
+    if (!m_lastColumn || m_lastX != x) {
         std::unique_ptr<cLayerXCoord>& slot = (*CreationIndex)[x];
         if (!slot) {
             slot = std::make_unique<cLayerXCoord>();
             slot->xCoord = x;
         }
-        m_lastIndex = CreationIndex.get();
         m_lastX = x;
         m_lastColumn = slot.get();
     }

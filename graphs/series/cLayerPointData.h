@@ -81,7 +81,6 @@ public:
 private:
     // The column the last point went to: a series hands over two points
     // per column in a row.
-    const void* m_lastIndex = nullptr;
     qint64 m_lastX = 0;
     cLayerXCoord* m_lastColumn = nullptr;
 };

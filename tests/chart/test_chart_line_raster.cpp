@@ -28,6 +28,17 @@ std::vector<double> blueInk(const QImage& img) {
     return ink;
 }
 
+// Inks the lines and lays them over the picture; false, with nothing
+// inked, where the raster leaves them to the painter.
+bool stroke(QImage& image, const QRect& clip, const std::vector<std::vector<QPointF>>& runs, double width,
+            const QColor& colour) {
+    const auto ink = LineRaster::ink(clip, runs, width);
+    if (!ink)
+        return false;
+    LineRaster::composite(image, *ink, colour);
+    return true;
+}
+
 QImage white() {
     QImage img(kSide, kSide, QImage::Format_RGB32);
     img.fill(Qt::white);
@@ -74,7 +85,7 @@ TEST(LineRaster, InksWhatTheRoundPenInks) {
             QRect clip;
             QImage* target = LineRaster::directTarget(p, clip);
             ASSERT_EQ(target, &direct);
-            ASSERT_TRUE(LineRaster::stroke(*target, clip, k.runs, k.width, Qt::blue));
+            ASSERT_TRUE(stroke(*target, clip, k.runs, k.width, Qt::blue));
         }
         const auto a = blueInk(byPen), b = blueInk(direct);
         double totalA = 0, totalB = 0, worst = 0;
@@ -98,7 +109,7 @@ TEST(LineRaster, KeepsToTheClipAndDoesNotDarkenWhereATranslucentLineCrossesItsel
     EXPECT_EQ(clip, QRect(20, 20, 60, 60));
     const QColor translucent(0, 0, 255, 128);
     const std::vector<std::vector<QPointF>> back_and_forth = {{{0, 50.5}, {110, 50.5}, {10, 50.5}, {100, 50.5}}};
-    ASSERT_TRUE(LineRaster::stroke(*target, clip, back_and_forth, 4, translucent));
+    ASSERT_TRUE(stroke(*target, clip, back_and_forth, 4, translucent));
     p.end();
     const QColor once = img.pixelColor(50, 50);
     EXPECT_NEAR(once.redF(), 127.0 / 255, 0.01);
@@ -136,9 +147,9 @@ TEST(LineRaster, PointsThatAreNotNumbersOrFarOffInkOnlyWhatLiesInThePicture) {
         {{far, far}, {far, far}}, // a dot far off
         {{-5, 60.5}, {kSide + 5, 60.5}},
     };
-    ASSERT_TRUE(LineRaster::stroke(*target, clip, runs, 2, QColor(Qt::blue)));
+    ASSERT_TRUE(stroke(*target, clip, runs, 2, QColor(Qt::blue)));
     // A line that runs far out of the picture is left to the painter.
-    EXPECT_FALSE(LineRaster::stroke(*target, clip, {{{-far, 30.5}, {far, 30.5}}}, 2, QColor(Qt::blue)));
+    EXPECT_FALSE(stroke(*target, clip, {{{-far, 30.5}, {far, 30.5}}}, 2, QColor(Qt::blue)));
     p.end();
     EXPECT_EQ(img.pixelColor(30, 10), QColor(Qt::white));
     EXPECT_EQ(img.pixelColor(15, 100), QColor(Qt::white));
