@@ -59,7 +59,7 @@ void cDiskCacheChunk::loadFromFile(const std::shared_ptr<FolderItem>& file, quin
 }
 
 qsizetype cDiskCacheChunk::loadRunFromFile(const std::shared_ptr<FolderItem>& file, quint32 start,
-                                           std::span<cDiskCacheChunk* const> chunks, std::vector<QByteArray>& spare)
+                                           std::span<cDiskCacheChunk* const> chunks)
 {
     constexpr qint64 span = UnitFileFormat::kBlockSize;
     for (size_t i = 0; i < chunks.size(); ++i) {
@@ -79,13 +79,7 @@ qsizetype cDiskCacheChunk::loadRunFromFile(const std::shared_ptr<FolderItem>& fi
     std::vector<std::span<char>> parts;
     parts.reserve(chunks.size() + 1);
     for (QByteArray& buffer : buffers) {
-        if (!spare.empty()) {
-            buffer = std::move(spare.back());
-            spare.pop_back();
-            buffer.resize(span);
-        } else {
-            buffer = QByteArray(span, Qt::Uninitialized);
-        }
+        buffer = QByteArray(span, Qt::Uninitialized);
         parts.emplace_back(buffer.data(), size_t(span));
     }
     char pastTheRun = 0;

@@ -53,12 +53,9 @@ public:
     // block start `start`, with one read: each as loadFromFile(file, its
     // start, 0) would fill it. Returns how many of them to keep: the first
     // always, then those up to the last that holds bytes (the rest lie past
-    // the end of the file). Raises as loadFromFile. The blocks' buffers are
-    // taken from `spare` (memory of blocks the cache let go) while it has
-    // any, so that a cache that evicts on every miss does not allocate and
-    // free a block's memory each time.
+    // the end of the file). Raises as loadFromFile.
     static qsizetype loadRunFromFile(const std::shared_ptr<FolderItem>& file, quint32 start,
-                                     std::span<cDiskCacheChunk* const> chunks, std::vector<QByteArray>& spare);
+                                     std::span<cDiskCacheChunk* const> chunks);
     // A new big-endian stream over the block's own memory (not a copy),
     // counted as a user; null when the block holds no bytes. The block owns
     // the stream until releaseStream.

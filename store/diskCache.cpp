@@ -59,16 +59,6 @@ QHash<const FolderItem*, FileBlocks> blockIndex;
 // fall back to walking the whole list.
 qsizetype indexedCount = 0;
 
-// The memory of evicted blocks that nothing else held, for the next loads
-// (touched only under the permit). A cache smaller than what a reader goes
-// through evicts one block per block loaded.
-std::vector<QByteArray>& spareBuffers()
-{
-    static auto* spare = new std::vector<QByteArray>;
-    return *spare;
-}
-constexpr size_t kSpareBuffers = 32;
-
 bool everyListedBlockIndexed()
 {
     return indexedCount == ActiveDiskChunks.size();
@@ -172,16 +162,7 @@ qint64 makeRoom(qint64 count)
             unlinkRecency(victim);
             continue;
         }
-        const ChunkRef evicted = ActiveDiskChunks.at(at);
         removeBlockAt(at);
-        // Its memory is reused only when no one else can reach the block
-        // (a holder keeps reading it as it was) and no other block shares
-        // the bytes.
-        if (evicted.use_count() == 1 && evicted->data && evicted->data->Bytes().isDetached() &&
-            spareBuffers().size() < kSpareBuffers) {
-            spareBuffers().push_back(std::move(evicted->data->Bytes()));
-            evicted->data.reset();
-        }
     }
     return std::clamp<qint64>(kChunkLimit + 1 - ActiveDiskChunks.size(), 0, count);
 }
@@ -260,7 +241,7 @@ ChunkRef getDiskBlock(const std::shared_ptr<FolderItem>& file, quint32 offset, q
         }
         // One block or a run: the same load (loadFromFile's, one read for
         // the run, into the memory of evicted blocks where there is some).
-        chunks.resize(cDiskCacheChunk::loadRunFromFile(file, blockStart(offset), raw, spareBuffers()));
+        chunks.resize(cDiskCacheChunk::loadRunFromFile(file, blockStart(offset), raw));
         for (const ChunkRef& chunk : chunks) {
             ActiveDiskChunks.append(chunk);
             indexBlock(chunk);
@@ -468,7 +449,6 @@ void ClearDiskCache(const std::shared_ptr<FolderItem>& file)
             ActiveDiskChunks.clear();
             blockIndex.clear();
             indexedCount = 0;
-            std::vector<QByteArray>().swap(spareBuffers());
             return;
         }
         for (qsizetype i = ActiveDiskChunks.size() - 1; i >= 0; --i) {

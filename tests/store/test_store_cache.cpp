@@ -298,16 +298,6 @@ TEST_F(CacheTest, ReadingAheadLoadsEachBlockAsItsOwnMissWould)
         diskCache::ClearDiskCache(nullptr);
         const QString name = QStringLiteral("run") + QString::number(&c - cases);
         auto f = c.bytes >= 0 ? fileWith(name, c.bytes) : std::make_shared<FolderItem>(path(name));
-        // Memory of evicted blocks first: a reused buffer must hold only
-        // the new block's bytes.
-        const qint64 limit = diskCache::kChunkLimit;
-        diskCache::kChunkLimit = 2;
-        writeAll(path(QStringLiteral("junk")), QByteArray(8000 * 6, char(0xAB)));
-        auto junk = std::make_shared<FolderItem>(path(QStringLiteral("junk")));
-        for (quint32 k = 0; k < 6; ++k)
-            diskCache::getDiskBlock(junk, k * 8000);
-        diskCache::ClearDiskCache(junk);
-        diskCache::kChunkLimit = limit;
         auto first = diskCache::getDiskBlock(f, c.from, c.ahead);
         ASSERT_TRUE(first);
         EXPECT_EQ(first->offsetStart, c.from);
