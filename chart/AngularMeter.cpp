@@ -199,7 +199,7 @@ void AngularMeter::paintColorScale(QPainter& p, const ColorScale& cs) const {
     p.restore();
 }
 
-void AngularMeter::paintContent(QPainter& p) {
+void AngularMeter::paintContent(QPainter& p, PaintWork) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     // Rings, backgrounds, zones and colour scales in the order they were added.

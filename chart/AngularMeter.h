@@ -67,7 +67,7 @@ public:
     static constexpr double kMinorTickLength = 4;
 
 protected:
-    void paintContent(QPainter& p) override;
+    void paintContent(QPainter& p, PaintWork work) override;
     void paintTopContent(QPainter& p) override;
 
 private:

@@ -13,7 +13,6 @@ public:
     void paint(QPainter& p, const XYChart& chart) const override;
     // Painted whole by paint, not as the plain line.
     std::unique_ptr<Prepared> prepare(const XYChart&, const QRect&) const override { return nullptr; }
-    void paintPrepared(QPainter& p, const XYChart& chart, const Prepared*) const override { paint(p, chart); }
 };
 
 } // namespace chart

@@ -113,11 +113,6 @@ void BaseChart::layout() {}
 
 QImage BaseChart::makeChartPicture(PaintWork work) {
     layout();
-    struct Working {
-        PaintWork& mode;
-        Working(PaintWork& m, PaintWork w) : mode(m) { mode = w; }
-        ~Working() { mode = PaintWork::OnThisThread; }
-    } working(m_paintWork, work);
     const double s = m_scale;
     const int devW = std::clamp(int(std::ceil(m_width * s - 1e-9)), 1, kMaxDevicePixels);
     int devH = std::clamp(int(std::ceil(m_height * s - 1e-9)), 1, kMaxDevicePixels);
@@ -173,7 +168,7 @@ QImage BaseChart::makeChartPicture(PaintWork work) {
             p.drawPath(outline);
         }
         p.setRenderHint(QPainter::Antialiasing, false);
-        paintContent(p);
+        paintContent(p, work);
         p.setRenderHint(QPainter::TextAntialiasing, true);
         std::vector<const Box*> boxes;
         for (const auto& box : m_boxes)

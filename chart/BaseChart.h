@@ -89,15 +89,13 @@ public:
 
 protected:
     // Everything between the background and the boxes.
-    virtual void paintContent(QPainter& p) {}
+    virtual void paintContent(QPainter& p, PaintWork work) {}
     // What stands at ZOrder::Pointer among the boxes (a meter's pointers).
     virtual void paintTopContent(QPainter& p) {}
     // Boxes the chart's parts own (a meter's zone labels), drawn with the
     // chart's own boxes in z order.
     virtual void collectBoxes(std::vector<const Box*>& out) const {}
     quint64 generation() const { return m_generation; }
-    // While makeChartPicture runs: how it was asked to work.
-    PaintWork paintWork() const { return m_paintWork; }
 
     double m_scale;
     int m_width;
@@ -115,7 +113,6 @@ protected:
 
 private:
     quint64 m_generation = 1;
-    PaintWork m_paintWork = PaintWork::OnThisThread;
 };
 
 } // namespace chart

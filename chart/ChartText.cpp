@@ -227,10 +227,6 @@ int plainNumberChars(double v, char* buf) {
         if (end[-1] == '.')
             --end;
     }
-    if (end - buf == 2 && buf[0] == '-' && buf[1] == '0') {
-        buf[0] = '0';
-        end = buf + 1;
-    }
     return int(end - buf);
 }
 

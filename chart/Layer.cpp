@@ -15,7 +15,7 @@ std::unique_ptr<Layer::Prepared> Layer::prepare(const XYChart&, const QRect&) co
     return nullptr;
 }
 
-void Layer::paintPrepared(QPainter& p, const XYChart& chart, const Prepared*) const {
+void Layer::paintPrepared(QPainter& p, const XYChart& chart, const Prepared&) const {
     paint(p, chart);
 }
 
@@ -130,6 +130,15 @@ int Layer::getXIndexOf(double x, double tolerance) const {
             best = i;
     }
     return best;
+}
+
+int Layer::getXIndexOfNear(double x, int likely) const {
+    // On ascending data the search finds the first point at exactly x: the
+    // likely one is it when it is at x and the point before it is not.
+    const size_t k = size_t(likely);
+    if (m_xAscending && likely >= 0 && k < m_x.size() && m_x[k] == x && (k == 0 || m_x[k - 1] < x))
+        return likely;
+    return getXIndexOf(x, 0);
 }
 
 bool Layer::xRange(double& lo, double& hi) const {

@@ -50,6 +50,9 @@ public:
     // Index of the point whose x is within `tolerance` of x, the nearest one
     // when several are; -1 when none. O(log n) on ascending x data.
     int getXIndexOf(double x, double tolerance = 0) const;
+    // The same for an exact match, looking first at index `likely` (a
+    // caller walking the layer's own points in order knows where it is).
+    int getXIndexOfNear(double x, int likely) const;
     // The x value of point i (its index when the layer has no x data).
     double getXValue(int i) const;
     int pointCount() const;
@@ -76,8 +79,8 @@ public:
         virtual ~Prepared() = default;
     };
     virtual std::unique_ptr<Prepared> prepare(const XYChart& chart, const QRect& deviceClip) const;
-    // Internal: paint with what prepare made (null: as paint does).
-    virtual void paintPrepared(QPainter& p, const XYChart& chart, const Prepared* prepared) const;
+    // Internal: paint with what prepare made.
+    virtual void paintPrepared(QPainter& p, const XYChart& chart, const Prepared& prepared) const;
     // Internal: how a data set's line runs between points (inter-line fills).
     virtual bool isStepped() const { return false; }
 

@@ -266,10 +266,14 @@ std::unique_ptr<Layer::Prepared> LineLayer::prepareLines(const XYChart& chart, s
 }
 
 void LineLayer::paint(QPainter& p, const XYChart& chart) const {
-    paintPrepared(p, chart, nullptr);
+    paintLines(p, chart, nullptr);
 }
 
-void LineLayer::paintPrepared(QPainter& p, const XYChart& chart, const Prepared* prepared) const {
+void LineLayer::paintPrepared(QPainter& p, const XYChart& chart, const Prepared& prepared) const {
+    paintLines(p, chart, &prepared);
+}
+
+void LineLayer::paintLines(QPainter& p, const XYChart& chart, const Prepared* prepared) const {
     QRect clip;
     QImage* direct = LineRaster::directTarget(p, clip);
     const std::optional<QRect> target = direct ? std::optional<QRect>(clip) : std::nullopt;

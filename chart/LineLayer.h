@@ -27,7 +27,7 @@ public:
     // Each data set's line worked out and inked into a coverage of its
     // own, ready to be laid over the picture in order.
     std::unique_ptr<Prepared> prepare(const XYChart& chart, const QRect& deviceClip) const override;
-    void paintPrepared(QPainter& p, const XYChart& chart, const Prepared* prepared) const override;
+    void paintPrepared(QPainter& p, const XYChart& chart, const Prepared& prepared) const override;
 
     // Internal: the device-pixel vertices of a data set's line, one vector
     // per unbroken run, decimated when fast line mode applies.
@@ -45,6 +45,10 @@ public:
 private:
     // The lines, inked for the clip when there is one.
     std::unique_ptr<Prepared> prepareLines(const XYChart& chart, std::optional<QRect> deviceClip) const;
+    // Lays the lines over the picture, inked where they were made for the
+    // painter's target (prepared again otherwise), stroked by the painter
+    // where not.
+    void paintLines(QPainter& p, const XYChart& chart, const Prepared* prepared) const;
 
     std::vector<std::unique_ptr<Line>> m_lines;
     bool m_fast = false;

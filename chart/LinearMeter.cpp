@@ -98,7 +98,7 @@ void LinearMeter::collectBoxes(std::vector<const Box*>& out) const {
         out.push_back(z.label.get());
 }
 
-void LinearMeter::paintContent(QPainter& p) {
+void LinearMeter::paintContent(QPainter& p, PaintWork) {
     p.save();
     const QRectF bar(m_left, m_top, m_width, m_height);
     auto segment = [&](double v0, double v1) {

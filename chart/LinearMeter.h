@@ -46,7 +46,7 @@ public:
     void layout() override;
 
 protected:
-    void paintContent(QPainter& p) override;
+    void paintContent(QPainter& p, PaintWork work) override;
     void paintTopContent(QPainter& p) override;
     void collectBoxes(std::vector<const Box*>& out) const override;
 

@@ -12,7 +12,6 @@ public:
     void paint(QPainter& p, const XYChart& chart) const override;
     // Painted whole by paint, not as the plain line.
     std::unique_ptr<Prepared> prepare(const XYChart&, const QRect&) const override { return nullptr; }
-    void paintPrepared(QPainter& p, const XYChart& chart, const Prepared*) const override { paint(p, chart); }
     int symbol() const { return m_symbol; }
     int symbolSize() const { return m_size; }
 

@@ -295,7 +295,7 @@ void XYChart::paintMarks(QPainter& p, bool onTop) const {
     p.restore();
 }
 
-void XYChart::paintContent(QPainter& p) {
+void XYChart::paintContent(QPainter& p, PaintWork work) {
     const QRectF plot = plotRect();
     paintPlotBackground(p);
     paintZones(p);
@@ -315,22 +315,27 @@ void XYChart::paintContent(QPainter& p) {
         // painter is made side by side and painted in order, a bounded
         // number of layers at a time: each holds its lines' coverage until
         // it is painted, and many layers have nothing to make (fills, step
-        // lines of lanes), so twice as many as there are threads. Otherwise
-        // each layer works it out as it paints.
+        // lines of lanes), so twice as many as there are threads.
         QRect deviceClip;
-        const bool spread = paintWork() == PaintWork::Spread && LineRaster::directTarget(p, deviceClip);
-        const size_t wave = spread ? size_t(2 * spreadWidth()) : 1;
-        for (size_t first = 0; first < m_layers.size(); first += wave) {
-            const size_t n = std::min(wave, m_layers.size() - first);
-            std::vector<std::unique_ptr<Layer::Prepared>> prepared(n);
-            if (spread) {
+        if (work != PaintWork::Spread || !LineRaster::directTarget(p, deviceClip)) {
+            for (const auto& layer : m_layers)
+                layer->paint(p, *this);
+        } else {
+            const size_t wave = size_t(2 * spreadWidth());
+            for (size_t first = 0; first < m_layers.size(); first += wave) {
+                const size_t n = std::min(wave, m_layers.size() - first);
+                std::vector<std::unique_ptr<Layer::Prepared>> prepared(n);
                 spreadWork(int(n), [&](int i) {
                     prepared[size_t(i)] = m_layers[first + size_t(i)]->prepare(*this, deviceClip);
                 });
-            }
-            for (size_t i = 0; i < n; ++i) {
-                m_layers[first + i]->paintPrepared(p, *this, prepared[i].get());
-                prepared[i].reset();
+                for (size_t i = 0; i < n; ++i) {
+                    const Layer& layer = *m_layers[first + i];
+                    if (prepared[i])
+                        layer.paintPrepared(p, *this, *prepared[i]);
+                    else
+                        layer.paint(p, *this);
+                    prepared[i].reset();
+                }
             }
         }
         p.restore();

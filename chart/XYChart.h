@@ -119,7 +119,7 @@ public:
     void ensureLayout() const { const_cast<XYChart*>(this)->layout(); }
 
 protected:
-    void paintContent(QPainter& p) override;
+    void paintContent(QPainter& p, PaintWork work) override;
 
 private:
     template <class T> T* addLayer(std::unique_ptr<T> layer);

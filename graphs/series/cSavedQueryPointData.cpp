@@ -36,16 +36,6 @@ void cSavedQuery::makeLayerPointData(chart::XYChart& chart, cLayerPointData& poi
     const chart::Axis* timeAxis = chart.xAxis();
     const bool columnsAscend = timeAxis && timeAxis->getMinValue() < timeAxis->getMaxValue() &&
                                std::is_sorted(DateCache.begin(), DateCache.end());
-    // Where the layer draws the series' own dates (a smooth line) a point's
-    // index there is its index here: taken when it is what the search
-    // would find, the first point at exactly that time.
-    const std::vector<double>& layerX = myLayer->xData();
-    const bool layerAscends = myLayer->xAscending();
-    auto indexInLayer = [&](double chartTime, size_t own) {
-        if (layerAscends && own < layerX.size() && layerX[own] == chartTime && (own == 0 || layerX[own - 1] < chartTime))
-            return int(own);
-        return myLayer->getXIndexOf(chartTime, 0);
-    };
     int columnPoints = 0;
     auto xOf = [&](size_t k) { return chart.getXCoor(DateCache[k] + chart::kChartTimeOffset1904); };
     for (size_t i = 0; i < count;) {
@@ -57,7 +47,9 @@ void cSavedQuery::makeLayerPointData(chart::XYChart& chart, cLayerPointData& poi
         ++i;
         if (x != chart::kNoCoordinate) {
             if (x != lastX) {
-                const int k = indexInLayer(chartTime, i - 1);
+                // Where the layer draws the series' own dates (a smooth
+                // line) a point's index there is its index here.
+                const int k = myLayer->getXIndexOfNear(chartTime, int(i - 1));
                 lastY = chart.getYCoor(dataSet->getPosition(k), dataSet->getUseYAxis());
                 lastX = x;
             }

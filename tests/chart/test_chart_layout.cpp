@@ -154,6 +154,7 @@ TEST(ChartLayout, XIndexLookupFindsPointsInAnyXData) {
         {"nan first", {nan, 30, 20, 10}, 10, 3},
         {"no-value gap", {10, kNoValue, 30, 40}, 30, 2},
         {"absent", {10, 20, 30, 40}, 25, -1},
+        {"repeated", {10, 20, 20, 20, 40}, 20, 1},
     };
     // Both ways in: copied as given, and shifted as copied (the offset of
     // dates kept on another epoch).
@@ -163,6 +164,9 @@ TEST(ChartLayout, XIndexLookupFindsPointsInAnyXData) {
         auto* layer = c->addLineLayer(std::vector<double>(k.x.size(), 1));
         layer->setXData(k.x);
         EXPECT_EQ(layer->getXIndexOf(k.find, 0), k.expected) << k.what;
+        // Wherever the look-up is told to look first, it finds the same.
+        for (int likely = -1; likely <= int(k.x.size()); ++likely)
+            EXPECT_EQ(layer->getXIndexOfNear(k.find, likely), k.expected) << k.what << " looking at " << likely;
         std::vector<double> before(k.x);
         for (double& v : before)
             v -= kShift;

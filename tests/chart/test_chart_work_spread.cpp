@@ -66,15 +66,39 @@ TEST(WorkSpread, CallersOnSeveralThreadsEachGetTheirOwnWorkDone) {
 }
 
 TEST(WorkSpread, ACallerWhoseWorkersAreAllBusyStillGetsItsOwnWorkDone) {
-    // Every worker and one caller held in a batch that waits for a signal.
+    // Every worker held in a batch that waits for a signal (the holder's
+    // own tasks, and any a busy worker left to it, pass through).
     const int width = chart::spreadWidth();
     std::mutex lock;
     std::condition_variable changed;
-    int holding = 0;
+    int holding = 0, passed = 0;
     bool release = false;
-    std::thread holder([&] {
+    std::thread holder;
+    // Lets the workers go and waits for the holder on every way out.
+    struct Release {
+        std::mutex& lock;
+        std::condition_variable& changed;
+        bool& release;
+        std::thread& holder;
+        ~Release() {
+            {
+                const std::lock_guard<std::mutex> hold(lock);
+                release = true;
+            }
+            changed.notify_all();
+            if (holder.joinable())
+                holder.join();
+        }
+    } releaseOnExit{lock, changed, release, holder};
+    holder = std::thread([&] {
+        const std::thread::id self = std::this_thread::get_id();
         spreadWork(width, [&](int) {
             std::unique_lock<std::mutex> hold(lock);
+            if (std::this_thread::get_id() == self) {
+                ++passed;
+                changed.notify_all();
+                return;
+            }
             ++holding;
             changed.notify_all();
             changed.wait(hold, [&] { return release; });
@@ -82,21 +106,14 @@ TEST(WorkSpread, ACallerWhoseWorkersAreAllBusyStillGetsItsOwnWorkDone) {
     });
     {
         std::unique_lock<std::mutex> hold(lock);
-        ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(20), [&] { return holding == width; }));
+        ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(20), [&] { return holding + passed == width; }));
     }
     auto other = std::async(std::launch::async, [] {
         std::atomic<int> done{0};
         spreadWork(10, [&](int) { done.fetch_add(1); });
         return done.load();
     });
-    const bool finished = other.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
-    {
-        const std::lock_guard<std::mutex> hold(lock);
-        release = true;
-    }
-    changed.notify_all();
-    holder.join();
-    ASSERT_TRUE(finished);
+    ASSERT_EQ(other.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_EQ(other.get(), 10);
 }
 
