@@ -324,11 +324,21 @@ void Axis::paint(QPainter& p, const QRectF& plot) const {
     const QColor labelColour = toQColor(m_labelStyle->fontColour(), Color::TextColor);
     if (m_table)
         m_table->paint(p);
+    // A mark's label stands where the axis would label its value: the axis
+    // labels it would cover are left out rather than drawn over each other.
+    std::vector<QRectF> markLabels;
+    for (const auto& mark : m_marks) {
+        if (!mark->getText().isEmpty() && !std::isnan(toPixel(mark->getValue())))
+            markLabels.push_back(mark->rect());
+    }
     for (int i = 0; i < int(m_ticks.size()) && !m_table; ++i) {
         if (m_tickLabels[size_t(i)].isEmpty())
             continue;
+        const QRectF at = labelRect(i);
+        if (std::any_of(markLabels.begin(), markLabels.end(), [&](const QRectF& r) { return r.intersects(at); }))
+            continue;
         const ChartText::Block b(m_tickLabels[size_t(i)], m_labelStyle->style(), m_chart->scaleFactorOfChart());
-        b.paint(p, labelRect(i).topLeft(), labelColour);
+        b.paint(p, at.topLeft(), labelColour);
     }
     if (m_title && !m_title->getText().isEmpty()) {
         const QSizeF s = m_title->block().boxSize();

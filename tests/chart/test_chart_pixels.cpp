@@ -201,3 +201,49 @@ TEST_F(ChartPixels, SilverPlotBackgroundAndAlternateBands) {
     EXPECT_GT(silver.red(), 0xC0);
     EXPECT_LT(silver.red(), 0xFF);
 }
+
+TEST_F(ChartPixels, AMarksLabelTakesThePlaceOfTheAxisLabelsItWouldCover) {
+    // The same mark on an axis labelled every 20 (40 among them) and every
+    // 25 (no label near 40).
+    auto chartWithTicksEvery = [](double step) {
+        auto c = makeFramedChart();
+        c->addLineLayer({0, 0}, Color::Transparent)->setXData({dayStart(), dayStart() + 86400});
+        c->yAxis()->setLinearScale(0, 100, step);
+        c->yAxis()->addMark(40, 0xFF0000, "too warm", "", 8);
+        return c;
+    };
+    auto c = chartWithTicksEvery(20);
+    auto alone = chartWithTicksEvery(25);
+    const QImage img = c->makeChartPicture();
+    const QImage markAlone = alone->makeChartPicture();
+    const QRectF mark = c->yAxis()->marks().front()->rect();
+    ASSERT_EQ(mark, alone->yAxis()->marks().front()->rect());
+    // Ink in a rectangle of a picture (logical coordinates), outside `except`.
+    auto inkIn = [](const QImage& pic, const QRectF& r, const QRectF& except) {
+        int ink = 0;
+        for (double y = r.top(); y < r.bottom(); y += 0.5)
+            for (double x = r.left(); x < r.right(); x += 0.5)
+                ink += !except.contains(QPointF(x, y)) && !near(probe(pic, x, y), kWhite, 40);
+        return ink;
+    };
+    // Within the mark's label only the mark's text (the tick at 40 ends
+    // at the label's right edge).
+    int differing = 0;
+    for (double y = mark.top(); y < mark.bottom(); y += 0.5)
+        for (double x = mark.left(); x < mark.right() - 1; x += 0.5)
+            differing += probe(img, x, y) != probe(markAlone, x, y);
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(inkIn(img, mark, QRectF()), 0);
+    // The labels it does not cover stay.
+    const auto& ticks = c->yAxis()->tickValues();
+    for (double v : ticks) {
+        // Where the axis labels a tick: right-aligned left of the plot area
+        // (at x = 50), centred on the tick.
+        const double y = c->getYCoor(v);
+        const QRectF label(20, y - 4, 26, 8);
+        if (label.intersects(mark))
+            EXPECT_EQ(inkIn(img, label, mark), 0) << "the label of " << v << " shows beside the mark's";
+        else
+            EXPECT_GT(inkIn(img, label, QRectF()), 0) << "the label of " << v << " is missing";
+    }
+}
