@@ -23,4 +23,12 @@ std::unique_ptr<AppleEventServer> OpenScriptAccess(App& app);
 // does, so that App::Event_Close runs. Call after the application object.
 std::unique_ptr<QuitSignals> InstallQuitSignals();
 
+// The one orderly quit of the Quit command and the quit signals.
+void RequestQuit();
+
+// After start-up: the menus where the user can reach them with no window
+// open (a status-area icon, or else the unit list). Nothing after a start
+// that handed over to the program already running.
+void OfferMenus(App& app);
+
 }  // namespace CompositionRoot

@@ -20,7 +20,18 @@ int main(int argc, char** argv)
     // socket file. Requests are served only once the event loop runs.
     auto scripts = CompositionRoot::OpenScriptAccess(vemo);
 
-    app.SetOpenHandler([&] { vemo.Event_Open(); });
+    app.SetOpenHandler([&] {
+        try {
+            vemo.Event_Open();
+        } catch (...) {
+            // The program runs on with the steps done so far.
+            cThread::ReportCurrentException();
+        }
+        if (vemo.HandedOver())
+            CompositionRoot::RequestQuit();
+        else
+            CompositionRoot::OfferMenus(vemo);
+    });
     const int rc = app.exec();
     try {
         vemo.Event_Close();

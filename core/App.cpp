@@ -54,6 +54,12 @@ void App::Event_Open() {
     offerStartupOptions();         // 3
     createSharedState();           // 4-7
     FindDatabaseFolder();          // 8
+    // Two recorders writing the same unit files would corrupt them: a
+    // second start hands over before it reads or writes anything there.
+    if (parts.instance && !parts.instance->claimDatabase(gDatabaseFolder)) {
+        mHandedOver = true;
+        return;
+    }
     LoadPreferences();             // 9
     applyStartupKeys();            // 10
     loadUnits();                   // 11, 12
@@ -254,6 +260,7 @@ void App::message(const QString& text) {
 // ---- Shut-down ----
 
 void App::Event_Close() {
+    if (mHandedOver) return;
     sayGoodbye();         // 1
     stopLinkAndCommit();  // 2-4
     stopRedrawThreads();  // 5

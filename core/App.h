@@ -20,6 +20,7 @@
 #include <memory>
 
 class AppleEvent;
+class FolderItem;
 
 // Platform services without a Linux twin, and the two with a default.
 class AppPlatform {
@@ -122,6 +123,16 @@ public:
     virtual bool handleDatabaseSuiteEvent(const QString& eventClass, const QString& eventID, AppleEvent& event) = 0;
 };
 
+// One program per database folder.
+class AppInstance {
+public:
+    virtual ~AppInstance() = default;
+    // Claims `folder` for this program, for the whole run. False when
+    // another program already records into it: that one was asked to come
+    // forward, and this start must end without touching the folder.
+    virtual bool claimDatabase(const FolderItem& folder) = 0;
+};
+
 class App {
 public:
     using ProcessActivity = AppPlatform::ProcessActivity;
@@ -140,6 +151,7 @@ public:
         AppGraphs* graphs = nullptr;
         AppMaintenance* maintenance = nullptr;
         AppScripts* scripts = nullptr;
+        AppInstance* instance = nullptr;
     };
     Parts parts;
 
@@ -153,8 +165,12 @@ public:
     // leaves this function; the framework hands it to the unhandled-error
     // policy and the program runs on with the steps done so far.
     void Event_Open();
-    // Shut-down. An exception of a step ends it likewise.
+    // Shut-down. An exception of a step ends it likewise. Does nothing
+    // after a start that handed over to the program already running.
     void Event_Close();
+    // Whether start-up found another program recording into the database
+    // folder and ended after asking it to come forward.
+    bool HandedOver() const { return mHandedOver; }
     // Passes events of the class "Vemo" (any letter case) to the scripting
     // interface; false for every other class.
     bool Event_HandleAppleEvent(AppleEvent& event, const QString& eventClass, const QString& eventID);
@@ -179,6 +195,7 @@ public:
     static constexpr qint64 kCurrentDatabaseVersion = 2;
 
 private:
+    bool mHandedOver = false;
     // The phases of start-up, in their order.
     void keepAwake();
     void offerStartupOptions();

@@ -5,7 +5,9 @@
 #include "platform/cThread.h"
 
 #include <QAbstractEventDispatcher>
+#include <QPointer>
 #include <QThread>
+#include <QWidget>
 
 namespace {
 
@@ -16,9 +18,15 @@ int LoopLevel()
 
 }  // namespace
 
+bool cApplication::sQuitting = false;
+
 cApplication::cApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    // A recorder: it goes on with no window open. Only Quit ends it.
+    setQuitOnLastWindowClosed(false);
+    // The desktop session ending asks every program to save and go.
+    connect(this, &QGuiApplication::commitDataRequest, this, [] { Quit(); });
     Baton::Acquire();
     mFrames.push_back(LoopLevel());
     InstallMainThreadCalls(this);
@@ -38,6 +46,7 @@ cApplication::~cApplication()
 
 int cApplication::exec()
 {
+    sQuitting = false;
     if (mOpenHandler) {
         auto handler = std::move(mOpenHandler);
         mOpenHandler = nullptr;
@@ -47,6 +56,9 @@ int cApplication::exec()
             cThread::ReportCurrentException();
         }
         Baton::Acquire();
+        // A quit asked while start-up ran: there is no loop to end yet.
+        if (sQuitting)
+            return 0;
     }
     const std::vector<int> outside = std::move(mFrames);
     mFrames.clear();
@@ -60,6 +72,26 @@ int cApplication::exec()
 void cApplication::SetOpenHandler(std::function<void()> handler)
 {
     mOpenHandler = std::move(handler);
+}
+
+void cApplication::Quit()
+{
+    if (sQuitting)
+        return;
+    sQuitting = true;
+    // Qt's own quit closes the windows too, but a window that refuses its
+    // close (a progress window, a sheet) cancels it; a quit asked before the
+    // loop runs would be dropped.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (const QPointer<QWidget>& window : QList<QPointer<QWidget>>(windows.begin(), windows.end()))
+        if (window && window->isVisible())
+            window->close();
+    QCoreApplication::exit(0);
+}
+
+bool cApplication::Quitting()
+{
+    return sQuitting;
 }
 
 // Lends the baton while the main thread waits for events. Whoever needs it

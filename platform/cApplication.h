@@ -33,12 +33,25 @@ public:
     // The handler run once by exec() before the loop serves any event.
     void SetOpenHandler(std::function<void()> handler);
 
+    // The one orderly quit, for the Quit command, the quit signals and the
+    // end of the desktop session. The program's quitting state is set
+    // before any window closes, so that a window tells a quit from the
+    // user's close (Qt's own closingDown() is still false then). Every open
+    // window is closed, and the loop ends even where a window refuses its
+    // close: a quit is never cancelled. Asked before the loop runs (while
+    // start-up runs in the open handler), exec() returns as soon as the
+    // handler is done, without serving the loop.
+    static void Quit();
+    // Whether a quit has been asked for during this run of exec().
+    static bool Quitting();
+
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
     void OnAboutToBlock();
 
     std::function<void()> mOpenHandler;
+    static bool sQuitting;
     // Loop level of each main-thread frame that needs the baton: the code
     // outside the loop (while it holds it) and each event delivery.
     std::vector<int> mFrames;

@@ -20,6 +20,9 @@
 #include "ui/menus/AppMenuCommands.h"
 #include "ui/menus/MenuBar1.h"
 
+#include "app/CompositionRoot.h"
+#include "tests/support/QuitPath.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -232,6 +235,24 @@ TEST_F(GaugeEditorTest, SecondEditCommandBringsTheSameEditorAndAClosedOneIsMadeA
     GaugeSetupWindow* second = edit(graph);
     EXPECT_NE(second, nullptr);
     EXPECT_EQ(second->TabPanel1()->currentIndex(), 0);
+}
+
+// At the program's quit the editor closes as a quit: the shut-down saves.
+TEST_F(GaugeEditorTest, TheQuitCommandClosesTheEditorWithoutSavingItself)
+{
+    GraphRef graph = gauge(QStringLiteral("Shed"));
+    GaugeSetupWindow* editor = edit(graph);
+    ASSERT_NE(editor, nullptr);
+    QPointer<GaugeSetupWindow> watch(editor);
+    forget();
+    AppMenuCommands::links().quit = [] { CompositionRoot::RequestQuit(); };
+    AppMenuCommands::Install(MenuBar1::Instance());
+    EXPECT_TRUE(testsupport::runProgramLoop([] { MenuBar1::Instance().dispatch(QStringLiteral("FileQuit")); }));
+    AppMenuCommands::links() = {};
+    testsupport::endQuit();
+    EXPECT_TRUE(!watch || !watch->isVisible());
+    EXPECT_EQ(graph->myEditGaugeWindow, nullptr);
+    EXPECT_FALSE(saved()) << "the shut-down saves, not the editor";
 }
 
 // ---------------------------------------------------------------------------

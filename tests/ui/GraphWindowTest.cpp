@@ -6,11 +6,16 @@
 
 #include "ui/graphwindow/GraphWindow.h"
 
+#include "app/CompositionRoot.h"
+#include "platform/QuitSignals.h"
+#include "ui/menus/AppMenuCommands.h"
+
 #include "chart/ChartTypes.h"
 #include "graphs/series/cLayerPointData.h"
 #include "tests/graphs/GraphTestSupport.h"
 #include "tests/support/MouseMoves.h"
 #include "tests/ui/ReadoutPointData.h"
+#include "tests/support/QuitPath.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "ui/common/Graphics.h"
 #include "ui/graphwindow/GraphWindowStartup.h"
@@ -30,6 +35,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -426,6 +433,40 @@ TEST_F(GraphWindowTest, ClosingByHandClearsBothLinksAndTheVisibleFlag)
     EXPECT_TRUE(watch->currentImage().isNull());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(watch);
+}
+
+// The program's real quit paths close the windows open at the quit with the
+// quitting state set: their graphs keep "visible" for the next start, while
+// a window the user closed before stays closed.
+TEST_F(GraphWindowTest, WindowsOpenAtAQuitComeBackAndOnesClosedByHandDoNot)
+{
+    const auto savedQuit = AppMenuCommands::links().quit;
+    AppMenuCommands::links().quit = [] { CompositionRoot::RequestQuit(); };
+    AppMenuCommands::Install(MenuBar1::Instance());
+    const struct {
+        const char* path;
+        std::function<void()> ask;
+    } paths[] = {
+        {"the Quit command", [] { MenuBar1::Instance().dispatch(QStringLiteral("FileQuit")); }},
+        {"a quit signal", [] { ::raise(SIGTERM); }},
+    };
+    for (const auto& path : paths) {
+        const auto quitSignals = CompositionRoot::InstallQuitSignals();
+        GraphWindow* open = shownGraph(QStringLiteral("Attic ") + QLatin1String(path.path));
+        GraphWindow* closed = shownGraph(QStringLiteral("Barn ") + QLatin1String(path.path));
+        ASSERT_TRUE(open && closed);
+        const GraphRef openGraph = graphs[graphs.size() - 2];
+        const GraphRef closedGraph = graphs.back();
+        closed->close();
+        EXPECT_TRUE(testsupport::runProgramLoop(path.ask)) << path.path << ": the loop ends";
+        EXPECT_TRUE(cApplication::Quitting()) << path.path;
+        EXPECT_FALSE(open->isVisible()) << path.path << ": the quit closes the window";
+        EXPECT_TRUE(openGraph->MyXML->GetBooleanValue(GraphSettingsKeys::kVisible)) << path.path;
+        EXPECT_FALSE(closedGraph->MyXML->GetBooleanValue(GraphSettingsKeys::kVisible)) << path.path;
+        testsupport::endQuit();
+        EXPECT_FALSE(cApplication::Quitting());
+    }
+    AppMenuCommands::links().quit = savedQuit;
 }
 
 TEST_F(GraphWindowTest, DeletingTheGraphClosesItsWindow)

@@ -18,6 +18,10 @@
 #include "tests/support/TestSupport.h"
 #include "ui/common/ListBox.h"
 
+#include "ui/menus/MenuBar1.h"
+
+#include <QMenuBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -124,6 +128,32 @@ TEST_F(UnitWindowTest, ShowsTheUnitsFiguresAndOpensOncePerUnit)
     QApplication::processEvents();
     EXPECT_EQ(unit->MyDetailWindow, nullptr);
     EXPECT_TRUE(log->messages().filter(QStringLiteral("database unit")).isEmpty()) << "binding wrote nothing";
+}
+
+// The window carries the program's menu bar above its controls, so that its
+// Close, Minimize and Zoom commands reach it by their shortcuts too.
+TEST_F(UnitWindowTest, TheMenuBarCarriesCloseAndMinimizeToTheWindowByTheirShortcuts)
+{
+    auto unit = addUnit(kId, QStringLiteral("Porch Light"), storetest::ascending(10, kBase, 60));
+    UnitWindow& w = open(*unit);
+    auto* bar = w.findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->actions().size(), MenuBar1::Instance().menuCount());
+    const QWidget& name = control<QWidget>(w, "UnitNameText");
+    EXPECT_GE(name.mapTo(&w, QPoint(0, 0)).y(), bar->geometry().bottom()) << "no control under the bar";
+    EXPECT_EQ(name.parentWidget()->size(), QSize(UnitWindow::kWidth, UnitWindow::kHeight));
+    sample(w, QStringLiteral("unit_window_menu_bar"));
+
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_TRUE(w.isMinimized());
+    w.showNormal();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_W, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(unit->MyDetailWindow, nullptr);
 }
 
 TEST_F(UnitWindowTest, AUnitWithoutRecordsShowsNoDatesAndNoHistoryRange)

@@ -6,12 +6,18 @@
 #include "core/Preferences.h"
 #include "core/ProgramState.h"
 #include "store/IndexSupport.h"
+#include "ui/menus/GlobalsWindows.h"
 #include "ui/menus/MenuBar1.h"
+#include "ui/menus/StatusMenu.h"
 #include "ui/menus/memoryWindow.h"
 
 #include <QAction>
+#include <QDir>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 
 namespace {
@@ -373,4 +379,73 @@ TEST_F(MenuBarTest, EveryWindowShowsTheSameItemsInItsOwnBar)
     bar.DebugMenuItem().setVisible(true);
     EXPECT_TRUE(two.menuBar()->actions().last()->isVisible());
     EXPECT_EQ(one.menuBar()->actions()[4]->menu(), two.menuBar()->actions()[4]->menu());
+}
+
+// With no window open the menus are on a status-area icon: its menu holds
+// the bar's own menus (not copies), follows their visibility, runs the
+// enabling pass before it opens and carries a chosen item to its handler.
+TEST_F(MenuBarTest, TheStatusAreaMenuHoldsTheBarsOwnMenus)
+{
+    linkEverything();
+    StatusMenu status(bar);
+    QMenu* menu = status.Menu();
+    ASSERT_EQ(menu->actions().size(), bar.menuCount());
+    for (int m = 0; m < bar.menuCount(); ++m)
+        EXPECT_EQ(menu->actions()[m]->menu(), bar.menuAt(m)->menu()) << bar.menuAt(m)->name().toStdString();
+    EXPECT_FALSE(menu->actions().last()->isVisible()) << "Debug hidden";
+    bar.DebugMenuItem().setVisible(true);
+    EXPECT_TRUE(menu->actions().last()->isVisible());
+    bar.DebugMenuItem().setVisible(false);
+
+    EXPECT_EQ(bar.item("ReapNowMenu").displayTitle(), "Reap Old Records Now");
+    emit menu->aboutToShow();
+    EXPECT_EQ(bar.item("ReapNowMenu").displayTitle(), "Reap old database records now");
+    EXPECT_TRUE(bar.item("ReapNowMenu").enabled());
+    EXPECT_FALSE(bar.item("CloseMenuitem").enabled()) << "no window in front";
+    // Shortcuts read on the icon's menu as on a window's bar.
+    EXPECT_EQ(bar.item("NewGraphMenuitem").action()->shortcut().toString(QKeySequence::PortableText), "Ctrl+N");
+
+    bar.item("ReapNowMenu").action()->trigger();
+    EXPECT_EQ(calls, QStringList{"reap"});
+
+    if (!testsupport::samplesFolder().isEmpty()) {
+        // The icon's menu with its Database menu open beside it.
+        menu->adjustSize();
+        QMenu* database = bar.item("DatabaseMenu").menu();
+        database->adjustSize();
+        const QPixmap left = menu->grab();
+        const QPixmap right = database->grab();
+        QImage shot(left.width() + right.width(), std::max(left.height(), right.height() + 80),
+                    QImage::Format_ARGB32);
+        shot.fill(Qt::transparent);
+        QPainter painter(&shot);
+        painter.drawPixmap(0, 0, left);
+        painter.drawPixmap(left.width(), 80, right);
+        painter.end();
+        QDir().mkpath(testsupport::samplesFolder());
+        shot.save(QDir(testsupport::samplesFolder()).filePath(QStringLiteral("status-menu.png")));
+    }
+}
+
+TEST_F(MenuBarTest, WithoutAStatusAreaTheUnitListOpensInstead)
+{
+    int made = 0;
+    Globals::SetUnitListWindowMaker([&made] {
+        ++made;
+        return new QWidget;
+    });
+    {
+        StatusMenu status(bar);
+        EXPECT_TRUE(status.Offer(true));
+        ASSERT_NE(status.Icon(), nullptr);
+        EXPECT_TRUE(status.Icon()->isVisible());
+        EXPECT_EQ(status.Icon()->contextMenu(), status.Menu());
+        EXPECT_EQ(made, 0) << "with the icon no window opens";
+    }
+    StatusMenu status(bar);
+    EXPECT_FALSE(status.Offer(false));
+    EXPECT_EQ(status.Icon(), nullptr);
+    EXPECT_EQ(made, 1);
+    ASSERT_TRUE(Globals::gDatabaseListWindow);
+    EXPECT_TRUE(Globals::gDatabaseListWindow->isVisible());
 }

@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/Preferences.h"
+#include "platform/cApplication.h"
 
 #include <QCoreApplication>
 
@@ -48,7 +49,7 @@ void SaveEditorChange()
 
 bool ApplicationQuitting()
 {
-    return QCoreApplication::closingDown();
+    return cApplication::Quitting() || QCoreApplication::closingDown();
 }
 
 }  // namespace ui

@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <stdexcept>
@@ -330,6 +331,9 @@ MenuModel::~MenuModel()
     for (const auto& bar : m_bars)
         if (bar)
             bar->clear();
+    for (const auto& holder : m_holders)
+        if (holder)
+            holder->clear();
     m_menus.clear();
 }
 
@@ -340,6 +344,9 @@ MenuItem* MenuModel::addMenu(const MenuItemSpec& spec)
     for (const auto& bar : m_bars)
         if (bar)
             bar->addMenu(menu->menu());
+    for (const auto& holder : m_holders)
+        if (holder)
+            holder->addMenu(menu->menu());
     return menu;
 }
 
@@ -553,6 +560,19 @@ void MenuModel::installOn(QMainWindow* window)
     window->setMenuBar(makeMenuBar(window));
 }
 
+
+QMenu* MenuModel::makeMenu()
+{
+    auto* holder = new QMenu;
+    for (const auto& menu : m_menus)
+        holder->addMenu(menu->menu());
+    connect(holder, &QMenu::aboutToShow, this, [this] { enablingPass(); });
+    m_holders.erase(std::remove_if(m_holders.begin(), m_holders.end(), [](const auto& h) { return !h; }),
+                    m_holders.end());
+    m_holders.emplace_back(holder);
+    return holder;
+}
+
 bool MenuModel::eventFilter(QObject* watched, QEvent* event)
 {
     // The enabled states must be current before a shortcut is matched: Qt
@@ -563,6 +583,18 @@ bool MenuModel::eventFilter(QObject* watched, QEvent* event)
             enablingPass();
     }
     return QObject::eventFilter(watched, event);
+}
+
+void SetWindowContent(QWidget* window, QWidget* content, MenuModel* menus)
+{
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (menus)
+        layout->setMenuBar(menus->makeMenuBar(window));
+    layout->addWidget(content);
+    if (content->minimumSize() == content->maximumSize())
+        layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 }  // namespace ui

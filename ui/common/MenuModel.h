@@ -185,6 +185,10 @@ public:
     QMenuBar* makeMenuBar(QWidget* parent);
     // Gives `window` its own menu bar of this model.
     void installOn(QMainWindow* window);
+    // One menu holding this model's menus as its submenus (the same menus
+    // that every menu bar shows), for a status-area icon; owned by the
+    // caller. The enabling pass runs before it opens.
+    QMenu* makeMenu();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -209,7 +213,14 @@ private:
     Enabler m_appEnabler;
     std::vector<std::unique_ptr<WindowHandlers>> m_windows;
     std::vector<QPointer<QMenuBar>> m_bars;
+    std::vector<QPointer<QMenu>> m_holders;
     bool m_inPass = false;
 };
+
+// Lays out a window that is not a main window: `content` (which holds every
+// control, at the layout's coordinates) fills it below a menu bar of
+// `menus`, or alone without one. A content of fixed size fixes the
+// window's size to it and the bar.
+void SetWindowContent(QWidget* window, QWidget* content, MenuModel* menus);
 
 }  // namespace ui

@@ -450,7 +450,7 @@ void GaugeSetupWindow::Event_Resizing()
 
 void GaugeSetupWindow::closeEvent(QCloseEvent* event)
 {
-    if (Event_CancelClose(QCoreApplication::closingDown())) {
+    if (Event_CancelClose(ui::ApplicationQuitting())) {
         event->ignore();
         return;
     }

@@ -11,6 +11,7 @@
 #include "platform/Baton.h"
 #include "platform/Clocks.h"
 #include "store/cDatabase.h"
+#include "ui/common/EditorSaveTimer.h"
 #include "ui/common/Graphics.h"
 #include "ui/graphwindow/GraphCommands.h"
 #include "ui/graphwindow/MouseOverReadout.h"
@@ -316,7 +317,7 @@ bool GraphWindow::Event_CancelClose(bool quitting)
 
 void GraphWindow::closeEvent(QCloseEvent* event)
 {
-    if (Event_CancelClose(QCoreApplication::closingDown()))
+    if (Event_CancelClose(ui::ApplicationQuitting()))
         event->ignore();
     else
         event->accept();

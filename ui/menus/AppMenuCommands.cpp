@@ -6,6 +6,7 @@
 #include "core/CXMLErrors.h"
 #include "core/RuntimeException.h"
 #include "platform/Baton.h"
+#include "platform/cApplication.h"
 #include "store/IndexSupport.h"
 #include "ui/common/DesktopServices.h"
 #include "ui/common/Prompts.h"
@@ -156,7 +157,7 @@ void Install(MenuBar1& bar)
         if (links().quit)
             links().quit();
         else
-            QCoreApplication::quit();
+            cApplication::Quit();
         return true;
     });
     bar.setAppEnabler([&bar] { Event_EnableMenuItems(bar); });

@@ -12,6 +12,7 @@
 #include "store/diskCache.h"
 #include "ui/common/ControlTable.h"
 #include "ui/common/FileReveal.h"
+#include "ui/common/MenuModel.h"
 #include "ui/common/Prompts.h"
 #include "ui/common/SegmentedControl.h"
 #include "ui/maintenance/ProgressBars.h"
@@ -222,8 +223,12 @@ Preferences::Preferences()
     // A movable modal window with a close and a minimise button.
     setWindowModality(Qt::ApplicationModal);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
-    setFixedSize(501, 559);
-    ui::BuildControls(this, controls());
+    // The controls sit at the layout's coordinates below the menu bar.
+    auto* content = new QWidget(this);
+    content->setObjectName(QStringLiteral("PreferencesContent"));
+    content->setFixedSize(501, 559);
+    ui::BuildControls(content, controls());
+    ui::SetWindowContent(this, content, &MenuBar1::Instance());
 
     // The wiring of every handled event, in one place.
     connect(Savebutton(), &QPushButton::clicked, this, [this] { Savebutton_Action(); });

@@ -6,6 +6,7 @@
 #include "store/IndexSupport.h"
 #include "ui/common/ListBox.h"
 #include "ui/common/ControlTable.h"
+#include "ui/common/MenuModel.h"
 #include "ui/common/Prompts.h"
 #include "ui/unitlist/UnitTag.h"
 
@@ -20,6 +21,8 @@
 namespace {
 
 QPointer<OrphanedUnitsWindow> gWindow;
+// Where the window gets its menu bar; none: no menu bar (tests).
+ui::MenuModel* gMenus = nullptr;
 
 }  // namespace
 
@@ -64,9 +67,14 @@ OrphanedUnitsWindow::OrphanedUnitsWindow() : QWidget(nullptr, Qt::Window)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kTitle);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(kWidth, kHeight);
     setObjectName(QStringLiteral("OrphanedUnitsWindow"));
-    makeControls();
+    // The controls sit at the layout's coordinates below the menu bar.
+    auto* content = new QWidget(this);
+    content->setObjectName(QStringLiteral("OrphanedUnitsContent"));
+    content->setFixedSize(kWidth, kHeight);
+    makeControls(content);
+    ui::SetWindowContent(this, content, gMenus);
+    adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
@@ -94,9 +102,14 @@ const ui::ControlTable& OrphanedUnitsWindow::Controls()
     return table;
 }
 
-void OrphanedUnitsWindow::makeControls()
+void OrphanedUnitsWindow::SetMenus(ui::MenuModel* menus)
 {
-    ui::BuildControls(this, Controls());
+    gMenus = menus;
+}
+
+void OrphanedUnitsWindow::makeControls(QWidget* content)
+{
+    ui::BuildControls(content, Controls());
     mExplanation = ui::Control<QLabel>(this, QStringLiteral("Label1"));
     mCount = ui::Control<QLabel>(this, QStringLiteral("CountLabel"));
     mList = ui::Control<ListBox>(this, QStringLiteral("Listbox1"));

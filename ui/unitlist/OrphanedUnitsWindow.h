@@ -20,6 +20,9 @@ class ListBox;
 class QLabel;
 class QPushButton;
 class cDatabase;
+namespace ui {
+class MenuModel;
+}
 
 class OrphanedUnitsWindow : public QWidget {
     Q_OBJECT
@@ -41,6 +44,8 @@ public:
         "unit can be listed as orphaned. Connect to Quenstar and press Refresh List.");
 
     // The open window brought forward, or a new one (shown, list built).
+    // The menu model whose bar the window shows; none: no menu bar.
+    static void SetMenus(ui::MenuModel* menus);
     static OrphanedUnitsWindow* Show();
     static OrphanedUnitsWindow* current();
 
@@ -72,7 +77,7 @@ protected:
 
 private:
     OrphanedUnitsWindow();
-    void makeControls();
+    void makeControls(QWidget* content);
     void showCount();
     void removeFromListButton_Action();
     void DeleteButton_Action();

@@ -14,6 +14,7 @@ void Install()
     static SheetPrompts sheets;
     ui::Prompts::Install(&sheets);
     Globals::SetUnitListWindowMaker([] { return UnitListWindow::Make(&MenuBar1::Instance()); });
+    OrphanedUnitsWindow::SetMenus(&MenuBar1::Instance());
     AppMenuCommands::Links& links = AppMenuCommands::links();
     links.showOrphanedUnits = [] { OrphanedUnitsWindow::Show(); };
     links.anyOrphaned = [] { return OrphanedUnitsWindow::anyOrphaned(); };

@@ -225,8 +225,13 @@ UnitWindow::UnitWindow()
     setObjectName(QStringLiteral("UnitWindow"));
     setWindowTitle(kTitle);
     setWindowFlags(Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
-    setFixedSize(kWidth, kHeight);
-    makeControls();
+    // The controls sit at the layout's coordinates in a content area of the
+    // layout's size, below the window's menu bar.
+    auto* content = new QWidget(this);
+    content->setObjectName(QStringLiteral("UnitWindowContent"));
+    content->setFixedSize(kWidth, kHeight);
+    makeControls(content);
+    ui::SetWindowContent(this, content, gMenus);
     // Event_Open: the rows exist before any unit is bound.
     BuildReapPopup();
     m_rebuildTimer.setInterval(kRebuildPollMs);
@@ -247,9 +252,9 @@ UnitWindow::~UnitWindow()
         m_unit->MyDetailWindow = nullptr;
 }
 
-void UnitWindow::makeControls()
+void UnitWindow::makeControls(QWidget* content)
 {
-    ui::BuildControls(this, Controls());
+    ui::BuildControls(content, Controls());
     m_name = ui::Control<QLabel>(this, QStringLiteral("UnitNameText"));
     m_count = ui::Control<QLabel>(this, QStringLiteral("RecordCountText"));
     m_first = ui::Control<QLabel>(this, QStringLiteral("FirstRecordText"));

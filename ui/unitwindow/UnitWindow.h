@@ -102,7 +102,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void makeControls();
+    void makeControls(QWidget* content);
     void listen();
     void BuildReapPopup();
     void selectReapRow(qint64 days);

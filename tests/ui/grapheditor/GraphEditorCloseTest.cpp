@@ -4,7 +4,13 @@
 
 #include "tests/ui/grapheditor/GraphEditorTestSupport.h"
 
+#include "app/CompositionRoot.h"
 #include "hostlink/QuenstarTargetModule.h"
+#include "tests/support/QuitPath.h"
+#include "ui/menus/AppMenuCommands.h"
+#include "ui/menus/MenuBar1.h"
+
+#include <QPointer>
 #include "tests/support/FakeHost.h"
 #include "hostlink/cTargetCommand.h"
 
@@ -75,6 +81,29 @@ TEST_F(GraphEditorCloseTest, AtQuitTheEditorLeavesSavingAndSendingToTheShutDown)
     EXPECT_FALSE(editor->Event_CancelClose(true)) << "never refuses to close";
     EXPECT_EQ(graph->MyEditWindow, nullptr);
     EXPECT_FALSE(editor->TitleUpdateTimer()->armed());
+    spinEventLoop(300);
+    EXPECT_FALSE(saved());
+    EXPECT_EQ(graphLists(), 0);
+}
+
+// The same through the program's own quit: the editor's close is told it
+// is a quit (the program's quitting state, set before any window closes).
+TEST_F(GraphEditorCloseTest, TheQuitCommandClosesTheEditorAsAQuit)
+{
+    const GraphRef graph = addGraph(QStringLiteral("Cellar"), 33);
+    GraphSetupWindow* editor = openEditor(graph);
+    ASSERT_NE(editor, nullptr);
+    QPointer<GraphSetupWindow> watch(editor);
+    editor->TitleUpdateTimer()->arm();
+    forgetSave();
+    const auto savedQuit = AppMenuCommands::links().quit;
+    AppMenuCommands::links().quit = [] { CompositionRoot::RequestQuit(); };
+    AppMenuCommands::Install(MenuBar1::Instance());
+    EXPECT_TRUE(testsupport::runProgramLoop([] { MenuBar1::Instance().dispatch(QStringLiteral("FileQuit")); }));
+    AppMenuCommands::links().quit = savedQuit;
+    EXPECT_TRUE(!watch || !watch->isVisible());
+    EXPECT_EQ(graph->MyEditWindow, nullptr);
+    testsupport::endQuit();
     spinEventLoop(300);
     EXPECT_FALSE(saved());
     EXPECT_EQ(graphLists(), 0);

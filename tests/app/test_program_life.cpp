@@ -1,0 +1,192 @@
+// The life of the program on a desktop: closing its windows never ends it
+// (it records with no window open), and a second start on a database that a
+// running program records into hands over to that one instead of becoming a
+// second recorder of the same files.
+
+#include "tests/hostlink/HostLinkTestSupport.h"
+#include "tests/support/ProgramKillRun.h"
+#include "tests/support/QuitPath.h"
+
+#include "platform/SingleInstance.h"
+#include "platform/cApplication.h"
+#include "ui/menus/GlobalsWindows.h"
+#include "ui/menus/MenuBar1.h"
+#include "ui/unitlist/UnitListWindow.h"
+
+#include <QLocalServer>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <thread>
+
+namespace {
+
+using hostlinktest::HostLinkTest;
+
+class ProgramLife : public HostLinkTest {
+protected:
+    void TearDown() override
+    {
+        if (Globals::gDatabaseListWindow)
+            delete Globals::gDatabaseListWindow.data();
+        Globals::SetUnitListWindowMaker({});
+        HostLinkTest::TearDown();
+    }
+};
+
+TEST_F(ProgramLife, ClosingTheOnlyWindowKeepsTheProgramRecording)
+{
+    Globals::SetUnitListWindowMaker([] { return UnitListWindow::Make(&MenuBar1::Instance()); });
+    FakeHost host;
+    const double id = 4101;
+    host.units.append({id, QStringLiteral("Porch"), 1.0, QStringLiteral("5/6/2024 10:00:00")});
+    bool listSent = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!listSent && state() == QuenstarTargetModule::kReady) {
+            host.SendUnitList(host.units);
+            listSent = true;
+        }
+        const auto unit = IndexSupport::GetDatabaseByID(id);
+        if (unit && unit->RecordCount > 0)
+            QCoreApplication::exit(0);
+    });
+    const bool ended = testsupport::runProgramLoop([&] {
+        Globals::ShowDatabaseListWindow();
+        ASSERT_TRUE(Globals::gDatabaseListWindow && Globals::gDatabaseListWindow->isVisible());
+        Globals::gDatabaseListWindow->close();
+        startLink(host);
+        poll.start();
+    });
+    poll.stop();
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(cApplication::Quitting());
+    const auto unit = IndexSupport::GetDatabaseByID(id);
+    ASSERT_TRUE(unit) << "the host's unit list arrived after the window closed";
+    EXPECT_EQ(unit->RecordCount, 1u);
+}
+
+// A later start on a held folder, as a start runs it: on a thread of its
+// own, since it waits for the holder's answer while the holder serves it.
+SingleInstance::Claim claimFromAnotherStart(const QString& folder)
+{
+    SingleInstance::Claim claim;
+    std::atomic<bool> done{false};
+    std::thread start([&] {
+        claim = SingleInstance::ClaimFolder(folder, {});
+        done = true;
+    });
+    testsupport::waitUntil([&] { return done.load(); }, 3 * SingleInstance::kAnswerTimeoutMs);
+    start.join();
+    if (claim.instance)
+        claim.instance->moveToThread(QThread::currentThread());
+    return claim;
+}
+
+TEST(SingleInstance, ASecondStartOnAHeldFolderBringsTheHolderForwardAndHoldsNothing)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    int forward = 0;
+    SingleInstance::Claim first = SingleInstance::ClaimFolder(folder.path(), [&] { ++forward; });
+    ASSERT_TRUE(first.instance);
+    EXPECT_TRUE(first.message.isEmpty()) << first.message.toStdString();
+
+    SingleInstance::Claim second = claimFromAnotherStart(folder.path());
+    EXPECT_FALSE(second.instance);
+    EXPECT_EQ(forward, 1);
+    EXPECT_TRUE(second.message.contains(QStringLiteral("it was brought forward"))) << second.message.toStdString();
+
+    // The same folder named another way is the same database.
+    SingleInstance::Claim third = claimFromAnotherStart(folder.path() + QStringLiteral("/."));
+    EXPECT_FALSE(third.instance);
+    EXPECT_EQ(forward, 2);
+
+    // Once the holder is gone the folder is free again, its socket too.
+    first.instance.reset();
+    SingleInstance::Claim next = SingleInstance::ClaimFolder(folder.path(), {});
+    EXPECT_TRUE(next.instance);
+    EXPECT_TRUE(next.message.isEmpty()) << next.message.toStdString();
+}
+
+TEST(SingleInstance, AHolderThatDoesNotAnswerStillKeepsASecondStartOut)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    SingleInstance::Claim first = SingleInstance::ClaimFolder(folder.path(), {});
+    ASSERT_TRUE(first.instance);
+    // Its socket gone (a program stuck, or one of another user).
+    QLocalServer::removeServer(SingleInstance::SocketPathFor(folder.path()));
+    SingleInstance::Claim second = claimFromAnotherStart(folder.path());
+    EXPECT_FALSE(second.instance);
+    EXPECT_TRUE(second.message.contains(QStringLiteral("without touching it"))) << second.message.toStdString();
+}
+
+TEST(SingleInstance, AStaleSocketOfACrashedHolderDoesNotStopTheNextClaim)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // A socket file left behind with no program listening on it, as a
+    // crash leaves it.
+    const QByteArray path = QFile::encodeName(SingleInstance::SocketPathFor(folder.path()));
+    ::unlink(path.constData());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(path.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFile::exists(QFile::decodeName(path)));
+    SingleInstance::Claim claim = SingleInstance::ClaimFolder(folder.path(), {});
+    EXPECT_TRUE(claim.instance);
+    EXPECT_TRUE(claim.message.isEmpty()) << claim.message.toStdString();
+}
+
+#ifdef VEMO_PROGRAM
+
+// The whole program started twice on one home: the second start ends at
+// once with a word on its standard error, and the first records on, still
+// the host's only client.
+TEST(WholeProgram, ASecondStartHandsOverToTheRunningProgramAndEnds)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    FakeHost host;
+    host.units.append({4201, QStringLiteral("Hall"), 1.0, QStringLiteral("5/6/2024 10:00:00")});
+    QProcess first;
+    ASSERT_FALSE(programkill::StartProgram(first, QStringLiteral(VEMO_PROGRAM), home.path(), host.Port()).isEmpty());
+    // Settled: connected (start-up connects twice) and asking for the units.
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return host.Connected() && host.Count(QStringLiteral("Sysm"), QStringLiteral("RULs")) > 0; }, 30000));
+    const int connections = host.Connections();
+
+    QProcess second;
+    ASSERT_FALSE(programkill::StartProgram(second, QStringLiteral(VEMO_PROGRAM), home.path(), host.Port(), true)
+                     .isEmpty());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return second.state() == QProcess::NotRunning; }, 30000))
+        << "the second start ends by itself";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(host.Connections(), connections) << "one recorder talks to the host";
+
+    ::kill(pid_t(first.processId()), SIGTERM);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return first.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(first.exitCode(), 0);
+}
+
+#endif
+
+}  // namespace

@@ -1,0 +1,43 @@
+#include "ui/menus/StatusMenu.h"
+
+#include "ui/common/MenuModel.h"
+#include "ui/menus/GlobalsWindows.h"
+#include "ui/menus/VemoIcon.h"
+
+#include <QCursor>
+#include <QIcon>
+#include <QMenu>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+
+StatusMenu::StatusMenu(ui::MenuModel& menus) : mMenu(menus.makeMenu())
+{
+    mMenu->setTitle(QStringLiteral("Vemo"));
+}
+
+StatusMenu::~StatusMenu() = default;
+
+bool StatusMenu::Offer()
+{
+    return Offer(QSystemTrayIcon::isSystemTrayAvailable());
+}
+
+bool StatusMenu::Offer(bool statusAreaAvailable)
+{
+    if (!statusAreaAvailable) {
+        Globals::ShowDatabaseListWindow();
+        return false;
+    }
+    if (!mIcon) {
+        mIcon = new QSystemTrayIcon(QIcon(QPixmap::fromImage(ui::VemoIcon())), this);
+        mIcon->setToolTip(QStringLiteral("Vemo"));
+        mIcon->setContextMenu(mMenu.get());
+        // Some status areas send a plain click only: it opens the same menu.
+        connect(mIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger)
+                mMenu->popup(QCursor::pos());
+        });
+    }
+    mIcon->show();
+    return true;
+}
