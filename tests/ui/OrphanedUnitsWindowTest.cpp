@@ -173,7 +173,9 @@ TEST_F(OrphanedUnits, RemovingRowsFromTheListKeepsTheirUnits)
 TEST_F(OrphanedUnits, WindowIsBuiltFromItsTableWithPixelFontsAndTabOrder)
 {
     OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show();
-    EXPECT_EQ(w->size(), QSize(456, 590));
+    // The controls' area below the menu bar has the layout's size.
+    const QWidget* content = w->Label1()->parentWidget();
+    EXPECT_EQ(content->size(), QSize(456, 590));
     struct Place {
         QWidget* control;
         QRect geometry;
@@ -194,7 +196,7 @@ TEST_F(OrphanedUnits, WindowIsBuiltFromItsTableWithPixelFontsAndTabOrder)
     QStringList chain;
     QWidget* at = w->Listbox1();
     for (int i = 0; i < 5; ++i, at = at->nextInFocusChain()) {
-        while (at->focusPolicy() == Qt::NoFocus || at->parentWidget() != w)
+        while (at->focusPolicy() == Qt::NoFocus || at->parentWidget() != content)
             at = at->nextInFocusChain();
         chain << at->objectName();
     }

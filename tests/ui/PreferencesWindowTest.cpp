@@ -19,6 +19,7 @@
 #include "ui/preferences/Preferences.h"
 #include "ui/preferences/PreferencesStartup.h"
 
+#include <QMenuBar>
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -381,7 +382,10 @@ TEST_F(PreferencesWindowTest, ControlsAreBuiltOnceEachAndLookedUpByName)
 {
     Preferences* w = open();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Vemo Preferences"));
-    EXPECT_EQ(w->size(), QSize(501, 559));
+    // The controls' area below the menu bar has the layout's size.
+    const QWidget* content = w->Savebutton()->parentWidget();
+    EXPECT_EQ(content->size(), QSize(501, 559));
+    EXPECT_NE(w->findChild<QMenuBar*>(), nullptr);
     EXPECT_EQ(w->Savebutton(), w->Savebutton());
     EXPECT_TRUE(w->Savebutton()->isDefault());
     EXPECT_EQ(w->SegmentedControl1()->segmentCount(), 3);
@@ -393,8 +397,8 @@ TEST_F(PreferencesWindowTest, ControlsAreBuiltOnceEachAndLookedUpByName)
     EXPECT_EQ(w->CacheInUseProgressbar()->maximum(), int(diskCache::kChunkLimit));
     EXPECT_EQ(Preferences::Instance(), w) << "one window at most";
     // Every control lies inside the window.
-    for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        EXPECT_TRUE(w->rect().contains(child->geometry())) << child->objectName().toStdString();
+    for (QWidget* child : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        EXPECT_TRUE(content->rect().contains(child->geometry())) << child->objectName().toStdString();
     sample(w, QStringLiteral("default"));
 }
 

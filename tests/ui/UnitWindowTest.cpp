@@ -144,12 +144,13 @@ TEST_F(UnitWindowTest, TheMenuBarCarriesCloseAndMinimizeToTheWindowByTheirShortc
     EXPECT_EQ(name.parentWidget()->size(), QSize(UnitWindow::kWidth, UnitWindow::kHeight));
     sample(w, QStringLiteral("unit_window_menu_bar"));
 
-    w.activateWindow();
+    MenuBar1::Instance().frontWindow = [] { return QApplication::activeWindow(); };
+    QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     QTest::keyClick(&w, Qt::Key_M, Qt::ControlModifier);
     EXPECT_TRUE(w.isMinimized());
     w.showNormal();
-    w.activateWindow();
+    QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     QTest::keyClick(&w, Qt::Key_W, Qt::ControlModifier);
     QApplication::processEvents();
