@@ -68,8 +68,8 @@ void Axis::setLinearScale(double lower, double upper, double majorTick, double) 
 
 TextBox* Axis::setLabels(const std::vector<QString>& labels) {
     m_labels = labels;
-    if (m_labels.size() > size_t(kMaxTicks) * 20)
-        m_labels.resize(size_t(kMaxTicks) * 20);
+    if (m_labels.size() > size_t(kMaxTextLabels))
+        m_labels.resize(size_t(kMaxTextLabels));
     m_labelsSet = true;
     m_chart->touch();
     return m_labelStyle.get();

@@ -117,9 +117,16 @@ std::vector<double> BaseMeter::majorTickValues() const {
 std::vector<double> BaseMeter::minorTickValues() const {
     std::vector<double> out;
     const std::vector<double> majors = majorTickValues();
+    // Both lists run from the lower end in the scale's direction: one walk
+    // along the majors finds those a minor tick falls on, however many
+    // ticks a fine scale has.
+    const double dir = m_upper >= m_lower ? 1 : -1;
+    const double tolerance = m_minor * 1e-6;
+    size_t next = 0;
     for (double v : ticksOf(m_minor)) {
-        const bool onMajor = std::any_of(majors.begin(), majors.end(),
-                                         [&](double m) { return std::fabs(m - v) <= m_minor * 1e-6; });
+        while (next < majors.size() && dir * (majors[next] - v) < -tolerance)
+            ++next;
+        const bool onMajor = next < majors.size() && std::fabs(majors[next] - v) <= tolerance;
         if (!onMajor)
             out.push_back(v);
     }

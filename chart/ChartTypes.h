@@ -89,7 +89,12 @@ inline constexpr int kMaxChartSide = 8192;       // logical pixels per side
 inline constexpr int kMaxDevicePixels = 8192;    // device pixels per side
 inline constexpr qint64 kMaxPictureArea = 16 * 1024 * 1024; // device pixels in all
 inline constexpr double kMaxScaleFactor = 8.0;
-inline constexpr int kMaxTicks = 500;            // per axis
+// Ticks per axis or meter scale: more than the largest chart has pixels, so
+// no scale that can be read is cut; the bound only keeps a tiny step from
+// hanging the drawing or filling memory.
+inline constexpr int kMaxTicks = 10000;
+// Text labels kept per axis.
+inline constexpr int kMaxTextLabels = 10000;
 
 // True for a value that may be plotted (not NaN, not infinite, not kNoValue).
 inline bool isPlottable(double v) {

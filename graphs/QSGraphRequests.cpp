@@ -22,15 +22,21 @@ const QString kNotFound = QStringLiteral("subscribe for graph updates was not ab
 void logLine(const QString& text) { Globals::WriteLog(text, Globals::kOrdinary); }
 
 // Whether a long-term request's range can be drawn. A missing date is
-// allowed (the drawing works with what is there); a date that is no
-// number, an end before the start or a span beyond a century would have a
-// redraw thread read or lay out an absurd range.
+// allowed (the drawing works with what is there), but for a start without
+// an end: the series cannot fit their last value to a range without an end,
+// so that drawing could only fail. A date that is no number, an end before
+// the start or a span beyond a century would have a redraw thread read or
+// lay out an absurd range.
 bool longTermRangeAcceptable(const CXML& keyed, QString* why)
 {
     const std::optional<DateValue> start = keyed.getDate(QStringLiteral("startdate"));
     const std::optional<DateValue> end = keyed.getDate(QStringLiteral("EndDate"));
     if ((start && !std::isfinite(start->TotalSeconds())) || (end && !std::isfinite(end->TotalSeconds()))) {
         *why = QStringLiteral("its dates are not valid");
+        return false;
+    }
+    if (start && !end) {
+        *why = QStringLiteral("it has a start date but no end date");
         return false;
     }
     if (start && end && start->TotalSeconds() > end->TotalSeconds()) {

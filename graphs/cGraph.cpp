@@ -1,5 +1,6 @@
 #include "graphs/cGraph.h"
 
+#include "core/CXMLErrors.h"
 #include "core/Log.h"
 #include "core/Preferences.h"
 #include "core/ProgramState.h"
@@ -66,6 +67,8 @@ void cGraph::SetReportType(const QString& value)
 
 QString cGraph::baseFontName() const
 {
+    if (!MyXML)
+        throw NilObjectException("cGraph.baseFontName: the graph has no settings document");
     if (MyXML->ObjectExists(kFont))
         return MyXML->GetStringValue(kFont);
     if (Globals::PrefRoot)

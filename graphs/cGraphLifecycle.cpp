@@ -9,6 +9,7 @@
 #include "graphs/GraphWorkSets.h"
 #include "graphs/GraphingModule.h"
 #include "platform/Baton.h"
+#include "platform/NumberFormat.h"
 
 #include <QRegularExpression>
 
@@ -68,7 +69,7 @@ QString duplicateName(const QString& name)
     QString candidate = counter.isEmpty() ? base : base + QLatin1Char(' ') + counter;
     while (GraphingModule::NameTaken(candidate)) {
         const double next = (counter.isEmpty() ? 0.0 : counter.toDouble()) + 1.0;
-        counter = QString::number(next, 'g', 17);
+        counter = Str(next);
         candidate = base + QLatin1Char(' ') + counter;
         YieldToNextThread();
     }

@@ -17,7 +17,9 @@
 #include "platform/NumberFormat.h"
 #include "platform/cSemaphore.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -57,17 +59,33 @@ void cRedrawThread::mergeLiveValues(double cycleStartMs)
         Sleep(kLockPollMs);
         YieldToNextThread();
     }
+    // A series whose data lock a drawing holds enters the set again to wait
+    // for the next cycle. Taking it straight back in this pass would keep
+    // this thread (and the merge lock, which the other threads wait for)
+    // on that one series for as long as the drawing holds its lock, and
+    // nothing would be drawn meanwhile. So each series is merged at most
+    // once per pass; one that is back in the set is put aside for the next.
+    std::vector<std::shared_ptr<cSavedQuery>> merged;
+    std::vector<std::shared_ptr<cSavedQuery>> nextCycle;
     try {
         while (!Globals::NewDatapointsWaiting.isEmpty()) {
-            const std::shared_ptr<cSavedQuery> series = Globals::NewDatapointsWaiting.takeFirst();
-            if (series)
-                series->AddWaitingDatapointsThreaded();
+            std::shared_ptr<cSavedQuery> series = Globals::NewDatapointsWaiting.takeFirst();
+            if (!series)
+                continue;
+            if (std::find(merged.begin(), merged.end(), series) != merged.end()) {
+                nextCycle.push_back(std::move(series));
+                continue;
+            }
+            merged.push_back(series);
+            series->AddWaitingDatapointsThreaded();
             YieldToNextThread();
         }
     } catch (...) {
         Globals::describeException(std::current_exception(),
                                    QStringLiteral("Exception In threaded addWaitingDatapoints Loop"));
     }
+    for (const std::shared_ptr<cSavedQuery>& series : nextCycle)
+        Globals::NewDatapointsWaiting.add(series);
     lock->Release();
 }
 

@@ -82,11 +82,13 @@ Scale readScale(GaugeSource& gauge, CXML& settings) {
     s.start = settings.GetDoubleValue(QStringLiteral("scaleStart"), 0);
     s.end = settings.GetDoubleValue(QStringLiteral("scaleEnd"), 100);
     s.tick = settings.GetDoubleValue(QStringLiteral("tickInterval"), 10);
-    const double span = std::fabs(s.end - s.start);
-    const double smallest = std::isfinite(span) && span > 0 ? span / kMaxScaleTicks : 1;
-    if (!(s.tick >= smallest * (1 - 1e-9)) || !std::isfinite(s.tick)) {
+    // Only an interval that gives no ticks at all is replaced. A fine one is
+    // drawn as it stands, however crowded; the chart itself bounds the
+    // number of ticks far beyond any readable scale.
+    if (!(s.tick > 0) || !std::isfinite(s.tick)) {
+        const double span = std::fabs(s.end - s.start);
         const double bad = s.tick;
-        s.tick = smallest;
+        s.tick = std::isfinite(span) && span > 0 ? span / kReplacedScaleTicks : 1;
         logOnce(gauge, QStringLiteral("tickInterval"), QString::number(bad),
                 QStringLiteral("Gauge \"") + gauge.Name() + QStringLiteral("\": tick interval ") +
                     QString::number(bad) + QStringLiteral(" cannot be drawn; ticks drawn every ") +

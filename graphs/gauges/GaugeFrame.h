@@ -29,8 +29,8 @@ inline constexpr int kDefaultZoneColour = 0x2233FF;
 // The pointer type an angular pointer is made with before the series' own
 // shape replaces it.
 inline constexpr int kCreationPointerType = 6;
-// Most major ticks a gauge scale is drawn with.
-inline constexpr int kMaxScaleTicks = 100;
+// The ticks a scale gets when its interval gives none.
+inline constexpr int kReplacedScaleTicks = 100;
 
 // trunc(value x S).
 int scaled(double value, double scaleFactor);
@@ -49,9 +49,9 @@ struct Scale {
     double tick;
 };
 // "scaleStart", "scaleEnd", "tickInterval" in that order. A tick interval
-// that is zero, negative, not a number or so small that the scale would
-// need more than kMaxScaleTicks ticks is clamped to span / kMaxScaleTicks
-// (1 on an empty span), with one log line per gauge and value.
+// that is zero, negative, infinite or not a number is replaced by
+// span / kReplacedScaleTicks (1 on an empty span), with one log line per
+// gauge and value; any other interval is kept as it is.
 Scale readScale(GaugeSource& gauge, CXML& settings);
 // The minor tick of the angular makers: half the tick when "glass" is on.
 double angularMinorTick(CXML& settings, const Scale& scale);

@@ -30,18 +30,24 @@ void TESTdrawblocks(cGraph& graph, const std::vector<std::shared_ptr<cSavedQuery
     pointData->plotAreaTop = plot->getTopY();
     pointData->plotAreaBottom = plot->getBottomY();
 
-    pointData->dataAccessSemaphore->Signal();
     try {
+        pointData->dataAccessSemaphore->Signal();
         for (const auto& query : series) {
             if (query && query->getMouseData())
                 query->makeLayerPointData(chart, *pointData);
             YieldToNextThread();
         }
-    } catch (const std::exception& error) {
-        Globals::describeException(error, QStringLiteral("TESTdrawblocks: ") + graph.Name);
+        pointData->finalize();
+        pointData->dataAccessSemaphore->Release();
+    } catch (...) {
+        // A series that cannot give its points leaves the drawing without
+        // mouse-over columns: the object keeps its bounds and the colours
+        // added so far, but the columns collected before the error are never
+        // ordered into it, so the readouts show nothing rather than part of
+        // the graph. The picture itself stands; nothing is reported.
+        pointData->dataAccessSemaphore->TrySignal();
+        pointData->dataAccessSemaphore->Release();
     }
-    pointData->finalize();
-    pointData->dataAccessSemaphore->Release();
     graph.layerPointData = pointData;
 }
 

@@ -18,7 +18,8 @@ namespace LineGraphPointData {
 // or none when no series of `series` asks for it. The caller holds the data
 // lock of every series it passes, so the arrays are those that were drawn.
 // A failure before the bounds are known passes to the caller and leaves the
-// old point data; a later one is logged and the partial data is stored.
+// old point data; a failure while the points are collected replaces it
+// with point data that has the bounds but no columns, and is not logged.
 void TESTdrawblocks(cGraph& graph, const std::vector<std::shared_ptr<cSavedQuery>>& series, chart::XYChart& chart);
 
 }  // namespace LineGraphPointData

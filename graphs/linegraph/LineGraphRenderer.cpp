@@ -203,8 +203,11 @@ QImage LineGraphBuild::run()
 void LineGraphBuild::entry()
 {
     m_memAtStart = MemoryDebugLog::IsOpen() ? MemoryDebugLog::BytesInUse() : 0;
-    m_fontName = m_graph.fontNormal();
     m_stepLabel = QStringLiteral("0");
+    // The font comes from the settings document: a graph without one fails
+    // here, through the failure path, like every later settings read.
+    settings();
+    m_fontName = m_graph.fontNormal();
     m_locks.emplace();
     m_series = m_graph.MyQueries;
 }
@@ -471,10 +474,14 @@ void LineGraphBuild::plotAreaAndAxes()
     m_chart->setClipping(0);
 
     m_stepLabel = QStringLiteral("8.YAxis");
-    // The secondary series are scaled and drawn on the chart's own yAxis2.
-    // A further right-hand axis 50 points out, which no layer and no scale
-    // used, only drew a bare vertical line through the secondary labels'
-    // room: it is not added.
+    // With secondary series a further axis stands 50 points right of the
+    // plot area, in the horizontal grid's colour: a line that closes off
+    // the secondary labels' side. No layer and no scale use it; those
+    // series are scaled and drawn on the chart's own yAxis2.
+    if (m_hasSecondary) {
+        chart::Axis* outerRightAxis = m_chart->addAxis(chart::Align::Right, 50);
+        outerRightAxis->setColors(m_hGridColour, Color::TextColor, -1, -1);
+    }
     if (m_hasBinary) {
         m_stepLabel = QStringLiteral("8.YAxis.binaryData");
         m_laneAxis = m_chart->addAxis(chart::Align::Left, 0);

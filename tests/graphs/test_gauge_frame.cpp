@@ -79,7 +79,7 @@ TEST_F(GaugeFrameTest, LegendGrowsTheDialToTheNextMultipleOfFiveAbove) {
 }
 
 TEST_F(GaugeFrameTest, ATickIntervalThatCannotBeDrawnIsClampedAndLoggedOnce) {
-    for (double bad : {0.0, -10.0, 1e-12}) {
+    for (double bad : {0.0, -10.0, std::nan(""), double(INFINITY), -double(INFINITY)}) {
         log.clear();
         GaugeFrame::resetLoggedSettings();
         FakeGauge g;
@@ -91,6 +91,34 @@ TEST_F(GaugeFrameTest, ATickIntervalThatCannotBeDrawnIsClampedAndLoggedOnce) {
         }
         EXPECT_EQ(log.countPart(QStringLiteral("tick interval")), 1) << bad;
         EXPECT_TRUE(log.containsPart(QStringLiteral("\"Boiler\"")));
+    }
+}
+
+TEST_F(GaugeFrameTest, AFineTickIntervalIsDrawnAsGiven) {
+    struct Case {
+        double end;
+        double tick;
+        size_t majors;  // 0: more than any chart can show, no ticks
+    };
+    const Case cases[] = {{1000, 5, 201}, {100, 0.5, 201}, {5000, 1, 5001}, {100, 1e-6, 0}};
+    for (const Case& c : cases) {
+        log.clear();
+        FakeGauge g;
+        g.xml->SetDoubleValue(QStringLiteral("scaleEnd"), c.end);
+        g.xml->SetDoubleValue(QStringLiteral("tickInterval"), c.tick);
+        auto angular = GaugeMakers::buildSemicircleMeter(g);
+        auto linear = GaugeMakers::buildHorizontalMeterGauge(g);
+        for (const chart::BaseMeter* m : {static_cast<const chart::BaseMeter*>(angular.get()),
+                                          static_cast<const chart::BaseMeter*>(linear.get())}) {
+            EXPECT_EQ(m->majorTick(), c.tick) << c.tick;
+            EXPECT_EQ(m->majorTickValues().size(), c.majors) << c.tick;
+        }
+        // Half-way minor ticks ("glass" on) lie between the majors.
+        if (c.majors) {
+            EXPECT_EQ(angular->minorTickValues().size(), c.majors - 1) << c.tick;
+        }
+        EXPECT_FALSE(log.containsPart(QStringLiteral("tick interval"))) << c.tick;
+        EXPECT_FALSE(angular->makeChartPicture().isNull());
     }
 }
 

@@ -183,16 +183,25 @@ TEST_F(GraphPacketTest, LongTermRangesThatCannotBeDrawnAreRefusedWithoutAReply)
     struct Case {
         const char* what;
         DateValue start;
-        DateValue end;
+        std::optional<DateValue> end;
         const char* line;
     };
     const Case cases[] = {
-        {"start after end", DateValue(2026, 2, 1), DateValue(2026, 1, 1), "its start lies after its end"},
-        {"over a century", DateValue(1900, 1, 1), DateValue(2026, 1, 1), "its range spans more than 100 years"},
+        {"start after end", DateValue(2026, 2, 1), DateValue(2026, 1, 1),
+         "long term graph request for Kitchen refused: its start lies after its end"},
+        {"over a century", DateValue(1900, 1, 1), DateValue(2026, 1, 1),
+         "long term graph request for Kitchen refused: its range spans more than 100 years"},
+        {"no end", DateValue(2026, 1, 1), std::nullopt,
+         "long term graph request for Kitchen refused: it has a start date but no end date"},
     };
     for (const Case& c : cases) {
-        send(QStringLiteral("RGph"), 11, 42, range(5, c.start, c.end));
-        EXPECT_TRUE(waitUntil([&] { return log.containsPart(QLatin1String(c.line)); })) << c.what;
+        const CXMLRef keyed = range(5, c.start, c.start);
+        if (c.end)
+            keyed->SetDate(kEndDate, *c.end);
+        else
+            keyed->removeObject(kEndDate);
+        send(QStringLiteral("RGph"), 11, 42, keyed);
+        EXPECT_TRUE(waitUntil([&] { return log.contains(QLatin1String(c.line)); })) << c.what;
     }
     // A request for a graph that does not exist.
     send(QStringLiteral("RGph"), 99, 42, range(5, DateValue(2026, 1, 1), DateValue(2026, 1, 2)));

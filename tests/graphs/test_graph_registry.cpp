@@ -72,6 +72,10 @@ TEST_F(GraphRegistryTest, DuplicateNamesCountUpUntilFree)
         {"Floor 2", {"Floor 2"}, "Floor (duplicate) 2"},
         {"Floor 2", {"Floor 2", "Floor (duplicate) 2"}, "Floor (duplicate) 3"},
         {"Temp (Duplicate)", {"Temp (Duplicate)"}, "Temp (Duplicate) 1"},
+        // A counter with a fraction keeps its short form as it counts up.
+        {"Room (duplicate) 0.1", {"Room (duplicate) 0.1"}, "Room (duplicate) 1.1"},
+        {"Room (duplicate) 0.1", {"Room (duplicate) 0.1", "Room (duplicate) 1.1"}, "Room (duplicate) 2.1"},
+        {"Room 2.5", {"Room 2.5", "Room (duplicate) 2.5"}, "Room (duplicate) 3.5"},
     };
     double id = 1;
     for (const Case& c : cases) {

@@ -1,7 +1,7 @@
 // A real day graph: units of the store, series bound to them and drawn
 // through their own layers. The right-hand side of the plot area shows the
-// secondary axis and nothing beside it, and the sample pictures are
-// written when a samples folder is named.
+// secondary axis and the right-hand axis beyond it, and the sample pictures
+// are written when a samples folder is named.
 
 #include "DayGraph.h"
 
@@ -56,7 +56,7 @@ protected:
 
 bool dark(const QColor& c) { return c.lightness() < 160; }
 
-TEST_F(DayGraphTest, RealSeriesDrawTheirLayersAndNothingStandsRightOfTheSecondaryAxis)
+TEST_F(DayGraphTest, RealSeriesDrawTheirLayersAndOnlyTheRightHandAxisStandsBesideTheSecondaryLabels)
 {
     auto graph = dayGraph(60, true);
     for (const bool retina : {false, true}) {
@@ -76,15 +76,21 @@ TEST_F(DayGraphTest, RealSeriesDrawTheirLayersAndNothingStandsRightOfTheSecondar
         ASSERT_NE(plot, nullptr);
         const double s = d.picture.devicePixelRatio();
         // Right of the plot area the secondary axis' labels stand near its
-        // edge; from 40 points out to the chart's edge no column holds a
-        // vertical line over the plot area's height.
+        // edge; from 40 points out to the chart's edge the only vertical
+        // line over the plot area's height is the right-hand axis 50 points
+        // out.
+        const int axisX = plot->getRightX() + 50;
         for (int x = plot->getRightX() + 40; x < d.picture.width() / s - 2; ++x) {
             int run = 0, longest = 0;
             for (int y = plot->getTopY(); y <= plot->getBottomY(); ++y) {
                 run = dark(d.picture.pixelColor(int(x * s), int(y * s))) ? run + 1 : 0;
                 longest = std::max(longest, run);
             }
-            EXPECT_LT(longest, (plot->getBottomY() - plot->getTopY()) / 2) << "a vertical line at x " << x;
+            if (x == axisX) {
+                EXPECT_GE(longest, plot->getBottomY() - plot->getTopY()) << "no right-hand axis";
+            } else {
+                EXPECT_LT(longest, (plot->getBottomY() - plot->getTopY()) / 2) << "a vertical line at x " << x;
+            }
         }
         // The point data holds the series with mouse-over data.
         ASSERT_TRUE(graph->layerPointData);

@@ -139,6 +139,61 @@ TEST_F(LineGraphRendererTest, SeriesOnAllThreeScalesSetAxesLanesAndLegend)
     EXPECT_LT(d.chart->getPlotArea()->getRightX(), 674 - 22);
 }
 
+// The longest run of pixels of `colour` down the plot area's height in the
+// device columns of one chart column.
+int longestRunOf(const QImage& picture, const chart::PlotArea& plot, int x, QRgb colour)
+{
+    const double s = picture.devicePixelRatio();
+    int longest = 0;
+    for (int column = int(x * s) - 1; column <= int(x * s) + 1; ++column) {
+        if (column < 0 || column >= picture.width())
+            continue;
+        int run = 0;
+        for (int y = int(plot.getTopY() * s); y <= int(plot.getBottomY() * s); ++y) {
+            run = (picture.pixel(column, y) & 0xFFFFFF) == colour ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    return int(longest / s);
+}
+
+TEST_F(LineGraphRendererTest, ASecondaryScaleAddsARightHandAxisInTheHorizontalGridColour)
+{
+    struct Case {
+        const char* what;
+        bool secondary;
+        bool horizontalLines;
+        QRgb colour;
+    };
+    const Case cases[] = {
+        {"grid lines on", true, true, 0x121212},
+        {"grid lines off", true, false, 0xEEEEEE},
+        {"no secondary series", false, true, 0x121212},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        graph = makeGraph();
+        addSeries(*graph, QStringLiteral("Inside"), 0, ramp(18, 24));
+        addSeries(*graph, QStringLiteral("Outside"), c.secondary ? 1 : 0, ramp(-3, 11));
+        graph->MyXML->SetBooleanValue(QStringLiteral("DrawHorizLines"), c.horizontalLines);
+        // The secondary title widens the right margin so that the axis,
+        // 50 points out, lies inside the picture.
+        graph->MyXML->SetStringValue(QStringLiteral("suffix2"), QStringLiteral("km/h"));
+        const Drawing d = draw();
+        ASSERT_FALSE(d.picture.isNull()) << log.messages().join('\n').toStdString();
+        const chart::PlotArea& plot = *d.chart->getPlotArea();
+        const int x = plot.getRightX() + 50;
+        ASSERT_LT(x, d.chart->getWidth());
+        const int height = plot.getBottomY() - plot.getTopY();
+        const int run = longestRunOf(d.picture, plot, x, c.colour);
+        if (c.secondary) {
+            EXPECT_GE(run, height - 1);
+        } else {
+            EXPECT_LT(run, height / 2);
+        }
+    }
+}
+
 TEST_F(LineGraphRendererTest, ZonesAndMarksOnThePrimaryAxis)
 {
     addSeries(*graph, QStringLiteral("Inside"), 0, ramp(0, 100));
@@ -243,6 +298,59 @@ TEST_F(LineGraphRendererTest, PointDataColumnsLieOnThePlotAreaPixels)
     EXPECT_EQ(pd.xCoords.front(), plot->getLeftX());
     EXPECT_EQ(pd.colorIndex.size(), 1u);
     EXPECT_FALSE(graph->currentHTMLMap.isEmpty());
+}
+
+TEST_F(LineGraphRendererTest, AnErrorWhileCollectingPointsLeavesPointDataWithoutColumns)
+{
+    // The second series' values run short of its dates after its drawing:
+    // its points fail part of the way.
+    class ShortValues : public FakeSeries {
+    public:
+        using FakeSeries::FakeSeries;
+        chart::Layer* DrawChart(chart::XYChart* chart, std::optional<double> start, std::optional<double> end,
+                                chart::Axis* yAxis) override
+        {
+            chart::Layer* layer = FakeSeries::DrawChart(chart, start, end, yAxis);
+            ValueCache.resize(ValueCache.size() / 2);
+            return layer;
+        }
+    };
+    auto first = addSeries(*graph, QStringLiteral("Inside"), 0, ramp(10, 20));
+    first->setMouseData(true);
+    auto broken = std::make_shared<ShortValues>(QStringLiteral("Outside"), ramp(0, 5));
+    broken->setMouseData(true);
+    broken->MyXML->SetStringValue(SavedQueryKeys::kColor, QStringLiteral("0, 0, 255"));
+    graph->MyQueries.push_back(broken);
+    const auto previous = std::make_shared<cLayerPointData>();
+    graph->layerPointData = previous;
+
+    const Drawing d = draw();
+    ASSERT_FALSE(d.picture.isNull());
+    ASSERT_NE(graph->layerPointData, nullptr);
+    ASSERT_NE(graph->layerPointData, previous);
+    const cLayerPointData& pd = *graph->layerPointData;
+    // Bounds and both colours, no columns: the readouts show nothing.
+    EXPECT_EQ(pd.plotAreaLeft, d.chart->getPlotArea()->getLeftX());
+    EXPECT_EQ(pd.plotAreaBottom, d.chart->getPlotArea()->getBottomY());
+    EXPECT_EQ(pd.colorIndex.size(), 2u);
+    EXPECT_TRUE(pd.xCoords.empty());
+    EXPECT_TRUE(pd.theData.empty());
+    EXPECT_EQ(pd.getNearestIndexFromMouse(pd.plotAreaLeft + 10), 0);
+    EXPECT_EQ(pd.dataAccessSemaphore->Permits(), 1);
+    // Nothing reported for it.
+    EXPECT_TRUE(log.lines.empty()) << log.messages().join('\n').toStdString();
+}
+
+TEST_F(LineGraphRendererTest, AGraphWithoutSettingsIsALoggedFailure)
+{
+    addSeries(*graph, QStringLiteral("Inside"), 0, ramp(10, 20));
+    graph->MyXML = nullptr;
+    for (const bool fixedFonts : {false, true}) {
+        log.clear();
+        const Drawing d = draw(Options{fixedFonts, false});
+        EXPECT_TRUE(d.picture.isNull());
+        EXPECT_TRUE(log.containsPart(QStringLiteral("NilObjectException makeGraph:0"))) << log.messages().join('\n').toStdString();
+    }
 }
 
 TEST_F(LineGraphRendererTest, FixedFontVariantIsTheSameDrawingWithOptions)

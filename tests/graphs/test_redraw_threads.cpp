@@ -118,6 +118,51 @@ TEST_F(RedrawThreadTest, TheSavePassDrawsAndSavesTheKeptGraphsOnThreadZero)
     EXPECT_EQ(written.size(), QSize(120, 60));
 }
 
+TEST_F(RedrawThreadTest, ASeriesWhoseLockIsHeldWaitsWhileTheOtherGraphsAreDrawn)
+{
+    // Two live series queued, the first one's data lock held by a drawing
+    // that does not end while the test watches.
+    const GraphRef busy = addGraph(QStringLiteral("Hall"), 1);
+    busy->AddUnit(makeUnit(QStringLiteral("Lamp"), 10));
+    busy->AddUnit(makeUnit(QStringLiteral("Fan"), 11));
+    const double now = DateValue::Now().TotalSeconds();
+    for (const auto& series : busy->MyQueries) {
+        series->myReportType = QStringLiteral("24");
+        series->DataValidForAdjustment = true;
+        series->hasNewLiveDatapoint(now, 1);
+    }
+    const std::shared_ptr<cSavedQuery> locked = busy->MyQueries[0];
+    const std::shared_ptr<cSavedQuery> free = busy->MyQueries[1];
+    ASSERT_EQ(Globals::NewDatapointsWaiting.takeFirst(), locked);
+    Globals::NewDatapointsWaiting.add(locked);
+    ASSERT_TRUE(locked->DataAccessSemaphore->TrySignal());
+
+    const GraphRef other = addGraph(QStringLiteral("Kitchen"), 2);
+    GraphWorkSets::EnterRedraw(other);
+    startThreads();
+
+    // The other graph is drawn without any thread having to give up on the
+    // merge lock, which only a merge stuck on the held series would keep.
+    ASSERT_TRUE(waitUntil([&] { return renderer.count(QStringLiteral("Kitchen")) == 1; }, 30000));
+    spinEventLoop(50);
+    EXPECT_FALSE(log.containsPart(QStringLiteral("unable to signal addNewDatapoints Semaphore")))
+        << log.messages().join('\n').toStdString();
+    // The merge went on with the free series; the held one keeps its value
+    // for a later cycle.
+    EXPECT_TRUE(free->newDataPoints.isEmpty());
+    EXPECT_EQ(free->DateCache, (SeriesArray<double>{now}));
+    EXPECT_EQ(locked->newDataPoints.size(), 1);
+    EXPECT_TRUE(locked->DateCache.empty());
+    EXPECT_TRUE(log.containsPart(QStringLiteral("Lamp: addWaitingDatapointsThreaded fails to lock the DataAccessSemaphore")));
+
+    // The drawing ends: the next cycle merges the kept value.
+    locked->DataAccessSemaphore->Release();
+    EXPECT_TRUE(waitUntil([&] { return locked->newDataPoints.isEmpty(); }, 30000));
+    EXPECT_EQ(locked->DateCache, (SeriesArray<double>{now}));
+    stopThreads();
+    Globals::NewDatapointsWaiting.clear();
+}
+
 TEST_F(RedrawThreadTest, ALongTermDrawingUsesACopyAndLeavesTheLiveGraphAlone)
 {
     const GraphRef graph = addGraph(QStringLiteral("Hall"), 9);
