@@ -96,7 +96,7 @@ QString FolderPath(const QString& text, const std::function<bool(const QString&)
     if (*decoded == plain)
         return plain;
     const std::function<bool(const QString&)> present =
-        exists ? exists : [](const QString& path) { return QFileInfo::exists(path); };
+        exists ? exists : [](const QString& path) { return QFileInfo(path).isDir(); };
     if (present(*decoded))
         return *decoded;
     if (present(plain))

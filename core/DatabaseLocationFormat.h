@@ -37,8 +37,9 @@ std::optional<QString> Decode(const QString& text);
 
 // The folder path the file's text names, in either form. Line breaks that
 // an editor may have added at the end are ignored (an escaped one belongs to
-// the path). `exists` says whether a path names an existing item; it settles
-// a text that reads both ways. Empty for an empty text.
+// the path). `exists` says whether a path names an existing folder (by
+// default, on disk); it settles a text that reads both ways. Empty for an
+// empty text.
 QString FolderPath(const QString& text,
                    const std::function<bool(const QString&)>& exists = {});
 

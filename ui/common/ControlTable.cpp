@@ -223,21 +223,6 @@ private:
     std::vector<Anchored> m_anchored;
 };
 
-// The widgets that take a row's place in the focus chain: the control
-// itself, or, for a control that takes no focus but holds controls that do
-// (a segmented control's segments), those, in their own order. Qt leaves a
-// control that takes no focus where it is when the tab order is set.
-std::vector<QWidget*> focusStops(QWidget* control)
-{
-    if (control->focusPolicy() != Qt::NoFocus)
-        return {control};
-    std::vector<QWidget*> stops;
-    for (QWidget* w = control->nextInFocusChain(); w != control; w = w->nextInFocusChain())
-        if (control->isAncestorOf(w) && w->focusPolicy() != Qt::NoFocus)
-            stops.push_back(w);
-    return stops;
-}
-
 }  // namespace
 
 namespace {
@@ -372,12 +357,8 @@ void BuildControls(QWidget* window, const ControlTable& table)
 
     std::stable_sort(tabChain.begin(), tabChain.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<QWidget*> stops;
-    for (const auto& [index, control] : tabChain)
-        for (QWidget* stop : focusStops(control))
-            stops.push_back(stop);
-    for (size_t i = 1; i < stops.size(); ++i)
-        QWidget::setTabOrder(stops[i - 1], stops[i]);
+    for (size_t i = 1; i < tabChain.size(); ++i)
+        QWidget::setTabOrder(tabChain[i - 1].second, tabChain[i].second);
 }
 
 }  // namespace ui

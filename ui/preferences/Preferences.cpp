@@ -68,6 +68,8 @@ ui::ControlTable controls()
         {.name = "CustomPathLabel", .kind = ControlKind::MultiLabel, .parent = "GroupBox2",
          .geometry = {183, 151, 278, 43}, .text = "(none set)", .fontPixels = kSmallText, .selectable = true,
          .alignment = Qt::AlignLeft | Qt::AlignTop},
+        // Its segments take the focus, in the place where the control is
+        // made: after the location buttons, before the nightly check box.
         {.name = "SegmentedControl1", .kind = ControlKind::Custom, .parent = "GroupBox2",
          .geometry = {32, 206, 429, 24}, .tabIndex = 3,
          .make = [](QWidget* parent) -> QWidget* {
