@@ -464,6 +464,8 @@ TEST_F(PreferencesWindowTest, LocationFileHoldsTheEscapedPathThatTheNextStartOpe
         EXPECT_NE(text, folder) << "special characters are escaped";
         EXPECT_EQ(w->CustomPathLabel()->text(), text);
         EXPECT_EQ(app.databaseLocationPath, text);
+        if (c.segment == Preferences::SelectNewLocation)
+            sample(w, QStringLiteral("escaped_location"));
         w->CancelButton()->click();
         EXPECT_TRUE(closed());
 
