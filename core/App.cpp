@@ -1,6 +1,7 @@
 #include "core/App.h"
 
 #include "core/CXML.h"
+#include "core/DatabaseLocationFormat.h"
 #include "core/FileTypes.h"
 #include "core/Log.h"
 #include "core/Preferences.h"
@@ -27,13 +28,6 @@ namespace {
 bool optionKeyDownNow() {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
-}
-
-// A location file written by hand or by a script often ends in a line
-// break, which would otherwise become part of the folder's name.
-QString withoutTrailingLineBreaks(QString path) {
-    while (path.endsWith(QLatin1Char('\n')) || path.endsWith(QLatin1Char('\r'))) path.chop(1);
-    return path;
 }
 
 // A free name beside `file` that says when the file was set aside.
@@ -176,16 +170,21 @@ void App::FindDatabaseFolder() {
     FolderItem folder = defaultFolder;
     const FolderItem locationFile = preferences.Child(kLocationFileName);
     if (locationFile.Exists()) {
+        QString text;
         if (auto stream = BinaryStream::Open(locationFile)) {
-            databaseLocationPath =
-                withoutTrailingLineBreaks(QString::fromUtf8(stream->ReadBytes(stream->Length())));
+            text = QString::fromUtf8(stream->ReadBytes(stream->Length()));
             stream->Close();
         }
-        if (!databaseLocationPath.isEmpty()) {
-            folder = FolderItem(databaseLocationPath);
+        // A file written by hand may end in a line break; one written by an
+        // earlier build holds the path unescaped. Both name the folder.
+        const QString path = DatabaseLocationFormat::FolderPath(text);
+        if (!path.isEmpty()) {
+            // Kept in the form the file now takes, whichever form was read.
+            databaseLocationPath = DatabaseLocationFormat::Encode(path);
+            folder = FolderItem(path);
             if (!folder.Exists())
                 WriteLog(QStringLiteral("the database folder named in \"") + kLocationFileName +
-                             QStringLiteral("\" does not exist: ") + databaseLocationPath,
+                             QStringLiteral("\" does not exist: ") + path,
                          kError);
         }
     }

@@ -157,8 +157,9 @@ public:
 
     // The activity begun at start-up, or null.
     ProcessActivity CurrentNSProcessActivity;
-    // The whole text of the database location file as read at start-up
-    // (without a trailing line break); empty when the file is missing or empty.
+    // The database location file's text as read at start-up, in the escaped
+    // form (DatabaseLocationFormat) even when the file held an earlier
+    // build's unescaped path; empty when the file is missing or empty.
     QString databaseLocationPath;
 
     // Start-up. An exception of a step ends start-up at that step and

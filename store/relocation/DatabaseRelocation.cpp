@@ -225,7 +225,7 @@ bool copyToOtherVolume(const FolderItem& oldFolder, const FolderItem& newFolder,
 
     // Committed: the next start opens the new folder.
     Globals::gDatabaseFolder = newFolder;
-    ui.setLocationPath(path);
+    ui.setLocationPath(DatabaseLocationFormat::Encode(path));
     Globals::PrefFolder = preferences;
     metadata::gMetaDataFolder = metaFolder;
     for (const IndexSupport::UnitRef& unit : units) {
@@ -262,7 +262,8 @@ bool WriteLocationFile(const QString& path)
 {
     const FolderItem file = LocationFile();
     const SafeReplace::Result result =
-        SafeReplace::ReplaceFile(file, SafeReplace::TempName(kLocationTempName), path.toUtf8());
+        SafeReplace::ReplaceFile(file, SafeReplace::TempName(kLocationTempName),
+                                 DatabaseLocationFormat::Encode(path).toUtf8());
     if (!result.ok())
         Globals::WriteLog(QStringLiteral("the database location could not be saved: ") + result.Describe(),
                           Globals::kError);

@@ -11,6 +11,7 @@
 // at any step finds a whole database either way. The old folder is never
 // deleted: after a copy it is kept under a dated name.
 
+#include "core/DatabaseLocationFormat.h"
 #include "platform/FolderItem.h"
 #include "store/maintenance/CopyStatus.h"
 
@@ -23,8 +24,8 @@
 namespace DatabaseRelocation {
 
 // The file in the user's preferences folder that names a database folder
-// that is not the default one: the folder's path as UTF-8, nothing else.
-inline const QString kLocationFileName = QStringLiteral("Vemo Database Location");
+// that is not the default one (its form: DatabaseLocationFormat).
+inline const QString kLocationFileName = DatabaseLocationFormat::kFileName;
 inline const QString kMetaDataFolderName = QStringLiteral("metadata units");
 // Free space a copy leaves on the new volume beyond the database itself.
 inline constexpr quint64 kSpareBytes = 1'000'000'000ULL;
@@ -67,8 +68,9 @@ public:
     // A new progress sheet, shown.
     virtual std::unique_ptr<CopySheet> openCopySheet() = 0;
     // The application's record of a custom database path and the window's
-    // path label, after a switch to a copy.
-    virtual void setLocationPath(const QString& path) = 0;
+    // path label, after a switch to a copy: the text the location file now
+    // holds.
+    virtual void setLocationPath(const QString& locationText) = 0;
 };
 
 // The steps at which a test may make the relocation fail, in their order.
@@ -86,8 +88,9 @@ void SetFaultHookForTesting(FaultHook hook);
 
 // "Vemo Database Location" in the user's preferences folder.
 FolderItem LocationFile();
-// Replaces the location file by `path` (safe replacement); false, logged,
-// when it could not be written. The old file is then as it was.
+// Replaces the location file by one naming the folder at `path` (safe
+// replacement); false, logged, when it could not be written. The old file is
+// then as it was.
 bool WriteLocationFile(const QString& path);
 // Deletes the location file when there is one.
 void DeleteLocationFile();

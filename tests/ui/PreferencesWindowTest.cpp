@@ -1,19 +1,24 @@
 // The preferences window under the offscreen platform: every control against
 // its preferences key, Save and Cancel, the restart notice, the values the
 // controls refuse, a save that fails, the debug switch, the database folder
-// choices and the Preferences menu command. With VEMO_SAMPLES set, pictures
-// of the window.
+// choices (a copy to another volume under its real progress sheet
+// included), the keyboard (Return, Escape and the focus order) and the
+// Preferences menu command. With VEMO_SAMPLES set, pictures of the window.
 
 #include "core/App.h"
 #include "core/CXML.h"
+#include "core/DatabaseLocationFormat.h"
 #include "core/Preferences.h"
 #include "core/ProgramState.h"
 #include "store/IndexSupport.h"
 #include "store/diskCache.h"
+#include "platform/FileOps.h"
 #include "store/relocation/DatabaseRelocation.h"
+#include "tests/store/StoreTestSupport.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestSupport.h"
 #include "ui/common/SegmentedControl.h"
+#include "ui/maintenance/copyDatabaseStatusWindow.h"
 #include "ui/menus/AppMenuCommands.h"
 #include "ui/menus/MenuBar1.h"
 #include "ui/preferences/Preferences.h"
@@ -22,6 +27,7 @@
 #include <QMenuBar>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -34,6 +40,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 using namespace testsupport;
@@ -95,6 +102,40 @@ protected:
     {
         spinEventLoop(10);
         return !window || !window->isVisible();
+    }
+    // The window opened and made the active one, as a user would find it.
+    Preferences* openActive()
+    {
+        Preferences* w = open();
+        QApplication::setActiveWindow(w);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        return w;
+    }
+    // A key pressed the way the platform delivers it: to the window's focus
+    // widget, through its shortcuts and the dialog's default button.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(window->windowHandle(), key, modifiers);
+        spinEventLoop(1);
+    }
+    // The control that has the focus, by name; a segment of the location
+    // commands as "SegmentedControl1.<n>".
+    QString focused() const
+    {
+        QWidget* widget = QApplication::focusWidget();
+        if (!widget)
+            return QStringLiteral("(none)");
+        const QString name = widget->objectName();
+        if (name.startsWith(QLatin1String("segment")) && widget->parentWidget())
+            return widget->parentWidget()->objectName() + QLatin1Char('.') + name.mid(7);
+        return name;
+    }
+    // Presses Tab until `name` has the focus (at most once round the window).
+    void tabTo(const QString& name)
+    {
+        for (int i = 0; i < 30 && focused() != name; ++i)
+            press(Qt::Key_Tab);
+        ASSERT_EQ(focused(), name);
     }
 
     ScopedUserFolders home;
@@ -225,6 +266,38 @@ TEST_F(PreferencesWindowTest, OutOfRangeValuesAreClampedOrRefused)
         EXPECT_TRUE(closed());
         EXPECT_EQ(diskCache::kChunkLimit, c.savedLimit);
         EXPECT_EQ(savedFile()->GetIntegerValue(QStringLiteral("QSPort"), 0), c.savedPort);
+    }
+}
+
+TEST_F(PreferencesWindowTest, APortOutsideItsRangeIsStoredAtTheNearerEndAndTheUserIsTold)
+{
+    struct Case {
+        QString typed;
+        qint64 stored;
+        bool told;
+    };
+    for (const Case& c : {Case{QStringLiteral("0"), 1, true}, Case{QStringLiteral("-20300"), 1, true},
+                          Case{QStringLiteral("70000"), 65535, true}, Case{QStringLiteral("99999999999"), 65535, true},
+                          Case{QStringLiteral("1"), 1, false}, Case{QStringLiteral("65535"), 65535, false},
+                          Case{QStringLiteral(" 20300 "), 20300, false}}) {
+        SCOPED_TRACE(c.typed.toStdString());
+        Globals::PrefRoot = std::make_shared<CXML>();
+        Preferences* w = open();
+        w->PortField()->setText(c.typed);
+        prompts.asked.clear();
+        w->Savebutton()->click();
+        EXPECT_TRUE(closed());
+        EXPECT_EQ(savedFile()->GetIntegerValue(QStringLiteral("QSPort"), 0), c.stored);
+        QStringList messages;
+        for (const auto& question : prompts.asked)
+            messages << question.text;
+        // The restart notice first (the port changed from the default), then
+        // what was stored in place of the typed number.
+        QStringList expected{Preferences::kRestartNotice};
+        if (c.told)
+            expected << QStringLiteral("The port must be a number from 1 to 65535: %1 was stored in its place.")
+                            .arg(c.stored);
+        EXPECT_EQ(messages, expected);
     }
 }
 
@@ -362,6 +435,176 @@ TEST_F(PreferencesWindowTest, SelectNewLocationMovesTheDatabaseAndDefaultBringsI
     EXPECT_TRUE(app.databaseLocationPath.isEmpty());
 }
 
+TEST_F(PreferencesWindowTest, LocationFileHoldsTheEscapedPathThatTheNextStartOpens)
+{
+    struct Case {
+        const char* what;
+        Preferences::Segment segment;
+        QString folderName;
+    };
+    const Case cases[] = {
+        {"open existing", Preferences::OpenExisting, QStringLiteral("Ann's \"Vemo\" data")},
+        {"open existing", Preferences::OpenExisting, QStringLiteral("back\\slash caf\u00e9 $HOME")},
+        {"select new location", Preferences::SelectNewLocation, QStringLiteral("My Disk (2) \u65e5\u672c")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.folderName.toStdString());
+        Globals::gDatabaseFolder = FolderItem(home.root() + QStringLiteral("/db"));
+        Globals::PrefFolder = Globals::gDatabaseFolder.Child(QStringLiteral("Preferences"));
+        Globals::SavePreferences();
+        const QString chosen = home.root() + QLatin1Char('/') + c.folderName;
+        ASSERT_TRUE(QDir().mkpath(chosen));
+        const QString folder =
+            c.segment == Preferences::SelectNewLocation ? chosen + QStringLiteral("/Vemo") : chosen;
+        Preferences* w = open();
+        prompts.answerFolder(chosen);
+        w->SegmentedControl1()->segment(c.segment)->click();
+        const QString text = QString::fromUtf8(readAllBytes(DatabaseRelocation::LocationFile().NativePath()));
+        EXPECT_EQ(text, DatabaseLocationFormat::Encode(folder));
+        EXPECT_NE(text, folder) << "special characters are escaped";
+        EXPECT_EQ(w->CustomPathLabel()->text(), text);
+        EXPECT_EQ(app.databaseLocationPath, text);
+        if (c.segment == Preferences::SelectNewLocation)
+            sample(w, QStringLiteral("escaped_location"));
+        w->CancelButton()->click();
+        EXPECT_TRUE(closed());
+
+        // The next start opens that folder, and the window shows the same text.
+        App next;
+        next.FindDatabaseFolder();
+        EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), folder);
+        EXPECT_EQ(next.databaseLocationPath, text);
+        Preferences::SetApp(&next);
+        EXPECT_EQ(open()->CustomPathLabel()->text(), text);
+        window->CancelButton()->click();
+        EXPECT_TRUE(closed());
+        Preferences::SetApp(&app);
+        if (c.segment == Preferences::SelectNewLocation)
+            QDir(folder).rename(folder, home.root() + QStringLiteral("/db"));
+        QDir(chosen).removeRecursively();
+        DatabaseRelocation::DeleteLocationFile();
+        app.databaseLocationPath.clear();
+    }
+}
+
+// Copies go to a tmpfs, another volume than the home folder, under the
+// relocation's real progress sheet.
+TEST_F(PreferencesWindowTest, CopySheetClosesAfterEveryCopyAndTheWindowTakesClicksAgain)
+{
+    if (!QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        GTEST_SKIP() << "no tmpfs at /dev/shm";
+    struct Case {
+        const char* what;
+        int failingUnit;  // 0: none
+        bool cancel;
+        QString message;  // the relocation's last message; empty: none
+        bool moved;
+    };
+    const Case cases[] = {
+        {"complete", 0, false, DatabaseRelocation::kCopied, true},
+        {"a unit's copy fails", 2, false, DatabaseRelocation::kCopyFailed, false},
+        {"cancelled", 0, true, QString(), false},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString database = home.root() + QStringLiteral("/copied%1").arg(++round);
+        ASSERT_TRUE(QDir().mkpath(database));
+        QTemporaryDir other(QStringLiteral("/dev/shm/vemo-preferences-XXXXXX"));
+        ASSERT_TRUE(other.isValid());
+        if (FileOps::VolumeId(FolderItem(other.path())) == FileOps::VolumeId(FolderItem(database)))
+            GTEST_SKIP() << "/dev/shm is on the same volume here";
+
+        Globals::gDatabaseFolder = FolderItem(database);
+        Globals::PrefFolder = Globals::gDatabaseFolder.Child(QStringLiteral("Preferences"));
+        Globals::SavePreferences();
+        IndexSupport::ResetCatalogue();
+        IndexSupport::gIndexFile = Globals::gDatabaseFolder.Child(QStringLiteral("Unit Index.Vemoi"));
+        IndexSupport::gReapIndexFile = Globals::gDatabaseFolder.Child(QStringLiteral("Reap Index.Vemoi"));
+        for (double id : {21.0, 22.0}) {
+            const auto records = storetest::ascending(900);
+            storetest::writeAll(database + QLatin1Char('/') + cDatabase::DataFileName(id),
+                                storetest::encodeRecords(records));
+            storetest::writeAll(database + QLatin1Char('/') + cDatabase::IndexFileName(id),
+                                storetest::encodeIndex(storetest::indexFor(records)));
+            auto unit = std::make_shared<cDatabase>();
+            unit->UniqueID = id;
+            unit->name = QStringLiteral("Unit %1").arg(id);
+            unit->loadFromFolder(Globals::gDatabaseFolder);
+            IndexSupport::gUnitIndexByID->insert(id, unit);
+            IndexSupport::gUnitIndexByName->insert(IndexSupport::NameKey(unit->name), unit);
+        }
+        auto copies = std::make_shared<int>(0);
+        DatabaseRelocation::SetFaultHookForTesting([&c, copies](DatabaseRelocation::Step step) {
+            return step == DatabaseRelocation::Step::CopyUnit && ++*copies == c.failingUnit;
+        });
+
+        // While the copy runs: the sheet is up over the window, Escape
+        // leaves it there, and Cancel (in one case) asks the copy to stop.
+        struct Seen {
+            bool sheet = false;
+            bool windowModal = false;
+            bool keptAfterEscape = false;
+        };
+        auto seen = std::make_shared<Seen>();
+        QPointer<copyDatabaseStatusWindow> sheet;
+        QTimer poll;
+        poll.setInterval(1);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* s = dynamic_cast<copyDatabaseStatusWindow*>(top); s && s->isVisible())
+                    sheet = s;
+            if (!sheet)
+                return;
+            poll.stop();
+            seen->sheet = true;
+            seen->windowModal = sheet->windowModality() == Qt::WindowModal;
+            QTest::keyClick(sheet.data(), Qt::Key_Escape);
+            seen->keptAfterEscape = sheet && sheet->isVisible();
+            if (c.cancel)
+                sheet->CancelButton()->click();
+        });
+        poll.start();
+
+        Preferences* w = openActive();
+        prompts.asked.clear();
+        prompts.answerFolder(other.path());
+        w->SegmentedControl1()->segment(Preferences::SelectNewLocation)->click();
+        poll.stop();
+        DatabaseRelocation::SetFaultHookForTesting({});
+
+        EXPECT_TRUE(seen->sheet);
+        EXPECT_TRUE(seen->windowModal);
+        EXPECT_TRUE(seen->keptAfterEscape) << "Escape does not close the sheet";
+        const QString target = other.path() + QStringLiteral("/Vemo");
+        EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), c.moved ? target : database);
+        ASSERT_FALSE(prompts.asked.empty());
+        EXPECT_EQ(prompts.asked.back().kind, c.message.isEmpty() ? ScriptedPrompts::Kind::Folder
+                                                                  : ScriptedPrompts::Kind::Message);
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(prompts.asked.back().text, c.message);
+        }
+
+        // The sheet has gone, and the window answers the mouse again.
+        spinEventLoop(10);
+        EXPECT_FALSE(sheet && sheet->isVisible());
+        for (QWidget* top : QApplication::topLevelWidgets())
+            EXPECT_FALSE(dynamic_cast<copyDatabaseStatusWindow*>(top) && top->isVisible());
+        if (c.moved)
+            sample(w, QStringLiteral("after_copy"));
+        QPushButton* save = w->Savebutton();
+        QTest::mouseClick(w->windowHandle(), Qt::LeftButton, Qt::NoModifier, save->mapTo(w, save->rect().center()));
+        EXPECT_TRUE(closed()) << "a click on Save reaches the window";
+        EXPECT_TRUE(Globals::PrefFolder.Exists());
+        EXPECT_EQ(Globals::PrefFolder.Parent().NativePath(), c.moved ? target : database);
+
+        IndexSupport::ResetCatalogue();
+        DatabaseRelocation::DeleteLocationFile();
+        app.databaseLocationPath.clear();
+    }
+}
+
 TEST_F(PreferencesWindowTest, AFileNamedVemoIsNeverReplaced)
 {
     const QString parent = home.root() + QStringLiteral("/chosen");
@@ -400,6 +643,85 @@ TEST_F(PreferencesWindowTest, ControlsAreBuiltOnceEachAndLookedUpByName)
     for (QWidget* child : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         EXPECT_TRUE(content->rect().contains(child->geometry())) << child->objectName().toStdString();
     sample(w, QStringLiteral("default"));
+}
+
+TEST_F(PreferencesWindowTest, ReturnPressesSaveAndEscapeCancelWhereverTheFocusIs)
+{
+    struct Case {
+        const char* what;
+        QString focus;  // the control tabbed to first; empty: as the window opens
+        Qt::Key key;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"Return as the window opens", {}, Qt::Key_Return, true},
+        {"Enter as the window opens", {}, Qt::Key_Enter, true},
+        {"Return on the first location command", QStringLiteral("SegmentedControl1.0"), Qt::Key_Return, true},
+        {"Return on the last location command", QStringLiteral("SegmentedControl1.2"), Qt::Key_Return, true},
+        {"Return in the port field", QStringLiteral("PortField"), Qt::Key_Return, true},
+        {"Return on Apply", QStringLiteral("ApplyFontButton"), Qt::Key_Return, true},
+        {"Escape as the window opens", {}, Qt::Key_Escape, false},
+        {"Escape on a location command", QStringLiteral("SegmentedControl1.1"), Qt::Key_Escape, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(Globals::PrefFolder.NativePath());
+        prompts.asked.clear();
+        openActive();
+        EXPECT_EQ(focused(), QStringLiteral("Savebutton")) << "Save has the focus as the window opens";
+        if (!c.focus.isEmpty())
+            tabTo(c.focus);
+        press(c.key);
+        EXPECT_TRUE(closed());
+        EXPECT_EQ(Globals::PrefFolder.Exists(), c.saved);
+        // No location command ran: none asks a folder or shows a message.
+        EXPECT_TRUE(prompts.asked.empty()) << prompts.asked.front().text.toStdString();
+        spinEventLoop(10);
+    }
+}
+
+TEST_F(PreferencesWindowTest, TabGoesFromSaveThroughTheGroupsToTheFontRow)
+{
+    struct Case {
+        const char* what;
+        bool debugSwitchShown;
+        bool customLocation;
+        QStringList stops;  // from Save round to Save
+    };
+    const QStringList location{QStringLiteral("SegmentedControl1.0"), QStringLiteral("SegmentedControl1.1"),
+                               QStringLiteral("SegmentedControl1.2"), QStringLiteral("NightlyDatabaseCheckbox"),
+                               QStringLiteral("AddressField"), QStringLiteral("PortField"),
+                               QStringLiteral("DiskCacheEnabledCheckbox"), QStringLiteral("CacheSizeSlider"),
+                               QStringLiteral("CancelButton"), QStringLiteral("RetinaCheckbox")};
+    const QStringList fontRow{QStringLiteral("DrawTimeCheckbox"), QStringLiteral("DefaultFontPopup"),
+                              QStringLiteral("ApplyFontButton"), QStringLiteral("Savebutton")};
+    // The two location buttons are one radio group: Tab stops there once,
+    // whichever is selected, and the arrow keys move between them.
+    const Case cases[] = {
+        {"default location, debug switch hidden", false, false,
+         QStringList{QStringLiteral("Savebutton"), QStringLiteral("DefaultLocationButton")} + location + fontRow},
+        {"custom location, debug switch shown", true, true,
+         QStringList{QStringLiteral("Savebutton"), QStringLiteral("DefaultLocationButton")} + location +
+             QStringList{QStringLiteral("showDebugMenuCheckbox")} + fontRow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Preferences::OptionKeyDown() = [&c] { return c.debugSwitchShown; };
+        app.databaseLocationPath = c.customLocation ? QStringLiteral("/Volumes/Other/Vemo") : QString();
+        Preferences* w = openActive();
+        QStringList stops{focused()};
+        for (int i = 1; i < c.stops.size(); ++i) {
+            press(Qt::Key_Tab);
+            stops << focused();
+        }
+        EXPECT_EQ(stops, c.stops);
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(focused(), QStringLiteral("ApplyFontButton")) << "the font row is last";
+        if (c.debugSwitchShown)
+            sample(w, QStringLiteral("focus_order"));
+        w->CancelButton()->click();
+        EXPECT_TRUE(closed());
+    }
 }
 
 TEST_F(PreferencesWindowTest, PreferencesMenuCommandOpensTheWindow)

@@ -16,6 +16,9 @@ SegmentedControl::SegmentedControl(QWidget* parent, const QStringList& segments,
         button->setObjectName(QStringLiteral("segment%1").arg(i));
         button->setFixedWidth(segmentWidth);
         button->setCheckable(false);
+        // A command, never the window's default: Return keeps pressing the
+        // window's default button while a segment has the focus.
+        button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, [this, i] {
             if (onAction)
                 onAction(i);

@@ -88,3 +88,16 @@ void copyDatabaseStatusWindow::CancelButton_Action()
     StatusLabel()->setText(QStringLiteral("Canceling..."));
     ProgressBars::SetMaximum(ProgressBar1(), 0);
 }
+
+void copyDatabaseStatusWindow::closeSheet()
+{
+    // QDialog closes through reject(): let that one call through.
+    m_closing = true;
+    close();
+}
+
+void copyDatabaseStatusWindow::reject()
+{
+    if (m_closing)
+        QDialog::reject();
+}

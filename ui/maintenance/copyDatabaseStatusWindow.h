@@ -31,11 +31,17 @@ public:
     void incrementDisplay(const QString& text) override;
     void CancelButton_Action();
 
+    // The relocation's close, the only way the sheet goes: when the copy has
+    // been made live or cleaned up.
+    void closeSheet();
+
 protected:
-    // It has no title bar; Escape does not close it either: the relocation
-    // closes it.
-    void reject() override {}
+    // It has no title bar, and Escape or a close request from the window
+    // system is refused: the user stops a copy with Cancel, and the sheet
+    // stays until the relocation has finished with the units.
+    void reject() override;
 
 private:
     bool m_cancelled = false;
+    bool m_closing = false;
 };

@@ -2,6 +2,7 @@
 
 #include "core/App.h"
 #include "core/CXMLErrors.h"
+#include "core/DatabaseLocationFormat.h"
 #include "core/Log.h"
 #include "core/Preferences.h"
 #include "core/ProgramState.h"
@@ -51,24 +52,27 @@ constexpr int kPortNoteText = 10;
 constexpr Qt::Edges kRightBottom = Qt::RightEdge | Qt::BottomEdge;
 
 // The window's controls in creation order. A control inside a group box
-// follows its group box.
+// follows its group box. The focus order: Save, the groups from the top
+// down, Cancel, the check boxes below the groups, and the font row last.
 ui::ControlTable controls()
 {
     return {
         {.name = "Savebutton", .kind = ControlKind::PushButton, .geometry = {401, 519, 80, 20},
-         .anchors = kRightBottom, .text = "Save", .tabIndex = 20, .role = ui::ButtonRole::Default},
+         .anchors = kRightBottom, .text = "Save", .tabIndex = 0, .role = ui::ButtonRole::Default},
         {.name = "GroupBox2", .kind = ControlKind::GroupBox, .geometry = {20, 79, 461, 188},
          .text = "Database Location and Maintenance:"},
         {.name = "DefaultLocationButton", .kind = ControlKind::RadioButton, .parent = "GroupBox2",
-         .geometry = {40, 115, 336, 20}, .text = "Application Support Folder (default)", .tabIndex = 3,
+         .geometry = {40, 115, 336, 20}, .text = "Application Support Folder (default)", .tabIndex = 1,
          .checked = true},
         {.name = "CustomLocationButton", .kind = ControlKind::RadioButton, .parent = "GroupBox2",
-         .geometry = {40, 147, 131, 20}, .text = "Custom Location:", .tabIndex = 4},
+         .geometry = {40, 147, 131, 20}, .text = "Custom Location:", .tabIndex = 2},
         {.name = "CustomPathLabel", .kind = ControlKind::MultiLabel, .parent = "GroupBox2",
          .geometry = {183, 151, 278, 43}, .text = "(none set)", .fontPixels = kSmallText, .selectable = true,
          .alignment = Qt::AlignLeft | Qt::AlignTop},
+        // Its segments take the focus, in the place where the control is
+        // made: after the location buttons, before the nightly check box.
         {.name = "SegmentedControl1", .kind = ControlKind::Custom, .parent = "GroupBox2",
-         .geometry = {32, 206, 429, 24}, .tabIndex = 5,
+         .geometry = {32, 206, 429, 24}, .tabIndex = 3,
          .make = [](QWidget* parent) -> QWidget* {
              return new ui::SegmentedControl(
                  parent, {QStringLiteral("Open existing"), QStringLiteral("Open parent folder"),
@@ -77,26 +81,26 @@ ui::ControlTable controls()
          }},
         {.name = "NightlyDatabaseCheckbox", .kind = ControlKind::CheckBox, .parent = "GroupBox2",
          .geometry = {40, 242, 357, 20}, .text = "Validate and repair database nightly if necessary.",
-         .tabIndex = 6, .checked = true},
+         .tabIndex = 4, .checked = true},
         {.name = "GroupBox3", .kind = ControlKind::GroupBox, .geometry = {20, 279, 461, 77},
          .text = "Connection to Quenstar:"},
         {.name = "Label1", .kind = ControlKind::Label, .parent = "GroupBox3", .geometry = {40, 315, 63, 20},
          .text = "Address:"},
         {.name = "AddressField", .kind = ControlKind::TextField, .parent = "GroupBox3",
-         .geometry = {115, 314, 113, 22}, .text = Preferences::kDefaultAddress, .tabIndex = 7},
+         .geometry = {115, 314, 113, 22}, .text = Preferences::kDefaultAddress, .tabIndex = 5},
         {.name = "Label2", .kind = ControlKind::Label, .parent = "GroupBox3", .geometry = {240, 316, 36, 20},
          .text = "Port:", .alignment = Qt::AlignRight | Qt::AlignVCenter},
         {.name = "PortField", .kind = ControlKind::TextField, .parent = "GroupBox3", .geometry = {288, 315, 80, 22},
-         .text = Preferences::kDefaultPort, .tabIndex = 8},
+         .text = Preferences::kDefaultPort, .tabIndex = 6},
         {.name = "defaultPortLabel", .kind = ControlKind::MultiLabel, .parent = "GroupBox3",
          .geometry = {380, 300, 97, 54},
          .text = "52301 for Quenstar versions 906 and later, set to 20300 for earlier versions",
          .fontPixels = kPortNoteText, .alignment = Qt::AlignLeft | Qt::AlignTop},
         {.name = "GroupBox4", .kind = ControlKind::GroupBox, .geometry = {20, 368, 461, 109}, .text = "Disk Cache:"},
         {.name = "DiskCacheEnabledCheckbox", .kind = ControlKind::CheckBox, .parent = "GroupBox4",
-         .geometry = {40, 392, 92, 20}, .text = "Enabled", .tabIndex = 9, .checked = true},
+         .geometry = {40, 392, 92, 20}, .text = "Enabled", .tabIndex = 7, .checked = true},
         {.name = "CacheSizeSlider", .kind = ControlKind::Slider, .parent = "GroupBox4",
-         .geometry = {40, 443, 421, 23}, .tabIndex = 10, .value = 400, .minimum = Preferences::kCacheMinimum,
+         .geometry = {40, 443, 421, 23}, .tabIndex = 8, .value = 400, .minimum = Preferences::kCacheMinimum,
          .maximum = Preferences::kCacheMaximum,
          .setup =
              [](QWidget* control) {
@@ -113,15 +117,15 @@ ui::ControlTable controls()
         {.name = "Label3", .kind = ControlKind::Label, .parent = "GroupBox4", .geometry = {165, 392, 54, 20},
          .text = "In Use:", .alignment = Qt::AlignRight | Qt::AlignVCenter},
         {.name = "CancelButton", .kind = ControlKind::PushButton, .geometry = {309, 519, 80, 20},
-         .anchors = kRightBottom, .text = "Cancel", .tabIndex = 19, .role = ui::ButtonRole::Cancel},
+         .anchors = kRightBottom, .text = "Cancel", .tabIndex = 9, .role = ui::ButtonRole::Cancel},
         {.name = "RetinaCheckbox", .kind = ControlKind::CheckBox, .geometry = {20, 489, 277, 20},
-         .anchors = Qt::LeftEdge | Qt::BottomEdge, .text = "Create Retina Resolution Graphs", .tabIndex = 11,
+         .anchors = Qt::LeftEdge | Qt::BottomEdge, .text = "Create Retina Resolution Graphs", .tabIndex = 10,
          .checked = true},
         {.name = "showDebugMenuCheckbox", .kind = ControlKind::CheckBox, .geometry = {20, 519, 186, 20},
-         .text = "Show Debug Menu", .visible = false, .tabIndex = 12},
+         .text = "Show Debug Menu", .visible = false, .tabIndex = 11},
         {.name = "DrawTimeCheckbox", .kind = ControlKind::CheckBox, .geometry = {295, 489, 186, 20},
-         .text = "Draw graph build time", .tabIndex = 13},
-        {.name = "DefaultFontPopup", .kind = ControlKind::PopupMenu, .geometry = {114, 22, 302, 20}, .tabIndex = 0,
+         .text = "Draw graph build time", .tabIndex = 12},
+        {.name = "DefaultFontPopup", .kind = ControlKind::PopupMenu, .geometry = {114, 22, 302, 20}, .tabIndex = 13,
          .toolTip = kFontTip},
         {.name = "Label4", .kind = ControlKind::Label, .geometry = {20, 20, 95, 20}, .text = "Default Font:",
          .toolTip = kFontTip},
@@ -129,7 +133,7 @@ ui::ControlTable controls()
          .text = "This Font Will Be Used For Drawing", .alignment = Qt::AlignRight | Qt::AlignVCenter,
          .toolTip = kFontTip},
         {.name = "ApplyFontButton", .kind = ControlKind::PushButton, .geometry = {428, 20, 53, 20},
-         .anchors = kRightBottom, .text = "Apply", .tabIndex = 1},
+         .anchors = kRightBottom, .text = "Apply", .tabIndex = 14},
     };
 }
 
@@ -180,7 +184,7 @@ public:
     void close() override
     {
         if (m_sheet)
-            m_sheet->close();
+            m_sheet->closeSheet();
         m_sheet = nullptr;
     }
 
@@ -360,7 +364,8 @@ void Preferences::Savebutton_Action()
         ui::Prompts::Current().showMessage(this, kBadPort);
         return;
     }
-    const QString port = QString::number(std::clamp<qint64>(typedPort, 1, 65535));
+    const qint64 storedPort = std::clamp<qint64>(typedPort, 1, 65535);
+    const QString port = QString::number(storedPort);
     // Either setting takes effect only when the link next connects.
     if (doc.GetStringValue(QStringLiteral("QSAddress"), kDefaultAddress)
                 .compare(AddressField()->text(), Qt::CaseInsensitive) != 0 ||
@@ -393,6 +398,9 @@ void Preferences::Savebutton_Action()
         ui::Prompts::Current().showMessage(this, kSaveFailed + QString::fromUtf8(error.what()));
         return;
     }
+    // The user is told what the link will use, not left to find out.
+    if (storedPort != typedPort)
+        ui::Prompts::Current().showMessage(this, kPortStored.arg(storedPort));
     redrawShownGraphs();
     close();
 }
@@ -510,7 +518,8 @@ void Preferences::SegmentedControl1_Action(int index)
             return;
         }
         newDatabaseLocation = folder;
-        locationPath() = folder.NativePath();
+        // The label shows the path as the location file holds it.
+        locationPath() = DatabaseLocationFormat::Encode(folder.NativePath());
         CustomPathLabel()->setText(locationPath());
         {
             ui::SettingUpGuard guard(SettingUP);
@@ -545,7 +554,7 @@ void Preferences::SegmentedControl1_Action(int index)
         if (made)
             target.CreateAsFolder();
         if (moveOrCopyDatabase(target)) {
-            locationPath() = Globals::gDatabaseFolder.NativePath();
+            locationPath() = DatabaseLocationFormat::Encode(Globals::gDatabaseFolder.NativePath());
             CustomPathLabel()->setText(locationPath());
             ui::SettingUpGuard guard(SettingUP);
             CustomLocationButton()->setChecked(true);
@@ -571,8 +580,8 @@ std::unique_ptr<DatabaseRelocation::CopySheet> Preferences::openCopySheet()
     return std::make_unique<CopySheetAdapter>(this);
 }
 
-void Preferences::setLocationPath(const QString& path)
+void Preferences::setLocationPath(const QString& locationText)
 {
-    locationPath() = path;
-    CustomPathLabel()->setText(path);
+    locationPath() = locationText;
+    CustomPathLabel()->setText(locationText);
 }

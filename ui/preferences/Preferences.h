@@ -60,6 +60,9 @@ public:
         "the preferences folder is not writable for saving this setting, no changes were made. Check your system "
         "permissions.");
     static inline const QString kBadPort = QStringLiteral("The port must be a number from 1 to 65535.");
+    // A number outside that range is stored at the nearer end; %1 is the port stored.
+    static inline const QString kPortStored =
+        QStringLiteral("The port must be a number from 1 to 65535: %1 was stored in its place.");
     static inline const QString kSaveFailed = QStringLiteral("The preferences could not be saved: ");
     static constexpr int kCacheMinimum = 200;
     static constexpr int kCacheMaximum = 5000;
@@ -135,7 +138,7 @@ private:
     // DatabaseRelocation::Ui
     void showMessage(const QString& text) override;
     std::unique_ptr<DatabaseRelocation::CopySheet> openCopySheet() override;
-    void setLocationPath(const QString& path) override;
+    void setLocationPath(const QString& locationText) override;
 
     ui::SettingUp SettingUP;
     QString SavedFontName;
