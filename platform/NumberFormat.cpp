@@ -373,6 +373,12 @@ double CDbl(const QString& text, const QLocale& locale, bool* ok)
             norm += c;
         ++k;
     }
+    // The patterns write zero as the separator alone ("#.##" gives ".").
+    if (norm == u".") {
+        if (ok)
+            *ok = true;
+        return 0;
+    }
     int consumed = 0;
     bool any = false;
     const double v = scanNumber(norm, 0, &consumed, &any);
@@ -381,6 +387,18 @@ double CDbl(const QString& text, const QLocale& locale, bool* ok)
     if (!any || consumed != norm.size())
         return 0;
     return v;
+}
+
+std::optional<double> ReadNumber(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed == u".")
+        return 0.0;
+    bool ok = false;
+    const double value = QLocale::c().toDouble(trimmed, &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
 }
 
 QString Str(double value)

@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <QString>
 
+#include <optional>
+
 // The framework's number patterns, Val, CDbl and Str.
 //
 // Pattern language (Format):
@@ -49,9 +51,18 @@ double Val(const QString& text);
 
 // Locale-aware reader: accepts the locale's decimal separator and group
 // separators (in any position between digits, as users type them), leading
-// and trailing blanks, an optional sign and an exponent. A text that is not a
-// number gives 0 (and *ok false when given).
+// and trailing blanks, an optional sign and an exponent. A lone decimal
+// separator is zero, as Format writes it. A text that is not a number gives
+// 0 (and *ok false when given).
 double CDbl(const QString& text, const QLocale& locale = QLocale::system(), bool* ok = nullptr);
+
+// Strict reader of a number in the point form that the settings documents
+// keep and users type: the whole text, blanks around it aside, is one
+// number ("12.5", "-3", "1e3", "1,234" with whole groups of three) in any
+// form the patterns write, "12." and ".5" included, or the lone point that
+// they write for zero. Nothing for any other text ("abc", "12.5abc",
+// "0,5", "-") and for a text that gives no finite number ("nan", "1e999").
+std::optional<double> ReadNumber(const QString& text);
 
 // The default text form of a double, the plain form a reader expects:
 // no trailing zeros, no trailing point, a leading "0" before the point

@@ -196,9 +196,12 @@ public:
     void RebuildAllDataThreaded(BackgroundProgress& window);
     void RebuildAllData();
     // Keeps only minimum <= value <= maximum; removes the records at `dates`.
-    // Main thread; both refuse while another job works on the unit.
+    // Main thread; both refuse while another job works on the unit. Removing
+    // every record by date asks once more; DeletePointsByDate tells whether
+    // the records at `dates` are gone (false: refused or declined, every
+    // record stays).
     void DeleteDataOutOfRange(double maximum, double minimum);
-    void DeletePointsByDate(const QSet<double>* dates);
+    bool DeletePointsByDate(const QSet<double>* dates);
     // A database relocation's share of this unit, its copy into `folder`,
     // and the removal of what the copy wrote.
     void preflightCopy(quint64& size, qint64& steps);

@@ -30,10 +30,15 @@ QVector<double> writeKept(cDatabase& unit, std::vector<Record>& kept)
     return ReplaceDataWith(unit, kept);
 }
 
+// Set before the index is made again: making it tells the unit's windows,
+// which then show the last record that is left, or no date, as for a unit
+// without records.
 void setLatest(cDatabase& unit, const std::vector<Record>& kept)
 {
-    if (kept.empty())
+    if (kept.empty()) {
+        unit.LastRecordDate.reset();
         return;
+    }
     unit.LastRecordDate = DateValue(kept.back().first);
     unit.setCurrentValue(kept.back().second);
 }
@@ -67,21 +72,21 @@ void cDatabase::DeleteDataOutOfRange(double maximum, double minimum)
     MaintenanceLinks::Log(QString::number(outOfRange) + QStringLiteral(" out of range records were found... removing"));
     const QVector<double> nodes = writeKept(*this, kept);
     MaintenanceLinks::Log(QStringLiteral("data file written, rebuilding index."));
-    Reindex(*this, nodes);
     setLatest(*this, kept);
+    Reindex(*this, nodes);
     MaintenanceLinks::Log(QStringLiteral("finished"));
     invalidateAllLocalCaches();
 }
 
-void cDatabase::DeletePointsByDate(const QSet<double>* dates)
+bool cDatabase::DeletePointsByDate(const QSet<double>* dates)
 {
     UnitRewriteLock lock(*this);
     if (disableFileWrites() || !lock.owns()) {
         MaintenanceLinks::ShowMessage(kBusy);
-        return;
+        return false;
     }
     if (!dates)
-        return;
+        return false;
     WriteSuspension suspended(*this);
     CloseFiles();
     std::vector<Record> kept;
@@ -96,10 +101,11 @@ void cDatabase::DeletePointsByDate(const QSet<double>* dates)
     if (kept.empty() && removed > 0 &&
         !MaintenanceLinks::AskYesNo(QStringLiteral("this will delete every record of \"") + name +
                                     QStringLiteral("\". Are you sure?")))
-        return;
+        return false;
     const QVector<double> nodes = writeKept(*this, kept);
-    Reindex(*this, nodes);
     setLatest(*this, kept);
+    Reindex(*this, nodes);
     invalidateAllLocalCaches();
     TellGraphsOfNewData(*this);
+    return true;
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace {
@@ -238,6 +239,9 @@ const CDblCase kCDblCases[] = {
     {"en_US", "1,234,567", 1234567, true},
     {"en_US", ".5", 0.5, true},
     {"en_US", "5.", 5, true},
+    {"en_US", ".", 0, true},  // zero as the patterns write it
+    {"en_US", " . ", 0, true},
+    {"en_US", "-.", 0, false},
     {"en_US", "1e3", 1000, true},
     {"en_US", "", 0, false},
     {"en_US", "abc", 0, false},
@@ -247,6 +251,7 @@ const CDblCase kCDblCases[] = {
     {"de_DE", "1.234,5", 1234.5, true},
     {"de_DE", "80,9", 80.9, true},
     {"de_DE", "-0,25", -0.25, true},
+    {"de_DE", ",", 0, true},
     {"de_DE", "1,234.5", 0, false},
     {"fr_FR", "1 234,5", 1234.5, true},
     {"fr_FR", "1\u202f234,5", 1234.5, true},
@@ -270,10 +275,61 @@ TEST(CDbl, ReadsWhatFormatWritesInTheSameLocale)
 {
     for (const char* name : {"en_US", "de_DE", "fr_FR", "C"}) {
         const QLocale loc{QString::fromUtf8(name)};
-        for (double v : {0.0, 1234567.25, -98765.5, 0.125}) {
+        for (double v : {0.0, 1234567.25, -98765.5, 0.125, 12.0}) {
             const QString text = Format(v, "-#,###,###,###,###.####", loc);
-            EXPECT_EQ(CDbl(text, loc), v) << name << " " << text.toStdString();
+            bool ok = false;
+            EXPECT_EQ(CDbl(text, loc, &ok), v) << name << " " << text.toStdString();
+            EXPECT_TRUE(ok) << name << " " << text.toStdString();
         }
+    }
+}
+
+struct ReadNumberCase {
+    const char* text;
+    std::optional<double> expected;
+};
+
+const ReadNumberCase kReadNumberCases[] = {
+    {"12.5", 12.5},
+    {" -3 ", -3},
+    {"+7", 7},
+    {".", 0},
+    {" . ", 0},
+    {"12.", 12},
+    {"-12.", -12},
+    {".5", 0.5},
+    {"-.5", -0.5},
+    {"1e3", 1000},
+    {"1,234", 1234},
+    {"", std::nullopt},
+    {"abc", std::nullopt},
+    {"12.5abc", std::nullopt},
+    {"-", std::nullopt},
+    {"-.", std::nullopt},
+    {"..", std::nullopt},
+    {"0,5", std::nullopt},  // a decimal comma is not read as a group
+    {"12.5.6", std::nullopt},
+    {"nan", std::nullopt},
+    {"inf", std::nullopt},
+    {"1e999", std::nullopt},
+};
+
+class ReadNumberTable : public ::testing::TestWithParam<ReadNumberCase> {};
+
+TEST_P(ReadNumberTable, ReadsAWholeNumberOrNothing)
+{
+    EXPECT_EQ(ReadNumber(QString::fromUtf8(GetParam().text)), GetParam().expected) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ReadNumberTable, ::testing::ValuesIn(kReadNumberCases));
+
+TEST(ReadNumber, ReadsEveryFormTheSettingsPatternWrites)
+{
+    for (double v : {0.0, 12.0, -12.0, 0.5, -0.5, 2.5, -12.375, 1e-10, 1786000123456789.0, 1e200}) {
+        const QString text = Format(v, "-#.##########", QLocale::c());
+        const std::optional<double> read = ReadNumber(text);
+        ASSERT_TRUE(read.has_value()) << text.toStdString();
+        EXPECT_NEAR(*read, v, 5e-11 * std::max(1.0, std::fabs(v))) << text.toStdString();
     }
 }
 

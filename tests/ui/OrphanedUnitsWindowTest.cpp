@@ -90,10 +90,12 @@ TEST_F(OrphanedUnits, NothingIsOrphanedUntilThisConnectionsUnitListHasArrived)
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(prompts.asked[0].text, QStringLiteral("Are you sure you wish to delete the stored data for 2 units?"));
     EXPECT_EQ(prompts.asked[0].parentName, QStringLiteral("OrphanedUnitsWindow"));
-    // Checked again right before deleting: kept, and said so.
+    // Checked again right before deleting: kept, and said why.
     EXPECT_TRUE(stored(3));
     EXPECT_TRUE(stored(4));
-    EXPECT_TRUE(log.containsPart(QStringLiteral("Old sensor is reported by Quenstar again")));
+    EXPECT_TRUE(log.containsPart(QStringLiteral("orphaned units: Old sensor: its stored data is kept, since Quenstar "
+                                                "has not sent its unit list over the current connection")));
+    EXPECT_FALSE(log.containsPart(QStringLiteral("reported by Quenstar again")));
     spinEventLoop(10);
     EXPECT_EQ(OrphanedUnitsWindow::current(), nullptr);
 
@@ -132,6 +134,24 @@ TEST_F(OrphanedUnits, DeleteAsksOnceThenDeletesEveryListedUnitEvenUnselected)
     EXPECT_EQ(unitList->UnitListbox()->rowCount(), 2);
     spinEventLoop(10);
     EXPECT_EQ(OrphanedUnitsWindow::current(), nullptr);
+}
+
+TEST_F(OrphanedUnits, DeleteKeepsAUnitTheHostHasReportedSinceAndSaysSo)
+{
+    startLink(host);
+    ASSERT_TRUE(waitForUnitList());
+    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show();
+    ASSERT_EQ(listed(*w), (QStringList{"Old sensor", "Old switch"}));
+    host.units.append({3, QStringLiteral("Old sensor")});
+    host.SendUnitList(host.units);
+    ASSERT_TRUE(waitUntil([] { return IndexSupport::GetDatabaseByID(3)->isInQuenstar; }));
+    prompts.answerYesNo(true);
+    w->DeleteButton()->click();
+    EXPECT_TRUE(stored(3));
+    EXPECT_FALSE(stored(4));
+    EXPECT_TRUE(log.containsPart(
+        QStringLiteral("orphaned units: Old sensor is reported by Quenstar again; its stored data is kept")));
+    EXPECT_FALSE(log.containsPart(QStringLiteral("has not sent its unit list")));
 }
 
 TEST_F(OrphanedUnits, RemovingRowsFromTheListKeepsTheirUnits)

@@ -13,6 +13,7 @@
 #include "store/IndexSupport.h"
 #include "store/UnitEvents.h"
 #include "store/maintenance/MaintenanceThreads.h"
+#include "ui/maintenance/MaintenanceWindows.h"
 #include "tests/store/StoreTestSupport.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestSupport.h"
@@ -235,8 +236,14 @@ TEST_F(UnitWindowTest, LimitsAreSavedAtCloseAndTextsThatAreNoNumbersRefused)
     const Row rows[] = {
         {"12.5", 12.5, false},
         {" -3 ", -3, false},
+        // The forms the document itself writes: 0 as ".", 12 as "12.".
+        {".", 0, false},
+        {"12.", 12, false},
+        {"-.5", -0.5, false},
         {"12.5abc", 7, true},
         {"abc", 7, true},
+        {"-", 7, true},
+        {"nan", 7, true},
         {"", 7, false},
     };
     for (const Row& row : rows) {
@@ -253,6 +260,40 @@ TEST_F(UnitWindowTest, LimitsAreSavedAtCloseAndTextsThatAreNoNumbersRefused)
         EXPECT_TRUE(xml->getBooleanValue(QStringLiteral("UseMinValue"), false));
         EXPECT_DOUBLE_EQ(xml->GetDoubleValue(QStringLiteral("MinValue"), 0), row.stored);
         EXPECT_EQ(!prompts.asked.empty(), row.refused);
+        IndexSupport::gUnitIndexByID->remove(kId);
+        IndexSupport::gUnitIndexByName->remove(IndexSupport::NameKey(QStringLiteral("Lamp")));
+    }
+}
+
+// A limit shows as the document stores it, and closing the window takes
+// that text back without a word, whatever its form.
+TEST_F(UnitWindowTest, StoredLimitsInEveryFormCloseQuietlyAndUnchanged)
+{
+    struct Row {
+        double limit;
+        const char* shown;
+    };
+    const Row rows[] = {{0, "."}, {12, "12."}, {-12, "-12."}, {0.5, ".5"}, {-0.5, "-.5"}, {-12.375, "-12.375"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.shown);
+        auto unit = addUnit(kId, QStringLiteral("Lamp"), storetest::ascending(3, kBase, 60));
+        unit->MyXML->SetBooleanValue(QStringLiteral("UseMinValue"), true);
+        unit->MyXML->SetDoubleValue(QStringLiteral("MinValue"), row.limit);
+        unit->MyXML->SetDoubleValue(QStringLiteral("MaxValue"), row.limit);
+        UnitWindow& w = open(*unit);
+        EXPECT_EQ(control<QLineEdit>(w, "MinField").text(), QString::fromLatin1(row.shown));
+        EXPECT_EQ(control<QLineEdit>(w, "MaxField").text(), QString::fromLatin1(row.shown));
+        if (row.limit == 0)
+            sample(w, QStringLiteral("unit_window_zero_limits"));
+        prompts.asked.clear();
+        w.close();
+        QApplication::processEvents();
+        EXPECT_TRUE(prompts.asked.empty()) << (prompts.asked.empty() ? "" : prompts.asked[0].text.toStdString());
+        const CXMLRef xml = settingsOnDisk();
+        EXPECT_TRUE(xml->getBooleanValue(QStringLiteral("UseMinValue"), false));
+        EXPECT_EQ(xml->GetStringValue(QStringLiteral("MinValue")), QString::fromLatin1(row.shown));
+        EXPECT_EQ(xml->GetStringValue(QStringLiteral("MaxValue")), QString::fromLatin1(row.shown));
+        EXPECT_EQ(xml->GetDoubleValue(QStringLiteral("MinValue"), 99), row.limit);
         IndexSupport::gUnitIndexByID->remove(kId);
         IndexSupport::gUnitIndexByName->remove(IndexSupport::NameKey(QStringLiteral("Lamp")));
     }
@@ -454,6 +495,98 @@ TEST_F(UnitWindowTest, DeletingSelectedRecordsAsksAndRemovesExactlyThose)
     std::erase_if(expected, [&](const Record& r) { return r.first == a || r.first == b; });
     EXPECT_EQ(recordsOnDisk(kId), expected);
     EXPECT_EQ(unit->RecordCount, 4u);
+}
+
+// Deleting every record asks once more; the list keeps its rows as long as
+// the store keeps their records, whatever the answers.
+TEST_F(UnitWindowTest, DeletingEveryListedRecordAsksAgainAndTheListFollowsTheStore)
+{
+    MaintenanceWindows::Install();  // the store asks through the shared prompts
+    const auto records = storetest::ascending(4, kBase, 60);
+    auto unit = addUnit(kId, QStringLiteral("Lamp"), records);
+    UnitWindow& w = open(*unit);
+    auto* list = new QueryListWindow;
+    list->RunQuery(kId, DateValue(kBase), DateValue(kBase + 3600));
+    list->list().pressHeader(1);
+    list->list().selectRows({0, 1, 2, 3});
+
+    // Busy elsewhere: refused, rows and records stay.
+    unit->disableUpdates();
+    prompts.answerYesNo(true);
+    list->EditClear_Action();
+    unit->enableUpdatesMainThread();
+    EXPECT_EQ(prompts.asked.back().kind, testsupport::ScriptedPrompts::Kind::Message);
+    EXPECT_EQ(list->list().rowCount(), 4);
+
+    // Yes, then no to removing the whole history.
+    prompts.asked.clear();
+    prompts.answerYesNo(true);
+    prompts.answerYesNo(false);
+    list->EditClear_Action();
+    ASSERT_EQ(prompts.asked.size(), 2u);
+    EXPECT_EQ(prompts.asked[1].text, QStringLiteral("this will delete every record of \"Lamp\". Are you sure?"));
+    EXPECT_EQ(list->list().rowCount(), 4);
+    EXPECT_EQ(list->list().selectedCount(), 4);
+    EXPECT_EQ(recordsOnDisk(kId), records);
+    EXPECT_EQ(text(w, "LastRecordText"), dateText(records.back().first));
+
+    prompts.answerYesNo(true);
+    prompts.answerYesNo(true);
+    list->EditClear_Action();
+    EXPECT_EQ(prompts.unscripted, 0);
+    EXPECT_EQ(list->list().rowCount(), 0);
+    EXPECT_TRUE(recordsOnDisk(kId).empty());
+    EXPECT_EQ(text(w, "RecordCountText"), QStringLiteral("0"));
+    EXPECT_EQ(text(w, "LastRecordText"), QStringLiteral("n/a"));
+    MaintenanceWindows::Uninstall();
+}
+
+// The unit window's "Last Record:" follows what a delete leaves: the last
+// record kept, or "n/a" when none is.
+TEST_F(UnitWindowTest, LastRecordFollowsWhatADeleteKeeps)
+{
+    MaintenanceWindows::Install();
+    const std::vector<Record> records{{kBase, 1}, {kBase + 60, 2}, {kBase + 120, 3}};
+    struct Row {
+        const char* name;
+        std::function<void(cDatabase&)> remove;
+        const char* last;  // "n/a", or nothing for the date below
+        double lastDate;
+        bool asks = false;
+    };
+    const Row rows[] = {
+        {"the last record by date", [](cDatabase& u) { QSet<double> d{kBase + 120}; u.DeletePointsByDate(&d); }, nullptr,
+         kBase + 60},
+        {"every record by date",
+         [](cDatabase& u) { QSet<double> d{kBase, kBase + 60, kBase + 120}; u.DeletePointsByDate(&d); }, "n/a", 0,
+         true},
+        {"a range keeping the first two", [](cDatabase& u) { u.DeleteDataOutOfRange(2, 0); }, nullptr, kBase + 60},
+        {"a range keeping nothing", [](cDatabase& u) { u.DeleteDataOutOfRange(100, 50); }, "n/a", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto unit = addUnit(kId, QStringLiteral("Lamp"), records);
+        UnitWindow& w = open(*unit);
+        prompts.asked.clear();
+        if (row.asks)
+            prompts.answerYesNo(true);  // removing every record by date asks
+        row.remove(*unit);
+        EXPECT_EQ(prompts.asked.size(), row.asks ? 1u : 0u);
+        EXPECT_EQ(text(w, "LastRecordText"), row.last ? QString::fromLatin1(row.last) : dateText(row.lastDate));
+        if (row.last) {
+            EXPECT_FALSE(unit->LastRecordDate.has_value());
+            EXPECT_EQ(text(w, "FirstRecordText"), QStringLiteral("n/a"));
+            // The next value is stored whatever its date, as in a new unit.
+            unit->AppendDatapoint(kBase + 30, 7, false);
+            EXPECT_EQ(recordsOnDisk(kId), (std::vector<Record>{{kBase + 30, 7}}));
+            EXPECT_EQ(text(w, "LastRecordText"), dateText(kBase + 30));
+        }
+        w.close();
+        QApplication::processEvents();
+        IndexSupport::gUnitIndexByID->remove(kId);
+        IndexSupport::gUnitIndexByName->remove(IndexSupport::NameKey(QStringLiteral("Lamp")));
+    }
+    MaintenanceWindows::Uninstall();
 }
 
 TEST_F(UnitWindowTest, SavingWritesTheRowsAsShownInTheCLocale)

@@ -278,10 +278,14 @@ void GaugeZoneList::endBoundEdit(int row, int column)
                                                                                                 : kShownEnd));
     m_window.updateDisplay();
     ui::SaveEditorChange();
+    // The kept bound named as a number, as the refusal names the others:
+    // its cell shows the stored text, which is "." for 0.
+    const QString kept = m_controls.list->cell(row, column);
+    const std::optional<double> keptNumber = ReadNumber(kept);
     ui::Prompts::Current().showMessage(m_window.widget,
                                        bound.refusal + QStringLiteral(" The zone keeps its ")
                                            + (column == StartColumn ? QStringLiteral("start") : QStringLiteral("end"))
-                                           + QStringLiteral(" of ") + m_controls.list->cell(row, column)
+                                           + QStringLiteral(" of ") + (keptNumber ? Str(*keptNumber) : kept)
                                            + QLatin1Char('.'));
 }
 

@@ -24,6 +24,18 @@ QPointer<OrphanedUnitsWindow> gWindow;
 // Where the window gets its menu bar; none: no menu bar (tests).
 ui::MenuModel* gMenus = nullptr;
 
+// Why a listed unit that is no longer orphaned keeps its stored data, in
+// the order isOrphaned tests it.
+QString keptBecause(const cDatabase& unit)
+{
+    if (unit.isInQuenstar)
+        return QStringLiteral(" is reported by Quenstar again; its stored data is kept");
+    if (!QSSupport::UnitListArrivedOnThisConnection())
+        return QStringLiteral(": its stored data is kept, since Quenstar has not sent its unit list over the current "
+                              "connection");
+    return QStringLiteral(" is no longer in the unit catalogue; nothing was deleted");
+}
+
 }  // namespace
 
 OrphanedUnitsWindow* OrphanedUnitsWindow::Show()
@@ -188,8 +200,7 @@ void OrphanedUnitsWindow::DeleteButton_Action()
         if (!unit)
             continue;
         if (!isOrphaned(*unit)) {
-            Globals::WriteLog(QStringLiteral("orphaned units: ") + unit->name +
-                                  QStringLiteral(" is reported by Quenstar again; its stored data is kept"),
+            Globals::WriteLog(QStringLiteral("orphaned units: ") + unit->name + keptBecause(*unit),
                               Globals::kOrdinary);
             continue;
         }

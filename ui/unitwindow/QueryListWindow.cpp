@@ -7,7 +7,6 @@
 #include "store/IndexSupport.h"
 #include "store/cCacheStream.h"
 #include "store/cDatabase.h"
-#include "store/maintenance/UnitRewriteLock.h"
 #include "ui/common/ListBox.h"
 #include "ui/common/MenuModel.h"
 #include "ui/common/Prompts.h"
@@ -230,22 +229,22 @@ bool QueryListWindow::EditClear_Action()
             this, QStringLiteral("are you sure you want to delete the selected datapoints? This action cannot be undone.")))
         return true;
     std::shared_ptr<cDatabase> unit = IndexSupport::GetDatabaseByID(m_unitID);
-    if (unit && (unit->disableFileWrites() || UnitRewriteLock::BusyElsewhere(*unit))) {
-        // The store refuses while the unit is rebuilt or reaped: keep the
-        // rows, since their records stay.
-        unit->DeletePointsByDate(nullptr);
-        return true;
-    }
     QSet<double> dates;
-    const std::vector<int> selected = m_list->selectedRows();
-    for (auto row = selected.rbegin(); row != selected.rend(); ++row) {
-        dates.insert(m_list->cellTag(*row, 0).toDouble());
-        m_list->removeRow(*row);
+    for (const int row : m_list->selectedRows())
+        dates.insert(m_list->cellTag(row, 0).toDouble());
+    // The rows go once their records have gone: the store may refuse (the
+    // unit is rebuilt or reaped) or ask again before it removes every
+    // record, and the records stay on a refusal or a no.
+    if (unit && !unit->DeletePointsByDate(&dates))
+        return true;
+    // Every record at those dates is gone, so every row showing one goes,
+    // wherever sorting or loading meanwhile put it.
+    for (int row = m_list->rowCount() - 1; row >= 0; --row) {
+        if (dates.contains(m_list->cellTag(row, 0).toDouble()))
+            m_list->removeRow(row);
         YieldToNextThread();
     }
-    if (unit)
-        unit->DeletePointsByDate(&dates);
-    else
+    if (!unit)
         Globals::WriteLog(QStringLiteral("the unit of this list is gone: ") + QString::number(dates.size()) +
                               QStringLiteral(" rows removed from the list only"),
                           Globals::kOrdinary);

@@ -83,17 +83,6 @@ double physicalLength(const std::shared_ptr<FolderItem>& file)
     return double(info.st_blocks) * 512.0;
 }
 
-// A limit as the user typed it: a number in the point form the settings
-// document keeps, or nothing when it is not one.
-std::optional<double> limitValue(const QString& text)
-{
-    bool ok = false;
-    const double value = QLocale::c().toDouble(text.trimmed(), &ok);
-    if (!ok)
-        return std::nullopt;
-    return value;
-}
-
 }  // namespace
 
 const std::vector<UnitWindow::ReapRow>& UnitWindow::ReapRows()
@@ -630,7 +619,13 @@ void UnitWindow::saveLimits()
         const QString text = field->text();
         if (text.trimmed().isEmpty())
             return;
-        if (const std::optional<double> value = limitValue(text))
+        // The text the field was given from the document is the limit as
+        // stored, in whatever form it was written ("." for 0, "12." for 12):
+        // it stays as it is.
+        if (unit.MyXML->ObjectExists(key) && text == unit.MyXML->GetStringValue(key))
+            return;
+        // Typed text is read in the point form the document keeps.
+        if (const std::optional<double> value = ReadNumber(text))
             unit.MyXML->SetDoubleValue(key, *value);
         else
             refused << QString::fromLatin1(what) + QStringLiteral(" \"") + text + QLatin1Char('"');

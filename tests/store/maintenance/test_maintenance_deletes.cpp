@@ -60,10 +60,17 @@ TEST_F(DeleteTest, RangeKeepsValuesBetweenTheBoundsIncluded)
             EXPECT_EQ(log->messages().last(), QStringLiteral("no out of range data found"));
             continue;
         }
-        EXPECT_EQ(recordsOnDisk(kId), sortedWhere(fixture(), [&](const Record& r) {
-                      return row.minimum <= r.second && r.second <= row.maximum;
-                  }));
+        const std::vector<Record> kept = sortedWhere(fixture(), [&](const Record& r) {
+            return row.minimum <= r.second && r.second <= row.maximum;
+        });
+        EXPECT_EQ(recordsOnDisk(kId), kept);
         expectIndexAgrees(kId, *unit);
+        // The last date is the last record kept's, or none as in a unit
+        // without records.
+        if (kept.empty())
+            EXPECT_FALSE(unit->LastRecordDate.has_value());
+        else
+            EXPECT_EQ(unit->LastRecordDate->TotalSeconds(), kept.back().first);
         EXPECT_EQ(log->messages(),
                   (QStringList{QStringLiteral("begin data ranging for: Lamp  reading data..."),
                                QString::number(row.removed) +
@@ -93,7 +100,7 @@ TEST_F(DeleteTest, DatesRemoveExactlyTheirRecords)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         auto unit = unitWith(fixture());
-        unit->DeletePointsByDate(&row.dates);
+        EXPECT_TRUE(unit->DeletePointsByDate(&row.dates));
         EXPECT_EQ(recordsOnDisk(kId),
                   sortedWhere(fixture(), [&](const Record& r) { return !row.dates.contains(r.first); }));
         expectIndexAgrees(kId, *unit);
@@ -111,12 +118,17 @@ TEST_F(DeleteTest, DatesThatSelectEveryRecordAskFirst)
         auto unit = unitWith(fixture());
         prompts.answer = yes;
         prompts.questions.clear();
-        unit->DeletePointsByDate(&every);
+        const std::optional<DateValue> last = unit->LastRecordDate;
+        // The caller learns whether the records went.
+        EXPECT_EQ(unit->DeletePointsByDate(&every), yes);
         EXPECT_EQ(prompts.questions.size(), 1);
         EXPECT_EQ(recordsOnDisk(kId).size(), yes ? 0u : fixture().size());
         if (yes) {
             EXPECT_EQ(unit->RecordCount, 0u);
             EXPECT_TRUE(indexOnDisk(kId).empty());
+            EXPECT_FALSE(unit->LastRecordDate.has_value());
+        } else {
+            EXPECT_EQ(unit->LastRecordDate->TotalSeconds(), last->TotalSeconds());
         }
     }
 }
@@ -152,7 +164,7 @@ TEST_F(DeleteTest, RefusedWhileAnotherJobOwnsTheUnit)
     QSet<double> dates{3e9};
     unit->disableUpdates();  // a reap or a copy
     unit->DeleteDataOutOfRange(5, 0);
-    unit->DeletePointsByDate(&dates);
+    EXPECT_FALSE(unit->DeletePointsByDate(&dates));
     unit->enableUpdatesMainThread();
     EXPECT_EQ(prompts.messages, (QStringList{kBusy, kBusy}));
     EXPECT_EQ(recordsOnDisk(kId), fixture());

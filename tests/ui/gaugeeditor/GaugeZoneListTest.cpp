@@ -265,6 +265,47 @@ TEST_F(GaugeZoneListTest, StartAboveEndAndNonNumbersAreRefusedWithAMessageAndCha
     }
 }
 
+// A bound of 0 is stored, and shown in its cell, as ".": that text is a
+// number, and a refusal names the kept bound as one.
+TEST_F(GaugeZoneListTest, ZeroBoundsReadAsNumbersAndRefusalsNameThemSo)
+{
+    const struct {
+        const char* name;
+        int column;
+        const char* typed;
+        const char* message;  // empty: stored without a message
+    } cases[] = {
+        {"the cell's own text", 0, ".", ""},
+        {"twelve with its point", 1, "12.", ""},
+        {"start above end", 0, "5", "A zone cannot start at 5, above its end at 0. The zone keeps its start of 0."},
+        {"not a number", 1, "abc", "\"abc\" is not a number. The zone keeps its end of 0."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (gauge->MyXML->GetContainerCount(GraphSettingsKeys::kZoneNode) > 0)
+            gauge->MyXML->removeContainer(GraphSettingsKeys::kZoneNode, 1);
+        const CXMLRef zone = addZone();
+        zone->SetDoubleValue(GraphSettingsKeys::kZoneStart, 0);
+        zone->SetDoubleValue(GraphSettingsKeys::kZoneEnd, 0);
+        ZoneHarness h(gauge);
+        h.build();
+        ASSERT_EQ(h.list->cell(0, c.column), QStringLiteral("."));
+        prompts.asked.clear();
+
+        h.type(0, c.column, QString::fromLatin1(c.typed));
+
+        const QString& key = c.column == 0 ? GraphSettingsKeys::kZoneStart : GraphSettingsKeys::kZoneEnd;
+        if (*c.message == 0) {
+            EXPECT_TRUE(prompts.asked.empty()) << prompts.asked[0].text.toStdString();
+            EXPECT_EQ(zone->GetDoubleValue(key, -1), Val(QString::fromLatin1(c.typed)));
+            continue;
+        }
+        EXPECT_EQ(zone->GetStringValue(key), QStringLiteral("."));
+        ASSERT_EQ(prompts.asked.size(), 1u);
+        EXPECT_EQ(prompts.asked[0].text.toStdString(), c.message);
+    }
+}
+
 TEST_F(GaugeZoneListTest, AValidBoundIsStoredWithoutAMessageAndAMissingKeyStaysMissingWhenRefused)
 {
     const CXMLRef zone = addZone();
