@@ -380,7 +380,7 @@ TEST(ListBoxRows, RemovingARowSelectsNoOtherRow)
         {"single: the selected last row", false, {4}, 4, {}},
         {"single: another row", false, {1}, 3, {"Bravo"}},
         {"several: the current row", true, {1, 2}, 2, {"Bravo"}},
-        {"several: all selected rows", true, {0, 3}, 3, {"Alpha"}},
+        {"several: a row not selected", true, {0, 3}, 1, {"Alpha", "Delta"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
