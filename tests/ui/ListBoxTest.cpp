@@ -1,6 +1,7 @@
 #include "ui/common/ListBox.h"
 
 #include "tests/support/TestSupport.h"
+#include "tests/ui/HeadingDrag.h"
 
 #include <gtest/gtest.h>
 
@@ -361,6 +362,62 @@ TEST(ListBoxEvents, CheckBoxCellsAndRowTagsFollowTheirRows)
     EXPECT_EQ(l.list->rowTag(0).toString(), QStringLiteral("tag of Charlie"));
     EXPECT_TRUE(l.list->cellCheck(0, 1));
     EXPECT_EQ(l.list->rowTag(1).toString(), QStringLiteral("tag of Alpha"));
+}
+
+// Removing a row never selects another one: the selection keeps the rows
+// that were selected and still stand, whichever row was current, and the
+// selection hook hears what is left.
+TEST(ListBoxRows, RemovingARowSelectsNoOtherRow)
+{
+    const struct {
+        const char* what;
+        bool multiple;
+        std::vector<int> selected;
+        int removed;
+        QStringList selectedAfter;
+    } cases[] = {
+        {"single: the selected row", false, {2}, 2, {}},
+        {"single: the selected last row", false, {4}, 4, {}},
+        {"single: another row", false, {1}, 3, {"Bravo"}},
+        {"several: the current row", true, {1, 2}, 2, {"Bravo"}},
+        {"several: a row not selected", true, {0, 3}, 1, {"Alpha", "Delta"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CountingList l;
+        l.list->setMultipleSelection(c.multiple);
+        l.list->selectRows(c.selected);
+        l.list->setCurrentItem(l.list->topLevelItem(c.selected.back()), 0, QItemSelectionModel::NoUpdate);
+        int heard = -1;
+        l.list->hooks.selectionChange = [&] { heard = l.list->selectedCount(); };
+        l.list->removeRow(c.removed);
+        QApplication::processEvents();
+        QStringList after;
+        for (const int row : l.list->selectedRows())
+            after << l.list->cell(row, 0);
+        EXPECT_EQ(after, c.selectedAfter);
+        if (heard >= 0) {
+            EXPECT_EQ(heard, int(c.selectedAfter.size())) << "the hook's last word";
+        }
+    }
+}
+
+// Column widths: the user drags a heading's edge to widen a column unless
+// the list's columns are fixed; fixed columns still take the widths given,
+// and a list whose rows can be dragged shows no drop indicator.
+TEST(ListBoxColumns, FixedColumnsKeepTheirWidthsWhenTheUserDragsAHeadingEdge)
+{
+    for (const bool resizable : {true, false}) {
+        SCOPED_TRACE(resizable ? "resizable" : "fixed");
+        CountingList l;
+        if (!resizable)
+            l.list->setResizableColumns(false);
+        l.list->setColumnWidths(QStringLiteral("120, 100"));
+        EXPECT_EQ(l.list->header()->sectionSize(0), 120);
+        const int width = testsupport::dragHeadingEdge(*l.list, 0, 40);
+        EXPECT_EQ(width, resizable ? 160 : 120);
+        EXPECT_FALSE(l.list->showDropIndicator());
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "tests/store/StoreTestSupport.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestSupport.h"
+#include "ui/common/ControlTable.h"
 #include "ui/common/SegmentedControl.h"
 #include "ui/maintenance/copyDatabaseStatusWindow.h"
 #include "ui/menus/AppMenuCommands.h"
@@ -359,6 +360,30 @@ TEST_F(PreferencesWindowTest, CancelPutsBackAnAppliedFontAndDropsEdits)
     Preferences* again = open();
     EXPECT_NE(again, w);
     EXPECT_EQ(again->savedFontName(), QStringLiteral("Verdana"));
+}
+
+// The sample sentence shows the stored font when a row carries it (the
+// stored text, whatever its letters), and stays in the system font when
+// none does; the first installed font is no stand-in.
+TEST_F(PreferencesWindowTest, TheFontSampleShowsTheStoredFontOrElseTheSystemFont)
+{
+    Globals::fontList = {QStringLiteral("Verdana"), QStringLiteral("Courier")};
+    const struct {
+        const char* stored;
+        const char* sampleFamily;
+    } cases[] = {
+        {"courier", "courier"},
+        {"Gone Sans", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Globals::PrefRoot->SetStringValue(QStringLiteral("font"), QString::fromLatin1(c.stored));
+        Preferences* w = open();
+        const QFont sample = w->FontDemoLabel()->font();
+        EXPECT_EQ(sample.family(), c.sampleFamily ? QString::fromLatin1(c.sampleFamily) : ui::ControlFont().family());
+        EXPECT_EQ(sample.pixelSize(), ui::ControlFont().pixelSize());
+        delete window.data();
+    }
 }
 
 TEST_F(PreferencesWindowTest, DebugSwitchShowsTheMenuAndSavesAtOnce)

@@ -23,6 +23,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 using ui::ButtonRole;
 using ui::ControlKind;
 
@@ -316,4 +318,43 @@ TEST(ControlTable, AnchoredControlsFollowTheEdgesTheyKeep)
     EXPECT_EQ(ui::Control<QWidget>(&window, "Count")->geometry(), QRect(20, 487, 123, 20));
     EXPECT_EQ(ui::Control<QWidget>(&window, "Go")->geometry(), QRect(500, 487, 123, 20));
     EXPECT_EQ(ui::Control<QWidget>(&window, "Fixed")->geometry(), QRect(5, 5, 40, 20));
+}
+
+// A row's text colour is the enabled control's: the same row built disabled
+// draws its caption dimmed, as the style draws any disabled control, and
+// bright again once enabled.
+TEST(ControlTable, ATextColourLeavesDisabledControlsLookingDisabled)
+{
+    const struct {
+        ControlKind kind;
+        QRect geometry;
+    } kinds[] = {
+        {ControlKind::BevelButton, {10, 10, 30, 26}},
+        {ControlKind::PushButton, {50, 10, 40, 26}},
+        {ControlKind::Label, {100, 10, 30, 26}},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(int(k.kind));
+        QWidget window;
+        window.resize(140, 46);
+        ui::BuildControls(&window, {{.name = "Minus", .kind = k.kind, .geometry = k.geometry, .text = "-",
+                                     .enabled = false, .fontPixels = 16, .bold = true, .textColor = Qt::black,
+                                     .alignment = Qt::AlignCenter}});
+        window.show();
+        QWidget* control = ui::Control<QWidget>(&window, "Minus");
+        // The darkest pixel of the caption, a bar across the control's middle.
+        auto caption = [&] {
+            const QImage shot = control->grab().toImage();
+            int darkest = 255;
+            for (int y = shot.height() / 2 - 4; y <= shot.height() / 2 + 4; ++y)
+                for (int x = shot.width() / 2 - 3; x <= shot.width() / 2 + 3; ++x)
+                    darkest = std::min(darkest, shot.pixelColor(x, y).lightness());
+            return darkest;
+        };
+        const int disabled = caption();
+        control->setEnabled(true);
+        const int enabled = caption();
+        EXPECT_LT(enabled, 40) << "the row's black";
+        EXPECT_GT(disabled, enabled + 60) << "dimmed while disabled";
+    }
 }

@@ -309,10 +309,12 @@ void BuildControls(QWidget* window, const ControlTable& table)
         control->setObjectName(row.name);
         control->setFont(ControlFont(row));
         if (row.textColor.isValid()) {
+            // The colour of an enabled control only: a disabled one keeps
+            // the style's dimmed text, so it still looks disabled.
             QPalette palette = control->palette();
-            palette.setColor(QPalette::WindowText, row.textColor);
-            palette.setColor(QPalette::ButtonText, row.textColor);
-            palette.setColor(QPalette::Text, row.textColor);
+            for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+                for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+                    palette.setColor(group, role, row.textColor);
             control->setPalette(palette);
         }
         control->setGeometry(row.geometry.translated(-originInWindow(parent, window, pageOrigins)));

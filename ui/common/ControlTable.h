@@ -81,7 +81,8 @@ struct ControlSpec {
     bool italic = false;
     bool underline = false;
     QString fontFamily;
-    // Text colour; invalid: the style's own.
+    // Text colour while enabled; invalid: the style's own. Disabled
+    // controls always show the style's dimmed text.
     QColor textColor;
     // Check boxes and radio buttons.
     bool checked = false;

@@ -186,6 +186,8 @@ ListBox::ListBox(QWidget* parent)
     header()->setStretchLastSection(false);
     header()->setSortIndicatorShown(false);
     header()->setSectionsMovable(false);
+    // Rows dragged to a new place show no line where they will land.
+    setDropIndicatorShown(false);
     setColumns(1);
 
     connect(this, &QTreeWidget::itemSelectionChanged, this, [this] {
@@ -246,6 +248,13 @@ void ListBox::applyColumnWidths()
     const int share = stars > 0 ? std::max(20, (available - fixed) / stars) : 0;
     for (int c = 0; c < columns; ++c)
         header()->resizeSection(c, widths[size_t(c)] >= 0 ? widths[size_t(c)] : share);
+}
+
+void ListBox::setResizableColumns(bool resizable)
+{
+    // The widths stay the list's own either way: fixed sections still take
+    // the sizes applyColumnWidths gives them.
+    header()->setSectionResizeMode(resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
 }
 
 void ListBox::setColumnEditable(int column, bool editable)
@@ -325,7 +334,6 @@ void ListBox::setDragReorder(bool on)
     setDragEnabled(on);
     setAcceptDrops(on);
     viewport()->setAcceptDrops(on);
-    setDropIndicatorShown(on);
     setDragDropMode(on ? QAbstractItemView::InternalMove : QAbstractItemView::NoDragDrop);
     setDefaultDropAction(Qt::MoveAction);
     // Rows are dropped between rows, never onto one: the list is flat.
@@ -396,9 +404,15 @@ void ListBox::insertRow(int row, const QStringList& texts, const QList<QVariant>
 
 void ListBox::removeRow(int row)
 {
-    QTreeWidgetItem* item = takeTopLevelItem(row);
+    QTreeWidgetItem* item = rowItem(row);
     if (!item)
         return;
+    // A single-selection view would make the row after the current one
+    // current and selected as it goes: removing a row never selects
+    // another, so a second removal never takes a row nobody chose.
+    if (currentItem() == item)
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    takeTopLevelItem(row);
     unindexItem(item);
     delete item;
 }

@@ -93,6 +93,9 @@ public:
     // columns leave): "*, 100", "25, 50, 50, *". Missing entries count as
     // "*". Applied again whenever the list is resized.
     void setColumnWidths(const QString& widths);
+    // Whether the user may drag a heading's edge to change a column's
+    // width (the default); either way the widths above are applied.
+    void setResizableColumns(bool resizable);
     // Editable text columns: a click on a selected row's cell, or
     // editCell, opens an editor.
     void setColumnEditable(int column, bool editable);
@@ -106,6 +109,8 @@ public:
     void setDefaultRowHeight(int pixels);
     int rowHeight() const;
     void setMultipleSelection(bool multiple);
+    // Rows the user drags to another place within the list; no drop
+    // indicator shows where they will land.
     void setDragReorder(bool on);
 
     // ---- rows ----
@@ -115,6 +120,7 @@ public:
     int addRow(const QStringList& texts, const QList<QVariant>& tags = {});
     int addRow(const QString& text) { return addRow(QStringList{text}); }
     void insertRow(int row, const QStringList& texts, const QList<QVariant>& tags = {});
+    // The other rows keep their selection; no row becomes selected.
     void removeRow(int row);
     void deleteAllRows();
     QString cell(int row, int column) const;

@@ -94,7 +94,8 @@ ui::ControlSpec bevel(const QString& name, const QString& page, QRect geometry, 
 }
 
 // A list at 10 pixels with a header row and 16-pixel rows, whose rows the
-// user may drag into another order within it; no horizontal scroll bar.
+// user may drag into another order within it; its columns keep their
+// widths; no horizontal scroll bar.
 void listLook(ListBox* list, int columns, const QString& widths, bool multipleSelection)
 {
     list->setColumns(columns);
@@ -102,6 +103,7 @@ void listLook(ListBox* list, int columns, const QString& widths, bool multipleSe
     list->setDefaultRowHeight(kListRowHeight);
     list->setMultipleSelection(multipleSelection);
     list->setDragReorder(true);
+    list->setResizableColumns(false);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }

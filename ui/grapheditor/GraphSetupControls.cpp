@@ -73,6 +73,7 @@ QWidget* makeUnitList(QWidget* parent)
     list->setVerticalGridLines(true);
     list->setMultipleSelection(false);
     list->setDragReorder(true);
+    list->setResizableColumns(false);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     return list;
@@ -87,6 +88,7 @@ QWidget* makeZoneList(QWidget* parent)
     list->setVerticalGridLines(true);
     list->setMultipleSelection(true);
     list->setDragReorder(true);
+    list->setResizableColumns(false);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     return list;

@@ -48,6 +48,12 @@ void fillQuietly(Control* control, Set set)
     set(control);
 }
 
+// A popup's separator line: a row without text that nobody can choose.
+bool isSeparatorRow(const QComboBox& popup, int row)
+{
+    return popup.itemData(row, Qt::AccessibleDescriptionRole).toString() == QLatin1String("separator");
+}
+
 }  // namespace
 
 void GraphSetupWindow::SetupForGraph(cGraph& graph)
@@ -128,14 +134,19 @@ void GraphSetupWindow::SetupForGraph(cGraph& graph)
 
     BuildZoneList();
 
-    // Font: the first row showing the stored name, else "Default"; a name
-    // no row shows stays stored, so the graph still draws with it.
+    // Font: the first font row showing the stored name, else "Default"; a
+    // name no row shows stays stored, so the graph still draws with it. The
+    // separator is no font: an empty name leaves "Default" too.
     int fontRow = 0;
     if (xml->ObjectExists(kFont)) {
         const QString font = xml->GetStringValue(kFont);
-        const int found = FontPopup()->findText(font, Qt::MatchFixedString);
-        if (found >= 0)
-            fontRow = found;
+        QComboBox* fonts = FontPopup();
+        for (int row = 0; row < fonts->count(); ++row) {
+            if (!isSeparatorRow(*fonts, row) && fonts->itemText(row).compare(font, Qt::CaseInsensitive) == 0) {
+                fontRow = row;
+                break;
+            }
+        }
     }
     popup(FontPopup(), FontPopup()->count() > 0 ? fontRow : -1, &GraphSetupWindow::FontPopup_Change);
 

@@ -16,6 +16,7 @@
 #include <QDateTimeEdit>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QToolButton>
@@ -51,12 +52,14 @@ void GraphSetupWindow::Layout()
     MenuBar1::Instance().installOn(this);
     setWindowTitle(kWindowTitle);
     // A document window with close and minimise buttons only; its size is
-    // fixed.
+    // fixed: the window itself keeps the size of its content and menu bar,
+    // so neither the user nor a call can make it larger or smaller.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
     auto* content = new QWidget(this);
     content->setObjectName(kContentName);
     content->setFixedSize(kWindowWidth, kWindowHeight);
     setCentralWidget(content);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void GraphSetupWindow::CreateControls()

@@ -31,6 +31,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
 
@@ -308,6 +309,9 @@ void Preferences::showDebugMenuCheckbox_Open()
 void Preferences::DefaultFontPopup_Open()
 {
     QComboBox* popup = DefaultFontPopup();
+    // The first row added shows as chosen, but nobody chose it: the sample
+    // keeps the system font until the opening finds the stored font.
+    const QSignalBlocker quiet(popup);
     for (const QString& name : Globals::fontList)
         popup->addItem(name);
 }

@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using namespace gaugelists;
@@ -394,6 +396,37 @@ TEST_F(GaugeSeriesListTest, RemovingTakesTheRowsOwnSeriesAndSavesEvenWithNothing
     h.list->setListIndex(0);
     h.key(Qt::Key_Backspace);
     EXPECT_EQ(h.series->addMenu(), (QStringList{"Boiler", "Cellar"}));
+}
+
+// A removal leaves no row selected: "-" goes grey and a second press, or
+// a second Backspace, takes nothing nobody chose.
+TEST_F(GaugeSeriesListTest, ARemovalLeavesNoRowSelectedSoASecondPressRemovesNothing)
+{
+    const struct {
+        const char* what;
+        std::function<void(SeriesHarness&)> remove;
+    } ways[] = {
+        {"the - button", [](SeriesHarness& h) { h.remove->click(); }},
+        {"Backspace", [](SeriesHarness& h) { h.key(Qt::Key_Backspace); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        for (const SavedQueryRef& series : std::vector<SavedQueryRef>(gauge->MyQueries))
+            gauge->RemoveQuery(series);
+        for (const auto& unit : {boiler, attic, cellar})
+            addSeries(unit);
+        SeriesHarness h(gauge);
+        h.build();
+        ASSERT_EQ(h.list->rowCount(), 3);
+        h.list->setListIndex(0);
+        way.remove(h);
+        EXPECT_EQ(h.column(0), (QStringList{"Attic", "Cellar"}));
+        EXPECT_EQ(h.list->selectedCount(), 0);
+        EXPECT_FALSE(h.remove->isEnabled());
+        way.remove(h);
+        EXPECT_EQ(h.column(0), (QStringList{"Attic", "Cellar"}));
+        EXPECT_EQ(gauge->MyQueries.size(), 2u);
+    }
 }
 
 TEST_F(GaugeSeriesListTest, ADraggedOrderReachesTheGaugeItsDocumentAndTheFileWithDuplicates)

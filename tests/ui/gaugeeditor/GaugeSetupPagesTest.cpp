@@ -9,6 +9,7 @@
 #include "graphs/gauges/GaugeRendering.h"
 #include "tests/graphs/GraphTestSupport.h"
 #include "tests/support/ScriptedPrompts.h"
+#include "tests/ui/HeadingDrag.h"
 #include "ui/common/ControlTable.h"
 #include "ui/common/ListBox.h"
 #include "ui/gaugeeditor/AdvancedBarGraphControls.h"
@@ -153,6 +154,24 @@ TEST_F(GaugeSetupPagesTest, PageControlsStandOnTheirTabsAndFollowAWiderWindow)
     w->resize(w->width() + 300, w->height());
     QApplication::processEvents();
     check(300);
+}
+
+// Both lists keep the column widths the editor gives them when the user
+// drags a heading's edge, and their rows, still draggable within the list,
+// show no drop indicator.
+TEST_F(GaugeSetupPagesTest, TheListsKeepTheirColumnWidthsAndShowNoDropIndicator)
+{
+    GaugeSetupWindow* w = open("Porch", {{"GaugeType", "SemiCircleMeter"}});
+    ASSERT_NE(w, nullptr);
+    const std::pair<int, ListBox*> lists[] = {{0, w->unitListbox()}, {1, w->ZoneListbox()}};
+    for (const auto& [tab, list] : lists) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        showTab(*w, tab);
+        const int before = list->header()->sectionSize(1);
+        EXPECT_EQ(testsupport::dragHeadingEdge(*list, 1, 40), before);
+        EXPECT_FALSE(list->showDropIndicator());
+        EXPECT_EQ(list->dragDropMode(), QAbstractItemView::InternalMove);
+    }
 }
 
 TEST_F(GaugeSetupPagesTest, PageControlsStartAsTheLayoutMakesThem)

@@ -5,7 +5,9 @@
 
 #include "tests/ui/grapheditor/GraphEditorTestSupport.h"
 
+#include "tests/ui/HeadingDrag.h"
 #include "ui/common/EditorSaveTimer.h"
+#include "ui/common/ListBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -238,6 +240,37 @@ TEST_F(GraphEditorLoadTest, ANewEditorShowsItsLayoutBeforeAnyGraph)
         EXPECT_EQ(QRect(p.control->mapTo(editor.centralWidget(), QPoint(0, 0)), p.control->size()), p.frame)
             << p.control->objectName().toStdString();
     EXPECT_THROW(editor.UpdateDisplay(), std::logic_error) << "no graph to draw";
+}
+
+// The window keeps its size whoever asks for another, and its two lists
+// keep the column widths of the layout when the user drags a heading's
+// edge; their rows, still draggable within the list, show no drop
+// indicator.
+TEST_F(GraphEditorLoadTest, TheWindowKeepsItsSizeAndItsListsTheirColumnWidths)
+{
+    GraphSetupWindow editor;
+    QApplication::processEvents();
+    const QSize size = editor.size();
+    EXPECT_EQ(editor.minimumSize(), editor.maximumSize()) << "no size for the user to drag to";
+    editor.resize(1300, 1000);
+    QApplication::processEvents();
+    EXPECT_EQ(editor.size(), size);
+    EXPECT_EQ(editor.centralWidget()->size(), QSize(891, 642));
+
+    const struct {
+        int tab;
+        ListBox* list;
+        int column;
+        int width;
+    } lists[] = {{1, editor.UnitListbox(), 1, 200}, {2, editor.ZoneListbox(), 1, 50}};
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.list->objectName().toStdString());
+        editor.TabPanel1()->setCurrentIndex(l.tab);
+        QApplication::processEvents();
+        EXPECT_EQ(testsupport::dragHeadingEdge(*l.list, l.column, 40), l.width);
+        EXPECT_FALSE(l.list->showDropIndicator());
+        EXPECT_EQ(l.list->dragDropMode(), QAbstractItemView::InternalMove);
+    }
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace grapheditortest {
 namespace {
@@ -492,6 +493,37 @@ TEST_F(GraphSeriesListTest, ReturnEditsTheSelectedRowAndBackspaceRemovesIt)
     EXPECT_TRUE(t.key(QStringLiteral("\b")));
     EXPECT_TRUE(saved());
     EXPECT_EQ(graph->MyQueries.size(), 2u);
+}
+
+// A removal leaves no row selected: "-" goes grey and a second press, or
+// a second Backspace, takes nothing nobody chose.
+TEST_F(GraphSeriesListTest, ARemovalLeavesNoRowSelectedSoASecondPressRemovesNothing)
+{
+    const struct {
+        const char* what;
+        std::function<void(UnitsTab&)> remove;
+    } ways[] = {
+        {"the - button", [](UnitsTab& t) { t.window->RemoveUnitButton()->click(); }},
+        {"Backspace", [](UnitsTab& t) { t.key(QStringLiteral("\b")); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        UnitsTab& t = open();
+        ASSERT_EQ(t.list->rowCount(), 3);
+        t.list->setListIndex(1);
+        way.remove(t);
+        EXPECT_EQ(t.column(kUnit), (QStringList{"Lamp", "Door"}));
+        EXPECT_EQ(t.list->selectedCount(), 0);
+        EXPECT_FALSE(t.window->RemoveUnitButton()->isEnabled());
+        way.remove(t);
+        EXPECT_EQ(t.column(kUnit), (QStringList{"Lamp", "Door"}));
+        EXPECT_EQ(graph->MyQueries.size(), 2u);
+        // The three series again for the next way.
+        const SavedQueryRef lampsNeighbour = graph->MyQueries[1];
+        graph->RemoveQuery(lampsNeighbour);
+        graph->AddUnit(heater);
+        graph->AddUnit(door);
+    }
 }
 
 // ---- adding ----

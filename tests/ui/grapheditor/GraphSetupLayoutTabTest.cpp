@@ -294,6 +294,8 @@ TEST_F(GraphSetupLayoutTabTest, LoadingShowsTheValuesAndAppliesTheirEnablingRule
          0, false, 1, 1, "Courier", false, false, false, " Kitchen (east)"},
         {"a font not installed", [](CXML& x) { x.SetStringValue(kFont, "Zapfino"); }, 0, false, 1, 1, "Default",
          false, false, false},
+        {"an empty font", [](CXML& x) { x.SetStringValue(kFont, ""); }, 0, false, 1, 1, "Default", false, false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
