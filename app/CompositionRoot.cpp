@@ -67,6 +67,17 @@ public:
         return true;
     }
 
+    void databaseMoved(const FolderItem& folder) override
+    {
+        // A folder renamed keeps its lock, but a lock taken again through
+        // a second descriptor would be refused by this program's own.
+        mHold.reset();
+        SingleInstance::Claim claim = SingleInstance::ClaimFolder(folder.NativePath(), [] { comeForward(); });
+        if (!claim.message.isEmpty())
+            Globals::WriteLog(claim.message, Globals::kOrdinary);
+        mHold = std::move(claim.instance);
+    }
+
 private:
     static void comeForward()
     {

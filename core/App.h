@@ -131,6 +131,9 @@ public:
     // another program already records into it: that one was asked to come
     // forward, and this start must end without touching the folder.
     virtual bool claimDatabase(const FolderItem& folder) = 0;
+    // The database now lives in `folder` (moved or copied there while the
+    // program runs): the hold moves with it.
+    virtual void databaseMoved(const FolderItem& folder) = 0;
 };
 
 class App {

@@ -574,7 +574,13 @@ void Preferences::SegmentedControl1_Action(int index)
 
 bool Preferences::moveOrCopyDatabase(const FolderItem& newFolder)
 {
-    return DatabaseRelocation::moveOrCopyDatabase(newFolder, *this);
+    if (!DatabaseRelocation::moveOrCopyDatabase(newFolder, *this))
+        return false;
+    // The program records into the new folder now: a later start on it must
+    // hand over to this one.
+    if (gApp && gApp->parts.instance)
+        gApp->parts.instance->databaseMoved(Globals::gDatabaseFolder);
+    return true;
 }
 
 void Preferences::showMessage(const QString& text) { ui::Prompts::Current().showMessage(this, text); }
