@@ -26,18 +26,21 @@
 #include "store/IndexSupport.h"
 #include "store/StoreLinks.h"
 #include "store/UnitCatalogueFormat.h"
+#include "store/UnitFileChecks.h"
 
 #include <QFile>
 #include <QElapsedTimer>
 #include <QSet>
 #include <QtEndian>
 #include <chrono>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <thread>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 using namespace UnitCatalogueFormat;
@@ -101,6 +104,7 @@ bool readCatalogue(qint64& storedCount)
     qint64 at = kCatalogueHeaderSize;
     qint64 read = 0;
     bool shortFile = false;
+    qint64 leftOut = 0;
     for (; read < limit; ++read) {
         // The stored count is trusted only as far as the file reaches.
         const qint64 nameLength = at < size ? quint8(data[at]) : -1;
@@ -116,6 +120,17 @@ bool readCatalogue(qint64& storedCount)
         const QString name = QString::fromUtf8(data + at + 1, nameLength);
         const double id = qFromBigEndian<double>(data + at + 1 + nameLength);
         at += 1 + nameLength + 8;
+        if (!UnitFileChecks::IdNamesItsFiles(id)) {
+            // Such an id (a damaged byte makes one) would read and write the
+            // files of the unit whose whole id it rounds to.
+            Globals::WriteLog(QStringLiteral("the unit index file names unit \"") + name + QStringLiteral("\" with id ") +
+                                  QString::number(id, 'g', 17) +
+                                  QStringLiteral(", which does not name its own files; the entry is left out"),
+                              Globals::kError);
+            ++leftOut;
+            YieldToNextThread();
+            continue;
+        }
         try {
             auto unit = std::make_shared<cDatabase>();
             unit->UniqueID = id;
@@ -127,8 +142,8 @@ bool readCatalogue(qint64& storedCount)
         }
         YieldToNextThread();
     }
-    if (impossible || shortFile) {
-        storedCount = read;
+    if (impossible || shortFile || leftOut > 0) {
+        storedCount = read - leftOut;
         // Saved now, from what was read: the next start must not meet the
         // same damage, nor a later save be the first to repair it.
         gIndexHasChanges = true;
@@ -203,6 +218,11 @@ std::vector<CachedRecord> checkFrames(const QByteArray& bytes, QString& why)
             return {};
         }
         const double id = qFromBigEndian<double>(data + start + kRecordIdOffset);
+        if (!UnitFileChecks::IdNamesItsFiles(id)) {
+            why = where() + QStringLiteral(": unit id ") + QString::number(id, 'g', 17) +
+                  QStringLiteral(" does not name its own files");
+            return {};
+        }
         UnitRef unit = gUnitIndexByID->value(id);
         const bool recovered = !unit;
         if (recovered) {
@@ -294,6 +314,72 @@ QSet<QByteArray> entryNames(const FolderItem& folder)
     return names;
 }
 
+// The length of the folder's entry `name`; -1 when it cannot be asked.
+qint64 fileLength(int folderFd, const QByteArray& name)
+{
+    struct stat st;
+    if (folderFd < 0 || fstatat(folderFd, name.constData(), &st, 0) != 0)
+        return -1;
+    return st.st_size;
+}
+
+// What differs between a unit restored from the cache and its data and index
+// files, told from the files' lengths and the data file's last record (one
+// open and one read of a record); empty when nothing does. Damage that keeps
+// both lengths and the last record is for validation to find.
+QString filesDisagree(const cDatabase& unit, int folderFd, const QByteArray& dataName, const QByteArray& indexName)
+{
+    using namespace UnitFileFormat;
+    const qint64 indexLength = fileLength(folderFd, indexName);
+    const qint64 nodes = unit.IndexDate.size();
+    if (indexLength != nodes * kIndexEntrySize)
+        return QStringLiteral("the index file holds %1 bytes where the startup cache has %2 index dates")
+            .arg(indexLength)
+            .arg(nodes);
+    if (folderFd < 0)
+        return QStringLiteral("the database folder cannot be opened");
+    const int fd = ::openat(folderFd, dataName.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QStringLiteral("the data file cannot be opened (%1)").arg(QString::fromUtf8(std::strerror(errno)));
+    struct stat st;
+    char last[kRecordSize];
+    const bool known = fstat(fd, &st) == 0;
+    const qint64 length = known ? qint64(st.st_size) : -1;
+    const bool lastRead = known && length >= kRecordSize && length == qint64(unit.RecordCount) * kRecordSize &&
+                          ::pread(fd, last, kRecordSize, length - kRecordSize) == kRecordSize;
+    ::close(fd);
+    if (length != qint64(unit.RecordCount) * kRecordSize)
+        return QStringLiteral("the data file holds %1 bytes where the startup cache has %2 records")
+            .arg(length)
+            .arg(unit.RecordCount);
+    if (unit.RecordCount == 0)
+        return unit.LastRecordDate ? QStringLiteral("the data file is empty where the startup cache has a last date")
+                                   : QString();
+    if (!lastRead)
+        return QStringLiteral("the data file's last record cannot be read");
+    const double date = qFromBigEndian<double>(last);
+    const double cached = unit.LastRecordDate ? unit.LastRecordDate->TotalSeconds() : 0;
+    // Compared as bits: a damaged date may be no number at all.
+    if (std::memcmp(&date, &cached, sizeof date) != 0)
+        return QStringLiteral("the data file's last record is dated %1 where the startup cache has %2")
+            .arg(QString::number(date, 'f', 0), QString::number(cached, 'f', 0));
+    return {};
+}
+
+// Takes back what the start-up cache told of `unit`'s files, so that its
+// loader reads them afresh. Its settings stay: the cache's copy holds changes
+// the host made without a save.
+void forgetSummary(cDatabase& unit)
+{
+    unit.FirstRecordDate.reset();
+    unit.LastRecordDate.reset();
+    unit.setCurrentValue(0);
+    unit.RecordCount = 0;
+    unit.IndexDate.clear();
+    unit.indexLoaded = false;
+    unit.Ready = false;
+}
+
 // Data stage on the start-up cache file.
 void loadData(qint64 storedCount)
 {
@@ -337,22 +423,44 @@ void loadData(qint64 storedCount)
     }
     // Binds the restored units to their files. One listing of the folder
     // stands in for two look-ups per unit; a unit with a missing file binds
-    // through its own loader, which creates the file.
+    // through its own loader, which creates the file. Each unit's files are
+    // checked against its record first, as cheaply as that can be told.
     const FolderItem& folder = Globals::gDatabaseFolder;
     const QSet<QByteArray> present = entryNames(folder);
     const QByteArray dataSuffix = QFile::encodeName(UnitFileFormat::kDataSuffix);
     const QByteArray indexSuffix = QFile::encodeName(UnitFileFormat::kIndexSuffix);
+    const QByteArray settingsSuffix = QFile::encodeName(UnitFileFormat::kSettingsSuffix);
+    const int folderFd = ::open(QFile::encodeName(folder.NativePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (const CachedRecord& record : records) {
         cDatabase& unit = *record.unit;
         // The id is formatted once for the three names.
         const QString stem = UnitFileFormat::kFilePrefix + Format(unit.UniqueID, QStringLiteral("#"), QLocale::c());
         const QByteArray stemBytes = QFile::encodeName(stem);
-        if (present.contains(stemBytes + dataSuffix) && present.contains(stemBytes + indexSuffix)) {
+        const QByteArray dataBytes = stemBytes + dataSuffix;
+        const QByteArray indexBytes = stemBytes + indexSuffix;
+        const QByteArray settingsBytes = stemBytes + settingsSuffix;
+        if (present.contains(dataBytes) && present.contains(indexBytes)) {
             const QString dataName = stem + UnitFileFormat::kDataSuffix;
             const QString indexName = stem + UnitFileFormat::kIndexSuffix;
             unit.MyDataFolderitem = std::make_shared<FolderItem>(folder.Child(dataName));
             unit.MyIndexFolderitem = std::make_shared<FolderItem>(folder.Child(indexName));
             unit.DictionaryFile = std::make_shared<FolderItem>(folder.Child(stem + UnitFileFormat::kSettingsSuffix));
+            if (present.contains(settingsBytes)) {
+                const qint64 cachedLength = qFromBigEndian<quint32>(bytes.constData() + record.offset +
+                                                                    kRecordSettingsLengthOffset);
+                if (fileLength(folderFd, settingsBytes) != cachedLength)
+                    UnitFileChecks::LoadSettings(unit, unit.MyXML);
+            }
+            const QString differs = filesDisagree(unit, folderFd, dataBytes, indexBytes);
+            if (!differs.isEmpty()) {
+                Globals::WriteLog(QStringLiteral("unit \"") + unit.name + QStringLiteral("\" (") + stem +
+                                      QStringLiteral("): ") + differs +
+                                      QStringLiteral("; its startup cache entry is dropped and it is loaded from "
+                                                     "its files"),
+                                  Globals::kError);
+                forgetSummary(unit);
+                unit.loadFromFolder(folder);
+            }
         } else {
             unit.loadFromFolder(folder);
         }
@@ -361,6 +469,8 @@ void loadData(qint64 storedCount)
                               Globals::kOrdinary);
         YieldToNextThread();
     }
+    if (folderFd >= 0)
+        ::close(folderFd);
 }
 
 QString seconds(qint64 milliseconds)

@@ -97,6 +97,28 @@ TEST_F(MaintenanceWindowsTest, BackgroundWindowFollowsItsJobAndClosesAfterIt)
     EXPECT_FALSE(window) << "closed and gone at the tick after the 5-second wait";
 }
 
+// An open window would refuse the quit; the quit closes it instead and
+// cancels its job, which stops at its next safe point.
+TEST_F(MaintenanceWindowsTest, TheQuitClosesTheWindowAndCancelsItsJob)
+{
+    auto job = MaintenanceLinks::OpenProgressWindow(QStringLiteral("Validating and Repairing the Database"));
+    QPointer<BackgroundProgressWindow> window;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = dynamic_cast<BackgroundProgressWindow*>(w))
+            window = b;
+    ASSERT_TRUE(window);
+    window->close();
+    ASSERT_TRUE(window->isVisible()) << "the user cannot close it";
+    EXPECT_FALSE(job->doCancel);
+
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    EXPECT_TRUE(quit.isAccepted()) << "the window refused the quit";
+    EXPECT_TRUE(job->doCancel);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
+}
+
 TEST_F(MaintenanceWindowsTest, CancelAsksTheJobAndFreezesTheWindow)
 {
     auto job = MaintenanceLinks::OpenProgressWindow(QStringLiteral("Validating and Repairing the Database"));
