@@ -460,6 +460,13 @@ void loadData(qint64 storedCount)
                                   Globals::kError);
                 forgetSummary(unit);
                 unit.loadFromFolder(folder);
+                // What damage did inside the file is reported as validation
+                // reports it; the repair is the user's "Scan and Repair".
+                if (unit.Validate() != 0)
+                    Globals::WriteLog(QStringLiteral("unit \"") + unit.name + QStringLiteral("\" (") + stem +
+                                          QStringLiteral(") does not pass validation; Scan and Repair the Database "
+                                                         "rebuilds it"),
+                                      Globals::kError);
             }
         } else {
             unit.loadFromFolder(folder);

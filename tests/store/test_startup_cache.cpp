@@ -352,17 +352,24 @@ TEST_F(StartupCacheTest, FilesThatDisagreeWithTheCacheAreLoadedFromThemAndTheNex
         const char* label;
         std::function<void()> damage;
         const char* logged;
+        const char* validation = nullptr;  // what validation reports of the records
     } cases[] = {
         {"data cut to nothing", [&] { resize(dataPath(101), 0); }, "the data file holds 0 bytes"},
         {"data cut to 600 records", [&] { resize(dataPath(101), 600 * 16); }, "the data file holds 9600 bytes"},
         {"data cut inside a record", [&] { resize(dataPath(101), 600 * 16 + 7); }, "the data file holds 9607 bytes"},
-        {"a record added", [&] { grow(dataPath(101), be64(4.0e9) + be64(7)); },
+        {"a record added", [&] { grow(dataPath(101), be64(3.5e9) + be64(7)); },
          "the data file holds 19216 bytes"},
         {"the last record's date changed", [&] { patch(dataPath(101), 1199 * 16 + 7, QByteArray(1, '\x55')); },
          "the data file's last record is dated"},
         {"index cut to one date", [&] { resize(indexPath(101), 8); }, "the index file holds 8 bytes"},
         {"index emptied", [&] { resize(indexPath(101), 0); }, "the index file holds 0 bytes"},
         {"index grown", [&] { grow(indexPath(101), be64(3.9e9)); }, "the index file holds 32 bytes"},
+        {"data cut and a record in it dated 0",
+         [&] {
+             resize(dataPath(101), 600 * 16);
+             patch(dataPath(101), 300 * 16, be64(0));
+         },
+         "the data file holds 9600 bytes", "zero date"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -389,6 +396,10 @@ TEST_F(StartupCacheTest, FilesThatDisagreeWithTheCacheAreLoadedFromThemAndTheNex
         expectCatalogueHolds(expected);
         // The index file was made to agree with the records.
         EXPECT_EQ(readAll(indexPath(101)).size(), 8 * expected.at(101).index.size());
+        EXPECT_EQ(log.containsPart(QStringLiteral("\"Hall Motion\" (unit 101) does not pass validation")),
+                  c.validation != nullptr);
+        if (c.validation)
+            EXPECT_TRUE(log.contains(QLatin1String(c.validation)));
 
         // The cache of the next quit describes the files as they are now.
         LogCapture next;
