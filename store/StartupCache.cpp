@@ -32,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QSet>
 #include <QtEndian>
+#include <algorithm>
 #include <chrono>
 #include <cerrno>
 #include <cstring>
@@ -50,6 +51,9 @@ namespace IndexSupport {
 int gRewriterStopWaitMs = 60000;
 
 namespace {
+
+// Fewer units than this per worker are probed on fewer workers.
+constexpr size_t kProbesPerWorker = 256;
 
 quint32 checksum(const char* data, qint64 size)
 {
@@ -314,6 +318,23 @@ QSet<QByteArray> entryNames(const FolderItem& folder)
     return names;
 }
 
+// What a restored unit's record promises of its files, and what they hold.
+// Filled on worker threads from private copies: nothing shared is touched.
+struct FileProbe {
+    // In: the names and what the record says.
+    QByteArray dataName;
+    QByteArray indexName;
+    QByteArray settingsName;  // empty when the unit has no settings file
+    qint64 records = 0;
+    qint64 nodes = 0;
+    double lastDate = 0;  // 0 when the record has none
+    qint64 settingsLength = 0;
+    // Out: empty when the data and index files agree, else what differs;
+    // whether the settings file's length differs.
+    QString differs;
+    bool settingsDiffer = false;
+};
+
 // The length of the folder's entry `name`; -1 when it cannot be asked.
 qint64 fileLength(int folderFd, const QByteArray& name)
 {
@@ -323,47 +344,76 @@ qint64 fileLength(int folderFd, const QByteArray& name)
     return st.st_size;
 }
 
-// What differs between a unit restored from the cache and its data and index
-// files, told from the files' lengths and the data file's last record (one
-// open and one read of a record); empty when nothing does. Damage that keeps
-// both lengths and the last record is for validation to find.
-QString filesDisagree(const cDatabase& unit, int folderFd, const QByteArray& dataName, const QByteArray& indexName)
+// Tells from the index file's length, and from one read at the data file's
+// promised last record, whether the files are as the record says. The read
+// asks for two records' worth: exactly one comes back only when the file
+// ends where the record says. Damage that keeps both lengths and the last
+// record is for validation to find.
+void probeFiles(int folderFd, FileProbe& probe)
 {
     using namespace UnitFileFormat;
-    const qint64 indexLength = fileLength(folderFd, indexName);
-    const qint64 nodes = unit.IndexDate.size();
-    if (indexLength != nodes * kIndexEntrySize)
-        return QStringLiteral("the index file holds %1 bytes where the startup cache has %2 index dates")
-            .arg(indexLength)
-            .arg(nodes);
-    if (folderFd < 0)
-        return QStringLiteral("the database folder cannot be opened");
-    const int fd = ::openat(folderFd, dataName.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return QStringLiteral("the data file cannot be opened (%1)").arg(QString::fromUtf8(std::strerror(errno)));
+    if (!probe.settingsName.isEmpty())
+        probe.settingsDiffer = fileLength(folderFd, probe.settingsName) != probe.settingsLength;
+    const qint64 indexLength = fileLength(folderFd, probe.indexName);
+    if (indexLength != probe.nodes * kIndexEntrySize) {
+        probe.differs = QStringLiteral("the index file holds %1 bytes where the startup cache has %2 index dates")
+                            .arg(indexLength)
+                            .arg(probe.nodes);
+        return;
+    }
+    const int fd = ::openat(folderFd, probe.dataName.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        probe.differs =
+            QStringLiteral("the data file cannot be opened (%1)").arg(QString::fromUtf8(std::strerror(errno)));
+        return;
+    }
+    const qint64 expected = probe.records * kRecordSize;
+    const qint64 at = expected >= kRecordSize ? expected - kRecordSize : 0;
+    char bytes[2 * kRecordSize];
+    const qint64 got = ::pread(fd, bytes, sizeof bytes, at);
+    // Only a file that does not end where promised costs a look at its length.
+    const bool endsThere = got == expected - at;
     struct stat st;
-    char last[kRecordSize];
-    const bool known = fstat(fd, &st) == 0;
-    const qint64 length = known ? qint64(st.st_size) : -1;
-    const bool lastRead = known && length >= kRecordSize && length == qint64(unit.RecordCount) * kRecordSize &&
-                          ::pread(fd, last, kRecordSize, length - kRecordSize) == kRecordSize;
+    const qint64 length = endsThere ? expected : (fstat(fd, &st) == 0 ? qint64(st.st_size) : -1);
     ::close(fd);
-    if (length != qint64(unit.RecordCount) * kRecordSize)
-        return QStringLiteral("the data file holds %1 bytes where the startup cache has %2 records")
-            .arg(length)
-            .arg(unit.RecordCount);
-    if (unit.RecordCount == 0)
-        return unit.LastRecordDate ? QStringLiteral("the data file is empty where the startup cache has a last date")
-                                   : QString();
-    if (!lastRead)
-        return QStringLiteral("the data file's last record cannot be read");
-    const double date = qFromBigEndian<double>(last);
-    const double cached = unit.LastRecordDate ? unit.LastRecordDate->TotalSeconds() : 0;
+    if (!endsThere) {
+        probe.differs = QStringLiteral("the data file holds %1 bytes where the startup cache has %2 records")
+                            .arg(length)
+                            .arg(probe.records);
+        return;
+    }
+    if (probe.records == 0) {
+        if (probe.lastDate != 0)
+            probe.differs = QStringLiteral("the data file is empty where the startup cache has a last date");
+        return;
+    }
+    const double date = qFromBigEndian<double>(bytes);
     // Compared as bits: a damaged date may be no number at all.
-    if (std::memcmp(&date, &cached, sizeof date) != 0)
-        return QStringLiteral("the data file's last record is dated %1 where the startup cache has %2")
-            .arg(QString::number(date, 'f', 0), QString::number(cached, 'f', 0));
-    return {};
+    if (std::memcmp(&date, &probe.lastDate, sizeof date) != 0)
+        probe.differs = QStringLiteral("the data file's last record is dated %1 where the startup cache has %2")
+                            .arg(QString::number(date, 'f', 0), QString::number(probe.lastDate, 'f', 0));
+}
+
+// Probes every unit's files, several at a time, with the baton let go: the
+// probes are system calls on private copies of the names.
+void probeAllFiles(int folderFd, std::vector<FileProbe>& probes)
+{
+    if (probes.empty())
+        return;
+    const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const size_t count = std::min(workers, (probes.size() + kProbesPerWorker - 1) / kProbesPerWorker);
+    BatonRelease letGo;
+    std::vector<std::thread> threads;
+    threads.reserve(count);
+    for (size_t w = 1; w < count; ++w)
+        threads.emplace_back([&, w] {
+            for (size_t i = w; i < probes.size(); i += count)
+                probeFiles(folderFd, probes[i]);
+        });
+    for (size_t i = 0; i < probes.size(); i += count)
+        probeFiles(folderFd, probes[i]);
+    for (std::thread& t : threads)
+        t.join();
 }
 
 // Takes back what the start-up cache told of `unit`'s files, so that its
@@ -431,30 +481,50 @@ void loadData(qint64 storedCount)
     const QByteArray indexSuffix = QFile::encodeName(UnitFileFormat::kIndexSuffix);
     const QByteArray settingsSuffix = QFile::encodeName(UnitFileFormat::kSettingsSuffix);
     const int folderFd = ::open(QFile::encodeName(folder.NativePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (const CachedRecord& record : records) {
+    // The id is formatted once for the three names.
+    std::vector<QString> stems;
+    stems.reserve(records.size());
+    std::vector<FileProbe> probes;
+    std::vector<size_t> probeOf(records.size(), size_t(-1));
+    for (size_t r = 0; r < records.size(); ++r) {
+        const CachedRecord& record = records[r];
+        const cDatabase& unit = *record.unit;
+        stems.push_back(UnitFileFormat::kFilePrefix + Format(unit.UniqueID, QStringLiteral("#"), QLocale::c()));
+        const QByteArray stemBytes = QFile::encodeName(stems.back());
+        FileProbe probe;
+        probe.dataName = stemBytes + dataSuffix;
+        probe.indexName = stemBytes + indexSuffix;
+        if (!present.contains(probe.dataName) || !present.contains(probe.indexName))
+            continue;
+        if (const QByteArray settingsName = stemBytes + settingsSuffix; present.contains(settingsName)) {
+            probe.settingsName = settingsName;
+            probe.settingsLength =
+                qFromBigEndian<quint32>(bytes.constData() + record.offset + kRecordSettingsLengthOffset);
+        }
+        probe.records = unit.RecordCount;
+        probe.nodes = unit.IndexDate.size();
+        probe.lastDate = unit.LastRecordDate ? unit.LastRecordDate->TotalSeconds() : 0;
+        probeOf[r] = probes.size();
+        probes.push_back(std::move(probe));
+        YieldToNextThread();
+    }
+    probeAllFiles(folderFd, probes);
+    for (size_t r = 0; r < records.size(); ++r) {
+        const CachedRecord& record = records[r];
         cDatabase& unit = *record.unit;
-        // The id is formatted once for the three names.
-        const QString stem = UnitFileFormat::kFilePrefix + Format(unit.UniqueID, QStringLiteral("#"), QLocale::c());
-        const QByteArray stemBytes = QFile::encodeName(stem);
-        const QByteArray dataBytes = stemBytes + dataSuffix;
-        const QByteArray indexBytes = stemBytes + indexSuffix;
-        const QByteArray settingsBytes = stemBytes + settingsSuffix;
-        if (present.contains(dataBytes) && present.contains(indexBytes)) {
+        const QString& stem = stems[r];
+        if (probeOf[r] != size_t(-1)) {
+            const FileProbe& probe = probes[probeOf[r]];
             const QString dataName = stem + UnitFileFormat::kDataSuffix;
             const QString indexName = stem + UnitFileFormat::kIndexSuffix;
             unit.MyDataFolderitem = std::make_shared<FolderItem>(folder.Child(dataName));
             unit.MyIndexFolderitem = std::make_shared<FolderItem>(folder.Child(indexName));
             unit.DictionaryFile = std::make_shared<FolderItem>(folder.Child(stem + UnitFileFormat::kSettingsSuffix));
-            if (present.contains(settingsBytes)) {
-                const qint64 cachedLength = qFromBigEndian<quint32>(bytes.constData() + record.offset +
-                                                                    kRecordSettingsLengthOffset);
-                if (fileLength(folderFd, settingsBytes) != cachedLength)
-                    UnitFileChecks::LoadSettings(unit, unit.MyXML);
-            }
-            const QString differs = filesDisagree(unit, folderFd, dataBytes, indexBytes);
-            if (!differs.isEmpty()) {
+            if (probe.settingsDiffer)
+                UnitFileChecks::LoadSettings(unit, unit.MyXML);
+            if (!probe.differs.isEmpty()) {
                 Globals::WriteLog(QStringLiteral("unit \"") + unit.name + QStringLiteral("\" (") + stem +
-                                      QStringLiteral("): ") + differs +
+                                      QStringLiteral("): ") + probe.differs +
                                       QStringLiteral("; its startup cache entry is dropped and it is loaded from "
                                                      "its files"),
                                   Globals::kError);
