@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <functional>
 #include <limits>
+#include <set>
 
 using namespace cattest;
 using IndexSupport::GetDatabaseByID;
@@ -406,6 +407,35 @@ TEST_F(StartupCacheTest, FilesThatDisagreeWithTheCacheAreLoadedFromThemAndTheNex
         restart(true);
         EXPECT_FALSE(next.containsPart(QStringLiteral("its startup cache entry is dropped")));
         expectCatalogueHolds(expected);
+    }
+}
+
+// Many units are checked on several threads at once; each result reaches
+// its own unit.
+TEST_F(StartupCacheTest, AmongManyUnitsOnlyThoseWhoseFilesDisagreeAreReloaded)
+{
+    constexpr int kUnits = 600;
+    for (int id = 1; id <= kUnits; ++id) {
+        writeUnitFiles(id, ascending(2, 3.0e9 + id, 60));
+        IndexSupport::MakeNewDatabaseWithName(QStringLiteral("U") + QString::number(id), id);
+    }
+    IndexSupport::FlushPendingSaves();
+    IndexSupport::CommitAllData();
+    const std::set<int> damaged = {1, 2, 257, 388, 599, 600};
+    for (const int id : damaged) {
+        QFile f(dataPath(id));
+        ASSERT_TRUE(f.resize(16));
+    }
+    LogCapture log;
+    restart(false);
+    EXPECT_EQ(log.countPart(QStringLiteral("its startup cache entry is dropped")), int(damaged.size()));
+    for (int id = 1; id <= kUnits; ++id) {
+        const auto unit = GetDatabaseByID(id);
+        ASSERT_NE(unit, nullptr) << id;
+        EXPECT_EQ(unit->RecordCount, damaged.count(id) ? 1u : 2u) << id;
+        EXPECT_EQ(log.containsPart(QStringLiteral("unit \"U%1\" (unit %1): the data file holds 16 bytes").arg(id)),
+                  damaged.count(id) == 1)
+            << id;
     }
 }
 

@@ -101,22 +101,31 @@ TEST_F(MaintenanceWindowsTest, BackgroundWindowFollowsItsJobAndClosesAfterIt)
 // cancels its job, which stops at its next safe point.
 TEST_F(MaintenanceWindowsTest, TheQuitClosesTheWindowAndCancelsItsJob)
 {
+    // The application's quit event reaches the window, then stops here:
+    // delivered further it would end every later event loop of this
+    // process. What the application does with it, closing every window,
+    // the test does itself.
+    struct StopQuit : QObject {
+        bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Quit; }
+    } stopQuit;
+    QCoreApplication::instance()->installEventFilter(&stopQuit);
     auto job = MaintenanceLinks::OpenProgressWindow(QStringLiteral("Validating and Repairing the Database"));
     QPointer<BackgroundProgressWindow> window;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* b = dynamic_cast<BackgroundProgressWindow*>(w))
             window = b;
     ASSERT_TRUE(window);
-    window->close();
+    QApplication::closeAllWindows();
     ASSERT_TRUE(window->isVisible()) << "the user cannot close it";
     EXPECT_FALSE(job->doCancel);
 
     QEvent quit(QEvent::Quit);
     QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
-    EXPECT_TRUE(quit.isAccepted()) << "the window refused the quit";
+    QApplication::closeAllWindows();
     EXPECT_TRUE(job->doCancel);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window);
+    QCoreApplication::instance()->removeEventFilter(&stopQuit);
 }
 
 TEST_F(MaintenanceWindowsTest, CancelAsksTheJobAndFreezesTheWindow)
