@@ -332,6 +332,7 @@ struct FileProbe {
     // Out: empty when the data and index files agree, else what differs;
     // whether the settings file's length differs.
     QString differs;
+    int openError = 0;  // the data file could not be opened
     bool settingsDiffer = false;
 };
 
@@ -363,8 +364,8 @@ void probeFiles(int folderFd, FileProbe& probe)
     }
     const int fd = ::openat(folderFd, probe.dataName.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        probe.differs =
-            QStringLiteral("the data file cannot be opened (%1)").arg(QString::fromUtf8(std::strerror(errno)));
+        // Worded by the caller: the system's texts are not for threads.
+        probe.openError = errno;
         return;
     }
     const qint64 expected = probe.records * kRecordSize;
@@ -514,7 +515,10 @@ void loadData(qint64 storedCount)
         cDatabase& unit = *record.unit;
         const QString& stem = stems[r];
         if (probeOf[r] != size_t(-1)) {
-            const FileProbe& probe = probes[probeOf[r]];
+            FileProbe& probe = probes[probeOf[r]];
+            if (probe.openError != 0)
+                probe.differs = QStringLiteral("the data file cannot be opened (") +
+                                QString::fromUtf8(std::strerror(probe.openError)) + QLatin1Char(')');
             const QString dataName = stem + UnitFileFormat::kDataSuffix;
             const QString indexName = stem + UnitFileFormat::kIndexSuffix;
             unit.MyDataFolderitem = std::make_shared<FolderItem>(folder.Child(dataName));
