@@ -1,6 +1,7 @@
 #include "graphs/GraphingModule.h"
 
 #include "core/Preferences.h"
+#include "graphs/GraphImageTempFiles.h"
 #include "graphs/GraphSettingsKeys.h"
 #include "graphs/GraphViews.h"
 #include "graphs/cRedrawThread.h"
@@ -76,6 +77,16 @@ void InitGraphs()
     if (GraphViews::Factory* views = GraphViews::factory())
         views->SortGraphMenu();
 
+    // Before the threads save pictures: a kill during a save leaves its
+    // temporary file beside the picture. A folder chosen as the file is
+    // never written to.
+    QList<FolderItem> pictureFolders;
+    for (const GraphRef& graph : gByID) {
+        const FolderItem chosen = graph->GetRawImageFile();
+        if (!chosen.IsNull() && !chosen.IsFolder())
+            pictureFolders.append(chosen.Parent());
+    }
+    GraphImageTempFiles::RemoveLeftovers(pictureFolders);
     startThreads();
 
     for (const GraphRef& graph : toShow) {

@@ -4,12 +4,15 @@
 #include "graphs/cGraph.h"
 
 #include "core/Log.h"
+#include "graphs/GraphImageTempFiles.h"
 #include "graphs/GraphSettingsKeys.h"
 #include "platform/Baton.h"
 #include "platform/ImageEncoding.h"
 #include "platform/SafeReplace.h"
 
 #include <QFileInfo>
+#include <QSet>
+#include <cstring>
 
 using namespace GraphSettingsKeys;
 
@@ -31,6 +34,9 @@ SafeReplace::TempNamePattern tempPattern(const QString& format)
 {
     return {QStringLiteral("tempgraph_"), QStringLiteral("#"), typeEnding(format)};
 }
+
+const SafeReplace::TempNamePattern kPngTemp = tempPattern(kPng);
+const SafeReplace::TempNamePattern kJpegTemp = tempPattern(kJpeg);
 
 bool writable(const FolderItem& file)
 {
@@ -128,3 +134,39 @@ void cGraph::SaveImageNow(bool onMainThread)
         return;
     }
 }
+
+namespace GraphImageTempFiles {
+
+bool IsTempName(const QString& fileName)
+{
+    return SafeReplace::IsTempName(fileName, kPngTemp) || SafeReplace::IsTempName(fileName, kJpegTemp);
+}
+
+void RemoveLeftovers(const QList<FolderItem>& folders)
+{
+    QSet<QString> seen;
+    for (const FolderItem& folder : folders) {
+        if (folder.IsNull() || seen.contains(folder.NativePath()))
+            continue;
+        seen.insert(folder.NativePath());
+        if (!folder.IsFolder())
+            continue;
+        for (const FolderItem& item : folder.Children()) {
+            if (!IsTempName(item.Name()) || item.IsFolder())
+                continue;
+            if (const int error = item.Delete(); error != 0)
+                Globals::WriteLog(QStringLiteral("unable to remove the temporary image file left by an interrupted "
+                                                 "save: ") +
+                                      item.NativePath() + QStringLiteral(" (") +
+                                      QString::fromUtf8(std::strerror(error)) + QStringLiteral(")"),
+                                  Globals::kOrdinary);
+            else
+                Globals::WriteLog(QStringLiteral("removed the temporary image file left by an interrupted save: ") +
+                                      item.NativePath(),
+                                  Globals::kOrdinary);
+        }
+        YieldToNextThread();
+    }
+}
+
+}  // namespace GraphImageTempFiles

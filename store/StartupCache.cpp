@@ -26,18 +26,22 @@
 #include "store/IndexSupport.h"
 #include "store/StoreLinks.h"
 #include "store/UnitCatalogueFormat.h"
+#include "store/UnitFileChecks.h"
 
 #include <QFile>
 #include <QElapsedTimer>
 #include <QSet>
 #include <QtEndian>
+#include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <thread>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 using namespace UnitCatalogueFormat;
@@ -47,6 +51,9 @@ namespace IndexSupport {
 int gRewriterStopWaitMs = 60000;
 
 namespace {
+
+// Fewer units than this per worker are probed on fewer workers.
+constexpr size_t kProbesPerWorker = 256;
 
 quint32 checksum(const char* data, qint64 size)
 {
@@ -101,6 +108,7 @@ bool readCatalogue(qint64& storedCount)
     qint64 at = kCatalogueHeaderSize;
     qint64 read = 0;
     bool shortFile = false;
+    qint64 leftOut = 0;
     for (; read < limit; ++read) {
         // The stored count is trusted only as far as the file reaches.
         const qint64 nameLength = at < size ? quint8(data[at]) : -1;
@@ -116,6 +124,17 @@ bool readCatalogue(qint64& storedCount)
         const QString name = QString::fromUtf8(data + at + 1, nameLength);
         const double id = qFromBigEndian<double>(data + at + 1 + nameLength);
         at += 1 + nameLength + 8;
+        if (!UnitFileChecks::IdNamesItsFiles(id)) {
+            // Such an id (a damaged byte makes one) would read and write the
+            // files of the unit whose whole id it rounds to.
+            Globals::WriteLog(QStringLiteral("the unit index file names unit \"") + name + QStringLiteral("\" with id ") +
+                                  QString::number(id, 'g', 17) +
+                                  QStringLiteral(", which does not name its own files; the entry is left out"),
+                              Globals::kError);
+            ++leftOut;
+            YieldToNextThread();
+            continue;
+        }
         try {
             auto unit = std::make_shared<cDatabase>();
             unit->UniqueID = id;
@@ -127,8 +146,8 @@ bool readCatalogue(qint64& storedCount)
         }
         YieldToNextThread();
     }
-    if (impossible || shortFile) {
-        storedCount = read;
+    if (impossible || shortFile || leftOut > 0) {
+        storedCount = read - leftOut;
         // Saved now, from what was read: the next start must not meet the
         // same damage, nor a later save be the first to repair it.
         gIndexHasChanges = true;
@@ -203,6 +222,11 @@ std::vector<CachedRecord> checkFrames(const QByteArray& bytes, QString& why)
             return {};
         }
         const double id = qFromBigEndian<double>(data + start + kRecordIdOffset);
+        if (!UnitFileChecks::IdNamesItsFiles(id)) {
+            why = where() + QStringLiteral(": unit id ") + QString::number(id, 'g', 17) +
+                  QStringLiteral(" does not name its own files");
+            return {};
+        }
         UnitRef unit = gUnitIndexByID->value(id);
         const bool recovered = !unit;
         if (recovered) {
@@ -294,6 +318,119 @@ QSet<QByteArray> entryNames(const FolderItem& folder)
     return names;
 }
 
+// What a restored unit's record promises of its files, and what they hold.
+// Filled on worker threads from private copies: nothing shared is touched.
+struct FileProbe {
+    // In: the names and what the record says.
+    QByteArray dataName;
+    QByteArray indexName;
+    QByteArray settingsName;  // empty when the unit has no settings file
+    qint64 records = 0;
+    qint64 nodes = 0;
+    double lastDate = 0;  // 0 when the record has none
+    qint64 settingsLength = 0;
+    // Out: empty when the data and index files agree, else what differs;
+    // whether the settings file's length differs.
+    QString differs;
+    int openError = 0;  // the data file could not be opened
+    bool settingsDiffer = false;
+};
+
+// The length of the folder's entry `name`; -1 when it cannot be asked.
+qint64 fileLength(int folderFd, const QByteArray& name)
+{
+    struct stat st;
+    if (folderFd < 0 || fstatat(folderFd, name.constData(), &st, 0) != 0)
+        return -1;
+    return st.st_size;
+}
+
+// Tells from the index file's length, and from one read at the data file's
+// promised last record, whether the files are as the record says. The read
+// asks for two records' worth: exactly one comes back only when the file
+// ends where the record says. Damage that keeps both lengths and the last
+// record is for validation to find.
+void probeFiles(int folderFd, FileProbe& probe)
+{
+    using namespace UnitFileFormat;
+    if (!probe.settingsName.isEmpty())
+        probe.settingsDiffer = fileLength(folderFd, probe.settingsName) != probe.settingsLength;
+    const qint64 indexLength = fileLength(folderFd, probe.indexName);
+    if (indexLength != probe.nodes * kIndexEntrySize) {
+        probe.differs = QStringLiteral("the index file holds %1 bytes where the startup cache has %2 index dates")
+                            .arg(indexLength)
+                            .arg(probe.nodes);
+        return;
+    }
+    const int fd = ::openat(folderFd, probe.dataName.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        // Worded by the caller: the system's texts are not for threads.
+        probe.openError = errno;
+        return;
+    }
+    const qint64 expected = probe.records * kRecordSize;
+    const qint64 at = expected >= kRecordSize ? expected - kRecordSize : 0;
+    char bytes[2 * kRecordSize];
+    const qint64 got = ::pread(fd, bytes, sizeof bytes, at);
+    // Only a file that does not end where promised costs a look at its length.
+    const bool endsThere = got == expected - at;
+    struct stat st;
+    const qint64 length = endsThere ? expected : (fstat(fd, &st) == 0 ? qint64(st.st_size) : -1);
+    ::close(fd);
+    if (!endsThere) {
+        probe.differs = QStringLiteral("the data file holds %1 bytes where the startup cache has %2 records")
+                            .arg(length)
+                            .arg(probe.records);
+        return;
+    }
+    if (probe.records == 0) {
+        if (probe.lastDate != 0)
+            probe.differs = QStringLiteral("the data file is empty where the startup cache has a last date");
+        return;
+    }
+    const double date = qFromBigEndian<double>(bytes);
+    // Compared as bits: a damaged date may be no number at all.
+    if (std::memcmp(&date, &probe.lastDate, sizeof date) != 0)
+        probe.differs = QStringLiteral("the data file's last record is dated %1 where the startup cache has %2")
+                            .arg(QString::number(date, 'f', 0), QString::number(probe.lastDate, 'f', 0));
+}
+
+// Probes every unit's files, several at a time, with the baton let go: the
+// probes are system calls on private copies of the names.
+void probeAllFiles(int folderFd, std::vector<FileProbe>& probes)
+{
+    if (probes.empty())
+        return;
+    const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const size_t count = std::min(workers, (probes.size() + kProbesPerWorker - 1) / kProbesPerWorker);
+    BatonRelease letGo;
+    std::vector<std::thread> threads;
+    threads.reserve(count);
+    for (size_t w = 1; w < count; ++w)
+        threads.emplace_back([&, w] {
+            for (size_t i = w; i < probes.size(); i += count)
+                probeFiles(folderFd, probes[i]);
+        });
+    for (size_t i = 0; i < probes.size(); i += count)
+        probeFiles(folderFd, probes[i]);
+    for (std::thread& t : threads)
+        t.join();
+}
+
+// Takes back what the start-up cache told of `unit`'s files, so that its
+// loader reads them afresh. Its settings stay: the cache's copy holds changes
+// the host made without a save.
+void forgetSummary(cDatabase& unit)
+{
+    unit.FirstRecordDate.reset();
+    unit.LastRecordDate.reset();
+    unit.setCurrentValue(0);
+    unit.RecordCount = 0;
+    unit.IndexDate.clear();
+    unit.indexLoaded = false;
+    unit.Ready = false;
+}
+
 // Data stage on the start-up cache file.
 void loadData(qint64 storedCount)
 {
@@ -337,22 +474,74 @@ void loadData(qint64 storedCount)
     }
     // Binds the restored units to their files. One listing of the folder
     // stands in for two look-ups per unit; a unit with a missing file binds
-    // through its own loader, which creates the file.
+    // through its own loader, which creates the file. Each unit's files are
+    // checked against its record first, as cheaply as that can be told.
     const FolderItem& folder = Globals::gDatabaseFolder;
     const QSet<QByteArray> present = entryNames(folder);
     const QByteArray dataSuffix = QFile::encodeName(UnitFileFormat::kDataSuffix);
     const QByteArray indexSuffix = QFile::encodeName(UnitFileFormat::kIndexSuffix);
-    for (const CachedRecord& record : records) {
+    const QByteArray settingsSuffix = QFile::encodeName(UnitFileFormat::kSettingsSuffix);
+    const int folderFd = ::open(QFile::encodeName(folder.NativePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The id is formatted once for the three names.
+    std::vector<QString> stems;
+    stems.reserve(records.size());
+    std::vector<FileProbe> probes;
+    std::vector<size_t> probeOf(records.size(), size_t(-1));
+    for (size_t r = 0; r < records.size(); ++r) {
+        const CachedRecord& record = records[r];
+        const cDatabase& unit = *record.unit;
+        stems.push_back(UnitFileFormat::kFilePrefix + Format(unit.UniqueID, QStringLiteral("#"), QLocale::c()));
+        const QByteArray stemBytes = QFile::encodeName(stems.back());
+        FileProbe probe;
+        probe.dataName = stemBytes + dataSuffix;
+        probe.indexName = stemBytes + indexSuffix;
+        if (!present.contains(probe.dataName) || !present.contains(probe.indexName))
+            continue;
+        if (const QByteArray settingsName = stemBytes + settingsSuffix; present.contains(settingsName)) {
+            probe.settingsName = settingsName;
+            probe.settingsLength =
+                qFromBigEndian<quint32>(bytes.constData() + record.offset + kRecordSettingsLengthOffset);
+        }
+        probe.records = unit.RecordCount;
+        probe.nodes = unit.IndexDate.size();
+        probe.lastDate = unit.LastRecordDate ? unit.LastRecordDate->TotalSeconds() : 0;
+        probeOf[r] = probes.size();
+        probes.push_back(std::move(probe));
+        YieldToNextThread();
+    }
+    probeAllFiles(folderFd, probes);
+    for (size_t r = 0; r < records.size(); ++r) {
+        const CachedRecord& record = records[r];
         cDatabase& unit = *record.unit;
-        // The id is formatted once for the three names.
-        const QString stem = UnitFileFormat::kFilePrefix + Format(unit.UniqueID, QStringLiteral("#"), QLocale::c());
-        const QByteArray stemBytes = QFile::encodeName(stem);
-        if (present.contains(stemBytes + dataSuffix) && present.contains(stemBytes + indexSuffix)) {
+        const QString& stem = stems[r];
+        if (probeOf[r] != size_t(-1)) {
+            FileProbe& probe = probes[probeOf[r]];
+            if (probe.openError != 0)
+                probe.differs = QStringLiteral("the data file cannot be opened (") +
+                                QString::fromUtf8(std::strerror(probe.openError)) + QLatin1Char(')');
             const QString dataName = stem + UnitFileFormat::kDataSuffix;
             const QString indexName = stem + UnitFileFormat::kIndexSuffix;
             unit.MyDataFolderitem = std::make_shared<FolderItem>(folder.Child(dataName));
             unit.MyIndexFolderitem = std::make_shared<FolderItem>(folder.Child(indexName));
             unit.DictionaryFile = std::make_shared<FolderItem>(folder.Child(stem + UnitFileFormat::kSettingsSuffix));
+            if (probe.settingsDiffer)
+                UnitFileChecks::LoadSettings(unit, unit.MyXML);
+            if (!probe.differs.isEmpty()) {
+                Globals::WriteLog(QStringLiteral("unit \"") + unit.name + QStringLiteral("\" (") + stem +
+                                      QStringLiteral("): ") + probe.differs +
+                                      QStringLiteral("; its startup cache entry is dropped and it is loaded from "
+                                                     "its files"),
+                                  Globals::kError);
+                forgetSummary(unit);
+                unit.loadFromFolder(folder);
+                // What damage did inside the file is reported as validation
+                // reports it; the repair is the user's "Scan and Repair".
+                if (unit.Validate() != 0)
+                    Globals::WriteLog(QStringLiteral("unit \"") + unit.name + QStringLiteral("\" (") + stem +
+                                          QStringLiteral(") does not pass validation; Scan and Repair the Database "
+                                                         "rebuilds it"),
+                                      Globals::kError);
+            }
         } else {
             unit.loadFromFolder(folder);
         }
@@ -361,6 +550,8 @@ void loadData(qint64 storedCount)
                               Globals::kOrdinary);
         YieldToNextThread();
     }
+    if (folderFd >= 0)
+        ::close(folderFd);
 }
 
 QString seconds(qint64 milliseconds)

@@ -12,6 +12,7 @@
 #include "store/FilePermissionsExceptions.h"
 #include "store/IndexSupport.h"
 #include "store/OpenUnitFiles.h"
+#include "store/UnitFileChecks.h"
 #include "store/UnitFileFormat.h"
 #include "store/diskCache.h"
 
@@ -35,8 +36,7 @@ QString idText(double id)
     // Ids are whole numbers: their digits straight away, the same text the
     // "#" pattern gives, without its general rounding (thousands of
     // instructions per name, three names per new unit).
-    constexpr double kExactWhole = 9007199254740992.0;  // 2^53
-    if (std::isfinite(id) && std::fabs(id) < kExactWhole && id == std::trunc(id))
+    if (UnitFileChecks::IdNamesItsFiles(id))
         return QString::number(qint64(id));
     return Format(id, QStringLiteral("#"), QLocale::c());
 }
@@ -344,9 +344,7 @@ void cDatabase::LoadFromFile(const std::shared_ptr<FolderItem>& dataFile, const 
     MyDataFolderitem = dataFile;
     MyIndexFolderitem = indexFile;
     DictionaryFile = settingsFile;
-    MyXML = std::make_shared<CXML>();
-    if (DictionaryFile && !DictionaryFile->IsNull())
-        MyXML->loadFromFile(*DictionaryFile);
+    UnitFileChecks::LoadSettings(*this);
     openAndLoad();
     // A unit is made to take a value: its new files stay open in the bounded
     // set for that first append instead of being closed and opened again.
@@ -365,10 +363,8 @@ void cDatabase::loadFromFolder(const FolderItem& folder)
     MyDataFolderitem = std::move(files.data);
     MyIndexFolderitem = std::move(files.index);
     DictionaryFile = std::move(files.settings);
-    if (!MyXML) {
-        MyXML = std::make_shared<CXML>();
-        MyXML->loadFromFile(*DictionaryFile);
-    }
+    if (!MyXML)
+        UnitFileChecks::LoadSettings(*this);
     openAndLoad();
     CloseFiles();
 }

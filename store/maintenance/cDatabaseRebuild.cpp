@@ -92,6 +92,12 @@ void cDatabase::RebuildAllDataThreaded(BackgroundProgress& window)
             window.displayMessage = prefix + QStringLiteral("(Loading ") + Percent(share) + QStringLiteral("%)");
         });
 
+    // The last point at which stopping leaves the file as it was.
+    if (window.doCancel) {
+        MaintenanceLinks::Log(QStringLiteral("database rebuild for \"") + name +
+                              QStringLiteral("\" cancelled before writing; the unit was left as it is"));
+        return;
+    }
     window.displayMessage = prefix + QStringLiteral("(Sorting...)");
     window.displayMessage = prefix + QStringLiteral("(Writing 0%)");
     CloseFiles();

@@ -58,6 +58,10 @@ Fault scan(const cDatabase& unit, const ScanStyle& style)
     // A torn last record is not a record (the store cuts it back when it
     // opens the unit), so only whole records are read.
     while (fault == Fault::None) {
+        // A cancelled job (a quit waits for it) ends between two blocks; a
+        // scan cut short finds nothing, so nothing is repaired on its word.
+        if (style.threaded && style.window->doCancel)
+            break;
         const QByteArrayView block = in->next(style.blockBytes);
         if (block.isEmpty())
             break;

@@ -3,6 +3,8 @@
 #include "store/IndexSupport.h"
 #include "store/maintenance/MaintenanceLinks.h"
 
+#include <algorithm>
+
 cMaintenanceThread::cMaintenanceThread(const QString& title)
     : myStatusWindow(MaintenanceLinks::OpenProgressWindow(title)), m_progress(myStatusWindow)
 {
@@ -22,4 +24,14 @@ qint64 cMaintenanceThread::showUnitCount()
     myStatusWindow->progressMax = count;
     myStatusWindow->progressValue = 0;
     return count;
+}
+
+bool cMaintenanceThread::sleepUnlessCancelled(int ms)
+{
+    for (int slept = 0; slept < ms; slept += kCancelLookMs) {
+        if (m_progress && m_progress->doCancel)
+            return false;
+        Sleep(std::min(kCancelLookMs, ms - slept));
+    }
+    return !(m_progress && m_progress->doCancel);
 }

@@ -22,6 +22,10 @@ protected:
     void letGoOfWindow();
     // The catalogue's unit count, read once, as the bar's maximum.
     qint64 showUnitCount();
+    // Sleeps `ms`, looking every kCancelLookMs whether the job was cancelled
+    // (a quit waits for it); false when it was.
+    bool sleepUnlessCancelled(int ms);
+    static constexpr int kCancelLookMs = 100;
 
 private:
     std::shared_ptr<BackgroundProgress> m_progress;

@@ -40,9 +40,14 @@ void cReapThread::Event_Run()
         myStatusWindow->displayMessage = QStringLiteral("Waiting for database rebuild...");
         MaintenanceLinks::Log(QStringLiteral("Waiting for database verify/rebuild to complete before begining repeaing old database "
                            "records..."));
-        while (verificationAtWork()) {
-            Sleep(MaintenanceThreads::gWaitLookMs);
+        while (verificationAtWork() && sleepUnlessCancelled(MaintenanceThreads::gWaitLookMs))
             YieldToNextThread();
+        if (myStatusWindow->doCancel) {
+            letGoOfWindow();
+            MaintenanceLinks::Log(QStringLiteral("user cancelled database reap process"));
+            if (MaintenanceThreads::gReapThread.get() == this)
+                MaintenanceThreads::gReapThread.reset();
+            return;
         }
     }
     if (MaintenanceThreads::gReapThread.get() != this) {

@@ -61,11 +61,15 @@ void cVerifyAndRebuildThread::Event_Run()
     if (MaintenanceThreads::gReapThread) {
         m_waitingForReap = true;
         myStatusWindow->displayMessage = QStringLiteral("Waiting for database reap to complete...");
-        while (MaintenanceThreads::gReapThread) {
-            Sleep(MaintenanceThreads::gWaitLookMs);
+        while (MaintenanceThreads::gReapThread && sleepUnlessCancelled(MaintenanceThreads::gWaitLookMs))
             YieldToNextThread();
-        }
         m_waitingForReap = false;
+        if (myStatusWindow->doCancel) {
+            letGoOfWindow();
+            MaintenanceLinks::Log(QStringLiteral("user cancelled database verify and repair process"));
+            end(false);
+            return;
+        }
     }
     if (justOneUnit) {
         workOn(*justOneUnit);

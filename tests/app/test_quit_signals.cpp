@@ -135,6 +135,50 @@ TEST_F(QuitSignal, EachQuitSignalCommitsEverythingAndLeavesACacheThatMatchesTheF
     }
 }
 
+// The one-time validation of an older database runs at start-up with its
+// progress window open; a quit asked then ends the program in order: the
+// validation stops at its next safe point and the commit writes the cache.
+TEST_F(QuitSignal, AQuitWhileTheStartUpValidationRunsEndsTheProgramInOrder)
+{
+    const QString folder = home.filePath(QStringLiteral("data/Vemo"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    useEmptyDatabaseIn(folder);
+    constexpr int kUnits = 200;
+    for (int i = 1; i <= kUnits; ++i) {
+        const std::vector<Record> records = ascending(4000, 3.0e9 + i, 60);
+        writeAll(folder + QLatin1Char('/') + cDatabase::DataFileName(i), encodeRecords(records));
+        writeAll(folder + QLatin1Char('/') + cDatabase::IndexFileName(i), encodeIndex(indexFor(records)));
+        IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Unit ") + QString::number(i), i);
+    }
+    IndexSupport::FlushPendingSaves();
+    useEmptyDatabaseIn(dir.path());
+
+    FakeHost host;
+    host.units = {{1, QStringLiteral("Unit 1"), 0.0, activityAt(0)}};
+    database = programkill::StartProgram(child, QStringLiteral(VEMO_PROGRAM), home.path(), host.Port(), false, 1);
+    ASSERT_EQ(database, folder);
+    // Start-up has ended once the unit list is asked for; the validation
+    // runs on from there.
+    ASSERT_TRUE(waitUntil([&] { return host.Count(QStringLiteral("Sysm"), QStringLiteral("RULs")) > 0; }, 60000));
+    const pid_t pid = pid_t(child.processId());
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(waitUntil([&] { return child.state() == QProcess::NotRunning; }, 60000))
+        << host.LogLines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    const QStringList lines = host.LogLines();
+    EXPECT_TRUE(lines.filter(QStringLiteral("Beginning database validation and repair due to database version change"))
+                    .size() == 1);
+    EXPECT_EQ(lines.filter(QStringLiteral("quit asked by signal 15")).size(), 1);
+
+    ASSERT_TRUE(QFile::exists(database + QLatin1Char('/') + UnitCatalogueFormat::kStartupCacheFileName));
+    const auto fromCache = loadUnits();
+    const auto fromFiles = loadUnits();
+    ASSERT_EQ(fromCache.size(), size_t(kUnits));
+    EXPECT_EQ(fromCache, fromFiles);
+}
+
 #else
 TEST(QuitSignal, NeedsTheProgram) { GTEST_SKIP() << "the Vemo program is not built"; }
 #endif

@@ -6,6 +6,10 @@
 #include "graphs/cMinuteRedrawTimer.h"
 #include "tests/graphs/GraphTestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 namespace graphtest {
 namespace {
 
@@ -45,6 +49,71 @@ TEST_F(GraphRegistryTest, StartUpLoadsInOrderAndShowsOnlyTheVisibleAfterAllAreLo
     ASSERT_TRUE(waitUntil([&] { return views.windows.size() == 1; }));
     EXPECT_EQ(views.windows[0]->bound, GraphingModule::GetGraphByID(22).get());
     EXPECT_FALSE(views.windows[0]->images.empty());
+}
+
+TEST_F(GraphRegistryTest, StartUpRemovesTemporaryImagesLeftInThePictureFoldersOnly)
+{
+    // A kill between writing a temporary picture and swapping it in leaves
+    // it beside the user's pictures; only our exact names go, and only in
+    // the folders graphs save to.
+    QDir root(dir.path());
+    ASSERT_TRUE(root.mkpath(QStringLiteral("pictures/more")));
+    ASSERT_TRUE(root.mkpath(QStringLiteral("elsewhere")));
+    ASSERT_TRUE(root.mkpath(QStringLiteral("pictures/tempgraph_1734400000000009.png")));
+    const auto path = [&](const QString& name) { return dir.filePath(name); };
+    const auto touch = [&](const QString& name) {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    };
+    prepareRegistry();
+    const struct {
+        const char* name;
+        double id;
+        const char* image;
+        const char* format;
+    } graphs[] = {
+        {"Porch", 11, "pictures/porch.png", "png"},
+        {"Hall", 22, "pictures/hall.jpeg", "jpeg"},
+        {"Attic", 33, "pictures/more/attic.png", "png"},
+        {"Cellar", 44, nullptr, "png"},
+    };
+    for (const auto& g : graphs) {
+        const CXMLRef doc = savedGraph(QLatin1String(g.name), g.id);
+        if (g.image)
+            doc->SetStringValue(kImagePath, FolderItem(path(QLatin1String(g.image))).HomeRelativePath());
+        doc->SetStringValue(kImageFormat, QLatin1String(g.format));
+    }
+    const QStringList removed = {
+        "pictures/tempgraph_1734400000000001.png",
+        "pictures/tempgraph_1734400000000002.jpeg",
+        "pictures/more/tempgraph_1734400000000003.png",
+    };
+    const QStringList kept = {
+        "pictures/porch.png",
+        "pictures/tempgraph_notes.png",
+        "pictures/tempgraph_1734400000000004.gif",
+        "pictures/tempgraph_1734400000000005.png.bak",
+        "pictures/my tempgraph_1734400000000006.png",
+        "pictures/tempgraph_.png",
+        "elsewhere/tempgraph_1734400000000007.png",
+    };
+    for (const QString& name : removed + kept)
+        touch(name);
+    GraphingModule::gGraphXML.reset();
+
+    GraphingModule::InitGraphs();
+
+    for (const QString& name : removed) {
+        EXPECT_FALSE(QFileInfo::exists(path(name))) << name.toStdString();
+        EXPECT_TRUE(log.containsPart(QStringLiteral("removed the temporary image file left by an interrupted save: ") +
+                                     path(name)))
+            << name.toStdString();
+    }
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFileInfo::exists(path(name))) << name.toStdString();
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("pictures/tempgraph_1734400000000009.png"))).isDir());
+    EXPECT_EQ(log.countPart(QStringLiteral("temporary image file")), removed.size());
 }
 
 TEST_F(GraphRegistryTest, MissingSavedGraphsIsCreatedAndTheThreadsStillRun)

@@ -12,6 +12,8 @@
 
 #include <cerrno>
 #include <functional>
+#include <limits>
+#include <set>
 
 using namespace cattest;
 using IndexSupport::GetDatabaseByID;
@@ -72,6 +74,15 @@ protected:
             EXPECT_TRUE(unit->Ready && unit->indexLoaded) << id;
             EXPECT_EQ(summaryOf(*unit), summary) << id;
         }
+    }
+
+    // An empty database folder and catalogue, as at the test's start.
+    void startAfresh()
+    {
+        useEmptyDatabaseIn(dir.path());
+        diskCache::ClearDiskCache(static_cast<const cDatabase*>(nullptr));
+        for (const QString& f : folderFiles())
+            ASSERT_TRUE(QFile::remove(path(f))) << f.toStdString();
     }
 
     // A cache written by a clean quit over the current catalogue.
@@ -319,6 +330,223 @@ TEST_F(StartupCacheTest, ARestoredUnitWhoseDataFileIsGoneLoadsFromItsFiles)
     ASSERT_TRUE(gone->MyDataFolderitem);
     EXPECT_EQ(gone->MyDataFolderitem->NativePath(), dataPath(102));
     EXPECT_EQ(summaryOf(*GetDatabaseByID(103)), expected.at(103));
+}
+
+// Files changed behind the cache's back (damage, or a restore of older
+// files) are told from their lengths and the data file's last record; such
+// a unit is loaded from its files, and the next cache describes them.
+TEST_F(StartupCacheTest, FilesThatDisagreeWithTheCacheAreLoadedFromThemAndTheNextCacheAgrees)
+{
+    const auto resize = [this](const QString& file, qint64 length) {
+        QFile f(file);
+        ASSERT_TRUE(f.resize(length));
+    };
+    const auto patch = [this](const QString& file, qint64 at, const QByteArray& bytes) {
+        QByteArray data = readAll(file);
+        data.replace(at, bytes.size(), bytes);
+        writeAll(file, data);
+    };
+    const auto grow = [this](const QString& file, const QByteArray& bytes) {
+        writeAll(file, readAll(file) + bytes);
+    };
+    const struct {
+        const char* label;
+        std::function<void()> damage;
+        const char* logged;
+        const char* validation = nullptr;  // what validation reports of the records
+    } cases[] = {
+        {"data cut to nothing", [&] { resize(dataPath(101), 0); }, "the data file holds 0 bytes"},
+        {"data cut to 600 records", [&] { resize(dataPath(101), 600 * 16); }, "the data file holds 9600 bytes"},
+        {"data cut inside a record", [&] { resize(dataPath(101), 600 * 16 + 7); }, "the data file holds 9607 bytes"},
+        {"a record added", [&] { grow(dataPath(101), be64(3.5e9) + be64(7)); },
+         "the data file holds 19216 bytes"},
+        {"the last record's date changed", [&] { patch(dataPath(101), 1199 * 16 + 7, QByteArray(1, '\x55')); },
+         "the data file's last record is dated"},
+        {"index cut to one date", [&] { resize(indexPath(101), 8); }, "the index file holds 8 bytes"},
+        {"index emptied", [&] { resize(indexPath(101), 0); }, "the index file holds 0 bytes"},
+        {"index grown", [&] { grow(indexPath(101), be64(3.9e9)); }, "the index file holds 32 bytes"},
+        {"data cut and a record in it dated 0",
+         [&] {
+             resize(dataPath(101), 600 * 16);
+             patch(dataPath(101), 300 * 16, be64(0));
+         },
+         "the data file holds 9600 bytes", "zero date"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        startAfresh();
+        makeThreeUnits();
+        IndexSupport::CommitAllData();
+        const QByteArray cache = readAll(cachePath());
+        c.damage();
+        // What the files alone give, from a copy: the load repairs them.
+        const QByteArray data = readAll(dataPath(101));
+        const QByteArray index = readAll(indexPath(101));
+        QFile::remove(cachePath());
+        const auto expected = truth();
+        writeAll(dataPath(101), data);
+        writeAll(indexPath(101), index);
+        writeAll(cachePath(), cache);
+
+        LogCapture log;
+        restart(false);
+        EXPECT_EQ(log.countPart(QStringLiteral("its startup cache entry is dropped and it is loaded from its files")),
+                  1);
+        EXPECT_TRUE(log.containsPart(QStringLiteral("unit \"Hall Motion\" (unit 101): ") + QLatin1String(c.logged)))
+            << log.messages().join(QLatin1Char('\n')).toStdString();
+        expectCatalogueHolds(expected);
+        // The index file was made to agree with the records.
+        EXPECT_EQ(readAll(indexPath(101)).size(), 8 * expected.at(101).index.size());
+        EXPECT_EQ(log.containsPart(QStringLiteral("\"Hall Motion\" (unit 101) does not pass validation")),
+                  c.validation != nullptr);
+        if (c.validation)
+            EXPECT_TRUE(log.contains(QLatin1String(c.validation)));
+
+        // The cache of the next quit describes the files as they are now.
+        LogCapture next;
+        restart(true);
+        EXPECT_FALSE(next.containsPart(QStringLiteral("its startup cache entry is dropped")));
+        expectCatalogueHolds(expected);
+    }
+}
+
+// Many units are checked on several threads at once; each result reaches
+// its own unit.
+TEST_F(StartupCacheTest, AmongManyUnitsOnlyThoseWhoseFilesDisagreeAreReloaded)
+{
+    constexpr int kUnits = 600;
+    for (int id = 1; id <= kUnits; ++id) {
+        writeUnitFiles(id, ascending(2, 3.0e9 + id, 60));
+        IndexSupport::MakeNewDatabaseWithName(QStringLiteral("U") + QString::number(id), id);
+    }
+    IndexSupport::FlushPendingSaves();
+    IndexSupport::CommitAllData();
+    const std::set<int> damaged = {1, 2, 257, 388, 599, 600};
+    for (const int id : damaged) {
+        QFile f(dataPath(id));
+        ASSERT_TRUE(f.resize(16));
+    }
+    LogCapture log;
+    restart(false);
+    EXPECT_EQ(log.countPart(QStringLiteral("its startup cache entry is dropped")), int(damaged.size()));
+    for (int id = 1; id <= kUnits; ++id) {
+        const auto unit = GetDatabaseByID(id);
+        ASSERT_NE(unit, nullptr) << id;
+        EXPECT_EQ(unit->RecordCount, damaged.count(id) ? 1u : 2u) << id;
+        EXPECT_EQ(log.containsPart(QStringLiteral("unit \"U%1\" (unit %1): the data file holds 16 bytes").arg(id)),
+                  damaged.count(id) == 1)
+            << id;
+    }
+}
+
+// A settings file that is not a whole document is kept under a name of its
+// own, never saved over; the unit goes on with the cache's copy of its
+// settings, or with the defaults when there is none.
+TEST_F(StartupCacheTest, ADamagedSettingsFileIsLoggedAndKeptAside)
+{
+    const QString settings = path(cDatabase::SettingsFileName(101));
+    const struct {
+        const char* label;
+        std::function<QByteArray(const QByteArray&)> damage;
+        bool sameLength;  // beyond what a start with a cache looks at
+    } damages[] = {
+        {"cut in half", [](const QByteArray& b) { return b.left(b.size() / 2); }, false},
+        {"emptied", [](const QByteArray&) { return QByteArray(); }, false},
+        {"its mark overwritten", [](const QByteArray& b) { return QByteArray(4, 'x') + b.mid(4); }, true},
+    };
+    for (const bool withCache : {true, false}) {
+        for (const auto& d : damages) {
+            if (withCache && d.sameLength)
+                continue;
+            SCOPED_TRACE(std::string(d.label) + (withCache ? ", with a cache" : ", without a cache"));
+            startAfresh();
+            makeThreeUnits();
+            IndexSupport::CommitAllData();
+            if (!withCache)
+                QFile::remove(cachePath());
+            const QByteArray damaged = d.damage(readAll(settings));
+            writeAll(settings, damaged);
+
+            LogCapture log;
+            restart(false);
+            EXPECT_EQ(log.countPart(QStringLiteral("Hall Motion: settings file \"unit 101.Bxml\" could not be read; "
+                                                   "it was kept as \"unit 101.Bxml.damaged ")),
+                      1)
+                << log.messages().join(QLatin1Char('\n')).toStdString();
+            const QStringList kept = QDir(dir.path()).entryList({QStringLiteral("unit 101.Bxml.damaged *")});
+            ASSERT_EQ(kept.size(), 1);
+            EXPECT_EQ(readAll(path(kept.first())), damaged);
+            const auto unit = GetDatabaseByID(101);
+            EXPECT_EQ(unit->RecordCount, 1200u);
+            CXML onDisk;
+            if (withCache) {
+                EXPECT_TRUE(log.containsPart(QStringLiteral("the settings of the startup cache are used and saved")));
+                EXPECT_EQ(unit->MyXML->GetIntegerValue(QStringLiteral("ReapDays"), -1), 12);
+                EXPECT_EQ(onDisk.loadFromFile(FolderItem(settings)), CXMLLoadResult::Read);
+                EXPECT_EQ(onDisk.GetIntegerValue(QStringLiteral("ReapDays"), -1), 12);
+            } else {
+                EXPECT_TRUE(log.containsPart(QStringLiteral("the unit goes on with the default settings")));
+                EXPECT_EQ(unit->MyXML->GetIntegerValue(QStringLiteral("ReapDays"), -1), -1);
+                EXPECT_FALSE(QFile::exists(settings));
+            }
+        }
+    }
+}
+
+// A catalogue id that is not a whole number would spell the file names of
+// the unit whose id it rounds to: two units on one set of files.
+TEST_F(StartupCacheTest, ACatalogueEntryWhoseIdDoesNotNameItsFilesIsLeftOut)
+{
+    makeThreeUnits();
+    const auto expected = truth();
+    const QByteArray catalogue = catalogueBytes();
+    const QByteArray porchId = be64(102);
+    const qsizetype at = catalogue.indexOf(QByteArray(1, char(5)) + QByteArrayLiteral("Porch") + porchId);
+    ASSERT_GT(at, 0);
+    const qsizetype idAt = at + 6;
+    QByteArray flipped = porchId;
+    flipped[7] = char(flipped[7] ^ 0x01);  // a damaged last byte
+    const struct {
+        const char* label;
+        QByteArray id;
+    } cases[] = {
+        {"a flipped byte", flipped},
+        {"not a number", be64(std::numeric_limits<double>::quiet_NaN())},
+        {"infinite", be64(std::numeric_limits<double>::infinity())},
+    };
+    for (const bool withCache : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + (withCache ? ", with a cache" : ", without a cache"));
+            restart(false);
+            QByteArray damaged = catalogue;
+            damaged.replace(idAt, 8, c.id);
+            writeAll(path(UnitCatalogueFormat::kCatalogueFileName), damaged);
+            if (withCache)
+                IndexSupport::CommitAllData();
+            else
+                QFile::remove(cachePath());
+            LogCapture log;
+            restart(false);
+            EXPECT_EQ(log.countPart(QStringLiteral("the unit index file names unit \"Porch\" with id ")), 1);
+            EXPECT_TRUE(log.containsPart(QStringLiteral("which does not name its own files; the entry is left out")));
+            const double id = qFromBigEndian<double>(c.id.constData());
+            EXPECT_EQ(GetDatabaseByID(id), nullptr);
+            // With a cache the unit comes back under its own id, from its
+            // own files; without one the host makes it again.
+            EXPECT_EQ(GetDatabaseByID(102) != nullptr, withCache);
+            EXPECT_EQ(GetDatabaseCount(), withCache ? 3 : 2);
+            QSet<QString> files;
+            for (const auto& [unitId, unit] : IndexSupport::gUnitIndexByID->entries()) {
+                ASSERT_TRUE(unit->MyDataFolderitem) << unitId;
+                EXPECT_FALSE(files.contains(unit->MyDataFolderitem->NativePath())) << unitId;
+                files.insert(unit->MyDataFolderitem->NativePath());
+            }
+            EXPECT_EQ(summaryOf(*GetDatabaseByID(101)), expected.at(101));
+            // The catalogue was saved without the entry.
+            EXPECT_EQ(catalogueBytes().indexOf(c.id), -1);
+            writeAll(path(UnitCatalogueFormat::kCatalogueFileName), catalogue);
+        }
+    }
 }
 
 TEST_F(StartupCacheTest, AUnitMissingFromTheCacheLoadsFromItsFilesAfterTheWindowCloses)

@@ -46,7 +46,7 @@ namespace programkill {
 // preferences pointing at the host on `port`, and the child started there.
 // Returns the database folder, or an empty text when it could not start.
 inline QString StartProgram(QProcess& child, const QString& program, const QString& home, quint16 port,
-                            bool quiet = false)
+                            bool quiet = false, qint64 databaseVersion = 2)
 {
     for (const char* sub : {"config", "data/Vemo", "run"})
         if (!QDir().mkpath(home + QLatin1Char('/') + QLatin1String(sub)))
@@ -56,7 +56,7 @@ inline QString StartProgram(QProcess& child, const QString& program, const QStri
     CXML preferences;
     preferences.SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
     preferences.SetIntegervalue(QStringLiteral("QSPort"), port);
-    preferences.SetIntegervalue(QStringLiteral("DatabaseVersion"), 2);
+    preferences.SetIntegervalue(QStringLiteral("DatabaseVersion"), databaseVersion);
     if (!preferences.SaveToFile(FolderItem(database + QStringLiteral("/Preferences"))))
         return {};
 

@@ -97,6 +97,37 @@ TEST_F(MaintenanceWindowsTest, BackgroundWindowFollowsItsJobAndClosesAfterIt)
     EXPECT_FALSE(window) << "closed and gone at the tick after the 5-second wait";
 }
 
+// An open window would refuse the quit; the quit closes it instead and
+// cancels its job, which stops at its next safe point.
+TEST_F(MaintenanceWindowsTest, TheQuitClosesTheWindowAndCancelsItsJob)
+{
+    // The application's quit event reaches the window, then stops here:
+    // delivered further it would end every later event loop of this
+    // process. What the application does with it, closing every window,
+    // the test does itself.
+    struct StopQuit : QObject {
+        bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Quit; }
+    } stopQuit;
+    QCoreApplication::instance()->installEventFilter(&stopQuit);
+    auto job = MaintenanceLinks::OpenProgressWindow(QStringLiteral("Validating and Repairing the Database"));
+    QPointer<BackgroundProgressWindow> window;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = dynamic_cast<BackgroundProgressWindow*>(w))
+            window = b;
+    ASSERT_TRUE(window);
+    QApplication::closeAllWindows();
+    ASSERT_TRUE(window->isVisible()) << "the user cannot close it";
+    EXPECT_FALSE(job->doCancel);
+
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    QApplication::closeAllWindows();
+    EXPECT_TRUE(job->doCancel);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
+    QCoreApplication::instance()->removeEventFilter(&stopQuit);
+}
+
 TEST_F(MaintenanceWindowsTest, CancelAsksTheJobAndFreezesTheWindow)
 {
     auto job = MaintenanceLinks::OpenProgressWindow(QStringLiteral("Validating and Repairing the Database"));

@@ -1,10 +1,12 @@
 #include "ui/maintenance/BackgroundProgressWindow.h"
 
 #include "ui/common/ControlTable.h"
+#include "ui/common/EditorSaveTimer.h"
 #include "ui/maintenance/ProgressBars.h"
 #include "ui/maintenance/ProgressWheel.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -54,6 +56,8 @@ BackgroundProgressWindow::BackgroundProgressWindow(std::shared_ptr<BackgroundPro
         self->raise();
         self->activateWindow();
     };
+    // The quit is seen before it closes the windows.
+    QCoreApplication::instance()->installEventFilter(this);
     show();
 }
 
@@ -117,12 +121,29 @@ void BackgroundProgressWindow::CancelButton_Action()
     ProgressBars::SetValue(progress(), -1);
 }
 
+bool BackgroundProgressWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit)
+        m_programQuits = true;
+    return QWidget::eventFilter(watched, event);
+}
+
 void BackgroundProgressWindow::closeEvent(QCloseEvent* event)
 {
-    // Only the job's end closes it: a job whose window went away would
-    // have no Cancel and no one to show its end.
-    if (!m_closing)
+    if (m_closing)
+        return;
+    // The user cannot close it: a job whose window went away would have no
+    // Cancel and no one to show its end.
+    if (!m_programQuits && !ui::ApplicationQuitting()) {
         event->ignore();
+        return;
+    }
+    // The quit closes it (an open window would refuse the quit): the job is
+    // cancelled and stops at its next safe point, and the commit of the
+    // quit waits for it.
+    m_closing = true;
+    m_job->doCancel = true;
+    m_job->bringToFront = nullptr;
 }
 
 void BackgroundProgressWindows::open(const std::shared_ptr<BackgroundProgress>& progress)

@@ -3,7 +3,7 @@
 // thread reports (store/maintenance/BackgroundProgress.h): every 100 ms it
 // copies the job's properties into its controls; Cancel asks the job to
 // stop; once the job is done it tidies itself and closes 5 seconds later.
-// The user cannot close it.
+// The user cannot close it; the program's quit does, and cancels the job.
 
 #include "store/maintenance/BackgroundProgress.h"
 #include "store/maintenance/MaintenanceLinks.h"
@@ -35,11 +35,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::shared_ptr<BackgroundProgress> m_job;
     QTimer m_updateTimer;
     bool m_closing = false;
+    // The application received its quit, which closes every window.
+    bool m_programQuits = false;
 };
 
 // Opens a BackgroundProgressWindow for every new job.

@@ -103,6 +103,22 @@ TEST_F(RebuildTest, LargeUnitKeepsItsRecordsAcrossBufferEdges)
     }
 }
 
+TEST_F(RebuildTest, ACancelledRebuildLeavesTheFileAsItWas)
+{
+    const std::vector<Record> records = {{3e9 + 9, 1}, {3e9, 2}};
+    writeUnitFiles(kId, records);
+    auto unit = loadUnit(kId);
+    window.doCancel = true;
+    unit->RebuildAllDataThreaded(window);
+    EXPECT_EQ(recordsOnDisk(kId), records);
+    EXPECT_TRUE(workingFiles().isEmpty());
+    EXPECT_TRUE(log->contains(QStringLiteral("database rebuild for \"Lamp\" cancelled before writing; the unit was "
+                                             "left as it is")))
+        << log->messages().join(QLatin1Char('\n')).toStdString();
+    spinEventLoop(30);
+    EXPECT_FALSE(unit->disableFileWrites());
+}
+
 TEST_F(RebuildTest, AFailedSwapKeepsTheOldFileAndIsReported)
 {
     const std::vector<Record> records = {{3e9 + 9, 1}, {3e9, 2}};

@@ -287,6 +287,44 @@ TEST_F(ThreadTest, CommitAtQuitWaitsForTheRunningReap)
     EXPECT_TRUE(log->contains(QStringLiteral("user cancelled database reap process")));
 }
 
+// A quit cancels the running job and waits for it: a job waiting for the
+// other kind's run stops waiting at once, not after its next look.
+TEST_F(ThreadTest, ACancelledJobStopsWaitingForTheOtherJob)
+{
+    addDays(1, QStringLiteral("A"), 0);
+    gWaitLookMs = 600000;
+    for (const bool reapWaits : {true, false}) {
+        SCOPED_TRACE(reapWaits ? "a reap waiting for a verification" : "a verification waiting for a reap");
+        log->clear();
+        // The other run, registered but never started: it would hold the
+        // waiting one for ever.
+        std::shared_ptr<cThread> other;
+        if (reapWaits) {
+            auto verify = std::make_shared<cVerifyAndRebuildThread>();
+            gVerifyAndRebuildThread = verify;
+            other = verify;
+            ASSERT_TRUE(StartReap());
+        } else {
+            auto reap = std::make_shared<cReapThread>();
+            gReapThread = reap;
+            other = reap;
+            ASSERT_TRUE(StartVerifyAndRebuild(true));
+        }
+        const std::shared_ptr<BackgroundProgress> window =
+            reapWaits ? gReapThread->progress() : gVerifyAndRebuildThread->progress();
+        spinEventLoop(50);
+        ASSERT_TRUE(AnyRunning()) << "it waits";
+        window->doCancel = true;
+        ASSERT_TRUE(ended());
+        EXPECT_TRUE(window->done);
+        EXPECT_TRUE(log->contains(reapWaits ? QStringLiteral("user cancelled database reap process")
+                                            : QStringLiteral("user cancelled database verify and repair process")));
+        EXPECT_EQ(recordsOnDisk(1).size(), 241u) << "the unit was not touched";
+        gReapThread.reset();
+        gVerifyAndRebuildThread.reset();
+    }
+}
+
 TEST_F(ThreadTest, StartUpRemovesOnlyTheRewritesOwnLeftovers)
 {
     const QStringList ours = {QStringLiteral("working_1734400000000001._unit 42.Vemod")};

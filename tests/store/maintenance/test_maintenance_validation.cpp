@@ -126,6 +126,21 @@ TEST_F(ValidationTest, EachDamageGivesItsCodeAndLinesFromBothScans)
     }
 }
 
+// A cancelled job (a quit waits for it) ends its scan at the next block;
+// a scan cut short reports nothing, so nothing is repaired on its word.
+TEST_F(ValidationTest, ACancelledThreadedScanStopsAndFindsNothing)
+{
+    std::vector<Record> records = ascending(5000, kT0);
+    records[4000].first = 0;
+    writeAll(dataPath(kId), encodeRecords(records));
+    auto unit = unitOnFiles(kId, indexFor(records));
+    window.doCancel = true;
+    EXPECT_EQ(unit->ValidateThreaded(window), 0);
+    EXPECT_TRUE(log->messages().isEmpty()) << log->messages().join(QLatin1Char('\n')).toStdString();
+    window.doCancel = false;
+    EXPECT_EQ(unit->ValidateThreaded(window), 1) << "the damage is still found by a whole scan";
+}
+
 TEST_F(ValidationTest, EmptyFileIsSoundWithoutAWord)
 {
     writeAll(dataPath(kId), {});
