@@ -24,6 +24,21 @@ std::vector<ZoneTemplate> makeSet(const double (&bounds)[12])
     return set;
 }
 
+// A mark's flag comes first among its keys.
+CXMLRef appendZone(CXML& graph, const ZoneTemplate& zone, bool mark)
+{
+    auto element = std::make_shared<CXML>();
+    element->Name = GraphSettingsKeys::kZoneNode;
+    if (mark)
+        element->SetBooleanValue(GraphSettingsKeys::kZoneMark, true);
+    element->SetColorValue(GraphSettingsKeys::kZoneColor, zone.colour);
+    element->SetDoubleValue(GraphSettingsKeys::kZoneStart, zone.start);
+    element->SetDoubleValue(GraphSettingsKeys::kZoneEnd, zone.end);
+    element->SetIntegervalue(GraphSettingsKeys::kZoneOpacity, 100);
+    graph.InsertContainer(element);
+    return element;
+}
+
 }  // namespace
 
 const std::vector<ZoneTemplate>& TemperatureZones(TemperatureScale scale)
@@ -35,19 +50,17 @@ const std::vector<ZoneTemplate>& TemperatureZones(TemperatureScale scale)
 
 CXMLRef AppendZone(CXML& graph, const ZoneTemplate& zone)
 {
-    auto element = std::make_shared<CXML>();
-    element->Name = GraphSettingsKeys::kZoneNode;
-    element->SetColorValue(GraphSettingsKeys::kZoneColor, zone.colour);
-    element->SetDoubleValue(GraphSettingsKeys::kZoneStart, zone.start);
-    element->SetDoubleValue(GraphSettingsKeys::kZoneEnd, zone.end);
-    element->SetIntegervalue(GraphSettingsKeys::kZoneOpacity, 100);
-    graph.InsertContainer(element);
-    return element;
+    return appendZone(graph, zone, false);
 }
 
 CXMLRef AppendPlainZone(CXML& graph)
 {
     return AppendZone(graph, ZoneTemplate{kPlainZoneColour, 0, 100});
+}
+
+CXMLRef AppendMark(CXML& graph)
+{
+    return appendZone(graph, ZoneTemplate{kPlainZoneColour, 50, 0}, true);
 }
 
 void AppendTemperatureZones(CXML& graph, TemperatureScale scale)

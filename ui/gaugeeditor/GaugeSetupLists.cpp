@@ -169,60 +169,60 @@ void GaugeSetupWindow::SaveReorder()
 void GaugeSetupWindow::ZoneListbox_Open()
 {
     if (mZoneList)
-        mZoneList->ZoneListbox_Open();
+        mZoneList->Open();
 }
 
-bool GaugeSetupWindow::ZoneListbox_CellBackgroundPaint(QPainter& g, int row, int column, const QSize& cell)
+bool GaugeSetupWindow::ZoneListbox_CellBackgroundPaint(QPainter& g, int row, int, const QSize& cell)
 {
-    return zoneList().ZoneListbox_CellBackgroundPaint(g, row, column, cell);
+    return zoneList().PaintBackground(g, row, cell);
 }
 
-bool GaugeSetupWindow::ZoneListbox_CellClick(int row, int column, int x, int y)
+bool GaugeSetupWindow::ZoneListbox_CellClick(int row, int column, int, int)
 {
-    return zoneList().ZoneListbox_CellClick(row, column, x, y);
+    return zoneList().Click(row, column);
 }
 
 void GaugeSetupWindow::ZoneListbox_CellTextChange(int row, int column)
 {
-    zoneList().ZoneListbox_CellTextChange(row, column);
+    zoneList().TextChanged(row, column);
 }
 
 bool GaugeSetupWindow::ZoneListbox_CellTextPaint(QPainter& g, int row, int column, const QSize& cell, int, int)
 {
-    return zoneList().ZoneListbox_CellTextPaint(g, row, column, cell);
+    return zoneList().PaintText(g, row, column, cell);
 }
 
 void GaugeSetupWindow::ZoneListbox_Change()
 {
     if (mZoneList)
-        mZoneList->ZoneListbox_Change();
+        mZoneList->SelectionChanged();
 }
 
 void GaugeSetupWindow::ZoneListbox_CellAction(int row, int column)
 {
-    zoneList().ZoneListbox_CellAction(row, column);
+    zoneList().CheckChanged(row, column);
 }
 
 bool GaugeSetupWindow::ZoneListbox_CellKeyDown(int, int, const QString&) { return false; }
 
 void GaugeSetupWindow::ZoneListbox_CellLostFocus(int row, int column)
 {
-    zoneList().ZoneListbox_CellLostFocus(row, column);
+    zoneList().EditEnded(row, column);
 }
 
 bool GaugeSetupWindow::ZoneListbox_KeyDown(const QString& key)
 {
-    return zoneList().ZoneListbox_KeyDown(key);
+    return zoneList().KeyDown(key);
 }
 
 void GaugeSetupWindow::AddZoneButton_Action()
 {
-    zoneList().AddZoneButton_Action();
+    zoneList().Add(ZoneListOps::Addition::PlainZone);
 }
 
 void GaugeSetupWindow::RemoveZoneButton_Action()
 {
-    zoneList().RemoveZoneButton_Action();
+    zoneList().RemoveSelected();
 }
 
 void GaugeSetupWindow::AddSpecialButton_Open()
@@ -230,30 +230,30 @@ void GaugeSetupWindow::AddSpecialButton_Open()
     // Raised while the controls are made; making the zone list fills the
     // menu.
     if (mZoneList)
-        mZoneList->AddSpecialButton_Open();
+        mZoneList->FillSpecialButton(AddSpecialButton());
 }
 
 void GaugeSetupWindow::AddSpecialButton_Action(int chosenRow)
 {
-    zoneList().AddSpecialButton_Action(chosenRow);
+    zoneList().AddSpecial(chosenRow);
 }
 
 void GaugeSetupWindow::AddCTempZones()
 {
-    zoneList().AddCTempZones();
+    zoneList().Add(ZoneListOps::Addition::CelsiusSet);
 }
 
 void GaugeSetupWindow::AddFTempZones()
 {
-    zoneList().AddFTempZones();
+    zoneList().Add(ZoneListOps::Addition::FahrenheitSet);
 }
 
 void GaugeSetupWindow::BuildZoneList()
 {
-    zoneList().BuildZoneList();
+    zoneList().Build();
 }
 
 void GaugeSetupWindow::RemoveSelectedZones()
 {
-    zoneList().RemoveSelectedZones();
+    zoneList().RemoveSelected();
 }

@@ -6,6 +6,7 @@
 #include "ui/common/Graphics.h"
 #include "ui/common/ListBox.h"
 #include "ui/common/PopupMenuButton.h"
+#include "ui/common/ZoneListOps.h"
 #include "ui/graphwindow/cGraphDisplayCanvas.h"
 #include "ui/menus/MenuBar1.h"
 
@@ -66,6 +67,7 @@ void GraphSetupWindow::CreateControls()
 {
     _CreateControls0();
     _CreateControls1();
+    bindZoneList();
     wireControls();
     // The controls' open events: the list headings and the menus' rows.
     // Nothing is bound yet, so they run as a filling does.

@@ -36,6 +36,7 @@ class cGraph;
 class cGraphDisplayCanvas;
 class cSavedQuery;
 class ListBox;
+class ZoneListOps;
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
@@ -211,6 +212,8 @@ public:
     void FontPopup_Change();
 
     // ---- zone list and zone buttons (GraphSetupZones.cpp) ----
+    // The shared zone list behind the handlers below.
+    ZoneListOps& zoneList() const;
     // The zone a row stands for: the tag of its column-0 cell.
     // NilObjectException when the row holds none.
     std::shared_ptr<CXML> zoneOfRow(int row) const;
@@ -269,7 +272,9 @@ private:
     void AddMenuHandlers();
     // Binds every control's events to the handlers above (one place).
     void wireControls();
+    void bindZoneList();
 
     std::shared_ptr<cGraph> m_graph;
     ui::SettingUp m_settingUp;
+    std::unique_ptr<ZoneListOps> m_zoneList;
 };

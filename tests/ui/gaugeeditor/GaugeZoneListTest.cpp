@@ -51,16 +51,16 @@ struct ZoneHarness : ListHarness {
         bind(w, gauge);
         zones = std::make_unique<GaugeZoneList>(w, GaugeZoneList::Controls{list, add, remove, special});
         zones->liveModifiers = [this] { return modifiers; };
-        QObject::connect(add, &QToolButton::clicked, [this] { zones->AddZoneButton_Action(); });
-        QObject::connect(remove, &QToolButton::clicked, [this] { zones->RemoveZoneButton_Action(); });
-        QObject::connect(special, &QToolButton::pressed, [this] { zones->AddSpecialButton_Pressed(); });
+        QObject::connect(add, &QToolButton::clicked, [this] { zones->Add(ZoneListOps::Addition::PlainZone); });
+        QObject::connect(remove, &QToolButton::clicked, [this] { zones->RemoveSelected(); });
+        QObject::connect(special, &QToolButton::pressed, [this] { zones->PopUpSpecialMenu(); });
         showWindow();
     }
 
     void build()
     {
         ui::SettingUpGuard guard(settingUp);
-        zones->BuildZoneList();
+        zones->Build();
     }
 
     QStringList row(int r) const
@@ -77,7 +77,7 @@ struct ZoneHarness : ListHarness {
         QImage image(cell, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter p(&image);
-        const bool own = zones->ZoneListbox_CellTextPaint(p, r, column, cell);
+        const bool own = zones->PaintText(p, r, column, cell);
         p.end();
         EXPECT_TRUE(own);
         return image.pixelColor(42, 8);
@@ -317,7 +317,7 @@ TEST_F(GaugeZoneListTest, AValidBoundIsStoredWithoutAMessageAndAMissingKeyStaysM
     h.type(0, 0, QStringLiteral("-5"));
     EXPECT_EQ(zone->GetDoubleValue(GraphSettingsKeys::kZoneStart), -5);
     ASSERT_EQ(prompts.asked.size(), 1u);
-    EXPECT_EQ(h.zones->lastEditedZoneColumn(), 0);
+    EXPECT_EQ(h.zones->lastEditedColumn(), 0);
     EXPECT_EQ(h.list->listIndex(), 0);
 }
 
@@ -384,7 +384,7 @@ TEST_F(GaugeZoneListTest, RemovingTakesTheSelectedRowsOwnZonesEqualOnesIncluded)
     EXPECT_EQ(savedGauge()->GetContainerCount(GraphSettingsKeys::kZoneNode), 2);
     // "-" with nothing selected removes nothing and still saves.
     QFile::remove(Globals::PrefFolder.NativePath());
-    h.zones->RemoveZoneButton_Action();
+    h.zones->RemoveSelected();
     EXPECT_EQ(savedGauge()->GetContainerCount(GraphSettingsKeys::kZoneNode), 2);
 }
 
@@ -428,7 +428,7 @@ TEST_F(GaugeZoneListTest, TemperaturePresetsAppendTheirElevenZonesAfterTheExisti
     Globals::SavePreferences();
     ZoneHarness h(gauge);
     h.build();
-    EXPECT_EQ(h.zones->specialMenu(), (QStringList{"add zones for F temperature", "add zones for C temperature"}));
+    EXPECT_EQ(h.zones->SpecialMenu(), (QStringList{"add zones for F temperature", "add zones for C temperature"}));
 
     // Both presets, Fahrenheit first, through the button's menu.
     prompts.answerPopUp(QStringLiteral("add zones for F temperature"));
@@ -460,7 +460,7 @@ TEST_F(GaugeZoneListTest, TemperaturePresetsAppendTheirElevenZonesAfterTheExisti
     EXPECT_EQ(savedGauge()->GetContainerCount(GraphSettingsKeys::kZoneNode), 1);
     // Dismissing the menu adds nothing.
     prompts.answerPopUp(std::nullopt);
-    h.zones->AddSpecialButton_Pressed();
+    h.zones->PopUpSpecialMenu();
     EXPECT_EQ(gauge->MyXML->GetContainerCount(GraphSettingsKeys::kZoneNode), 23);
 }
 

@@ -13,6 +13,7 @@
 #include "ui/common/ListBox.h"
 #include "ui/common/ListCellPainting.h"
 #include "ui/common/PopupMenuButton.h"
+#include "ui/common/ZoneListOps.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -301,6 +302,38 @@ TEST_F(GraphSetupZonesTest, ShiftOrAltClicksOnlySelect)
             EXPECT_EQ(cellEditor(), nullptr);
             EXPECT_EQ(list().selectedCount(), 1);
         }
+    }
+}
+
+// The keys count as they are held when the click is handled, not as the
+// click's own event recorded them: a Shift pressed (or let go) while the
+// program was busy decides.
+TEST_F(GraphSetupZonesTest, ShiftAndAltAreReadLiveNotFromTheClick)
+{
+    const CXMLRef only = zone(settings(), 0, 10);
+    open(2);
+    Qt::KeyboardModifiers live = Qt::NoModifier;
+    editor->zoneList().liveModifiers = [&live] { return live; };
+    const struct {
+        const char* what;
+        Qt::KeyboardModifiers held;     // live, when the click is handled
+        Qt::KeyboardModifiers inEvent;  // recorded with the click
+        bool opens;
+    } cases[] = {
+        {"Shift held live, plain click event", Qt::ShiftModifier, Qt::NoModifier, false},
+        {"Alt held live, plain click event", Qt::AltModifier, Qt::NoModifier, false},
+        {"let go before the click was handled", Qt::NoModifier, Qt::ShiftModifier, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        list().setListIndex(-1);
+        prompts.asked.clear();
+        live = c.held;
+        if (c.opens)
+            prompts.answerColour(QColor(9, 8, 7));
+        click(0, kColour, c.inEvent);
+        EXPECT_EQ(prompts.asked.size(), c.opens ? 1u : 0u);
+        EXPECT_EQ(only->ObjectExists(QStringLiteral("zoneColor")), c.opens);
     }
 }
 
