@@ -332,7 +332,8 @@ void BuildControls(QWidget* window, const ControlTable& table)
         control->setVisible(row.visible);
 
         if (auto* button = qobject_cast<QPushButton*>(control); button && row.role != ButtonRole::None) {
-            auto* dialog = qobject_cast<QDialog*>(window);
+            // The controls may sit in a content area below a menu bar.
+            auto* dialog = qobject_cast<QDialog*>(window->window());
             if (row.role == ButtonRole::Default && dialog) {
                 button->setDefault(true);
             } else {
