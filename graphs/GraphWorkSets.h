@@ -59,6 +59,7 @@ public:
     }
     // The items in order (a copy, so the caller may yield while walking).
     std::vector<Ref> snapshot() const { return std::vector<Ref>(mOrder.begin(), mOrder.end()); }
+    // How many items `match` is true for.
     template <typename Pred>
     size_t countIf(Pred match) const
     {

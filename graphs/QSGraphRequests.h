@@ -28,8 +28,8 @@ inline constexpr double kLongestLongTermRangeSeconds = 100.0 * 366 * 86400;
 // one picture at a time; each waiting request costs a drawing, and a host
 // that sends thousands would keep the redraw threads busy for minutes.
 inline constexpr std::size_t kMaxWaitingLongTermRequests = 100;
-// Most host clients one graph's pictures go to. Each sends one picture
-// packet per redraw; a host has a handful of clients.
+// Most host clients one graph's pictures go to. Each subscriber costs one
+// picture packet per redraw; a host has a handful of clients.
 inline constexpr std::size_t kMaxSubscribersPerGraph = 64;
 
 class QSGraphRequests : public HostLinkGraphs::GraphRequests {
