@@ -1,20 +1,29 @@
 // What one hostile compressed packet costs in memory. Each case runs in a
-// child process of its own (this program again) that decodes and handles
-// the packet three times in a row, as the link would; the peak resident
-// size of the child (getrusage ru_maxrss) is the figure. Cases:
-//   - baseline: the child sets up and handles nothing;
+// child process of its own (this program again) whose link takes the packet
+// from a host on loopback three times in a row, as from a real host; the
+// peak resident size of the child (getrusage ru_maxrss) is the figure, and
+// the child's resident size once the packets are handled shows whether the
+// memory went back to the system. Cases:
+//   - baseline: the link comes up and nothing is sent;
+//   - ordinary: the host's largest real packet, a unit list of 5,000 units;
 //   - the worst packet seen: a 0.26 MB unit list declaring 256 MiB of text
 //     (it is dropped, its declared length being past the bound);
 //   - the worst that passes: a unit list inflating to the bound itself,
-//     one unit carrying a text of nearly 64 MiB.
-// Target: every case peaks under 300 MB.
+//     one unit carrying a text of nearly 64 MiB;
+//   - element bombs: 130 KB of 4,473,923 empty children, and 163 KB of
+//     3,728,269 empty "Unit" children, both inflating to the bound.
+// Targets: every case peaks under 300 MB, an element bomb at most 5 times
+// the ordinary list, and every child ends within 40 MB of the baseline's
+// resident size.
 
 #include "BenchRun.h"
 #include "core/CXML.h"
-#include "hostlink/QSDispatcher.h"
+#include "core/Preferences.h"
+#include "hostlink/QuenstarTargetModule.h"
 #include "hostlink/RawTargetCommand.h"
 #include "hostlink/cTargetCommand.h"
 #include "platform/cApplication.h"
+#include "tests/support/FakeHost.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
@@ -32,6 +41,8 @@
 namespace {
 
 constexpr double kTargetMB = 300;
+constexpr double kTargetBombRatio = 5;
+constexpr double kTargetAfterMB = 40;
 
 // A "SULs" packet whose compressed unit list declares `declared` plain
 // bytes and inflates to exactly that many: a list whose one unit has a
@@ -94,12 +105,64 @@ QByteArray hostilePacket(quint32 declared)
     return packet.MakeRawCommandString();
 }
 
-// The child: handles the packet in `file` three times, as the link does.
-int child(int argc, char** argv, const char* file)
+// A "SULs" packet whose compressed "plst" payload is `plain`.
+QByteArray unitListPacket(const QByteArray& plain)
+{
+    cTargetCommand packet;
+    packet.TargetClassType = QStringLiteral("Sysm");
+    packet.Command = QStringLiteral("SULs");
+    packet.SetDataFromMemoryBlock(std::make_shared<MemoryBlock>(plain));
+    packet.DataType = QStringLiteral("plst");
+    return packet.MakeRawCommandString();
+}
+
+// A unit list of `count` units as a host sends it.
+QByteArray ordinaryUnitList(int count)
+{
+    auto root = std::make_shared<CXML>();
+    for (int i = 0; i < count; ++i) {
+        auto unit = std::make_shared<CXML>();
+        unit->Name = QStringLiteral("Unit");
+        unit->SetDoubleValue(QStringLiteral("UniqueID"), 100000 + i);
+        unit->SetStringValue(QStringLiteral("Name"), QStringLiteral("Sensor %1").arg(i));
+        unit->SetDoubleValue(QStringLiteral("Value"), double(i % 2));
+        unit->SetStringValue(QStringLiteral("LastActivity"), QStringLiteral("6/1/2024 12:00:00"));
+        root->InsertContainer(unit);
+    }
+    return unitListPacket(root->SaveToString());
+}
+
+// A document of `count` empty children named `name`, as bytes.
+QByteArray emptyChildren(qint64 count, const QByteArray& name)
+{
+    QByteArray header("Vemb\x41\x4C  ", 8);
+    QByteArray length(4, '\0');
+    qToLittleEndian(qint32(name.size()), length.data());
+    const QByteArray child = "O" + length + name + header + "E";
+    QByteArray bytes = header;
+    bytes.reserve(header.size() + count * child.size() + 1);
+    for (qint64 i = 0; i < count; ++i)
+        bytes += child;
+    return bytes + "E";
+}
+
+double residentMB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? double(fields[1].toLongLong()) * double(::sysconf(_SC_PAGESIZE)) / 1048576.0 : -1;
+}
+
+// The child: its link takes the packet in `file` from a host on loopback
+// three times; it writes its resident size afterwards (MB) into `after`.
+int child(int argc, char** argv, const char* file, const char* after)
 {
     cApplication app(argc, argv);
     QTemporaryDir dir;
     testsupport::resetProgramState();
+    Globals::PrefRoot = std::make_shared<CXML>();
     testsupport::useEmptyDatabaseIn(dir.path());
     QByteArray raw;
     if (file[0]) {
@@ -108,30 +171,49 @@ int child(int argc, char** argv, const char* file)
             return 2;
         raw = in.readAll();
     }
+    using QuenstarTargetModule::QuenstarSocket;
     int handled = 0;
-    for (int i = 0; i < 3 && !raw.isEmpty(); ++i) {
-        try {
-            cTargetCommand packet;
-            packet.ParseFromRawCommand(raw);
-            QSSupport::HandleIncomingCommand(packet);
-            ++handled;
-        } catch (const std::exception& e) {
-            if (i == 0)
-                std::fprintf(stderr, "    dropped: %s\n", e.what());
+    {
+        FakeHost host;
+        host.answerUnitRequests = false;
+        Globals::PrefRoot->SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
+        Globals::PrefRoot->SetIntegervalue(QStringLiteral("QSPort"), host.Port());
+        QuenstarTargetModule::QuenStartTarget();
+        if (!testsupport::waitUntil(
+                [] { return QuenstarSocket && QuenstarSocket->ConnectionState == QuenstarTargetModule::kReady; },
+                20000))
+            return 3;
+        const qint64 before = QuenstarSocket->InCount;
+        for (int i = 0; i < 3 && !raw.isEmpty(); ++i) {
+            const double expected = QuenstarSocket->TotalReceivedBytes + double(raw.size());
+            host.SendRaw(raw);
+            // Handled (or refused) once every byte has come and been cut.
+            testsupport::waitUntil(
+                [&] {
+                    return QuenstarSocket && QuenstarSocket->TotalReceivedBytes >= expected &&
+                           QuenstarSocket->buffer.BufferedBytes() == 0;
+                },
+                120000);
         }
+        handled = QuenstarSocket ? int(QuenstarSocket->InCount - before) : 0;
+        QFile out(QString::fromLocal8Bit(after));
+        if (out.open(QIODevice::WriteOnly))
+            out.write(QByteArray::number(residentMB()));
     }
     testsupport::resetProgramState();
     return handled;
 }
 
 // Runs this program on `file`; the child's peak resident size in MB, its
-// handled count in *handled.
-double peakOfChild(const char* self, const QString& file, int* handled)
+// handled count in *handled, its resident size after the packets in *after.
+double peakOfChild(const char* self, const QString& file, const QString& afterFile, int* handled, double* after)
 {
     const QByteArray path = QFile::encodeName(file);
+    const QByteArray afterPath = QFile::encodeName(afterFile);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::execl("/proc/self/exe", self, "--child", path.constData(), static_cast<char*>(nullptr));
+        ::execl("/proc/self/exe", self, "--child", path.constData(), afterPath.constData(),
+                static_cast<char*>(nullptr));
         ::_exit(127);
     }
     if (pid <= 0)
@@ -141,6 +223,8 @@ double peakOfChild(const char* self, const QString& file, int* handled)
     if (::wait4(pid, &status, 0, &usage) != pid)
         return -1;
     *handled = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    QFile in(afterFile);
+    *after = in.open(QIODevice::ReadOnly) ? in.readAll().toDouble() : -1;
     return double(usage.ru_maxrss) / 1024.0;
 }
 
@@ -149,22 +233,29 @@ double peakOfChild(const char* self, const QString& file, int* handled)
 int main(int argc, char** argv)
 {
     benchrun::useOffscreenUnlessSet();
-    if (argc == 3 && std::strcmp(argv[1], "--child") == 0)
-        return child(argc, argv, argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "--child") == 0)
+        return child(argc, argv, argv[2], argv[3]);
 
     QTemporaryDir dir;
     if (!dir.isValid())
         return 2;
     const quint32 bound = RawTargetCommand::kMaxInflatedLength;
+    enum class Kind { Baseline, Ordinary, Other, Bomb };
     struct Case {
         const char* what;
+        Kind kind;
         QByteArray packet;
     } cases[] = {
-        {"baseline: nothing handled", {}},
-        {"256 MiB declared and inflated (x3)", hostilePacket(256u << 20)},
-        {"64 MiB declared and inflated, the bound (x3)", hostilePacket(bound)},
+        {"baseline: nothing handled", Kind::Baseline, {}},
+        {"ordinary: a unit list of 5,000 units (x3)", Kind::Ordinary, ordinaryUnitList(5000)},
+        {"256 MiB declared and inflated (x3)", Kind::Other, hostilePacket(256u << 20)},
+        {"64 MiB declared and inflated, the bound (x3)", Kind::Other, hostilePacket(bound)},
+        {"4,473,923 empty children (x3)", Kind::Bomb, unitListPacket(emptyChildren(4473923, "U"))},
+        {"3,728,269 empty \"Unit\" children (x3)", Kind::Bomb, unitListPacket(emptyChildren(3728269, "Unit"))},
     };
     bool pass = true;
+    double baseline = 0;
+    double ordinary = 0;
     for (const Case& c : cases) {
         QString file;
         if (!c.packet.isEmpty()) {
@@ -174,13 +265,30 @@ int main(int argc, char** argv)
                 return 2;
         }
         int handled = 0;
-        std::printf("%s: packet of %.2f MB\n", c.what, double(c.packet.size()) / 1e6);
+        double after = 0;
+        std::printf("%s: packet of %.3f MB\n", c.what, double(c.packet.size()) / 1e6);
         std::fflush(stdout);
-        const double peak = peakOfChild(argv[0], file, &handled);
-        const bool ok = peak > 0 && peak < kTargetMB;
-        pass = pass && ok;
+        const double peak =
+            peakOfChild(argv[0], file, dir.filePath(QStringLiteral("after%1").arg(&c - cases)), &handled, &after);
+        bool ok = peak > 0 && peak < kTargetMB;
         std::printf("    handled %d of 3; peak resident %8.1f MB  target < %.0f MB %s\n", handled, peak, kTargetMB,
                     ok ? "PASS" : "FAIL");
+        if (c.kind == Kind::Baseline)
+            baseline = after;
+        const bool returned = after > 0 && after - baseline <= kTargetAfterMB;
+        std::printf("    resident afterwards %8.1f MB, %+.1f MB on the baseline  target <= %.0f MB %s\n", after,
+                    after - baseline, kTargetAfterMB, returned ? "PASS" : "FAIL");
+        ok = ok && returned;
+        if (c.kind == Kind::Ordinary)
+            ordinary = peak;
+        if (c.kind == Kind::Bomb && ordinary > 0) {
+            const double ratio = peak / ordinary;
+            const bool under = ratio <= kTargetBombRatio;
+            std::printf("    peak against the ordinary list: %.2f  target <= %.1f %s\n", ratio, kTargetBombRatio,
+                        under ? "PASS" : "FAIL");
+            ok = ok && under;
+        }
+        pass = pass && ok;
     }
     return pass ? 0 : 1;
 }

@@ -58,6 +58,16 @@ enum class CXMLLoadResult {
               // short; whatever was read before the damage was added
 };
 
+// What one read of the binary form may build beyond the nesting bound.
+// Bytes from the host are bounded in elements too: a few compressed
+// kilobytes of empty items would otherwise become millions of documents.
+// The program's own files are read without an element bound.
+struct CXMLReadLimits {
+    // Values and child documents read, over the whole tree; negative for no
+    // bound.
+    qint64 maxElements = -1;
+};
+
 class CXML {
 public:
     // 0xAARRGGBB with an inverted alpha: a top byte of 0 is opaque.
@@ -172,11 +182,14 @@ public:
     // mark or at the end of the stream. Raises CXMLFormatError (after a log
     // line) for a wrong magic, a version from a newer writer, a length that
     // is negative or runs past the data, or nesting beyond the bound; what
-    // was read before stays. Leaves the stream in the top header's order.
-    void LoadFromBinaryStream(BinaryStream& stream);
+    // was read before stays. Raises CXMLLimitError, without a log line (the
+    // caller knows what was refused and logs it once), when the data holds
+    // more elements than `limits` allows. Leaves the stream in the top
+    // header's order.
+    void LoadFromBinaryStream(BinaryStream& stream, const CXMLReadLimits& limits = CXMLReadLimits());
     QByteArray SaveToString() const;
     // Loads the bytes when they begin with the magic; otherwise does nothing.
-    void loadFromString(const QByteArray& bytes);
+    void loadFromString(const QByteArray& bytes, const CXMLReadLimits& limits = CXMLReadLimits());
 
     // ---- Files ----
 
@@ -252,9 +265,14 @@ private:
     struct ReadContext {
         BinaryStream& stream;
         qint64 end;
+        // Elements the read may still add; negative for no bound.
+        qint64 elementsLeft;
     };
     bool readDocument(ReadContext& context, int depth);
     QString readText(ReadContext& context, const char* what);
+    // Counts one value or child against the read's bound; raises
+    // CXMLLimitError when the bound is used up.
+    static void countElement(ReadContext& context);
     void writeDocument(BinaryStream& stream, int depth) const;
     void parseXML(const QDomNode& node, int depth);
 

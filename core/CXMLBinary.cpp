@@ -102,18 +102,28 @@ QByteArray CXML::SaveToString() const
 
 // ---- Reader ----
 
-void CXML::LoadFromBinaryStream(BinaryStream& stream)
+void CXML::LoadFromBinaryStream(BinaryStream& stream, const CXMLReadLimits& limits)
 {
-    ReadContext context{stream, stream.Length()};
+    ReadContext context{stream, stream.Length(), limits.maxElements};
     readDocument(context, 0);
 }
 
-void CXML::loadFromString(const QByteArray& bytes)
+void CXML::loadFromString(const QByteArray& bytes, const CXMLReadLimits& limits)
 {
     if (!isMagic(bytes))
         return;
     BinaryStream stream(bytes);
-    LoadFromBinaryStream(stream);
+    LoadFromBinaryStream(stream, limits);
+}
+
+void CXML::countElement(ReadContext& context)
+{
+    if (context.elementsLeft < 0)
+        return;
+    if (context.elementsLeft == 0)
+        throw CXMLLimitError("CXML::LoadFromBinaryStream: more elements than the bound allows, at offset " +
+                             std::to_string(context.stream.Position()));
+    --context.elementsLeft;
 }
 
 QString CXML::readText(ReadContext& context, const char* what)
@@ -193,12 +203,14 @@ bool CXML::readDocument(ReadContext& context, int depth)
         case kTagEnd:
             return true;
         case kTagValue: {
+            countElement(context);
             const QString key = readText(context, "key");
             const QString value = readText(context, "value");
             storeValue(key, value);
             break;
         }
         case kTagContainer: {
+            countElement(context);
             const QString name = readText(context, "child name");
             if (depth + 1 > kMaxNestingDepth)
                 fail(QStringLiteral("cXML.LoadFromBinaryStream: documents nested deeper than %1 "

@@ -24,6 +24,14 @@ public:
     explicit CXMLFormatError(const std::string& what) : RuntimeException(what) {}
 };
 
+// Bytes that hold more elements than the reader was allowed to build. A
+// format error of its own kind so that its caller can tell a refused
+// document from a broken one.
+class CXMLLimitError : public CXMLFormatError {
+public:
+    explicit CXMLLimitError(const std::string& what) : CXMLFormatError(what) {}
+};
+
 // A document placed inside its own subtree, which would make the tree a
 // cycle that no walk, save or release ever finishes.
 class CXMLCycleError : public RuntimeException {

@@ -82,7 +82,7 @@ CXMLLoadResult CXML::loadFromFile(const FolderItem& file)
         // short (an I/O error, a file cut meanwhile) would otherwise leave
         // the reader expecting bytes that never come.
         const qint64 inHand = memory ? memory->Length() : length;
-        ReadContext context{source, inHand};
+        ReadContext context{source, inHand, -1};
         // Every save ends the document with its end mark; data that stops
         // before it was cut short, and whatever it held after the cut is lost.
         if (!readDocument(context, 0) || inHand < length)

@@ -40,6 +40,27 @@ void EnterSaveToDisk(const std::shared_ptr<cGraph>& graph)
         SaveToDiskNeededDictionary->add(graph);
 }
 
+namespace {
+bool isLongTermRequest(const RedrawItem& item)
+{
+    return std::holds_alternative<std::shared_ptr<cTargetCommand>>(item);
+}
+}  // namespace
+
+size_t WaitingLongTermRequests()
+{
+    return RedrawNeededDictionary ? RedrawNeededDictionary->countIf(isLongTermRequest) : 0;
+}
+
+size_t DropLongTermRequests()
+{
+    if (!RedrawNeededDictionary)
+        return 0;
+    const size_t before = RedrawNeededDictionary->size();
+    RedrawNeededDictionary->removeIf(isLongTermRequest);
+    return before - RedrawNeededDictionary->size();
+}
+
 void RemoveGraphEverywhere(const cGraph& graph)
 {
     if (RedrawNeededDictionary) {

@@ -59,6 +59,15 @@ public:
     }
     // The items in order (a copy, so the caller may yield while walking).
     std::vector<Ref> snapshot() const { return std::vector<Ref>(mOrder.begin(), mOrder.end()); }
+    // How many items `match` is true for.
+    template <typename Pred>
+    size_t countIf(Pred match) const
+    {
+        size_t n = 0;
+        for (const Ref& item : mOrder)
+            n += match(item) ? 1 : 0;
+        return n;
+    }
     // Removes every item for which `drop` is true.
     template <typename Pred>
     void removeIf(Pred drop)
@@ -112,6 +121,11 @@ void DestroyRedrawWorkSets();
 void EnterRedraw(const std::shared_ptr<cGraph>& graph);
 void EnterRedraw(const std::shared_ptr<cTargetCommand>& request);
 void EnterSaveToDisk(const std::shared_ptr<cGraph>& graph);
+
+// The host's long-term requests waiting in the redraw set.
+size_t WaitingLongTermRequests();
+// Takes every waiting long-term request out of the redraw set; how many.
+size_t DropLongTermRequests();
 
 // Takes the graph and its series out of every set (Delete).
 void RemoveGraphEverywhere(const cGraph& graph);

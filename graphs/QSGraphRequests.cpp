@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "graphs/GraphViews.h"
+#include "graphs/GraphWorkSets.h"
 #include "graphs/GraphingModule.h"
 #include "hostlink/HostCommandCodes.h"
 #include "hostlink/QSSupport.h"
@@ -124,6 +125,17 @@ void QSGraphRequests::HandleRequestForGraph(cTargetCommand& command)
         return;
     }
     if (!command.keyedData || !command.keyedData->ObjectExists(QStringLiteral("UniqueID"))) {
+        const std::vector<double>& ids = graph->SubscribedIDs;
+        const bool known = std::find(ids.begin(), ids.end(), command.SenderClassID) != ids.end();
+        if (!known && ids.size() >= kMaxSubscribersPerGraph) {
+            if (mSubscriberRefusalLogged.insert(graph->UniqueID).second)
+                logLine(QStringLiteral("subscribe for graph updates of ") + graph->Name +
+                        QStringLiteral(" refused: %1 clients are subscribed already; further subscriptions are "
+                                       "refused until one ends")
+                            .arg(ids.size()));
+            return;
+        }
+        mSubscriberRefusalLogged.erase(graph->UniqueID);
         graph->SubscribeForUpdates(command.SenderClassID);
         return;
     }
@@ -132,6 +144,17 @@ void QSGraphRequests::HandleRequestForGraph(cTargetCommand& command)
         logLine(QStringLiteral("long term graph request for ") + graph->Name + QStringLiteral(" refused: ") + why);
         return;
     }
+    const size_t waiting = GraphWorkSets::WaitingLongTermRequests();
+    if (waiting >= kMaxWaitingLongTermRequests) {
+        if (!mRequestRefusalLogged)
+            logLine(QStringLiteral("long term graph request for ") + graph->Name +
+                    QStringLiteral(" refused: %1 requests are waiting to be drawn; further requests are refused "
+                                   "until one is answered")
+                        .arg(waiting));
+        mRequestRefusalLogged = true;
+        return;
+    }
+    mRequestRefusalLogged = false;
     // The request waits in the redraw set as its own object.
     auto request = std::make_shared<cTargetCommand>();
     request->TargetClassID = command.TargetClassID;
@@ -140,6 +163,14 @@ void QSGraphRequests::HandleRequestForGraph(cTargetCommand& command)
     request->Command = command.Command;
     request->keyedData = command.keyedData->Clone();
     graph->makeLongTermGraph(request);
+}
+
+void QSGraphRequests::HostConnectionEnded()
+{
+    const size_t dropped = GraphWorkSets::DropLongTermRequests();
+    if (dropped > 0)
+        logLine(QStringLiteral("dropped %1 long term graph requests: the host connection they came over has ended")
+                    .arg(dropped));
 }
 
 void QSGraphRequests::HandleGraphEditCommand(cTargetCommand& command)

@@ -6,6 +6,8 @@
 
 #include "hostlink/GraphRequests.h"
 
+#include <cstddef>
+#include <set>
 #include <vector>
 
 class cTargetCommand;
@@ -22,6 +24,13 @@ void SendGraphListToTarget(double targetID);
 
 // The longest range a long-term picture may span.
 inline constexpr double kLongestLongTermRangeSeconds = 100.0 * 366 * 86400;
+// Most long-term requests that may wait to be drawn. A host client asks for
+// one picture at a time; each waiting request costs a drawing, and a host
+// that sends thousands would keep the redraw threads busy for minutes.
+inline constexpr std::size_t kMaxWaitingLongTermRequests = 100;
+// Most host clients one graph's pictures go to. Each subscriber costs one
+// picture packet per redraw; a host has a handful of clients.
+inline constexpr std::size_t kMaxSubscribersPerGraph = 64;
 
 class QSGraphRequests : public HostLinkGraphs::GraphRequests {
 public:
@@ -31,6 +40,15 @@ public:
     void HandleUNSubscribeToGraph(cTargetCommand& command) override;
     void HandleRequestForGraph(cTargetCommand& command) override;
     void HandleGraphEditCommand(cTargetCommand& command) override;
+    // Drops the waiting long-term requests, with one log line.
+    void HostConnectionEnded() override;
+
+private:
+    // A host that keeps asking past a bound is told once, not once per
+    // packet: the refusal line is logged again only after a request or a
+    // subscription (of that graph) was accepted since.
+    bool mRequestRefusalLogged = false;
+    std::set<double> mSubscriberRefusalLogged;
 };
 
 }  // namespace QSSupport

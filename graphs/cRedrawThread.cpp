@@ -239,7 +239,9 @@ void cRedrawThread::Run()
                     answerLongTermRequest(**request);
                 }
                 item = RedrawItem();
-                if (next == Next::EndCycle)
+                // A quit is seen between items, not only at the end of a
+                // cycle, which a set holding many items makes long.
+                if (next == Next::EndCycle || doQuit)
                     break;
                 locked = lockWithTimeout(
                     takeLock, QStringLiteral("cRedrawThread unable to lock getNextGraphWaitingSemaphore at bottom of loop."));

@@ -18,6 +18,9 @@ public:
     virtual void HandleUNSubscribeToGraph(cTargetCommand& command) = 0;        // "UGph"
     virtual void HandleRequestForGraph(cTargetCommand& command) = 0;           // "RGph"
     virtual void HandleGraphEditCommand(cTargetCommand& command) = 0;          // "Edit"
+    // The connection the requests came over has ended (lost, replaced or
+    // stopped at quit): pictures drawn for them could not be delivered.
+    virtual void HostConnectionEnded() = 0;
 };
 
 // Null while there is no graph service.

@@ -32,6 +32,49 @@ void log(const QString& line)
     Globals::WriteLog(line, Globals::kOrdinary);
 }
 
+// Most lines about single units that one packet may log. Each line is a
+// packet to the host; a unit list of millions of units that each earn a
+// line would hold the link for a minute and send the host hundreds of
+// megabytes of its own log.
+constexpr qint64 kMaxUnitLinesPerPacket = 1000;
+
+// The lines one packet logs about its units: the first kMaxUnitLinesPerPacket
+// as they come, then only a count, logged once when the packet ends. Units
+// refused for want of an id make one line for the first and one summary
+// for the rest, however many there are.
+class PacketLines {
+public:
+    void line(const QString& text)
+    {
+        if (mLogged < kMaxUnitLinesPerPacket) {
+            ++mLogged;
+            log(text);
+        } else {
+            ++mWithheld;
+        }
+    }
+    void refused(const QString& text)
+    {
+        if (mRefused++ == 0)
+            line(text);
+    }
+    void finish()
+    {
+        if (mRefused > 1)
+            log(QStringLiteral("unit update refused for %1 more units of this packet that have no usable id")
+                    .arg(mRefused - 1));
+        if (mWithheld > 0)
+            log(QStringLiteral("%1 more lines about the units of this packet were not logged").arg(mWithheld));
+        mRefused = 0;
+        mWithheld = 0;
+    }
+
+private:
+    qint64 mLogged = 0;
+    qint64 mWithheld = 0;
+    qint64 mRefused = 0;
+};
+
 QString pattern(double value, const char* p)
 {
     return Format(value, QLatin1String(p));
@@ -76,12 +119,12 @@ private:
 };
 
 // The storing rule: whether the reported value becomes a record.
-bool shouldStore(cDatabase& unit, double value, const DateValue& activity, bool detailed)
+bool shouldStore(cDatabase& unit, double value, const DateValue& activity, bool detailed, PacketLines& lines)
 {
     if (unit.MyXML && unit.MyXML->getBooleanValue(QStringLiteral("SaveAll"), false)) {
         if (detailed)
-            log("saving change because SaveAllData flag is on for this unit. New Value is ( " +
-                pattern(value, "#.") + " )");
+            lines.line("saving change because SaveAllData flag is on for this unit. New Value is ( " +
+                       pattern(value, "#.") + " )");
         return true;
     }
     // Read first: it loads a unit that is not loaded yet, and with it the
@@ -89,29 +132,29 @@ bool shouldStore(cDatabase& unit, double value, const DateValue& activity, bool 
     const double current = unit.CurrentValue();
     if (!unit.LastRecordDate) {
         if (detailed)
-            log(unit.name + " last record date is nil so saving it by default. (" + pattern(value, "#.") + ")");
+            lines.line(unit.name + " last record date is nil so saving it by default. (" + pattern(value, "#.") + ")");
         return true;
     }
     if (value != current) {
         if (detailed)
-            log(unit.name + " saving value due to current value is different");
+            lines.line(unit.name + " saving value due to current value is different");
         return true;
     }
     if (unit.LastRecordDate->TotalSeconds() != activity.TotalSeconds()) {
         if (detailed)
-            log(unit.name + " the value is the same as previously saved (" + pattern(value, "#.") +
-                ") but the last activity has been updated.");
+            lines.line(unit.name + " the value is the same as previously saved (" + pattern(value, "#.") +
+                       ") but the last activity has been updated.");
         return true;
     }
     if (detailed)
-        log(unit.name + " not saving as the last activity date has not changed");
+        lines.line(unit.name + " not saving as the last activity date has not changed");
     return false;
 }
 
 // Finds the unit a document names, re-keying or creating it as needed.
 // Null when the document cannot name a unit.
 IndexSupport::UnitRef findUnit(const CXML& document, double id, const QSet<double>& packetIDs, NewUnits& newUnits,
-                               bool& catalogueChanged, bool detailed)
+                               bool& catalogueChanged, bool detailed, PacketLines& lines)
 {
     if (IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByID(id))
         return unit;
@@ -127,31 +170,33 @@ IndexSupport::UnitRef findUnit(const CXML& document, double id, const QSet<doubl
         return byName;
     }
     if (byName)
-        log("unit " + name + " shares its name with another unit of the host; keeping it apart under id " +
-            document.GetStringValue(kUniqueID));
+        lines.line("unit " + name + " shares its name with another unit of the host; keeping it apart under id " +
+                   document.GetStringValue(kUniqueID));
     if (detailed)
-        log("no database entry was found, creating a new Vemo instance with UID (\"" +
-            document.GetStringValue(kUniqueID) + "\")");
+        lines.line("no database entry was found, creating a new Vemo instance with UID (\"" +
+                   document.GetStringValue(kUniqueID) + "\")");
     return newUnits.Create(name, id);
 }
 
-void applyUnit(const CXMLRef& document, const QSet<double>& packetIDs, NewUnits& newUnits, bool& catalogueChanged)
+void applyUnit(const CXMLRef& document, const QSet<double>& packetIDs, NewUnits& newUnits, bool& catalogueChanged,
+               PacketLines& lines)
 {
     const bool detailed = Globals::LogTargetCommands;
     if (detailed)
-        log("unit name from Quenstar is (" + document->GetStringValue(kName, QStringLiteral("DefaultName")) + ")");
+        lines.line("unit name from Quenstar is (" + document->GetStringValue(kName, QStringLiteral("DefaultName")) +
+                   ")");
 
     const double id = document->GetDoubleValue(kUniqueID);
     // A missing, zero or non-finite id names no unit: looking it up would
     // match nothing, and creating a unit for it would make a new unit on
     // every update.
     if (!document->ObjectExists(kUniqueID) || !std::isfinite(id) || id == 0) {
-        log("unit update refused: unit " + document->GetStringValue(kName) + " has no usable id (\"" +
-            document->GetStringValue(kUniqueID) + "\")");
+        lines.refused("unit update refused: unit " + document->GetStringValue(kName) + " has no usable id (\"" +
+                      document->GetStringValue(kUniqueID) + "\")");
         return;
     }
 
-    const IndexSupport::UnitRef unit = findUnit(*document, id, packetIDs, newUnits, catalogueChanged, detailed);
+    const IndexSupport::UnitRef unit = findUnit(*document, id, packetIDs, newUnits, catalogueChanged, detailed, lines);
     cDatabase& u = *unit;
     u.isInQuenstar = true;
     const QString name = document->GetStringValue(kName);
@@ -159,16 +204,16 @@ void applyUnit(const CXMLRef& document, const QSet<double>& packetIDs, NewUnits&
         u.ChangeName(name);
         catalogueChanged = true;
         if (detailed)
-            log(QStringLiteral("name of unit has changed updating database index"));
+            lines.line(QStringLiteral("name of unit has changed updating database index"));
     }
 
     if (document->ObjectExists(kValue) && document->ObjectExists(kLastActivity)) {
         const double value = document->GetDoubleValue(kValue);
         const std::optional<DateValue> activity = document->getDate(kLastActivity);
-        if (activity && shouldStore(u, value, *activity, detailed)) {
+        if (activity && shouldStore(u, value, *activity, detailed, lines)) {
             if (detailed)
-                log("saving " + u.name + " at: " + activity->ShortDate() + " " + activity->LongTime() +
-                    " value: " + pattern(value, "#.#"));
+                lines.line("saving " + u.name + " at: " + activity->ShortDate() + " " + activity->LongTime() +
+                           " value: " + pattern(value, "#.#"));
             u.AppendDatapoint(activity->TotalSeconds(), value, false);
         }
         u.unitXML = document;
@@ -179,7 +224,7 @@ void applyUnit(const CXMLRef& document, const QSet<double>& packetIDs, NewUnits&
         if (document->GetDoubleValue(kTargetID) == own)
             metadata::receivedQuenstarMetaUnit(document);
     } else if (document->ObjectExists(kTargetName)) {
-        log("unit " + name + " has targetName set to " + document->GetStringValue(kTargetName));
+        lines.line("unit " + name + " has targetName set to " + document->GetStringValue(kTargetName));
     }
 }
 
@@ -208,16 +253,19 @@ void QSGotUnitUpdate(cTargetCommand& command)
             packetIDs.insert(document->GetDoubleValue(kUniqueID));
 
         NewUnits newUnits;
+        PacketLines lines;
         bool catalogueChanged = false;
         try {
             for (const CXMLRef& document : documents) {
-                applyUnit(document, packetIDs, newUnits, catalogueChanged);
+                applyUnit(document, packetIDs, newUnits, catalogueChanged, lines);
                 YieldToNextThread();
             }
         } catch (...) {
+            lines.finish();
             newUnits.Finish(false);
             throw;
         }
+        lines.finish();
         newUnits.Finish(catalogueChanged);
     }
 

@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/Preferences.h"
+#include "hostlink/GraphRequests.h"
 #include "hostlink/QSDispatcher.h"
 #include "hostlink/QSSupport.h"
 #include "hostlink/RawTargetCommand.h"
@@ -12,7 +13,12 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <algorithm>
 #include <atomic>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace QuenstarTargetModule {
 
@@ -41,10 +47,19 @@ void stopReconnectTimer()
     gReconnectTimer.reset();
 }
 
+// The host's clients that asked for pictures over this connection can no
+// longer be answered: their waiting requests are dropped, not drawn.
+void connectionEnded()
+{
+    if (HostLinkGraphs::GraphRequests* graphs = HostLinkGraphs::graphRequests())
+        graphs->HostConnectionEnded();
+}
+
 // The link is gone without the program closing it: no unit counts as
 // present in the host any more, and a new attempt follows.
 void connectionLost()
 {
+    connectionEnded();
     ScheduleReconnect();
     if (IndexSupport::gUnitIndexByID)
         IndexSupport::ClearAllIsInQuenstarFlags();
@@ -57,6 +72,12 @@ LinkTimings& timings()
 {
     static LinkTimings t;
     return t;
+}
+
+LinkLimits& limits()
+{
+    static LinkLimits l;
+    return l;
 }
 
 // ---- the socket ----
@@ -106,7 +127,28 @@ bool cQuenstarSocket::Write(const QByteArray& bytes)
 {
     if (!IsConnected())
         return false;
+    // A lone packet larger than the bound goes out when nothing waits: the
+    // bound is on what the host leaves unread, not on one packet.
+    const qint64 waiting = mSocket->bytesToWrite();
+    if (waiting > 0 && waiting + bytes.size() > limits().maxOutgoingBytes) {
+        notReading(waiting, bytes.size());
+        return false;
+    }
     return mSocket->write(bytes) == bytes.size();
+}
+
+void cQuenstarSocket::notReading(qint64 waiting, qint64 more)
+{
+    // Closed before the line is logged: logging sends the line to the host,
+    // through this very write.
+    Close();
+    Globals::WriteLog(QStringLiteral("the Quenstar host reads nothing: %1 bytes wait to be written and %2 more would "
+                                     "pass the bound of %3; closing the connection")
+                          .arg(waiting)
+                          .arg(more)
+                          .arg(limits().maxOutgoingBytes),
+                      Globals::kOrdinary);
+    connectionLost();
 }
 
 void cQuenstarSocket::Poll()
@@ -160,11 +202,50 @@ void cQuenstarSocket::Event_DataAvailable()
     }
 }
 
+namespace {
+
+// A packet of more than this many bytes (as received, or inflated) leaves
+// megabytes of small freed blocks behind; they go back to the system at
+// once instead of staying with the process.
+constexpr qint64 kReturnMemoryAfterBytes = 1 << 20;
+
+class ReturnMemoryAfterLargePacket {
+public:
+    explicit ReturnMemoryAfterLargePacket(qint64 rawSize) : mLargest(rawSize) {}
+    ~ReturnMemoryAfterLargePacket()
+    {
+#if defined(__GLIBC__)
+        if (mLargest > kReturnMemoryAfterBytes)
+            ::malloc_trim(0);
+#endif
+    }
+    void see(const cTargetCommand& packet)
+    {
+        if (packet.TheData)
+            mLargest = std::max(mLargest, packet.TheData->Size());
+    }
+
+private:
+    qint64 mLargest;
+};
+
+}  // namespace
+
 void cQuenstarSocket::handlePacket(const QByteArray& raw)
 {
+    // Declared before the packet, so that it runs after the packet is gone.
+    ReturnMemoryAfterLargePacket returnMemory(raw.size());
     cTargetCommand packet;
+    const auto refused = [&packet](const std::exception& error) {
+        Globals::WriteLog(QStringLiteral("refused a Quenstar target packet ") + packet.TargetClassType + "/" +
+                              packet.Command + QStringLiteral(": ") + QString::fromUtf8(error.what()),
+                          Globals::kOrdinary);
+    };
     try {
         packet.ParseFromRawCommand(raw);
+    } catch (const TargetCommandLimitError& error) {
+        refused(error);
+        return;
     } catch (const std::exception& error) {
         // A packet that cannot be decoded is dropped on its own; the framing
         // is intact, so the packets after it are still good.
@@ -173,8 +254,14 @@ void cQuenstarSocket::handlePacket(const QByteArray& raw)
                           Globals::kOrdinary);
         return;
     }
+    returnMemory.see(packet);
     try {
         QSSupport::HandleIncomingCommand(packet);
+    } catch (const TargetCommandLimitError& error) {
+        // Refused by its size when a handler decoded it: nothing of it
+        // was applied, and one line says so.
+        refused(error);
+        return;
     } catch (const std::exception& error) {
         // One failing handler must not hold back the packets behind it.
         Globals::describeException(error, QStringLiteral("HandleIncomingCommand ") + packet.TargetClassType + "/" +
@@ -229,6 +316,7 @@ void QuenStartTarget()
 {
     QSSupport::ConnectionReady = false;
     if (QuenstarSocket) {
+        connectionEnded();
         QuenstarSocket->Disconnect();
         QuenstarSocket->MyPingTimer.reset();
         stopReconnectTimer();
@@ -254,6 +342,7 @@ void QuenStopTarget()
     // At quit: a pending reconnection would connect again and store values
     // while the data are being committed.
     stopReconnectTimer();
+    connectionEnded();
     if (QuenstarSocket) {
         QuenstarSocket->Close();
         QuenstarSocket->MyPingTimer.reset();

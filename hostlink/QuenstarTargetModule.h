@@ -10,6 +10,7 @@
 
 #include "core/CXML.h"
 #include "hostlink/PacketFramer.h"
+#include "hostlink/RawTargetCommand.h"
 #include "platform/DateValue.h"
 #include "platform/MainThread.h"
 
@@ -29,6 +30,14 @@ struct LinkTimings {
     int reconnectMs = 5000;   // a new attempt this long after a failure
 };
 LinkTimings& timings();
+
+// The link's bounds. The program uses the defaults; tests lower them.
+struct LinkLimits {
+    // Bytes that may wait to be written before the host counts as not
+    // reading.
+    qint64 maxOutgoingBytes = RawTargetCommand::kMaxOutgoingBytes;
+};
+LinkLimits& limits();
 
 enum ConnectionStates : qint64 {
     kClosed = 0,
@@ -61,7 +70,10 @@ public:
     // The platform's close: state and timers stay as they are.
     void Close();
     bool IsConnected() const;
-    // Writes bytes; false when the socket refused them.
+    // Writes bytes; false when the socket refused them. When more than
+    // limits().maxOutgoingBytes would then wait to be written, the host is
+    // not reading: the connection is closed with a log line instead and a
+    // reconnection follows.
     bool Write(const QByteArray& bytes);
     // Hands written bytes to the OS without waiting.
     void Poll();
@@ -73,6 +85,7 @@ public:
 private:
     void handlePacket(const QByteArray& raw);
     void badLength(quint32 length);
+    void notReading(qint64 waiting, qint64 more);
 
     // Deleted later, never inside one of its own signals.
     QTcpSocket* mSocket;

@@ -69,6 +69,21 @@ constexpr quint32 kMaxPacketLength = 64u * 1024u * 1024u;
 // inflater never writes past the declared length whatever the stream holds.
 constexpr quint32 kMaxInflatedLength = kMaxPacketLength;
 
+// Most values and child documents one keyed document of a packet may hold
+// (its document block and a "plst" payload are each bounded), counted over
+// the whole tree. The host's largest document is its unit list: a few
+// values per unit, so 500,000 leaves room for well over fifty thousand
+// units, ten times the largest list a host is known to send. Without it,
+// a compressed packet of a hundred kilobytes inflates to millions of empty
+// documents (each a few hundred bytes in memory) within kMaxInflatedLength.
+constexpr qint64 kMaxDocumentElements = 500000;
+
+// Most bytes waiting to be written to the host. A host that reads keeps this
+// near empty; one that stops reading while pictures and log lines go out
+// would otherwise grow the program's memory without end. Past it the host
+// counts as gone and the connection is closed.
+constexpr qint64 kMaxOutgoingBytes = 64 * 1024 * 1024;
+
 // The greeting sent once per connection, before any packet.
 inline QByteArray Greeting() { return QByteArrayLiteral("targeting:999\r"); }
 

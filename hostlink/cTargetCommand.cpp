@@ -91,6 +91,19 @@ int inflateAtMost(const QByteArray& packed, quint32 limit, QByteArray& plain)
     return rc;
 }
 
+// Reads a keyed document of a packet (`read` is given the bound) and turns
+// the reader's refusal into the packet's own.
+template <typename Read>
+void readBounded(const QString& command, Read read)
+{
+    try {
+        read(CXMLReadLimits{kMaxDocumentElements});
+    } catch (const CXMLLimitError&) {
+        throw TargetCommandLimitError("the keyed document of packet " + command.toStdString() + " holds more than " +
+                                      std::to_string(kMaxDocumentElements) + " elements");
+    }
+}
+
 QImage decodePicture(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
@@ -199,7 +212,7 @@ void cTargetCommand::ParseFromRawCommand(const QByteArray& raw)
             // The reader stops after the document's end item and leaves the
             // stream in the document's byte order; the length only tells
             // whether a document is there.
-            document->LoadFromBinaryStream(in);
+            readBounded(Command, [&](const CXMLReadLimits& limits) { document->LoadFromBinaryStream(in, limits); });
             keyedData = document;
         }
     }
@@ -250,7 +263,8 @@ TargetCommandData cTargetCommand::GetData() const
         if (!TheData || TheData->Size() == 0)
             return {};
         auto document = std::make_shared<CXML>();
-        document->loadFromString(TheData->Bytes());
+        readBounded(Command,
+                    [&](const CXMLReadLimits& limits) { document->loadFromString(TheData->Bytes(), limits); });
         return document;
     }
     if (SameCode(DataType, kTypeBinary)) {

@@ -28,6 +28,13 @@ public:
     using RuntimeException::RuntimeException;
 };
 
+// A packet refused for what it holds: a keyed document with more elements
+// than RawTargetCommand::kMaxDocumentElements. The link logs it in one line.
+class TargetCommandLimitError : public TargetCommandError {
+public:
+    using TargetCommandError::TargetCommandError;
+};
+
 // What GetData decodes: nothing, text, keyed document, the payload block
 // itself, picture, double, 32-bit integer or boolean.
 using TargetCommandData = std::variant<std::monostate, QString, CXMLRef, std::shared_ptr<MemoryBlock>, QImage,
@@ -58,7 +65,8 @@ public:
 
     // Decodes TheData by DataType (letter case ignored). Raises for a
     // number type whose payload is missing or short, for "ImFl" without a
-    // payload, and for a "plst" payload the document reader rejects.
+    // payload, and for a "plst" payload the document reader rejects;
+    // TargetCommandLimitError for one holding more elements than the bound.
     TargetCommandData GetData() const;
 
     // The packet's bytes. Sets PacketVersion, and Header to "T" when empty.
@@ -74,8 +82,9 @@ public:
     // outside `raw` is read: missing numbers read as 0 and a cut payload
     // is taken as far as it goes. Raises TargetCommandError for a compressed
     // payload whose plain length exceeds kMaxInflatedLength or that does not
-    // inflate to exactly that length, and passes on the document reader's
-    // error for a damaged keyed document.
+    // inflate to exactly that length, TargetCommandLimitError for a keyed
+    // document holding more elements than the bound, and passes on the
+    // document reader's error for a damaged one.
     void ParseFromRawCommand(const QByteArray& raw);
 
     // The picture of an "ImFl" payload (one length byte, a name, the file).

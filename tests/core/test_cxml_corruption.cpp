@@ -94,6 +94,56 @@ TEST(CXMLCorruption, NestingIsBounded)
     }
 }
 
+// `n` empty children named "u", then `values` values, in one document.
+QByteArray manyElements(int children, int values)
+{
+    QByteArray bytes = Header();
+    const QByteArray child = Bytes({"O", LE32(1), "u", Header(), "E"});
+    for (int i = 0; i < children; ++i)
+        bytes += child;
+    const QByteArray value = Bytes({"V", LE32(1), "k", LE32(0)});
+    for (int i = 0; i < values; ++i)
+        bytes += value;
+    return bytes + "E";
+}
+
+// A few compressed kilobytes of empty items would otherwise be millions of
+// documents: a bounded read counts values and children over the whole tree
+// and stops at the bound with an error of its own kind and no log line (its
+// caller says what was refused).
+TEST(CXMLCorruption, ElementsAreBoundedWhenTheReaderIsToldTo)
+{
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        qint64 bound;
+        bool refused;
+    } cases[] = {
+        {"children up to the bound", manyElements(100, 0), 100, false},
+        {"one child past it", manyElements(101, 0), 100, true},
+        {"values count too", manyElements(0, 101), 100, true},
+        {"children and values together", manyElements(60, 41), 100, true},
+        {"a key set again still counts", manyElements(0, 100), 99, true},
+        {"grandchildren count", Bytes({Header(), "O", LE32(1), "c", manyElements(3, 0).chopped(1), "E", "E"}), 3,
+         true},
+        {"no bound", manyElements(5000, 5000), -1, false},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        CXML doc;
+        if (c.refused) {
+            EXPECT_THROW(doc.loadFromString(c.bytes, CXMLReadLimits{c.bound}), CXMLLimitError) << c.what;
+            EXPECT_TRUE(log.lines.empty()) << c.what;
+        } else {
+            EXPECT_NO_THROW(doc.loadFromString(c.bytes, CXMLReadLimits{c.bound})) << c.what;
+        }
+    }
+    // Without limits, as the program's own files are read.
+    CXML doc;
+    doc.loadFromString(manyElements(300000, 0));
+    EXPECT_EQ(doc.GetContainerCount(QStringLiteral("u")), 300000);
+}
+
 TEST(CXMLCorruption, WriterRefusesATreeTheReaderWouldReject)
 {
     auto root = MakeDoc("root");

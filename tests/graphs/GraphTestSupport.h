@@ -31,6 +31,7 @@
 #include <QColor>
 #include <QImage>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <stdexcept>
@@ -69,6 +70,8 @@ public:
     // Hands the baton on while drawing, so threads interleave as real
     // drawings make them.
     bool yieldWhileDrawing = false;
+    // Called at the start of every drawing, on the drawing thread.
+    std::function<void()> onDrawing;
 
     int count(const QString& name) const
     {
@@ -97,6 +100,8 @@ private:
         d.kind = kind;
         d.orientation = orientation;
         drawings.push_back(d);
+        if (onDrawing)
+            onDrawing();
         if (yieldWhileDrawing)
             Baton::HandOn();
         if (throwFor.count(graph.Name))

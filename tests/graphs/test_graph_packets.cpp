@@ -13,6 +13,8 @@
 
 #include <QtEndian>
 
+#include <functional>
+
 namespace graphtest {
 namespace {
 
@@ -211,6 +213,102 @@ TEST_F(GraphPacketTest, LongTermRangesThatCannotBeDrawnAreRefusedWithoutAReply)
     spinEventLoop(700);
     EXPECT_EQ(host.Count(QStringLiteral("Grph"), QStringLiteral("SGph")), 0);
     EXPECT_TRUE(renderer.drawings.empty());
+}
+
+// Pictures drawn for a connection that has ended could reach no one: its
+// waiting long-term requests are dropped, with one line, however it ended.
+TEST_F(GraphPacketTest, WaitingLongTermRequestsAreDroppedWhenTheirConnectionEnds)
+{
+    addGraph(QStringLiteral("Kitchen"), 11);
+    const struct {
+        const char* what;
+        std::function<void()> end;
+    } cases[] = {
+        {"the host drops the connection", [&] { host.Drop(); }},
+        {"the link is started again", [] { QuenstarTargetModule::QuenStartTarget(); }},
+        {"the link is stopped at quit", [] { QuenstarTargetModule::QuenStopTarget(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // After a drop the old socket keeps its ready state until the link
+        // starts again: wait for the new connection.
+        ASSERT_TRUE(waitUntil([&] {
+            const auto& socket = QuenstarTargetModule::QuenstarSocket;
+            return socket && socket->IsConnected() && socket->ConnectionState == QuenstarTargetModule::kReady &&
+                   host.Connected();
+        }));
+        // No redraw thread runs: the requests wait.
+        for (int i = 0; i < 30; ++i)
+            send(QStringLiteral("RGph"), 11, 42, range(i, DateValue(2026, 1, 1), DateValue(2026, 1, 2)));
+        ASSERT_TRUE(waitUntil([] { return GraphWorkSets::WaitingLongTermRequests() == 30; }));
+        log.clear();
+        c.end();
+        ASSERT_TRUE(waitUntil([] { return GraphWorkSets::WaitingLongTermRequests() == 0; }));
+        EXPECT_EQ(log.countPart(QStringLiteral(
+                      "dropped 30 long term graph requests: the host connection they came over has ended")),
+                  1);
+        if (!QuenstarTargetModule::QuenstarSocket)
+            QuenstarTargetModule::QuenStartTarget();
+    }
+    startThreads();
+    spinEventLoop(700);
+    EXPECT_TRUE(renderer.drawings.empty());
+    EXPECT_EQ(host.Count(QStringLiteral("Grph"), QStringLiteral("SGph")), 0);
+}
+
+// A host that sends requests without end is refused past the bound, with
+// one line until one is answered; one that subscribes without end from new
+// sender ids is refused past the graph's bound, with one line until a
+// subscription ends.
+TEST_F(GraphPacketTest, WaitingRequestsAndSubscribersAreBounded)
+{
+    const GraphRef graph = addGraph(QStringLiteral("Kitchen"), 11);
+    const size_t requests = QSSupport::kMaxWaitingLongTermRequests;
+    for (size_t i = 0; i < requests + 20; ++i)
+        send(QStringLiteral("RGph"), 11, 42, range(double(i), DateValue(2026, 1, 1), DateValue(2026, 1, 2)));
+    ASSERT_TRUE(waitUntil([&] { return log.containsPart(QStringLiteral("further requests are refused")); }));
+    spinEventLoop(200);
+    EXPECT_EQ(GraphWorkSets::WaitingLongTermRequests(), requests);
+    EXPECT_EQ(log.countPart(QStringLiteral("long term graph request for Kitchen refused: 100 requests are waiting")), 1);
+
+    const size_t subscribers = QSSupport::kMaxSubscribersPerGraph;
+    for (size_t i = 0; i < subscribers + 20; ++i)
+        send(QStringLiteral("RGph"), 11, double(1000 + i));
+    ASSERT_TRUE(waitUntil([&] { return log.containsPart(QStringLiteral("further subscriptions are refused")); }));
+    spinEventLoop(200);
+    EXPECT_EQ(graph->SubscribedIDs.size(), subscribers);
+    EXPECT_EQ(log.countPart(QStringLiteral("subscribe for graph updates of Kitchen refused: 64 clients")), 1);
+    // A subscriber already recorded asks again: nothing changes, nothing is refused.
+    send(QStringLiteral("RGph"), 11, 1000);
+    // One ends; the next new one takes its place, and the one after is
+    // refused with a line again.
+    send(QStringLiteral("UGph"), 11, 1001);
+    send(QStringLiteral("RGph"), 11, 5000);
+    send(QStringLiteral("RGph"), 11, 5001);
+    ASSERT_TRUE(waitUntil([&] { return log.countPart(QStringLiteral("further subscriptions are refused")) == 2; }));
+    EXPECT_EQ(graph->SubscribedIDs.size(), subscribers);
+    EXPECT_EQ(graph->SubscribedIDs.back(), 5000);
+}
+
+// Asked to quit, a redraw thread stops after the item in hand, however many
+// wait behind it.
+TEST_F(GraphPacketTest, ARedrawThreadAskedToQuitLeavesTheWaitingRequests)
+{
+    addGraph(QStringLiteral("Kitchen"), 11);
+    for (int i = 0; i < 30; ++i)
+        send(QStringLiteral("RGph"), 11, 42, range(i, DateValue(2026, 1, 1), DateValue(2026, 1, 2)));
+    ASSERT_TRUE(waitUntil([] { return GraphWorkSets::WaitingLongTermRequests() == 30; }));
+    renderer.onDrawing = [] {
+        for (const auto& thread : GraphingModule::gRedrawThreads)
+            if (thread)
+                thread->doQuit = true;
+    };
+    startThreads();
+    for (const auto& thread : GraphingModule::gRedrawThreads)
+        ASSERT_TRUE(waitUntil([&] { return thread->State() == cThread::ThreadState::NotRunning; }, 10000));
+    EXPECT_LE(renderer.drawings.size(), 3u);
+    EXPECT_GE(GraphWorkSets::WaitingLongTermRequests(), 27u);
+    renderer.onDrawing = nullptr;
 }
 
 TEST_F(GraphPacketTest, TheEditCommandOpensTheEditorOfItsKind)

@@ -16,6 +16,7 @@
 #include "hostlink/QuenstarTargetModule.h"
 #include "hostlink/cTargetCommand.h"
 #include "platform/FolderItem.h"
+#include "platform/MemoryBlock.h"
 #include "store/IndexSupport.h"
 #include "store/StoreLinks.h"
 #include "store/UnitEvents.h"
@@ -26,6 +27,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace hostlinktest {
@@ -91,6 +93,34 @@ inline cTargetCommand roundTrip(cTargetCommand& packet)
     cTargetCommand parsed;
     parsed.ParseFromRawCommand(packet.MakeRawCommandString());
     return parsed;
+}
+
+// The binary form of a document holding `n` empty children named `name`,
+// built as bytes: a bomb of millions of them takes no time to make.
+inline QByteArray EmptyChildren(qint64 n, const QByteArray& name = "Unit")
+{
+    const auto le32 = [](qint32 v) {
+        QByteArray b(4, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    const QByteArray header = QByteArray("Vemb") + char(0x41) + char(0x4C) + "  ";
+    const QByteArray child = "O" + le32(qint32(name.size())) + name + header + "E";
+    QByteArray bytes = header;
+    bytes.reserve(header.size() + n * child.size() + 1);
+    for (qint64 i = 0; i < n; ++i)
+        bytes += child;
+    return bytes + "E";
+}
+
+// A "Sysm"/"SULs" packet whose "plst" payload is `document`, compressed as
+// the host sends a large list.
+inline QByteArray UnitListPacket(const QByteArray& document)
+{
+    cTargetCommand packet = hostPacket(QStringLiteral("Sysm"), QStringLiteral("SULs"));
+    packet.SetDataFromMemoryBlock(std::make_shared<MemoryBlock>(document));
+    packet.DataType = QStringLiteral("plst");
+    return packet.MakeRawCommandString();
 }
 
 }  // namespace hostlinktest

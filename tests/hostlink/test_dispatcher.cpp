@@ -20,6 +20,7 @@ public:
     void HandleUNSubscribeToGraph(cTargetCommand&) override { seen = QStringLiteral("UGph"); }
     void HandleRequestForGraph(cTargetCommand&) override { seen = QStringLiteral("RGph"); }
     void HandleGraphEditCommand(cTargetCommand&) override { seen = QStringLiteral("Edit"); }
+    void HostConnectionEnded() override {}
 };
 
 class Dispatcher : public HostLinkTest {

@@ -254,6 +254,70 @@ TEST_F(LinkConnection, FailingPacketsDoNotHoldBackThePacketsBehindThem)
     EXPECT_TRUE(QuenstarSocket->IsConnected());
 }
 
+// A unit list of more empty children than a packet's document may hold is
+// refused in one line when its handler decodes it: nothing of it is
+// applied, no stack is logged, and the packets behind it are handled.
+TEST_F(LinkConnection, ElementBombIsRefusedInOneLineAndTheLinkGoesOn)
+{
+    FakeHost host;
+    host.answerUnitRequests = false;
+    startLink(host);
+    ASSERT_TRUE(waitReady());
+
+    const QByteArray bomb = UnitListPacket(EmptyChildren(RawTargetCommand::kMaxDocumentElements + 1));
+    cTargetCommand good;
+    good.TargetClassType = kSysm;
+    good.Command = QStringLiteral("SULs");
+    good.SetDataFromPlist(FakeHost::UnitListDocument({{11, QStringLiteral("Heater"), 3.0, QStringLiteral("1/2/2024 3:04:05")}}));
+    log.clear();
+    host.SendRaw(bomb + good.MakeRawCommandString());
+
+    ASSERT_TRUE(waitUntil([] { return IndexSupport::GetDatabaseByID(11) != nullptr; }, 30000));
+    EXPECT_EQ(IndexSupport::GetDatabaseCount(), 1);
+    EXPECT_EQ(log.countPart(QStringLiteral("refused a Quenstar target packet Sysm/SULs: the keyed document of packet "
+                                           "SULs holds more than 500000 elements")),
+              1);
+    // That line and the good list's "Ready...", nothing else.
+    EXPECT_EQ(log.lines.size(), 2u);
+    EXPECT_TRUE(QuenstarSocket->IsConnected());
+}
+
+// A host that stops reading is dropped once what waits to be written passes
+// the bound, instead of the program holding everything it sends; the link
+// then comes back as after any lost connection.
+TEST_F(LinkConnection, AHostThatStopsReadingIsDroppedAtTheOutgoingBound)
+{
+    FakeHost host;
+    host.answerUnitRequests = false;
+    startLink(host);
+    ASSERT_TRUE(waitReady());
+    QuenstarTargetModule::limits().maxOutgoingBytes = 1 << 20;
+    host.StopReading();
+
+    // Incompressible, so that each packet is as large on the wire.
+    QByteArray noise(256 * 1024, Qt::Uninitialized);
+    quint32 seed = 12345;
+    for (char& c : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        c = char(seed >> 24);
+    }
+    cTargetCommand picture = hostPacket(QStringLiteral("Grph"), QStringLiteral("SGph"));
+    picture.SetDataFromMemoryBlock(std::make_shared<MemoryBlock>(noise));
+    const quint64 generation = QuenstarSocket->Generation;
+    int sent = 0;
+    // The kernel's buffers take some megabytes first; 100 MB is far more.
+    for (; sent < 400 && QuenstarSocket && QuenstarSocket->IsConnected(); ++sent) {
+        QSSupport::QSSendCommand(picture);
+        spinEventLoop(1);
+    }
+    EXPECT_LT(sent, 400);
+    EXPECT_EQ(log.countPart(QStringLiteral("the Quenstar host reads nothing: ")), 1);
+    EXPECT_TRUE(QuenstarTargetModule::ReconnectPending());
+    ASSERT_TRUE(waitUntil([&] { return host.Connections() == 2; }));
+    ASSERT_TRUE(waitReady());
+    EXPECT_NE(QuenstarSocket->Generation, generation);
+}
+
 TEST_F(LinkConnection, StopDuringAPendingReconnectConnectsNoMore)
 {
     FakeHost host;

@@ -2,6 +2,8 @@
 // version and document block, payload types, compression thresholds, and
 // decoding of damaged or hostile packets.
 
+#include "HostLinkTestSupport.h"
+
 #include "hostlink/RawTargetCommand.h"
 #include "hostlink/cTargetCommand.h"
 #include "tests/support/TestSupport.h"
@@ -355,6 +357,42 @@ TEST(PacketDecoding, BadCompressedPayloadsAreRefusedNotPassedOn)
         cTargetCommand p;
         EXPECT_THROW(p.ParseFromRawCommand(c.raw), TargetCommandError) << c.what;
     }
+}
+
+// A keyed document of a packet, as its document block or as a "plst"
+// payload, holds at most kMaxDocumentElements values and children: a few
+// compressed kilobytes of empty children would otherwise become millions of
+// documents.
+TEST(PacketDecoding, DocumentsBeyondTheElementBoundAreRefused)
+{
+    const qint64 bound = RawTargetCommand::kMaxDocumentElements;
+    const QByteArray atBound = hostlinktest::EmptyChildren(bound);
+    const QByteArray pastBound = hostlinktest::EmptyChildren(bound + 1);
+
+    // As a "plst" payload: decoded when a handler asks for it.
+    const cTargetCommand fits = parse(hostlinktest::UnitListPacket(atBound));
+    EXPECT_EQ(fits.RawPacketFlags & 2, 2);
+    const TargetCommandData data = fits.GetData();
+    ASSERT_TRUE(std::holds_alternative<CXMLRef>(data));
+    EXPECT_EQ(std::get<CXMLRef>(data)->GetContainerCount(QStringLiteral("Unit")), bound);
+    const cTargetCommand bomb = parse(hostlinktest::UnitListPacket(pastBound));
+    EXPECT_THROW(bomb.GetData(), TargetCommandLimitError);
+
+    // As the document block of a version-2 packet: refused while parsing.
+    const auto withDocument = [](const QByteArray& document) {
+        cTargetCommand p;
+        p.Command = QStringLiteral("GGph");
+        QByteArray raw = p.MakeRawCommandString();
+        raw[RawTargetCommand::kVersionOffset] = char(RawTargetCommand::kVersionWithDocument);
+        QByteArray length(4, '\0');
+        qToLittleEndian(quint32(document.size()), length.data());
+        raw += length + document;
+        qToLittleEndian(quint32(raw.size()), raw.data() + RawTargetCommand::kLengthOffset);
+        return raw;
+    };
+    EXPECT_EQ(parse(withDocument(atBound)).keyedData->GetContainerCount(QStringLiteral("Unit")), bound);
+    cTargetCommand refused;
+    EXPECT_THROW(refused.ParseFromRawCommand(withDocument(pastBound)), TargetCommandLimitError);
 }
 
 TEST(PacketDecoding, TruncatedPacketsReadNothingOutsideTheirBytes)

@@ -143,6 +143,35 @@ TEST_F(UnitUpdates, IdsThatNameNoUnitAreRefused)
     }
 }
 
+// However many units of one packet earn a line, the packet logs a bounded
+// number: units without an id make one line for the first and one summary,
+// and the other lines about units stop after the first thousand with one
+// line that counts the rest.
+TEST_F(UnitUpdates, OnePacketLogsABoundedNumberOfLinesAboutItsUnits)
+{
+    QList<Unit> ghosts;
+    for (int i = 0; i < 5000; ++i)
+        ghosts.append({0, QStringLiteral("Ghost %1").arg(i), 1.0, kTen});
+    apply(ghosts);
+    EXPECT_EQ(IndexSupport::GetDatabaseCount(), 0);
+    EXPECT_EQ(log.countPart(QStringLiteral("unit update refused")), 2);
+    EXPECT_TRUE(log.containsPart(QStringLiteral("unit update refused: unit Ghost 0 has no usable id")));
+    EXPECT_TRUE(log.containsPart(
+        QStringLiteral("unit update refused for 4999 more units of this packet that have no usable id")));
+
+    // Detailed logging gives each new unit four lines.
+    Globals::LogTargetCommands = true;
+    log.clear();
+    QList<Unit> units;
+    for (int i = 0; i < 300; ++i)
+        units.append({double(100 + i), QStringLiteral("Sensor %1").arg(i), 1.0, kTen});
+    apply(units);
+    Globals::LogTargetCommands = false;
+    EXPECT_EQ(IndexSupport::GetDatabaseCount(), 300);
+    EXPECT_EQ(log.lines.size(), 1000u + 1);
+    EXPECT_TRUE(log.containsPart(QStringLiteral("200 more lines about the units of this packet were not logged")));
+}
+
 TEST_F(UnitUpdates, TargetIdAndTargetNameLines)
 {
     Globals::PrefRoot->SetDoubleValue(QStringLiteral("UniqueID"), 999);

@@ -55,15 +55,25 @@ void FakeHost::onConnection()
         mClient = next;
         ++mConnections;
         mGreeted = false;
+        mReading = true;
         greeting.clear();
         mFramer.Clear();
         QObject::connect(next, &QTcpSocket::readyRead, next, [this] { onData(); });
     }
 }
 
+void FakeHost::StopReading()
+{
+    mReading = false;
+    // Qt reads into its own buffer until this size; past it the kernel's
+    // buffers fill and the sender has to hold what it writes.
+    if (mClient)
+        mClient->setReadBufferSize(1);
+}
+
 void FakeHost::onData()
 {
-    if (!mClient)
+    if (!mClient || !mReading)
         return;
     QByteArray bytes = mClient->readAll();
     if (!mGreeted) {

@@ -76,6 +76,9 @@ public:
     // ---- faults ----
     // Closes the current connection from the host's side.
     void Drop();
+    // Leaves what the program sends unread from now on, as a host that hangs
+    // does: the bytes pile up in the socket buffers and then in the program.
+    void StopReading();
     // Stops accepting connections (they are refused), or starts again on
     // the same port.
     void StopListening();
@@ -90,6 +93,7 @@ private:
     QPointer<QTcpSocket> mClient;
     PacketFramer mFramer;
     bool mGreeted = false;
+    bool mReading = true;
     int mConnections = 0;
     quint16 mPort = 0;
     quint32 mNextPacketID = 1000;

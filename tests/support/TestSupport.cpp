@@ -162,6 +162,7 @@ void resetLink()
     QuenstarTargetModule::QuenStopTarget();
     QuenstarTargetModule::QuenstarXML.reset();
     QuenstarTargetModule::timings() = {};
+    QuenstarTargetModule::limits() = {};
     QSSupport::ConnectionReady = false;
     QSSupport::initialConnection = true;
     QSSupport::InitialLoading = false;
