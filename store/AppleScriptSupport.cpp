@@ -61,8 +61,10 @@ double numberOf(const Variant& value, const QString& name)
     return std::visit(Visitor{name}, value);
 }
 
-// Refuses a result too long for one reply before any descriptor is made.
-void checkReplySize(const cVemoQuery& result, const cDatabase& unit)
+// Refuses a result too long for one reply before any descriptor is made:
+// longer than a reply may be, or longer than the room the script's server
+// has left while other scripts' answers wait to be read.
+void checkReplySize(const cVemoQuery& result, const cDatabase& unit, const AppleEvent& event)
 {
     const qint64 n = qint64(result.dateCache.size());
     if (n > kMaxReplyRecords)
@@ -71,6 +73,12 @@ void checkReplySize(const cVemoQuery& result, const cDatabase& unit)
                                         .arg(n)
                                         .arg(unit.name)
                                         .arg(kMaxReplyRecords));
+    if (n * kReplyBytesPerRecord > event.ReplyRoom())
+        throw RequestLimitException(QStringLiteral("%1 records of unit \"%2\" do not fit in the %3 bytes left while "
+                                                   "other scripts' answers wait to be read; ask again shortly")
+                                        .arg(n)
+                                        .arg(unit.name)
+                                        .arg(event.ReplyRoom()));
 }
 
 // The reply of records: a list of (date, double) pairs in the result's
@@ -279,7 +287,7 @@ bool AEMostRecent(cDatabase& unit, AppleEvent& event)
 {
     const qint64 count = event.IntegerParam(kDirectObject);
     const cVemoQuery result = UnitQueries::mostRecent(unit, count, 0);
-    checkReplySize(result, unit);
+    checkReplySize(result, unit, event);
     putRecordListReply(event, result);
     return true;
 }
@@ -295,7 +303,7 @@ bool AERunQuery(cDatabase& unit, AppleEvent& event)
     }
     const cVemoQuery result = UnitQueries::runQuery(unit, start, end);
     if (!AEHasParameter(event, kSaveFile)) {
-        checkReplySize(result, unit);
+        checkReplySize(result, unit, event);
         putRecordListReply(event, result);
         return true;
     }
