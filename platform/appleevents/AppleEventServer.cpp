@@ -444,7 +444,9 @@ void AppleEventServer::handle(QLocalSocket* socket, std::unique_ptr<AppleEvent> 
             made.status = AEWireFormat::Status::Handled;
             leftOut = shared->MakeReplies();
             made.reply = std::move(*shared->ReplyRecord());
-            body = AEWireFormat::EncodeAnswer(made);
+            // Framed here too: a copy of a long answer on the main thread
+            // is what it would still pay.
+            body = AEWireFormat::Frame(AEWireFormat::EncodeAnswer(made));
         }
         QMetaObject::invokeMethod(
             this,
@@ -458,28 +460,30 @@ void AppleEventServer::handle(QLocalSocket* socket, std::unique_ptr<AppleEvent> 
                     return;
                 at->busy = false;
                 at->gone.reset();
-                deliver(socket, serial, std::move(body));
+                deliver(socket, serial, std::move(body), true);
             },
             Qt::QueuedConnection);
     });
 }
 
-void AppleEventServer::deliver(QLocalSocket* socket, quint64 serial, QByteArray answerBody)
+void AppleEventServer::deliver(QLocalSocket* socket, quint64 serial, QByteArray answer, bool framed)
 {
     const auto it = mClients.find(socket);
     if (it == mClients.end() || it->serial != serial || it->answered)
         return;
-    if (qint64(answerBody.size()) + AEWireFormat::kFrameHeaderSize > kMaxReplyBytes) {
+    const qint64 bodyBytes = answer.size() - (framed ? AEWireFormat::kFrameHeaderSize : 0);
+    if (bodyBytes + AEWireFormat::kFrameHeaderSize > kMaxReplyBytes) {
         log(QStringLiteral("a script's answer of %1 bytes is larger than the %2 bytes one client may be sent; "
                            "it gets a failure answer instead")
-                .arg(answerBody.size())
+                .arg(bodyBytes)
                 .arg(kMaxReplyBytes));
-        answerBody = failureAnswer(QStringLiteral("the answer of %1 bytes is larger than the %2 bytes a script may be sent")
-                                       .arg(answerBody.size())
-                                       .arg(kMaxReplyBytes));
+        answer = failureAnswer(QStringLiteral("the answer of %1 bytes is larger than the %2 bytes a script may be sent")
+                                   .arg(bodyBytes)
+                                   .arg(kMaxReplyBytes));
+        framed = false;
     }
-    QByteArray frame = AEWireFormat::Frame(answerBody);
-    answerBody = QByteArray();
+    const QByteArray frame = framed ? std::move(answer) : AEWireFormat::Frame(answer);
+    answer = QByteArray();
     makeRoomFor(frame.size(), socket);
     answerOnce(socket, frame);
 }

@@ -115,8 +115,9 @@ private:
     void onReadyRead(QLocalSocket* socket);
     void onBytesWritten(QLocalSocket* socket);
     void handle(QLocalSocket* socket, std::unique_ptr<AppleEvent> event);
-    // Sends the answer when it fits the bounds, else a failure answer.
-    void deliver(QLocalSocket* socket, quint64 serial, QByteArray answerBody);
+    // Sends the answer (a body, or a whole frame when `framed`) when it
+    // fits the bounds, else a failure answer.
+    void deliver(QLocalSocket* socket, quint64 serial, QByteArray answer, bool framed = false);
     void answerOnce(QLocalSocket* socket, const QByteArray& frame);
     // Ends a client's connection at once, with a log line saying why.
     void drop(QLocalSocket* socket, const QString& why);
