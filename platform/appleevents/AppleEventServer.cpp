@@ -175,18 +175,8 @@ bool AppleEventServer::IsListening() const
 
 void AppleEventServer::onNewConnection()
 {
-    // Every connection waiting is taken at once, not one per turn of the
-    // loop: under a flood of connections the queue would otherwise stay
-    // full, and a script's connect would wait behind the flood's.
-    // At most a tableful per turn, so that a flood that refills the queue
-    // as fast as it is emptied does not keep the loop from the rest.
-    int taken = 0;
-    do {
-        while (QLocalSocket* socket = mServer->nextPendingConnection()) {
-            accept(socket);
-            ++taken;
-        }
-    } while (taken < kMaxConnections && mServer && mServer->waitForNewConnection(0));
+    while (QLocalSocket* socket = mServer->nextPendingConnection())
+        accept(socket);
 }
 
 void AppleEventServer::accept(QLocalSocket* socket)
@@ -229,13 +219,7 @@ void AppleEventServer::accept(QLocalSocket* socket)
     connect(socket, &QObject::destroyed, this, [this, socket] { mClients.remove(socket); });
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
     connect(socket, &QLocalSocket::bytesWritten, this, [this, socket] { onBytesWritten(socket); });
-    // A request already sent is taken in now: a burst of connections
-    // accepted together would otherwise push out the ones that sent
-    // theirs before this server read them.
-    int waiting = 0;
-    if (::ioctl(int(socket->socketDescriptor()), FIONREAD, &waiting) == 0 && waiting > 0)
-        socket->waitForReadyRead(0);  // delivers readyRead
-    else if (socket->bytesAvailable() > 0)
+    if (socket->bytesAvailable() > 0)
         onReadyRead(socket);
 }
 

@@ -27,7 +27,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <poll.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
@@ -566,35 +565,6 @@ TEST_F(EventServerTest, ClientsThatNeverReadOrNeverSendDoNotLockScriptsOut)
     EXPECT_LE(mostHeld, AppleEventServer::kMaxHeldBytes);
     EXPECT_FALSE(lines.filter(QStringLiteral("dropped a script client: the 32 script clients were all taken and it had been idle")).isEmpty())
         << lines.join(QLatin1Char('\n')).toStdString();
-}
-
-// Connections that wait to be accepted are all taken, and the requests
-// they sent answered, in one turn of the loop: a flood that refills the
-// queue one connection per turn would keep a script's connect waiting.
-TEST_F(EventServerTest, ConnectionsWaitingAreAllTakenInOneTurn)
-{
-    AppleEventServer server([](AppleEvent& event) {
-        event.ReplyInteger(7);
-        return true;
-    });
-    ASSERT_EQ(server.Listen(path), QString());
-    const QByteArray request =
-        AEWireFormat::Frame(AEWireFormat::EncodeRequest(AppleEvent(QStringLiteral("Vemo"), QStringLiteral("GGLs"))));
-    std::vector<int> fds;
-    for (int i = 0; i < 12; ++i) {
-        const int fd = ScriptClientFlood::Connect(path);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), ssize_t(request.size()));
-        fds.push_back(fd);
-    }
-    QCoreApplication::processEvents();
-    int answered = 0;
-    for (int fd : fds) {
-        pollfd p{fd, POLLIN, 0};
-        answered += ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN) ? 1 : 0;
-        ::close(fd);
-    }
-    EXPECT_EQ(answered, 12);
 }
 
 // Reply parts that take long to make are made off the main thread, a few
