@@ -85,8 +85,10 @@ public:
     // is made by dropping the clients that have gone longest without
     // sending or reading; a handler that knows its reply's size refuses
     // one larger than the room left (AppleEvent::ReplyRoom), before the
-    // work of making it.
-    static constexpr qint64 kMaxHeldBytes = 32 << 20;
+    // work of making it. Room for two replies of the most records, so that
+    // a script asking after clients that do not read waits behind at most
+    // two such replies being made.
+    static constexpr qint64 kMaxHeldBytes = 24 << 20;
     // Answers made and encoded off the main thread at once; more wait in
     // turn. A picture at the largest size a script may ask takes a few
     // hundred MB while it is made.
