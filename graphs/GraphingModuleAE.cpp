@@ -74,17 +74,18 @@ bool GraphRegistryLink::GetGraphAE(AppleEvent& event)
     if (boundH == 0)
         boundH = h;
     const double f = std::min(boundW / w, boundH / h);
-    QImage chosen = picture;
-    if (f != 1) {
-        const int width = int(w * f);
-        const int height = int(h * f);
-        if (width <= 0 || height <= 0)
-            return false;
-        chosen = picture.convertToFormat(QImage::Format_ARGB32)
-                     .scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    const QByteArray png = ImageEncoding::EncodePNG(chosen);
-    OSAComponent::AEPutDescIntoReply(event, png.isEmpty() ? nullptr : OSAComponent::MakeAEDesc(QStringLiteral("tdta"), png));
+    const int width = int(w * f);
+    const int height = int(h * f);
+    if (f != 1 && (width <= 0 || height <= 0))
+        return false;
+    // Scaling and encoding a large picture takes long: the script's
+    // server does it off the main thread, on this copy of the picture.
+    event.ReplyLater(keyDirectObject, typeData, [picture, f, width, height] {
+        if (f == 1)
+            return ImageEncoding::EncodePNG(picture);
+        return ImageEncoding::EncodePNG(picture.convertToFormat(QImage::Format_ARGB32)
+                                            .scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    });
     return true;
 }
 

@@ -61,8 +61,22 @@ double numberOf(const Variant& value, const QString& name)
     return std::visit(Visitor{name}, value);
 }
 
-// Refuses a result too long for one reply before any descriptor is made.
-void checkReplySize(const cVemoQuery& result, const cDatabase& unit)
+// A reply of `n` records that the script's server has no room for now,
+// while other scripts' answers wait to be read, is refused before it is
+// made.
+void checkReplyRoom(qint64 n, const cDatabase& unit, const AppleEvent& event)
+{
+    if (n * kReplyBytesPerRecord > event.ReplyRoom())
+        throw RequestLimitException(QStringLiteral("%1 records of unit \"%2\" do not fit in the %3 bytes left while "
+                                                   "other scripts' answers wait to be read; ask again shortly")
+                                        .arg(n)
+                                        .arg(unit.name)
+                                        .arg(event.ReplyRoom()));
+}
+
+// Refuses a result too long for one reply before any descriptor is made:
+// longer than a reply may be, or than the room left (above).
+void checkReplySize(const cVemoQuery& result, const cDatabase& unit, const AppleEvent& event)
 {
     const qint64 n = qint64(result.dateCache.size());
     if (n > kMaxReplyRecords)
@@ -71,6 +85,7 @@ void checkReplySize(const cVemoQuery& result, const cDatabase& unit)
                                         .arg(n)
                                         .arg(unit.name)
                                         .arg(kMaxReplyRecords));
+    checkReplyRoom(n, unit, event);
 }
 
 // The reply of records: a list of (date, double) pairs in the result's
@@ -278,8 +293,10 @@ bool HandleDatabaseSuiteEvent(const QString& eventClass, const QString& eventID,
 bool AEMostRecent(cDatabase& unit, AppleEvent& event)
 {
     const qint64 count = event.IntegerParam(kDirectObject);
+    // The unit's record count bounds the reply before anything is read.
+    checkReplyRoom(std::min<qint64>(std::max<qint64>(count, 0), unit.RecordCount), unit, event);
     const cVemoQuery result = UnitQueries::mostRecent(unit, count, 0);
-    checkReplySize(result, unit);
+    checkReplySize(result, unit, event);
     putRecordListReply(event, result);
     return true;
 }
@@ -295,7 +312,7 @@ bool AERunQuery(cDatabase& unit, AppleEvent& event)
     }
     const cVemoQuery result = UnitQueries::runQuery(unit, start, end);
     if (!AEHasParameter(event, kSaveFile)) {
-        checkReplySize(result, unit);
+        checkReplySize(result, unit, event);
         putRecordListReply(event, result);
         return true;
     }

@@ -36,6 +36,9 @@ namespace AppleScriptSupport {
 // socket and several times that in memory while the reply is built. A
 // longer range is written to a file with "SavF".
 constexpr qint64 kMaxReplyRecords = 250'000;
+// Bytes one record takes in a reply on the script's socket: a list of two
+// items (9), a date (17) and a double (17).
+constexpr qint64 kReplyBytesPerRecord = 43;
 // Largest width or height a script may ask a graph picture to be scaled to.
 constexpr qint64 kMaxPictureSide = 8192;
 

@@ -166,3 +166,30 @@ AEDesc AppleEvent::FileDesc(const FolderItem& file)
     AECreateDesc(typeFileURL, path.constData(), path.size(), &d);
     return d;
 }
+
+void AppleEvent::ReplyLater(AEKeyword keyword, DescType type, ReplyMaker maker)
+{
+    mToMake.push_back(ToMake{keyword, type, std::move(maker)});
+}
+
+int AppleEvent::MakeReplies()
+{
+    int leftOut = 0;
+    std::vector<ToMake> toMake = std::move(mToMake);
+    mToMake.clear();
+    for (ToMake& part : toMake) {
+        const QByteArray bytes = part.maker ? part.maker() : QByteArray();
+        // The maker and what it holds (a picture) go as soon as it is done.
+        part.maker = nullptr;
+        if (bytes.isEmpty()) {
+            ++leftOut;
+            continue;
+        }
+        AEDesc desc;
+        desc.descriptorType = part.type;
+        desc.hasDataHandle = true;
+        desc.data = bytes;  // shared, not copied
+        AEPutParamDesc(&mReply, part.keyword, &desc);
+    }
+    return leftOut;
+}

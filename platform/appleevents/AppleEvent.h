@@ -15,7 +15,10 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <functional>
+#include <limits>
 #include <memory>
+#include <vector>
 
 // An object specifier handed on without looking inside.
 class AppleEventObjectSpecifier {
@@ -72,6 +75,28 @@ public:
     void ReplyInteger(qint64 value);
     void ReplyString(const QString& text);
 
+    // ---- reply parts made after the handler returns ----
+    // A part whose bytes take long to make (a large picture to scale and
+    // encode) is given as its type and a function that makes the bytes from
+    // data private to it, touching nothing shared: the socket server runs it
+    // off the main thread, so the main thread serves the loop meanwhile.
+    // The made descriptor then goes into the reply under `keyword`,
+    // replacing what it held; empty bytes leave the reply without it.
+    using ReplyMaker = std::function<QByteArray()>;
+    void ReplyLater(AEKeyword keyword, DescType type, ReplyMaker maker);
+    bool HasRepliesToMake() const { return !mToMake.empty(); }
+    // Runs the makers in the order given and puts their descriptors; the
+    // number of parts left out for empty bytes. Any thread, once the
+    // handler has returned.
+    int MakeReplies();
+
+    // Bytes the reply may take on its way to the script now, set by the
+    // socket server from the room its clients leave; a handler that knows
+    // its reply's size before making it refuses one that cannot fit.
+    // Unbounded for events that no socket carries.
+    qint64 ReplyRoom() const { return mReplyRoom; }
+    void SetReplyRoom(qint64 bytes) { mReplyRoom = bytes; }
+
     // Descriptor makers shared by the setters above.
     static AEDesc TextDesc(const QString& text);       // "utxt"
     static AEDesc IntegerDesc(qint64 value);           // "long", or "comp" beyond 32 bits
@@ -85,4 +110,11 @@ private:
     DescType mID;
     AERecord mEvent;
     AERecord mReply;
+    struct ToMake {
+        AEKeyword keyword;
+        DescType type;
+        ReplyMaker maker;
+    };
+    std::vector<ToMake> mToMake;
+    qint64 mReplyRoom = std::numeric_limits<qint64>::max();
 };

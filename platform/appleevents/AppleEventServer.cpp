@@ -9,6 +9,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cerrno>
@@ -53,11 +54,23 @@ QByteArray failureAnswer(const QString& message)
 AppleEventServer::AppleEventServer(Handler handler, QObject* parent) : QObject(parent), mHandler(std::move(handler))
 {
     mClock.start();
+    mWorkers = new QThreadPool(this);
+    mWorkers->setMaxThreadCount(kMaxRepliesInWork);
 }
 
 AppleEventServer::~AppleEventServer()
 {
     Close();
+    for (const Client& client : std::as_const(mClients))
+        if (client.gone)
+            *client.gone = true;
+    {
+        // The workers never take the baton; answers they finish now are
+        // posted to this object and go with it.
+        BatonRelease released;
+        mWorkers->clear();
+        mWorkers->waitForDone();
+    }
     const QList<QLocalSocket*> sockets = mClients.keys();
     mClients.clear();
     for (QLocalSocket* socket : sockets) {
@@ -162,42 +175,52 @@ bool AppleEventServer::IsListening() const
 
 void AppleEventServer::onNewConnection()
 {
-    while (QLocalSocket* socket = mServer->nextPendingConnection()) {
-        // Owned by the server object until it ends; destroyed with it.
-        socket->setParent(this);
-        if (mClients.size() >= kMaxConnections && !makeRoom()) {
-            socket->abort();
-            socket->deleteLater();
-            log(QStringLiteral("refused a script client: all %1 clients are being answered").arg(kMaxConnections));
-            continue;
-        }
-        Client& client = mClients[socket];
-        client.lastActivity = mClock.elapsed();
-        client.timer = new QTimer(socket);
-        client.timer->setSingleShot(true);
-        connect(client.timer, &QTimer::timeout, this, [this, socket] {
-            const auto it = mClients.constFind(socket);
-            if (it == mClients.constEnd())
-                return;
-            if (it->answered)
-                drop(socket, QStringLiteral("its answer went unread for %1 seconds (%2 of %3 bytes left)")
-                                 .arg(kReplyTimeoutMs / 1000)
-                                 .arg(socket->bytesToWrite())
-                                 .arg(it->answerBytes));
-            else
-                drop(socket, QStringLiteral("it sent no whole request within %1 seconds").arg(kRequestTimeoutMs / 1000));
-        });
-        client.timer->start(kRequestTimeoutMs);
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-            mClients.remove(socket);
-            socket->deleteLater();
-        });
-        connect(socket, &QObject::destroyed, this, [this, socket] { mClients.remove(socket); });
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-        connect(socket, &QLocalSocket::bytesWritten, this, [this, socket] { onBytesWritten(socket); });
-        if (socket->bytesAvailable() > 0)
-            onReadyRead(socket);
+    while (QLocalSocket* socket = mServer->nextPendingConnection())
+        accept(socket);
+}
+
+void AppleEventServer::accept(QLocalSocket* socket)
+{
+    // Owned by the server object until it ends; destroyed with it.
+    socket->setParent(this);
+    if (mClients.size() >= kMaxConnections && !makeRoom()) {
+        socket->abort();
+        socket->deleteLater();
+        log(QStringLiteral("refused a script client: all %1 clients are being answered").arg(kMaxConnections));
+        return;
     }
+    Client& client = mClients[socket];
+    client.serial = ++mNextSerial;
+    client.lastActivity = mClock.elapsed();
+    client.timer = new QTimer(socket);
+    client.timer->setSingleShot(true);
+    connect(client.timer, &QTimer::timeout, this, [this, socket] {
+        const auto it = mClients.constFind(socket);
+        if (it == mClients.constEnd())
+            return;
+        if (it->answered)
+            drop(socket, QStringLiteral("its answer went unread for %1 seconds (%2 of %3 bytes left)")
+                             .arg(kReplyTimeoutMs / 1000)
+                             .arg(socket->bytesToWrite())
+                             .arg(it->answerBytes));
+        else
+            drop(socket, QStringLiteral("it sent no whole request within %1 seconds").arg(kRequestTimeoutMs / 1000));
+    });
+    client.timer->start(kRequestTimeoutMs);
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+        const auto it = mClients.find(socket);
+        if (it != mClients.end()) {
+            if (it->gone)
+                *it->gone = true;
+            mClients.erase(it);
+        }
+        socket->deleteLater();
+    });
+    connect(socket, &QObject::destroyed, this, [this, socket] { mClients.remove(socket); });
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+    connect(socket, &QLocalSocket::bytesWritten, this, [this, socket] { onBytesWritten(socket); });
+    if (socket->bytesAvailable() > 0)
+        onReadyRead(socket);
 }
 
 bool AppleEventServer::makeRoom()
@@ -238,10 +261,55 @@ bool AppleEventServer::makeRoom()
     return false;
 }
 
+qint64 AppleEventServer::heldBy(QLocalSocket* socket, const Client& client) const
+{
+    return client.request.size() + (client.answered ? socket->bytesToWrite() : 0);
+}
+
+qint64 AppleEventServer::HeldBytes() const
+{
+    qint64 held = 0;
+    for (auto it = mClients.cbegin(); it != mClients.cend(); ++it)
+        held += heldBy(it.key(), *it);
+    return held;
+}
+
+void AppleEventServer::makeRoomFor(qint64 bytes, QLocalSocket* keep)
+{
+    qint64 held = HeldBytes();
+    while (held + bytes > kMaxHeldBytes) {
+        QLocalSocket* victim = nullptr;
+        qint64 since = 0;
+        qint64 victimHeld = 0;
+        for (auto it = mClients.cbegin(); it != mClients.cend(); ++it) {
+            const qint64 h = heldBy(it.key(), *it);
+            if (it.key() == keep || it->busy || h == 0)
+                continue;
+            if (!victim || it->lastActivity < since) {
+                victim = it.key();
+                since = it->lastActivity;
+                victimHeld = h;
+            }
+        }
+        if (!victim)
+            return;
+        drop(victim, QStringLiteral("the script clients held %1 bytes, the most they may, and it had %2 bytes "
+                                    "waiting with no progress for %3 ms")
+                         .arg(held)
+                         .arg(victimHeld)
+                         .arg(mClock.elapsed() - since));
+        held -= victimHeld;
+    }
+}
+
 void AppleEventServer::drop(QLocalSocket* socket, const QString& why)
 {
-    if (!mClients.remove(socket))
+    const auto it = mClients.find(socket);
+    if (it == mClients.end())
         return;
+    if (it->gone)
+        *it->gone = true;
+    mClients.erase(it);
     log(QStringLiteral("dropped a script client: ") + why);
     disconnect(socket, nullptr, this, nullptr);
     socket->abort();
@@ -260,19 +328,30 @@ void AppleEventServer::onBytesWritten(QLocalSocket* socket)
 
 void AppleEventServer::onReadyRead(QLocalSocket* socket)
 {
-    const auto it = mClients.find(socket);
+    auto it = mClients.find(socket);
     if (it == mClients.end() || it->answered || it->busy) {
         socket->readAll();  // one request per connection; the rest is ignored
         return;
     }
     it->lastActivity = mClock.elapsed();
+    // What comes in counts against the bytes all clients may hold; the
+    // room is made before it is taken in.
+    const qint64 incoming = socket->bytesAvailable();
+    if (HeldBytes() + incoming > kMaxHeldBytes) {
+        makeRoomFor(incoming, socket);
+        it = mClients.find(socket);
+        if (it == mClients.end())
+            return;
+    }
     QByteArray& buffer = it->request;
     buffer += socket->readAll();
     const std::optional<quint32> length = AEWireFormat::FrameLength(buffer);
     if (length && *length > AEWireFormat::kMaxRequestBytes) {
-        answerOnce(socket, failureAnswer(QStringLiteral("the request of %1 bytes is larger than the %2 bytes allowed")
-                                             .arg(*length)
-                                             .arg(AEWireFormat::kMaxRequestBytes)));
+        buffer = QByteArray();
+        deliver(socket, it->serial,
+                failureAnswer(QStringLiteral("the request of %1 bytes is larger than the %2 bytes allowed")
+                                  .arg(*length)
+                                  .arg(AEWireFormat::kMaxRequestBytes)));
         return;
     }
     if (!length || buffer.size() < AEWireFormat::kFrameHeaderSize + qsizetype(*length))
@@ -280,26 +359,33 @@ void AppleEventServer::onReadyRead(QLocalSocket* socket)
     const QByteArray body = buffer.mid(AEWireFormat::kFrameHeaderSize, *length);
     buffer = QByteArray();
 
-    std::optional<AppleEvent> event;
+    std::unique_ptr<AppleEvent> event;
     try {
-        event.emplace(AEWireFormat::DecodeRequest(body));
+        event = std::make_unique<AppleEvent>(AEWireFormat::DecodeRequest(body));
     } catch (const AEWireFormat::FormatError& e) {
-        answerOnce(socket, failureAnswer(QStringLiteral("malformed request: ") + QString::fromUtf8(e.what())));
+        deliver(socket, it->serial, failureAnswer(QStringLiteral("malformed request: ") + QString::fromUtf8(e.what())));
         return;
     }
+    handle(socket, std::move(event));
+}
 
+void AppleEventServer::handle(QLocalSocket* socket, std::unique_ptr<AppleEvent> event)
+{
+    auto it = mClients.find(socket);
     // The handler may run a nested loop, in which newcomers must not take
     // this client's place nor this socket be freed under it.
     it->busy = true;
     it->timer->stop();
+    const quint64 serial = it->serial;
+    // A reply that cannot fit the bytes the clients may hold is refused
+    // by handlers that know its size before making it.
+    event->SetReplyRoom(std::max<qint64>(0, std::min(kMaxReplyBytes, kMaxHeldBytes - HeldBytes())));
     QPointer<QLocalSocket> alive(socket);
     AEWireFormat::Answer answer;
     Baton::Acquire();
     try {
         const bool handled = mHandler ? mHandler(*event) : false;
         answer.status = handled ? AEWireFormat::Status::Handled : AEWireFormat::Status::NotHandled;
-        if (handled)
-            answer.reply = *event->ReplyRecord();
     } catch (...) {
         QString what;
         try {
@@ -316,24 +402,77 @@ void AppleEventServer::onReadyRead(QLocalSocket* socket)
     }
     if (!alive)
         return;
-    const auto after = mClients.find(socket);
-    if (after == mClients.end())
+    it = mClients.find(socket);
+    if (it == mClients.end() || it->serial != serial)
         return;
-    after->busy = false;
-    QByteArray body2 = AEWireFormat::EncodeAnswer(answer);
-    if (qint64(body2.size()) + AEWireFormat::kFrameHeaderSize > kMaxReplyBytes) {
-        log(QStringLiteral("a script's answer of %1 bytes is larger than the %2 bytes one client may be sent; "
-                           "it gets a failure answer instead")
-                .arg(body2.size())
-                .arg(kMaxReplyBytes));
-        body2 = failureAnswer(QStringLiteral("the answer of %1 bytes is larger than the %2 bytes a script may be sent")
-                                  .arg(body2.size())
-                                  .arg(kMaxReplyBytes));
+    if (answer.status != AEWireFormat::Status::Handled || !event->HasRepliesToMake()) {
+        it->busy = false;
+        if (answer.status == AEWireFormat::Status::Handled)
+            answer.reply = std::move(*event->ReplyRecord());
+        deliver(socket, serial, AEWireFormat::EncodeAnswer(answer));
+        return;
     }
-    answerOnce(socket, body2);
+
+    // The parts still to make and the encoding go to the workers; the
+    // event is theirs alone from here on.
+    it->gone = std::make_shared<std::atomic<bool>>(false);
+    const std::shared_ptr<std::atomic<bool>> gone = it->gone;
+    ++mRepliesInWork;
+    std::shared_ptr<AppleEvent> shared(std::move(event));
+    // The destructor waits for the workers, so this object outlives them.
+    mWorkers->start([this, socket, serial, gone, shared] {
+        QByteArray body;
+        int leftOut = 0;
+        if (!gone->load()) {
+            AEWireFormat::Answer made;
+            made.status = AEWireFormat::Status::Handled;
+            leftOut = shared->MakeReplies();
+            made.reply = std::move(*shared->ReplyRecord());
+            // Framed here too: a copy of a long answer on the main thread
+            // is what it would still pay.
+            body = AEWireFormat::Frame(AEWireFormat::EncodeAnswer(made));
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, socket, serial, leftOut, body = std::move(body)]() mutable {
+                --mRepliesInWork;
+                if (leftOut > 0)
+                    log(QStringLiteral("%1 part(s) of a script's reply could not be made; it goes without them")
+                            .arg(leftOut));
+                const auto at = mClients.find(socket);
+                if (at == mClients.end() || at->serial != serial || body.isEmpty())
+                    return;
+                at->busy = false;
+                at->gone.reset();
+                deliver(socket, serial, std::move(body), true);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
-void AppleEventServer::answerOnce(QLocalSocket* socket, const QByteArray& answerBody)
+void AppleEventServer::deliver(QLocalSocket* socket, quint64 serial, QByteArray answer, bool framed)
+{
+    const auto it = mClients.find(socket);
+    if (it == mClients.end() || it->serial != serial || it->answered)
+        return;
+    const qint64 bodyBytes = answer.size() - (framed ? AEWireFormat::kFrameHeaderSize : 0);
+    if (bodyBytes + AEWireFormat::kFrameHeaderSize > kMaxReplyBytes) {
+        log(QStringLiteral("a script's answer of %1 bytes is larger than the %2 bytes one client may be sent; "
+                           "it gets a failure answer instead")
+                .arg(bodyBytes)
+                .arg(kMaxReplyBytes));
+        answer = failureAnswer(QStringLiteral("the answer of %1 bytes is larger than the %2 bytes a script may be sent")
+                                   .arg(bodyBytes)
+                                   .arg(kMaxReplyBytes));
+        framed = false;
+    }
+    const QByteArray frame = framed ? std::move(answer) : AEWireFormat::Frame(answer);
+    answer = QByteArray();
+    makeRoomFor(frame.size(), socket);
+    answerOnce(socket, frame);
+}
+
+void AppleEventServer::answerOnce(QLocalSocket* socket, const QByteArray& frame)
 {
     const auto it = mClients.find(socket);
     if (it == mClients.end() || it->answered)
@@ -341,13 +480,15 @@ void AppleEventServer::answerOnce(QLocalSocket* socket, const QByteArray& answer
     it->answered = true;
     it->request = QByteArray();
     it->lastActivity = mClock.elapsed();
-    const QByteArray frame = AEWireFormat::Frame(answerBody);
     it->answerBytes = frame.size();
     // A client that reads nothing of its answer is dropped when this runs
     // out; each bit it reads starts it again, so a slow reader of a long
     // answer is not cut off.
     it->timer->start(kReplyTimeoutMs);
     socket->write(frame);
+    // What the socket takes now is no longer held here: a short answer
+    // leaves at once.
+    socket->flush();
     // Closes once the answer is written; then `disconnected` deletes it.
     socket->disconnectFromServer();
     if (socket->state() == QLocalSocket::UnconnectedState) {

@@ -12,6 +12,12 @@
 // is a folder only the user can enter, else a folder of mode 0700 under /tmp
 // named for the user id; the socket itself gets mode 0600.
 //
+// Reply parts that take long to make (AppleEvent::ReplyLater) are made and
+// the answer encoded on a few threads of the server's own, without the
+// baton, touching only that event; the finished answer comes back to the
+// main thread to be written. The main thread serves other clients and the
+// rest of the program meanwhile.
+//
 // An error raised by the handler goes to the program's trapped-exception
 // handler (it is logged and the program runs on) and the script's client
 // gets a failure answer naming the error; no error ever reaches the reply
@@ -21,11 +27,14 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class AppleEvent;
 class QLocalServer;
 class QLocalSocket;
+class QThreadPool;
 class QTimer;
 
 class AppleEventServer : public QObject {
@@ -71,27 +80,55 @@ public:
     // records a script may ask for (AppleScriptSupport) is about 10 MB on
     // the socket; a longer answer is replaced by a short failure answer.
     static constexpr qint64 kMaxReplyBytes = 16 << 20;
+    // Bytes all clients together may have waiting: unfinished requests and
+    // answers not yet read. Room for a new request's bytes or a new answer
+    // is made by dropping the clients that have gone longest without
+    // sending or reading; a handler that knows its reply's size refuses
+    // one larger than the room left (AppleEvent::ReplyRoom), before the
+    // work of making it. Room for two replies of the most records, so that
+    // a script asking after clients that do not read waits behind at most
+    // two such replies being made.
+    static constexpr qint64 kMaxHeldBytes = 24 << 20;
+    // Answers made and encoded off the main thread at once; more wait in
+    // turn. A picture at the largest size a script may ask takes a few
+    // hundred MB while it is made.
+    static constexpr int kMaxRepliesInWork = 2;
 
     int ClientCount() const { return int(mClients.size()); }
+    // Bytes the clients have waiting now (see kMaxHeldBytes).
+    qint64 HeldBytes() const;
+    // Answers being made off the main thread or waiting their turn.
+    int RepliesInWork() const { return mRepliesInWork; }
 
 private:
     struct Client {
         QByteArray request;
         bool answered = false;
-        bool busy = false;        // its event is being handled now
+        bool busy = false;        // its event is being handled, or its answer made
+        quint64 serial = 0;       // tells a client from a later one at the same address
         qint64 lastActivity = 0;  // ms on mClock: last byte in, or answer progress
         qint64 answerBytes = 0;
         QTimer* timer = nullptr;
+        std::shared_ptr<std::atomic<bool>> gone;  // set when it ends before its answer is made
     };
 
     void onNewConnection();
+    void accept(QLocalSocket* socket);
     void onReadyRead(QLocalSocket* socket);
     void onBytesWritten(QLocalSocket* socket);
-    void answerOnce(QLocalSocket* socket, const QByteArray& answerBody);
+    void handle(QLocalSocket* socket, std::unique_ptr<AppleEvent> event);
+    // Sends the answer (a body, or a whole frame when `framed`) when it
+    // fits the bounds, else a failure answer.
+    void deliver(QLocalSocket* socket, quint64 serial, QByteArray answer, bool framed = false);
+    void answerOnce(QLocalSocket* socket, const QByteArray& frame);
     // Ends a client's connection at once, with a log line saying why.
     void drop(QLocalSocket* socket, const QString& why);
     // Drops one client of a full table; false when every client is busy.
     bool makeRoom();
+    // Drops the clients longest without progress, other than `keep` and
+    // those being answered, until `bytes` more fit in kMaxHeldBytes.
+    void makeRoomFor(qint64 bytes, QLocalSocket* keep);
+    qint64 heldBy(QLocalSocket* socket, const Client& client) const;
     void log(const QString& line) const;
 
     Handler mHandler;
@@ -100,4 +137,7 @@ private:
     QString mPath;
     QHash<QLocalSocket*, Client> mClients;
     QElapsedTimer mClock;
+    QThreadPool* mWorkers = nullptr;
+    int mRepliesInWork = 0;
+    quint64 mNextSerial = 0;
 };

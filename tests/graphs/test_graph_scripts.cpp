@@ -3,6 +3,7 @@
 // and "GGLs" (the graph names).
 
 #include "core/App.h"
+#include "platform/appleevents/AppleEvent.h"
 #include "platform/appleevents/AppleEventServer.h"
 #include "store/AppleScriptSupport.h"
 #include "tests/graphs/GraphTestSupport.h"
@@ -73,6 +74,36 @@ TEST_F(GraphScriptTest, GGDaFitsThePictureInsideTheBound)
     const ClientRun r = run({QStringLiteral("GGDa"), QStringLiteral("----=Cellar")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(log.contains(QStringLiteral("unable to find a graph named \"Cellar")));
+}
+
+// The handler leaves the scaling and encoding to be done after it returns
+// (off the main thread, by the script's server): the graph's picture is
+// not touched by it, a later picture does not change the reply, and the
+// reply then holds the PNG of the fitted size.
+TEST_F(GraphScriptTest, GGDaLeavesScalingAndEncodingToBeDoneOffTheMainThread)
+{
+    const GraphRef graph = addGraph(QStringLiteral("Kitchen"), 1);
+    QImage picture(600, 200, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    graph->LastImage = picture;
+    AppleEvent event(QStringLiteral("Vemo"), QStringLiteral("GGDa"));
+    event.SetStringParam(QStringLiteral("----"), QStringLiteral("Kitchen"));
+    event.SetIntegerParam(QStringLiteral("MWdt"), 8192);
+    event.SetIntegerParam(QStringLiteral("MHgt"), 8192);
+    ASSERT_TRUE(AppleScriptSupport::HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("GGDa"), event));
+    EXPECT_TRUE(event.HasRepliesToMake());
+    EXPECT_EQ(event.ReplyRecord()->find(keyDirectObject), nullptr);
+
+    QImage later(100, 100, QImage::Format_RGB32);
+    later.fill(Qt::red);
+    graph->LastImage = later;
+    EXPECT_EQ(event.MakeReplies(), 0);
+    const AEDesc* made = event.ReplyRecord()->find(keyDirectObject);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->descriptorType, typeData);
+    const QImage png = QImage::fromData(made->data, "PNG");
+    EXPECT_EQ(png.size(), QSize(8192, 2730));
+    EXPECT_EQ(png.pixelColor(4000, 1000), QColor(Qt::darkGreen));
 }
 
 TEST_F(GraphScriptTest, GGDaDrawsAGraphThatHasNoPictureYet)

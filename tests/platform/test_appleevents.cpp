@@ -11,18 +11,21 @@
 #include "platform/appleevents/AppleEventServer.h"
 #include "tests/support/ScriptClientFlood.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QLocalSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -535,13 +538,17 @@ TEST_F(EventServerTest, ClientsThatNeverReadOrNeverSendDoNotLockScriptsOut)
         scriptDone = true;
     });
     int mostClients = 0;
+    qint64 mostHeld = 0;
+    // The flood ends by itself; the deadline only keeps a hung server from
+    // hanging the run, and is far beyond what a slow machine takes.
     QElapsedTimer clock;
     clock.start();
-    while (!scriptDone.load() && clock.elapsed() < 60000) {
+    while (!scriptDone.load() && clock.elapsed() < 240000) {
         QEventLoop loop;
         QTimer::singleShot(2, &loop, &QEventLoop::quit);
         loop.exec();
         mostClients = std::max(mostClients, server.ClientCount());
+        mostHeld = std::max(mostHeld, server.HeldBytes());
     }
     stop = true;
     Baton::Acquire();
@@ -555,8 +562,153 @@ TEST_F(EventServerTest, ClientsThatNeverReadOrNeverSendDoNotLockScriptsOut)
         EXPECT_EQ(r.answer.status, AEWireFormat::Status::Handled);
     }
     EXPECT_LE(mostClients, AppleEventServer::kMaxConnections);
+    EXPECT_LE(mostHeld, AppleEventServer::kMaxHeldBytes);
     EXPECT_FALSE(lines.filter(QStringLiteral("dropped a script client: the 32 script clients were all taken and it had been idle")).isEmpty())
         << lines.join(QLatin1Char('\n')).toStdString();
+}
+
+// Reply parts that take long to make are made off the main thread, a few
+// at once: the loop answers other scripts meanwhile, and each part reaches
+// its script in the reply as if the handler had put it.
+TEST_F(EventServerTest, LongRepliesAreMadeOffTheMainThreadAFewAtOnce)
+{
+    std::atomic<int> making{0}, mostAtOnce{0};
+    std::atomic<bool> finish{false};
+    QStringList lines;
+    AppleEventServer server([&](AppleEvent& event) {
+        const QString id = event.EventID();
+        if (id == QLatin1String("GGLs")) {
+            event.ReplyInteger(7);
+            return true;
+        }
+        event.ReplyLater(keyDirectObject, typeData, [&, id] {
+            int now = ++making;
+            for (int most = mostAtOnce.load(); now > most && !mostAtOnce.compare_exchange_weak(most, now);)
+                ;
+            const bool onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            while (!finish.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            --making;
+            if (id == QLatin1String("None"))
+                return QByteArray();
+            return QByteArray(onMainThread || Baton::IsHeld() ? "main" : "made by ") + id.toLatin1();
+        });
+        return true;
+    });
+    server.SetLog([&](const QString& line) { lines << line; });
+    ASSERT_EQ(server.Listen(path), QString());
+
+    const QStringList ids = {QStringLiteral("P1  "), QStringLiteral("P2  "), QStringLiteral("P3  "),
+                             QStringLiteral("P4  "), QStringLiteral("None")};
+    std::vector<AppleEventClient::Result> results(size_t(ids.size()));
+    std::vector<std::thread> clients;
+    for (int i = 0; i < ids.size(); ++i)
+        clients.emplace_back([&, i] {
+            results[size_t(i)] = AppleEventClient::Send(path, AppleEvent(QStringLiteral("Vemo"), ids[i]), 60000);
+        });
+    spinUntil([&] { return server.RepliesInWork() == int(ids.size()) && making.load() == AppleEventServer::kMaxRepliesInWork; });
+    ASSERT_EQ(server.RepliesInWork(), int(ids.size()));
+
+    // Every part is still being made, and the loop answers a script.
+    const auto quick = send(AppleEvent(QStringLiteral("Vemo"), QStringLiteral("GGLs")));
+    ASSERT_TRUE(quick.delivered) << quick.error.toStdString();
+    EXPECT_EQ(quick.answer.status, AEWireFormat::Status::Handled);
+    EXPECT_EQ(server.RepliesInWork(), int(ids.size()));
+
+    finish = true;
+    spinUntil([&] { return server.RepliesInWork() == 0 && server.ClientCount() == 0; });
+    for (std::thread& t : clients)
+        t.join();
+    EXPECT_EQ(mostAtOnce.load(), AppleEventServer::kMaxRepliesInWork);
+    for (int i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(ids[i].toStdString());
+        const auto& r = results[size_t(i)];
+        ASSERT_TRUE(r.delivered) << r.error.toStdString();
+        EXPECT_EQ(r.answer.status, AEWireFormat::Status::Handled);
+        const AEDesc* made = r.answer.reply.find(keyDirectObject);
+        if (ids[i] == QLatin1String("None")) {
+            EXPECT_EQ(made, nullptr);
+            continue;
+        }
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->descriptorType, typeData);
+        EXPECT_EQ(made->data, "made by " + ids[i].toLatin1());
+    }
+    EXPECT_EQ(lines.filter(QStringLiteral("could not be made")).size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+}
+
+// Clients that stop half-way through long requests, or never read long
+// answers, hold no more than the bound all together: the ones longest
+// without progress make room. A script that behaves is answered all the
+// while, and a handler is told how much room its reply has.
+TEST_F(EventServerTest, StalledClientsHoldNoMoreThanTheBoundAllTogether)
+{
+    qint64 roomSeen = -1;
+    QStringList lines;
+    AppleEventServer server([&](AppleEvent& event) {
+        if (event.EventID() == QLatin1String("Long")) {
+            event.ReplyString(QString(3 << 20, QLatin1Char('x')));  // 6 MB of UTF-16
+        } else {
+            roomSeen = event.ReplyRoom();
+            event.ReplyInteger(7);
+        }
+        return true;
+    });
+    server.SetLog([&](const QString& line) { lines << line; });
+    ASSERT_EQ(server.Listen(path), QString());
+
+    constexpr int kStalled = 8;
+    const QByteArray longRequest =
+        AEWireFormat::Frame(AEWireFormat::EncodeRequest(AppleEvent(QStringLiteral("Vemo"), QStringLiteral("Long"))));
+    // Half announce a request of the most bytes allowed and send 8 MB of it.
+    QByteArray unfinished(4 + (8 << 20), 'r');
+    qToBigEndian<quint32>(AEWireFormat::kMaxRequestBytes, unfinished.data());
+    std::atomic<int> sent{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kStalled; ++i)
+        clients.emplace_back([&, i] {
+            const int fd = ScriptClientFlood::Connect(path);
+            if (fd >= 0) {
+                const QByteArray& bytes = i % 2 == 0 ? longRequest : unfinished;
+                timeval limit{60, 0};
+                ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
+                for (qsizetype at = 0; at < bytes.size();) {
+                    const ssize_t n = ::send(fd, bytes.constData() + at, size_t(bytes.size() - at), MSG_NOSIGNAL);
+                    if (n <= 0)
+                        break;  // dropped by the server
+                    at += n;
+                }
+            }
+            ++sent;
+            while (!stop.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (fd >= 0)
+                ::close(fd);
+        });
+    qint64 mostHeld = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (sent.load() < kStalled && clock.elapsed() < 120000) {
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
+        mostHeld = std::max(mostHeld, server.HeldBytes());
+    }
+    Baton::Acquire();
+    EXPECT_EQ(sent.load(), kStalled);
+    EXPECT_GT(mostHeld, AppleEventServer::kMaxHeldBytes / 2);
+    EXPECT_LE(mostHeld, AppleEventServer::kMaxHeldBytes);
+    EXPECT_FALSE(lines.filter(QStringLiteral("waiting with no progress")).isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
+
+    const auto r = send(AppleEvent(QStringLiteral("Vemo"), QStringLiteral("GGLs")));
+    ASSERT_TRUE(r.delivered) << r.error.toStdString();
+    EXPECT_EQ(r.answer.status, AEWireFormat::Status::Handled);
+    EXPECT_GE(roomSeen, 0);
+    EXPECT_LE(roomSeen, AppleEventServer::kMaxHeldBytes - server.HeldBytes());
+    stop = true;
+    for (std::thread& t : clients)
+        t.join();
 }
 
 TEST_F(EventServerTest, AnAnswerNotReadInTimeOrTooLargeEndsTheClient)

@@ -417,6 +417,26 @@ TEST_F(SuiteTest, RepliesOfRecordsAreBounded)
     recent.SetIntegerParam(QStringLiteral("----"), AppleScriptSupport::kMaxReplyRecords);
     EXPECT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Rcnt"), recent));
     EXPECT_EQ(directObject(recent)->items.size(), AppleScriptSupport::kMaxReplyRecords);
+
+    // While other scripts' answers wait to be read, the socket has less
+    // room: a reply that cannot fit is refused before it is made, one that
+    // fits is made.
+    AppleEvent last = event("Rcnt");
+    last.SetStringParam(QStringLiteral("kFor"), QStringLiteral("Busy"));
+    last.SetIntegerParam(QStringLiteral("----"), 1000);
+    AppleEvent range = event("Qury");
+    range.SetStringParam(QStringLiteral("----"), QStringLiteral("Busy"));
+    range.SetDescParam(QStringLiteral("Strt"), *OSAComponent::MakeDateDesc(B + double(many.size()) - 1000));
+    range.SetDescParam(QStringLiteral("EndD"), *OSAComponent::MakeDateDesc(B + 1e9));
+    for (AppleEvent* e2 : {&last, &range}) {
+        SCOPED_TRACE(e2->EventID().toStdString());
+        e2->SetReplyRoom(1000 * AppleScriptSupport::kReplyBytesPerRecord - 1);
+        EXPECT_THROW(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), e2->EventID(), *e2), RequestLimitException);
+        EXPECT_TRUE(e2->ReplyRecord()->params.empty());
+        e2->SetReplyRoom(1000 * AppleScriptSupport::kReplyBytesPerRecord);
+        EXPECT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), e2->EventID(), *e2));
+        EXPECT_EQ(directObject(*e2)->items.size(), 1000);
+    }
 }
 
 TEST_F(SuiteTest, DutyCycleOverTheLastMinutes)
