@@ -1,2 +1,0 @@
-// Compiles the precompiled header that every test program reuses; it holds
-// no code of its own.
