@@ -129,10 +129,11 @@ TEST_F(GraphEditorEditTest, TypingSavesOnceAfterTheLastKeystrokeAndTheMenuFollow
         // Only a pass that came back inside the period shows anything: on a
         // loaded machine the spin may run past it, and then the save is due
         // and is let go, so that the save after the last key is the one seen.
-        if (clock.elapsed() - lastKey < 230)
+        if (clock.elapsed() - lastKey < 230) {
             EXPECT_FALSE(saved()) << "no save while the user types";
-        else
+        } else {
             forgetSave();
+        }
     }
     EXPECT_EQ(graph->MyXML->GetStringValue(QStringLiteral("YAxisEnd0")), QStringLiteral("123.5"))
         << "each keystroke is in the settings at once";
