@@ -10,7 +10,7 @@
 #include "platform/SafeReplace.h"
 #include "store/IndexSupport.h"
 #include "store/UnitCatalogueFormat.h"
-#include "store/maintenance/MaintenanceFormat.h"
+#include "store/UnitFileFormat.h"
 
 #include <cstring>
 
@@ -28,7 +28,7 @@ bool isLeftover(const QString& name)
     }
     // A unit's data file is whole until its rewrite swaps the temporary
     // file in, and the new one afterwards.
-    return CXML::IsTempFileName(name) || MaintenanceFormat::IsRewriteTempName(name);
+    return CXML::IsTempFileName(name) || UnitFileFormat::IsRewriteTempName(name);
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 // <id> is the unit id written with the number pattern "#" (whole number,
 // no separators).
 
+#include "platform/SafeReplace.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -55,5 +57,17 @@ constexpr qint64 BlockStart(qint64 offset) { return (offset / kBlockSize) * kBlo
 //   (uint32) | settings bytes (L, the document's binary form) | index bound
 //   (int32, node count - 1, -1 when empty) | index dates (double each)
 constexpr qint64 kStartupRecordFixedSize = 8 + 8 + 8 + 8 + 4 + 4 + 4;  // 44 + L + 8 * nodes
+
+// A rewrite's temporary file beside the data file (maintenance writes it):
+// "working_" + the unique microsecond clock ("#.####") + "_" + the data
+// file's name ("unit 42.Vemod"). Start-up removes any such file that a kill
+// left behind: until the swap the data file is whole, after it the data
+// file is the new one.
+inline const QString kRewritePrefix = QStringLiteral("working_");
+inline const QString kRewriteClockPattern = QStringLiteral("#.####");
+SafeReplace::TempNamePattern RewriteTempPattern(const QString& dataFileName);
+// Whether `fileName` is a name a rewrite gives its temporary file for some
+// unit's data file.
+bool IsRewriteTempName(const QString& fileName);
 
 }  // namespace UnitFileFormat

@@ -4,7 +4,15 @@
 #include "watchdog/PowerAssertion.h"
 #include "watchdog/StandardInputStream.h"
 
-App::App() {}
+#include <cmath>
+
+App::App(double lapseThresholdMs) : m_lapseThresholdMs(lapseThresholdMs) {}
+
+double App::LapseThresholdFrom(const QByteArray& setting) {
+    bool ok = false;
+    const double ms = setting.trimmed().toDouble(&ok);
+    return ok && std::isfinite(ms) && ms > 0 ? ms : WatchdogPipe::kLapseThresholdMs;
+}
 
 double App::milliseconds() { return Microseconds() / 1000.0; }
 
@@ -41,7 +49,7 @@ qint64 App::Event_Run(const QStringList& arguments) {
         }
 
         const double now = milliseconds();
-        if (now - lastHeartbeat > WatchdogPipe::kLapseThresholdMs) {
+        if (now - lastHeartbeat > m_lapseThresholdMs) {
             // The status is not examined: a failed wake was said once by the
             // power manager, and the span restarts all the same.
             PowerManager().DeclareUserActivity(QString::fromLatin1(kAssertionName), PowerAssertion::kLocalUser,

@@ -30,6 +30,6 @@ int main(int argc, char** argv) {
     services.Input = hasInput ? &input : nullptr;
     services.Power = &wake;
 
-    App app;
+    App app(App::LapseThresholdFrom(qgetenv(App::kThresholdVariable)));
     return app.Run(services, application.arguments());
 }

@@ -3,6 +3,7 @@
 // data file (layout in store/UnitFileFormat.h).
 
 #include "platform/SafeReplace.h"
+#include "store/UnitFileFormat.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -33,17 +34,13 @@ constexpr qint64 kSecondsPerDay = 86'400;
 inline const QString kReapDaysKey = QStringLiteral("ReapDays");
 constexpr qint64 kKeepEverything = -1;
 
-// A rewrite's temporary file beside the data file:
-// "working_" + the unique microsecond clock ("#.####") + "_" + the data
-// file's name ("unit 42.Vemod"). Start-up removes any such file that a kill
-// left behind: until the swap the data file is whole, after it the data
-// file is the new one.
-inline const QString kRewritePrefix = QStringLiteral("working_");
-inline const QString kRewriteClockPattern = QStringLiteral("#.####");
-SafeReplace::TempNamePattern RewriteTempPattern(const QString& dataFileName);
+// A rewrite's temporary file beside the data file: its name's shape belongs
+// to the unit's files (store/UnitFileFormat.h), which start-up clears of
+// leftovers without knowing of maintenance.
+using UnitFileFormat::IsRewriteTempName;
+using UnitFileFormat::kRewriteClockPattern;
+using UnitFileFormat::kRewritePrefix;
+using UnitFileFormat::RewriteTempPattern;
 QString RewriteTempName(const QString& dataFileName);
-// Whether `fileName` is a name RewriteTempName gives for some unit's data
-// file.
-bool IsRewriteTempName(const QString& fileName);
 
 }  // namespace MaintenanceFormat

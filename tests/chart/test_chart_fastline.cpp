@@ -351,8 +351,9 @@ TEST(IndexSearch, FindsTheFirstIndexReachedWhateverTheGuess) {
                 });
                 EXPECT_EQ(found, answer) << "from " << from << " guess " << guess;
                 // A guess that is right ends the search in two tests.
-                if (guess > 1 && answer > from && guess - 1 == answer - from)
+                if (guess > 1 && answer > from && guess - 1 == answer - from) {
                     EXPECT_LE(tests, 2);
+                }
             }
         }
     }

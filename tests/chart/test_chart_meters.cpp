@@ -38,7 +38,9 @@ std::unique_ptr<AngularMeter> dial() {
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(BothFactors, Meters, ::testing::Values(1.0, 2.0));
+INSTANTIATE_TEST_SUITE_P(BothFactors, Meters, ::testing::Values(1.0, 2.0), [](const auto& info) {
+    return info.param == 1.0 ? std::string("Scale1x") : std::string("Scale2x");
+});
 
 TEST_P(Meters, AngularPointerStandsAtItsValueAndPegsAtTheScaleEnds) {
     struct Case {

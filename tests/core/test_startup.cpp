@@ -231,7 +231,9 @@ TEST_F(StartupTest, DatabaseFolderSearch) {
         logged.replaceInStrings(QStringLiteral("<target>"), target);
         EXPECT_EQ(m_log.messages(), logged);
         EXPECT_EQ(steps, c.messages);
-        if (c.messages.isEmpty()) EXPECT_TRUE(QFileInfo(target).isDir());
+        if (c.messages.isEmpty()) {
+            EXPECT_TRUE(QFileInfo(target).isDir());
+        }
         if (c.check) c.check(*this);
     }
 }

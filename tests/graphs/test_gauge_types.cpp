@@ -52,7 +52,9 @@ void expectAngularPointer(chart::AngularMeter& m, double value, double elsewhere
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(BothFactors, GaugeTypes, ::testing::Values(1.0, 2.0));
+INSTANTIATE_TEST_SUITE_P(BothFactors, GaugeTypes, ::testing::Values(1.0, 2.0), [](const auto& info) {
+    return info.param == 1.0 ? std::string("Scale1x") : std::string("Scale2x");
+});
 
 TEST_P(GaugeTypes, HorizontalMeterLaysOutBarTitleAndLegend) {
     FakeGauge g;

@@ -69,8 +69,9 @@ TEST_F(DayGraphTest, RealSeriesDrawTheirLayersAndOnlyTheRightHandAxisStandsBesid
         // keep their layer (the lanes' layers carry no mouse-over data).
         for (const auto& series : graph->MyQueries) {
             EXPECT_GT(series->DateCache.size(), 10u) << series->getUnitName().toStdString();
-            if (series->GetScaleIndex() != 2)
+            if (series->GetScaleIndex() != 2) {
                 EXPECT_NE(series->myLayer, nullptr) << series->getUnitName().toStdString();
+            }
         }
         const chart::PlotArea* plot = d.chart->getPlotArea();
         ASSERT_NE(plot, nullptr);

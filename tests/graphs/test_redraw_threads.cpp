@@ -50,8 +50,9 @@ TEST_F(RedrawThreadTest, ThreeThreadsUnderRandomDeletesNeverDrawAGraphAfterItsDe
         EXPECT_FALSE(drawing.deletedAtStart) << drawing.name.toStdString();
     // Every graph still registered was drawn after its last request.
     for (const GraphRef& graph : graphs)
-        if (!graph->isDeleted())
+        if (!graph->isDeleted()) {
             EXPECT_FALSE(graph->LastImage.isNull()) << graph->Name.toStdString();
+        }
 }
 
 TEST_F(RedrawThreadTest, AGraphThatRaisesIsLoggedAndTheOthersAreStillDrawn)

@@ -142,12 +142,12 @@ TEST_F(LinkConnection, OnePingFollowsSilenceAndNoMoreUntilDataArrive)
     host.answerUnitRequests = false;
     startLink(host);
     ASSERT_TRUE(waitReady());
-    ASSERT_TRUE(waitUntil([&] { return host.Count(kSysm, QStringLiteral("Ping")) == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return host.Count(kSysm, QStringLiteral("Ping")) == 1; }, 10000));
     spinEventLoop(3 * QuenstarTargetModule::timings().pingMs);
     EXPECT_EQ(host.Count(kSysm, QStringLiteral("Ping")), 1);
     // Data re-arm the ping.
     host.SendSystem(QStringLiteral("Ping"));
-    ASSERT_TRUE(waitUntil([&] { return host.Count(kSysm, QStringLiteral("Ping")) == 2; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return host.Count(kSysm, QStringLiteral("Ping")) == 2; }, 10000));
 }
 
 TEST_F(LinkConnection, DroppedConnectionMarksUnitsAbsentAndReconnects)

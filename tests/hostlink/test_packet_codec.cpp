@@ -410,8 +410,9 @@ TEST(PacketDecoding, TruncatedPacketsReadNothingOutsideTheirBytes)
         } catch (const std::exception&) {
             // A cut document is refused by its reader; that is fine too.
         }
-        if (p.TheData)
+        if (p.TheData) {
             EXPECT_LE(p.TheData->Size(), n);
+        }
     }
 }
 

@@ -33,17 +33,36 @@ TEST(Clocks, MonotonicClocksNeverGoBack)
 
 TEST(Clocks, UnitsAgreeOverASleep)
 {
-    const double us0 = Clocks::Microseconds();
-    const qint64 ms0 = Clocks::Milliseconds();
-    const qint64 t0 = Clocks::Ticks();
+    // Each coarser reading is bracketed by two microsecond readings, so the
+    // comparison holds however long the thread is held up between reads.
+    struct Reading {
+        double usBefore;
+        qint64 ms;
+        qint64 ticks;
+        double usAfter;
+    };
+    const auto read = [] {
+        Reading r;
+        r.usBefore = Clocks::Microseconds();
+        r.ms = Clocks::Milliseconds();
+        r.ticks = Clocks::Ticks();
+        r.usAfter = Clocks::Microseconds();
+        return r;
+    };
+    const Reading start = read();
     std::this_thread::sleep_for(std::chrono::milliseconds(120));
-    const double us = Clocks::Microseconds() - us0;
-    const qint64 ms = Clocks::Milliseconds() - ms0;
-    const qint64 ticks = Clocks::Ticks() - t0;
-    EXPECT_GE(us, 120000.0);
+    const Reading end = read();
+    const double shortestUs = end.usBefore - start.usAfter;
+    const double longestUs = end.usAfter - start.usBefore;
+    const qint64 ms = end.ms - start.ms;
+    const qint64 ticks = end.ticks - start.ticks;
+    EXPECT_GE(shortestUs, 120000.0);
     EXPECT_GE(ms, 120);
-    EXPECT_NEAR(double(ms), us / 1000.0, 2.0);
-    EXPECT_NEAR(double(ticks), us * 60.0 / 1e6, 1.5);
+    // Whole units truncate: one unit either way.
+    EXPECT_GE(double(ms), shortestUs / 1000.0 - 1.0);
+    EXPECT_LE(double(ms), longestUs / 1000.0 + 1.0);
+    EXPECT_GE(double(ticks), shortestUs * 60.0 / 1e6 - 1.0);
+    EXPECT_LE(double(ticks), longestUs * 60.0 / 1e6 + 1.0);
 }
 
 TEST(Clocks, UniqueMicrosecondsCountFromTheUnixEpoch)
@@ -124,7 +143,9 @@ TEST_P(PretendedMacOS, VersionTestsFollowTheOverride)
     EXPECT_FALSE(OSInfo::isMavericks());
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, PretendedMacOS, ::testing::ValuesIn(kVersionCases));
+INSTANTIATE_TEST_SUITE_P(Versions, PretendedMacOS, ::testing::ValuesIn(kVersionCases), [](const auto& info) {
+    return "macOS_" + std::to_string(info.param.major) + "_" + std::to_string(info.param.minor);
+});
 
 TEST(OSInfo, NestedOverridesRestoreTheOuterOne)
 {

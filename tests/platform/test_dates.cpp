@@ -1,4 +1,5 @@
 #include "platform/DateValue.h"
+#include "tests/support/ParamName.h"
 
 #include <limits>
 #include <gtest/gtest.h>
@@ -72,7 +73,12 @@ TEST_P(DateFields, MapBothWays)
     EXPECT_EQ(d.Second(), c.second);
 }
 
-INSTANTIATE_TEST_SUITE_P(Calendar, DateFields, ::testing::ValuesIn(kFieldCases));
+INSTANTIATE_TEST_SUITE_P(Calendar, DateFields, ::testing::ValuesIn(kFieldCases), [](const auto& info) {
+    const FieldsCase& c = info.param;
+    char name[40];
+    std::snprintf(name, sizeof name, "%04d_%02d_%02d_%02d%02d%02d", c.year, c.month, c.day, c.hour, c.minute, c.second);
+    return std::string(name);
+});
 
 TEST(DateValue, AgreesWithQDateOverFourCenturies)
 {
@@ -115,7 +121,12 @@ TEST_P(DateWeekday, CountsSundayAsOne)
     EXPECT_EQ(d.DayOfYear(), c.dayOfYear);
 }
 
-INSTANTIATE_TEST_SUITE_P(Calendar, DateWeekday, ::testing::ValuesIn(kWeekdayCases));
+INSTANTIATE_TEST_SUITE_P(Calendar, DateWeekday, ::testing::ValuesIn(kWeekdayCases), [](const auto& info) {
+    const WeekdayCase& c = info.param;
+    char name[24];
+    std::snprintf(name, sizeof name, "%04d_%02d_%02d", c.year, c.month, c.day);
+    return std::string(name);
+});
 
 enum class Field { Year, Month, Day, Hour, Minute, Second };
 
@@ -169,7 +180,13 @@ TEST_P(DateSetters, NormaliseOverflow)
     EXPECT_EQ(d.SQLDateTime().toStdString(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Calendar, DateSetters, ::testing::ValuesIn(kSetCases));
+const char* const kFieldNames[] = {"Year", "Month", "Day", "Hour", "Minute", "Second"};
+
+INSTANTIATE_TEST_SUITE_P(Calendar, DateSetters, ::testing::ValuesIn(kSetCases), [](const auto& info) {
+    const SetCase& c = info.param;
+    return testsupport::ParamName({testsupport::ParamWord(c.start), kFieldNames[int(c.field)],
+                                   testsupport::ParamWord(double(c.value))});
+});
 
 TEST(DateValue, KeepsTheFractionOfASecondThroughFieldSetters)
 {
@@ -254,7 +271,12 @@ TEST_P(DstChangeDay, EverySecondRoundTrips)
     EXPECT_EQ(realLength, c.springForward ? 86400 - 3600 : (std::string(c.zone) == "Australia/Lord_Howe" ? 86400 + 1800 : 86400 + 3600));
 }
 
-INSTANTIATE_TEST_SUITE_P(Zones, DstChangeDay, ::testing::ValuesIn(kDstDays));
+INSTANTIATE_TEST_SUITE_P(Zones, DstChangeDay, ::testing::ValuesIn(kDstDays), [](const auto& info) {
+    const DstDay& c = info.param;
+    char day[24];
+    std::snprintf(day, sizeof day, "%04d_%02d_%02d", c.year, c.month, c.day);
+    return testsupport::ParamName({testsupport::ParamWord(c.zone), day});
+});
 
 TEST(DateValueDst, RepeatedHourTakesItsFirstOccurrence)
 {
@@ -336,7 +358,8 @@ TEST_P(DateTexts, FollowTheLocale)
     EXPECT_EQ(d.LongTime(loc).toStdString(), c.longTime);
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, DateTexts, ::testing::ValuesIn(kTextCases));
+INSTANTIATE_TEST_SUITE_P(Locales, DateTexts, ::testing::ValuesIn(kTextCases),
+                         [](const auto& info) { return std::string(info.param.locale); });
 
 TEST(DateValue, TextsShowTheWallTimeEvenInAGap)
 {

@@ -1,5 +1,6 @@
 #include "platform/NumberFormat.h"
 #include "platform/Saturate.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -131,7 +132,10 @@ TEST_P(FormatTable, GivesTheFrameworkText)
         << "value " << c.value << " pattern " << c.pattern;
 }
 
-INSTANTIATE_TEST_SUITE_P(Patterns, FormatTable, ::testing::ValuesIn(kFormatCases));
+INSTANTIATE_TEST_SUITE_P(Patterns, FormatTable, ::testing::ValuesIn(kFormatCases), [](const auto& info) {
+    return testsupport::ParamName({testsupport::ParamWord(info.param.value), "as",
+                                   testsupport::ParamWord(info.param.pattern)});
+});
 
 TEST(Format, FollowsTheGivenLocaleSeparators)
 {
@@ -223,7 +227,11 @@ TEST_P(ValTable, ReadsTheNumberTheTextBeginsWith)
     EXPECT_EQ(Val(QString::fromUtf8(GetParam().text)), GetParam().expected) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, ValTable, ::testing::ValuesIn(kValCases));
+INSTANTIATE_TEST_SUITE_P(Texts, ValTable, ::testing::ValuesIn(kValCases), [](const auto& info) {
+    // The two long texts are told by their length.
+    const std::string_view text = info.param.text;
+    return text.size() > 40 ? "long_text_of_" + std::to_string(text.size()) : testsupport::ParamWord(text);
+});
 
 struct CDblCase {
     const char* locale;
@@ -269,7 +277,9 @@ TEST_P(CDblTable, ReadsByTheLocale)
     EXPECT_EQ(ok, c.ok) << c.locale << " '" << c.text << "'";
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, CDblTable, ::testing::ValuesIn(kCDblCases));
+INSTANTIATE_TEST_SUITE_P(Texts, CDblTable, ::testing::ValuesIn(kCDblCases), [](const auto& info) {
+    return testsupport::ParamName({info.param.locale, testsupport::ParamWord(info.param.text)});
+});
 
 TEST(CDbl, ReadsWhatFormatWritesInTheSameLocale)
 {
@@ -368,7 +378,8 @@ TEST_P(StrTable, GivesThePlainForm)
     EXPECT_EQ(Str(GetParam().value).toStdString(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, StrTable, ::testing::ValuesIn(kStrCases));
+INSTANTIATE_TEST_SUITE_P(Values, StrTable, ::testing::ValuesIn(kStrCases),
+                         [](const auto& info) { return testsupport::ParamWord(info.param.value); });
 
 TEST(Str, ReadoutChainRoundsToTwoDecimals)
 {
@@ -434,6 +445,7 @@ TEST_P(SaturateTable, CutsTowardZeroAndHoldsAtTheEnds)
     EXPECT_EQ(Saturate::truncate<int>(c.value), c.narrow);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, SaturateTable, ::testing::ValuesIn(kSaturateCases));
+INSTANTIATE_TEST_SUITE_P(Values, SaturateTable, ::testing::ValuesIn(kSaturateCases),
+                         [](const auto& info) { return testsupport::ParamWord(info.param.value); });
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "test_catalogue_support.h"
 
 #include "core/RuntimeException.h"
+#include "tests/support/ParamName.h"
 
 #include <QtEndian>
 #include <zlib.h>
@@ -607,7 +608,11 @@ TEST_P(LoadingProgressTest, TheBarMovesEvery25Units)
 
 INSTANTIATE_TEST_SUITE_P(Window, LoadingProgressTest,
                          ::testing::Values(ProgressCase{50, false, {25, 50}}, ProgressCase{49, false, {25}},
-                                           ProgressCase{50, true, {25, 50}}, ProgressCase{24, true, {}}));
+                                           ProgressCase{50, true, {25, 50}}, ProgressCase{24, true, {}}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.units) +
+                                    (info.param.withCache ? "_units_from_the_cache" : "_units_without_a_cache");
+                         });
 
 TEST_F(StartupCacheTest, TheCommitWaitsForWorkersThatRewriteUnits)
 {

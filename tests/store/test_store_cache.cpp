@@ -317,8 +317,9 @@ TEST_F(CacheTest, ReadingAheadLoadsEachBlockAsItsOwnMissWould)
             EXPECT_EQ(block->offsetEnd, alone->offsetEnd);
             EXPECT_EQ(block->endOfFile, alone->endOfFile);
             EXPECT_EQ(block->byteCount(), alone->byteCount());
-            if (block->data && alone->data)
+            if (block->data && alone->data) {
                 EXPECT_EQ(block->data->Bytes(), alone->data->Bytes());
+            }
         }
     }
 }

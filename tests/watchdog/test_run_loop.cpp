@@ -91,7 +91,7 @@ public:
 
     int run(const QStringList& arguments = {}) {
         feed();
-        App app;
+        App app(lapseThresholdMs);
         return app.Run(services, arguments);
     }
 
@@ -114,6 +114,7 @@ public:
     std::map<int, double> pauseMs;
     // The clock reading, counted from 1, that throws.
     std::optional<int> failAtReading;
+    double lapseThresholdMs = WatchdogPipe::kLapseThresholdMs;
 
     double clockUs = 1'000'000.0;
     int readings = 0;
@@ -179,6 +180,40 @@ TEST(WatchdogRunLoop, WakesOnlyAfterMoreThanTheLapseThreshold) {
         EXPECT_EQ(rig.lines(), rig.startAndWakes(static_cast<int>(c.wakes.size())));
         EXPECT_TRUE(rig.errors.isEmpty());
         for (int ms : rig.pausesAsked) EXPECT_EQ(ms, WatchdogPipe::kPassPauseMs);
+    }
+}
+
+// A shortened threshold (what the program tests run with) moves the wakes
+// and nothing else; only a positive number of milliseconds in the setting
+// shortens it, so an unset or garbled one leaves the program's own.
+TEST(WatchdogRunLoop, TheLapseThresholdCanBeShortened) {
+    LoopRig rig;
+    rig.lapseThresholdMs = 1200;
+    rig.arrivals = {{4, "P"}, {12, "Q"}};
+    EXPECT_EQ(rig.run(), WatchdogPipe::kQuitExitStatus);
+    // Silent from 1,000 ms: pass 3 (2,500 ms) is 1,500 ms later. The beat read
+    // by pass 4 (3,000 ms) restarts the span, so pass 7 (4,500 ms) wakes, and
+    // pass 10 (6,000 ms) after it.
+    EXPECT_EQ(rig.power.wakeTimes(), (std::vector<double>{2500, 4500, 6000}));
+    EXPECT_EQ(rig.lines(), rig.startAndWakes(3));
+
+    struct Case {
+        QByteArray setting;
+        double thresholdMs;
+    };
+    const Case cases[] = {
+        {"", WatchdogPipe::kLapseThresholdMs},
+        {"300", 300},
+        {" 1500.5\n", 1500.5},
+        {"0", WatchdogPipe::kLapseThresholdMs},
+        {"-200", WatchdogPipe::kLapseThresholdMs},
+        {"inf", WatchdogPipe::kLapseThresholdMs},
+        {"nan", WatchdogPipe::kLapseThresholdMs},
+        {"12ms", WatchdogPipe::kLapseThresholdMs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting.toStdString());
+        EXPECT_EQ(App::LapseThresholdFrom(c.setting), c.thresholdMs);
     }
 }
 

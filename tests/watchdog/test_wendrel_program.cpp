@@ -30,6 +30,13 @@ namespace {
 const QByteArray kStartLine = QByteArray(WatchdogPipe::kStartLine) + '\n';
 const QByteArray kWakeLine = QByteArray(WatchdogPipe::kWakeLine) + '\n';
 
+// The program runs with a shortened lapse threshold so that no test waits
+// out the real one. A beat every 100 ms stays far inside the quiet one even
+// on a loaded machine; the short one only has to lapse.
+constexpr int kQuietThresholdMs = 1500;
+constexpr int kShortThresholdMs = 300;
+constexpr int kBeatMs = 100;
+
 class WendrelProgramTest : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -39,9 +46,11 @@ protected:
         }
     }
 
-    // Starts the program directly, on the session bus at `busAddress`.
-    void start(const QString& busAddress, const QStringList& arguments = {}) {
+    // Starts the program directly, on the session bus at `busAddress`, with
+    // a lapse threshold of `thresholdMs`.
+    void start(const QString& busAddress, const QStringList& arguments = {}, int thresholdMs = kQuietThresholdMs) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(App::kThresholdVariable), QString::number(thresholdMs));
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
@@ -106,8 +115,8 @@ TEST_F(WendrelProgramTest, EndsOnTheQuitByteOrTheEndOfItsInput) {
     }
 }
 
-// A beat a second keeps it quiet past the threshold; when the beat stops, the
-// screen saver is asked to wake the display and the wake line follows.
+// A steady beat keeps it quiet past twice the threshold; when the beat stops,
+// the screen saver is asked to wake the display and the wake line follows.
 TEST_F(WendrelProgramTest, HeartbeatKeepsItQuietAndSilenceWakesTheDisplay) {
     PrivateSessionBus bus;
     ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon could not be started (scripts/setup installs it)";
@@ -124,14 +133,14 @@ TEST_F(WendrelProgramTest, HeartbeatKeepsItQuietAndSilenceWakesTheDisplay) {
         send(QByteArray(1, WatchdogPipe::kHeartbeatByte));
         sinceLastBeat.start();
     });
-    heartbeat.start(WatchdogPipe::kHeartbeatPeriodMs);
-    spinEventLoop(6500);
+    heartbeat.start(kBeatMs);
+    spinEventLoop(2 * kQuietThresholdMs);
     EXPECT_EQ(m_output, kStartLine) << "no wake while the heartbeat runs";
     EXPECT_EQ(saver.wakes.load(), 0);
 
     heartbeat.stop();
     ASSERT_TRUE(waitUntil([&] { return m_output.contains(kWakeLine); }, 10000));
-    EXPECT_GT(sinceLastBeat.elapsed(), WatchdogPipe::kLapseThresholdMs);
+    EXPECT_GT(sinceLastBeat.elapsed(), kQuietThresholdMs);
     EXPECT_EQ(saver.wakes.load(), 1) << "the wake is declared before its line";
 
     send(QByteArray(1, WatchdogPipe::kQuitByte));
@@ -145,7 +154,7 @@ TEST_F(WendrelProgramTest, HeartbeatKeepsItQuietAndSilenceWakesTheDisplay) {
 // With no session bus the display cannot be woken: that is said once on
 // standard error, and the wake line still follows each lapse.
 TEST_F(WendrelProgramTest, WithoutASessionBusItSaysSoOnce) {
-    start(kNoBus);
+    start(kNoBus, {}, kShortThresholdMs);
     ASSERT_TRUE(waitUntil([&] { return m_output.count(kWakeLine) >= 2; }, 20000));
     send(QByteArray(1, WatchdogPipe::kQuitByte));
     ASSERT_TRUE(ended());
@@ -163,6 +172,7 @@ protected:
         Wendrel::stopFixing();
         Wendrel::setProgramForTesting(std::nullopt);
         Wendrel::setHeartbeatForTesting(0);
+        qunsetenv(App::kThresholdVariable);
         resetProgramState();
     }
     LogCapture m_log;
@@ -183,6 +193,9 @@ TEST_F(WendrelDriverTest, DriverRunsTheWatchdogFromAnyPath) {
     ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
     OSInfo::ScopedMacOSVersion highSierra(OSInfo::MacVersion{10, 13});
+    // The child inherits the shortened threshold; the driver beats to match.
+    qputenv(App::kThresholdVariable, QByteArray::number(kQuietThresholdMs));
+    Wendrel::setHeartbeatForTesting(kBeatMs);
     Wendrel::setProgramForTesting(Wendrel::Program{program, {}});
     Wendrel::startFixing();
     Wendrel* driver = Wendrel::gWendrel();
@@ -191,8 +204,8 @@ TEST_F(WendrelDriverTest, DriverRunsTheWatchdogFromAnyPath) {
     EXPECT_EQ(m_log.messages().mid(0, 2),
               (QStringList{QStringLiteral("Wendrel Applied"), QString::fromLatin1(WatchdogPipe::kStartLine)}));
 
-    // Past the threshold, the driver's beat has kept the watchdog quiet.
-    spinEventLoop(6500);
+    // Past twice the threshold, the driver's beat has kept the watchdog quiet.
+    spinEventLoop(2 * kQuietThresholdMs);
     EXPECT_TRUE(driver->IsRunning());
     EXPECT_EQ(m_log.messages().size(), 2) << m_log.messages().join(QLatin1Char('|')).toStdString();
 

@@ -18,7 +18,7 @@ void run(QDialog& dialog, QWidget* parent);
 // a button hides it, its answer taken by `read`, then closed and deleted.
 // A sheet that its parent took with it answers `none`.
 template <class Sheet, class Fill, class Read, class Answer>
-Answer ask(QWidget* parent, Fill fill, Read read, Answer none)
+Answer ask(QWidget* parent, Fill fill, Read read, const Answer& none)
 {
     // Not deleted on close: exec would delete it before its answer is read.
     QPointer<Sheet> sheet = new Sheet(parent);

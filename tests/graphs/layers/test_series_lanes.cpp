@@ -117,8 +117,9 @@ TEST(SeriesLanes, BinaryFilledColoursAndMirror)
         EXPECT_EQ(dataOf(layer, 0), (std::vector<double>{0.55, 1.45, 1.45}));
         EXPECT_EQ(dataOf(layer, 1), (std::vector<double>{1.45, 0.55, 0.55}));
         EXPECT_TRUE(s->EndDataInferred);  // the appended point stays, reshaped
-        if (QLatin1String(c.type) == QLatin1String("binaryFilled"))
+        if (QLatin1String(c.type) == QLatin1String("binaryFilled")) {
             EXPECT_EQ(quint32(s->laneFillColour(0x444444, 25)), c.offFill);
+        }
     }
 }
 

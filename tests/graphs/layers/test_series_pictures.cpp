@@ -118,7 +118,8 @@ TEST(SeriesPictures, DegenerateScalesDrawAnEmptyLane)
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x)
                 red += isRed(img.pixelColor(x, y)) ? 1 : 0;
-        if (width < 0)
+        if (width < 0) {
             EXPECT_EQ(red, 0);
+        }
     }
 }

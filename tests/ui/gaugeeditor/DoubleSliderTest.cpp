@@ -2,6 +2,7 @@
 // and values, and the change signal for code's writes.
 
 #include "ui/gaugeeditor/cDoubleSlider.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,11 @@ INSTANTIATE_TEST_SUITE_P(Ranges, DoubleSliderRange,
                                            // 50 x 1.14 falls just below 57 in double arithmetic
                                            RangeCase{0, 1.14, 57}, RangeCase{-0.58, 0, 29},
                                            // not a whole number of steps: the steps that fit inside
-                                           RangeCase{0, 0.03, 1}, RangeCase{0, 0.019, 0}));
+                                           RangeCase{0, 0.03, 1}, RangeCase{0, 0.019, 0}),
+                         [](const auto& info) {
+                             return testsupport::ParamName({testsupport::ParamWord(info.param.minimum), "to",
+                                                            testsupport::ParamWord(info.param.maximum)});
+                         });
 
 // A value written to the slider lands on the nearest grid position and reads
 // back as that position's value.

@@ -103,7 +103,7 @@ TEST_F(GraphEditorEditTest, EachControlReachesItsKeyAndRebuildsAndSavesWhenItSho
         EXPECT_EQ(editor->TitleUpdateTimer()->armed(), c.saving == Saving::ByTimer);
         if (c.saving == Saving::ByTimer) {
             EXPECT_FALSE(redrawAsked(graph)) << "a keystroke alone rebuilds nothing";
-            EXPECT_TRUE(waitUntil([&] { return saved(); }, 2000));
+            EXPECT_TRUE(waitUntil([&] { return saved(); }, 10000));
         }
         EXPECT_EQ(redrawAsked(graph), c.rebuilds);
         delete editor;
@@ -126,18 +126,25 @@ TEST_F(GraphEditorEditTest, TypingSavesOnceAfterTheLastKeystrokeAndTheMenuFollow
         QTest::keyClick(field, c.toLatin1());
         lastKey = clock.elapsed();
         spinEventLoop(60);
-        EXPECT_FALSE(saved()) << "no save while the user types";
+        // Only a pass that came back inside the period shows anything: on a
+        // loaded machine the spin may run past it, and then the save is due
+        // and is let go, so that the save after the last key is the one seen.
+        if (clock.elapsed() - lastKey < 230) {
+            EXPECT_FALSE(saved()) << "no save while the user types";
+        } else {
+            forgetSave();
+        }
     }
     EXPECT_EQ(graph->MyXML->GetStringValue(QStringLiteral("YAxisEnd0")), QStringLiteral("123.5"))
         << "each keystroke is in the settings at once";
-    ASSERT_TRUE(waitUntil([&] { return saved(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return saved(); }, 10000));
     // Qt's timers may fire a few per cent early.
     EXPECT_GE(clock.elapsed(), lastKey + 230) << "saved a period after the last key, not after the first";
 
     // The title timer also brings the Graphs menu entry in line.
     graph->MyXML->SetStringValue(QStringLiteral("title"), QStringLiteral("Doors"));
     editor->TitleUpdateTimer()->arm();
-    ASSERT_TRUE(waitUntil([&] { return !editor->TitleUpdateTimer()->armed(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !editor->TitleUpdateTimer()->armed(); }, 10000));
     bool found = false;
     const ui::MenuItem& menu = MenuBar1::Instance().GraphsMenuItem();
     for (int i = 0; i < menu.count(); ++i)

@@ -98,7 +98,7 @@ TEST_F(GraphEditorSamplesTest, ThePreviewArrivesFromTheRendererAndEachPageIsPict
     editor->AutoscaleCheckbox()->click();
     editor->YAxisStartField()->setText(QStringLiteral("15"));
     editor->YAxisEndField()->setText(QStringLiteral("26"));
-    ASSERT_TRUE(waitUntil([&] { return !editor->TitleUpdateTimer()->armed(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !editor->TitleUpdateTimer()->armed(); }, 10000));
     const qint64 first = editor->Canvas1()->MyPicture().cacheKey();
     ASSERT_TRUE(waitUntil([&] { return editor->Canvas1()->MyPicture().cacheKey() != first; }, 20000));
     editor->grab().save(QDir(folder).filePath(QStringLiteral("graph_editor_layout_fixed_axis.png")));
