@@ -1,6 +1,6 @@
 #include "platform/SingleInstance.h"
 
-#include "platform/appleevents/AppleEventServer.h"
+#include "platform/RuntimeFolder.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -52,7 +52,7 @@ bool askToComeForward(const QString& socketPath)
 
 QString SingleInstance::SocketPathFor(const QString& folder)
 {
-    const QString runtime = AppleEventServer::RuntimeFolder();
+    const QString runtime = RuntimeFolder();
     if (runtime.isEmpty())
         return {};
     // The same folder reached through a link or with a trailing slash is

@@ -400,8 +400,9 @@ TEST_F(StartupCacheTest, FilesThatDisagreeWithTheCacheAreLoadedFromThemAndTheNex
         EXPECT_EQ(readAll(indexPath(101)).size(), 8 * expected.at(101).index.size());
         EXPECT_EQ(log.containsPart(QStringLiteral("\"Hall Motion\" (unit 101) does not pass validation")),
                   c.validation != nullptr);
-        if (c.validation)
+        if (c.validation) {
             EXPECT_TRUE(log.contains(QLatin1String(c.validation)));
+        }
 
         // The cache of the next quit describes the files as they are now.
         LogCapture next;
