@@ -27,6 +27,7 @@
 #include "platform/DateValue.h"
 #include "platform/FolderItem.h"
 #include "platform/NumberFormat.h"
+#include "platform/SafeReplace.h"
 #include "platform/appleevents/AppleEvent.h"
 #include "platform/appleevents/AppleEventClient.h"
 #include "platform/appleevents/AppleEventServer.h"
@@ -35,7 +36,6 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -337,9 +337,13 @@ int run(const QStringList& args)
             printLine(stderr, QStringLiteral("vemo-event: the reply holds no data for --out"));
             return kExitFailed;
         }
-        QFile out(outPath);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(reply->data) != reply->data.size()) {
-            printLine(stderr, QStringLiteral("vemo-event: cannot write %1: %2").arg(outPath, out.errorString()));
+        // An existing file stays whole until the new bytes are on disk.
+        const SafeReplace::TempNamePattern tempName{QStringLiteral(".vemo-event-"), QStringLiteral("0"),
+                                                    QStringLiteral(".tmp")};
+        const SafeReplace::Result written = SafeReplace::ReplaceFile(
+            FolderItem(QDir::current().absoluteFilePath(outPath)), SafeReplace::TempName(tempName), reply->data);
+        if (!written.ok()) {
+            printLine(stderr, QStringLiteral("vemo-event: ") + written.Describe());
             return kExitFailed;
         }
         return kExitHandled;

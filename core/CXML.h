@@ -202,9 +202,10 @@ public:
     // which is flushed to disk and then exchanged with the target, or
     // renamed to it when the file is new. Returns true when the target holds
     // the new bytes, false when the exchange or rename failed (logged; the
-    // target keeps its previous bytes). A file that cannot be created,
-    // written or flushed raises. No temporary file is left behind on any
-    // path.
+    // target keeps its previous bytes). A folder that cannot be flushed
+    // after the new bytes took the name is logged, and the result is true. A
+    // file that cannot be created, written or flushed raises. No temporary
+    // file is left behind on any path.
     bool SaveToFile(const FolderItem& file) const;
     // Whether `fileName` is a temporary file of SaveToFile, for any document
     // name: what a save cut short by a kill leaves behind.

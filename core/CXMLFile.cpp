@@ -8,7 +8,6 @@
 #include "platform/SafeReplace.h"
 
 #include <cerrno>
-#include <cstring>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -18,11 +17,6 @@ namespace {
 // Larger files (far beyond any settings document) are read from the file
 // stream directly rather than held in memory.
 constexpr qint64 kWholeFileReadLimit = 64 * 1024 * 1024;
-
-std::string describeOpenError(const char* step, const FolderItem& file, int error)
-{
-    return std::string("CXML::") + step + ": " + file.NativePath().toStdString() + ": " + std::strerror(error);
-}
 
 // A replaced document is written first to "working_<clock>_<name>" beside it.
 SafeReplace::TempNamePattern tempNamePattern(const QString& documentName)
@@ -114,21 +108,23 @@ bool CXML::SaveToFile(const FolderItem& file) const
                                " is a folder");
     const SafeReplace::Result saved = SafeReplace::ReplaceFile(
         file, SafeReplace::TempName(tempNamePattern(file.Name())), [this](BinaryStream& out) { SaveToBinaryData(out); });
-    // A new document is named as itself in messages: the temporary name
-    // means nothing to a reader then.
-    const FolderItem written = saved.targetExisted ? saved.temp : file;
+    const std::string failure = "CXML::SaveToFile: " + saved.Describe().toStdString();
     switch (saved.failed) {
     case SafeReplace::Step::None:
         return true;
     case SafeReplace::Step::Create:
-        throw RuntimeException(describeOpenError("SaveToFile: cannot create", written, saved.error));
+        throw RuntimeException(failure);
     case SafeReplace::Step::Write:
     case SafeReplace::Step::Flush:
         // What the writer or the closing raised passes on unchanged.
         if (saved.exception)
             std::rethrow_exception(saved.exception);
-        throw IOException("CXML::SaveToFile: cannot flush " + written.NativePath().toStdString() + " to disk",
-                          saved.error != 0 ? saved.error : EIO);
+        throw IOException(failure, saved.error != 0 ? saved.error : EIO);
+    case SafeReplace::Step::SyncFolder:
+        // The document in the file is this one; only its lasting through a
+        // crash is in doubt.
+        Globals::WriteLog(QString::fromStdString(failure), Globals::kError);
+        return true;
     case SafeReplace::Step::Exchange:
     case SafeReplace::Step::Rename:
         // The target keeps its previous bytes (or stays absent).

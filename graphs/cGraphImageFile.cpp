@@ -132,6 +132,9 @@ void cGraph::SaveImageNow(bool onMainThread)
         Globals::WriteLog(QStringLiteral("unable to exchange temporary image file with original for graph ") + Name,
                           Globals::kOrdinary);
         return;
+    case SafeReplace::Step::SyncFolder:
+        Globals::WriteLog(QStringLiteral("graph ") + Name + QStringLiteral(": ") + result.Describe(), Globals::kOrdinary);
+        return;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "graphs/series/cLayerPointData.h"
 #include "graphs/series/cSavedQuery.h"
 #include "platform/Baton.h"
+#include "platform/cSemaphore.h"
 #include "store/cDatabase.h"
 
 #include <algorithm>
@@ -124,15 +125,13 @@ void cGraph::clearAllQueryData()
         // from under the drawing. Then the flag alone is enough, since the
         // next load replaces the arrays.
         cSemaphore* lock = series->DataAccessSemaphore.get();
-        if (!lock || lock->TrySignal()) {
+        if (const SemaphorePermit permit = SemaphorePermit::TryTake(lock); !lock || permit) {
             series->DateCache.clear();
             series->ValueCache.clear();
             series->adjustedDateCache.clear();
             series->invertedData.clear();
             series->HVACValue.clear();
             series->myLayer = nullptr;
-            if (lock)
-                lock->Release();
         }
         YieldToNextThread();
     }

@@ -29,20 +29,22 @@ const QString kItemsInARow = QStringLiteral(" has completed 10 graphs in a row, 
 
 cRedrawThread::~cRedrawThread() = default;
 
-bool cRedrawThread::lockWithTimeout(cSemaphore* semaphore, const QString& timeoutLine)
+SemaphorePermit cRedrawThread::lockWithTimeout(cSemaphore* semaphore, const QString& timeoutLine)
 {
     if (!semaphore)
-        return false;
+        return {};
     const qint64 start = Clocks::Milliseconds();
-    while (!semaphore->TrySignal()) {
+    SemaphorePermit permit = SemaphorePermit::TryTake(semaphore);
+    while (!permit) {
         if (Clocks::Milliseconds() - start > kLockTimeoutMs) {
             Globals::WriteLog(timeoutLine, Globals::kOrdinary);
-            return false;
+            return {};
         }
         Sleep(kLockPollMs);
         YieldToNextThread();
+        permit = SemaphorePermit::TryTake(semaphore);
     }
-    return true;
+    return permit;
 }
 
 void cRedrawThread::mergeLiveValues(double cycleStartMs)
@@ -50,7 +52,8 @@ void cRedrawThread::mergeLiveValues(double cycleStartMs)
     cSemaphore* lock = GraphingModule::addNewDatapointsSemaphore.get();
     if (!lock)
         return;
-    while (!lock->TrySignal()) {
+    SemaphorePermit permit = SemaphorePermit::TryTake(lock);
+    while (!permit) {
         if (double(Clocks::Milliseconds()) - cycleStartMs > kLockTimeoutMs) {
             Globals::WriteLog(QStringLiteral("cRedrawThread unable to signal addNewDatapoints Semaphore. skipping step"),
                               Globals::kOrdinary);
@@ -58,6 +61,7 @@ void cRedrawThread::mergeLiveValues(double cycleStartMs)
         }
         Sleep(kLockPollMs);
         YieldToNextThread();
+        permit = SemaphorePermit::TryTake(lock);
     }
     // A series whose data lock a drawing holds enters the set again to wait
     // for the next cycle. Taking it straight back in this pass would keep
@@ -86,7 +90,6 @@ void cRedrawThread::mergeLiveValues(double cycleStartMs)
     }
     for (const std::shared_ptr<cSavedQuery>& series : nextCycle)
         Globals::NewDatapointsWaiting.add(series);
-    lock->Release();
 }
 
 void cRedrawThread::drainPool()
@@ -209,47 +212,50 @@ void cRedrawThread::Run()
         }
 
         cSemaphore* takeLock = GraphingModule::getNextGraphWaitingSemaphore.get();
-        bool locked = lockWithTimeout(
-            takeLock, QStringLiteral("cRedrawThread unable to lock getNextGraphWaiting Semaphore, continuing anyway"));
-        auto* redrawSet = GraphWorkSets::RedrawNeededDictionary.get();
-        auto* saveSet = GraphWorkSets::SaveToDiskNeededDictionary.get();
-        const bool nothingToDraw =
-            (!redrawSet || redrawSet->empty()) && (!savePass || !saveSet || saveSet->empty());
-        if (nothingToDraw || !redrawSet) {
-            if (locked)
-                takeLock->Release();
-        } else {
-            if (savePass && saveSet) {
-                for (const GraphRef& graph : saveSet->snapshot()) {
-                    GraphWorkSets::EnterRedraw(graph);
-                    YieldToNextThread();
+        // The take lock guards only the taking of the next item: each permit
+        // goes back before the item is drawn.
+        bool locked = false;
+        bool taken = false;
+        RedrawItem item;
+        {
+            const SemaphorePermit permit = lockWithTimeout(
+                takeLock, QStringLiteral("cRedrawThread unable to lock getNextGraphWaiting Semaphore, continuing anyway"));
+            locked = permit.held();
+            auto* redrawSet = GraphWorkSets::RedrawNeededDictionary.get();
+            auto* saveSet = GraphWorkSets::SaveToDiskNeededDictionary.get();
+            const bool nothingToDraw =
+                (!redrawSet || redrawSet->empty()) && (!savePass || !saveSet || saveSet->empty());
+            if (!nothingToDraw && redrawSet) {
+                if (savePass && saveSet) {
+                    for (const GraphRef& graph : saveSet->snapshot()) {
+                        GraphWorkSets::EnterRedraw(graph);
+                        YieldToNextThread();
+                    }
                 }
-            }
-            RedrawItem item;
-            bool taken = GraphWorkSets::RedrawNeededDictionary && GraphWorkSets::RedrawNeededDictionary->takeFirst(&item);
-            if (locked)
-                takeLock->Release();
-            int itemCount = 0;
-            while (taken) {
-                ++itemCount;
-                Next next = Next::TakeAnother;
-                if (const auto* graph = std::get_if<GraphRef>(&item)) {
-                    next = drawGraph(*graph, locked, savePass, itemCount);
-                } else if (const auto* request = std::get_if<std::shared_ptr<cTargetCommand>>(&item)) {
-                    answerLongTermRequest(**request);
-                }
-                item = RedrawItem();
-                // A quit is seen between items, not only at the end of a
-                // cycle, which a set holding many items makes long.
-                if (next == Next::EndCycle || doQuit)
-                    break;
-                locked = lockWithTimeout(
-                    takeLock, QStringLiteral("cRedrawThread unable to lock getNextGraphWaitingSemaphore at bottom of loop."));
                 taken = GraphWorkSets::RedrawNeededDictionary && GraphWorkSets::RedrawNeededDictionary->takeFirst(&item);
-                if (locked)
-                    takeLock->Release();
-                YieldToNextThread();
             }
+        }
+        int itemCount = 0;
+        while (taken) {
+            ++itemCount;
+            Next next = Next::TakeAnother;
+            if (const auto* graph = std::get_if<GraphRef>(&item)) {
+                next = drawGraph(*graph, locked, savePass, itemCount);
+            } else if (const auto* request = std::get_if<std::shared_ptr<cTargetCommand>>(&item)) {
+                answerLongTermRequest(**request);
+            }
+            item = RedrawItem();
+            // A quit is seen between items, not only at the end of a
+            // cycle, which a set holding many items makes long.
+            if (next == Next::EndCycle || doQuit)
+                break;
+            {
+                const SemaphorePermit permit = lockWithTimeout(
+                    takeLock, QStringLiteral("cRedrawThread unable to lock getNextGraphWaitingSemaphore at bottom of loop."));
+                locked = permit.held();
+                taken = GraphWorkSets::RedrawNeededDictionary && GraphWorkSets::RedrawNeededDictionary->takeFirst(&item);
+            }
+            YieldToNextThread();
         }
 
         const double elapsed = Globals::cocoaMicroseconds() - cycleStart;

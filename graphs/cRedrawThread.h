@@ -14,6 +14,7 @@
 // error is started again by the minute timer.
 
 #include "platform/DateValue.h"
+#include "platform/cSemaphore.h"
 #include "platform/cThread.h"
 
 #include <QString>
@@ -51,7 +52,7 @@ protected:
 
 private:
     enum class Next { TakeAnother, EndCycle };
-    bool lockWithTimeout(class cSemaphore* semaphore, const QString& timeoutLine);
+    SemaphorePermit lockWithTimeout(cSemaphore* semaphore, const QString& timeoutLine);
     void mergeLiveValues(double cycleStartMs);
     Next drawGraph(const std::shared_ptr<cGraph>& graph, bool locked, bool savePass, int itemCount);
     void answerLongTermRequest(const cTargetCommand& request);

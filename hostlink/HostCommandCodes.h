@@ -55,6 +55,10 @@ inline constexpr QLatin1StringView kQueryReply{"QSRq"};           // program to 
 // ---- "Unit", host to program ----
 inline constexpr QLatin1StringView kSetKeyedData{"SKDt"};  // new settings for the unit (keyed document)
 
+// ---- "Unit", program to host: this program's meta units ----
+inline constexpr QLatin1StringView kUnitValue{"UCsv"};  // a meta unit's new value ("Doub")
+inline constexpr QLatin1StringView kNoOp{"NoOp"};       // no command; carries the unit's shown properties (keyed data)
+
 // ---- payload types ----
 inline constexpr QLatin1StringView kTypeString{"Stng"};     // UTF-8 text
 inline constexpr QLatin1StringView kTypePlist{"plst"};      // a keyed document in its XML form

@@ -2,6 +2,7 @@
 
 #include "core/App.h"
 #include "core/Log.h"
+#include "hostlink/HostCommandCodes.h"
 #include "hostlink/QSSupport.h"
 #include "hostlink/QuenstarTargetModule.h"
 #include "store/UnitEvents.h"
@@ -39,17 +40,17 @@ std::vector<cTargetCommand> MetaUnitPackets(const metadata::Report& report)
     std::vector<cTargetCommand> packets;
     if (report.kind == metadata::Report::Kind::Value) {
         cTargetCommand value;
-        value.TargetClassType = QStringLiteral("Unit");
+        value.TargetClassType = HostCommandCodes::kClassUnit;
         value.TargetClassID = report.unitID;
-        value.Command = QStringLiteral("UCsv");
+        value.Command = HostCommandCodes::kUnitValue;
         value.SetDataFromDouble(report.value);
         packets.push_back(value);
         return packets;
     }
     // A definition: the unit list entry, then the properties the host shows.
     cTargetCommand list;
-    list.TargetClassType = QStringLiteral("Sysm");
-    list.Command = QStringLiteral("SULs");
+    list.TargetClassType = HostCommandCodes::kClassSystem;
+    list.Command = HostCommandCodes::kUnitList;
     auto entries = std::make_shared<CXML>();
     if (report.definition)
         entries->InsertContainer(report.definition);
@@ -57,9 +58,9 @@ std::vector<cTargetCommand> MetaUnitPackets(const metadata::Report& report)
     packets.push_back(list);
 
     cTargetCommand properties;
-    properties.TargetClassType = QStringLiteral("Unit");
+    properties.TargetClassType = HostCommandCodes::kClassUnit;
     properties.TargetClassID = report.unitID;
-    properties.Command = QStringLiteral("NoOp");
+    properties.Command = HostCommandCodes::kNoOp;
     properties.keyedData = std::make_shared<CXML>();
     properties.keyedData->SetStringValue(QStringLiteral("UPN0"), QStringLiteral("meta type"));
     properties.keyedData->SetStringValue(QStringLiteral("UPV0"), report.metaType);

@@ -70,11 +70,6 @@ int ExchangeFiles(const FolderItem& newFile, const FolderItem& target)
     struct stat st;
     if (!statItem(newFile, st) || !statItem(target, st))
         return ENOENT;
-    // The new bytes must be on disk before a name points at them, or a
-    // crash right after the swap could leave the target empty.
-    if (!SyncFile(newFile.NativePath()))
-        return errno != 0 ? errno : EIO;
-
     const QString a = newFile.NativePath(), b = target.NativePath();
     int err = exchangeCall() ? exchangeCall()(a, b) : renameExchange(a, b);
     if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
@@ -84,12 +79,6 @@ int ExchangeFiles(const FolderItem& newFile, const FolderItem& target)
         err = ::rename(QFile::encodeName(a).constData(), QFile::encodeName(b).constData()) == 0
                   ? 0
                   : errno;
-    }
-    if (err == 0) {
-        // Make the new names themselves durable.
-        SyncFile(target.Parent().NativePath());
-        if (newFile.Parent() != target.Parent())
-            SyncFile(newFile.Parent().NativePath());
     }
     return err;
 }

@@ -12,9 +12,10 @@ class FolderItem;
 
 namespace FileOps {
 
-// Exchanges the contents of `newFile` and `target`, for safe replacement:
-// `newFile` is flushed to disk first, then the two names are swapped
-// atomically (renameat2 RENAME_EXCHANGE), and the folder is flushed.
+// Exchanges the contents of `newFile` and `target`: the two names are
+// swapped atomically (renameat2 RENAME_EXCHANGE). Nothing is flushed here:
+// the caller brings `newFile`'s bytes to disk before and the folder after
+// (SafeReplace::ReplaceFile does both, each once, and checks both).
 // Returns 0 on success: `target` holds the bytes `newFile` had, and
 // `newFile` the previous bytes of `target`.
 // Where the file system refuses the exchange (EINVAL, ENOSYS, EOPNOTSUPP)
@@ -51,7 +52,7 @@ using ExchangeCall = std::function<int(const QString& a, const QString& b)>;
 void SetExchangeCallForTesting(ExchangeCall call);
 
 // Test seam: replaces every fsync of SyncFile and SyncDescriptor (so also of
-// BinaryStream::SyncToDisk and of ExchangeFiles). The function gets the path
+// BinaryStream::SyncToDisk). The function gets the path
 // and returns 0 or an errno. Pass nullptr to restore the default.
 using SyncCall = std::function<int(const QString& path)>;
 void SetSyncCallForTesting(SyncCall call);

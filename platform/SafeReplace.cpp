@@ -55,26 +55,33 @@ void writeAndFlush(std::unique_ptr<BinaryStream> out, const Writer& write, Resul
     }
 }
 
-// Gives the flushed temporary file the target's place.
+// Gives the flushed temporary file the target's place. The temporary file
+// was flushed through its own descriptor already: the exchange does not
+// flush it again.
 void place(Result& r)
 {
     if (r.targetExisted) {
-        if (const int err = FileOps::ExchangeFiles(r.temp, r.target); err != 0)
+        if (const int err = FileOps::ExchangeFiles(r.temp, r.target); err != 0) {
             fail(r, Step::Exchange, err);
-        return;
-    }
-    // Never over a file that appeared meanwhile: whoever made it wrote it
-    // after this call began.
-    FolderItem placed = r.temp;
-    if (const int err = placed.Rename(r.target.Name()); err != 0) {
-        fail(r, Step::Rename, err);
-        return;
+            return;
+        }
+    } else {
+        // Never over a file that appeared meanwhile: whoever made it wrote
+        // it after this call began.
+        FolderItem placed = r.temp;
+        if (const int err = placed.Rename(r.target.Name()); err != 0) {
+            fail(r, Step::Rename, err);
+            return;
+        }
     }
     // The new name must last as well as the bytes.
-    FileOps::SyncFile(r.target.Parent().NativePath());
+    if (!FileOps::SyncFile(r.target.Parent().NativePath()))
+        fail(r, Step::SyncFolder, errno != 0 ? errno : EIO);
 }
 
 QString errorText(int error) { return QString::fromUtf8(std::strerror(error)); }
+
+QString quoted(const FolderItem& item) { return QLatin1Char('"') + item.NativePath() + QLatin1Char('"'); }
 
 }  // namespace
 
@@ -107,33 +114,38 @@ const char* StepName(Step step)
     case Step::Flush: return "flush";
     case Step::Exchange: return "exchange";
     case Step::Rename: return "rename";
+    case Step::SyncFolder: return "sync folder";
     }
     return "?";
 }
 
 QString Result::Describe() const
 {
+    // A new file is named as itself: its temporary name means nothing to a
+    // reader. A replaced one is named by the temporary file that failed.
+    const FolderItem written = targetExisted ? temp : target;
     if (exception) {
         try {
             std::rethrow_exception(exception);
         } catch (const std::exception& e) {
             return QString::fromUtf8(e.what());
         } catch (...) {
-            return QStringLiteral("unknown exception while writing ") + temp.NativePath();
+            return QStringLiteral("unknown exception while writing ") + quoted(written);
         }
     }
+    const QString reason = QStringLiteral(": ") + errorText(error);
     switch (failed) {
     case Step::None: return QString();
-    case Step::Create: return QStringLiteral("cannot create ") + temp.NativePath() + QStringLiteral(": ") + errorText(error);
-    case Step::Write: return QStringLiteral("cannot write ") + temp.NativePath() + QStringLiteral(": ") + errorText(error);
-    case Step::Flush:
-        return QStringLiteral("cannot flush ") + temp.NativePath() + QStringLiteral(" to disk: ") + errorText(error);
+    case Step::Create: return QStringLiteral("cannot create ") + quoted(written) + reason;
+    case Step::Write: return QStringLiteral("cannot write ") + quoted(written) + reason;
+    case Step::Flush: return QStringLiteral("cannot flush ") + quoted(written) + QStringLiteral(" to disk") + reason;
     case Step::Exchange:
-        return QStringLiteral("cannot exchange ") + temp.NativePath() + QStringLiteral(" with ") +
-               target.NativePath() + QStringLiteral(": ") + errorText(error);
+        return QStringLiteral("cannot replace ") + quoted(target) + QStringLiteral(" by ") + quoted(temp) + reason;
     case Step::Rename:
-        return QStringLiteral("cannot rename ") + temp.NativePath() + QStringLiteral(" to ") + target.NativePath() +
-               QStringLiteral(": ") + errorText(error);
+        return QStringLiteral("cannot rename ") + quoted(temp) + QStringLiteral(" to ") + quoted(target) + reason;
+    case Step::SyncFolder:
+        return QStringLiteral("cannot flush the folder of ") + quoted(target) +
+               QStringLiteral(" to disk: the new file may not outlast a crash") + reason;
     }
     return QString();
 }
@@ -145,6 +157,12 @@ Result ReplaceFile(const FolderItem& target, const QString& tempName, const Writ
     r.temp = target.Parent().Child(tempName);
     if (target.IsNull() || r.temp.IsNull()) {
         fail(r, Step::Create, ENOENT);
+        return r;
+    }
+    if (target.IsFolder()) {
+        // A folder is never replaced: the exchange would swap it out of its
+        // place, and the temporary name would then name the folder.
+        fail(r, Step::Create, EISDIR);
         return r;
     }
     r.targetExisted = target.Exists();

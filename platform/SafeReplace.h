@@ -5,10 +5,12 @@
 // one, never a mix and never a file whose bytes were lost in the OS's cache.
 //
 // Steps, in order: create the temporary file, write it, flush it to disk
-// (the flush and the fsync checked), then exchange it with the target
+// (the flush and the fsync checked, once), then exchange it with the target
 // (FileOps::ExchangeFiles) or, when there was no target, give it the
-// target's name. The temporary file is removed on every path; after a failed
-// step the target is as it was. The result names the step that failed.
+// target's name, and last flush the folder so that the new name lasts (that
+// fsync checked too). The temporary file is removed on every path; after a
+// failed step before the folder's flush the target is as it was. The result
+// names the step that failed.
 
 #include "platform/FolderItem.h"
 
@@ -48,9 +50,14 @@ enum class Step {
     Flush,     // the bytes could not be flushed to disk (flush, fsync or close)
     Exchange,  // the temporary file could not be exchanged with the target
     Rename,    // the temporary file could not take the name of a new target
+    // The target holds the new bytes, but its folder could not be flushed:
+    // after a crash the target may be the previous file again (or absent,
+    // for a new one). The only failure after which the target has changed.
+    SyncFolder,
 };
 
-// "create", "write", "flush", "exchange", "rename"; "none" for success.
+// "create", "write", "flush", "exchange", "rename", "sync folder"; "none"
+// for success.
 const char* StepName(Step step);
 
 struct Result {
@@ -69,9 +76,15 @@ struct Result {
     bool targetExisted = false;
 
     bool ok() const { return failed == Step::None; }
-    // The failure for a log line or an exception: the raised exception's
-    // text for a writer or close failure, else the step, the files and the
-    // errno's text. Empty on success.
+    // The target holds the new bytes: every step succeeded, or all but the
+    // folder's flush. A caller whose state must follow the file (an index
+    // rebuilt for a rewritten data file) goes on then, and reports Describe().
+    bool replaced() const { return failed == Step::None || failed == Step::SyncFolder; }
+    // The one text of a failure, for every log line, message and exception
+    // about a replacement: the raised exception's text for a writer or close
+    // failure, else what could not be done, the file in double quotes and
+    // the errno's text. A new file is named as itself, never by its
+    // temporary name, which means nothing to a reader. Empty on success.
     QString Describe() const;
 };
 

@@ -3,6 +3,8 @@
 #include "platform/Baton.h"
 #include "platform/cThread.h"
 
+#include <utility>
+
 cSemaphore::cSemaphore(int permits)
     : mPermits(permits)
 {
@@ -61,4 +63,35 @@ int cSemaphore::Permits() const
 {
     std::lock_guard lock(mMutex);
     return mPermits;
+}
+
+SemaphorePermit::SemaphorePermit(cSemaphore& semaphore)
+{
+    semaphore.Signal();
+    mSemaphore = &semaphore;
+}
+
+SemaphorePermit SemaphorePermit::TryTake(cSemaphore* semaphore)
+{
+    return SemaphorePermit(semaphore && semaphore->TrySignal() ? semaphore : nullptr);
+}
+
+SemaphorePermit::SemaphorePermit(SemaphorePermit&& other) noexcept
+    : mSemaphore(std::exchange(other.mSemaphore, nullptr))
+{
+}
+
+SemaphorePermit& SemaphorePermit::operator=(SemaphorePermit&& other) noexcept
+{
+    if (this != &other) {
+        giveBack();
+        mSemaphore = std::exchange(other.mSemaphore, nullptr);
+    }
+    return *this;
+}
+
+void SemaphorePermit::giveBack() noexcept
+{
+    if (cSemaphore* semaphore = std::exchange(mSemaphore, nullptr))
+        semaphore->Release();
 }

@@ -34,3 +34,32 @@ private:
     int mPermits;
     std::deque<Waiter*> mWaiters;
 };
+
+// One permit of a semaphore, given back when the permit goes out of scope,
+// on every path out (a return, a break, an exception). A permit moves but is
+// never copied, so it is given back exactly once. An empty permit (none was
+// free, or there was no semaphore) gives nothing back.
+class SemaphorePermit {
+public:
+    SemaphorePermit() = default;
+    // Takes a permit, waiting (baton handed on) until one is free.
+    explicit SemaphorePermit(cSemaphore& semaphore);
+    // A permit when one is free at once, else an empty one; never waits.
+    // For the code that polls: it tries again until its own deadline.
+    static SemaphorePermit TryTake(cSemaphore* semaphore);
+
+    SemaphorePermit(SemaphorePermit&& other) noexcept;
+    SemaphorePermit& operator=(SemaphorePermit&& other) noexcept;
+    SemaphorePermit(const SemaphorePermit&) = delete;
+    SemaphorePermit& operator=(const SemaphorePermit&) = delete;
+    ~SemaphorePermit() { giveBack(); }
+
+    bool held() const { return mSemaphore != nullptr; }
+    explicit operator bool() const { return held(); }
+
+private:
+    explicit SemaphorePermit(cSemaphore* taken) : mSemaphore(taken) {}
+    void giveBack() noexcept;
+
+    cSemaphore* mSemaphore = nullptr;
+};

@@ -4,7 +4,9 @@
 #include "core/Log.h"
 #include "core/RuntimeException.h"
 #include "platform/Baton.h"
+#include "platform/BinaryStream.h"
 #include "platform/NumberFormat.h"
+#include "platform/SafeReplace.h"
 #include "platform/appleevents/AppleEvent.h"
 #include "platform/appleevents/AppleEventServer.h"
 #include "store/IndexSupport.h"
@@ -111,30 +113,22 @@ void putRecordListReply(AppleEvent& event, const cVemoQuery& result)
 
 void writeQueryTextFile(const FolderItem& file, const cVemoQuery& result)
 {
-    const QString path = file.NativePath();
-    if (file.Exists()) {
-        const int err = file.Delete();
-        if (err != 0)
-            throw RuntimeException("unable to replace the query file " + path.toStdString() + ": " +
-                                   std::strerror(err));
-    }
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw RuntimeException("unable to create the query file " + path.toStdString() + ": " +
-                               out.errorString().toStdString());
-    QTextStream text(&out);
-    text.setEncoding(QStringConverter::Utf8);
-    DateValue date;  // one date object serves every line
-    for (size_t i = 0; i < result.dateCache.size(); ++i) {
-        date.setTotalSeconds(result.dateCache[i]);
-        text << QueryTextLine(date, result.valueCache[i]) << '\n';
-        YieldToNextThread();
-    }
-    text.flush();
-    out.close();
-    if (text.status() != QTextStream::Ok || out.error() != QFileDevice::NoError)
-        throw RuntimeException("unable to write the query file " + path.toStdString() + ": " +
-                               out.errorString().toStdString());
+    // The lines go to a temporary file beside the file and replace it once
+    // they are all on disk: a query that fails half-way leaves the previous
+    // file whole.
+    static const SafeReplace::TempNamePattern kTempName{QStringLiteral(".query-"), QStringLiteral("0"),
+                                                        QStringLiteral(".tmp")};
+    const SafeReplace::Result written =
+        SafeReplace::ReplaceFile(file, SafeReplace::TempName(kTempName), [&](BinaryStream& out) {
+            DateValue date;  // one date object serves every line
+            for (size_t i = 0; i < result.dateCache.size(); ++i) {
+                date.setTotalSeconds(result.dateCache[i]);
+                out.WriteBytes((QueryTextLine(date, result.valueCache[i]) + QLatin1Char('\n')).toUtf8());
+                YieldToNextThread();
+            }
+        });
+    if (!written.ok())
+        throw RuntimeException("unable to write the query file: " + written.Describe().toStdString());
 }
 
 void storeValues(AppleEvent& event)

@@ -237,6 +237,9 @@ bool WriteReplacing(const FolderItem& file, const QString& tempName, const QByte
     case SafeReplace::Step::Rename:
         Globals::WriteLog(texts.swapFailed, Globals::kOrdinary);
         break;
+    case SafeReplace::Step::SyncFolder:
+        Globals::WriteLog(replaced.Describe(), Globals::kOrdinary);
+        return true;
     }
     return false;
 }

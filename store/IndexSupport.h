@@ -84,7 +84,9 @@ struct ReplaceTexts {
 // Replaces `file` by `bytes` through the temporary file `tempName` beside
 // it (platform/SafeReplace.h): the bytes reach the disk before they take
 // the file's name. False on any failure, which is logged with `texts`;
-// `file` then keeps its previous bytes and no temporary file is left.
+// `file` then keeps its previous bytes and no temporary file is left. A
+// folder that could not be flushed after the new bytes took the name is
+// logged as well, and the result is true: the file holds the new bytes.
 bool WriteReplacing(const FolderItem& file, const QString& tempName, const QByteArray& bytes,
                     const ReplaceTexts& texts);
 void ClearAllIsInQuenstarFlags();

@@ -656,30 +656,18 @@ void CommitAllData()
                 YieldToNextThread();
             }
         });
-    const QString temp = written.temp.NativePath();
-    const QString reason = QString::fromUtf8(std::strerror(written.error));
-    switch (written.failed) {
-    case SafeReplace::Step::None:
+    if (written.ok())
         return;
-    case SafeReplace::Step::Create:
-        throw RuntimeException(
-            ("IndexSupport.CommitAllData: cannot create \"" + temp + "\": " + reason).toStdString());
-    case SafeReplace::Step::Write:
-    case SafeReplace::Step::Flush:
-        if (written.exception)
-            std::rethrow_exception(written.exception);
-        throw RuntimeException(("IndexSupport.CommitAllData: cannot flush \"" + temp + "\"").toStdString());
-    case SafeReplace::Step::Exchange:
-        // The previous cache describes the files as they were at the last
-        // quit, not as this run left them; the next start must not trust it.
+    // What the writer or the closing raised passes on unchanged.
+    if (written.exception)
+        std::rethrow_exception(written.exception);
+    // The previous cache describes the files as they were at the last quit,
+    // not as this run left them, and a cache whose folder was not flushed
+    // may be that one again after a crash: the next start must trust
+    // neither.
+    if (written.failed == SafeReplace::Step::Exchange || written.failed == SafeReplace::Step::SyncFolder)
         cacheFile.Delete();
-        throw RuntimeException(("IndexSupport.CommitAllData: cannot replace \"" + cacheFile.NativePath() +
-                                "\": " + reason)
-                                   .toStdString());
-    case SafeReplace::Step::Rename:
-        throw RuntimeException(
-            ("IndexSupport.CommitAllData: cannot rename \"" + temp + "\": " + reason).toStdString());
-    }
+    throw RuntimeException(("IndexSupport.CommitAllData: " + written.Describe()).toStdString());
 }
 
 }  // namespace IndexSupport

@@ -8,6 +8,7 @@
 #include "graphs/series/cLayerPointData.h"
 #include "graphs/series/cSavedQuery.h"
 #include "platform/Baton.h"
+#include "platform/cSemaphore.h"
 
 namespace LineGraphPointData {
 
@@ -31,22 +32,20 @@ void TESTdrawblocks(cGraph& graph, const std::vector<std::shared_ptr<cSavedQuery
     pointData->plotAreaBottom = plot->getBottomY();
 
     try {
-        pointData->dataAccessSemaphore->Signal();
+        const SemaphorePermit permit(*pointData->dataAccessSemaphore);
         for (const auto& query : series) {
             if (query && query->getMouseData())
                 query->makeLayerPointData(chart, *pointData);
             YieldToNextThread();
         }
         pointData->finalize();
-        pointData->dataAccessSemaphore->Release();
     } catch (...) {
         // A series that cannot give its points leaves the drawing without
         // mouse-over columns: the object keeps its bounds and the colours
         // added so far, but the columns collected before the error are never
         // ordered into it, so the readouts show nothing rather than part of
-        // the graph. The picture itself stands; nothing is reported.
-        pointData->dataAccessSemaphore->TrySignal();
-        pointData->dataAccessSemaphore->Release();
+        // the graph. The picture itself stands; nothing is reported. The
+        // permit went back as the try block was left.
     }
     graph.layerPointData = pointData;
 }

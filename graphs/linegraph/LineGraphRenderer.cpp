@@ -62,33 +62,42 @@ public:
     HeldLocks& operator=(const HeldLocks&) = delete;
     ~HeldLocks() { releaseAll(); }
 
-    void add(const SavedQueryRef& series) { m_held.push_back(series); }
-    bool holds(const cSavedQuery* series) const
+    void add(const SavedQueryRef& series, SemaphorePermit permit)
     {
-        return std::any_of(m_held.begin(), m_held.end(), [&](const SavedQueryRef& s) { return s.get() == series; });
+        m_held.push_back(Held{series, std::move(permit)});
     }
+    bool holds(const cSavedQuery* series) const { return find(series) != m_held.end(); }
     void release(const cSavedQuery* series)
     {
-        auto it = std::find_if(m_held.begin(), m_held.end(), [&](const SavedQueryRef& s) { return s.get() == series; });
-        if (it == m_held.end())
-            return;
-        SavedQueryRef held = *it;
-        m_held.erase(it);
-        held->DataAccessSemaphore->Release();
+        const auto it = find(series);
+        if (it != m_held.end())
+            m_held.erase(it);  // the permit goes back with its entry
     }
-    std::vector<SavedQueryRef> snapshot() const { return m_held; }
+    std::vector<SavedQueryRef> snapshot() const
+    {
+        std::vector<SavedQueryRef> series;
+        for (const Held& held : m_held)
+            series.push_back(held.series);
+        return series;
+    }
     size_t count() const { return m_held.size(); }
     void releaseAll()
     {
-        while (!m_held.empty()) {
-            SavedQueryRef held = m_held.back();
+        // Last taken, first given back.
+        while (!m_held.empty())
             m_held.pop_back();
-            held->DataAccessSemaphore->Release();
-        }
     }
 
 private:
-    std::vector<SavedQueryRef> m_held;
+    struct Held {
+        SavedQueryRef series;
+        SemaphorePermit permit;
+    };
+    std::vector<Held>::const_iterator find(const cSavedQuery* series) const
+    {
+        return std::find_if(m_held.begin(), m_held.end(), [&](const Held& h) { return h.series.get() == series; });
+    }
+    std::vector<Held> m_held;
 };
 
 class LineGraphBuild {
@@ -286,7 +295,8 @@ void LineGraphBuild::querySeries()
         if (!series)
             throw NilObjectException("makeGraph: a series of the graph is missing");
         m_stepLabel = QStringLiteral("2.Query:") + series->getUnitName();
-        if (!series->TakeDataLockBounded()) {
+        SemaphorePermit permit = series->TakeDataLockBounded();
+        if (!permit) {
             // Another thread has held the data for over a second; drawing
             // it now could read arrays being changed. It waits for the next
             // drawing.
@@ -296,7 +306,7 @@ void LineGraphBuild::querySeries()
             YieldToNextThread();
             continue;
         }
-        m_locks->add(series);
+        m_locks->add(series, std::move(permit));
         try {
             if (m_graph.DEBUGAddDatapoint())
                 Globals::WriteLog(m_graph.Name + QStringLiteral(": running query for unit ") + series->getUnitName(),

@@ -159,10 +159,11 @@ public:
 
     // ---- live values ----
     // Takes DataAccessSemaphore, trying again a few times over about a
-    // second while another thread holds it; false when it stayed taken. The
+    // second while another thread holds it; an empty permit when it stayed
+    // taken. The
     // merge and the drawing wait the same bounded time, so neither can hang
     // a redraw thread on a lock that is never given back.
-    bool TakeDataLockBounded();
+    SemaphorePermit TakeDataLockBounded();
     // Main thread: queues (date, value) when the loaded range is valid and
     // live, and enters the series in the live-values set.
     virtual void hasNewLiveDatapoint(double date, double value);

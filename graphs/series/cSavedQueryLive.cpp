@@ -31,12 +31,12 @@ void sleepCurrentThread(int ms)
 
 }  // namespace
 
-bool cSavedQuery::TakeDataLockBounded()
+SemaphorePermit cSavedQuery::TakeDataLockBounded()
 {
-    bool held = DataAccessSemaphore->TrySignal();
+    SemaphorePermit held = SemaphorePermit::TryTake(DataAccessSemaphore.get());
     for (int retry = 0; !held && retry < kLockRetries; ++retry) {
         sleepCurrentThread(kLockRetryMs);
-        held = DataAccessSemaphore->TrySignal();
+        held = SemaphorePermit::TryTake(DataAccessSemaphore.get());
         YieldToNextThread();
     }
     return held;
@@ -77,7 +77,6 @@ void cSavedQuery::AddWaitingDatapointsThreaded()
             return QString::number(step) + QStringLiteral(".") + QString::number(stepIndex);
         return QString::number(step);
     };
-    bool lockHeld = false;
     try {
         if (Globals::isMainThread())
             Globals::WriteLog(QStringLiteral("AddWaitingDatapointsThreaded being called from main thread"),
@@ -95,8 +94,10 @@ void cSavedQuery::AddWaitingDatapointsThreaded()
         }
 
         step = 1;
-        lockHeld = TakeDataLockBounded();
-        if (!lockHeld) {
+        // Given back as the try block is left, before an exception is
+        // reported.
+        const SemaphorePermit lock = TakeDataLockBounded();
+        if (!lock) {
             // The drawing that holds the lock reads the arrays between its
             // switches; changing them under it could tear what it draws. The
             // values wait for the next cycle instead.
@@ -158,11 +159,7 @@ void cSavedQuery::AddWaitingDatapointsThreaded()
         if (rolled >= 1)
             logDebug(name + QStringLiteral(": ") + QString::number(rolled) +
                      QStringLiteral(" records were rolled off the start due to update of the start date"));
-        DataAccessSemaphore->Release();
-        lockHeld = false;
     } catch (...) {
-        if (lockHeld)
-            DataAccessSemaphore->Release();
         Globals::describeException(std::current_exception(),
                                    unitNameForLog() + QStringLiteral(" cSavedQuery.AddWaitingDatapointsThreaded at ") + label());
     }

@@ -9,6 +9,7 @@
 #include "store/cDatabase.h"
 #include "store/diskCache.h"
 #include "store/maintenance/MaintenanceFormat.h"
+#include "store/maintenance/MaintenanceLinks.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -73,6 +74,11 @@ void RaiseFailure(const cDatabase& unit, const SafeReplace::Result& result)
                                 .arg(unit.name, QString::fromLatin1(SafeReplace::StepName(result.failed)),
                                      result.Describe()))
                                .toStdString());
+}
+
+void ReportUnflushedFolder(const cDatabase& unit, const SafeReplace::Result& result)
+{
+    MaintenanceLinks::Log(unit.name + QStringLiteral(": ") + result.Describe());
 }
 
 void Reindex(cDatabase& unit, const QVector<double>& nodes)

@@ -103,6 +103,10 @@ SafeReplace::Result ReplaceData(cDatabase& unit, const SafeReplace::Writer& writ
 // Raises a RuntimeException naming the unit and the failed step; a writer's
 // own exception is raised as it was.
 [[noreturn]] void RaiseFailure(const cDatabase& unit, const SafeReplace::Result& result);
+// Logs, naming the unit, a replacement whose new records took the data
+// file's name but whose folder could not be flushed. The caller goes on:
+// the unit's other files must follow the data file it now has.
+void ReportUnflushedFolder(const cDatabase& unit, const SafeReplace::Result& result);
 
 // Replaces the unit's data file by `records` (in their order), yielding
 // after each; raises when the replacement fails. Returns the index of what
@@ -170,8 +174,10 @@ QVector<double> ReplaceDataWith(cDatabase& unit, const Vector& records)
         writer.finish();
         nodes = writer.nodes();
     });
-    if (!result.ok())
+    if (!result.replaced())
         RaiseFailure(unit, result);
+    if (!result.ok())
+        ReportUnflushedFolder(unit, result);
     return nodes;
 }
 

@@ -91,11 +91,13 @@ bool cDatabase::ReapDataThreaded(DateValue* cutoffDate, BackgroundProgress& wind
         writer.finish();
         nodes = writer.nodes();
     });
-    if (!result.ok()) {
+    if (!result.replaced()) {
         MaintenanceLinks::Log(QStringLiteral("error while swapping temporary files for ") + name + QStringLiteral(": ") +
             result.Describe());
         RaiseFailure(*this, result);
     }
+    if (!result.ok())
+        ReportUnflushedFolder(*this, result);
     window.displayMessage = prefix + QStringLiteral("rebuilding index...");
     Reindex(*this, nodes);
     // After the index: opening the new file reads its summary afresh. The

@@ -123,11 +123,13 @@ void cDatabase::RebuildAllDataThreaded(BackgroundProgress& window)
         nodes = writer.nodes();
         written = writer.written();
     });
-    if (!result.ok()) {
+    if (!result.replaced()) {
         MaintenanceLinks::Log(QStringLiteral("ERROR swapping temporary file for database file while rebuilding \"") + name +
             QStringLiteral("\": ") + result.Describe());
         RaiseFailure(*this, result);
     }
+    if (!result.ok())
+        ReportUnflushedFolder(*this, result);
     window.displayMessage = prefix + QStringLiteral("(indexing...)");
     Reindex(*this, nodes);
     LastRecordDate = DateValue(last.first);

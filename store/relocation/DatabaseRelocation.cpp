@@ -267,7 +267,9 @@ bool WriteLocationFile(const QString& path)
     if (!result.ok())
         Globals::WriteLog(QStringLiteral("the database location could not be saved: ") + result.Describe(),
                           Globals::kError);
-    return result.ok();
+    // A location that took the file's name is the one in force, even when
+    // its folder could not be flushed.
+    return result.replaced();
 }
 
 void DeleteLocationFile()

@@ -7,7 +7,12 @@
 #include "platform/appleevents/AppleEventServer.h"
 #include "store/AppleScriptSupport.h"
 #include "tests/graphs/GraphTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScriptClient.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
 
 
 namespace graphtest {
@@ -112,6 +117,43 @@ TEST_F(GraphScriptTest, GGDaDrawsAGraphThatHasNoPictureYet)
     startThreads();
     EXPECT_EQ(pictureSize({QStringLiteral("----=Fresh")}), QSize(120, 60));
     EXPECT_EQ(renderer.count(QStringLiteral("Fresh")), 1);
+}
+
+TEST_F(GraphScriptTest, TheClientsOutFileIsReplacedWholeOrKeptWhole)
+{
+    const GraphRef graph = addGraph(QStringLiteral("Kitchen"), 1);
+    QImage picture(600, 200, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    graph->LastImage = picture;
+    const QString out = dir.filePath(QStringLiteral("reply.png"));
+    const QByteArray previous = "the file the reply replaces, whole until then";
+    const auto writePrevious = [&] {
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(previous);
+    };
+    const auto outFile = [&] {
+        QFile f(out);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QStringList args{QStringLiteral("--out"), out, QStringLiteral("GGDa"), QStringLiteral("----=Kitchen")};
+
+    writePrevious();
+    ClientRun r = run(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(QImage::fromData(outFile(), "PNG").size(), QSize(600, 200));
+
+    // The client inherits the cap: its write stops short of the picture.
+    writePrevious();
+    {
+        const testsupport::FileSizeLimit cap(64);
+        r = run(args);
+    }
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("vemo-event: cannot "))) << r.err.toStdString();
+    EXPECT_EQ(outFile(), previous);
+    EXPECT_EQ(QDir(dir.path()).entryList(QStringList{QStringLiteral(".vemo-event-*")}, QDir::Files | QDir::Hidden),
+              QStringList{});
 }
 
 TEST_F(GraphScriptTest, GGLsListsTheNamesInRegistryOrder)

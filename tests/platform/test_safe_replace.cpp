@@ -8,11 +8,13 @@
 #include "platform/SafeReplace.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -193,6 +195,134 @@ TEST_F(SafeReplaceTest, TheNewBytesReachTheDiskBeforeTheyTakeTheTargetsName)
     ASSERT_FALSE(events.isEmpty());
     EXPECT_EQ(events.first(), QStringLiteral("sync temporary file"));
     EXPECT_TRUE(events.contains(QStringLiteral("exchange")));
+}
+
+TEST_F(SafeReplaceTest, TheTemporaryFileIsFlushedOnceAndTheFolderAfterTheNameChanges)
+{
+    const QString syncTemp = QStringLiteral("sync temporary file");
+    const QString exchange = QStringLiteral("exchange");
+    const QString syncFolder = QStringLiteral("sync folder");
+    const struct {
+        const char* name;
+        bool targetExists;
+        std::optional<int> exchangeAnswer;  // nullopt: the file system's own exchange, unobserved
+        QStringList events;
+    } cases[] = {
+        {"an existing target is exchanged", true, std::nullopt, {syncTemp, syncFolder}},
+        {"the exchange as the seam sees it", true, 0, {syncTemp, exchange, syncFolder}},
+        {"renamed over where the file system cannot exchange", true, EINVAL, {syncTemp, exchange, syncFolder}},
+        {"a new target is renamed into place", false, std::nullopt, {syncTemp, syncFolder}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        target().Delete();
+        if (c.targetExists)
+            writeFile(target(), kOld);
+        const QString tempName = SafeReplace::TempName(kPattern);
+        const QString tempPath = target().Parent().Child(tempName).NativePath();
+        const QString folderPath = target().Parent().NativePath();
+        QStringList events;
+        FileOps::SetSyncCallForTesting([&](const QString& p) {
+            events << (p == tempPath ? syncTemp : p == folderPath ? syncFolder : QStringLiteral("sync of ") + p);
+            return 0;
+        });
+        if (c.exchangeAnswer) {
+            FileOps::SetExchangeCallForTesting([&, answer = *c.exchangeAnswer](const QString& a, const QString& b) {
+                events << exchange;
+                // A swap the seam reports as done must have happened.
+                if (answer == 0 && (!QFile::rename(a, a + QStringLiteral(".swap")) || !QFile::rename(b, a) ||
+                                    !QFile::rename(a + QStringLiteral(".swap"), b)))
+                    return EIO;
+                return answer;
+            });
+        }
+
+        const SafeReplace::Result r = SafeReplace::ReplaceFile(target(), tempName, kNew);
+
+        EXPECT_TRUE(r.ok()) << r.Describe().toStdString();
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(bytesOf(target()), kNew);
+        EXPECT_EQ(files(), QStringList{QStringLiteral("target")});
+        clearFaults();
+    }
+}
+
+TEST_F(SafeReplaceTest, AFolderThatCannotBeFlushedIsReportedWithTheNewBytesInPlace)
+{
+    for (bool existing : {true, false}) {
+        SCOPED_TRACE(existing ? "over an existing file" : "a new file");
+        target().Delete();
+        if (existing)
+            writeFile(target(), kOld);
+        FileOps::SetSyncCallForTesting(
+            [folder = target().Parent().NativePath()](const QString& p) { return p == folder ? EIO : 0; });
+
+        const SafeReplace::Result r = SafeReplace::ReplaceFile(target(), SafeReplace::TempName(kPattern), kNew);
+
+        EXPECT_FALSE(r.ok());
+        EXPECT_TRUE(r.replaced());
+        EXPECT_EQ(r.failed, Step::SyncFolder);
+        EXPECT_EQ(r.error, EIO);
+        EXPECT_TRUE(r.Describe().contains(QLatin1Char('"') + target().NativePath() + QLatin1Char('"')))
+            << r.Describe().toStdString();
+        EXPECT_EQ(bytesOf(target()), kNew);
+        EXPECT_EQ(files(), QStringList{QStringLiteral("target")}) << "no temporary file stays";
+        clearFaults();
+    }
+}
+
+TEST_F(SafeReplaceTest, AFolderIsNeverReplaced)
+{
+    ASSERT_EQ(target().CreateAsFolder(), 0);
+    const FolderItem inside = target().Child(QStringLiteral("inside"));
+    writeFile(inside, kOld);
+
+    const SafeReplace::Result r = SafeReplace::ReplaceFile(target(), SafeReplace::TempName(kPattern), kNew);
+
+    EXPECT_EQ(r.failed, Step::Create);
+    EXPECT_EQ(r.error, EISDIR);
+    EXPECT_FALSE(r.replaced());
+    EXPECT_TRUE(target().IsFolder());
+    EXPECT_EQ(bytesOf(inside), kOld);
+    EXPECT_EQ(files(), QStringList{}) << "no temporary file";
+    inside.Delete();
+    target().Delete();
+}
+
+TEST_F(SafeReplaceTest, TheFailureTextNamesTheStepTheFileAndTheReason)
+{
+    const QString tempName = SafeReplace::TempName(kPattern);
+    const QString temp = QLatin1Char('"') + target().Parent().Child(tempName).NativePath() + QLatin1Char('"');
+    const QString file = QLatin1Char('"') + target().NativePath() + QLatin1Char('"');
+    const QString eio = QString::fromUtf8(std::strerror(EIO));
+    const struct {
+        const char* name;
+        Step failed;
+        bool targetExisted;
+        QString text;
+    } cases[] = {
+        {"a replaced file is named by its temporary file", Step::Flush, true,
+         QStringLiteral("cannot flush ") + temp + QStringLiteral(" to disk: ") + eio},
+        {"a new file is named as itself", Step::Flush, false,
+         QStringLiteral("cannot flush ") + file + QStringLiteral(" to disk: ") + eio},
+        {"create of a new file", Step::Create, false, QStringLiteral("cannot create ") + file + QStringLiteral(": ") + eio},
+        {"exchange", Step::Exchange, true,
+         QStringLiteral("cannot replace ") + file + QStringLiteral(" by ") + temp + QStringLiteral(": ") + eio},
+        {"rename", Step::Rename, false,
+         QStringLiteral("cannot rename ") + temp + QStringLiteral(" to ") + file + QStringLiteral(": ") + eio},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SafeReplace::Result r;
+        r.failed = c.failed;
+        r.error = EIO;
+        r.targetExisted = c.targetExisted;
+        r.target = target();
+        r.temp = target().Parent().Child(tempName);
+        EXPECT_EQ(r.Describe(), c.text);
+        EXPECT_FALSE(r.replaced());
+    }
+    EXPECT_TRUE(SafeReplace::Result().Describe().isEmpty());
 }
 
 TEST(SafeReplaceTempName, FollowsThePatternAndNeverRepeats)

@@ -523,6 +523,90 @@ TEST_F(Threads, MainThreadWaitingOnASemaphoreHandsTheBatonOn)
     EXPECT_TRUE(worker.Finish());
 }
 
+TEST_F(Threads, APermitGoesBackOnceOnEveryPathOut)
+{
+    cSemaphore sem(1);
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+    } paths[] = {
+        {"the scope ends", [&] { const SemaphorePermit permit(sem); }},
+        {"a return", [&] {
+             const SemaphorePermit permit = SemaphorePermit::TryTake(&sem);
+             if (permit)
+                 return;
+             ADD_FAILURE() << "a free permit was not taken";
+         }},
+        {"an exception", [&] {
+             try {
+                 const SemaphorePermit permit(sem);
+                 EXPECT_EQ(sem.Permits(), 0);
+                 throw std::runtime_error("drawing failed");
+             } catch (const std::runtime_error&) {
+                 EXPECT_EQ(sem.Permits(), 1) << "given back before the handler runs";
+             }
+         }},
+        {"moved on, then the new holder's scope ends", [&] {
+             SemaphorePermit first(sem);
+             {
+                 const SemaphorePermit second = std::move(first);
+                 EXPECT_FALSE(first.held());
+                 EXPECT_EQ(sem.Permits(), 0);
+             }
+             EXPECT_EQ(sem.Permits(), 1);
+         }},
+        {"assigned over: the old permit goes back, the new one stays", [&] {
+             cSemaphore other(1);
+             SemaphorePermit permit(sem);
+             permit = SemaphorePermit::TryTake(&other);
+             EXPECT_EQ(sem.Permits(), 1);
+             EXPECT_EQ(other.Permits(), 0);
+             permit = SemaphorePermit();
+             EXPECT_EQ(other.Permits(), 1);
+         }},
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.name);
+        path.leave();
+        EXPECT_EQ(sem.Permits(), 1) << "given back exactly once";
+    }
+}
+
+TEST_F(Threads, ATryTakenPermitIsEmptyWhenNoneIsFree)
+{
+    cSemaphore sem(1);
+    const SemaphorePermit holder = SemaphorePermit::TryTake(&sem);
+    ASSERT_TRUE(holder.held());
+    {
+        const SemaphorePermit polled = SemaphorePermit::TryTake(&sem);
+        EXPECT_FALSE(polled) << "never waits";
+        EXPECT_FALSE(SemaphorePermit::TryTake(nullptr).held());
+    }
+    EXPECT_EQ(sem.Permits(), 0) << "an empty permit gives nothing back";
+}
+
+TEST_F(Threads, APermitThatWaitsGetsTheOneItsHolderGivesBack)
+{
+    cSemaphore sem(1);
+    bool workerHolds = false;
+    bool workerDone = false;
+    FnThread worker([&](FnThread& self) {
+        const SemaphorePermit permit(sem);
+        workerHolds = true;
+        self.Sleep(20);
+        workerDone = true;
+    });
+    worker.Start();
+    ASSERT_TRUE(WaitUntil([&] { return workerHolds; }));
+    {
+        const SemaphorePermit mine(sem);  // waits, baton handed on
+        EXPECT_TRUE(workerDone);
+        EXPECT_EQ(sem.Permits(), 0);
+    }
+    EXPECT_EQ(sem.Permits(), 1);
+    EXPECT_TRUE(worker.Finish());
+}
+
 TEST_F(Threads, CriticalSectionIsReentrantForItsOwner)
 {
     cCriticalSection section;

@@ -14,12 +14,17 @@
 #include "store/RequestLimitException.h"
 #include "store/UnitEvents.h"
 #include "store/UnitStatistics.h"
+#include "platform/FileOps.h"
+#include "tests/support/FileSizeLimit.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 using namespace cattest;
 using AppleScriptSupport::HandleDatabaseSuiteEvent;
@@ -379,6 +384,51 @@ TEST_F(SuiteTest, QueryToAFileWritesOneLinePerRecordAndRepliesTheLastIndex)
     EXPECT_FALSE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Qury"), nowhere));
     EXPECT_TRUE(log.containsPart(QStringLiteral("unable to create a file reference based on the passed info")));
     EXPECT_TRUE(nowhere.ReplyRecord()->params.empty());
+}
+
+TEST_F(SuiteTest, AQueryFileThatCannotBeWrittenWholeKeepsThePreviousFileAndRaises)
+{
+    const QString file = path(QStringLiteral("query.txt"));
+    const QByteArray previous = "the previous query's lines, kept whole\n";
+    const struct {
+        const char* name;
+        std::function<void(const std::function<void()>& handle)> underFault;
+    } cases[] = {
+        {"the lines never reach the disk",
+         [](const std::function<void()>& handle) {
+             FileOps::SetSyncCallForTesting(
+                 [](const QString& p) { return QFileInfo(p).fileName().startsWith(QLatin1String(".query-")) ? EIO : 0; });
+             handle();
+             FileOps::SetSyncCallForTesting(nullptr);
+         }},
+        {"a write that stops short",
+         [](const std::function<void()>& handle) {
+             const testsupport::FileSizeLimit cap(30);  // below the three lines, above nothing written here
+             handle();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeAll(file, previous);
+        AppleEvent e = event("Qury");
+        e.SetStringParam(QStringLiteral("----"), QStringLiteral("Kitchen"));
+        e.SetDescParam(QStringLiteral("Strt"), *OSAComponent::MakeDateDesc(B + 60));
+        e.SetDescParam(QStringLiteral("EndD"), *OSAComponent::MakeDateDesc(B + 180));
+        e.SetFolderItemParam(QStringLiteral("SavF"), FolderItem(file));
+        std::string raised;
+        c.underFault([&] {
+            try {
+                HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Qury"), e);
+            } catch (const RuntimeException& failure) {
+                raised = failure.what();
+            }
+        });
+        EXPECT_EQ(raised.rfind("unable to write the query file: ", 0), 0u) << raised;
+        EXPECT_NE(raised.find(QFileInfo(file).absolutePath().toStdString()), std::string::npos) << raised;
+        EXPECT_EQ(readAll(file), previous);
+        EXPECT_EQ(QDir(path(QString())).entryList(QStringList{QStringLiteral(".query-*")}, QDir::Files | QDir::Hidden),
+                  QStringList{});
+    }
 }
 
 TEST(QueryTextLine, ValuesKeepUpToTenDecimalsWithAPointAndNoBarePoint)

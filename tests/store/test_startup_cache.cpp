@@ -8,6 +8,7 @@
 #include "core/RuntimeException.h"
 #include "tests/support/ParamName.h"
 
+#include <QFileInfo>
 #include <QtEndian>
 #include <zlib.h>
 
@@ -659,6 +660,15 @@ TEST_F(StartupCacheTest, AFailedCommitRaisesItsStepAndLeavesNoCacheToTrust)
         {"exchange refused: the previous cache goes", true,
          [] { FileOps::SetExchangeCallForTesting([](const QString&, const QString&) { return EIO; }); },
          "IndexSupport.CommitAllData: cannot replace \""},
+        // The new cache took the name, but a crash may bring the previous
+        // one back.
+        {"folder flush refused: the new cache goes as well", true,
+         [this] {
+             FileOps::SetSyncCallForTesting([folder = QFileInfo(cachePath()).absolutePath()](const QString& path) {
+                 return path == folder ? EIO : 0;
+             });
+         },
+         "IndexSupport.CommitAllData: cannot flush the folder of \""},
     };
     makeThreeUnits();
     for (const auto& c : cases) {

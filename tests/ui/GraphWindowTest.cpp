@@ -15,8 +15,10 @@
 #include "tests/graphs/GraphTestSupport.h"
 #include "tests/support/MouseMoves.h"
 #include "tests/ui/ReadoutPointData.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/QuitPath.h"
 #include "tests/support/ScriptedPrompts.h"
+#include "platform/FileOps.h"
 #include "ui/common/Graphics.h"
 #include "ui/graphwindow/GraphWindowStartup.h"
 #include "ui/graphwindow/MouseOverReadout.h"
@@ -30,13 +32,17 @@
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -367,6 +373,57 @@ TEST_F(GraphWindowTest, SaveWritesThePictureInTheGraphsImageFormat)
     }
     window->MyGraph()->LastImage = QImage();
     EXPECT_FALSE(window->_FileSave_Action());
+    EXPECT_EQ(prompts.unscripted, 0);
+}
+
+TEST_F(GraphWindowTest, ASaveThatFailsKeepsTheChosenFileWholeAndIsLogged)
+{
+    GraphWindow* window = shownGraph(QStringLiteral("Kitchen"));
+    ASSERT_NE(window, nullptr);
+    window->MyGraph()->MyXML->SetStringValue(GraphSettingsKeys::kImageFormat, QStringLiteral("png"));
+    const QString chosen = dir.filePath(QStringLiteral("chosen.png"));
+    const QByteArray previous = "the picture saved before, kept whole";
+    const struct {
+        const char* name;
+        std::function<void(const std::function<void()>& save)> underFault;
+    } cases[] = {
+        {"the picture never reaches the disk",
+         [](const std::function<void()>& save) {
+             FileOps::SetSyncCallForTesting([](const QString& p) {
+                 return QFileInfo(p).fileName().startsWith(QLatin1String(".picture-")) ? EIO : 0;
+             });
+             save();
+             FileOps::SetSyncCallForTesting(nullptr);
+         }},
+        {"a write that stops short",
+         [](const std::function<void()>& save) {
+             const testsupport::FileSizeLimit cap(64);  // far below a picture
+             save();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile f(chosen);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(previous);
+        }
+        const qsizetype logged = log.messages().size();
+        prompts.answerSaveFile(chosen);
+        bool handled = false;
+        c.underFault([&] { handled = window->_FileSave_Action(); });
+        EXPECT_TRUE(handled);
+        const QStringList lines = log.messages().mid(logged);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+            return line.startsWith(QStringLiteral("could not save the picture of Kitchen to ") + chosen +
+                                   QStringLiteral(": cannot "));
+        })) << lines.join(QLatin1Char('\n')).toStdString();
+        QFile f(chosen);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), previous);
+        EXPECT_EQ(QDir(dir.path()).entryList(QStringList{QStringLiteral(".picture-*")}, QDir::Files | QDir::Hidden),
+                  QStringList{});
+    }
     EXPECT_EQ(prompts.unscripted, 0);
 }
 

@@ -3,17 +3,26 @@
 #include "core/Log.h"
 #include "graphs/GraphSettingsKeys.h"
 #include "graphs/cGraph.h"
+#include "platform/FolderItem.h"
 #include "platform/ImageEncoding.h"
+#include "platform/SafeReplace.h"
 #include "ui/common/Prompts.h"
 #include "ui/menus/GlobalsWindows.h"
 
-#include <QFile>
 #include <QPointer>
 #include <QWidget>
 
 using namespace GraphSettingsKeys;
 
 namespace GraphCommands {
+
+namespace {
+
+// The saved picture's temporary files beside the chosen file.
+const SafeReplace::TempNamePattern kPictureTempName{QStringLiteral(".picture-"), QStringLiteral("0"),
+                                                    QStringLiteral(".tmp")};
+
+}  // namespace
 
 bool SaveLastPictureAs(QWidget* parent, cGraph& graph)
 {
@@ -32,13 +41,21 @@ bool SaveLastPictureAs(QWidget* parent, cGraph& graph)
     const QImage picture = keep->LastImage;
     const QByteArray bytes = format == QLatin1String("png") ? ImageEncoding::EncodePNG(picture)
                                                             : ImageEncoding::EncodeJPEG(picture, -1);
-    QFile file(*path);
-    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write(bytes) != bytes.size() || !file.flush()) {
-        Globals::WriteLog(QStringLiteral("could not save the picture of ") + name + QStringLiteral(" to ") + *path
-                              + QStringLiteral(": ") + (bytes.isEmpty() ? QStringLiteral("encoding failed") : file.errorString()),
+    const auto failed = [&](const QString& why) {
+        Globals::WriteLog(QStringLiteral("could not save the picture of ") + name + QStringLiteral(" to ") + *path +
+                              QStringLiteral(": ") + why,
                           Globals::kError);
+    };
+    if (bytes.isEmpty()) {
+        failed(QStringLiteral("encoding failed"));
+        return true;
     }
+    // A file chosen over an existing one keeps it whole until the new
+    // picture is on disk.
+    const SafeReplace::Result saved =
+        SafeReplace::ReplaceFile(FolderItem(*path), SafeReplace::TempName(kPictureTempName), bytes);
+    if (!saved.ok())
+        failed(saved.Describe());
     return true;
 }
 

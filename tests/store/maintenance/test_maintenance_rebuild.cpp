@@ -5,6 +5,8 @@
 
 #include "platform/FileOps.h"
 
+#include <QFileInfo>
+
 #include <cerrno>
 #include <limits>
 
@@ -131,6 +133,25 @@ TEST_F(RebuildTest, AFailedSwapKeepsTheOldFileAndIsReported)
     EXPECT_TRUE(workingFiles().isEmpty());
     EXPECT_TRUE(log->containsPart(
         QStringLiteral("ERROR swapping temporary file for database file while rebuilding \"Lamp\"")));
+    spinEventLoop(30);
+    EXPECT_FALSE(unit->disableFileWrites());
+}
+
+TEST_F(RebuildTest, AFolderThatCannotBeFlushedIsReportedAndTheIndexFollowsTheNewFile)
+{
+    // The rebuilt records have taken the data file's name: the index must
+    // describe them, or the unit reads the wrong places.
+    const std::vector<Record> records = {{3e9 + 9, 1}, {3e9, 2}};
+    writeUnitFiles(kId, records);
+    auto unit = loadUnit(kId);
+    const QString folder = QFileInfo(unit->MyDataFolderitem->NativePath()).absolutePath();
+    FileOps::SetSyncCallForTesting([folder](const QString& p) { return p == folder ? EIO : 0; });
+    unit->RebuildAllDataThreaded(window);
+    FileOps::SetSyncCallForTesting(nullptr);
+    EXPECT_EQ(recordsOnDisk(kId), (std::vector<Record>{{3e9, 2}, {3e9 + 9, 1}}));
+    expectIndexAgrees(kId, *unit);
+    EXPECT_TRUE(workingFiles().isEmpty());
+    EXPECT_TRUE(log->containsPart(QStringLiteral("Lamp: cannot flush the folder of ")));
     spinEventLoop(30);
     EXPECT_FALSE(unit->disableFileWrites());
 }
