@@ -514,10 +514,12 @@ TEST_F(GraphWindowTest, WindowsOpenAtAQuitComeBackAndOnesClosedByHandDoNot)
         ASSERT_TRUE(open && closed);
         const GraphRef openGraph = graphs[graphs.size() - 2];
         const GraphRef closedGraph = graphs.back();
+        // A closed window may be deleted by the loop.
+        const QPointer<GraphWindow> openWindow(open);
         closed->close();
         EXPECT_TRUE(testsupport::runProgramLoop(path.ask)) << path.path << ": the loop ends";
         EXPECT_TRUE(cApplication::Quitting()) << path.path;
-        EXPECT_FALSE(open->isVisible()) << path.path << ": the quit closes the window";
+        EXPECT_TRUE(!openWindow || !openWindow->isVisible()) << path.path << ": the quit closes the window";
         EXPECT_TRUE(openGraph->MyXML->GetBooleanValue(GraphSettingsKeys::kVisible)) << path.path;
         EXPECT_FALSE(closedGraph->MyXML->GetBooleanValue(GraphSettingsKeys::kVisible)) << path.path;
         testsupport::endQuit();
