@@ -8,8 +8,8 @@
 #include "store/diskCache.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QString>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <memory>
 

@@ -31,8 +31,7 @@ inline double sample(int i)
 
 // The chart at the given scale factor (1, or 2 for 1410 x 508 pixels around
 // a 1248 x 400 plot).
-inline std::unique_ptr<chart::XYChart> make(const std::vector<double>& x, const std::vector<double>& y,
-                                            double scale)
+inline std::unique_ptr<chart::XYChart> make(const std::vector<double>& x, const std::vector<double>& y, double scale)
 {
     chart::setScaleFactor(scale);
     auto c = std::make_unique<chart::XYChart>(kChartW, kChartH);

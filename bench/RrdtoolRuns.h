@@ -115,8 +115,7 @@ inline bool makeRrd(const QString& rrdtool, const QString& rrd, qint64 unixStart
     }
     p.closeWriteChannel();
     p.waitForFinished(-1);
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 &&
-           !p.readAllStandardOutput().contains("ERROR");
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && !p.readAllStandardOutput().contains("ERROR");
 }
 
 }  // namespace rrdruns

@@ -99,7 +99,6 @@ double loadTime(bool withCache)
         [] { IndexSupport::LoadDatabase(); });
 }
 
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -126,9 +125,9 @@ int main(int argc, char** argv)
     std::printf("load of 5,000 units: %8.2f ms from the cache, %8.2f ms from the files\n", large_cached, large_files);
     bool ok = true;
     ok &= benchrun::report("5,000 units: files / cache (higher is better)", large_files / large_cached,
-                 large_files / large_cached >= 10, ">= 10");
+                           large_files / large_cached >= 10, ">= 10");
     ok &= benchrun::report("cached load: 5,000 units / 500 units", large_cached / small_cached,
-                 large_cached / small_cached <= 12, "<= 12");
+                           large_cached / small_cached <= 12, "<= 12");
     benchrun::report("load from files: 5,000 units / 500 units (information)", large_files / small_files, true, "-");
     return ok ? 0 : 1;
 }

@@ -34,17 +34,20 @@ constexpr int kChartW = kPlotW + 50, kChartH = kPlotH + 70;
 constexpr double kScale = 2;
 constexpr int kColours[kLayers] = {0x3366CC, 0xCC3333, 0x33AA33, 0xAA33AA, 0xCC9933, 0x3399AA, 0x666666, 0x996633};
 
-double series(int layer, int i) {
+double series(int layer, int i)
+{
     return 50 + 30 * std::sin(i * 2 * M_PI / kPoints + layer) + 6 * std::sin(i * 0.05 * (layer + 1)) + layer;
 }
 
-double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
+{
     return std::chrono::duration<double>(b - a).count();
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     benchrun::useOffscreenUnlessSet();
     QGuiApplication app(argc, argv);
     chart::setScaleFactor(kScale);
@@ -55,8 +58,7 @@ int main(int argc, char** argv) {
         x[size_t(i)] = t0 + i;
     chart::XYChart c(kChartW, kChartH);
     c.setBackground(0xFFFFFF);
-    c.setPlotArea(25, 35, kPlotW, kPlotH, 0xFFFFFF, -1, 0x121212, chart::Color::Transparent,
-                  chart::Color::Transparent);
+    c.setPlotArea(25, 35, kPlotW, kPlotH, 0xFFFFFF, -1, 0x121212, chart::Color::Transparent, chart::Color::Transparent);
     c.setClipping(0);
     c.xAxis()->setLabelFormat("{value|h:nna}");
     for (int l = 0; l < kLayers; ++l) {
@@ -70,13 +72,14 @@ int main(int argc, char** argv) {
     }
 
     // The floor: one point per device column, already on the image's scale.
-    const int columns = int(kPlotW * kScale); // 1,248
+    const int columns = int(kPlotW * kScale);  // 1,248
     std::vector<std::vector<QPointF>> polylines(kLayers);
     for (int l = 0; l < kLayers; ++l) {
         for (int col = 0; col < columns; ++col) {
             const int i = int(double(col) * (kPoints - 1) / (columns - 1));
             const double v = series(l, i);
-            polylines[size_t(l)].push_back(QPointF((25 + col / kScale) * kScale, (35 + kPlotH * (1 - v / 100)) * kScale));
+            polylines[size_t(l)].push_back(
+                QPointF((25 + col / kScale) * kScale, (35 + kPlotH * (1 - v / 100)) * kScale));
         }
     }
     auto drawFloor = [&] {
@@ -94,7 +97,7 @@ int main(int argc, char** argv) {
         return img.width();
     };
     auto drawChart = [&] {
-        c.touch(); // lay out again each round: autoscaling reads every point
+        c.touch();  // lay out again each round: autoscaling reads every point
         return c.makeChartPicture().width();
     };
 

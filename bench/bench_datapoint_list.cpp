@@ -32,7 +32,6 @@ constexpr qint64 kRecords = 525'600;
 constexpr double kStart = 3.8e9;
 constexpr double kId = 777;
 
-
 double readAll(cDatabase& unit, double& checksum)
 {
     QElapsedTimer t;
@@ -91,12 +90,13 @@ int main(int argc, char** argv)
     window->close();
     QApplication::processEvents();
 
-    std::printf("store read of %lld records:            %9.2f ms (checksum %.0f)\n", (long long)kRecords, read, checksum);
+    std::printf("store read of %lld records:            %9.2f ms (checksum %.0f)\n", (long long)kRecords, read,
+                checksum);
     std::printf("datapoint list, first screen drawn:     %9.2f ms\n", firstScreen);
     std::printf("datapoint list, all %d rows loaded:  %9.2f ms (ratio %.1f, information)\n", rows, everything,
                 everything / read);
     bool ok = rows == kRecords;
     ok &= benchrun::report("datapoint list first screen / store read of the records", firstScreen / read,
-                 firstScreen / read <= 2, "<= 2");
+                           firstScreen / read <= 2, "<= 2");
     return ok ? 0 : 1;
 }

@@ -21,8 +21,8 @@
 
 #include "BenchRun.h"
 #include "BenchUnits.h"
-#include "bench/RrdtoolRuns.h"
 #include "bench/DayChart.h"
+#include "bench/RrdtoolRuns.h"
 #include "core/ProgramState.h"
 #include "platform/Allocator.h"
 #include "platform/Baton.h"
@@ -164,8 +164,10 @@ int main(int argc, char** argv)
         const std::vector<std::string> chartRun = {self, kOneChart, dir.path().toStdString(), std::to_string(zoom),
                                                    chartPng};
         std::vector<std::string> graphArgs = {"--start", std::to_string(kUnixStart),
-                                              "--end", std::to_string(kUnixStart + daychart::kPoints - 1),
-                                              "-w", "624", "-h", "200", "--title", kTitle};
+                                              "--end",   std::to_string(kUnixStart + daychart::kPoints - 1),
+                                              "-w",      "624",
+                                              "-h",      "200",
+                                              "--title", kTitle};
         if (zoom != 1) {
             graphArgs.push_back("--zoom");
             graphArgs.push_back(std::to_string(zoom));
@@ -200,8 +202,8 @@ int main(int argc, char** argv)
         std::printf("  as whole processes:\n");
         std::printf("    Vemo store read, chart, EncodePNG (%d x %d): %.2f ms\n", chartImage.width(),
                     chartImage.height(), bestChart * 1e3);
-        std::printf("    rrdtool graph (%d x %d):                     %.2f ms\n", rrdImage.width(),
-                    rrdImage.height(), bestRrd * 1e3);
+        std::printf("    rrdtool graph (%d x %d):                     %.2f ms\n", rrdImage.width(), rrdImage.height(),
+                    bestRrd * 1e3);
         if (judgeProcesses) {
             std::printf("  ratio %.2f (target <= %.1f): %s\n", processRatio, kTarget,
                         processRatio <= kTarget ? "PASS" : "FAIL");

@@ -11,14 +11,14 @@
 
 #include "BenchRun.h"
 #include "BenchUnits.h"
-#include "platform/Allocator.h"
-#include "platform/Baton.h"
 #include "graphs/cGraph.h"
-#include "graphs/linegraph/LineGraphRenderer.h"
-#include "tests/graphs/DayGraph.h"
 #include "graphs/gauges/GaugeFrame.h"
 #include "graphs/gauges/GaugeMakers.h"
+#include "graphs/linegraph/LineGraphRenderer.h"
+#include "platform/Allocator.h"
+#include "platform/Baton.h"
 #include "platform/ImageEncoding.h"
+#include "tests/graphs/DayGraph.h"
 #include "tests/graphs/GaugeTestSupport.h"
 
 #include <QGuiApplication>
@@ -28,13 +28,15 @@
 
 namespace {
 
-double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
+{
     return std::chrono::duration<double>(b - a).count();
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     // As the program's start-up sets it.
     Allocator::KeepFreedMemoryForReuse();
     benchrun::useOffscreenUnlessSet();

@@ -79,9 +79,8 @@ int main(int argc, char** argv)
 
     // Drawing the picture (with its point data), as a redraw thread does.
     QImage picture;
-    const double drawing = bestSeconds(kDrawRounds, 1, [&] {
-        picture = LineGraphRendering::drawLineGraph(*graph, {}).picture;
-    });
+    const double drawing =
+        bestSeconds(kDrawRounds, 1, [&] { picture = LineGraphRendering::drawLineGraph(*graph, {}).picture; });
     if (picture.isNull() || !graph->layerPointData || graph->layerPointData->theData.empty()) {
         std::printf("the day graph could not be drawn with its point data: FAIL\n");
         return 1;
@@ -105,7 +104,8 @@ int main(int argc, char** argv)
     testsupport::moveMouse(canvas, QPoint(int(data.plotAreaLeft) - 10, int(data.plotAreaBottom) + 10));
     const double pictureOnly = bestSeconds(kRounds, kPaintsPerRound, paint);
     const QImage withoutReadout = store.copy();
-    const QPoint middle(int(data.plotAreaLeft + data.plotAreaRight) / 2, int(data.plotAreaTop + data.plotAreaBottom) / 2);
+    const QPoint middle(int(data.plotAreaLeft + data.plotAreaRight) / 2,
+                        int(data.plotAreaTop + data.plotAreaBottom) / 2);
     testsupport::moveMouse(canvas, middle);
     const double withReadout = bestSeconds(kRounds, kPaintsPerRound, paint);
     if (store == withoutReadout) {

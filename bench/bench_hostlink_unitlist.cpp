@@ -55,7 +55,8 @@ double applyList(const QByteArray& raw, int expected)
     QSSupport::HandleIncomingCommand(packet);
     const double elapsed = Clocks::Microseconds() - started;
     if (IndexSupport::GetDatabaseCount() != expected) {
-        std::printf("expected %d units, found %lld\n", expected, static_cast<long long>(IndexSupport::GetDatabaseCount()));
+        std::printf("expected %d units, found %lld\n", expected,
+                    static_cast<long long>(IndexSupport::GetDatabaseCount()));
         return -1;
     }
     IndexSupport::ResetCatalogue();

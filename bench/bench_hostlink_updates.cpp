@@ -98,7 +98,8 @@ int main(int argc, char** argv)
     std::vector<IndexSupport::UnitRef> direct;
     for (int i = 0; i < kUnits; ++i) {
         IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Link unit %1").arg(i), kLinkBase + i);
-        direct.push_back(IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Direct unit %1").arg(i), kDirectBase + i));
+        direct.push_back(
+            IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Direct unit %1").arg(i), kDirectBase + i));
     }
 
     double linkTotal = 0, directTotal = 0;

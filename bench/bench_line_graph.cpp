@@ -21,8 +21,8 @@
 #include "BenchUnits.h"
 #include "bench/RrdtoolRuns.h"
 #include "chart/XYChart.h"
-#include "core/ProgramState.h"
 #include "core/Preferences.h"
+#include "core/ProgramState.h"
 #include "graphs/GraphPictureData.h"
 #include "graphs/linegraph/LineGraphRenderer.h"
 #include "graphs/series/cLayerPointData.h"
@@ -127,8 +127,6 @@ int oneGraph(int argc, char** argv)
     return 0;
 }
 
-
-
 // 1: the whole drawing against rrdtool's. Judged with both in this process
 // when rrdtool's library was there at build time: Vemo draws every graph
 // inside its running program, and the library is how a program draws
@@ -153,18 +151,29 @@ bool againstRrdtool(const QString& folder)
     const int w = picture.width() / zoom, h = picture.height() / zoom;
     const qint64 unixStart = qint64(kDay.TotalSeconds() - kSecondsFrom1904To1970);
     const QString rrd = QDir(folder).filePath(QStringLiteral("day.rrd"));
-    if (!rrdruns::makeRrd(rrdtool, rrd, unixStart, daygraph::kDaySeconds, [](int i) { return daygraph::value(0, i); })) {
+    if (!rrdruns::makeRrd(rrdtool, rrd, unixStart, daygraph::kDaySeconds,
+                          [](int i) { return daygraph::value(0, i); })) {
         std::printf("1. rrdtool could not make its database: FAIL\n");
         return false;
     }
     const std::string self = QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath().toStdString();
     const std::string ours = QDir(folder).filePath(QStringLiteral("vemo.png")).toStdString();
     const std::string theirs = QDir(folder).filePath(QStringLiteral("rrd.png")).toStdString();
-    const std::vector<std::string> graphArgs = {"--start", std::to_string(unixStart),
-                                                "--end", std::to_string(unixStart + daygraph::kDaySeconds - 1),
-                                                "--full-size-mode", "-w", std::to_string(w), "-h", std::to_string(h),
-                                                "--zoom", std::to_string(zoom), "--title", "House",
-                                                "DEF:v=" + rrd.toStdString() + ":v:AVERAGE", "LINE1:v#D03030"};
+    const std::vector<std::string> graphArgs = {"--start",
+                                                std::to_string(unixStart),
+                                                "--end",
+                                                std::to_string(unixStart + daygraph::kDaySeconds - 1),
+                                                "--full-size-mode",
+                                                "-w",
+                                                std::to_string(w),
+                                                "-h",
+                                                std::to_string(h),
+                                                "--zoom",
+                                                std::to_string(zoom),
+                                                "--title",
+                                                "House",
+                                                "DEF:v=" + rrd.toStdString() + ":v:AVERAGE",
+                                                "LINE1:v#D03030"};
     const std::vector<std::string> ourRun = {self, kOneGraph, folder.toStdString(), ours};
     std::vector<std::string> rrdRun = {rrdtool.toStdString(), "graph", theirs};
     rrdRun.insert(rrdRun.end(), graphArgs.begin(), graphArgs.end());

@@ -20,10 +20,10 @@
 #include "store/maintenance/CopyStatus.h"
 
 #include <QFile>
-#include <fcntl.h>
-#include <unistd.h>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -85,7 +85,6 @@ bool report(const char* what, double measured, double baseline, double target)
                 ratio, target, ratio <= target ? "PASS" : "FAIL");
     return ratio <= target;
 }
-
 
 bool run(bool sync)
 {

@@ -141,17 +141,18 @@ int main(int argc, char** argv)
                 chosenTime = t;
                 chosenBytes = bytes.size();
                 QImage back;
-                const bool same = back.loadFromData(bytes, "PNG")
-                                  && back.convertToFormat(image.format()) == image;
+                const bool same = back.loadFromData(bytes, "PNG") && back.convertToFormat(image.format()) == image;
                 if (!same)
                     std::printf("  chosen path's bytes do not decode to the picture\n");
                 pass = pass && same;
             }
-            std::printf("  %-46s %8.2f ms %9lld bytes\n", c.name.c_str(), t * 1e3, static_cast<long long>(bytes.size()));
+            std::printf("  %-46s %8.2f ms %9lld bytes\n", c.name.c_str(), t * 1e3,
+                        static_cast<long long>(bytes.size()));
         }
         const double timeRatio = chosenTime / defaultTime;
         const double sizeRatio = double(chosenBytes) / double(defaultBytes);
-        std::printf("  chosen / default time: %.2f (target < 1.00): %s\n", timeRatio, timeRatio < 1.0 ? "PASS" : "FAIL");
+        std::printf("  chosen / default time: %.2f (target < 1.00): %s\n", timeRatio,
+                    timeRatio < 1.0 ? "PASS" : "FAIL");
         std::printf("  chosen / default bytes: %.2f (limit %.2f): %s\n", sizeRatio, kSizeLimit,
                     sizeRatio <= kSizeLimit ? "PASS" : "FAIL");
         pass = pass && timeRatio < 1.0 && sizeRatio <= kSizeLimit;

@@ -19,7 +19,8 @@ int main(int argc, char** argv)
 {
     benchrun::useOffscreenUnlessSet();
     const int kills = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
-    const quint32 seed = argc > 2 ? quint32(std::strtoul(argv[2], nullptr, 10)) : quint32(QDateTime::currentSecsSinceEpoch());
+    const quint32 seed =
+        argc > 2 ? quint32(std::strtoul(argv[2], nullptr, 10)) : quint32(QDateTime::currentSecsSinceEpoch());
     cApplication app(argc, argv);
     testsupport::resetProgramState();
     QTemporaryDir home;

@@ -34,7 +34,6 @@
 #include "tests/graphs/DayGraph.h"
 #include "tests/support/TestSupport.h"
 
-
 #include <QThread>
 
 #include <algorithm>
@@ -121,7 +120,9 @@ int main(int argc, char** argv)
                 (bestOne - pauses) / bestThree);
     std::printf("three take %.3f of one's time: speed-up %.2f (target %.1f, %u cores) %s\n", bestThree / bestOne,
                 speedUp, kTarget, cores,
-                cores < 3 ? "NOT JUDGED (fewer than 3 cores)" : speedUp >= kTarget ? "PASS" : "FAIL");
+                cores < 3            ? "NOT JUDGED (fewer than 3 cores)"
+                : speedUp >= kTarget ? "PASS"
+                                     : "FAIL");
     graphs.clear();
     benchgraphs::tearDown();
     return cores < 3 || speedUp >= kTarget ? 0 : 1;

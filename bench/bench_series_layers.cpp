@@ -27,7 +27,7 @@ namespace {
 constexpr int kPoints = 86400;
 constexpr int kRounds = 15;
 constexpr double kTarget = 1.5;
-const char* const kPlotTypes[8] = {"smooth", "discreet", "filled", "SmoothFilled",
+const char* const kPlotTypes[8] = {"smooth", "discreet",   "filled", "SmoothFilled",
                                    "logic",  "MotionLine", "smooth", "logic"};
 
 std::unique_ptr<chart::XYChart> makeChart()

@@ -133,7 +133,8 @@ int main(int argc, char** argv)
         query.memory = std::min(query.memory, memoryIntoArraysRound(yearBytes));
         query.swapOnly = std::min(query.swapOnly, memoryRound(yearBytes));
         size_t points = 0;
-        query.store = std::min(query.store, timed([&] { points = UnitQueries::runQuery(*year, from, to).dateCache.size(); }));
+        query.store =
+            std::min(query.store, timed([&] { points = UnitQueries::runQuery(*year, from, to).dateCache.size(); }));
         query.correct = query.correct && points == size_t(kYear);
     }
 

@@ -33,7 +33,6 @@ namespace {
 
 constexpr int kUnits = 5000;
 
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -94,8 +93,8 @@ int main(int argc, char** argv)
         updates = std::min(updates, double(t.nsecsElapsed()) / 1e6);
     }
     const int row = window->UnitListbox()->rowWithTag(0, unit->UniqueID);
-    const bool shown = window->UnitListbox()->cell(row, 1) ==
-                       Format(double(unit->RecordCount), UnitListWindow::kCountPattern);
+    const bool shown =
+        window->UnitListbox()->cell(row, 1) == Format(double(unit->RecordCount), UnitListWindow::kCountPattern);
     window->close();
     QApplication::processEvents();
 
@@ -109,6 +108,6 @@ int main(int argc, char** argv)
     bool ok = shown;
     ok &= benchrun::report("open unit list / plain QTreeWidget fill", open / plain, open / plain <= 2, "<= 2");
     ok &= benchrun::report("one unit's value / one row of the plain fill", perUpdate / perPlainRow,
-                 perUpdate / perPlainRow <= 20, "<= 20");
+                           perUpdate / perPlainRow <= 20, "<= 20");
     return ok ? 0 : 1;
 }

@@ -38,9 +38,8 @@ bool exec(sqlite3* db, const char* sql)
 double sqliteRound(const QString& path, bool& ok)
 {
     sqlite3* db = nullptr;
-    ok = sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK &&
-         exec(db, "PRAGMA journal_mode=WAL") && exec(db, "PRAGMA synchronous=NORMAL") &&
-         exec(db, "CREATE TABLE records(unit REAL, date REAL, value REAL)") &&
+    ok = sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK && exec(db, "PRAGMA journal_mode=WAL") &&
+         exec(db, "PRAGMA synchronous=NORMAL") && exec(db, "CREATE TABLE records(unit REAL, date REAL, value REAL)") &&
          exec(db, "CREATE INDEX byUnitAndDate ON records(unit, date)");
     sqlite3_stmt* insert = nullptr;
     ok = ok && sqlite3_prepare_v2(db, "INSERT INTO records VALUES(?, ?, ?)", -1, &insert, nullptr) == SQLITE_OK;
@@ -83,7 +82,8 @@ int main(int argc, char** argv)
     bool ok = true;
     for (int r = 0; r < kRounds; ++r) {
         bool roundOk = false;
-        bestSqlite = std::min(bestSqlite, sqliteRound(folder.dir.filePath(QStringLiteral("round%1.sqlite").arg(r)), roundOk));
+        bestSqlite =
+            std::min(bestSqlite, sqliteRound(folder.dir.filePath(QStringLiteral("round%1.sqlite").arg(r)), roundOk));
         ok = ok && roundOk;
         bestStore = std::min(bestStore, storeRound(r + 1, roundOk));
         ok = ok && roundOk;

@@ -9,22 +9,26 @@ namespace chart {
 
 namespace {
 constexpr double kDeg = M_PI / 180.0;
-int clampLength(int v) {
+int clampLength(int v)
+{
     return std::clamp(v, -4 * kMaxDevicePixels, 4 * kMaxDevicePixels);
 }
-double finiteAngle(double a, double fallback) {
+double finiteAngle(double a, double fallback)
+{
     return isPlottable(a) ? std::clamp(a, -3600.0, 3600.0) : fallback;
 }
-} // namespace
+}  // namespace
 
 AngularMeter::AngularMeter(int width, int height, int bgColour, int edgeColour, int raisedEffect)
-    : BaseMeter(width, height, bgColour, edgeColour, raisedEffect) {
+    : BaseMeter(width, height, bgColour, edgeColour, raisedEffect)
+{
     m_cx = width / 2;
     m_cy = height / 2;
     m_radius = std::max(0, std::min(width, height) / 2 - 10);
 }
 
-void AngularMeter::setMeter(int cx, int cy, int radius, double startAngle, double endAngle) {
+void AngularMeter::setMeter(int cx, int cy, int radius, double startAngle, double endAngle)
+{
     m_cx = std::clamp(cx, -4 * kMaxChartSide, 4 * kMaxChartSide);
     m_cy = std::clamp(cy, -4 * kMaxChartSide, 4 * kMaxChartSide);
     m_radius = std::clamp(radius, 0, 4 * kMaxChartSide);
@@ -33,42 +37,50 @@ void AngularMeter::setMeter(int cx, int cy, int radius, double startAngle, doubl
     touch();
 }
 
-void AngularMeter::addRing(int startRadius, int endRadius, int fillColour, int edgeColour) {
+void AngularMeter::addRing(int startRadius, int endRadius, int fillColour, int edgeColour)
+{
     m_rings.push_back({clampLength(startRadius), clampLength(endRadius), fillColour, edgeColour, nextShapeOrder()});
     touch();
 }
 
-void AngularMeter::addScaleBackground(int radius, int fillColour, int edgeWidth, int edgeColour, int scaleRadius) {
+void AngularMeter::addScaleBackground(int radius, int fillColour, int edgeWidth, int edgeColour, int scaleRadius)
+{
     m_backgrounds.push_back({std::clamp(radius, 0, 4 * kMaxChartSide), fillColour, std::clamp(edgeWidth, 0, 100),
                              edgeColour, scaleRadius, nextShapeOrder()});
     touch();
 }
 
 void AngularMeter::addZone(double startValue, double endValue, int startRadius, int endRadius, int fillColour,
-                           int edgeColour) {
-    m_zones.push_back({startValue, endValue, clampLength(startRadius), clampLength(endRadius), fillColour,
-                       edgeColour, nextShapeOrder()});
+                           int edgeColour)
+{
+    m_zones.push_back({startValue, endValue, clampLength(startRadius), clampLength(endRadius), fillColour, edgeColour,
+                       nextShapeOrder()});
     touch();
 }
 
-double AngularMeter::angleOf(double value) const {
+double AngularMeter::angleOf(double value) const
+{
     return m_startAngle + scaleFraction(value) * (m_endAngle - m_startAngle);
 }
 
-QPointF AngularMeter::polar(double angleDeg, double r) const {
+QPointF AngularMeter::polar(double angleDeg, double r) const
+{
     const double a = angleDeg * kDeg;
     return QPointF(m_cx + r * std::sin(a), m_cy - r * std::cos(a));
 }
 
-QPointF AngularMeter::pointAt(double value, double r) const {
+QPointF AngularMeter::pointAt(double value, double r) const
+{
     return polar(angleOf(value), r);
 }
 
-bool AngularMeter::fullCircle() const {
+bool AngularMeter::fullCircle() const
+{
     return std::fabs(m_endAngle - m_startAngle) >= 360 - 1e-9;
 }
 
-QPolygonF AngularMeter::pointerOutline(int i) const {
+QPolygonF AngularMeter::pointerOutline(int i) const
+{
     const MeterPointer* ptr = getPointer(i);
     if (!ptr)
         return {};
@@ -77,8 +89,8 @@ QPolygonF AngularMeter::pointerOutline(int i) const {
     const QPointF across(std::cos(a), std::sin(a));
     const double start = ptr->hasOffsets() ? ptr->startOffset() : -0.15;
     const double end = ptr->hasOffsets() ? ptr->endOffset() : 0.95;
-    const double half = 0.06 * std::min(double(m_radius), 85.0) * ptr->widthRatio() *
-                        MeterPointer::halfWidthFactor(ptr->shape());
+    const double half =
+        0.06 * std::min(double(m_radius), 85.0) * ptr->widthRatio() * MeterPointer::halfWidthFactor(ptr->shape());
     QPolygonF out;
     for (const QPointF& q : MeterPointer::outline(ptr->shape())) {
         const double r = m_radius * (start + q.x() * (end - start));
@@ -87,7 +99,8 @@ QPolygonF AngularMeter::pointerOutline(int i) const {
     return out;
 }
 
-QPointF AngularMeter::pointerTip(int i) const {
+QPointF AngularMeter::pointerTip(int i) const
+{
     const MeterPointer* ptr = getPointer(i);
     if (!ptr)
         return {};
@@ -95,11 +108,13 @@ QPointF AngularMeter::pointerTip(int i) const {
     return pointAt(ptr->value(), m_radius * end);
 }
 
-QPointF AngularMeter::labelCentre(double v) const {
+QPointF AngularMeter::labelCentre(double v) const
+{
     return labelCentre(v, labelBlock(v).boxSize());
 }
 
-QPointF AngularMeter::labelCentre(double v, const QSizeF& s) const {
+QPointF AngularMeter::labelCentre(double v, const QSizeF& s) const
+{
     const double a = angleOf(v) * kDeg;
     // Half the label's extent along the radius, so its near edge keeps the
     // offset from the ticks whatever its angle.
@@ -110,7 +125,8 @@ QPointF AngularMeter::labelCentre(double v, const QSizeF& s) const {
 }
 
 void AngularMeter::paintAnnulus(QPainter& p, double a0, double a1, double r0, double r1, const QBrush& brush,
-                                int edge) const {
+                                int edge) const
+{
     const double inner = std::max(0.0, std::min(r0, r1)), outer = std::max(r0, r1);
     if (outer <= 0)
         return;
@@ -144,7 +160,8 @@ void AngularMeter::paintAnnulus(QPainter& p, double a0, double a1, double r0, do
     p.restore();
 }
 
-void AngularMeter::paintColorScale(QPainter& p, const ColorScale& cs) const {
+void AngularMeter::paintColorScale(QPainter& p, const ColorScale& cs) const
+{
     if (cs.stops.empty())
         return;
     const double first = cs.stops.front().first;
@@ -199,7 +216,8 @@ void AngularMeter::paintColorScale(QPainter& p, const ColorScale& cs) const {
     p.restore();
 }
 
-void AngularMeter::paintContent(QPainter& p, PaintWork) {
+void AngularMeter::paintContent(QPainter& p, PaintWork)
+{
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     // Rings, backgrounds, zones and colour scales in the order they were added.
@@ -264,7 +282,8 @@ void AngularMeter::paintContent(QPainter& p, PaintWork) {
         }
         std::vector<double> majors = majorTickValues();
         // On a full circle the last tick falls on the first.
-        if (fullCircle() && majors.size() > 1 && std::fabs(angleOf(majors.back()) - angleOf(majors.front())) >= 360 - 1e-6)
+        if (fullCircle() && majors.size() > 1 &&
+            std::fabs(angleOf(majors.back()) - angleOf(majors.front())) >= 360 - 1e-6)
             majors.pop_back();
         if (!isInvisible(m_tickColour)) {
             p.setPen(QPen(toQColor(m_tickColour), 1, Qt::SolidLine, Qt::FlatCap));
@@ -294,7 +313,8 @@ void AngularMeter::paintContent(QPainter& p, PaintWork) {
     p.restore();
 }
 
-void AngularMeter::paintTopContent(QPainter& p) {
+void AngularMeter::paintTopContent(QPainter& p)
+{
     if (m_pointers.empty())
         return;
     for (int i = 0; i < getPointerCount(); ++i) {
@@ -311,4 +331,4 @@ void AngularMeter::paintTopContent(QPainter& p) {
     p.restore();
 }
 
-} // namespace chart
+}  // namespace chart

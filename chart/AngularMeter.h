@@ -72,8 +72,7 @@ protected:
 
 private:
     QPointF polar(double angleDeg, double r) const;
-    void paintAnnulus(QPainter& p, double a0, double a1, double r0, double r1, const QBrush& brush,
-                      int edge) const;
+    void paintAnnulus(QPainter& p, double a0, double a1, double r0, double r1, const QBrush& brush, int edge) const;
     void paintColorScale(QPainter& p, const ColorScale& cs) const;
     bool fullCircle() const;
 
@@ -84,4 +83,4 @@ private:
     std::vector<Zone> m_zones;
 };
 
-} // namespace chart
+}  // namespace chart

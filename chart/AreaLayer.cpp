@@ -6,12 +6,14 @@
 
 namespace chart {
 
-AreaLayer::AreaLayer(XYChart* chart) : LineLayer(chart) {
+AreaLayer::AreaLayer(XYChart* chart) : LineLayer(chart)
+{
     // A dense area is filled from its per-column outline like a fast line.
     setFastLineMode(true);
 }
 
-void AreaLayer::paint(QPainter& p, const XYChart& chart) const {
+void AreaLayer::paint(QPainter& p, const XYChart& chart) const
+{
     const double s = chart.scaleFactorOfChart();
     const double base = chart.plotRect().bottom() * s;
     for (int d = 0; d < getDataSetCount(); ++d) {
@@ -41,4 +43,4 @@ void AreaLayer::paint(QPainter& p, const XYChart& chart) const {
     }
 }
 
-} // namespace chart
+}  // namespace chart

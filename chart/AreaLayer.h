@@ -15,4 +15,4 @@ public:
     std::unique_ptr<Prepared> prepare(const XYChart&, const QRect&) const override { return nullptr; }
 };
 
-} // namespace chart
+}  // namespace chart

@@ -17,7 +17,8 @@ constexpr double kTickLength = 3;
 constexpr double kLabelGap = 2;
 constexpr double kMinVerticalSpacing = 25;
 
-ChartText::Style defaultLabelStyle() {
+ChartText::Style defaultLabelStyle()
+{
     ChartText::Style st;
     st.size = 8;
     st.colour = Color::TextColor;
@@ -25,7 +26,8 @@ ChartText::Style defaultLabelStyle() {
 }
 
 // The smallest of 1, 2, 5 x 10^k not below `raw`.
-double niceStep(double raw) {
+double niceStep(double raw)
+{
     if (!(raw > 0) || !std::isfinite(raw))
         return 1;
     const double mag = std::pow(10.0, std::floor(std::log10(raw)));
@@ -37,10 +39,10 @@ double niceStep(double raw) {
 }
 
 // Steps for a time axis, seconds; beyond the table, whole multiples of days.
-double timeStep(double raw) {
-    static const double steps[] = {1,    2,    5,     10,    15,    30,    60,     120,    300,
-                                   600,  900,  1800,  3600,  7200,  10800, 14400,  21600,  43200,
-                                   86400, 172800, 604800, 1209600};
+double timeStep(double raw)
+{
+    static const double steps[] = {1,    2,    5,    10,    15,    30,    60,    120,   300,    600,    900,
+                                   1800, 3600, 7200, 10800, 14400, 21600, 43200, 86400, 172800, 604800, 1209600};
     for (double s : steps) {
         if (s >= raw)
             return s;
@@ -48,17 +50,19 @@ double timeStep(double raw) {
     return niceStep(raw / 86400.0) * 86400.0;
 }
 
-} // namespace
+}  // namespace
 
-Axis::Axis(XYChart* chart, Side side, int offset) : m_chart(chart), m_side(side), m_offset(offset) {
+Axis::Axis(XYChart* chart, Side side, int offset) : m_chart(chart), m_side(side), m_offset(offset)
+{
     m_labelStyle = std::make_unique<TextBox>(chart, QString(), defaultLabelStyle());
 }
 
 Axis::~Axis() = default;
 
-void Axis::setLinearScale(double lower, double upper, double majorTick, double) {
+void Axis::setLinearScale(double lower, double upper, double majorTick, double)
+{
     if (!isPlottable(lower) || !isPlottable(upper))
-        return; // a scale without usable ends leaves the axis automatic
+        return;  // a scale without usable ends leaves the axis automatic
     m_scaleSet = true;
     m_lower = lower;
     m_upper = upper;
@@ -66,7 +70,8 @@ void Axis::setLinearScale(double lower, double upper, double majorTick, double) 
     m_chart->touch();
 }
 
-TextBox* Axis::setLabels(const std::vector<QString>& labels) {
+TextBox* Axis::setLabels(const std::vector<QString>& labels)
+{
     m_labels = labels;
     if (m_labels.size() > size_t(kMaxTextLabels))
         m_labels.resize(size_t(kMaxTextLabels));
@@ -75,20 +80,23 @@ TextBox* Axis::setLabels(const std::vector<QString>& labels) {
     return m_labelStyle.get();
 }
 
-void Axis::setLabelFormat(const QString& format) {
+void Axis::setLabelFormat(const QString& format)
+{
     m_format = format;
     m_formatSet = true;
     m_chart->touch();
 }
 
-LabelTable* Axis::makeLabelTable() {
+LabelTable* Axis::makeLabelTable()
+{
     if (!m_table)
         m_table = std::make_unique<LabelTable>(m_chart, this);
     m_chart->touch();
     return m_table.get();
 }
 
-void Axis::setColors(int axisColour, int labelColour, int titleColour, int tickColour) {
+void Axis::setColors(int axisColour, int labelColour, int titleColour, int tickColour)
+{
     m_axisColour = axisColour;
     m_labelColour = labelColour;
     m_titleColour = titleColour;
@@ -97,7 +105,8 @@ void Axis::setColors(int axisColour, int labelColour, int titleColour, int tickC
     m_chart->touch();
 }
 
-TextBox* Axis::setTitle(const QString& text, const QString& font, double fontSize, int fontColour) {
+TextBox* Axis::setTitle(const QString& text, const QString& font, double fontSize, int fontColour)
+{
     ChartText::Style st;
     st.font = font;
     st.size = isPlottable(fontSize) && fontSize > 0 ? std::min(fontSize, 500.0) : 8;
@@ -108,7 +117,8 @@ TextBox* Axis::setTitle(const QString& text, const QString& font, double fontSiz
     return m_title.get();
 }
 
-Mark* Axis::addMark(double value, int lineColour, const QString& text, const QString& font, double fontSize) {
+Mark* Axis::addMark(double value, int lineColour, const QString& text, const QString& font, double fontSize)
+{
     ChartText::Style st = defaultLabelStyle();
     st.font = font;
     if (isPlottable(fontSize) && fontSize > 0)
@@ -118,26 +128,31 @@ Mark* Axis::addMark(double value, int lineColour, const QString& text, const QSt
     return m_marks.back().get();
 }
 
-void Axis::addZone(double start, double end, int colour) {
+void Axis::addZone(double start, double end, int colour)
+{
     m_zones.push_back({start, end, colour, m_chart->nextOrder()});
     m_chart->touch();
 }
 
-bool Axis::isUsed() const {
+bool Axis::isUsed() const
+{
     return m_used || m_scaleSet || m_labelsSet || m_title || !m_zones.empty() || !m_marks.empty();
 }
 
-double Axis::getMinValue() const {
+double Axis::getMinValue() const
+{
     m_chart->ensureLayout();
     return m_min;
 }
 
-double Axis::getMaxValue() const {
+double Axis::getMaxValue() const
+{
     m_chart->ensureLayout();
     return m_max;
 }
 
-double Axis::toPixel(double v) const {
+double Axis::toPixel(double v) const
+{
     if (!isPlottable(v) || m_max == m_min)
         return std::nan("");
     const double frac = (v - m_min) / (m_max - m_min);
@@ -146,13 +161,15 @@ double Axis::toPixel(double v) const {
     return std::clamp(px, -1e6, 1e6);
 }
 
-QString Axis::formatValue(double v) const {
+QString Axis::formatValue(double v) const
+{
     if (m_formatSet)
         return ChartText::formatLabel(m_format, v, m_chart->amText(), m_chart->pmText());
     return ChartText::plainNumber(v);
 }
 
-double Axis::labelWidthEstimate(double lo, double hi) const {
+double Axis::labelWidthEstimate(double lo, double hi) const
+{
     double w = 0;
     for (double v : {lo, hi, (lo + hi) / 2}) {
         const ChartText::Block b(formatValue(v), m_labelStyle->style(), m_chart->scaleFactorOfChart());
@@ -161,7 +178,8 @@ double Axis::labelWidthEstimate(double lo, double hi) const {
     return w;
 }
 
-void Axis::chooseTicks(double lo, double hi, double pixelLength, double minSpacing) {
+void Axis::chooseTicks(double lo, double hi, double pixelLength, double minSpacing)
+{
     m_ticks.clear();
     const double span = hi - lo;
     if (!(span > 0) || !std::isfinite(span))
@@ -187,7 +205,8 @@ void Axis::chooseTicks(double lo, double hi, double pixelLength, double minSpaci
     }
 }
 
-void Axis::layoutScale(const QRectF& plot, bool hasData, double dataMin, double dataMax, bool indexed) {
+void Axis::layoutScale(const QRectF& plot, bool hasData, double dataMin, double dataMax, bool indexed)
+{
     if (m_side == Side::Bottom) {
         m_pixStart = plot.left();
         m_pixLength = plot.width();
@@ -232,7 +251,7 @@ void Axis::layoutScale(const QRectF& plot, bool hasData, double dataMin, double 
     } else {
         m_min = 0;
         m_max = 1;
-        autoTicks = false; // nothing to show on an axis without data or scale
+        autoTicks = false;  // nothing to show on an axis without data or scale
     }
 
     const double lo = std::min(m_min, m_max), hi = std::max(m_min, m_max);
@@ -256,11 +275,13 @@ void Axis::layoutScale(const QRectF& plot, bool hasData, double dataMin, double 
     }
 }
 
-QString Axis::labelAt(int i) const {
+QString Axis::labelAt(int i) const
+{
     return i >= 0 && i < int(m_tickLabels.size()) ? m_tickLabels[size_t(i)] : QString();
 }
 
-QRectF Axis::labelRect(int i) const {
+QRectF Axis::labelRect(int i) const
+{
     const ChartText::Block b(m_tickLabels[size_t(i)], m_labelStyle->style(), m_chart->scaleFactorOfChart());
     const QSizeF s = b.boxSize();
     // The label style box's position is an offset from the default place.
@@ -268,7 +289,8 @@ QRectF Axis::labelRect(int i) const {
     const double at = toPixel(m_ticks[size_t(i)]);
     switch (m_side) {
     case Side::Left:
-        return QRectF(m_pos - kTickLength - kLabelGap - s.width() + dx, at - s.height() / 2 + dy, s.width(), s.height());
+        return QRectF(m_pos - kTickLength - kLabelGap - s.width() + dx, at - s.height() / 2 + dy, s.width(),
+                      s.height());
     case Side::Right:
         return QRectF(m_pos + kTickLength + kLabelGap + dx, at - s.height() / 2 + dy, s.width(), s.height());
     case Side::Bottom:
@@ -277,7 +299,8 @@ QRectF Axis::labelRect(int i) const {
     }
 }
 
-QRectF Axis::markLabelRect(const Mark& mark) const {
+QRectF Axis::markLabelRect(const Mark& mark) const
+{
     m_chart->ensureLayout();
     const QSizeF s = mark.block().boxSize();
     double at = toPixel(mark.getValue());
@@ -294,7 +317,8 @@ QRectF Axis::markLabelRect(const Mark& mark) const {
     }
 }
 
-void Axis::paint(QPainter& p, const QRectF& plot) const {
+void Axis::paint(QPainter& p, const QRectF& plot) const
+{
     if (!isUsed())
         return;
     const int tickColour = m_tickColour == -1 ? m_axisColour : m_tickColour;
@@ -314,9 +338,15 @@ void Axis::paint(QPainter& p, const QRectF& plot) const {
             if (std::isnan(at))
                 continue;
             switch (m_side) {
-            case Side::Left: p.drawLine(QPointF(m_pos - kTickLength, at), QPointF(m_pos, at)); break;
-            case Side::Right: p.drawLine(QPointF(m_pos, at), QPointF(m_pos + kTickLength, at)); break;
-            case Side::Bottom: p.drawLine(QPointF(at, m_pos), QPointF(at, m_pos + kTickLength)); break;
+            case Side::Left:
+                p.drawLine(QPointF(m_pos - kTickLength, at), QPointF(m_pos, at));
+                break;
+            case Side::Right:
+                p.drawLine(QPointF(m_pos, at), QPointF(m_pos + kTickLength, at));
+                break;
+            case Side::Bottom:
+                p.drawLine(QPointF(at, m_pos), QPointF(at, m_pos + kTickLength));
+                break;
             }
         }
     }
@@ -345,9 +375,15 @@ void Axis::paint(QPainter& p, const QRectF& plot) const {
         const double gap = kTickLength + kLabelGap + m_labelExtent + 4;
         QRectF r;
         switch (m_side) {
-        case Side::Left: r = QRectF(m_pos - gap - s.width(), plot.center().y() - s.height() / 2, s.width(), s.height()); break;
-        case Side::Right: r = QRectF(m_pos + gap, plot.center().y() - s.height() / 2, s.width(), s.height()); break;
-        case Side::Bottom: r = QRectF(plot.center().x() - s.width() / 2, m_pos + gap - 1, s.width(), s.height()); break;
+        case Side::Left:
+            r = QRectF(m_pos - gap - s.width(), plot.center().y() - s.height() / 2, s.width(), s.height());
+            break;
+        case Side::Right:
+            r = QRectF(m_pos + gap, plot.center().y() - s.height() / 2, s.width(), s.height());
+            break;
+        case Side::Bottom:
+            r = QRectF(plot.center().x() - s.width() / 2, m_pos + gap - 1, s.width(), s.height());
+            break;
         }
         const int colour = m_titleColour == -1 ? m_title->fontColour() : m_titleColour;
         m_title->block().paint(p, r.topLeft(), toQColor(colour, Color::TextColor));
@@ -359,4 +395,4 @@ void Axis::paint(QPainter& p, const QRectF& plot) const {
     p.restore();
 }
 
-} // namespace chart
+}  // namespace chart

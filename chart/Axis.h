@@ -42,12 +42,11 @@ public:
     const TextBox* labelStyle() const { return m_labelStyle.get(); }
     // -1 for the tick colour means the axis colour; -1 for the title colour
     // means the text colour.
-    void setColors(int axisColour, int labelColour = Color::TextColor, int titleColour = -1,
-                   int tickColour = -1);
+    void setColors(int axisColour, int labelColour = Color::TextColor, int titleColour = -1, int tickColour = -1);
     TextBox* setTitle(const QString& text, const QString& font = QString(), double fontSize = 8,
                       int fontColour = Color::TextColor);
-    Mark* addMark(double value, int lineColour, const QString& text = QString(),
-                  const QString& font = QString(), double fontSize = 8);
+    Mark* addMark(double value, int lineColour, const QString& text = QString(), const QString& font = QString(),
+                  double fontSize = 8);
     // A band between two values across the plot area (start and end in
     // either order).
     void addZone(double start, double end, int colour);
@@ -111,11 +110,11 @@ private:
 
     // Laid out.
     double m_min = 0, m_max = 1;
-    double m_pixStart = 0, m_pixLength = 0; // along the axis, logical pixels
+    double m_pixStart = 0, m_pixLength = 0;  // along the axis, logical pixels
     double m_pos = 0;                        // x of a vertical axis, y of the x axis
     std::vector<double> m_ticks;
     std::vector<QString> m_tickLabels;
-    double m_labelExtent = 0; // widest (vertical axis) or tallest label
+    double m_labelExtent = 0;  // widest (vertical axis) or tallest label
 };
 
-} // namespace chart
+}  // namespace chart

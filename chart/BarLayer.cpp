@@ -11,28 +11,33 @@
 namespace chart {
 
 BarLayer::BarLayer(XYChart* chart, const std::vector<double>& values, const std::vector<int>& colours)
-    : Layer(chart), m_colours(colours) {
+    : Layer(chart), m_colours(colours)
+{
     ChartText::Style st;
     m_labelStyle = std::make_unique<TextBox>(chart, QString(), st);
     addDataSet(values, colours.empty() ? -1 : colours.front());
 }
 
-void BarLayer::setBarGap(double gap) {
+void BarLayer::setBarGap(double gap)
+{
     m_gap = isPlottable(gap) ? std::clamp(gap, 0.0, 1.0) : 0.2;
     changed();
 }
 
-void BarLayer::setBorderColor(int colour, int effect) {
+void BarLayer::setBorderColor(int colour, int effect)
+{
     Layer::setBorderColor(colour, effect);
     m_effect = effect;
 }
 
-void BarLayer::setAggregateLabelFormat(const QString& format) {
+void BarLayer::setAggregateLabelFormat(const QString& format)
+{
     m_labelFormat = format;
     changed();
 }
 
-TextBox* BarLayer::setAggregateLabelStyle(const QString& font, double fontSize, int fontColour, double angle) {
+TextBox* BarLayer::setAggregateLabelStyle(const QString& font, double fontSize, int fontColour, double angle)
+{
     m_labelStyle->setFontStyle(font);
     m_labelStyle->setFontSize(fontSize);
     m_labelStyle->setFontColor(fontColour);
@@ -40,7 +45,8 @@ TextBox* BarLayer::setAggregateLabelStyle(const QString& font, double fontSize, 
     return m_labelStyle.get();
 }
 
-void BarLayer::paint(QPainter& p, const XYChart& chart) const {
+void BarLayer::paint(QPainter& p, const XYChart& chart) const
+{
     const DataSet* ds = getDataSet(0);
     if (!ds)
         return;
@@ -98,4 +104,4 @@ void BarLayer::paint(QPainter& p, const XYChart& chart) const {
     p.restore();
 }
 
-} // namespace chart
+}  // namespace chart

@@ -34,4 +34,4 @@ private:
     std::unique_ptr<TextBox> m_labelStyle;
 };
 
-} // namespace chart
+}  // namespace chart

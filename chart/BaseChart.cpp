@@ -11,42 +11,50 @@
 namespace chart {
 
 namespace {
-int clampSide(int v) {
+int clampSide(int v)
+{
     return std::clamp(v, 0, kMaxChartSide);
 }
-} // namespace
+}  // namespace
 
 BaseChart::BaseChart(int width, int height, int bgColour, int edgeColour, int)
-    : m_scale(chart::scaleFactor()), m_width(clampSide(width)), m_height(clampSide(height)),
-      m_bgColour(bgColour), m_edgeColour(edgeColour) {}
+    : m_scale(chart::scaleFactor()), m_width(clampSide(width)), m_height(clampSide(height)), m_bgColour(bgColour),
+      m_edgeColour(edgeColour)
+{}
 
 BaseChart::~BaseChart() = default;
 
-int BaseChart::silverColor(int angle) {
+int BaseChart::silverColor(int angle)
+{
     return int(quint32(Color::SilverBase) | quint32(((angle % 360) + 360) % 360));
 }
 
-int BaseChart::glassEffect(int glareSize, int glareDirection, int raisedEffect) {
+int BaseChart::glassEffect(int glareSize, int glareDirection, int raisedEffect)
+{
     return 0x10000 | (glareSize & 0xF) << 8 | (glareDirection & 0xF) << 4 | (raisedEffect & 0xF);
 }
 
-int BaseChart::softLighting(int direction, int raisedEffect) {
+int BaseChart::softLighting(int direction, int raisedEffect)
+{
     return 0x20000 | (direction & 0xF) << 4 | (raisedEffect & 0xF);
 }
 
-void BaseChart::setSize(int width, int height) {
+void BaseChart::setSize(int width, int height)
+{
     m_width = clampSide(width);
     m_height = clampSide(height);
     touch();
 }
 
-void BaseChart::setBackground(int colour, int edgeColour, int) {
+void BaseChart::setBackground(int colour, int edgeColour, int)
+{
     m_bgColour = colour;
     m_edgeColour = edgeColour;
     touch();
 }
 
-void BaseChart::setRoundedFrame(int exteriorColour, int r1, int r2, int r3, int r4) {
+void BaseChart::setRoundedFrame(int exteriorColour, int r1, int r2, int r3, int r4)
+{
     const int first = std::clamp(r1, 0, 4 * kMaxDevicePixels);
     const int in[4] = {first, r2, r3, r4};
     for (int i = 0; i < 4; ++i)
@@ -56,8 +64,9 @@ void BaseChart::setRoundedFrame(int exteriorColour, int r1, int r2, int r3, int 
     touch();
 }
 
-TextBox* BaseChart::addText(int x, int y, const QString& text, const QString& font, double fontSize,
-                            int fontColour, int alignment, double angle, bool) {
+TextBox* BaseChart::addText(int x, int y, const QString& text, const QString& font, double fontSize, int fontColour,
+                            int alignment, double angle, bool)
+{
     ChartText::Style st;
     st.font = font;
     st.size = isPlottable(fontSize) && fontSize > 0 ? std::min(fontSize, 500.0) : 8;
@@ -72,8 +81,9 @@ TextBox* BaseChart::addText(int x, int y, const QString& text, const QString& fo
     return m_boxes.back().get();
 }
 
-TextBox* BaseChart::addTitle(const QString& text, const QString& font, double fontSize, int fontColour,
-                             int bgColour, int edgeColour) {
+TextBox* BaseChart::addTitle(const QString& text, const QString& font, double fontSize, int fontColour, int bgColour,
+                             int edgeColour)
+{
     ChartText::Style st;
     st.font = font;
     st.size = isPlottable(fontSize) && fontSize > 0 ? std::min(fontSize, 500.0) : 12;
@@ -86,7 +96,8 @@ TextBox* BaseChart::addTitle(const QString& text, const QString& font, double fo
     return m_boxes.back().get();
 }
 
-LegendBox* BaseChart::addLegend(int x, int y, bool vertical, const QString& font, double fontSize) {
+LegendBox* BaseChart::addLegend(int x, int y, bool vertical, const QString& font, double fontSize)
+{
     ChartText::Style st;
     st.font = font;
     st.size = isPlottable(fontSize) && fontSize > 0 ? std::min(fontSize, 500.0) : 10;
@@ -98,12 +109,14 @@ LegendBox* BaseChart::addLegend(int x, int y, bool vertical, const QString& font
     return m_legend.get();
 }
 
-LegendBox* BaseChart::layoutLegend() {
+LegendBox* BaseChart::layoutLegend()
+{
     layout();
     return m_legend.get();
 }
 
-void BaseChart::setAMPM(const QString& am, const QString& pm) {
+void BaseChart::setAMPM(const QString& am, const QString& pm)
+{
     m_am = am;
     m_pm = pm;
     touch();
@@ -111,15 +124,15 @@ void BaseChart::setAMPM(const QString& am, const QString& pm) {
 
 void BaseChart::layout() {}
 
-QImage BaseChart::makeChartPicture(PaintWork work) {
+QImage BaseChart::makeChartPicture(PaintWork work)
+{
     layout();
     const double s = m_scale;
     const int devW = std::clamp(int(std::ceil(m_width * s - 1e-9)), 1, kMaxDevicePixels);
     int devH = std::clamp(int(std::ceil(m_height * s - 1e-9)), 1, kMaxDevicePixels);
     // A picture beyond the area limit keeps its width and loses its bottom.
     devH = int(std::min<qint64>(devH, std::max<qint64>(1, kMaxPictureArea / devW)));
-    const bool rounded =
-        m_hasFrame && (m_frameRadius[0] || m_frameRadius[1] || m_frameRadius[2] || m_frameRadius[3]);
+    const bool rounded = m_hasFrame && (m_frameRadius[0] || m_frameRadius[1] || m_frameRadius[2] || m_frameRadius[3]);
     // Where the background covers every pixel with an opaque colour the
     // picture has no transparency to keep: drawn without an alpha channel it
     // draws and encodes faster, and a PNG of it is smaller.
@@ -193,4 +206,4 @@ QImage BaseChart::makeChartPicture(PaintWork work) {
     return img;
 }
 
-} // namespace chart
+}  // namespace chart

@@ -20,8 +20,8 @@ class LegendBox;
 // it is given, so a finished chart can be rasterised on any thread.
 class BaseChart {
 public:
-    BaseChart(int width, int height, int bgColour = Color::Background,
-              int edgeColour = Color::Transparent, int raisedEffect = 0);
+    BaseChart(int width, int height, int bgColour = Color::Background, int edgeColour = Color::Transparent,
+              int raisedEffect = 0);
     virtual ~BaseChart();
     BaseChart(const BaseChart&) = delete;
     BaseChart& operator=(const BaseChart&) = delete;
@@ -30,7 +30,8 @@ public:
     // The process-wide factor new charts take (1 or 2).
     static double ScaleFactor() { return chart::scaleFactor(); }
     static void setScaleFactor(double factor) { chart::setScaleFactor(factor); }
-    static double chartTime(int year, int month, int day, int hour = 0, int minute = 0, double second = 0) {
+    static double chartTime(int year, int month, int day, int hour = 0, int minute = 0, double second = 0)
+    {
         return chart::chartTime(year, month, day, hour, minute, second);
     }
     // A silver metallic gradient; `angle` 90 runs top to bottom.
@@ -50,19 +51,17 @@ public:
     // Radii in DEVICE pixels (callers pass them already multiplied by the
     // scale factor); -1 for r2..r4 repeats r1. The area outside the rounded
     // outline takes `exteriorColour`.
-    void setRoundedFrame(int exteriorColour = Color::Background, int r1 = 10, int r2 = -1,
-                         int r3 = -1, int r4 = -1);
+    void setRoundedFrame(int exteriorColour = Color::Background, int r1 = 10, int r2 = -1, int r3 = -1, int r4 = -1);
 
-    TextBox* addText(int x, int y, const QString& text, const QString& font = QString(),
-                     double fontSize = 8, int fontColour = Color::TextColor,
-                     int alignment = Align::TopLeft, double angle = 0, bool vertical = false);
+    TextBox* addText(int x, int y, const QString& text, const QString& font = QString(), double fontSize = 8,
+                     int fontColour = Color::TextColor, int alignment = Align::TopLeft, double angle = 0,
+                     bool vertical = false);
     TextBox* addTitle(const QString& text, const QString& font = QString(), double fontSize = 12,
                       int fontColour = Color::TextColor, int bgColour = Color::Transparent,
                       int edgeColour = Color::Transparent);
     // One legend per chart: a second call replaces it. The box an earlier
     // call returned stays valid (callers may still hold it) but is not drawn.
-    LegendBox* addLegend(int x, int y, bool vertical = true, const QString& font = QString(),
-                         double fontSize = 10);
+    LegendBox* addLegend(int x, int y, bool vertical = true, const QString& font = QString(), double fontSize = 10);
     LegendBox* getLegend() const { return m_legend.get(); }
     // The text boxes and titles, in the order they were added.
     int getTextBoxCount() const { return int(m_boxes.size()); }
@@ -103,11 +102,11 @@ protected:
     int m_bgColour;
     int m_edgeColour;
     int m_frameExterior = Color::Transparent;
-    int m_frameRadius[4] = {0, 0, 0, 0}; // device pixels
+    int m_frameRadius[4] = {0, 0, 0, 0};  // device pixels
     bool m_hasFrame = false;
     QString m_am = QStringLiteral("am");
     QString m_pm = QStringLiteral("pm");
-    std::vector<std::unique_ptr<TextBox>> m_boxes; // texts and titles, in order added
+    std::vector<std::unique_ptr<TextBox>> m_boxes;  // texts and titles, in order added
     std::unique_ptr<LegendBox> m_legend;
     std::vector<std::unique_ptr<LegendBox>> m_replacedLegends;
 
@@ -115,4 +114,4 @@ private:
     quint64 m_generation = 1;
 };
 
-} // namespace chart
+}  // namespace chart

@@ -6,7 +6,8 @@
 namespace chart {
 
 BaseMeter::BaseMeter(int width, int height, int bgColour, int edgeColour, int raisedEffect)
-    : BaseChart(width, height, bgColour, edgeColour, raisedEffect) {
+    : BaseChart(width, height, bgColour, edgeColour, raisedEffect)
+{
     ChartText::Style st;
     st.font = QStringLiteral("|1");
     st.size = 9;
@@ -16,7 +17,8 @@ BaseMeter::BaseMeter(int width, int height, int bgColour, int edgeColour, int ra
 
 BaseMeter::~BaseMeter() = default;
 
-void BaseMeter::setScale(double lower, double upper, double majorTick, double minorTick, double microTick) {
+void BaseMeter::setScale(double lower, double upper, double majorTick, double minorTick, double microTick)
+{
     auto finite = [](double v, double fallback) { return isPlottable(v) ? v : fallback; };
     m_lower = finite(lower, 0);
     m_upper = finite(upper, m_lower);
@@ -27,12 +29,14 @@ void BaseMeter::setScale(double lower, double upper, double majorTick, double mi
     touch();
 }
 
-void BaseMeter::setLabelFormat(const QString& format) {
+void BaseMeter::setLabelFormat(const QString& format)
+{
     m_labelFormat = format;
     touch();
 }
 
-TextBox* BaseMeter::setLabelStyle(const QString& font, double fontSize, int fontColour, double angle) {
+TextBox* BaseMeter::setLabelStyle(const QString& font, double fontSize, int fontColour, double angle)
+{
     m_labelStyle->setFontStyle(font);
     m_labelStyle->setFontSize(fontSize);
     m_labelStyle->setFontColor(fontColour);
@@ -41,13 +45,15 @@ TextBox* BaseMeter::setLabelStyle(const QString& font, double fontSize, int font
     return m_labelStyle.get();
 }
 
-void BaseMeter::setLabelPos(bool inside, int offset) {
+void BaseMeter::setLabelPos(bool inside, int offset)
+{
     m_labelInside = inside;
     m_labelOffset = std::clamp(offset, -kMaxDevicePixels, kMaxDevicePixels);
     touch();
 }
 
-void BaseMeter::setMeterColors(int axisColour, int labelColour, int tickColour) {
+void BaseMeter::setMeterColors(int axisColour, int labelColour, int tickColour)
+{
     m_axisColour = axisColour;
     if (labelColour != -1)
         m_labelColour = labelColour;
@@ -55,18 +61,21 @@ void BaseMeter::setMeterColors(int axisColour, int labelColour, int tickColour) 
     touch();
 }
 
-MeterPointer* BaseMeter::addPointer(double value, int fillColour, int edgeColour, int shape) {
+MeterPointer* BaseMeter::addPointer(double value, int fillColour, int edgeColour, int shape)
+{
     m_pointers.push_back(std::make_unique<MeterPointer>(this, value, fillColour, edgeColour, shape));
     touch();
     return m_pointers.back().get();
 }
 
-MeterPointer* BaseMeter::getPointer(int i) const {
+MeterPointer* BaseMeter::getPointer(int i) const
+{
     return i >= 0 && i < int(m_pointers.size()) ? m_pointers[size_t(i)].get() : nullptr;
 }
 
-void BaseMeter::addColorScale(const std::vector<double>& stops, int startPos, int startWidth, int endPos,
-                              int endWidth, int edgeColour) {
+void BaseMeter::addColorScale(const std::vector<double>& stops, int startPos, int startWidth, int endPos, int endWidth,
+                              int edgeColour)
+{
     ColorScale cs;
     for (size_t i = 0; i + 1 < stops.size(); i += 2) {
         const double colour = stops[i + 1];
@@ -76,8 +85,7 @@ void BaseMeter::addColorScale(const std::vector<double>& stops, int startPos, in
         cs.stops.emplace_back(stops[i], int(qint64(colour)));
     }
     // Zones need not come in order of value; a gradient does.
-    std::stable_sort(cs.stops.begin(), cs.stops.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(cs.stops.begin(), cs.stops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     const int lim = 4 * kMaxDevicePixels;
     cs.startPos = std::clamp(startPos, -lim, lim);
     cs.startWidth = std::clamp(startWidth, -lim, lim);
@@ -89,13 +97,15 @@ void BaseMeter::addColorScale(const std::vector<double>& stops, int startPos, in
     touch();
 }
 
-double BaseMeter::scaleFraction(double value) const {
+double BaseMeter::scaleFraction(double value) const
+{
     if (!isPlottable(value) || m_upper == m_lower)
         return 0;
     return std::clamp((value - m_lower) / (m_upper - m_lower), 0.0, 1.0);
 }
 
-std::vector<double> BaseMeter::ticksOf(double step) const {
+std::vector<double> BaseMeter::ticksOf(double step) const
+{
     std::vector<double> out;
     const double span = std::fabs(m_upper - m_lower);
     if (!(step > 0) || !(span > 0) || span / step > kMaxTicks)
@@ -110,11 +120,13 @@ std::vector<double> BaseMeter::ticksOf(double step) const {
     return out;
 }
 
-std::vector<double> BaseMeter::majorTickValues() const {
+std::vector<double> BaseMeter::majorTickValues() const
+{
     return ticksOf(m_major);
 }
 
-std::vector<double> BaseMeter::minorTickValues() const {
+std::vector<double> BaseMeter::minorTickValues() const
+{
     std::vector<double> out;
     const std::vector<double> majors = majorTickValues();
     // Both lists run from the lower end in the scale's direction: one walk
@@ -133,16 +145,19 @@ std::vector<double> BaseMeter::minorTickValues() const {
     return out;
 }
 
-QString BaseMeter::labelText(double value) const {
-    return ChartText::formatLabel(m_labelFormat.isEmpty() ? QStringLiteral("{value}") : m_labelFormat, value,
-                                  amText(), pmText());
+QString BaseMeter::labelText(double value) const
+{
+    return ChartText::formatLabel(m_labelFormat.isEmpty() ? QStringLiteral("{value}") : m_labelFormat, value, amText(),
+                                  pmText());
 }
 
-ChartText::Block BaseMeter::labelBlock(double value) const {
+ChartText::Block BaseMeter::labelBlock(double value) const
+{
     return ChartText::Block(labelText(value), m_labelStyle->style(), m_scale);
 }
 
-QColor BaseMeter::colourAt(const ColorScale& cs, double value) {
+QColor BaseMeter::colourAt(const ColorScale& cs, double value)
+{
     if (cs.stops.empty() || !isPlottable(value))
         return QColor(0, 0, 0, 0);
     if (value < cs.stops.front().first)
@@ -166,7 +181,8 @@ QColor BaseMeter::colourAt(const ColorScale& cs, double value) {
                   mix(ca.alpha(), cb.alpha()));
 }
 
-void BaseMeter::paintPolygon(QPainter& p, const QPolygonF& poly, int fill, int edge) const {
+void BaseMeter::paintPolygon(QPainter& p, const QPolygonF& poly, int fill, int edge) const
+{
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setBrush(isInvisibleData(fill) ? QBrush(Qt::NoBrush) : fillBrush(fill, poly.boundingRect()));
@@ -178,4 +194,4 @@ void BaseMeter::paintPolygon(QPainter& p, const QPolygonF& poly, int fill, int e
     p.restore();
 }
 
-} // namespace chart
+}  // namespace chart

@@ -54,7 +54,7 @@ public:
                        int edgeColour = -1);
 
     struct ColorScale {
-        std::vector<std::pair<double, int>> stops; // sorted by value
+        std::vector<std::pair<double, int>> stops;  // sorted by value
         int startPos, startWidth, endPos, endWidth, edgeColour;
         quint64 order;
     };
@@ -107,4 +107,4 @@ private:
     quint64 m_shapeOrder = 0;
 };
 
-} // namespace chart
+}  // namespace chart

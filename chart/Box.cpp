@@ -13,38 +13,44 @@ namespace chart {
 namespace {
 // Box positions come from callers' integers plus measured sizes; far-off
 // ones must not overflow the int the getters answer with.
-int toInt(double v) {
+int toInt(double v)
+{
     return Saturate::truncate<int>(v);
 }
-} // namespace
+}  // namespace
 
 Box::Box(BaseChart* chart) : m_chart(chart) {}
 Box::~Box() = default;
 
-void Box::changed() {
+void Box::changed()
+{
     if (m_chart)
         m_chart->touch();
 }
 
-void Box::setPos(int x, int y) {
+void Box::setPos(int x, int y)
+{
     m_x = x;
     m_y = y;
     m_posSet = true;
     changed();
 }
 
-void Box::setAlignment(int alignment) {
+void Box::setAlignment(int alignment)
+{
     if (alignment >= 1 && alignment <= 9)
         m_alignment = alignment;
     changed();
 }
 
-void Box::setZOrder(int z) {
+void Box::setZOrder(int z)
+{
     m_zOrder = z;
     changed();
 }
 
-void Box::setBackground(int colour, int edgeColour, int raisedEffect) {
+void Box::setBackground(int colour, int edgeColour, int raisedEffect)
+{
     if (colour != -1)
         m_bgColour = colour;
     m_effect = raisedEffect;
@@ -52,7 +58,8 @@ void Box::setBackground(int colour, int edgeColour, int raisedEffect) {
     changed();
 }
 
-void Box::setRoundedCorners(int r1, int r2, int r3, int r4) {
+void Box::setRoundedCorners(int r1, int r2, int r3, int r4)
+{
     const int first = std::clamp(r1, 0, 1000);
     const int in[4] = {first, r2, r3, r4};
     for (int i = 0; i < 4; ++i)
@@ -60,45 +67,54 @@ void Box::setRoundedCorners(int r1, int r2, int r3, int r4) {
     changed();
 }
 
-QSizeF Box::boxSize() const {
+QSizeF Box::boxSize() const
+{
     const QSizeF c = contentSize();
     return QSizeF(c.width() + 2 * m_margin, c.height() + 2 * m_margin);
 }
 
-QRectF Box::rect() const {
+QRectF Box::rect() const
+{
     const QSizeF s = boxSize();
-    const int col = (m_alignment - 1) % 3; // 0 left, 1 centre, 2 right
-    const int row = (m_alignment - 1) / 3; // 0 bottom, 1 middle, 2 top
+    const int col = (m_alignment - 1) % 3;  // 0 left, 1 centre, 2 right
+    const int row = (m_alignment - 1) / 3;  // 0 bottom, 1 middle, 2 top
     const double left = col == 0 ? m_x : col == 1 ? m_x - s.width() / 2 : m_x - s.width();
     const double top = row == 2 ? m_y : row == 1 ? m_y - s.height() / 2 : m_y - s.height();
     return QRectF(left, top, s.width(), s.height());
 }
 
-int Box::getWidth() const {
+int Box::getWidth() const
+{
     return toInt(std::ceil(boxSize().width() - 1e-9));
 }
 
-int Box::getHeight() const {
+int Box::getHeight() const
+{
     return toInt(std::ceil(boxSize().height() - 1e-9));
 }
 
-int Box::getLeftX() const {
+int Box::getLeftX() const
+{
     return toInt(std::floor(rect().left() + 1e-9));
 }
 
-int Box::getTopY() const {
+int Box::getTopY() const
+{
     return toInt(std::floor(rect().top() + 1e-9));
 }
 
-int Box::getRightX() const {
+int Box::getRightX() const
+{
     return toInt(double(getLeftX()) + getWidth());
 }
 
-int Box::getBottomY() const {
+int Box::getBottomY() const
+{
     return toInt(double(getTopY()) + getHeight());
 }
 
-void Box::paintFrame(QPainter& p, const QRectF& r) const {
+void Box::paintFrame(QPainter& p, const QRectF& r) const
+{
     const bool fill = !isInvisible(m_bgColour);
     const bool edge = !isInvisible(m_edgeColour);
     if (!fill && !edge)
@@ -135,7 +151,8 @@ void Box::paintFrame(QPainter& p, const QRectF& r) const {
     p.restore();
 }
 
-void paintEffect(QPainter& p, const QPainterPath& path, const QRectF& r, int effect) {
+void paintEffect(QPainter& p, const QPainterPath& path, const QRectF& r, int effect)
+{
     if (effect <= 0 || r.isEmpty())
         return;
     if (effect & 0x30000) {
@@ -162,8 +179,9 @@ void paintEffect(QPainter& p, const QPainterPath& path, const QRectF& r, int eff
     p.restore();
 }
 
-void Box::paint(QPainter& p) const {
+void Box::paint(QPainter& p) const
+{
     paintFrame(p, rect());
 }
 
-} // namespace chart
+}  // namespace chart

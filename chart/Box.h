@@ -74,4 +74,4 @@ protected:
     int m_effect = 0;
 };
 
-} // namespace chart
+}  // namespace chart

@@ -10,7 +10,8 @@ namespace {
 // Family names a caller may give, mapped to what the installed font
 // packages provide (URW base 35 and DejaVu). Anything else is handed to
 // fontconfig as written, which substitutes its own best match.
-QString installedFamily(const QString& requested) {
+QString installedFamily(const QString& requested)
+{
     const QString key = requested.toLower().remove(' ').remove('-');
     if (key.isEmpty() || key.startsWith("helvetica") || key.startsWith("arial"))
         return QStringLiteral("Nimbus Sans");
@@ -25,9 +26,10 @@ QString installedFamily(const QString& requested) {
     return requested;
 }
 
-} // namespace
+}  // namespace
 
-Spec parse(const QString& name, int faceIndex) {
+Spec parse(const QString& name, int faceIndex)
+{
     QString family = name.trimmed();
     int face = faceIndex;
     const int bar = family.lastIndexOf('|');
@@ -54,7 +56,8 @@ Spec parse(const QString& name, int faceIndex) {
     return s;
 }
 
-QFont make(const Spec& spec, double pixelSize) {
+QFont make(const Spec& spec, double pixelSize)
+{
     // A chart makes the same few fonts for every label it lays out and
     // draws; a fresh QFont resolves its font engine again each time, so the
     // fonts are kept per thread (Qt's font objects are not to be shared
@@ -77,4 +80,4 @@ QFont make(const Spec& spec, double pixelSize) {
     return f;
 }
 
-} // namespace ChartFont
+}  // namespace ChartFont

@@ -11,8 +11,8 @@
 namespace ChartFont {
 
 struct Spec {
-    QString family; // resolved family name, never empty
-    int face = 0;   // 0..3
+    QString family;  // resolved family name, never empty
+    int face = 0;    // 0..3
 };
 
 // `faceIndex` applies when the name carries no "|face" of its own. An empty
@@ -22,4 +22,4 @@ Spec parse(const QString& name, int faceIndex = 0);
 // A QFont of the resolved family at `pixelSize` logical pixels.
 QFont make(const Spec& spec, double pixelSize);
 
-} // namespace ChartFont
+}  // namespace ChartFont

@@ -7,12 +7,12 @@
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QRegularExpression>
-#include <cstring>
 #include <algorithm>
 #include <bit>
 #include <charconv>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace ChartText {
 
@@ -25,7 +25,8 @@ struct Piece {
 };
 
 // Split marked-up text into pieces of one size each.
-std::vector<Piece> parseMarkup(const QString& text, double baseSize, double scale) {
+std::vector<Piece> parseMarkup(const QString& text, double baseSize, double scale)
+{
     std::vector<Piece> out;
     std::vector<double> sizes{baseSize};
     QString cur;
@@ -76,11 +77,13 @@ std::vector<Piece> parseMarkup(const QString& text, double baseSize, double scal
     return out;
 }
 
-QString pad2(int v) {
+QString pad2(int v)
+{
     return QString::number(v).rightJustified(2, '0');
 }
 
-QString formatDate(const QString& fmt, double t, const QString& am, const QString& pm) {
+QString formatDate(const QString& fmt, double t, const QString& am, const QString& pm)
+{
     if (!chart::isPlottable(t))
         return QString();
     const double dayF = std::floor(t / 86400.0);
@@ -104,21 +107,36 @@ QString formatDate(const QString& fmt, double t, const QString& am, const QStrin
         return false;
     };
     while (i < n) {
-        if (take("yyyy")) out += QString::number(date.year());
-        else if (take("yy")) out += pad2(date.year() % 100);
-        else if (take("mmmm")) out += c.monthName(date.month());
-        else if (take("mmm")) out += c.monthName(date.month(), QLocale::ShortFormat);
-        else if (take("mm")) out += pad2(date.month());
-        else if (take("m")) out += QString::number(date.month());
-        else if (take("dd")) out += pad2(date.day());
-        else if (take("d")) out += QString::number(date.day());
-        else if (take("hh")) out += pad2(hour12);
-        else if (take("h")) out += QString::number(hour12);
-        else if (take("HH")) out += pad2(hour);
-        else if (take("H")) out += QString::number(hour);
-        else if (take("nn")) out += pad2(minute);
-        else if (take("ss")) out += pad2(second);
-        else if (take("a")) out += hour < 12 ? am : pm;
+        if (take("yyyy"))
+            out += QString::number(date.year());
+        else if (take("yy"))
+            out += pad2(date.year() % 100);
+        else if (take("mmmm"))
+            out += c.monthName(date.month());
+        else if (take("mmm"))
+            out += c.monthName(date.month(), QLocale::ShortFormat);
+        else if (take("mm"))
+            out += pad2(date.month());
+        else if (take("m"))
+            out += QString::number(date.month());
+        else if (take("dd"))
+            out += pad2(date.day());
+        else if (take("d"))
+            out += QString::number(date.day());
+        else if (take("hh"))
+            out += pad2(hour12);
+        else if (take("h"))
+            out += QString::number(hour12);
+        else if (take("HH"))
+            out += pad2(hour);
+        else if (take("H"))
+            out += QString::number(hour);
+        else if (take("nn"))
+            out += pad2(minute);
+        else if (take("ss"))
+            out += pad2(second);
+        else if (take("a"))
+            out += hour < 12 ? am : pm;
         else {
             out += fmt[i];
             ++i;
@@ -127,7 +145,8 @@ QString formatDate(const QString& fmt, double t, const QString& am, const QStrin
     return out;
 }
 
-bool looksLikeDate(const QString& fmt) {
+bool looksLikeDate(const QString& fmt)
+{
     for (QChar ch : fmt) {
         if (QStringLiteral("ymdhHnsa").contains(ch))
             return true;
@@ -135,7 +154,8 @@ bool looksLikeDate(const QString& fmt) {
     return false;
 }
 
-QString formatNumber(const QString& fmt, double v) {
+QString formatNumber(const QString& fmt, double v)
+{
     if (!chart::isPlottable(v))
         return QString();
     if (fmt.isEmpty())
@@ -165,17 +185,21 @@ QString formatNumber(const QString& fmt, double v) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
 // plainNumber's decimals for a value of this magnitude: 10 significant
 // digits in all.
-int plainDecimals(double magnitude) { return std::max(0, 9 - int(std::floor(std::log10(magnitude)))); }
+int plainDecimals(double magnitude)
+{
+    return std::max(0, 9 - int(std::floor(std::log10(magnitude))));
+}
 
 // The text plainNumber gives by the general route, for what the short route
 // leaves out.
-QString plainNumberByQt(double v) {
+QString plainNumberByQt(double v)
+{
     const double mag = std::fabs(v);
     if (mag < 1e15 && mag >= 1e-6) {
         QString s = QString::number(v, 'f', plainDecimals(mag));
@@ -194,7 +218,8 @@ QString plainNumberByQt(double v) {
 
 // The weight of the lowest bit set in a finite, non-zero value, as a power
 // of two.
-int lowestBitExponent(double v) {
+int lowestBitExponent(double v)
+{
     const auto bits = std::bit_cast<std::uint64_t>(v);
     int exponent = int((bits >> 52) & 0x7FF);
     std::uint64_t mantissa = bits & ((std::uint64_t(1) << 52) - 1);
@@ -210,7 +235,8 @@ int lowestBitExponent(double v) {
 // writes. std::to_chars rounds exactly as Qt does except on an exact tie,
 // which it rounds to even where Qt rounds away from zero: a value is such a
 // tie exactly when its lowest bit is worth half the last decimal kept.
-int plainNumberChars(double v, char* buf) {
+int plainNumberChars(double v, char* buf)
+{
     const double mag = std::fabs(v);
     if (!(mag < 1e15 && mag >= 1e-6))
         return -1;
@@ -230,15 +256,17 @@ int plainNumberChars(double v, char* buf) {
     return int(end - buf);
 }
 
-} // namespace
+}  // namespace
 
-QString plainNumber(double v) {
+QString plainNumber(double v)
+{
     QString out;
     appendPlainNumber(out, v);
     return out;
 }
 
-void appendPlainNumber(QString& out, double v) {
+void appendPlainNumber(QString& out, double v)
+{
     if (!chart::isPlottable(v))
         return;
     if (v == 0) {
@@ -253,7 +281,8 @@ void appendPlainNumber(QString& out, double v) {
         out += plainNumberByQt(v);
 }
 
-bool isDateFormat(const QString& format) {
+bool isDateFormat(const QString& format)
+{
     const int open = format.indexOf(QStringLiteral("{value|"));
     if (open < 0)
         return false;
@@ -261,7 +290,8 @@ bool isDateFormat(const QString& format) {
     return close > open && looksLikeDate(format.mid(open + 7, close - open - 7));
 }
 
-QString formatLabel(const QString& format, double value, const QString& am, const QString& pm) {
+QString formatLabel(const QString& format, double value, const QString& am, const QString& pm)
+{
     QString out;
     int i = 0;
     const int n = format.size();
@@ -289,7 +319,8 @@ QString formatLabel(const QString& format, double value, const QString& am, cons
     return out;
 }
 
-Block::Block(const QString& text, const Style& style, double scale, double maxWidth) {
+Block::Block(const QString& text, const Style& style, double scale, double maxWidth)
+{
     m_angle = style.angle;
     if (text.isEmpty())
         return;
@@ -357,7 +388,8 @@ Block::Block(const QString& text, const Style& style, double scale, double maxWi
     m_size = QSizeF(w, h);
 }
 
-QSizeF Block::boxSize() const {
+QSizeF Block::boxSize() const
+{
     if (m_angle == 0)
         return m_size;
     const double a = m_angle * M_PI / 180.0;
@@ -365,7 +397,8 @@ QSizeF Block::boxSize() const {
     return QSizeF(m_size.width() * c + m_size.height() * s, m_size.width() * s + m_size.height() * c);
 }
 
-void Block::paint(QPainter& p, QPointF topLeft, const QColor& colour) const {
+void Block::paint(QPainter& p, QPointF topLeft, const QColor& colour) const
+{
     if (m_lines.empty() || colour.alpha() == 0)
         return;
     p.save();
@@ -389,4 +422,4 @@ void Block::paint(QPainter& p, QPointF topLeft, const QColor& colour) const {
     p.restore();
 }
 
-} // namespace ChartText
+}  // namespace ChartText

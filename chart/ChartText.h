@@ -13,11 +13,11 @@
 namespace ChartText {
 
 struct Style {
-    QString font;          // "name|face" or a font file name; empty = default
-    int fontIndex = 0;     // face when the name has none
-    double size = 8;       // logical pixels
+    QString font;       // "name|face" or a font file name; empty = default
+    int fontIndex = 0;  // face when the name has none
+    double size = 8;    // logical pixels
     int colour = int(0xFFFF0002u);
-    double angle = 0;      // degrees, counter-clockwise
+    double angle = 0;  // degrees, counter-clockwise
 };
 
 // A laid-out text: runs per line, each with its own font.
@@ -72,4 +72,4 @@ QString plainNumber(double value);
 // map writes two for each of thousands of areas.
 void appendPlainNumber(QString& out, double value);
 
-} // namespace ChartText
+}  // namespace ChartText

@@ -11,31 +11,37 @@ namespace {
 std::atomic<double> g_scaleFactor{1.0};
 }
 
-bool isSilver(int colour) {
+bool isSilver(int colour)
+{
     return (quint32(colour) & 0xFFFF0000u) == quint32(Color::SilverBase);
 }
 
-int silverAngle(int colour) {
+int silverAngle(int colour)
+{
     return int(quint32(colour) & 0xFFFFu) % 360;
 }
 
 namespace {
-bool isPaletteRef(int colour) {
+bool isPaletteRef(int colour)
+{
     return colour == Color::Background || colour == Color::LineColor || colour == Color::TextColor;
 }
-} // namespace
+}  // namespace
 
-bool isInvisible(int colour) {
+bool isInvisible(int colour)
+{
     if (colour == Color::Default || isSilver(colour) || isPaletteRef(colour))
         return false;
     return (quint32(colour) >> 24) == 0xFFu;
 }
 
-bool isInvisibleData(int colour) {
+bool isInvisibleData(int colour)
+{
     return colour != Color::Default && !isSilver(colour) && (quint32(colour) >> 24) == 0xFFu;
 }
 
-QColor toQColor(int colour, int fallback) {
+QColor toQColor(int colour, int fallback)
+{
     if (colour == Color::Default)
         colour = fallback;
     if (colour == Color::Default)
@@ -49,7 +55,8 @@ QColor toQColor(int colour, int fallback) {
     return QColor(int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF), 255 - transparency);
 }
 
-QBrush fillBrush(int colour, const QRectF& area) {
+QBrush fillBrush(int colour, const QRectF& area)
+{
     if (!isSilver(colour))
         return QBrush(toQColor(colour));
     const double a = silverAngle(colour) * M_PI / 180.0;
@@ -63,7 +70,8 @@ QBrush fillBrush(int colour, const QRectF& area) {
     return QBrush(g);
 }
 
-void setScaleFactor(double factor) {
+void setScaleFactor(double factor)
+{
     if (!(factor > 0) || !std::isfinite(factor))
         factor = 1.0;
     if (factor > kMaxScaleFactor)
@@ -71,11 +79,13 @@ void setScaleFactor(double factor) {
     g_scaleFactor.store(factor);
 }
 
-double scaleFactor() {
+double scaleFactor()
+{
     return g_scaleFactor.load();
 }
 
-double chartTime(int year, int month, int day, int hour, int minute, double second) {
+double chartTime(int year, int month, int day, int hour, int minute, double second)
+{
     // Months outside 1..12 roll into the neighbouring years, as date setters do.
     int m0 = month - 1;
     year += m0 >= 0 ? m0 / 12 : -((11 - m0) / 12);
@@ -87,4 +97,4 @@ double chartTime(int year, int month, int day, int hour, int minute, double seco
     return double(days) * 86400.0 + hour * 3600.0 + minute * 60.0 + second;
 }
 
-} // namespace chart
+}  // namespace chart

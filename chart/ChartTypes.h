@@ -28,13 +28,13 @@ inline constexpr int Transparent = int(0xFF000000u);
 // Palette references: not colours but entries of the chart's palette.
 // Only these three exist; any other value with transparency 0xFF is
 // invisible.
-inline constexpr int Background = int(0xFFFF0000u); // white
-inline constexpr int LineColor = int(0xFFFF0001u);  // black
-inline constexpr int TextColor = int(0xFFFF0002u);  // black
+inline constexpr int Background = int(0xFFFF0000u);  // white
+inline constexpr int LineColor = int(0xFFFF0001u);   // black
+inline constexpr int TextColor = int(0xFFFF0002u);   // black
 // Dynamic colours made by silverColor(angle): the low 16 bits hold the angle.
 inline constexpr int SilverBase = int(0xFFFE0000u);
 inline constexpr int Default = -1;
-} // namespace Color
+}  // namespace Color
 
 // Keypad alignments: the reference point of a box is the key's place on the
 // box (7 top left, 8 top centre, 9 top right, 4 left, 5 centre, 6 right,
@@ -50,7 +50,7 @@ inline constexpr int Right = 6;
 inline constexpr int TopLeft = 7;
 inline constexpr int Top = 8;
 inline constexpr int TopRight = 9;
-} // namespace Align
+}  // namespace Align
 
 // Drawing order of boxes (text boxes, titles, legends, zone labels):
 // ascending z order, boxes of equal z in the order they were made. A meter's
@@ -61,7 +61,7 @@ namespace ZOrder {
 inline constexpr int Box = 0x1000;
 inline constexpr int Pointer = 0x1800;
 inline constexpr int Text = 0x1C00;
-} // namespace ZOrder
+}  // namespace ZOrder
 
 // Meter pointer shapes, the numbers the gauge settings store.
 namespace PointerShape {
@@ -73,7 +73,7 @@ inline constexpr int Line = 4;
 inline constexpr int Pencil = 5;
 inline constexpr int FancyTriangle = 6;
 inline constexpr int FancyLine = 7;
-} // namespace PointerShape
+}  // namespace PointerShape
 
 // Scatter symbol shape codes used by the series layers.
 namespace Symbol {
@@ -81,13 +81,13 @@ inline constexpr int Square = 1;
 inline constexpr int Diamond = 2;
 inline constexpr int Triangle = 3;
 inline constexpr int Circle = 7;
-inline constexpr int Dot = 17; // a filled disc without an edge
-} // namespace Symbol
+inline constexpr int Dot = 17;  // a filled disc without an edge
+}  // namespace Symbol
 
 // Limits that keep bad input from allocating without bound.
-inline constexpr int kMaxChartSide = 8192;       // logical pixels per side
-inline constexpr int kMaxDevicePixels = 8192;    // device pixels per side
-inline constexpr qint64 kMaxPictureArea = 16 * 1024 * 1024; // device pixels in all
+inline constexpr int kMaxChartSide = 8192;                   // logical pixels per side
+inline constexpr int kMaxDevicePixels = 8192;                // device pixels per side
+inline constexpr qint64 kMaxPictureArea = 16 * 1024 * 1024;  // device pixels in all
 inline constexpr double kMaxScaleFactor = 8.0;
 // Ticks per axis or meter scale: more than the largest chart has pixels, so
 // no scale that can be read is cut; the bound only keeps a tiny step from
@@ -97,7 +97,8 @@ inline constexpr int kMaxTicks = 10000;
 inline constexpr int kMaxTextLabels = 10000;
 
 // True for a value that may be plotted (not NaN, not infinite, not kNoValue).
-inline bool isPlottable(double v) {
+inline bool isPlottable(double v)
+{
     return v == v && v < 1e300 && v > -1e300;
 }
 
@@ -128,4 +129,4 @@ double scaleFactor();
 inline constexpr double kChartTimeOffset1904 = 60052752000.0;
 double chartTime(int year, int month, int day, int hour = 0, int minute = 0, double second = 0);
 
-} // namespace chart
+}  // namespace chart

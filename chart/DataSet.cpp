@@ -5,15 +5,18 @@
 namespace chart {
 
 DataSet::DataSet(Layer* layer, std::vector<double> values, int colour, const QString& name)
-    : m_layer(layer), m_values(std::move(values)), m_colour(colour), m_name(name) {}
+    : m_layer(layer), m_values(std::move(values)), m_colour(colour), m_name(name)
+{}
 
-double DataSet::getValue(int i) const {
+double DataSet::getValue(int i) const
+{
     if (i < 0 || i >= int(m_values.size()))
         return kNoValue;
     return m_values[size_t(i)];
 }
 
-bool DataSet::plottableRange(double& lo, double& hi) const {
+bool DataSet::plottableRange(double& lo, double& hi) const
+{
     if (!m_rangeKnown) {
         m_rangeAny = false;
         for (double v : m_values) {
@@ -35,8 +38,9 @@ bool DataSet::plottableRange(double& lo, double& hi) const {
     return m_rangeAny;
 }
 
-Axis* DataSet::getUseYAxis() const {
+Axis* DataSet::getUseYAxis() const
+{
     return m_layer ? m_layer->getYAxis() : nullptr;
 }
 
-} // namespace chart
+}  // namespace chart

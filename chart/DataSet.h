@@ -42,4 +42,4 @@ private:
     mutable double m_lo = 0, m_hi = 0;
 };
 
-} // namespace chart
+}  // namespace chart

@@ -1,14 +1,15 @@
 #pragma once
 
-#include <algorithm>
 #include <QtGlobal>
+#include <algorithm>
 
 namespace chart {
 
 // The first index in [lo, hi) at which `reached` holds, hi when none does,
 // by halving.
 template <typename Reached>
-int bisect(int lo, int hi, Reached& reached) {
+int bisect(int lo, int hi, Reached& reached)
+{
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
         if (reached(mid))
@@ -26,7 +27,8 @@ int bisect(int lo, int hi, Reached& reached) {
 // points on: a day of points is crossed column by column in a few tests
 // per column.
 template <typename Reached>
-int firstIndexWhere(int from, int end, Reached&& reached) {
+int firstIndexWhere(int from, int end, Reached&& reached)
+{
     int lo = from, hi = end;
     for (qint64 step = 1; lo < hi; step *= 2) {
         const int probe = int(std::min<qint64>(qint64(lo) + step - 1, hi - 1));
@@ -44,7 +46,8 @@ int firstIndexWhere(int from, int end, Reached&& reached) {
 // so the search tests there first and gallops from there, back or on, and
 // usually ends within two or three tests.
 template <typename Reached>
-int firstIndexNear(int from, int end, int guess, Reached&& reached) {
+int firstIndexNear(int from, int end, int guess, Reached&& reached)
+{
     if (guess <= 1 || from >= end)
         return firstIndexWhere(from, end, reached);
     int hi = int(std::min<qint64>(qint64(from) + guess - 1, end - 1));
@@ -62,4 +65,4 @@ int firstIndexNear(int from, int end, int guess, Reached&& reached) {
     return bisect(lo, hi, reached);
 }
 
-} // namespace chart
+}  // namespace chart

@@ -9,9 +9,11 @@ namespace chart {
 
 InterLineLayer::InterLineLayer(XYChart* chart, const Line* line1, const Line* line2, int colour12, int colour21)
     : Layer(chart), m_line1(line1), m_line2(line2), m_colour12(colour12),
-      m_colour21(colour21 == -1 ? colour12 : colour21) {}
+      m_colour21(colour21 == -1 ? colour12 : colour21)
+{}
 
-void InterLineLayer::paint(QPainter& p, const XYChart& chart) const {
+void InterLineLayer::paint(QPainter& p, const XYChart& chart) const
+{
     if (!m_line1 || !m_line2)
         return;
     const bool draw12 = !isInvisibleData(m_colour12), draw21 = !isInvisibleData(m_colour21);
@@ -36,7 +38,8 @@ void InterLineLayer::paint(QPainter& p, const XYChart& chart) const {
     double runTop = 0, runBottom = 0;
     auto flush = [&](int endCol) {
         if (runStart >= 0 && runBottom > runTop)
-            p.fillRect(QRectF(first + runStart, runTop, endCol - runStart, runBottom - runTop), runSide > 0 ? c12 : c21);
+            p.fillRect(QRectF(first + runStart, runTop, endCol - runStart, runBottom - runTop),
+                       runSide > 0 ? c12 : c21);
         runStart = -1;
     };
     for (int i = 0; i <= last - first; ++i) {
@@ -64,4 +67,4 @@ void InterLineLayer::paint(QPainter& p, const XYChart& chart) const {
     p.restore();
 }
 
-} // namespace chart
+}  // namespace chart

@@ -23,4 +23,4 @@ private:
     int m_colour21;
 };
 
-} // namespace chart
+}  // namespace chart

@@ -8,7 +8,8 @@
 
 namespace chart {
 
-LabelTable::LabelTable(XYChart* chart, Axis* axis) : m_chart(chart), m_axis(axis) {
+LabelTable::LabelTable(XYChart* chart, Axis* axis) : m_chart(chart), m_axis(axis)
+{
     ChartText::Style st;
     st.size = 8;
     st.colour = Color::TextColor;
@@ -17,11 +18,13 @@ LabelTable::LabelTable(XYChart* chart, Axis* axis) : m_chart(chart), m_axis(axis
     m_style->setBackground(Color::Transparent, 0xC0C0C0, 0);
 }
 
-void LabelTable::layout() {
+void LabelTable::layout()
+{
     m_chart->ensureLayout();
 }
 
-int LabelTable::getHeight() const {
+int LabelTable::getHeight() const
+{
     double tallest = 0;
     for (int i = 0; i < m_axis->textLabelCount(); ++i) {
         const ChartText::Block b(m_axis->textLabel(i), m_style->style(), m_chart->scaleFactorOfChart());
@@ -30,7 +33,8 @@ int LabelTable::getHeight() const {
     return int(std::ceil(tallest - 1e-9)) + 2 * kCellPadding;
 }
 
-QRectF LabelTable::cellRect(int i) const {
+QRectF LabelTable::cellRect(int i) const
+{
     m_chart->ensureLayout();
     const double a = m_axis->toPixel(i - 0.5), b = m_axis->toPixel(i + 0.5);
     if (std::isnan(a) || std::isnan(b))
@@ -38,7 +42,8 @@ QRectF LabelTable::cellRect(int i) const {
     return QRectF(std::min(a, b), m_axis->position(), std::fabs(b - a), getHeight());
 }
 
-void LabelTable::paint(QPainter& p) const {
+void LabelTable::paint(QPainter& p) const
+{
     const ChartText::Style& st = m_style->style();
     const QColor colour = toQColor(st.colour, Color::TextColor);
     const int align = m_style->getAlignment();
@@ -61,10 +66,14 @@ void LabelTable::paint(QPainter& p) const {
         const ChartText::Block b(m_axis->textLabel(i), st, m_chart->scaleFactorOfChart());
         const QSizeF s = b.boxSize();
         const QRectF inner = cell.adjusted(kCellPadding, kCellPadding, -kCellPadding, -kCellPadding);
-        const double x = col == 0 ? inner.left() : col == 1 ? inner.center().x() - s.width() / 2 : inner.right() - s.width();
-        const double y = row == 2 ? inner.top() : row == 1 ? inner.center().y() - s.height() / 2 : inner.bottom() - s.height();
+        const double x = col == 0   ? inner.left()
+                         : col == 1 ? inner.center().x() - s.width() / 2
+                                    : inner.right() - s.width();
+        const double y = row == 2   ? inner.top()
+                         : row == 1 ? inner.center().y() - s.height() / 2
+                                    : inner.bottom() - s.height();
         b.paint(p, QPointF(x, y), colour);
     }
 }
 
-} // namespace chart
+}  // namespace chart

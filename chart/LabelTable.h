@@ -33,4 +33,4 @@ private:
     std::unique_ptr<TextBox> m_style;
 };
 
-} // namespace chart
+}  // namespace chart

@@ -11,30 +11,36 @@ namespace chart {
 Layer::Layer(XYChart* chart) : m_chart(chart) {}
 Layer::~Layer() = default;
 
-std::unique_ptr<Layer::Prepared> Layer::prepare(const XYChart&, const QRect&) const {
+std::unique_ptr<Layer::Prepared> Layer::prepare(const XYChart&, const QRect&) const
+{
     return nullptr;
 }
 
-void Layer::paintPrepared(QPainter& p, const XYChart& chart, const Prepared&) const {
+void Layer::paintPrepared(QPainter& p, const XYChart& chart, const Prepared&) const
+{
     paint(p, chart);
 }
 
-void Layer::changed() {
+void Layer::changed()
+{
     m_chart->touch();
 }
 
-DataSet* Layer::addDataSet(const std::vector<double>& values, int colour, const QString& name) {
+DataSet* Layer::addDataSet(const std::vector<double>& values, int colour, const QString& name)
+{
     return addDataSet(std::span<const double>(values), colour, name);
 }
 
-DataSet* Layer::addDataSet(std::span<const double> values, int colour, const QString& name) {
+DataSet* Layer::addDataSet(std::span<const double> values, int colour, const QString& name)
+{
     m_dataSets.push_back(
         std::make_unique<DataSet>(this, std::vector<double>(values.begin(), values.end()), colour, name));
     changed();
     return m_dataSets.back().get();
 }
 
-void Layer::setXData(std::span<const double> xData, double offset) {
+void Layer::setXData(std::span<const double> xData, double offset)
+{
     // Filled as it is shifted: sizing it first would write every element
     // twice, and these arrays run to a day of one-second points. Whether
     // the x data ascend is learnt in the same pass; a NaN compares false,
@@ -53,48 +59,57 @@ void Layer::setXData(std::span<const double> xData, double offset) {
     changed();
 }
 
-void Layer::setXData(const std::vector<double>& xData) {
+void Layer::setXData(const std::vector<double>& xData)
+{
     setXData(std::span<const double>(xData), 0);
 }
 
-void Layer::setLineWidth(int width) {
+void Layer::setLineWidth(int width)
+{
     m_lineWidth = std::clamp(width, 0, 100);
     changed();
 }
 
-void Layer::setBorderColor(int colour, int) {
+void Layer::setBorderColor(int colour, int)
+{
     m_borderColour = colour;
     changed();
 }
 
-void Layer::setUseYAxis(Axis* axis) {
+void Layer::setUseYAxis(Axis* axis)
+{
     m_yAxis = axis;
     changed();
 }
 
-void Layer::setUseYAxis2(bool useAxis2) {
+void Layer::setUseYAxis2(bool useAxis2)
+{
     m_yAxis = useAxis2 ? m_chart->yAxis2() : nullptr;
     changed();
 }
 
-Axis* Layer::getYAxis() const {
+Axis* Layer::getYAxis() const
+{
     return m_yAxis ? m_yAxis : m_chart->yAxis();
 }
 
-DataSet* Layer::getDataSet(int i) const {
+DataSet* Layer::getDataSet(int i) const
+{
     if (i < 0 || i >= int(m_dataSets.size()))
         return nullptr;
     return m_dataSets[size_t(i)].get();
 }
 
-int Layer::pointCount() const {
+int Layer::pointCount() const
+{
     size_t n = 0;
     for (const auto& ds : m_dataSets)
         n = std::max(n, ds->values().size());
     return int(n);
 }
 
-double Layer::getXValue(int i) const {
+double Layer::getXValue(int i) const
+{
     if (m_x.empty())
         return i;
     if (i < 0 || i >= int(m_x.size()))
@@ -102,7 +117,8 @@ double Layer::getXValue(int i) const {
     return m_x[size_t(i)];
 }
 
-int Layer::getXIndexOf(double x, double tolerance) const {
+int Layer::getXIndexOf(double x, double tolerance) const
+{
     if (!isPlottable(x))
         return -1;
     const double tol = std::fabs(isPlottable(tolerance) ? tolerance : 0);
@@ -132,7 +148,8 @@ int Layer::getXIndexOf(double x, double tolerance) const {
     return best;
 }
 
-int Layer::getXIndexOfNear(double x, int likely) const {
+int Layer::getXIndexOfNear(double x, int likely) const
+{
     // On ascending data the search finds the first point at exactly x: the
     // likely one is it when it is at x and the point before it is not.
     const size_t k = size_t(likely);
@@ -141,7 +158,8 @@ int Layer::getXIndexOfNear(double x, int likely) const {
     return getXIndexOf(x, 0);
 }
 
-bool Layer::xRange(double& lo, double& hi) const {
+bool Layer::xRange(double& lo, double& hi) const
+{
     bool any = false;
     const int n = m_x.empty() ? pointCount() : int(m_x.size());
     if (m_x.empty()) {
@@ -153,22 +171,32 @@ bool Layer::xRange(double& lo, double& hi) const {
     }
     if (m_xAscending) {
         for (int i = 0; i < n && !any; ++i)
-            if (isPlottable(m_x[size_t(i)])) { lo = m_x[size_t(i)]; any = true; }
+            if (isPlottable(m_x[size_t(i)])) {
+                lo = m_x[size_t(i)];
+                any = true;
+            }
         for (int i = n - 1; i >= 0; --i)
-            if (isPlottable(m_x[size_t(i)])) { hi = m_x[size_t(i)]; break; }
+            if (isPlottable(m_x[size_t(i)])) {
+                hi = m_x[size_t(i)];
+                break;
+            }
         return any;
     }
     for (double v : m_x) {
         if (!isPlottable(v))
             continue;
-        if (!any) { lo = hi = v; any = true; }
+        if (!any) {
+            lo = hi = v;
+            any = true;
+        }
         lo = std::min(lo, v);
         hi = std::max(hi, v);
     }
     return any;
 }
 
-bool Layer::yRange(double& lo, double& hi) const {
+bool Layer::yRange(double& lo, double& hi) const
+{
     bool any = false;
     for (const auto& ds : m_dataSets) {
         double dsLo = 0, dsHi = 0;
@@ -185,4 +213,4 @@ bool Layer::yRange(double& lo, double& hi) const {
     return any;
 }
 
-} // namespace chart
+}  // namespace chart

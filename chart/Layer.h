@@ -96,4 +96,4 @@ protected:
     Axis* m_yAxis = nullptr;
 };
 
-} // namespace chart
+}  // namespace chart

@@ -12,46 +12,54 @@ namespace {
 constexpr double kDefaultKeySpacing = 10;
 constexpr double kDefaultLineSpacing = 2;
 constexpr int kLegendMargin = 4;
-} // namespace
+}  // namespace
 
 LegendBox::LegendBox(BaseChart* chart, int x, int y, bool vertical, const ChartText::Style& style)
-    : TextBox(chart, QString(), style), m_vertical(vertical) {
+    : TextBox(chart, QString(), style), m_vertical(vertical)
+{
     m_x = x;
     m_y = y;
     m_margin = kLegendMargin;
 }
 
-void LegendBox::setKeySpacing(int keySpacing, int lineSpacing) {
+void LegendBox::setKeySpacing(int keySpacing, int lineSpacing)
+{
     m_keySpacing = std::min(keySpacing, 1000);
     m_lineSpacing = std::min(lineSpacing, 1000);
     changed();
 }
 
-void LegendBox::setKeySize(int width, int height, int gap) {
+void LegendBox::setKeySize(int width, int height, int gap)
+{
     m_keyW = std::min(width, 1000);
     m_keyH = std::min(height, 1000);
     m_keyGap = std::min(gap, 1000);
     changed();
 }
 
-void LegendBox::addKey(const QString& text, int colour, int lineWidth, const QImage*) {
+void LegendBox::addKey(const QString& text, int colour, int lineWidth, const QImage*)
+{
     m_keys.push_back({text, colour, lineWidth});
     changed();
 }
 
-double LegendBox::keyHeight() const {
+double LegendBox::keyHeight() const
+{
     return m_keyH >= 0 ? m_keyH : std::round(m_style.size);
 }
 
-double LegendBox::keyWidth() const {
+double LegendBox::keyWidth() const
+{
     return m_keyW >= 0 ? m_keyW : keyHeight();
 }
 
-double LegendBox::keyGap() const {
+double LegendBox::keyGap() const
+{
     return m_keyGap >= 0 ? m_keyGap : std::round(m_style.size / 2);
 }
 
-std::vector<LegendBox::Placed> LegendBox::place(QSizeF* size, int* rows) const {
+std::vector<LegendBox::Placed> LegendBox::place(QSizeF* size, int* rows) const
+{
     std::vector<Placed> out;
     const double spacing = m_keySpacing >= 0 ? m_keySpacing : kDefaultKeySpacing;
     const double lineSpacing = m_lineSpacing >= 0 ? m_lineSpacing : kDefaultLineSpacing;
@@ -92,19 +100,22 @@ std::vector<LegendBox::Placed> LegendBox::place(QSizeF* size, int* rows) const {
     return out;
 }
 
-int LegendBox::getRowCount() const {
+int LegendBox::getRowCount() const
+{
     int rows = 0;
     place(nullptr, &rows);
     return rows;
 }
 
-QSizeF LegendBox::contentSize() const {
+QSizeF LegendBox::contentSize() const
+{
     QSizeF s;
     place(&s, nullptr);
     return s;
 }
 
-void LegendBox::paint(QPainter& p) const {
+void LegendBox::paint(QPainter& p) const
+{
     QSizeF s;
     const std::vector<Placed> placed = place(&s, nullptr);
     const QRectF r = rect();
@@ -133,4 +144,4 @@ void LegendBox::paint(QPainter& p) const {
     p.restore();
 }
 
-} // namespace chart
+}  // namespace chart

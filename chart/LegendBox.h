@@ -52,4 +52,4 @@ private:
     int m_keyW = -1, m_keyH = -1, m_keyGap = -1;
 };
 
-} // namespace chart
+}  // namespace chart

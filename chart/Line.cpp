@@ -11,8 +11,9 @@
 
 namespace chart {
 
-void Line::sampleAscending(const DataSet& ds, const Axis& xa, const Axis& ya, double s, bool stepped, int n,
-                           int first, std::vector<double>& out) const {
+void Line::sampleAscending(const DataSet& ds, const Axis& xa, const Axis& ya, double s, bool stepped, int n, int first,
+                           std::vector<double>& out) const
+{
     // The points' device x never falls as the index rises, so the segment
     // through a column's centre, and the points inside the column, are
     // found by search: a day of points costs a few searches per column
@@ -59,7 +60,8 @@ void Line::sampleAscending(const DataSet& ds, const Axis& xa, const Axis& ya, do
     }
 }
 
-void Line::sampleColumns(const XYChart& chart, int first, std::vector<double>& out) const {
+void Line::sampleColumns(const XYChart& chart, int first, std::vector<double>& out) const
+{
     std::fill(out.begin(), out.end(), std::nan(""));
     const int count = int(out.size());
     if (count == 0)
@@ -119,4 +121,4 @@ void Line::sampleColumns(const XYChart& chart, int first, std::vector<double>& o
     }
 }
 
-} // namespace chart
+}  // namespace chart

@@ -36,4 +36,4 @@ private:
     const Mark* m_mark = nullptr;
 };
 
-} // namespace chart
+}  // namespace chart

@@ -7,14 +7,15 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <iterator>
 #include <optional>
 #include <utility>
-#include <cmath>
 
 namespace chart {
 
-int defaultDataColour(int index) {
+int defaultDataColour(int index)
+{
     static const int palette[] = {0xFF3333, 0x33FF33, 0x6666FF, 0xFFFF00, 0xFF66FF, 0x99FFFF,
                                   0xFFCC33, 0xCCCCCC, 0xCC9999, 0x339966, 0x999933, 0xCC3300};
     return palette[std::abs(index) % 12];
@@ -30,7 +31,8 @@ namespace {
 class ColumnDecimator {
 public:
     explicit ColumnDecimator(std::vector<QPointF>& out) : m_out(out) {}
-    void add(const QPointF& pt) {
+    void add(const QPointF& pt)
+    {
         const int col = int(std::floor(pt.x()));
         if (col != m_col || m_count == 0) {
             flush();
@@ -39,8 +41,14 @@ public:
             m_first = m_low = m_high = m_last = pt;
             m_lowSeq = m_highSeq = m_lastSeq = 0;
         } else {
-            if (pt.y() < m_low.y()) { m_low = pt; m_lowSeq = m_count; }
-            if (pt.y() > m_high.y()) { m_high = pt; m_highSeq = m_count; }
+            if (pt.y() < m_low.y()) {
+                m_low = pt;
+                m_lowSeq = m_count;
+            }
+            if (pt.y() > m_high.y()) {
+                m_high = pt;
+                m_highSeq = m_count;
+            }
             m_last = pt;
             m_lastSeq = m_count;
         }
@@ -48,15 +56,16 @@ public:
             m_pending.push_back(pt);
         ++m_count;
     }
-    void flush() {
+    void flush()
+    {
         if (m_count == 0)
             return;
         if (m_count <= 4) {
             m_out.insert(m_out.end(), m_pending.begin(), m_pending.end());
         } else {
-            std::pair<int, QPointF> keep[4] = {{0, m_first}, {m_lowSeq, m_low}, {m_highSeq, m_high}, {m_lastSeq, m_last}};
-            std::sort(std::begin(keep), std::end(keep),
-                      [](const auto& a, const auto& b) { return a.first < b.first; });
+            std::pair<int, QPointF> keep[4] = {
+                {0, m_first}, {m_lowSeq, m_low}, {m_highSeq, m_high}, {m_lastSeq, m_last}};
+            std::sort(std::begin(keep), std::end(keep), [](const auto& a, const auto& b) { return a.first < b.first; });
             int previous = -1;
             for (const auto& [seq, pt] : keep) {
                 if (seq != previous)
@@ -76,11 +85,12 @@ private:
     int m_count = 0;
 };
 
-} // namespace
+}  // namespace
 
 LineLayer::LineLayer(XYChart* chart) : Layer(chart) {}
 
-Line* LineLayer::getLine(int dataSet) {
+Line* LineLayer::getLine(int dataSet)
+{
     if (dataSet < 0 || dataSet > 1000)
         return nullptr;
     if (m_lines.size() <= size_t(dataSet))
@@ -90,12 +100,14 @@ Line* LineLayer::getLine(int dataSet) {
     return m_lines[size_t(dataSet)].get();
 }
 
-void LineLayer::setFastLineMode(bool fast) {
+void LineLayer::setFastLineMode(bool fast)
+{
     m_fast = fast;
     changed();
 }
 
-std::vector<std::vector<QPointF>> LineLayer::devicePath(const XYChart& chart, int dataSet) const {
+std::vector<std::vector<QPointF>> LineLayer::devicePath(const XYChart& chart, int dataSet) const
+{
     std::vector<std::vector<QPointF>> runs;
     const DataSet* ds = getDataSet(dataSet);
     if (!ds)
@@ -202,7 +214,8 @@ std::vector<std::vector<QPointF>> LineLayer::devicePath(const XYChart& chart, in
     return runs;
 }
 
-void LineLayer::strokePolyline(QPainter& p, const std::vector<QPointF>& run, bool opaque) {
+void LineLayer::strokePolyline(QPainter& p, const std::vector<QPointF>& run, bool opaque)
+{
     if (run.size() == 1) {
         p.drawPoint(run.front());
         return;
@@ -217,7 +230,7 @@ void LineLayer::strokePolyline(QPainter& p, const std::vector<QPointF>& run, boo
         p.drawPolyline(run.data(), int(run.size()));
         return;
     }
-    constexpr size_t kRun = 4; // segments per call
+    constexpr size_t kRun = 4;  // segments per call
     for (size_t k = 0; k + 1 < run.size(); k += kRun)
         p.drawPolyline(run.data() + k, int(std::min(kRun + 1, run.size() - k)));
 }
@@ -237,13 +250,15 @@ struct PreparedLines : Layer::Prepared {
     std::vector<Line> lines;
 };
 
-} // namespace
+}  // namespace
 
-std::unique_ptr<Layer::Prepared> LineLayer::prepare(const XYChart& chart, const QRect& deviceClip) const {
+std::unique_ptr<Layer::Prepared> LineLayer::prepare(const XYChart& chart, const QRect& deviceClip) const
+{
     return prepareLines(chart, deviceClip);
 }
 
-std::unique_ptr<Layer::Prepared> LineLayer::prepareLines(const XYChart& chart, std::optional<QRect> deviceClip) const {
+std::unique_ptr<Layer::Prepared> LineLayer::prepareLines(const XYChart& chart, std::optional<QRect> deviceClip) const
+{
     auto prepared = std::make_unique<PreparedLines>();
     prepared->clip = deviceClip;
     const double s = chart.scaleFactorOfChart();
@@ -265,15 +280,18 @@ std::unique_ptr<Layer::Prepared> LineLayer::prepareLines(const XYChart& chart, s
     return prepared;
 }
 
-void LineLayer::paint(QPainter& p, const XYChart& chart) const {
+void LineLayer::paint(QPainter& p, const XYChart& chart) const
+{
     paintLines(p, chart, nullptr);
 }
 
-void LineLayer::paintPrepared(QPainter& p, const XYChart& chart, const Prepared& prepared) const {
+void LineLayer::paintPrepared(QPainter& p, const XYChart& chart, const Prepared& prepared) const
+{
     paintLines(p, chart, &prepared);
 }
 
-void LineLayer::paintLines(QPainter& p, const XYChart& chart, const Prepared* prepared) const {
+void LineLayer::paintLines(QPainter& p, const XYChart& chart, const Prepared* prepared) const
+{
     QRect clip;
     QImage* direct = LineRaster::directTarget(p, clip);
     const std::optional<QRect> target = direct ? std::optional<QRect>(clip) : std::nullopt;
@@ -299,4 +317,4 @@ void LineLayer::paintLines(QPainter& p, const XYChart& chart, const Prepared* pr
     }
 }
 
-} // namespace chart
+}  // namespace chart

@@ -57,4 +57,4 @@ private:
 // Default data colours for data sets added with colour -1.
 int defaultDataColour(int index);
 
-} // namespace chart
+}  // namespace chart

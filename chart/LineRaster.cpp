@@ -17,7 +17,8 @@ constexpr double kMaxWorkPerClipArea = 12;
 // The pixel range [low, high] of the clip that a box from `from` to `to`
 // touches; empty (low > high) when it misses. Worked out in doubles so that
 // far-off points never reach an integer conversion.
-void clipRange(double from, double to, int low, int high, int& first, int& last) {
+void clipRange(double from, double to, int low, int high, int& first, int& last)
+{
     const double f = std::floor(from), t = std::floor(to);
     if (!(t >= low) || !(f <= high)) {
         first = 1;
@@ -30,7 +31,8 @@ void clipRange(double from, double to, int low, int high, int& first, int& last)
 
 // Ink of the capsule of radius `reach` around segment a-b into the
 // coverage: 1 inside, falling to 0 over the last pixel.
-void capsule(LineRaster::Ink& cov, QPointF a, QPointF b, double reach) {
+void capsule(LineRaster::Ink& cov, QPointF a, QPointF b, double reach)
+{
     // A point that is not a number has nowhere to be drawn.
     if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) || !std::isfinite(b.y()))
         return;
@@ -68,9 +70,10 @@ void capsule(LineRaster::Ink& cov, QPointF a, QPointF b, double reach) {
     }
 }
 
-} // namespace
+}  // namespace
 
-QImage* LineRaster::directTarget(QPainter& p, QRect& clip) {
+QImage* LineRaster::directTarget(QPainter& p, QRect& clip)
+{
     QPaintDevice* device = p.device();
     if (!device || device->devType() != QInternal::Image)
         return nullptr;
@@ -91,7 +94,8 @@ QImage* LineRaster::directTarget(QPainter& p, QRect& clip) {
 }
 
 std::optional<LineRaster::Ink> LineRaster::ink(const QRect& clip, const std::vector<std::vector<QPointF>>& runs,
-                                                double width) {
+                                               double width)
+{
     Ink ink;
     if (clip.isEmpty() || width <= 0)
         return ink;
@@ -134,7 +138,8 @@ std::optional<LineRaster::Ink> LineRaster::ink(const QRect& clip, const std::vec
     return ink;
 }
 
-void LineRaster::composite(QImage& image, const Ink& ink, const QColor& colour) {
+void LineRaster::composite(QImage& image, const Ink& ink, const QColor& colour)
+{
     // Only the part of the picture the image has (the clip it was inked
     // for lies within it).
     const QRect box = ink.box & image.rect();
@@ -161,4 +166,4 @@ void LineRaster::composite(QImage& image, const Ink& ink, const QColor& colour) 
     }
 }
 
-} // namespace chart
+}  // namespace chart

@@ -45,4 +45,4 @@ public:
     static void composite(QImage& image, const Ink& ink, const QColor& colour);
 };
 
-} // namespace chart
+}  // namespace chart

@@ -13,8 +13,7 @@ public:
     LinearMeter(int width, int height, int bgColour = Color::Background, int edgeColour = Color::Transparent,
                 int raisedEffect = 0);
 
-    void setMeter(int left, int top, int width, int height, int axisPosition = Align::Left,
-                  bool reversed = false);
+    void setMeter(int left, int top, int width, int height, int axisPosition = Align::Left, bool reversed = false);
     // The stretch of the bar between two values in a colour, with a label
     // centred on it; the label's box is returned for styling.
     TextBox* addZone(double startValue, double endValue, int colour, const QString& label = QString());
@@ -62,4 +61,4 @@ private:
     std::vector<Zone> m_zones;
 };
 
-} // namespace chart
+}  // namespace chart

@@ -36,4 +36,4 @@ private:
     Line m_line;
 };
 
-} // namespace chart
+}  // namespace chart

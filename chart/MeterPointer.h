@@ -59,4 +59,4 @@ private:
     bool m_offsetsSet = false;
 };
 
-} // namespace chart
+}  // namespace chart

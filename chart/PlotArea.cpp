@@ -8,8 +8,9 @@ namespace chart {
 
 PlotArea::PlotArea(XYChart* chart) : m_chart(chart) {}
 
-void PlotArea::set(int x, int y, int width, int height, int bgColour, int altBgColour, int edgeColour,
-                   int hGridColour, int vGridColour) {
+void PlotArea::set(int x, int y, int width, int height, int bgColour, int altBgColour, int edgeColour, int hGridColour,
+                   int vGridColour)
+{
     // Negative sizes (narrow charts with wide margins) become an empty area.
     m_x = std::clamp(x, -kMaxChartSide, kMaxChartSide);
     m_y = std::clamp(y, -kMaxChartSide, kMaxChartSide);
@@ -23,4 +24,4 @@ void PlotArea::set(int x, int y, int width, int height, int bgColour, int altBgC
     m_chart->touch();
 }
 
-} // namespace chart
+}  // namespace chart

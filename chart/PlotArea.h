@@ -14,8 +14,8 @@ class PlotArea {
 public:
     explicit PlotArea(XYChart* chart);
 
-    void set(int x, int y, int width, int height, int bgColour, int altBgColour, int edgeColour,
-             int hGridColour, int vGridColour);
+    void set(int x, int y, int width, int height, int bgColour, int altBgColour, int edgeColour, int hGridColour,
+             int vGridColour);
 
     int getLeftX() const { return m_x; }
     int getTopY() const { return m_y; }
@@ -41,4 +41,4 @@ private:
     int m_vGrid = Color::Transparent;
 };
 
-} // namespace chart
+}  // namespace chart

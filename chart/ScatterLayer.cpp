@@ -11,9 +11,11 @@ namespace chart {
 
 ScatterLayer::ScatterLayer(XYChart* chart, int symbol, int symbolSize, int fillColour, int edgeColour)
     : LineLayer(chart), m_symbol(symbol), m_size(std::clamp(symbolSize, 0, 1000)), m_fill(fillColour),
-      m_edge(edgeColour) {}
+      m_edge(edgeColour)
+{}
 
-void ScatterLayer::paint(QPainter& p, const XYChart& chart) const {
+void ScatterLayer::paint(QPainter& p, const XYChart& chart) const
+{
     const DataSet* ds = getDataSet(0);
     if (!ds || m_size <= 0)
         return;
@@ -22,7 +24,7 @@ void ScatterLayer::paint(QPainter& p, const XYChart& chart) const {
     const Axis* xa = chart.xAxis();
     const Axis* ya = chart.axisOf(*this);
     const double s = chart.scaleFactorOfChart();
-    const double r = m_size / 2.0; // device pixels
+    const double r = m_size / 2.0;  // device pixels
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setBrush(isInvisibleData(fill) ? QBrush(Qt::NoBrush) : QBrush(toQColor(fill)));
@@ -49,7 +51,8 @@ void ScatterLayer::paint(QPainter& p, const XYChart& chart) const {
             p.drawRect(QRectF(cx - r, cy - r, 2 * r, 2 * r));
             break;
         case Symbol::Diamond:
-            p.drawPolygon(QPolygonF({QPointF(cx, cy - r), QPointF(cx + r, cy), QPointF(cx, cy + r), QPointF(cx - r, cy)}));
+            p.drawPolygon(
+                QPolygonF({QPointF(cx, cy - r), QPointF(cx + r, cy), QPointF(cx, cy + r), QPointF(cx - r, cy)}));
             break;
         case Symbol::Triangle:
             p.drawPolygon(QPolygonF({QPointF(cx, cy - r), QPointF(cx + r, cy + r), QPointF(cx - r, cy + r)}));
@@ -66,4 +69,4 @@ void ScatterLayer::paint(QPainter& p, const XYChart& chart) const {
     p.restore();
 }
 
-} // namespace chart
+}  // namespace chart

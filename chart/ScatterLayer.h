@@ -22,4 +22,4 @@ private:
     int m_edge;
 };
 
-} // namespace chart
+}  // namespace chart

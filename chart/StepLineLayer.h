@@ -12,4 +12,4 @@ public:
     bool isStepped() const override { return true; }
 };
 
-} // namespace chart
+}  // namespace chart

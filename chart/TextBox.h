@@ -43,4 +43,4 @@ protected:
     mutable std::optional<ChartText::Block> m_block;
 };
 
-} // namespace chart
+}  // namespace chart

@@ -4,13 +4,14 @@
 
 namespace chart {
 
-TitleBox::TitleBox(BaseChart* chart, const QString& text, const ChartText::Style& style)
-    : TextBox(chart, text, style) {
+TitleBox::TitleBox(BaseChart* chart, const QString& text, const ChartText::Style& style) : TextBox(chart, text, style)
+{
     m_alignment = Align::Top;
     m_margin = 2;
 }
 
-QRectF TitleBox::rect() const {
+QRectF TitleBox::rect() const
+{
     if (m_posSet)
         return TextBox::rect();
     const QSizeF s = boxSize();
@@ -20,4 +21,4 @@ QRectF TitleBox::rect() const {
     return QRectF(left, 0, s.width(), s.height());
 }
 
-} // namespace chart
+}  // namespace chart

@@ -12,4 +12,4 @@ public:
     QRectF rect() const override;
 };
 
-} // namespace chart
+}  // namespace chart

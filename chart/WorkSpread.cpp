@@ -22,7 +22,8 @@ public:
 
 // Never destroyed: a thread still drawing while the program's statics are
 // torn down must not find the pool half gone. Idle workers hold nothing.
-WorkerPool* workers() {
+WorkerPool* workers()
+{
     static WorkerPool* const pool = new WorkerPool;
     return pool;
 }
@@ -40,7 +41,8 @@ struct Batch {
     std::exception_ptr failure;
 };
 
-void takeTasks(Batch& b) {
+void takeTasks(Batch& b)
+{
     for (;;) {
         const int i = b.next.fetch_add(1, std::memory_order_relaxed);
         if (i >= b.count)
@@ -59,9 +61,10 @@ void takeTasks(Batch& b) {
     }
 }
 
-} // namespace
+}  // namespace
 
-void spreadWork(int count, const std::function<void(int)>& task) {
+void spreadWork(int count, const std::function<void(int)>& task)
+{
     if (count <= 0)
         return;
     if (count == 1) {
@@ -82,8 +85,9 @@ void spreadWork(int count, const std::function<void(int)>& task) {
         std::rethrow_exception(batch->failure);
 }
 
-int spreadWidth() {
+int spreadWidth()
+{
     return workers()->maxThreadCount() + 1;
 }
 
-} // namespace chart
+}  // namespace chart

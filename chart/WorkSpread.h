@@ -16,4 +16,4 @@ void spreadWork(int count, const std::function<void(int)>& task);
 // How many tasks spreadWork can run at once: the workers and the caller.
 int spreadWidth();
 
-} // namespace chart
+}  // namespace chart

@@ -26,7 +26,8 @@ constexpr int kMaxImageMapAreas = 200000;
 }
 
 XYChart::XYChart(int width, int height, int bgColour, int edgeColour, int raisedEffect)
-    : BaseChart(width, height, bgColour, edgeColour, raisedEffect), m_plotArea(this) {
+    : BaseChart(width, height, bgColour, edgeColour, raisedEffect), m_plotArea(this)
+{
     m_xAxis = std::make_unique<Axis>(this, Axis::Side::Bottom, 0);
     m_yAxis = std::make_unique<Axis>(this, Axis::Side::Left, 0);
     m_yAxis2 = std::make_unique<Axis>(this, Axis::Side::Right, 0);
@@ -34,25 +35,28 @@ XYChart::XYChart(int width, int height, int bgColour, int edgeColour, int raised
     m_yAxis->markUsed();
     // Until the caller places it, the plot area fills the chart with room
     // for the axis labels.
-    m_plotArea.set(40, 20, m_width - 60, m_height - 50, Color::Transparent, -1, Color::Transparent,
-                   0xC0C0C0, Color::Transparent);
+    m_plotArea.set(40, 20, m_width - 60, m_height - 50, Color::Transparent, -1, Color::Transparent, 0xC0C0C0,
+                   Color::Transparent);
 }
 
 XYChart::~XYChart() = default;
 
-PlotArea* XYChart::setPlotArea(int x, int y, int width, int height, int bgColour, int altBgColour,
-                               int edgeColour, int hGridColour, int vGridColour) {
+PlotArea* XYChart::setPlotArea(int x, int y, int width, int height, int bgColour, int altBgColour, int edgeColour,
+                               int hGridColour, int vGridColour)
+{
     m_plotArea.set(x, y, width, height, bgColour, altBgColour, edgeColour, hGridColour, vGridColour);
     m_plotSet = true;
     return &m_plotArea;
 }
 
-void XYChart::setClipping(int margin) {
+void XYChart::setClipping(int margin)
+{
     m_clipMargin = std::clamp(margin, 0, kMaxChartSide);
     touch();
 }
 
-Axis* XYChart::addAxis(int alignment, int offset) {
+Axis* XYChart::addAxis(int alignment, int offset)
+{
     const Axis::Side side = alignment == Align::Right ? Axis::Side::Right : Axis::Side::Left;
     m_extraAxes.push_back(std::make_unique<Axis>(this, side, std::clamp(offset, -kMaxChartSide, kMaxChartSide)));
     m_extraAxes.back()->markUsed();
@@ -60,55 +64,63 @@ Axis* XYChart::addAxis(int alignment, int offset) {
     return m_extraAxes.back().get();
 }
 
-template <class T> T* XYChart::addLayer(std::unique_ptr<T> layer) {
+template <class T>
+T* XYChart::addLayer(std::unique_ptr<T> layer)
+{
     T* raw = layer.get();
     m_layers.push_back(std::move(layer));
     touch();
     return raw;
 }
 
-LineLayer* XYChart::addLineLayer(const std::vector<double>& values, int colour, const QString& name, int) {
+LineLayer* XYChart::addLineLayer(const std::vector<double>& values, int colour, const QString& name, int)
+{
     auto layer = std::make_unique<LineLayer>(this);
     if (!values.empty() || colour != -1 || !name.isEmpty())
         layer->addDataSet(values, colour, name);
     return addLayer(std::move(layer));
 }
 
-StepLineLayer* XYChart::addStepLineLayer(const std::vector<double>& values, int colour, const QString& name) {
+StepLineLayer* XYChart::addStepLineLayer(const std::vector<double>& values, int colour, const QString& name)
+{
     auto layer = std::make_unique<StepLineLayer>(this);
     if (!values.empty() || colour != -1 || !name.isEmpty())
         layer->addDataSet(values, colour, name);
     return addLayer(std::move(layer));
 }
 
-AreaLayer* XYChart::addAreaLayer(const std::vector<double>& values, int colour, const QString& name, int) {
+AreaLayer* XYChart::addAreaLayer(const std::vector<double>& values, int colour, const QString& name, int)
+{
     auto layer = std::make_unique<AreaLayer>(this);
     if (!values.empty() || colour != -1 || !name.isEmpty())
         layer->addDataSet(values, colour, name);
     return addLayer(std::move(layer));
 }
 
-LineLayer* XYChart::addLineLayer(std::span<const double> values, int colour, const QString& name, int) {
+LineLayer* XYChart::addLineLayer(std::span<const double> values, int colour, const QString& name, int)
+{
     auto layer = std::make_unique<LineLayer>(this);
     layer->addDataSet(values, colour, name);
     return addLayer(std::move(layer));
 }
 
-StepLineLayer* XYChart::addStepLineLayer(std::span<const double> values, int colour, const QString& name) {
+StepLineLayer* XYChart::addStepLineLayer(std::span<const double> values, int colour, const QString& name)
+{
     auto layer = std::make_unique<StepLineLayer>(this);
     layer->addDataSet(values, colour, name);
     return addLayer(std::move(layer));
 }
 
-AreaLayer* XYChart::addAreaLayer(std::span<const double> values, int colour, const QString& name, int) {
+AreaLayer* XYChart::addAreaLayer(std::span<const double> values, int colour, const QString& name, int)
+{
     auto layer = std::make_unique<AreaLayer>(this);
     layer->addDataSet(values, colour, name);
     return addLayer(std::move(layer));
 }
 
 ScatterLayer* XYChart::addScatterLayer(std::span<const double> xData, double xOffset, std::span<const double> yData,
-                                       const QString& name, int symbol, int symbolSize, int fillColour,
-                                       int edgeColour) {
+                                       const QString& name, int symbol, int symbolSize, int fillColour, int edgeColour)
+{
     auto layer = std::make_unique<ScatterLayer>(this, symbol, symbolSize, fillColour, edgeColour);
     layer->addDataSet(yData, fillColour, name);
     if (!xData.empty())
@@ -117,8 +129,8 @@ ScatterLayer* XYChart::addScatterLayer(std::span<const double> xData, double xOf
 }
 
 ScatterLayer* XYChart::addScatterLayer(const std::vector<double>& xData, const std::vector<double>& yData,
-                                       const QString& name, int symbol, int symbolSize, int fillColour,
-                                       int edgeColour) {
+                                       const QString& name, int symbol, int symbolSize, int fillColour, int edgeColour)
+{
     auto layer = std::make_unique<ScatterLayer>(this, symbol, symbolSize, fillColour, edgeColour);
     layer->addDataSet(yData, fillColour, name);
     if (!xData.empty())
@@ -126,39 +138,51 @@ ScatterLayer* XYChart::addScatterLayer(const std::vector<double>& xData, const s
     return addLayer(std::move(layer));
 }
 
-InterLineLayer* XYChart::addInterLineLayer(Line* line1, Line* line2, int colour12, int colour21) {
+InterLineLayer* XYChart::addInterLineLayer(Line* line1, Line* line2, int colour12, int colour21)
+{
     return addLayer(std::make_unique<InterLineLayer>(this, line1, line2, colour12, colour21));
 }
 
-BarLayer* XYChart::addBarLayer(const std::vector<double>& values, const std::vector<int>& colours, int) {
+BarLayer* XYChart::addBarLayer(const std::vector<double>& values, const std::vector<int>& colours, int)
+{
     return addLayer(std::make_unique<BarLayer>(this, values, colours));
 }
 
-Layer* XYChart::getLayer(int i) const {
+Layer* XYChart::getLayer(int i) const
+{
     if (i < 0 || i >= int(m_layers.size()))
         return nullptr;
     return m_layers[size_t(i)].get();
 }
 
-const Axis* XYChart::axisOf(const Layer& layer) const {
+const Axis* XYChart::axisOf(const Layer& layer) const
+{
     return layer.getYAxis();
 }
 
-std::vector<Axis*> XYChart::allAxes() const {
+std::vector<Axis*> XYChart::allAxes() const
+{
     std::vector<Axis*> axes{m_xAxis.get(), m_yAxis.get(), m_yAxis2.get()};
     for (const auto& a : m_extraAxes)
         axes.push_back(a.get());
     return axes;
 }
 
-void XYChart::layout() {
+void XYChart::layout()
+{
     if (m_layoutGeneration == generation())
         return;
     struct Range {
         bool any = false;
         double lo = 0, hi = 0;
-        void add(double l, double h) {
-            if (!any) { lo = l; hi = h; any = true; return; }
+        void add(double l, double h)
+        {
+            if (!any) {
+                lo = l;
+                hi = h;
+                any = true;
+                return;
+            }
             lo = std::min(lo, l);
             hi = std::max(hi, h);
         }
@@ -189,19 +213,22 @@ void XYChart::layout() {
     m_layoutGeneration = generation();
 }
 
-int XYChart::getXCoor(double value) {
+int XYChart::getXCoor(double value)
+{
     layout();
     const double px = m_xAxis->toPixel(value);
     return std::isnan(px) ? kNoCoordinate : int(std::lround(px));
 }
 
-int XYChart::getYCoor(double value, const Axis* axis) {
+int XYChart::getYCoor(double value, const Axis* axis)
+{
     layout();
     const double px = (axis ? axis : m_yAxis.get())->toPixel(value);
     return std::isnan(px) ? kNoCoordinate : int(std::lround(px));
 }
 
-void XYChart::paintPlotBackground(QPainter& p) const {
+void XYChart::paintPlotBackground(QPainter& p) const
+{
     const QRectF plot = plotRect();
     if (plot.isEmpty())
         return;
@@ -216,13 +243,15 @@ void XYChart::paintPlotBackground(QPainter& p) const {
             const double a = m_yAxis->toPixel(ticks[i]), b = m_yAxis->toPixel(ticks[i + 1]);
             if (std::isnan(a) || std::isnan(b))
                 continue;
-            const QRectF band = QRectF(QPointF(plot.left(), std::min(a, b)), QPointF(plot.right(), std::max(a, b))) & plot;
+            const QRectF band =
+                QRectF(QPointF(plot.left(), std::min(a, b)), QPointF(plot.right(), std::max(a, b))) & plot;
             p.fillRect(band, toQColor(alt));
         }
     }
 }
 
-void XYChart::paintZones(QPainter& p) const {
+void XYChart::paintZones(QPainter& p) const
+{
     struct Item {
         const Axis* axis;
         Axis::Zone zone;
@@ -248,7 +277,8 @@ void XYChart::paintZones(QPainter& p) const {
     }
 }
 
-void XYChart::paintGrid(QPainter& p) const {
+void XYChart::paintGrid(QPainter& p) const
+{
     const QRectF plot = plotRect();
     if (plot.isEmpty())
         return;
@@ -274,7 +304,8 @@ void XYChart::paintGrid(QPainter& p) const {
     p.restore();
 }
 
-void XYChart::paintMarks(QPainter& p, bool onTop) const {
+void XYChart::paintMarks(QPainter& p, bool onTop) const
+{
     const QRectF plot = plotRect();
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -295,7 +326,8 @@ void XYChart::paintMarks(QPainter& p, bool onTop) const {
     p.restore();
 }
 
-void XYChart::paintContent(QPainter& p, PaintWork work) {
+void XYChart::paintContent(QPainter& p, PaintWork work)
+{
     const QRectF plot = plotRect();
     paintPlotBackground(p);
     paintZones(p);
@@ -360,7 +392,8 @@ namespace {
 // appending, not by searching and replacing in every one.
 class MapTemplate {
 public:
-    explicit MapTemplate(const QString& text) {
+    explicit MapTemplate(const QString& text)
+    {
         // "{x}" is replaced before "{value}", as the fields were filled in
         // turn; a number written for one never holds the other.
         qsizetype from = 0;
@@ -373,19 +406,28 @@ public:
             from = at + 3;
         }
     }
-    bool hasFields() const {
+    bool hasFields() const
+    {
         return std::any_of(m_parts.begin(), m_parts.end(), [](const Part& p) { return p.field != Field::None; });
     }
-    void appendTo(QString& out, double x, double v) const {
+    void appendTo(QString& out, double x, double v) const
+    {
         for (const Part& p : m_parts) {
             switch (p.field) {
-            case Field::None: out += p.text; break;
-            case Field::X: ChartText::appendPlainNumber(out, x); break;
-            case Field::Value: ChartText::appendPlainNumber(out, v); break;
+            case Field::None:
+                out += p.text;
+                break;
+            case Field::X:
+                ChartText::appendPlainNumber(out, x);
+                break;
+            case Field::Value:
+                ChartText::appendPlainNumber(out, v);
+                break;
             }
         }
     }
-    QString text(double x, double v) const {
+    QString text(double x, double v) const
+    {
         QString out;
         appendTo(out, x, v);
         return out;
@@ -397,7 +439,8 @@ private:
         QString text;
         Field field;
     };
-    void splitValue(const QString& text) {
+    void splitValue(const QString& text)
+    {
         qsizetype from = 0;
         while (true) {
             const qsizetype at = text.indexOf(QStringLiteral("{value}"), from);
@@ -415,7 +458,8 @@ private:
 
 // Appends an area's text up to its link: "<area shape="rect"
 // coords="x-3,y-3,x+3,y+3" href="", written in one piece.
-void appendAreaStart(QString& out, long x, long y) {
+void appendAreaStart(QString& out, long x, long y)
+{
     static constexpr std::string_view kStart = "<area shape=\"rect\" coords=\"";
     static constexpr std::string_view kHref = "\" href=\"";
     char buf[kStart.size() + 4 * 21 + kHref.size()];
@@ -430,10 +474,11 @@ void appendAreaStart(QString& out, long x, long y) {
     out += QLatin1StringView(buf, at - buf);
 }
 
-} // namespace
+}  // namespace
 
-QString XYChart::getHTMLImageMap(const QString& url, const QString& queryFormat, const QString& extraAttr,
-                                 int offsetX, int offsetY) {
+QString XYChart::getHTMLImageMap(const QString& url, const QString& queryFormat, const QString& extraAttr, int offsetX,
+                                 int offsetY)
+{
     layout();
     const MapTemplate link(url), query(queryFormat), extra(extraAttr);
     auto linkText = [&](double xv, double v) {
@@ -512,4 +557,4 @@ QString XYChart::getHTMLImageMap(const QString& url, const QString& queryFormat,
     return out;
 }
 
-} // namespace chart
+}  // namespace chart

@@ -55,9 +55,9 @@ public:
             int raisedEffect = 0);
     ~XYChart() override;
 
-    PlotArea* setPlotArea(int x, int y, int width, int height, int bgColour = Color::Transparent,
-                          int altBgColour = -1, int edgeColour = Color::Transparent,
-                          int hGridColour = 0xC0C0C0, int vGridColour = Color::Transparent);
+    PlotArea* setPlotArea(int x, int y, int width, int height, int bgColour = Color::Transparent, int altBgColour = -1,
+                          int edgeColour = Color::Transparent, int hGridColour = 0xC0C0C0,
+                          int vGridColour = Color::Transparent);
     PlotArea* getPlotArea() { return &m_plotArea; }
     // Clip the layers to the plot area grown by `margin` pixels.
     void setClipping(int margin = 0);
@@ -71,12 +71,12 @@ public:
     // plot area, 6 `offset` pixels right of it.
     Axis* addAxis(int alignment, int offset);
 
-    LineLayer* addLineLayer(const std::vector<double>& values = {}, int colour = -1,
-                            const QString& name = QString(), int depth = 0);
+    LineLayer* addLineLayer(const std::vector<double>& values = {}, int colour = -1, const QString& name = QString(),
+                            int depth = 0);
     StepLineLayer* addStepLineLayer(const std::vector<double>& values = {}, int colour = -1,
                                     const QString& name = QString());
-    AreaLayer* addAreaLayer(const std::vector<double>& values = {}, int colour = -1,
-                            const QString& name = QString(), int depth = 0);
+    AreaLayer* addAreaLayer(const std::vector<double>& values = {}, int colour = -1, const QString& name = QString(),
+                            int depth = 0);
     // The same from contiguous runs of values (a series' own arrays), copied
     // once. Every argument is given: the vector forms keep the defaults.
     LineLayer* addLineLayer(std::span<const double> values, int colour, const QString& name, int depth);
@@ -87,8 +87,8 @@ public:
                                   const QString& name, int symbol, int symbolSize, int fillColour, int edgeColour);
     // `symbolSize` in device pixels (see above).
     ScatterLayer* addScatterLayer(const std::vector<double>& xData, const std::vector<double>& yData,
-                                  const QString& name = QString(), int symbol = Symbol::Square,
-                                  int symbolSize = 5, int fillColour = -1, int edgeColour = -1);
+                                  const QString& name = QString(), int symbol = Symbol::Square, int symbolSize = 5,
+                                  int fillColour = -1, int edgeColour = -1);
     // colour12 fills where line1 lies above line2, colour21 where line2 lies
     // above line1 (-1: colour12); nothing where they meet.
     InterLineLayer* addInterLineLayer(Line* line1, Line* line2, int colour12, int colour21 = -1);
@@ -122,7 +122,8 @@ protected:
     void paintContent(QPainter& p, PaintWork work) override;
 
 private:
-    template <class T> T* addLayer(std::unique_ptr<T> layer);
+    template <class T>
+    T* addLayer(std::unique_ptr<T> layer);
     std::vector<Axis*> allAxes() const;
     void paintPlotBackground(QPainter& p) const;
     void paintZones(QPainter& p) const;
@@ -131,7 +132,7 @@ private:
 
     PlotArea m_plotArea;
     bool m_plotSet = false;
-    int m_clipMargin = -1; // -1: no clipping beyond the chart
+    int m_clipMargin = -1;  // -1: no clipping beyond the chart
     std::unique_ptr<Axis> m_xAxis;
     std::unique_ptr<Axis> m_yAxis;
     std::unique_ptr<Axis> m_yAxis2;
@@ -141,4 +142,4 @@ private:
     quint64 m_order = 0;
 };
 
-} // namespace chart
+}  // namespace chart

@@ -25,17 +25,21 @@ using namespace Globals;
 
 namespace {
 
-bool optionKeyDownNow() {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+bool optionKeyDownNow()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return false;
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
 }
 
 // A free name beside `file` that says when the file was set aside.
-QString keptAsideName(const FolderItem& file) {
+QString keptAsideName(const FolderItem& file)
+{
     const QString stamp = DateValue::Now().SQLDateTime().replace(QLatin1Char(':'), QLatin1Char('-'));
     const QString base = file.Name() + QStringLiteral(" unreadable ") + stamp;
     QString name = base;
-    for (int n = 2; file.Parent().Child(name).Exists(); ++n) name = base + QLatin1Char(' ') + QString::number(n);
+    for (int n = 2; file.Parent().Child(name).Exists(); ++n)
+        name = base + QLatin1Char(' ') + QString::number(n);
     return name;
 }
 
@@ -43,11 +47,12 @@ QString keptAsideName(const FolderItem& file) {
 
 // ---- Start-up ----
 
-void App::Event_Open() {
-    keepAwake();                   // 1, 2
-    offerStartupOptions();         // 3
-    createSharedState();           // 4-7
-    FindDatabaseFolder();          // 8
+void App::Event_Open()
+{
+    keepAwake();            // 1, 2
+    offerStartupOptions();  // 3
+    createSharedState();    // 4-7
+    FindDatabaseFolder();   // 8
     // Two recorders writing the same unit files would corrupt them: a
     // second start hands over before it reads or writes anything there.
     if (parts.instance && !parts.instance->claimDatabase(gDatabaseFolder)) {
@@ -65,7 +70,8 @@ void App::Event_Open() {
     collectFonts();                // 20
 }
 
-void App::keepAwake() {
+void App::keepAwake()
+{
     // App Nap keys, at every start.
     if (parts.platform) {
         parts.platform->setUserDefault(QStringLiteral("NSAppSleepDisabled"), true);
@@ -79,16 +85,21 @@ void App::keepAwake() {
     }
 }
 
-void App::offerStartupOptions() {
+void App::offerStartupOptions()
+{
     // Before any folder or file is touched.
     const bool optionDown = parts.platform ? parts.platform->optionKeyDown() : optionKeyDownNow();
-    if (optionDown && parts.windows) parts.windows->showStartupOptions();
+    if (optionDown && parts.windows)
+        parts.windows->showStartupOptions();
 }
 
-void App::createSharedState() {
+void App::createSharedState()
+{
     // Shared locks and work sets.
-    if (parts.store) parts.store->createCacheSemaphore();
-    if (parts.graphs) parts.graphs->createRedrawWorkSets();
+    if (parts.store)
+        parts.store->createCacheSemaphore();
+    if (parts.graphs)
+        parts.graphs->createRedrawWorkSets();
     // The first automatic reap follows the next change of day.
     LastReapDay = DateValue::Now().DayOfYear();
     // The store's file types.
@@ -96,7 +107,8 @@ void App::createSharedState() {
     cIndexFile = MakeIndexFileType();
 }
 
-void App::applyStartupKeys() {
+void App::applyStartupKeys()
+{
     if (parts.store)
         parts.store->applyCacheSettings(PrefRoot->getBooleanValue(QStringLiteral("enableCache"), true),
                                         PrefRoot->GetIntegerValue(QStringLiteral("cacheNodeSize"), 400),
@@ -107,44 +119,57 @@ void App::applyStartupKeys() {
     gDebugBlockMainThread = PrefRoot->getBooleanValue(QStringLiteral("blockmain"), false);
 }
 
-void App::loadUnits() {
+void App::loadUnits()
+{
     // The catalogue, then the legacy reap index.
-    if (!parts.store) return;
+    if (!parts.store)
+        return;
     parts.store->loadDatabase();
     parts.store->loadReapIndex();
 }
 
-void App::connectAndLoadGraphs() {
-    if (parts.hostLink) parts.hostLink->start();
-    if (parts.graphs) parts.graphs->initGraphs();
+void App::connectAndLoadGraphs()
+{
+    if (parts.hostLink)
+        parts.hostLink->start();
+    if (parts.graphs)
+        parts.graphs->initGraphs();
 }
 
-void App::startTimers() {
+void App::startTimers()
+{
     // They run until the program quits.
     if (parts.maintenance) {
         parts.maintenance->createReapTimer();
         parts.maintenance->createScanTimer();
     }
-    if (parts.graphs) parts.graphs->createMinuteRedrawTimer();
+    if (parts.graphs)
+        parts.graphs->createMinuteRedrawTimer();
 }
 
-void App::reconnectAndMeetMetaUnits() {
+void App::reconnectAndMeetMetaUnits()
+{
     // This connection replaces the first.
-    if (parts.hostLink) parts.hostLink->start();
+    if (parts.hostLink)
+        parts.hostLink->start();
     // Meta units arrive later with the host's unit list.
-    if (parts.store) parts.store->initMetaData();
+    if (parts.store)
+        parts.store->initMetaData();
 }
 
-void App::validateAfterVersionChange() {
+void App::validateAfterVersionChange()
+{
     // One-time validation after a change of database version. The new
     // version is recorded only once the validation has gone through every
     // unit: a quit or a failure halfway must not leave a database marked as
     // repaired that never was.
-    if (PrefRoot->GetIntegerValue(QStringLiteral("DatabaseVersion"), 0) > 1 || !parts.store) return;
+    if (PrefRoot->GetIntegerValue(QStringLiteral("DatabaseVersion"), 0) > 1 || !parts.store)
+        return;
     WriteLog(QStringLiteral("Beginning database validation and repair due to database version change"), kOrdinary);
     parts.store->validateAndRebuild([](bool completed) {
         auto record = [completed] {
-            if (!completed || !PrefRoot) return;
+            if (!completed || !PrefRoot)
+                return;
             PrefRoot->SetIntegervalue(QStringLiteral("DatabaseVersion"), kCurrentDatabaseVersion);
             SavePreferences();
         };
@@ -157,12 +182,14 @@ void App::validateAfterVersionChange() {
     });
 }
 
-void App::startWatchdog() {
+void App::startWatchdog()
+{
     // The watchdog decides by the system version whether it runs.
     Wendrel::startFixing();
 }
 
-void App::FindDatabaseFolder() {
+void App::FindDatabaseFolder()
+{
     const FolderItem preferences = FolderItem::SpecialFolder(SpecialFolderKind::Preferences);
     const FolderItem defaultFolder =
         FolderItem::SpecialFolder(SpecialFolderKind::ApplicationSupport).Child(kDefaultFolderName);
@@ -192,7 +219,8 @@ void App::FindDatabaseFolder() {
     if (!folder.Exists()) {
         // Folders above the database folder may be missing on a new
         // account (~/.local/share is made by the first program that needs it).
-        if (!folder.Parent().IsNull()) QDir().mkpath(folder.Parent().NativePath());
+        if (!folder.Parent().IsNull())
+            QDir().mkpath(folder.Parent().NativePath());
         FolderItem legacy = preferences.Child(kLegacyFolderName);
         if (legacy.Exists() && legacy.IsFolder()) {
             if (legacy.MoveTo(folder) != 0) {
@@ -207,14 +235,16 @@ void App::FindDatabaseFolder() {
     gDatabaseFolder = folder;
 }
 
-void App::LoadPreferences() {
+void App::LoadPreferences()
+{
     PrefFolder = gDatabaseFolder.Child(kPreferencesFileName);
     PrefRoot = std::make_shared<CXML>();
     if (!PrefFolder.Exists()) {
         PrefRoot->SetIntegervalue(QStringLiteral("DatabaseVersion"), kCurrentDatabaseVersion);
         return;
     }
-    if (PrefRoot->loadFromFile(PrefFolder) == CXMLLoadResult::Read) return;
+    if (PrefRoot->loadFromFile(PrefFolder) == CXMLLoadResult::Read)
+        return;
 
     // The file is there but is not a whole document. The first save (the
     // colour table, a few lines from here) would replace it, and with it
@@ -235,7 +265,8 @@ void App::LoadPreferences() {
     }
 }
 
-void App::collectFonts() {
+void App::collectFonts()
+{
     try {
         const QStringList names = parts.platform ? parts.platform->installedFonts() : OSInfo::InstalledFontFamilies();
         fontList.clear();
@@ -249,7 +280,8 @@ void App::collectFonts() {
     }
 }
 
-void App::message(const QString& text) {
+void App::message(const QString& text)
+{
     if (parts.windows)
         parts.windows->showMessageBox(text);
     else
@@ -258,8 +290,10 @@ void App::message(const QString& text) {
 
 // ---- Shut-down ----
 
-void App::Event_Close() {
-    if (mHandedOver) return;
+void App::Event_Close()
+{
+    if (mHandedOver)
+        return;
     sayGoodbye();         // 1
     stopLinkAndCommit();  // 2-4
     stopRedrawThreads();  // 5
@@ -267,34 +301,46 @@ void App::Event_Close() {
     stopWatchdog();       // 7
 }
 
-void App::sayGoodbye() {
+void App::sayGoodbye()
+{
     // Last words, when there is a socket to carry them.
-    if (!parts.hostLink || !parts.hostLink->socketExists()) return;
+    if (!parts.hostLink || !parts.hostLink->socketExists())
+        return;
     WriteLog(QStringLiteral("Shutting Down..."), kOrdinary);
-    for (int i = 0; i < 3; ++i) parts.hostLink->poll();
+    for (int i = 0; i < 3; ++i)
+        parts.hostLink->poll();
 }
 
-void App::stopLinkAndCommit() {
+void App::stopLinkAndCommit()
+{
     // Host link, store, preferences.
-    if (parts.hostLink) parts.hostLink->stop();
-    if (parts.store) parts.store->commitAllData();
+    if (parts.hostLink)
+        parts.hostLink->stop();
+    if (parts.store)
+        parts.store->commitAllData();
     SavePreferences();
 }
 
-void App::endActivity() {
-    if (!CurrentNSProcessActivity) return;
-    if (parts.platform) parts.platform->endActivity(CurrentNSProcessActivity);
+void App::endActivity()
+{
+    if (!CurrentNSProcessActivity)
+        return;
+    if (parts.platform)
+        parts.platform->endActivity(CurrentNSProcessActivity);
     CurrentNSProcessActivity.reset();
 }
 
-void App::stopWatchdog() {
+void App::stopWatchdog()
+{
     // Last.
     Wendrel::stopFixing();
 }
 
-void App::stopRedrawThreads() {
+void App::stopRedrawThreads()
+{
     AppGraphs* graphs = parts.graphs;
-    if (!graphs) return;
+    if (!graphs)
+        return;
     const int count = graphs->redrawThreadCount();
     for (int i = 0; i < count; ++i) {
         graphs->askRedrawThreadToQuit(i);
@@ -314,15 +360,19 @@ void App::stopRedrawThreads() {
 
 // ---- Apple events ----
 
-bool App::Event_HandleAppleEvent(AppleEvent& event, const QString& eventClass, const QString& eventID) {
-    if (eventClass.compare(QLatin1String("Vemo"), Qt::CaseInsensitive) != 0) return false;
-    if (!parts.scripts) return false;
+bool App::Event_HandleAppleEvent(AppleEvent& event, const QString& eventClass, const QString& eventID)
+{
+    if (eventClass.compare(QLatin1String("Vemo"), Qt::CaseInsensitive) != 0)
+        return false;
+    if (!parts.scripts)
+        return false;
     return parts.scripts->handleDatabaseSuiteEvent(eventClass, eventID, event);
 }
 
 // ---- Unhandled errors ----
 
-bool App::Event_UnhandledException(const std::exception_ptr& error) {
+bool App::Event_UnhandledException(const std::exception_ptr& error)
+{
     // The platform ends threads and the application without exceptions, so
     // there is no signal here to pass through unlogged.
     const ExceptionInfo::Description d = ExceptionInfo::Describe(error);
@@ -338,7 +388,8 @@ bool App::Event_UnhandledException(const std::exception_ptr& error) {
     return true;
 }
 
-void App::InstallUnhandledErrorPolicy() {
+void App::InstallUnhandledErrorPolicy()
+{
     cThread::SetTrappedExceptionHandler(
         [](std::exception_ptr error, const std::string&) { Event_UnhandledException(error); });
 }

@@ -161,8 +161,8 @@ CXMLRef CXML::Clone() const
     for (size_t i = 1; i < m_slots.size(); ++i) {
         const CXMLRef child = m_slots[i];
         if (!child)
-            throw NilObjectException("CXML::Clone: empty child slot " + std::to_string(i) +
-                                     " in \"" + Name.toStdString() + "\"");
+            throw NilObjectException("CXML::Clone: empty child slot " + std::to_string(i) + " in \"" +
+                                     Name.toStdString() + "\"");
         copy->m_slots.push_back(child->Clone());
         YieldToNextThread();
     }
@@ -194,8 +194,7 @@ bool CXML::subtreeHolds(const CXML* node) const
 void CXML::refuseCycle(const CXMLRef& child, const char* operation) const
 {
     if (child && child->subtreeHolds(this))
-        throw CXMLCycleError(std::string("CXML::") + operation + ": \"" +
-                             child->Name.toStdString() +
+        throw CXMLCycleError(std::string("CXML::") + operation + ": \"" + child->Name.toStdString() +
                              "\" holds the document it would be placed in");
 }
 
@@ -215,8 +214,8 @@ size_t CXML::findChildSlot(const QString& name, qint64 n, const char* operation)
     for (size_t i = 1; i < m_slots.size(); ++i) {
         const CXMLRef child = m_slots[i];
         if (!child)
-            throw NilObjectException(std::string("CXML::") + operation + ": empty child slot " +
-                                     std::to_string(i) + " in \"" + Name.toStdString() + "\"");
+            throw NilObjectException(std::string("CXML::") + operation + ": empty child slot " + std::to_string(i) +
+                                     " in \"" + Name.toStdString() + "\"");
         if (child->Name.compare(name, Qt::CaseInsensitive) == 0 && ++seen == n)
             return i;
         YieldToNextThread();
@@ -236,8 +235,8 @@ qint64 CXML::GetContainerCount(const QString& name) const
     for (size_t i = 1; i < m_slots.size(); ++i) {
         const CXMLRef child = m_slots[i];
         if (!child)
-            throw NilObjectException("CXML::GetContainerCount: empty child slot " +
-                                     std::to_string(i) + " in \"" + Name.toStdString() + "\"");
+            throw NilObjectException("CXML::GetContainerCount: empty child slot " + std::to_string(i) + " in \"" +
+                                     Name.toStdString() + "\"");
         if (child->Name.compare(name, Qt::CaseInsensitive) == 0)
             ++count;
         YieldToNextThread();

@@ -56,9 +56,8 @@ void CXML::SaveToBinaryData(BinaryStream& stream) const
 void CXML::writeDocument(BinaryStream& stream, int depth) const
 {
     if (depth > kMaxNestingDepth)
-        throw CXMLFormatError("CXML::SaveToBinaryData: \"" + Name.toStdString() +
-                              "\" is nested deeper than " + std::to_string(kMaxNestingDepth) +
-                              " levels, which no reader would accept");
+        throw CXMLFormatError("CXML::SaveToBinaryData: \"" + Name.toStdString() + "\" is nested deeper than " +
+                              std::to_string(kMaxNestingDepth) + " levels, which no reader would accept");
     stream.WriteBytes(QByteArray::fromRawData(kMagic, kMagicSize));
     stream.WriteUInt8(kVersion);
     stream.WriteUInt8(kOrderLittle);
@@ -143,8 +142,8 @@ QString CXML::readText(ReadContext& context, const char* what)
                  .arg(length)
                  .arg(at)
                  .arg(bytesLeft(s, context.end)),
-             std::string(what) + " length " + std::to_string(length) + " at offset " +
-                 std::to_string(at) + " does not fit the data");
+             std::string(what) + " length " + std::to_string(length) + " at offset " + std::to_string(at) +
+                 " does not fit the data");
     return s.ReadUTF8(length);
 }
 
@@ -164,8 +163,7 @@ bool CXML::readDocument(ReadContext& context, int depth)
 
     if (!isMagic(s.ReadBytes(kMagicSize)))
         fail(QStringLiteral("cXML.LoadFromBinaryStream: This is not an Vemo file"),
-             "no \"Vemb\" magic at offset " +
-                 std::to_string(std::max<qint64>(0, s.Position() - kMagicSize)));
+             "no \"Vemb\" magic at offset " + std::to_string(std::max<qint64>(0, s.Position() - kMagicSize)));
     if (bytesLeft(s, context.end) < kHeaderSize - kMagicSize)
         fail(QStringLiteral("cXML.LoadFromBinaryStream: data cut short in a document header at "
                             "offset %1")
@@ -174,9 +172,7 @@ bool CXML::readDocument(ReadContext& context, int depth)
 
     const quint8 version = s.ReadUInt8();
     if (version >= kFirstUnknownVersion)
-        fail(QStringLiteral("Incompatible data file version found %1 but expected %2")
-                 .arg(version)
-                 .arg(kVersion),
+        fail(QStringLiteral("Incompatible data file version found %1 but expected %2").arg(version).arg(kVersion),
              "unsupported version byte " + std::to_string(version));
 
     const quint8 order = s.ReadUInt8();
@@ -217,8 +213,7 @@ bool CXML::readDocument(ReadContext& context, int depth)
                                     "levels at offset %2")
                          .arg(kMaxNestingDepth)
                          .arg(s.Position()),
-                     "documents nested deeper than " + std::to_string(kMaxNestingDepth) +
-                         " levels");
+                     "documents nested deeper than " + std::to_string(kMaxNestingDepth) + " levels");
             auto child = std::make_shared<CXML>();
             child->Name = name;
             // A fresh child cannot hold this document: no cycle check needed.

@@ -82,8 +82,7 @@ CXMLLoadResult CXML::loadFromFile(const FolderItem& file)
         if (!readDocument(context, 0) || inHand < length)
             result = CXMLLoadResult::Damaged;
     } catch (...) {
-        Globals::WriteLog(QStringLiteral("unable to load VEMD file: ") + file.Name(),
-                          Globals::kOrdinary);
+        Globals::WriteLog(QStringLiteral("unable to load VEMD file: ") + file.Name(), Globals::kOrdinary);
         result = CXMLLoadResult::Damaged;
     }
     try {
@@ -100,14 +99,13 @@ bool CXML::SaveToFile(const FolderItem& file) const
         throw NilObjectException("CXML::SaveToFile: no file given");
     const FolderItem folder = file.Parent();
     if (folder.IsNull())
-        throw NilObjectException("CXML::SaveToFile: " + file.NativePath().toStdString() +
-                                 " has no folder");
+        throw NilObjectException("CXML::SaveToFile: " + file.NativePath().toStdString() + " has no folder");
 
     if (file.IsFolder())
-        throw RuntimeException("CXML::SaveToFile: " + file.NativePath().toStdString() +
-                               " is a folder");
-    const SafeReplace::Result saved = SafeReplace::ReplaceFile(
-        file, SafeReplace::TempName(tempNamePattern(file.Name())), [this](BinaryStream& out) { SaveToBinaryData(out); });
+        throw RuntimeException("CXML::SaveToFile: " + file.NativePath().toStdString() + " is a folder");
+    const SafeReplace::Result saved =
+        SafeReplace::ReplaceFile(file, SafeReplace::TempName(tempNamePattern(file.Name())),
+                                 [this](BinaryStream& out) { SaveToBinaryData(out); });
     const std::string failure = "CXML::SaveToFile: " + saved.Describe().toStdString();
     switch (saved.failed) {
     case SafeReplace::Step::None:

@@ -53,16 +53,14 @@ qint64 readInteger(const QString& text)
         else
             magnitude = magnitude * 10 + digit;
     }
-    const bool plain = i > digitsStart &&
-                       (i == n || (text[i] != u'.' && text[i] != u'e' && text[i] != u'E'));
+    const bool plain = i > digitsStart && (i == n || (text[i] != u'.' && text[i] != u'e' && text[i] != u'E'));
     if (!plain)
         return Saturate::truncate<qint64>(readNumber(text));
     constexpr quint64 kMaxPositive = quint64(std::numeric_limits<qint64>::max());
     if (negative) {
         if (overflow || magnitude > kMaxPositive + 1)
             return std::numeric_limits<qint64>::min();
-        return magnitude == kMaxPositive + 1 ? std::numeric_limits<qint64>::min()
-                                             : -qint64(magnitude);
+        return magnitude == kMaxPositive + 1 ? std::numeric_limits<qint64>::min() : -qint64(magnitude);
     }
     if (overflow || magnitude > kMaxPositive)
         return std::numeric_limits<qint64>::max();
@@ -80,8 +78,7 @@ int readField(const QStringList& fields, qsizetype index)
 
 QString unwrapMarked(const QString& stored)
 {
-    if (stored.size() >= 3 && stored.startsWith(kMarkPlain, Qt::CaseInsensitive) &&
-        stored[2] == QChar(0)) {
+    if (stored.size() >= 3 && stored.startsWith(kMarkPlain, Qt::CaseInsensitive) && stored[2] == QChar(0)) {
         return QString::fromUtf8(Base64Lines::Decode(stored.mid(3).toUtf8()));
     }
     const qsizetype markers = kMarkPlistStart.size() + kMarkPlistEnd.size();
@@ -209,9 +206,7 @@ CXML::Color CXML::GetColorValue(const QString& key, Color defaultValue) const
     if (text.isEmpty())
         return defaultValue;
     const QStringList fields = text.split(u',');
-    const auto channel = [&](qsizetype index) {
-        return Color(qBound(0, readField(fields, index), 255));
-    };
+    const auto channel = [&](qsizetype index) { return Color(qBound(0, readField(fields, index), 255)); };
     return (channel(0) << 16) | (channel(1) << 8) | channel(2);
 }
 
@@ -226,8 +221,8 @@ std::optional<DateValue> CXML::getDate(const QString& key) const
     const QStringList date = datePart.split(u'/');
     const QStringList time = timePart.split(u':');
     // Out-of-range fields roll over as the date's own setters do.
-    return DateValue(readField(date, 2), readField(date, 0), readField(date, 1),
-                     readField(time, 0), readField(time, 1), readField(time, 2));
+    return DateValue(readField(date, 2), readField(date, 0), readField(date, 1), readField(time, 0), readField(time, 1),
+                     readField(time, 2));
 }
 
 DateValue CXML::getDate(const QString& key, const DateValue& defaultValue) const

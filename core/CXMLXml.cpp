@@ -14,8 +14,7 @@ CXML::CXML(const QDomNode& node, const QString& name, const CXML* /*parent*/) : 
     Name = name;
     IsPlist = false;
     if (node.isNull()) {
-        Globals::WriteLog(QStringLiteral("unable to parse XML no element passed to child node"),
-                          Globals::kOrdinary);
+        Globals::WriteLog(QStringLiteral("unable to parse XML no element passed to child node"), Globals::kOrdinary);
         return;
     }
     ParseXML(node);
@@ -39,8 +38,7 @@ void CXML::parseXML(const QDomNode& node, int depth)
         case QDomNode::ElementNode: {
             if (depth + 1 > CXMLBinaryData::kMaxNestingDepth)
                 throw CXMLFormatError("CXML::ParseXML: elements nested deeper than " +
-                                      std::to_string(CXMLBinaryData::kMaxNestingDepth) +
-                                      " levels");
+                                      std::to_string(CXMLBinaryData::kMaxNestingDepth) + " levels");
             auto document = std::make_shared<CXML>();
             document->Name = child.nodeName();
             m_slots.push_back(document);
@@ -94,15 +92,13 @@ void CXML::saveToReadableString(BinaryStream& stream, qint64 level) const
     const QByteArray indent = QByteArray(4, ' ').repeated(int(qMax<qint64>(0, level) + 1));
     stream.WriteBytes("(" + QByteArray::number(qint64(m_entries.size())) + ") value keys\n");
     for (size_t i = 0; i < m_entries.size(); ++i) {
-        stream.WriteBytes(indent + m_entries[i].key.toUtf8() + '=' + m_entries[i].value.toUtf8() +
-                          '\n');
+        stream.WriteBytes(indent + m_entries[i].key.toUtf8() + '=' + m_entries[i].value.toUtf8() + '\n');
         YieldToNextThread();
     }
     for (size_t i = 1; i < m_slots.size(); ++i) {
         const CXMLRef child = m_slots[i];
         if (!child) {
-            stream.WriteBytes(indent + "Container is nil at index " + QByteArray::number(qint64(i)) +
-                              '\n');
+            stream.WriteBytes(indent + "Container is nil at index " + QByteArray::number(qint64(i)) + '\n');
         } else {
             stream.WriteBytes(indent + "Container: " + child->Name.toUtf8() + ' ');
             child->saveToReadableString(stream, level + 1);

@@ -40,7 +40,6 @@ std::optional<QString> Decode(const QString& text);
 // the path). `exists` says whether a path names an existing folder (by
 // default, on disk); it settles a text that reads both ways. Empty for an
 // empty text.
-QString FolderPath(const QString& text,
-                   const std::function<bool(const QString&)>& exists = {});
+QString FolderPath(const QString& text, const std::function<bool(const QString&)>& exists = {});
 
 }  // namespace DatabaseLocationFormat

@@ -1,7 +1,8 @@
 #include "core/FileTypes.h"
 
 namespace {
-FileType storeType(const QString& suffix, const QString& name, const QString& code) {
+FileType storeType(const QString& suffix, const QString& name, const QString& code)
+{
     FileType t;
     t.Extensions = suffix;
     t.Name = name;
@@ -9,7 +10,8 @@ FileType storeType(const QString& suffix, const QString& name, const QString& co
     return t;
 }
 
-FileType importedType(const QString& name, const QString& suffixes, const QString& type, const QString& creator) {
+FileType importedType(const QString& name, const QString& suffixes, const QString& type, const QString& creator)
+{
     FileType t;
     t.Name = name;
     t.Extensions = suffixes;
@@ -20,20 +22,28 @@ FileType importedType(const QString& name, const QString& suffixes, const QStrin
 }
 }  // namespace
 
-FileType MakeDataFileType() { return storeType(QStringLiteral(".Vemod"), QStringLiteral("Vemo Data"), QStringLiteral("Vemo")); }
+FileType MakeDataFileType()
+{
+    return storeType(QStringLiteral(".Vemod"), QStringLiteral("Vemo Data"), QStringLiteral("Vemo"));
+}
 
-FileType MakeIndexFileType() { return storeType(QStringLiteral(".Vemoi"), QStringLiteral("Vemo Index"), QStringLiteral("Vemi")); }
+FileType MakeIndexFileType()
+{
+    return storeType(QStringLiteral(".Vemoi"), QStringLiteral("Vemo Index"), QStringLiteral("Vemi"));
+}
 
 namespace FileTypes1 {
-const FileType& Png() {
-    static const FileType png =
-        importedType(QStringLiteral("image/png"), QStringLiteral(".png"), QStringLiteral("PNGf"), QStringLiteral("ogle"));
+const FileType& Png()
+{
+    static const FileType png = importedType(QStringLiteral("image/png"), QStringLiteral(".png"),
+                                             QStringLiteral("PNGf"), QStringLiteral("ogle"));
     return png;
 }
 }  // namespace FileTypes1
 
 namespace FileTypes2 {
-const FileType& TextPlain() {
+const FileType& TextPlain()
+{
     static const FileType text = importedType(
         QStringLiteral("text/plain"),
         QStringLiteral(".asc;.ascii;.bas;.c;.class;.cp;.cpp;.h;.hp;.hpp;.i3;.java;.m2;.m3;.mak;.text;.txt"),

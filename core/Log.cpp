@@ -16,12 +16,14 @@ bool DEBUGlogThreadTimes = false;
 bool DEBUGDutyCycle = false;
 
 namespace {
-RemoteLogHandler& remoteLog() {
+RemoteLogHandler& remoteLog()
+{
     static RemoteLogHandler handler;
     return handler;
 }
 
-void writeOnMainThread(const QString& message, const QString& colourCode) {
+void writeOnMainThread(const QString& message, const QString& colourCode)
+{
     if (remoteLog()) {
         remoteLog()(message, colourCode);
     } else {
@@ -29,7 +31,8 @@ void writeOnMainThread(const QString& message, const QString& colourCode) {
     }
 }
 
-void logStack(const QStringList& stack) {
+void logStack(const QStringList& stack)
+{
     try {
         for (const QString& line : stack) {
             WriteLog(line, kError);
@@ -42,20 +45,27 @@ void logStack(const QStringList& stack) {
 }
 }  // namespace
 
-void holdStartupLogLine(const QString& message) {
+void holdStartupLogLine(const QString& message)
+{
     startupLogInfo.append(message);
     if (startupLogInfo.size() > kStartupLogLimit)
         startupLogInfo.remove(0, startupLogInfo.size() - kStartupLogLimit);
 }
 
-void setRemoteLogHandler(RemoteLogHandler handler) { remoteLog() = std::move(handler); }
+void setRemoteLogHandler(RemoteLogHandler handler)
+{
+    remoteLog() = std::move(handler);
+}
 
-bool isMainThread() {
+bool isMainThread()
+{
     // Worker threads are cThreads; any other thread that is not the main
     // thread (a Qt or library thread) must not reach the host link either.
-    if (cThread::Current() != nullptr) return false;
+    if (cThread::Current() != nullptr)
+        return false;
     const QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr) return true;
+    if (app == nullptr)
+        return true;
     // Asked on every append and every unit event: the answer is kept per
     // thread for the application object it was found for (a thread's
     // answer changes only with another application object).
@@ -68,7 +78,8 @@ bool isMainThread() {
     return answer;
 }
 
-void WriteLog(const QString& message, const QString& colourCode) {
+void WriteLog(const QString& message, const QString& colourCode)
+{
     if (isMainThread()) {
         writeOnMainThread(message, colourCode);
         return;
@@ -78,13 +89,15 @@ void WriteLog(const QString& message, const QString& colourCode) {
     CallOnMainThread([message, colourCode] { writeOnMainThread(message, colourCode); });
 }
 
-void describeException(const std::exception& error, const QString& context) {
+void describeException(const std::exception& error, const QString& context)
+{
     const ExceptionInfo::Description d = ExceptionInfo::Describe(error);
     WriteLog(d.typeName + QLatin1Char(' ') + context, kError);
     logStack(d.stack);
 }
 
-void describeException(const std::exception_ptr& error, const QString& context) {
+void describeException(const std::exception_ptr& error, const QString& context)
+{
     const ExceptionInfo::Description d = ExceptionInfo::Describe(error);
     WriteLog(d.typeName + QLatin1Char(' ') + context, kError);
     logStack(d.stack);

@@ -9,8 +9,10 @@ CXMLRef PrefRoot;
 FolderItem PrefFolder;
 CXMLRef gColorXML;
 
-void SavePreferences() {
-    if (!PrefRoot) throw NilObjectException("SavePreferences: there is no preferences document");
+void SavePreferences()
+{
+    if (!PrefRoot)
+        throw NilObjectException("SavePreferences: there is no preferences document");
     if (preferencesSavesBlocked) {
         WriteLog(QStringLiteral("preferences not saved: the unreadable preferences file could not be kept aside"),
                  kError);
@@ -19,10 +21,13 @@ void SavePreferences() {
     PrefRoot->SaveToFile(PrefFolder);
 }
 
-void MakeColors() {
-    if (!PrefRoot) throw NilObjectException("MakeColors: there is no preferences document");
+void MakeColors()
+{
+    if (!PrefRoot)
+        throw NilObjectException("MakeColors: there is no preferences document");
     gColorXML = PrefRoot->GetContainer(QStringLiteral("colors"), 1);
-    if (gColorXML) return;
+    if (gColorXML)
+        return;
 
     auto colors = std::make_shared<CXML>();
     colors->Name = QStringLiteral("colors");
@@ -30,7 +35,8 @@ void MakeColors() {
     gColorXML = colors;
     static const CXML::Color kDefaults[] = {0x3333FF, 0xFF3333, 0x33FF33, 0xFFFF33, 0xFF33FF, 0x33FFFF};
     int key = 1;
-    for (CXML::Color colour : kDefaults) colors->SetColorValue(QString::number(key++), colour);
+    for (CXML::Color colour : kDefaults)
+        colors->SetColorValue(QString::number(key++), colour);
     SavePreferences();
 }
 

@@ -12,59 +12,70 @@ namespace {
 constexpr int kMaxFrames = 64;
 
 // Kept out of line so that it is always exactly one frame deep.
-__attribute__((noinline)) std::vector<void*> captureFrames() {
+__attribute__((noinline)) std::vector<void*> captureFrames()
+{
     void* frames[kMaxFrames];
     const int count = backtrace(frames, kMaxFrames);
     // Frame 0 is this function.
-    if (count <= 1) return {};
+    if (count <= 1)
+        return {};
     return std::vector<void*>(frames + 1, frames + count);
 }
 
-QString demangle(const char* mangled) {
+QString demangle(const char* mangled)
+{
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> out(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                               std::free);
-    if (status == 0 && out) return QString::fromUtf8(out.get());
+    std::unique_ptr<char, void (*)(void*)> out(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    if (status == 0 && out)
+        return QString::fromUtf8(out.get());
     return QString::fromUtf8(mangled);
 }
 
 // backtrace_symbols gives "binary(mangled+0x1f) [0x55d0...]"; show the
 // function's readable name in place of the mangled one.
-QString readableFrame(const char* symbol) {
+QString readableFrame(const char* symbol)
+{
     const QString text = QString::fromUtf8(symbol);
     const qsizetype open = text.indexOf(QLatin1Char('('));
     const qsizetype plus = text.indexOf(QLatin1Char('+'), open);
-    if (open < 0 || plus <= open + 1) return text;
+    if (open < 0 || plus <= open + 1)
+        return text;
     const QString mangled = text.mid(open + 1, plus - open - 1);
     return text.left(open + 1) + demangle(mangled.toUtf8().constData()) + text.mid(plus);
 }
 
 // "Foo::Foo(" or "ns::Foo::Foo(": a constructor, i.e. the making of the
 // exception itself rather than the place that raised it.
-bool isConstructorFrame(const QString& frame) {
+bool isConstructorFrame(const QString& frame)
+{
     static const QRegularExpression ctor(QStringLiteral("\\b(\\w+)::\\1\\("));
     return ctor.match(frame).hasMatch();
 }
 
 }  // namespace
 
-RuntimeException::RuntimeException(const std::string& message)
-    : std::runtime_error(message), m_frames(captureFrames()) {
+RuntimeException::RuntimeException(const std::string& message) : std::runtime_error(message), m_frames(captureFrames())
+{
     // The first recorded frame is this constructor.
-    if (!m_frames.empty()) m_frames.erase(m_frames.begin());
+    if (!m_frames.empty())
+        m_frames.erase(m_frames.begin());
 }
 
-QStringList RuntimeException::Stack() const {
+QStringList RuntimeException::Stack() const
+{
     QStringList lines;
-    if (m_frames.empty()) return lines;
+    if (m_frames.empty())
+        return lines;
     std::unique_ptr<char*, void (*)(void*)> symbols(
         backtrace_symbols(m_frames.data(), static_cast<int>(m_frames.size())), std::free);
-    if (!symbols) return lines;
+    if (!symbols)
+        return lines;
     bool leading = true;
     for (size_t i = 0; i < m_frames.size(); ++i) {
         const QString frame = readableFrame(symbols.get()[i]);
         // Constructors of derived exception classes sit above the raise.
-        if (leading && isConstructorFrame(frame)) continue;
+        if (leading && isConstructorFrame(frame))
+            continue;
         leading = false;
         lines.append(frame);
     }
@@ -73,24 +84,32 @@ QStringList RuntimeException::Stack() const {
 
 namespace ExceptionInfo {
 
-QString TypeName(const std::type_info& type) { return demangle(type.name()); }
+QString TypeName(const std::type_info& type)
+{
+    return demangle(type.name());
+}
 
-Description Describe(const std::exception& error) {
+Description Describe(const std::exception& error)
+{
     Description d;
     d.typeName = TypeName(typeid(error));
-    if (const auto* own = dynamic_cast<const RuntimeException*>(&error)) d.stack = own->Stack();
+    if (const auto* own = dynamic_cast<const RuntimeException*>(&error))
+        d.stack = own->Stack();
     return d;
 }
 
-Description Describe(const std::exception_ptr& error) {
-    if (!error) return {};
+Description Describe(const std::exception_ptr& error)
+{
+    if (!error)
+        return {};
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
         return Describe(e);
     } catch (...) {
         Description d;
-        if (const std::type_info* type = abi::__cxa_current_exception_type()) d.typeName = TypeName(*type);
+        if (const std::type_info* type = abi::__cxa_current_exception_type())
+            d.typeName = TypeName(*type);
         return d;
     }
 }

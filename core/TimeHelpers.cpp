@@ -8,17 +8,28 @@
 
 namespace Globals {
 
-double cocoaMicroseconds() { return std::floor(Clocks::Microseconds()); }
+double cocoaMicroseconds()
+{
+    return std::floor(Clocks::Microseconds());
+}
 
-double uniqueMicroseconds() { return std::floor(Clocks::UniqueMicroseconds()); }
+double uniqueMicroseconds()
+{
+    return std::floor(Clocks::UniqueMicroseconds());
+}
 
-void dayStart(DateValue& date) {
+void dayStart(DateValue& date)
+{
     date.setTotalSeconds(DateValue::SecondsFromFields(date.Year(), date.Month(), date.Day(), 0, 0, 0));
 }
 
-DateValue DoubleToDate(double seconds) { return DateValue(seconds); }
+DateValue DoubleToDate(double seconds)
+{
+    return DateValue(seconds);
+}
 
-void MostRecent5Minutes(DateValue& date) {
+void MostRecent5Minutes(DateValue& date)
+{
     // Counted from the date's own midnight, not today's: a date of another
     // day (a caller near midnight) then still lands on its own boundary
     // instead of wrapping through an unsigned difference. Seconds are wall
@@ -30,12 +41,15 @@ void MostRecent5Minutes(DateValue& date) {
     date.setTotalSeconds(date.TotalSeconds() - std::fmod(elapsed, 300.0));
 }
 
-QString SpecialDisplayDoubleToString(double value) {
+QString SpecialDisplayDoubleToString(double value)
+{
     // "-0.#" rather than "-#.#": a value below 1 keeps its leading zero
     // ("0.5", not ".5"), and zero shows "0", not an empty text.
     QString text = Format(value, QStringLiteral("-0.#"), QLocale::c());
-    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
-    if (text == QLatin1String("-0")) text = QStringLiteral("0");
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    if (text == QLatin1String("-0"))
+        text = QStringLiteral("0");
     return text;
 }
 

@@ -18,9 +18,9 @@ inline constexpr const char* kWakeLine = "Screen woken in response to GUI thread
 
 // Timing. The heartbeat comes from a timer of Vemo's main thread, so it falls
 // silent whenever that thread stops running its event loop.
-inline constexpr int kHeartbeatPeriodMs = 1000;       // Vemo's repeating heartbeat timer
-inline constexpr double kLapseThresholdMs = 5000.0;   // a longer silence (strictly) wakes the display
-inline constexpr int kPassPauseMs = 500;              // the watchdog's pause after each pass
+inline constexpr int kHeartbeatPeriodMs = 1000;      // Vemo's repeating heartbeat timer
+inline constexpr double kLapseThresholdMs = 5000.0;  // a longer silence (strictly) wakes the display
+inline constexpr int kPassPauseMs = 500;             // the watchdog's pause after each pass
 
 // How the watchdog's process ends. Vemo reads none of these; they tell a
 // person who started the watchdog by hand why it ended.

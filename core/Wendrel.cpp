@@ -9,32 +9,38 @@
 #include <QTimer>
 
 namespace {
-std::unique_ptr<Wendrel>& driver() {
+std::unique_ptr<Wendrel>& driver()
+{
     static std::unique_ptr<Wendrel> instance;
     return instance;
 }
-std::optional<Wendrel::Program>& programOverride() {
+std::optional<Wendrel::Program>& programOverride()
+{
     static std::optional<Wendrel::Program> program;
     return program;
 }
 int gHeartbeatOverride = 0;
 
-std::optional<Wendrel::Program> findProgram() {
-    if (programOverride()) return programOverride();
+std::optional<Wendrel::Program> findProgram()
+{
+    if (programOverride())
+        return programOverride();
     const FolderItem executable(QCoreApplication::applicationFilePath());
     const FolderItem program = executable.Parent()
                                    .Parent()
                                    .Child(QStringLiteral("resources"))
                                    .Child(QStringLiteral("Wendrel"))
                                    .Child(QStringLiteral("Wendrel"));
-    if (program.IsNull()) return std::nullopt;
+    if (program.IsNull())
+        return std::nullopt;
     return Wendrel::Program{program.NativePath(), {}};
 }
 }  // namespace
 
 Wendrel::Wendrel() = default;
 
-Wendrel::~Wendrel() {
+Wendrel::~Wendrel()
+{
     releaseTimer();
     if (m_process && m_process->state() != QProcess::NotRunning) {
         // Deleting a running QProcess kills the child. After "Q" the watchdog
@@ -48,22 +54,31 @@ Wendrel::~Wendrel() {
     delete m_process;
 }
 
-void Wendrel::startFixing() {
-    if (!OSInfo::isHighSierra(true)) return;
+void Wendrel::startFixing()
+{
+    if (!OSInfo::isHighSierra(true))
+        return;
     driver() = std::make_unique<Wendrel>();
     driver()->start();
 }
 
-void Wendrel::stopFixing() {
-    if (!driver()) return;
+void Wendrel::stopFixing()
+{
+    if (!driver())
+        return;
     driver()->safeStop();
     driver().reset();
 }
 
-Wendrel* Wendrel::gWendrel() { return driver().get(); }
+Wendrel* Wendrel::gWendrel()
+{
+    return driver().get();
+}
 
-void Wendrel::start() {
-    if (!OSInfo::isHighSierra(false)) return;
+void Wendrel::start()
+{
+    if (!OSInfo::isHighSierra(false))
+        return;
 
     const std::optional<Program> program = findProgram();
     if (!program || !FolderItem(program->path).Exists()) {
@@ -84,14 +99,16 @@ void Wendrel::start() {
     QObject::connect(m_process, &QProcess::finished, m_process, [this] { Event_Completed(); });
     // A program that cannot be run ends before it began.
     QObject::connect(m_process, &QProcess::errorOccurred, m_process, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) Event_Completed();
+        if (error == QProcess::FailedToStart)
+            Event_Completed();
     });
     m_process->start(program->path, program->arguments, QIODevice::ReadWrite);
 
     Globals::WriteLog(QStringLiteral("Wendrel Applied"), Globals::kOrdinary);
 }
 
-void Wendrel::SendPing() {
+void Wendrel::SendPing()
+{
     if (IsRunning()) {
         m_process->write(&WatchdogPipe::kHeartbeatByte, 1);
     } else {
@@ -99,17 +116,21 @@ void Wendrel::SendPing() {
     }
 }
 
-void Wendrel::Event_DataAvailable() {
+void Wendrel::Event_DataAvailable()
+{
     const QString text = QString::fromUtf8(m_process->readAllStandardOutput()).trimmed();
-    if (!text.isEmpty()) Globals::WriteLog(text, Globals::kOrdinary);
+    if (!text.isEmpty())
+        Globals::WriteLog(text, Globals::kOrdinary);
 }
 
-void Wendrel::Event_Completed() {
+void Wendrel::Event_Completed()
+{
     Globals::WriteLog(QStringLiteral("wendrel has stopped"), Globals::kOrdinary);
     releaseTimer();
 }
 
-void Wendrel::safeStop() {
+void Wendrel::safeStop()
+{
     // The timer goes first, so that no "P" can follow the "Q".
     releaseTimer();
     if (IsRunning()) {
@@ -121,18 +142,32 @@ void Wendrel::safeStop() {
     }
 }
 
-bool Wendrel::IsRunning() const { return m_process && m_process->state() == QProcess::Running; }
+bool Wendrel::IsRunning() const
+{
+    return m_process && m_process->state() == QProcess::Running;
+}
 
-qint64 Wendrel::ProcessId() const { return m_process ? m_process->processId() : 0; }
+qint64 Wendrel::ProcessId() const
+{
+    return m_process ? m_process->processId() : 0;
+}
 
-void Wendrel::releaseTimer() {
-    if (!myTimer) return;
+void Wendrel::releaseTimer()
+{
+    if (!myTimer)
+        return;
     myTimer->stop();
     myTimer->disconnect();
     // The timer may be the one whose tick is running now.
     myTimer.release()->deleteLater();
 }
 
-void Wendrel::setProgramForTesting(std::optional<Program> program) { programOverride() = std::move(program); }
+void Wendrel::setProgramForTesting(std::optional<Program> program)
+{
+    programOverride() = std::move(program);
+}
 
-void Wendrel::setHeartbeatForTesting(int milliseconds) { gHeartbeatOverride = milliseconds; }
+void Wendrel::setHeartbeatForTesting(int milliseconds)
+{
+    gHeartbeatOverride = milliseconds;
+}

@@ -36,8 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     try {
         (void)packet.GetData();
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 
     // Sent plain, the decoded packet comes back with the same fields.
     packet.RawPacketFlags &= ~qint64(RawTargetCommand::kCompressedFlag);
@@ -54,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (code(back.Command) != code(packet.Command) || code(back.DataType) != code(packet.DataType) ||
         back.PacketID != (packet.PacketID & 0xFFFFFFFF) || qint64(again.size()) != back.PacketSize)
         std::abort();
-    if ((back.TheData ? back.TheData->Bytes() : QByteArray()) != (packet.TheData ? packet.TheData->Bytes() : QByteArray()))
+    if ((back.TheData ? back.TheData->Bytes() : QByteArray()) !=
+        (packet.TheData ? packet.TheData->Bytes() : QByteArray()))
         std::abort();
     return 0;
 }

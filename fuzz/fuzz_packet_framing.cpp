@@ -55,8 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             cTargetCommand packet;
             try {
                 packet.ParseFromRawCommand(raw);
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) {}
         }
         if (framer.BufferedBytes() > fed - handedOut)
             std::abort();

@@ -69,7 +69,10 @@ QImage pictureOf(const uint8_t* data, size_t size)
     return image;
 }
 
-[[noreturn]] void fail() { std::abort(); }
+[[noreturn]] void fail()
+{
+    std::abort();
+}
 
 // The PNG's pixel rows, inflated by zlib, with every check a reader makes on
 // the way: the signature, a header that matches the picture, chunk lengths

@@ -6,7 +6,13 @@ namespace {
 Factory* gFactory = nullptr;
 }
 
-Factory* factory() { return gFactory; }
-void setFactory(Factory* views) { gFactory = views; }
+Factory* factory()
+{
+    return gFactory;
+}
+void setFactory(Factory* views)
+{
+    gFactory = views;
+}
 
 }  // namespace GraphViews

@@ -91,7 +91,10 @@ public:
 
 private:
     template <typename U>
-    static const void* keyOf(const std::shared_ptr<U>& p) { return p.get(); }
+    static const void* keyOf(const std::shared_ptr<U>& p)
+    {
+        return p.get();
+    }
     template <typename... U>
     static const void* keyOf(const std::variant<U...>& v)
     {

@@ -31,7 +31,10 @@ bool gPendingWake = false;
 // Threads replaced by ResetRedrawThreads that may still be finishing.
 std::vector<std::shared_ptr<cRedrawThread>> gRetiredThreads;
 
-QString fold(const QString& name) { return name.toCaseFolded(); }
+QString fold(const QString& name)
+{
+    return name.toCaseFolded();
+}
 
 void startThreads()
 {
@@ -103,7 +106,10 @@ GraphRef GetGraphByID(double id)
     return nullptr;
 }
 
-GraphRef GetGraphByName(const QString& name) { return gByName.value(fold(name)); }
+GraphRef GetGraphByName(const QString& name)
+{
+    return gByName.value(fold(name));
+}
 
 GraphRef GetGraphByIndex(qint64 position)
 {
@@ -112,7 +118,10 @@ GraphRef GetGraphByIndex(qint64 position)
     return gByID[size_t(position - 1)];
 }
 
-qint64 GetGraphCount() { return qint64(gByID.size()); }
+qint64 GetGraphCount()
+{
+    return qint64(gByID.size());
+}
 
 void RegisterByID(const GraphRef& graph)
 {
@@ -131,8 +140,14 @@ void UnregisterID(double id)
                 gByID.end());
 }
 
-void RegisterName(const QString& name, const GraphRef& graph) { gByName.insert(fold(name), graph); }
-void UnregisterName(const QString& name) { gByName.remove(fold(name)); }
+void RegisterName(const QString& name, const GraphRef& graph)
+{
+    gByName.insert(fold(name), graph);
+}
+void UnregisterName(const QString& name)
+{
+    gByName.remove(fold(name));
+}
 
 void UnregisterName(const QString& name, const cGraph& graph)
 {
@@ -140,7 +155,10 @@ void UnregisterName(const QString& name, const cGraph& graph)
     if (entry != gByName.constEnd() && entry.value().get() == &graph)
         gByName.remove(fold(name));
 }
-bool NameTaken(const QString& name) { return gByName.contains(fold(name)); }
+bool NameTaken(const QString& name)
+{
+    return gByName.contains(fold(name));
+}
 
 void ResetRedrawThreads()
 {

@@ -20,8 +20,14 @@ const QString kMaxWidth = QStringLiteral("MWdt");
 const QString kMaxHeight = QStringLiteral("MHgt");
 }  // namespace
 
-int GraphRegistryLink::GetGraphCount() { return int(GraphingModule::GetGraphCount()); }
-bool GraphRegistryLink::HasGraph(int index) { return GetGraphByIndex(index) != nullptr; }
+int GraphRegistryLink::GetGraphCount()
+{
+    return int(GraphingModule::GetGraphCount());
+}
+bool GraphRegistryLink::HasGraph(int index)
+{
+    return GetGraphByIndex(index) != nullptr;
+}
 
 QString GraphRegistryLink::GraphName(int index)
 {

@@ -50,8 +50,14 @@ public:
 
 }  // namespace
 
-cMinuteRedrawTimer* minuteRedrawTimer() { return gMinuteRedrawTimer.get(); }
-void DropMinuteRedrawTimerForTests() { gMinuteRedrawTimer.reset(); }
+cMinuteRedrawTimer* minuteRedrawTimer()
+{
+    return gMinuteRedrawTimer.get();
+}
+void DropMinuteRedrawTimerForTests()
+{
+    gMinuteRedrawTimer.reset();
+}
 
 void Install(App& app)
 {

@@ -18,9 +18,13 @@ std::vector<double> SubscribedToGraphList;
 
 namespace {
 
-const QString kNotFound = QStringLiteral("subscribe for graph updates was not able to find the referenced graph object");
+const QString kNotFound =
+    QStringLiteral("subscribe for graph updates was not able to find the referenced graph object");
 
-void logLine(const QString& text) { Globals::WriteLog(text, Globals::kOrdinary); }
+void logLine(const QString& text)
+{
+    Globals::WriteLog(text, Globals::kOrdinary);
+}
 
 // Whether a long-term request's range can be drawn. A missing date is
 // allowed (the drawing works with what is there), but for a start without

@@ -22,33 +22,105 @@ cGraph::~cGraph() = default;
 // ---- settings accessors ----
 
 namespace {
-QString axisKey(const QString& prefix, qint64 axis) { return prefix + QString::number(axis); }
+QString axisKey(const QString& prefix, qint64 axis)
+{
+    return prefix + QString::number(axis);
+}
 }  // namespace
 
-bool cGraph::GetAppendDate() const { return MyXML->GetBooleanValue(kAppendDate); }
-bool cGraph::GetAutoscale(qint64 axis) const { return MyXML->getBooleanValue(axisKey(kAutoscale, axis), true); }
-bool cGraph::GetDrawBackground() const { return MyXML->GetBooleanValue(kDrawBackground); }
-QString cGraph::GetHeight() const { return MyXML->GetStringValue(kHeight, kDefaultHeight); }
-bool cGraph::GetKeepUpdated() const { return MyXML->GetBooleanValue(kKeepUpdated); }
-QString cGraph::GetLegendLocation() const { return MyXML->GetStringValue(kLegendLocation, kDefaultLegendLocation); }
-std::optional<DateValue> cGraph::GetReportDate() const { return MyXML->getDate(kReportDate); }
-QString cGraph::GetReportType() const { return MyXML->GetStringValue(kReportType, kDefaultReportType); }
-QString cGraph::GetSecondaySuffix() const { return MyXML->GetStringValue(kSuffix2); }
-QString cGraph::GetSuffix() const { return MyXML->GetStringValue(kSuffix); }
-QString cGraph::GetWidth() const { return MyXML->GetStringValue(kWidth, kDefaultWidth); }
+bool cGraph::GetAppendDate() const
+{
+    return MyXML->GetBooleanValue(kAppendDate);
+}
+bool cGraph::GetAutoscale(qint64 axis) const
+{
+    return MyXML->getBooleanValue(axisKey(kAutoscale, axis), true);
+}
+bool cGraph::GetDrawBackground() const
+{
+    return MyXML->GetBooleanValue(kDrawBackground);
+}
+QString cGraph::GetHeight() const
+{
+    return MyXML->GetStringValue(kHeight, kDefaultHeight);
+}
+bool cGraph::GetKeepUpdated() const
+{
+    return MyXML->GetBooleanValue(kKeepUpdated);
+}
+QString cGraph::GetLegendLocation() const
+{
+    return MyXML->GetStringValue(kLegendLocation, kDefaultLegendLocation);
+}
+std::optional<DateValue> cGraph::GetReportDate() const
+{
+    return MyXML->getDate(kReportDate);
+}
+QString cGraph::GetReportType() const
+{
+    return MyXML->GetStringValue(kReportType, kDefaultReportType);
+}
+QString cGraph::GetSecondaySuffix() const
+{
+    return MyXML->GetStringValue(kSuffix2);
+}
+QString cGraph::GetSuffix() const
+{
+    return MyXML->GetStringValue(kSuffix);
+}
+QString cGraph::GetWidth() const
+{
+    return MyXML->GetStringValue(kWidth, kDefaultWidth);
+}
 
-void cGraph::SetAppendDate(bool value) { MyXML->SetBooleanValue(kAppendDate, value); }
-void cGraph::SetAutoscale(bool value, qint64 axis) { MyXML->SetBooleanValue(axisKey(kAutoscale, axis), value); }
-void cGraph::SetDrawBackground(bool value) { MyXML->SetBooleanValue(kDrawBackground, value); }
-void cGraph::SetHeight(const QString& value) { MyXML->SetStringValue(kHeight, value); }
-void cGraph::SetImageSaveType(const QString& value) { MyXML->SetStringValue(kImageFormat, value); }
-void cGraph::SetKeepUpdated(bool value) { MyXML->SetBooleanValue(kKeepUpdated, value); }
-void cGraph::SetLegendLocation(const QString& value) { MyXML->SetStringValue(kLegendLocation, value); }
-void cGraph::SetSecondarySuffix(const QString& value) { MyXML->SetStringValue(kSuffix2, value); }
-void cGraph::SetSuffix(const QString& value) { MyXML->SetStringValue(kSuffix, value); }
-void cGraph::SetWidth(const QString& value) { MyXML->SetStringValue(kWidth, value); }
-void cGraph::SetYAxisEnd(double value, qint64 axis) { MyXML->SetDoubleValue(axisKey(kYAxisEnd, axis), value); }
-void cGraph::SetYAxisStart(double value, qint64 axis) { MyXML->SetDoubleValue(axisKey(kYAxisStart, axis), value); }
+void cGraph::SetAppendDate(bool value)
+{
+    MyXML->SetBooleanValue(kAppendDate, value);
+}
+void cGraph::SetAutoscale(bool value, qint64 axis)
+{
+    MyXML->SetBooleanValue(axisKey(kAutoscale, axis), value);
+}
+void cGraph::SetDrawBackground(bool value)
+{
+    MyXML->SetBooleanValue(kDrawBackground, value);
+}
+void cGraph::SetHeight(const QString& value)
+{
+    MyXML->SetStringValue(kHeight, value);
+}
+void cGraph::SetImageSaveType(const QString& value)
+{
+    MyXML->SetStringValue(kImageFormat, value);
+}
+void cGraph::SetKeepUpdated(bool value)
+{
+    MyXML->SetBooleanValue(kKeepUpdated, value);
+}
+void cGraph::SetLegendLocation(const QString& value)
+{
+    MyXML->SetStringValue(kLegendLocation, value);
+}
+void cGraph::SetSecondarySuffix(const QString& value)
+{
+    MyXML->SetStringValue(kSuffix2, value);
+}
+void cGraph::SetSuffix(const QString& value)
+{
+    MyXML->SetStringValue(kSuffix, value);
+}
+void cGraph::SetWidth(const QString& value)
+{
+    MyXML->SetStringValue(kWidth, value);
+}
+void cGraph::SetYAxisEnd(double value, qint64 axis)
+{
+    MyXML->SetDoubleValue(axisKey(kYAxisEnd, axis), value);
+}
+void cGraph::SetYAxisStart(double value, qint64 axis)
+{
+    MyXML->SetDoubleValue(axisKey(kYAxisStart, axis), value);
+}
 
 void cGraph::SetReportDate(const std::optional<DateValue>& date)
 {
@@ -76,9 +148,18 @@ QString cGraph::baseFontName() const
     return kDefaultFontName;
 }
 
-QString cGraph::fontNormal() const { return baseFontName() + QStringLiteral("|0"); }
-QString cGraph::fontBold() const { return baseFontName() + QStringLiteral("|1"); }
-QString cGraph::fontBoldItalic() const { return baseFontName() + QStringLiteral("|3"); }
+QString cGraph::fontNormal() const
+{
+    return baseFontName() + QStringLiteral("|0");
+}
+QString cGraph::fontBold() const
+{
+    return baseFontName() + QStringLiteral("|1");
+}
+QString cGraph::fontBoldItalic() const
+{
+    return baseFontName() + QStringLiteral("|3");
+}
 
 qint64 cGraph::translateColorAndOpacity(CXML::Color color, qint64 opacity) const
 {

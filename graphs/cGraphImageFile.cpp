@@ -91,7 +91,8 @@ void cGraph::SaveImageNow(bool onMainThread)
         return;
     }
     if (target.IsNull() || target.IsFolder() || !writable(target)) {
-        Globals::WriteLog(QStringLiteral("graph ") + Name + QStringLiteral(" picture save location is invalid or locked"),
+        Globals::WriteLog(QStringLiteral("graph ") + Name +
+                              QStringLiteral(" picture save location is invalid or locked"),
                           Globals::kOrdinary);
         return;
     }
@@ -119,9 +120,10 @@ void cGraph::SaveImageNow(bool onMainThread)
     case SafeReplace::Step::None:
         return;
     case SafeReplace::Step::Create:
-        Globals::WriteLog(QStringLiteral("unable to create files in the parent directory of the file selected to save this graph ") +
-                              Name + QStringLiteral(" to."),
-                          Globals::kOrdinary);
+        Globals::WriteLog(
+            QStringLiteral("unable to create files in the parent directory of the file selected to save this graph ") +
+                Name + QStringLiteral(" to."),
+            Globals::kOrdinary);
         return;
     case SafeReplace::Step::Write:
     case SafeReplace::Step::Flush:
@@ -133,7 +135,8 @@ void cGraph::SaveImageNow(bool onMainThread)
                           Globals::kOrdinary);
         return;
     case SafeReplace::Step::SyncFolder:
-        Globals::WriteLog(QStringLiteral("graph ") + Name + QStringLiteral(": ") + result.Describe(), Globals::kOrdinary);
+        Globals::WriteLog(QStringLiteral("graph ") + Name + QStringLiteral(": ") + result.Describe(),
+                          Globals::kOrdinary);
         return;
     }
 }

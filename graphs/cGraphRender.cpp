@@ -31,12 +31,12 @@ struct GaugeMaker {
 
 // Tested in this order, letter case ignored; the first equal name wins.
 constexpr GaugeMaker kGaugeMakers[] = {
-    {"horizMeter", GaugeKind::HorizontalMeter, 0},  {"vertMeter", GaugeKind::VerticalMeter, 0},
-    {"vertBars", GaugeKind::VerticalBars, 0},       {"horizBars", GaugeKind::HorizontalBars, 0},
+    {"horizMeter", GaugeKind::HorizontalMeter, 0},      {"vertMeter", GaugeKind::VerticalMeter, 0},
+    {"vertBars", GaugeKind::VerticalBars, 0},           {"horizBars", GaugeKind::HorizontalBars, 0},
     {"SemiCircleMeter", GaugeKind::SemicircleMeter, 0}, {"FullCircleMeter", GaugeKind::FullCircleMeter, 0},
-    {"roundMeterGauge", GaugeKind::RoundMeter, 0},  {"SquareMeter1", GaugeKind::SquareMeter, 0},
-    {"SquareMeter2", GaugeKind::SquareMeter, 1},    {"SquareMeter3", GaugeKind::SquareMeter, 2},
-    {"SquareMeter4", GaugeKind::SquareMeter, 3},    {"wideMeter", GaugeKind::WideMeter, 0},
+    {"roundMeterGauge", GaugeKind::RoundMeter, 0},      {"SquareMeter1", GaugeKind::SquareMeter, 0},
+    {"SquareMeter2", GaugeKind::SquareMeter, 1},        {"SquareMeter3", GaugeKind::SquareMeter, 2},
+    {"SquareMeter4", GaugeKind::SquareMeter, 3},        {"wideMeter", GaugeKind::WideMeter, 0},
 };
 
 QImage gauge(cGraph& graph, GaugeKind kind, int orientation)
@@ -70,15 +70,42 @@ QImage cGraph::makeGraphTypeGraph()
     GraphRenderers::LineGraphRenderer* renderer = GraphRenderers::lineGraphRenderer();
     return renderer ? renderer->makeGraphTypeGraph(*this) : QImage();
 }
-QImage cGraph::makeFullCircleMeter() { return gauge(*this, GaugeKind::FullCircleMeter, 0); }
-QImage cGraph::makeHorizontalBarGauge() { return gauge(*this, GaugeKind::HorizontalBars, 0); }
-QImage cGraph::makeHorizontalMeterGauge() { return gauge(*this, GaugeKind::HorizontalMeter, 0); }
-QImage cGraph::makeRoundMeter() { return gauge(*this, GaugeKind::RoundMeter, 0); }
-QImage cGraph::makeSemicircleMeter() { return gauge(*this, GaugeKind::SemicircleMeter, 0); }
-QImage cGraph::makeSquareMeter(qint64 orientation) { return gauge(*this, GaugeKind::SquareMeter, int(orientation)); }
-QImage cGraph::makeVerticalBarGraph() { return gauge(*this, GaugeKind::VerticalBars, 0); }
-QImage cGraph::makeVerticalMeterGauge() { return gauge(*this, GaugeKind::VerticalMeter, 0); }
-QImage cGraph::makeWideMeter() { return gauge(*this, GaugeKind::WideMeter, 0); }
+QImage cGraph::makeFullCircleMeter()
+{
+    return gauge(*this, GaugeKind::FullCircleMeter, 0);
+}
+QImage cGraph::makeHorizontalBarGauge()
+{
+    return gauge(*this, GaugeKind::HorizontalBars, 0);
+}
+QImage cGraph::makeHorizontalMeterGauge()
+{
+    return gauge(*this, GaugeKind::HorizontalMeter, 0);
+}
+QImage cGraph::makeRoundMeter()
+{
+    return gauge(*this, GaugeKind::RoundMeter, 0);
+}
+QImage cGraph::makeSemicircleMeter()
+{
+    return gauge(*this, GaugeKind::SemicircleMeter, 0);
+}
+QImage cGraph::makeSquareMeter(qint64 orientation)
+{
+    return gauge(*this, GaugeKind::SquareMeter, int(orientation));
+}
+QImage cGraph::makeVerticalBarGraph()
+{
+    return gauge(*this, GaugeKind::VerticalBars, 0);
+}
+QImage cGraph::makeVerticalMeterGauge()
+{
+    return gauge(*this, GaugeKind::VerticalMeter, 0);
+}
+QImage cGraph::makeWideMeter()
+{
+    return gauge(*this, GaugeKind::WideMeter, 0);
+}
 
 bool cGraph::BuildGraph()
 {
@@ -143,13 +170,15 @@ void cGraph::DataHasUpdated(cDatabase* unit)
     if (!unit) {
         if (isBeingDisplayed()) {
             if (Globals::LogTargetCommands)
-                Globals::WriteLog(QStringLiteral("this is a timed update with a window open or a subscription, add to queue"),
-                                  Globals::kOrdinary);
+                Globals::WriteLog(
+                    QStringLiteral("this is a timed update with a window open or a subscription, add to queue"),
+                    Globals::kOrdinary);
             GraphWorkSets::EnterRedraw(self);
         }
         if (GetKeepUpdated()) {
             if (Globals::LogTargetCommands)
-                Globals::WriteLog(QStringLiteral("this is a save to disk timed update, add to queue"), Globals::kOrdinary);
+                Globals::WriteLog(QStringLiteral("this is a save to disk timed update, add to queue"),
+                                  Globals::kOrdinary);
             GraphWorkSets::EnterSaveToDisk(self);
         }
         return;
@@ -168,9 +197,10 @@ void cGraph::DataHasUpdated(cDatabase* unit)
         const double last = unit->LastRecordDate ? unit->LastRecordDate->TotalSeconds() : 0;
         if (last < start.TotalSeconds() || last > end.TotalSeconds()) {
             if (mDEBUGAddDatapoint)
-                Globals::WriteLog(Name + QStringLiteral(": unit named \"") + unit->name +
-                                      QStringLiteral("\" last record date is not within time range, ignoring the update."),
-                                  Globals::kOrdinary);
+                Globals::WriteLog(
+                    Name + QStringLiteral(": unit named \"") + unit->name +
+                        QStringLiteral("\" last record date is not within time range, ignoring the update."),
+                    Globals::kOrdinary);
             return;
         }
     }
@@ -186,7 +216,8 @@ void cGraph::DataHasUpdated(cDatabase* unit)
         }
         if (GetKeepUpdated()) {
             if (mDEBUGAddDatapoint)
-                Globals::WriteLog(Name + QStringLiteral(": is being kept updated on disk, adding to the saveToDisk queue"),
+                Globals::WriteLog(Name +
+                                      QStringLiteral(": is being kept updated on disk, adding to the saveToDisk queue"),
                                   Globals::kOrdinary);
             GraphWorkSets::EnterSaveToDisk(self);
         }

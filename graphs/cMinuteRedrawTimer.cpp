@@ -45,9 +45,9 @@ void cMinuteRedrawTimer::Event_Action()
         const GraphRef graph = GraphingModule::GetGraphByIndex(position);
         if (graph && graph->graphType.compare(kGaugeKind, Qt::CaseInsensitive) != 0 && graph->isBeingDisplayed()) {
             const QString reportType = graph->GetReportType();
-            const bool rolling = reportType.compare(kLastHour, Qt::CaseInsensitive) == 0 ||
-                                 (reportType.compare(kDefaultReportType, Qt::CaseInsensitive) == 0 &&
-                                  !graph->GetReportDate());
+            const bool rolling =
+                reportType.compare(kLastHour, Qt::CaseInsensitive) == 0 ||
+                (reportType.compare(kDefaultReportType, Qt::CaseInsensitive) == 0 && !graph->GetReportDate());
             if (rolling)
                 GraphWorkSets::EnterRedraw(graph);
         }

@@ -55,8 +55,9 @@ void cRedrawThread::mergeLiveValues(double cycleStartMs)
     SemaphorePermit permit = SemaphorePermit::TryTake(lock);
     while (!permit) {
         if (double(Clocks::Milliseconds()) - cycleStartMs > kLockTimeoutMs) {
-            Globals::WriteLog(QStringLiteral("cRedrawThread unable to signal addNewDatapoints Semaphore. skipping step"),
-                              Globals::kOrdinary);
+            Globals::WriteLog(
+                QStringLiteral("cRedrawThread unable to signal addNewDatapoints Semaphore. skipping step"),
+                Globals::kOrdinary);
             return;
         }
         Sleep(kLockPollMs);
@@ -143,16 +144,17 @@ cRedrawThread::Next cRedrawThread::drawGraph(const std::shared_ptr<cGraph>& grap
     }
 
     if (Globals::DEBUGlogThreadTimes)
-        Globals::WriteLog(QStringLiteral("thread ") + QString::number(id) + QStringLiteral(" built graph ") + graph->Name +
-                              QStringLiteral(" in ") +
+        Globals::WriteLog(QStringLiteral("thread ") + QString::number(id) + QStringLiteral(" built graph ") +
+                              graph->Name + QStringLiteral(" in ") +
                               QString::number(qint64(std::llround((Globals::cocoaMicroseconds() - start) / 1000.0))) +
                               QStringLiteral("ms"),
                           Globals::kOrdinary);
 
     if (redrawCount % 25 == 0) {
         if (Globals::DEBUGlogThreadTimes)
-            Globals::WriteLog(QStringLiteral("redraw thread: ") + QString::number(id) + QStringLiteral(" has completed ") +
-                                  QString::number(redrawCount) + QStringLiteral(" graphs, perform autorelease"),
+            Globals::WriteLog(QStringLiteral("redraw thread: ") + QString::number(id) +
+                                  QStringLiteral(" has completed ") + QString::number(redrawCount) +
+                                  QStringLiteral(" graphs, perform autorelease"),
                               Globals::kOrdinary);
         drainPool();
         return Next::TakeAnother;
@@ -219,7 +221,8 @@ void cRedrawThread::Run()
         RedrawItem item;
         {
             const SemaphorePermit permit = lockWithTimeout(
-                takeLock, QStringLiteral("cRedrawThread unable to lock getNextGraphWaiting Semaphore, continuing anyway"));
+                takeLock,
+                QStringLiteral("cRedrawThread unable to lock getNextGraphWaiting Semaphore, continuing anyway"));
             locked = permit.held();
             auto* redrawSet = GraphWorkSets::RedrawNeededDictionary.get();
             auto* saveSet = GraphWorkSets::SaveToDiskNeededDictionary.get();
@@ -232,7 +235,8 @@ void cRedrawThread::Run()
                         YieldToNextThread();
                     }
                 }
-                taken = GraphWorkSets::RedrawNeededDictionary && GraphWorkSets::RedrawNeededDictionary->takeFirst(&item);
+                taken =
+                    GraphWorkSets::RedrawNeededDictionary && GraphWorkSets::RedrawNeededDictionary->takeFirst(&item);
             }
         }
         int itemCount = 0;
@@ -251,9 +255,11 @@ void cRedrawThread::Run()
                 break;
             {
                 const SemaphorePermit permit = lockWithTimeout(
-                    takeLock, QStringLiteral("cRedrawThread unable to lock getNextGraphWaitingSemaphore at bottom of loop."));
+                    takeLock,
+                    QStringLiteral("cRedrawThread unable to lock getNextGraphWaitingSemaphore at bottom of loop."));
                 locked = permit.held();
-                taken = GraphWorkSets::RedrawNeededDictionary && GraphWorkSets::RedrawNeededDictionary->takeFirst(&item);
+                taken =
+                    GraphWorkSets::RedrawNeededDictionary && GraphWorkSets::RedrawNeededDictionary->takeFirst(&item);
             }
             YieldToNextThread();
         }
@@ -261,7 +267,8 @@ void cRedrawThread::Run()
         const double elapsed = Globals::cocoaMicroseconds() - cycleStart;
         if (elapsed > 5000000 && Globals::DEBUGlogThreadTimes)
             Globals::WriteLog(QStringLiteral("Event Thread(") + QString::number(id) + QStringLiteral(") loop took: ") +
-                                  Format(elapsed / 1000.0, QStringLiteral("#,###,###,###,###.#")) + QStringLiteral(" ms"),
+                                  Format(elapsed / 1000.0, QStringLiteral("#,###,###,###,###.#")) +
+                                  QStringLiteral(" ms"),
                               Globals::kError);
         // A wake-up that came while every thread was busy starts the next
         // cycle at once.

@@ -6,7 +6,13 @@ namespace {
 GraphRequests* gService = nullptr;
 }
 
-GraphRequests* graphRequests() { return gService; }
-void setGraphRequests(GraphRequests* service) { gService = service; }
+GraphRequests* graphRequests()
+{
+    return gService;
+}
+void setGraphRequests(GraphRequests* service)
+{
+    gService = service;
+}
 
 }  // namespace HostLinkGraphs

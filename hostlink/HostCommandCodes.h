@@ -19,12 +19,12 @@ inline constexpr QLatin1StringView kClassGraph{"Grph"};    // the graph service
 inline constexpr QLatin1StringView kClassUnit{"Unit"};     // one unit, named by the packet's target id
 
 // ---- "Sysm", host to program ----
-inline constexpr QLatin1StringView kUnitList{"SULs"};           // the unit list or changes to units (keyed document)
-inline constexpr QLatin1StringView kPasswordRequest{"Apas"};    // the host asks for the password
-inline constexpr QLatin1StringView kReady{"Asys"};              // the host takes the link as ready, no password asked
-inline constexpr QLatin1StringView kPasswordAccepted{"PsOK"};   // the password was right; the link is ready
-inline constexpr QLatin1StringView kUnitGone{"UntD"};           // a unit left the host; payload: its id
-inline constexpr QLatin1StringView kHostNotice{"VemR"};         // a notice this program has no use for; recognised
+inline constexpr QLatin1StringView kUnitList{"SULs"};          // the unit list or changes to units (keyed document)
+inline constexpr QLatin1StringView kPasswordRequest{"Apas"};   // the host asks for the password
+inline constexpr QLatin1StringView kReady{"Asys"};             // the host takes the link as ready, no password asked
+inline constexpr QLatin1StringView kPasswordAccepted{"PsOK"};  // the password was right; the link is ready
+inline constexpr QLatin1StringView kUnitGone{"UntD"};          // a unit left the host; payload: its id
+inline constexpr QLatin1StringView kHostNotice{"VemR"};        // a notice this program has no use for; recognised
 
 // ---- "Sysm", both ways ----
 inline constexpr QLatin1StringView kPing{"Ping"};  // keep-alive; no payload, no answer

@@ -1,8 +1,8 @@
 #include "hostlink/QSDispatcher.h"
 
 #include "core/Log.h"
-#include "hostlink/HostCommandCodes.h"
 #include "hostlink/GraphRequests.h"
+#include "hostlink/HostCommandCodes.h"
 #include "hostlink/QSRemoteQueries.h"
 #include "hostlink/QSSupport.h"
 #include "hostlink/QSUnitUpdates.h"
@@ -20,7 +20,6 @@ namespace QSSupport {
 namespace {
 
 using namespace HostCommandCodes;
-
 
 double payloadAsNumber(const cTargetCommand& command)
 {
@@ -89,11 +88,10 @@ void logWrongClass(const QString& line)
 
 void motionReport(cTargetCommand& command)
 {
-    const MemoryBlock* payload = cTargetCommand::SameCode(command.DataType, kTypeBinary) && command.TheData
-                                     ? command.TheData.get()
-                                     : nullptr;
-    IndexSupport::DoTargetMotionReport(
-        payload, [&command](const MemoryBlock& reply) { sendMotionReport(command, reply); });
+    const MemoryBlock* payload =
+        cTargetCommand::SameCode(command.DataType, kTypeBinary) && command.TheData ? command.TheData.get() : nullptr;
+    IndexSupport::DoTargetMotionReport(payload,
+                                       [&command](const MemoryBlock& reply) { sendMotionReport(command, reply); });
 }
 
 void setUnitKeyedData(cTargetCommand& command)

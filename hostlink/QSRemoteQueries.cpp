@@ -56,9 +56,7 @@ void HandleRunQueryCommand(cTargetCommand& command)
     answer.SetDoubleValue(QStringLiteral("tag"), request.GetDoubleValue(QStringLiteral("tag"), 0));
     answer.SetStringValue(QStringLiteral("type"), type);
 
-    const auto window = [&request] {
-        return QueryWindowMinutes(request.GetIntegerValue(QStringLiteral("hours"), 24));
-    };
+    const auto window = [&request] { return QueryWindowMinutes(request.GetIntegerValue(QStringLiteral("hours"), 24)); };
 
     if (is(type, "query")) {
         cVemoQuery result;

@@ -82,14 +82,12 @@ LinkLimits& limits()
 
 // ---- the socket ----
 
-cQuenstarSocket::cQuenstarSocket()
-    : Generation(gNextGeneration.fetch_add(1)), mSocket(new QTcpSocket())
+cQuenstarSocket::cQuenstarSocket() : Generation(gNextGeneration.fetch_add(1)), mSocket(new QTcpSocket())
 {
     QObject::connect(mSocket, &QTcpSocket::connected, mSocket, [this] { Event_Connected(); });
     QObject::connect(mSocket, &QTcpSocket::readyRead, mSocket, [this] { Event_DataAvailable(); });
-    QObject::connect(mSocket, &QTcpSocket::errorOccurred, mSocket, [this](QAbstractSocket::SocketError) {
-        Event_Error();
-    });
+    QObject::connect(mSocket, &QTcpSocket::errorOccurred, mSocket,
+                     [this](QAbstractSocket::SocketError) { Event_Error(); });
 }
 
 cQuenstarSocket::~cQuenstarSocket()
@@ -180,9 +178,7 @@ void cQuenstarSocket::Event_DataAvailable()
     buffer.Append(bytes);
 
     const quint64 generation = Generation;
-    const auto stillCurrent = [generation] {
-        return QuenstarSocket && QuenstarSocket->Generation == generation;
-    };
+    const auto stillCurrent = [generation] { return QuenstarSocket && QuenstarSocket->Generation == generation; };
     for (;;) {
         QByteArray raw;
         quint32 length = 0;
@@ -268,9 +264,8 @@ void cQuenstarSocket::handlePacket(const QByteArray& raw)
                                               packet.Command);
         return;
     } catch (...) {
-        Globals::describeException(std::current_exception(),
-                                   QStringLiteral("HandleIncomingCommand ") + packet.TargetClassType + "/" +
-                                       packet.Command);
+        Globals::describeException(std::current_exception(), QStringLiteral("HandleIncomingCommand ") +
+                                                                 packet.TargetClassType + "/" + packet.Command);
         return;
     }
     LastReceived = DateValue::Now();
@@ -354,8 +349,7 @@ void QuenShowStatus(const QString& message)
 {
     try {
         Globals::WriteLog(message, Globals::kOrdinary);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 }  // namespace QuenstarTargetModule

@@ -26,8 +26,8 @@ namespace QuenstarTargetModule {
 
 // The link's timings. The program uses the defaults; tests shorten them.
 struct LinkTimings {
-    int pingMs = 15000;       // a ping after this long without incoming data
-    int reconnectMs = 5000;   // a new attempt this long after a failure
+    int pingMs = 15000;      // a ping after this long without incoming data
+    int reconnectMs = 5000;  // a new attempt this long after a failure
 };
 LinkTimings& timings();
 

@@ -85,6 +85,9 @@ constexpr qint64 kMaxDocumentElements = 500000;
 constexpr qint64 kMaxOutgoingBytes = 64 * 1024 * 1024;
 
 // The greeting sent once per connection, before any packet.
-inline QByteArray Greeting() { return QByteArrayLiteral("targeting:999\r"); }
+inline QByteArray Greeting()
+{
+    return QByteArrayLiteral("targeting:999\r");
+}
 
 }  // namespace RawTargetCommand

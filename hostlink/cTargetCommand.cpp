@@ -235,8 +235,8 @@ void cTargetCommand::ParseFromRawCommand(const QByteArray& raw)
         if (rc != Z_STREAM_END || plain.size() > qsizetype(plainLength))
             throw TargetCommandError("compressed payload of packet " + Command.toStdString() +
                                      " does not inflate to its declared " + std::to_string(plainLength) +
-                                     " bytes (zlib result " + std::to_string(rc) + ", " +
-                                     std::to_string(plain.size()) + " bytes)");
+                                     " bytes (zlib result " + std::to_string(rc) + ", " + std::to_string(plain.size()) +
+                                     " bytes)");
         if (plain.size() < qsizetype(plainLength))
             Globals::WriteLog(QStringLiteral("compressed payload of packet ") + Command +
                                   QStringLiteral(" declares %1 plain bytes but inflates to %2; the %2 are used")
@@ -263,8 +263,7 @@ TargetCommandData cTargetCommand::GetData() const
         if (!TheData || TheData->Size() == 0)
             return {};
         auto document = std::make_shared<CXML>();
-        readBounded(Command,
-                    [&](const CXMLReadLimits& limits) { document->loadFromString(TheData->Bytes(), limits); });
+        readBounded(Command, [&](const CXMLReadLimits& limits) { document->loadFromString(TheData->Bytes(), limits); });
         return document;
     }
     if (SameCode(DataType, kTypeBinary)) {

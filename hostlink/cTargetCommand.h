@@ -37,8 +37,8 @@ public:
 
 // What GetData decodes: nothing, text, keyed document, the payload block
 // itself, picture, double, 32-bit integer or boolean.
-using TargetCommandData = std::variant<std::monostate, QString, CXMLRef, std::shared_ptr<MemoryBlock>, QImage,
-                                       double, qint32, bool>;
+using TargetCommandData =
+    std::variant<std::monostate, QString, CXMLRef, std::shared_ptr<MemoryBlock>, QImage, double, qint32, bool>;
 
 class cTargetCommand {
 public:
@@ -106,10 +106,7 @@ public:
     // The four bytes of a code: ASCII, padded with spaces, cut to four.
     static QByteArray makeOSType(const QString& text);
     // Codes compare without regard to letter case.
-    static bool SameCode(const QString& a, const QString& b)
-    {
-        return a.compare(b, Qt::CaseInsensitive) == 0;
-    }
+    static bool SameCode(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 private:
     void setCompressible(const QByteArray& bytes, qint64 compressFrom);

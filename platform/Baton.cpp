@@ -9,7 +9,7 @@ namespace Baton {
 namespace detail {
 std::atomic<int> gWaiting{0};
 std::atomic<bool> gSliceOver{false};
-}
+}  // namespace detail
 
 namespace {
 
@@ -22,8 +22,8 @@ struct Waiter {
 };
 
 std::mutex gMutex;
-bool gTaken = false;            // guarded by gMutex
-std::deque<Waiter*> gQueue;     // guarded by gMutex
+bool gTaken = false;         // guarded by gMutex
+std::deque<Waiter*> gQueue;  // guarded by gMutex
 // When the holder got the baton; guarded by gMutex. The slice is timed by
 // the first waiter, not by the holder, so it is set when the baton is given.
 Clock::time_point gSliceStart;
@@ -150,8 +150,7 @@ void detail::YieldSlow()
 
 }  // namespace Baton
 
-BatonRelease::BatonRelease()
-    : mReleased(Baton::IsHeld())
+BatonRelease::BatonRelease() : mReleased(Baton::IsHeld())
 {
     if (mReleased)
         Baton::Release();

@@ -99,7 +99,10 @@ std::unique_ptr<BinaryStream> BinaryStream::CreateNew(const FolderItem& file)
     return openWith(file, O_RDWR | O_CREAT | O_EXCL);
 }
 
-int BinaryStream::LastOpenError() { return t_lastOpenError; }
+int BinaryStream::LastOpenError()
+{
+    return t_lastOpenError;
+}
 
 BinaryStream::BinaryStream(MemoryBlock& block) : m_block(&block), m_writable(true) {}
 
@@ -119,7 +122,10 @@ BinaryStream::~BinaryStream()
     }
 }
 
-bool BinaryStream::IsOpen() const { return !m_closed; }
+bool BinaryStream::IsOpen() const
+{
+    return !m_closed;
+}
 
 qint64 BinaryStream::Position() const
 {
@@ -169,8 +175,7 @@ void BinaryStream::SetLength(qint64 length)
             rc = ::ftruncate(m_fd, off_t(length));
         } while (rc != 0 && errno == EINTR);
         if (rc != 0)
-            throw IOException("BinaryStream::SetLength: cannot resize " + m_path + ": " + std::strerror(errno),
-                              errno);
+            throw IOException("BinaryStream::SetLength: cannot resize " + m_path + ": " + std::strerror(errno), errno);
     } else {
         m_block->SetSize(length);
     }
@@ -270,14 +275,38 @@ void BinaryStream::writeUnsigned(quint64 v, int size)
     writeRaw(buf, size);
 }
 
-quint8 BinaryStream::ReadUInt8() { return quint8(readUnsigned(1)); }
-qint8 BinaryStream::ReadInt8() { return qint8(readUnsigned(1)); }
-quint16 BinaryStream::ReadUInt16() { return quint16(readUnsigned(2)); }
-qint16 BinaryStream::ReadInt16() { return qint16(readUnsigned(2)); }
-quint32 BinaryStream::ReadUInt32() { return quint32(readUnsigned(4)); }
-qint32 BinaryStream::ReadInt32() { return qint32(readUnsigned(4)); }
-quint64 BinaryStream::ReadUInt64() { return readUnsigned(8); }
-qint64 BinaryStream::ReadInt64() { return qint64(readUnsigned(8)); }
+quint8 BinaryStream::ReadUInt8()
+{
+    return quint8(readUnsigned(1));
+}
+qint8 BinaryStream::ReadInt8()
+{
+    return qint8(readUnsigned(1));
+}
+quint16 BinaryStream::ReadUInt16()
+{
+    return quint16(readUnsigned(2));
+}
+qint16 BinaryStream::ReadInt16()
+{
+    return qint16(readUnsigned(2));
+}
+quint32 BinaryStream::ReadUInt32()
+{
+    return quint32(readUnsigned(4));
+}
+qint32 BinaryStream::ReadInt32()
+{
+    return qint32(readUnsigned(4));
+}
+quint64 BinaryStream::ReadUInt64()
+{
+    return readUnsigned(8);
+}
+qint64 BinaryStream::ReadInt64()
+{
+    return qint64(readUnsigned(8));
+}
 
 double BinaryStream::ReadDouble()
 {
@@ -322,14 +351,38 @@ QByteArray BinaryStream::ReadPString()
     return ReadBytes(len);
 }
 
-void BinaryStream::WriteUInt8(quint8 v) { writeUnsigned(v, 1); }
-void BinaryStream::WriteInt8(qint8 v) { writeUnsigned(quint8(v), 1); }
-void BinaryStream::WriteUInt16(quint16 v) { writeUnsigned(v, 2); }
-void BinaryStream::WriteInt16(qint16 v) { writeUnsigned(quint16(v), 2); }
-void BinaryStream::WriteUInt32(quint32 v) { writeUnsigned(v, 4); }
-void BinaryStream::WriteInt32(qint32 v) { writeUnsigned(quint32(v), 4); }
-void BinaryStream::WriteUInt64(quint64 v) { writeUnsigned(v, 8); }
-void BinaryStream::WriteInt64(qint64 v) { writeUnsigned(quint64(v), 8); }
+void BinaryStream::WriteUInt8(quint8 v)
+{
+    writeUnsigned(v, 1);
+}
+void BinaryStream::WriteInt8(qint8 v)
+{
+    writeUnsigned(quint8(v), 1);
+}
+void BinaryStream::WriteUInt16(quint16 v)
+{
+    writeUnsigned(v, 2);
+}
+void BinaryStream::WriteInt16(qint16 v)
+{
+    writeUnsigned(quint16(v), 2);
+}
+void BinaryStream::WriteUInt32(quint32 v)
+{
+    writeUnsigned(v, 4);
+}
+void BinaryStream::WriteInt32(qint32 v)
+{
+    writeUnsigned(quint32(v), 4);
+}
+void BinaryStream::WriteUInt64(quint64 v)
+{
+    writeUnsigned(v, 8);
+}
+void BinaryStream::WriteInt64(qint64 v)
+{
+    writeUnsigned(quint64(v), 8);
+}
 
 void BinaryStream::WriteDouble(double v)
 {
@@ -338,7 +391,10 @@ void BinaryStream::WriteDouble(double v)
     writeUnsigned(bits, 8);
 }
 
-void BinaryStream::WriteBytes(const QByteArray& bytes) { writeRaw(bytes.constData(), bytes.size()); }
+void BinaryStream::WriteBytes(const QByteArray& bytes)
+{
+    writeRaw(bytes.constData(), bytes.size());
+}
 
 void BinaryStream::WritePString(const QByteArray& bytes)
 {

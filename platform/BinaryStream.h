@@ -38,8 +38,8 @@
 #include <QtGlobal>
 #include <memory>
 #include <stdexcept>
-#include <vector>
 #include <string>
+#include <vector>
 
 class FolderItem;
 class MemoryBlock;
@@ -47,8 +47,7 @@ class MemoryBlock;
 // Raised by a stream write (or a read on a closed stream) that cannot be done.
 class IOException : public std::runtime_error {
 public:
-    IOException(const std::string& what, int errorCode)
-        : std::runtime_error(what), m_errorCode(errorCode) {}
+    IOException(const std::string& what, int errorCode) : std::runtime_error(what), m_errorCode(errorCode) {}
     int ErrorCode() const { return m_errorCode; }
 
 private:
@@ -161,9 +160,9 @@ private:
     qint64 m_readLength = 0;
     std::vector<char> m_pending;
     qint64 m_pendingStart = 0;
-    std::string m_path;                           // the file's path, for messages
-    MemoryBlock* m_block = nullptr;               // memory stream over a caller's block
-    std::unique_ptr<MemoryBlock> m_ownedBlock;    // read-only copy stream
+    std::string m_path;                         // the file's path, for messages
+    MemoryBlock* m_block = nullptr;             // memory stream over a caller's block
+    std::unique_ptr<MemoryBlock> m_ownedBlock;  // read-only copy stream
     qint64 m_memPos = 0;
     bool m_littleEndian = false;
     bool m_writable = false;

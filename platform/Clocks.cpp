@@ -23,7 +23,7 @@ std::int64_t steadyNanos()
 
 std::atomic<qint64> g_lastUnique{0};
 
-} // namespace
+}  // namespace
 
 namespace Clocks {
 
@@ -46,9 +46,9 @@ qint64 Ticks()
 
 double UniqueMicroseconds()
 {
-    const qint64 now = std::chrono::duration_cast<std::chrono::microseconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
+    const qint64 now =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     qint64 last = g_lastUnique.load(std::memory_order_relaxed);
     qint64 next;
     do {
@@ -59,4 +59,4 @@ double UniqueMicroseconds()
     return double(next);
 }
 
-} // namespace Clocks
+}  // namespace Clocks

@@ -22,4 +22,4 @@ qint64 Ticks();
 // since-boot counter). Used for unit and graph ids and temporary names.
 double UniqueMicroseconds();
 
-} // namespace Clocks
+}  // namespace Clocks

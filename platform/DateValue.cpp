@@ -1,8 +1,8 @@
 #include "platform/DateValue.h"
 
-#include <algorithm>
 #include <QDate>
 #include <QTime>
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <set>
@@ -12,7 +12,7 @@ namespace {
 constexpr qint64 kSecondsPerDay = 86400;
 // Days from 1904-01-01 to 1970-01-01.
 constexpr qint64 kDays1904To1970 = 24107;
-constexpr qint64 kSeconds1904To1970 = kDays1904To1970 * kSecondsPerDay; // 2,082,844,800
+constexpr qint64 kSeconds1904To1970 = kDays1904To1970 * kSecondsPerDay;  // 2,082,844,800
 
 qint64 floorDiv(qint64 a, qint64 b)
 {
@@ -111,7 +111,7 @@ QString abbreviatedDateFormat(const QLocale& locale)
         while (end < f.size() && (f[end] == u',' || f[end] == u' ' || f[end] == u'\u060c'))
             ++end;
         qsizetype begin = w;
-        if (end == f.size()) // weekday at the end: take the joiner before it
+        if (end == f.size())  // weekday at the end: take the joiner before it
             while (begin > 0 && (f[begin - 1] == u',' || f[begin - 1] == u' '))
                 --begin;
         f.remove(begin, end - begin);
@@ -120,22 +120,15 @@ QString abbreviatedDateFormat(const QLocale& locale)
     return f.trimmed();
 }
 
-} // namespace
+}  // namespace
 
-DateValue::DateValue()
-    : DateValue(Now())
-{
-}
+DateValue::DateValue() : DateValue(Now()) {}
 
-DateValue::DateValue(double totalSeconds)
-    : m_seconds(totalSeconds)
-{
-}
+DateValue::DateValue(double totalSeconds) : m_seconds(totalSeconds) {}
 
 DateValue::DateValue(int year, int month, int day, int hour, int minute, int second)
     : m_seconds(SecondsFromFields(year, month, day, hour, minute, second))
-{
-}
+{}
 
 DateValue DateValue::Now()
 {
@@ -189,12 +182,30 @@ void DateValue::setFields(const Fields& f)
     m_seconds = SecondsFromFields(f.year, f.month, f.day, f.hour, f.minute, f.second + f.fraction);
 }
 
-int DateValue::Year() const { return fields().year; }
-int DateValue::Month() const { return fields().month; }
-int DateValue::Day() const { return fields().day; }
-int DateValue::Hour() const { return fields().hour; }
-int DateValue::Minute() const { return fields().minute; }
-int DateValue::Second() const { return fields().second; }
+int DateValue::Year() const
+{
+    return fields().year;
+}
+int DateValue::Month() const
+{
+    return fields().month;
+}
+int DateValue::Day() const
+{
+    return fields().day;
+}
+int DateValue::Hour() const
+{
+    return fields().hour;
+}
+int DateValue::Minute() const
+{
+    return fields().minute;
+}
+int DateValue::Second() const
+{
+    return fields().second;
+}
 
 int DateValue::DayOfWeek() const
 {
@@ -210,12 +221,42 @@ int DateValue::DayOfYear() const
     return int(days - (daysFromCivil(f.year, 1, 1) + kDays1904To1970)) + 1;
 }
 
-void DateValue::setYear(int v) { Fields f = fields(); f.year = v; setFields(f); }
-void DateValue::setMonth(int v) { Fields f = fields(); f.month = v; setFields(f); }
-void DateValue::setDay(int v) { Fields f = fields(); f.day = v; setFields(f); }
-void DateValue::setHour(int v) { Fields f = fields(); f.hour = v; setFields(f); }
-void DateValue::setMinute(int v) { Fields f = fields(); f.minute = v; setFields(f); }
-void DateValue::setSecond(int v) { Fields f = fields(); f.second = v; setFields(f); }
+void DateValue::setYear(int v)
+{
+    Fields f = fields();
+    f.year = v;
+    setFields(f);
+}
+void DateValue::setMonth(int v)
+{
+    Fields f = fields();
+    f.month = v;
+    setFields(f);
+}
+void DateValue::setDay(int v)
+{
+    Fields f = fields();
+    f.day = v;
+    setFields(f);
+}
+void DateValue::setHour(int v)
+{
+    Fields f = fields();
+    f.hour = v;
+    setFields(f);
+}
+void DateValue::setMinute(int v)
+{
+    Fields f = fields();
+    f.minute = v;
+    setFields(f);
+}
+void DateValue::setSecond(int v)
+{
+    Fields f = fields();
+    f.second = v;
+    setFields(f);
+}
 
 QDateTime DateValue::toQDateTime() const
 {

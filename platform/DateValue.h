@@ -42,13 +42,13 @@ public:
     // Calendar fields of the wall time. A fraction of a second in
     // TotalSeconds is kept by field setters and dropped by Second().
     int Year() const;
-    int Month() const;   // 1..12
-    int Day() const;     // 1..31
-    int Hour() const;    // 0..23
+    int Month() const;  // 1..12
+    int Day() const;    // 1..31
+    int Hour() const;   // 0..23
     int Minute() const;
     int Second() const;
-    int DayOfWeek() const; // 1 = Sunday .. 7 = Saturday
-    int DayOfYear() const; // 1..366
+    int DayOfWeek() const;  // 1 = Sunday .. 7 = Saturday
+    int DayOfYear() const;  // 1..366
 
     // Each setter changes one field and then normalises the whole date, as
     // the framework did: Day = 32 in January is February 1, Month = 13 is
@@ -75,7 +75,7 @@ public:
     QString LongTime(const QLocale& locale = QLocale::system()) const;
     // "YYYY-MM-DD HH:MM:SS", locale-independent.
     QString SQLDateTime() const;
-    QString SQLDate() const; // "YYYY-MM-DD"
+    QString SQLDate() const;  // "YYYY-MM-DD"
 
     // Seconds since 1904-01-01 00:00 of the given wall-time fields, no time
     // zone involved; out-of-range fields roll over.
@@ -86,7 +86,10 @@ public:
     bool operator<(const DateValue& o) const { return m_seconds < o.m_seconds; }
 
 private:
-    struct Fields { int year, month, day, hour, minute, second; double fraction; };
+    struct Fields {
+        int year, month, day, hour, minute, second;
+        double fraction;
+    };
     Fields fields() const;
     void setFields(const Fields& f);
 

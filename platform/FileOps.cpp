@@ -18,9 +18,7 @@ namespace {
 int renameExchange(const QString& a, const QString& b)
 {
     const QByteArray na = QFile::encodeName(a), nb = QFile::encodeName(b);
-    return ::renameat2(AT_FDCWD, na.constData(), AT_FDCWD, nb.constData(), RENAME_EXCHANGE) == 0
-               ? 0
-               : errno;
+    return ::renameat2(AT_FDCWD, na.constData(), AT_FDCWD, nb.constData(), RENAME_EXCHANGE) == 0 ? 0 : errno;
 }
 
 ExchangeCall& exchangeCall()
@@ -42,8 +40,14 @@ bool statItem(const FolderItem& item, struct stat& st)
 
 }  // namespace
 
-void SetExchangeCallForTesting(ExchangeCall call) { exchangeCall() = std::move(call); }
-void SetSyncCallForTesting(SyncCall call) { syncCall() = std::move(call); }
+void SetExchangeCallForTesting(ExchangeCall call)
+{
+    exchangeCall() = std::move(call);
+}
+void SetSyncCallForTesting(SyncCall call)
+{
+    syncCall() = std::move(call);
+}
 
 int SyncDescriptor(int fd, const QString& path)
 {
@@ -76,9 +80,7 @@ int ExchangeFiles(const FolderItem& newFile, const FolderItem& target)
         // The file system cannot swap two names. Renaming the new file over
         // the target is still atomic: the target holds the old or the new
         // bytes, never a mix. The previous bytes are not kept.
-        err = ::rename(QFile::encodeName(a).constData(), QFile::encodeName(b).constData()) == 0
-                  ? 0
-                  : errno;
+        err = ::rename(QFile::encodeName(a).constData(), QFile::encodeName(b).constData()) == 0 ? 0 : errno;
     }
     return err;
 }

@@ -15,7 +15,10 @@
 
 namespace {
 
-QByteArray native(const QString& path) { return QFile::encodeName(path); }
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
 
 bool statPath(const QString& path, struct stat& st)
 {
@@ -221,8 +224,7 @@ QList<FolderItem> FolderItem::Children() const
     if (!IsFolder())
         return out;
     const QStringList names =
-        QDir(m_path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                               QDir::Name);
+        QDir(m_path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     out.reserve(names.size());
     for (const QString& n : names)
         out.append(Child(n));
@@ -275,9 +277,7 @@ int FolderItem::MoveTo(const FolderItem& destination)
     if (S_ISDIR(src.st_mode) && destExists && S_ISDIR(dst.st_mode)) {
         // rename(2) lets a folder replace an empty folder and refuses a
         // full one, which is exactly the rule wanted here.
-        err = ::rename(native(m_path).constData(), native(destination.m_path).constData()) == 0
-                  ? 0
-                  : errno;
+        err = ::rename(native(m_path).constData(), native(destination.m_path).constData()) == 0 ? 0 : errno;
         if (err == ENOTEMPTY)
             err = EEXIST;
     } else {
@@ -328,7 +328,10 @@ FolderItem FolderItem::FromHomeRelativePath(const QString& text)
     return FolderItem(QDir::homePath() + QLatin1Char('/') + text);
 }
 
-QByteArray FolderItem::PersistentReference() const { return m_path.toUtf8(); }
+QByteArray FolderItem::PersistentReference() const
+{
+    return m_path.toUtf8();
+}
 
 FolderItem FolderItem::FromPersistentReference(const QByteArray& ref)
 {

@@ -21,10 +21,8 @@ const QEvent::Type kCallEvent = static_cast<QEvent::Type>(QEvent::registerEventT
 class CallEvent : public QEvent {
 public:
     CallEvent(bool bound, QObject* target, std::function<void()> fn, std::function<void()> onRefused)
-        : QEvent(kCallEvent), mBound(bound), mTarget(target), mFn(std::move(fn)),
-          mOnRefused(std::move(onRefused))
-    {
-    }
+        : QEvent(kCallEvent), mBound(bound), mTarget(target), mFn(std::move(fn)), mOnRefused(std::move(onRefused))
+    {}
 
     void Run()
     {

@@ -25,8 +25,7 @@ bool CallOnMainThread(std::function<void()> fn);
 // exists. Refusal is reported two ways: the result is false when target is
 // already null, and when the target is destroyed before the call's turn,
 // onRefused (if given) runs on the main thread in fn's place.
-bool CallOnMainThread(QObject* target, std::function<void()> fn,
-                      std::function<void()> onRefused = {});
+bool CallOnMainThread(QObject* target, std::function<void()> fn, std::function<void()> onRefused = {});
 
 // A timer that any thread may arm and that fires on the main thread. The Qt
 // timer behind it is created, and destroyed, on the main thread by posted

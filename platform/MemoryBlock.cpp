@@ -47,9 +47,8 @@ void MemoryBlock::check(qint64 offset, qint64 length) const
     // bounded by the size before they are added.
     const qint64 size = m_bytes.size();
     if (offset < 0 || length < 0 || offset > size || length > size - offset)
-        throw OutOfBoundsException("MemoryBlock: access of " + std::to_string(length) +
-                                   " bytes at offset " + std::to_string(offset) +
-                                   " outside a block of " + std::to_string(size) + " bytes");
+        throw OutOfBoundsException("MemoryBlock: access of " + std::to_string(length) + " bytes at offset " +
+                                   std::to_string(offset) + " outside a block of " + std::to_string(size) + " bytes");
 }
 
 quint8 MemoryBlock::UInt8Value(qint64 offset) const
@@ -58,7 +57,10 @@ quint8 MemoryBlock::UInt8Value(qint64 offset) const
     return quint8(m_bytes.constData()[offset]);
 }
 
-qint8 MemoryBlock::Int8Value(qint64 offset) const { return qint8(UInt8Value(offset)); }
+qint8 MemoryBlock::Int8Value(qint64 offset) const
+{
+    return qint8(UInt8Value(offset));
+}
 
 quint16 MemoryBlock::UInt16Value(qint64 offset) const
 {
@@ -66,7 +68,10 @@ quint16 MemoryBlock::UInt16Value(qint64 offset) const
     return loadOrdered<quint16>(m_bytes.constData() + offset, m_littleEndian);
 }
 
-qint16 MemoryBlock::Int16Value(qint64 offset) const { return qint16(UInt16Value(offset)); }
+qint16 MemoryBlock::Int16Value(qint64 offset) const
+{
+    return qint16(UInt16Value(offset));
+}
 
 quint32 MemoryBlock::UInt32Value(qint64 offset) const
 {
@@ -74,7 +79,10 @@ quint32 MemoryBlock::UInt32Value(qint64 offset) const
     return loadOrdered<quint32>(m_bytes.constData() + offset, m_littleEndian);
 }
 
-qint32 MemoryBlock::Int32Value(qint64 offset) const { return qint32(UInt32Value(offset)); }
+qint32 MemoryBlock::Int32Value(qint64 offset) const
+{
+    return qint32(UInt32Value(offset));
+}
 
 quint64 MemoryBlock::UInt64Value(qint64 offset) const
 {
@@ -82,7 +90,10 @@ quint64 MemoryBlock::UInt64Value(qint64 offset) const
     return loadOrdered<quint64>(m_bytes.constData() + offset, m_littleEndian);
 }
 
-qint64 MemoryBlock::Int64Value(qint64 offset) const { return qint64(UInt64Value(offset)); }
+qint64 MemoryBlock::Int64Value(qint64 offset) const
+{
+    return qint64(UInt64Value(offset));
+}
 
 double MemoryBlock::DoubleValue(qint64 offset) const
 {
@@ -98,7 +109,10 @@ void MemoryBlock::SetUInt8Value(qint64 offset, quint8 v)
     m_bytes.data()[offset] = char(v);
 }
 
-void MemoryBlock::SetInt8Value(qint64 offset, qint8 v) { SetUInt8Value(offset, quint8(v)); }
+void MemoryBlock::SetInt8Value(qint64 offset, qint8 v)
+{
+    SetUInt8Value(offset, quint8(v));
+}
 
 void MemoryBlock::SetUInt16Value(qint64 offset, quint16 v)
 {
@@ -106,7 +120,10 @@ void MemoryBlock::SetUInt16Value(qint64 offset, quint16 v)
     storeOrdered<quint16>(m_bytes.data() + offset, v, m_littleEndian);
 }
 
-void MemoryBlock::SetInt16Value(qint64 offset, qint16 v) { SetUInt16Value(offset, quint16(v)); }
+void MemoryBlock::SetInt16Value(qint64 offset, qint16 v)
+{
+    SetUInt16Value(offset, quint16(v));
+}
 
 void MemoryBlock::SetUInt32Value(qint64 offset, quint32 v)
 {
@@ -114,7 +131,10 @@ void MemoryBlock::SetUInt32Value(qint64 offset, quint32 v)
     storeOrdered<quint32>(m_bytes.data() + offset, v, m_littleEndian);
 }
 
-void MemoryBlock::SetInt32Value(qint64 offset, qint32 v) { SetUInt32Value(offset, quint32(v)); }
+void MemoryBlock::SetInt32Value(qint64 offset, qint32 v)
+{
+    SetUInt32Value(offset, quint32(v));
+}
 
 void MemoryBlock::SetUInt64Value(qint64 offset, quint64 v)
 {
@@ -122,7 +142,10 @@ void MemoryBlock::SetUInt64Value(qint64 offset, quint64 v)
     storeOrdered<quint64>(m_bytes.data() + offset, v, m_littleEndian);
 }
 
-void MemoryBlock::SetInt64Value(qint64 offset, qint64 v) { SetUInt64Value(offset, quint64(v)); }
+void MemoryBlock::SetInt64Value(qint64 offset, qint64 v)
+{
+    SetUInt64Value(offset, quint64(v));
+}
 
 void MemoryBlock::SetDoubleValue(qint64 offset, double v)
 {

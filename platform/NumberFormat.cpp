@@ -13,8 +13,8 @@ namespace {
 // digits, so 2.675 (stored as 2.67499999...) rounds to 2.68 as a reader of
 // the number expects, and 0.1 + 0.2 does not show a stray ...0004.
 struct Decimal {
-    std::string whole; // no sign, at least one digit
-    std::string frac;  // possibly empty
+    std::string whole;  // no sign, at least one digit
+    std::string frac;   // possibly empty
 };
 
 Decimal toDecimal(double magnitude)
@@ -76,11 +76,11 @@ bool isBodyChar(QChar c)
 }
 
 struct Pattern {
-    QString prefix, suffix;    // literal text around the number
-    int signPos = -1;          // index in prefix+suffix text where a sign goes
+    QString prefix, suffix;  // literal text around the number
+    int signPos = -1;        // index in prefix+suffix text where a sign goes
     bool signInSuffix = false;
-    bool alwaysSign = false;   // '+' given
-    bool hasSign = false;      // '-' or '+' given
+    bool alwaysSign = false;  // '+' given
+    bool hasSign = false;     // '-' or '+' given
     bool grouping = false;
     bool hasPoint = false;
     int minWhole = 0;
@@ -121,7 +121,7 @@ Pattern parsePattern(const QString& p)
         const QChar c = p[i];
         if (c == u'.') {
             if (inFrac)
-                break; // a second point ends the body
+                break;  // a second point ends the body
             inFrac = true;
             pat.hasPoint = true;
         } else if (c == u',') {
@@ -252,7 +252,7 @@ int digitValue(QChar c)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 QString Format(double value, const QString& pattern, const QLocale& locale)
 {
@@ -367,7 +367,7 @@ double CDbl(const QString& text, const QLocale& locale, bool* ok)
                 continue;
             }
         }
-        if (c == u'\u2212') // the typographic minus some locales show
+        if (c == u'\u2212')  // the typographic minus some locales show
             norm += u'-';
         else
             norm += c;

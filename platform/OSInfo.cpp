@@ -16,7 +16,7 @@ bool atLeast(const OSInfo::MacVersion& v, int major, int minor)
     return v.major > major || (v.major == major && v.minor >= minor);
 }
 
-} // namespace
+}  // namespace
 
 namespace OSInfo {
 
@@ -93,4 +93,4 @@ QStringList InstalledFontFamilies()
     return QFontDatabase::families();
 }
 
-} // namespace OSInfo
+}  // namespace OSInfo

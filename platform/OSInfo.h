@@ -9,7 +9,10 @@
 // stays idle. Tests reach those branches by setting a pretended version.
 namespace OSInfo {
 
-struct MacVersion { int major = 0; int minor = 0; };
+struct MacVersion {
+    int major = 0;
+    int minor = 0;
+};
 
 // The macOS version the program runs on; nullopt when not on macOS (always,
 // here, unless overridden).
@@ -45,4 +48,4 @@ qint64 MemoryInUse();
 // The font families the font system offers. Needs a QGuiApplication.
 QStringList InstalledFontFamilies();
 
-} // namespace OSInfo
+}  // namespace OSInfo

@@ -64,7 +64,7 @@ private:
     std::uint32_t m_litCounts[286] = {};
     std::uint32_t m_distCounts[30] = {};
     std::vector<std::uint8_t> m_out;
-    std::size_t m_outAt = 0; // bytes written into m_out while a block is written
+    std::size_t m_outAt = 0;  // bytes written into m_out while a block is written
     std::uint64_t m_bitBuffer = 0;
     int m_bitCount = 0;
 };

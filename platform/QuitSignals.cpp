@@ -43,8 +43,7 @@ extern "C" void onQuitSignal(int number)
 
 }  // namespace
 
-QuitSignals::QuitSignals(QuitRequest quit)
-    : mQuit(std::move(quit))
+QuitSignals::QuitSignals(QuitRequest quit) : mQuit(std::move(quit))
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)

@@ -19,7 +19,8 @@ QString RuntimeFolder(QString* why)
     const QByteArray own = "/tmp/vemo-" + QByteArray::number(quint64(uid));
     if (::mkdir(own.constData(), 0700) != 0 && errno != EEXIST) {
         if (why)
-            *why = QStringLiteral("cannot create %1: %2").arg(QFile::decodeName(own), QString::fromLocal8Bit(strerror(errno)));
+            *why = QStringLiteral("cannot create %1: %2")
+                       .arg(QFile::decodeName(own), QString::fromLocal8Bit(strerror(errno)));
         return QString();
     }
     // Someone else may have made the name first: use it only when it is a

@@ -28,8 +28,7 @@ void fail(Result& r, Step step, std::exception_ptr raised)
         std::rethrow_exception(raised);
     } catch (const IOException& e) {
         error = e.ErrorCode();
-    } catch (...) {
-    }
+    } catch (...) {}
     fail(r, step, error);
     r.exception = std::move(raised);
 }
@@ -79,16 +78,21 @@ void place(Result& r)
         fail(r, Step::SyncFolder, errno != 0 ? errno : EIO);
 }
 
-QString errorText(int error) { return QString::fromUtf8(std::strerror(error)); }
+QString errorText(int error)
+{
+    return QString::fromUtf8(std::strerror(error));
+}
 
-QString quoted(const FolderItem& item) { return QLatin1Char('"') + item.NativePath() + QLatin1Char('"'); }
+QString quoted(const FolderItem& item)
+{
+    return QLatin1Char('"') + item.NativePath() + QLatin1Char('"');
+}
 
 }  // namespace
 
 QString TempName(const TempNamePattern& pattern)
 {
-    return pattern.prefix + Format(Clocks::UniqueMicroseconds(), pattern.clockPattern, QLocale::c()) +
-           pattern.suffix;
+    return pattern.prefix + Format(Clocks::UniqueMicroseconds(), pattern.clockPattern, QLocale::c()) + pattern.suffix;
 }
 
 bool IsTempName(const QString& fileName, const TempNamePattern& pattern)
@@ -108,13 +112,20 @@ bool IsTempName(const QString& fileName, const TempNamePattern& pattern)
 const char* StepName(Step step)
 {
     switch (step) {
-    case Step::None: return "none";
-    case Step::Create: return "create";
-    case Step::Write: return "write";
-    case Step::Flush: return "flush";
-    case Step::Exchange: return "exchange";
-    case Step::Rename: return "rename";
-    case Step::SyncFolder: return "sync folder";
+    case Step::None:
+        return "none";
+    case Step::Create:
+        return "create";
+    case Step::Write:
+        return "write";
+    case Step::Flush:
+        return "flush";
+    case Step::Exchange:
+        return "exchange";
+    case Step::Rename:
+        return "rename";
+    case Step::SyncFolder:
+        return "sync folder";
     }
     return "?";
 }
@@ -135,10 +146,14 @@ QString Result::Describe() const
     }
     const QString reason = QStringLiteral(": ") + errorText(error);
     switch (failed) {
-    case Step::None: return QString();
-    case Step::Create: return QStringLiteral("cannot create ") + quoted(written) + reason;
-    case Step::Write: return QStringLiteral("cannot write ") + quoted(written) + reason;
-    case Step::Flush: return QStringLiteral("cannot flush ") + quoted(written) + QStringLiteral(" to disk") + reason;
+    case Step::None:
+        return QString();
+    case Step::Create:
+        return QStringLiteral("cannot create ") + quoted(written) + reason;
+    case Step::Write:
+        return QStringLiteral("cannot write ") + quoted(written) + reason;
+    case Step::Flush:
+        return QStringLiteral("cannot flush ") + quoted(written) + QStringLiteral(" to disk") + reason;
     case Step::Exchange:
         return QStringLiteral("cannot replace ") + quoted(target) + QStringLiteral(" by ") + quoted(temp) + reason;
     case Step::Rename:

@@ -102,8 +102,7 @@ SingleInstance::Claim SingleInstance::ClaimFolder(const QString& folder, std::fu
 
 SingleInstance::SingleInstance(int lockFd, std::function<void()> comeForward)
     : mLockFd(lockFd), mComeForward(std::move(comeForward))
-{
-}
+{}
 
 SingleInstance::~SingleInstance()
 {

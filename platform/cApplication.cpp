@@ -20,8 +20,7 @@ int LoopLevel()
 
 bool cApplication::sQuitting = false;
 
-cApplication::cApplication(int& argc, char** argv)
-    : QApplication(argc, argv)
+cApplication::cApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     // A recorder: it goes on with no window open. Only Quit ends it.
     setQuitOnLastWindowClosed(false);
@@ -31,8 +30,9 @@ cApplication::cApplication(int& argc, char** argv)
     mFrames.push_back(LoopLevel());
     InstallMainThreadCalls(this);
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread())) {
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
-                [this] { OnAboutToBlock(); }, Qt::DirectConnection);
+        connect(
+            dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { OnAboutToBlock(); },
+            Qt::DirectConnection);
     }
 }
 

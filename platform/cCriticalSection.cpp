@@ -2,10 +2,7 @@
 
 #include <stdexcept>
 
-cCriticalSection::cCriticalSection()
-    : mSemaphore(1)
-{
-}
+cCriticalSection::cCriticalSection() : mSemaphore(1) {}
 
 // mOwner and mDepth are only touched by the thread holding the baton, and the
 // owner is the only thread that changes them while the section is taken.

@@ -5,10 +5,7 @@
 
 #include <utility>
 
-cSemaphore::cSemaphore(int permits)
-    : mPermits(permits)
-{
-}
+cSemaphore::cSemaphore(int permits) : mPermits(permits) {}
 
 void cSemaphore::Signal()
 {
@@ -78,8 +75,7 @@ SemaphorePermit SemaphorePermit::TryTake(cSemaphore* semaphore)
 
 SemaphorePermit::SemaphorePermit(SemaphorePermit&& other) noexcept
     : mSemaphore(std::exchange(other.mSemaphore, nullptr))
-{
-}
+{}
 
 SemaphorePermit& SemaphorePermit::operator=(SemaphorePermit&& other) noexcept
 {

@@ -24,8 +24,7 @@ public:
 
     // Receives every exception that escapes a worker's Run or a main-thread
     // delivery, with the full name of its type; the process keeps running.
-    using TrappedExceptionHandler =
-        std::function<void(std::exception_ptr, const std::string& typeName)>;
+    using TrappedExceptionHandler = std::function<void(std::exception_ptr, const std::string& typeName)>;
 
     cThread();
     // The owner must let Run end before destroying the thread; the base
@@ -74,7 +73,7 @@ private:
 
     std::atomic<ThreadState> mState{ThreadState::NotRunning};
     std::thread mThread;
-    std::mutex mMutex;             // guards mWakeRequested and mFinished
+    std::mutex mMutex;  // guards mWakeRequested and mFinished
     std::condition_variable mCond;
     bool mWakeRequested = false;
     bool mFinished = true;

@@ -56,8 +56,7 @@ double numberOf(const Variant& value, const QString& name)
         double operator()(const std::shared_ptr<AppleEventObjectSpecifier>&) const { return refuse("an object"); }
         double refuse(const char* what) const
         {
-            throw RuntimeException("the value given for \"" + name.toStdString() + "\" is " + what +
-                                   ", not a number");
+            throw RuntimeException("the value given for \"" + name.toStdString() + "\" is " + what + ", not a number");
         }
     };
     return std::visit(Visitor{name}, value);
@@ -246,8 +245,7 @@ bool graphList(AppleEvent& event)
 
 bool dutyCycle(AppleEvent& event)
 {
-    const IndexSupport::UnitRef unit =
-        IndexSupport::GetDatabaseByName(UTF8StringParam(event, kDirectObject));
+    const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByName(UTF8StringParam(event, kDirectObject));
     if (!unit)
         return false;
     const qint64 minutes = event.IntegerParam(kFor);
@@ -300,8 +298,7 @@ bool AERunQuery(cDatabase& unit, AppleEvent& event)
     const std::optional<DateValue> start = GetAeDate(event, kStart);
     const std::optional<DateValue> end = GetAeDate(event, kEnd);
     if (!start || !end) {
-        Globals::WriteLog(QStringLiteral("both starting and ending dates are required for running a query"),
-                          kOrdinary);
+        Globals::WriteLog(QStringLiteral("both starting and ending dates are required for running a query"), kOrdinary);
         return false;
     }
     const cVemoQuery result = UnitQueries::runQuery(unit, start, end);

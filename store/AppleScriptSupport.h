@@ -42,7 +42,6 @@ constexpr qint64 kReplyBytesPerRecord = 43;
 // Largest width or height a script may ask a graph picture to be scaled to.
 constexpr qint64 kMaxPictureSide = 8192;
 
-
 // Handles one event of the suite by its id (letter case ignored); the
 // caller has matched the class. An unknown id: false, nothing else.
 bool HandleDatabaseSuiteEvent(const QString& eventClass, const QString& eventID, AppleEvent& event);

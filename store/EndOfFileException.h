@@ -12,7 +12,8 @@ public:
     explicit EndOfFileException(const QString& message) : RuntimeException(message.toStdString()) {}
     // Message "<className>.<methodName>: <detail>." exactly.
     EndOfFileException(const QString& className, const QString& methodName, const QString& detail)
-        : RuntimeException((className + QLatin1Char('.') + methodName + QStringLiteral(": ") + detail +
-                            QLatin1Char('.'))
-                               .toStdString()) {}
+        : RuntimeException(
+              (className + QLatin1Char('.') + methodName + QStringLiteral(": ") + detail + QLatin1Char('.'))
+                  .toStdString())
+    {}
 };

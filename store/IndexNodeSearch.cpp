@@ -12,8 +12,7 @@ constexpr qsizetype kFewestNodesForBisection = 12;
 
 Method preferredMethod(qsizetype nodeCount)
 {
-    return Globals::useBinaryIndexSearch && nodeCount >= kFewestNodesForBisection ? Method::Binary
-                                                                                   : Method::Linear;
+    return Globals::useBinaryIndexSearch && nodeCount >= kFewestNodesForBisection ? Method::Binary : Method::Linear;
 }
 
 qint64 lastNode(const QVector<double>& nodes, double date, Bound bound, Method method)
@@ -24,7 +23,7 @@ qint64 lastNode(const QVector<double>& nodes, double date, Bound bound, Method m
     const auto fits = [&](double node) { return bound == Bound::AtOrBefore ? node <= date : node < date; };
     const qint64 count = nodes.size();
     if (method == Method::Binary) {
-        qint64 low = 0;  // nodes before low fit
+        qint64 low = 0;       // nodes before low fit
         qint64 high = count;  // nodes from high on do not
         while (low < high) {
             const qint64 mid = low + (high - low) / 2;

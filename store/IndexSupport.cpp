@@ -5,16 +5,16 @@
 
 #include "core/Log.h"
 #include "core/ProgramState.h"
-#include "core/TimeHelpers.h"
 #include "core/RuntimeException.h"
+#include "core/TimeHelpers.h"
 #include "platform/Baton.h"
 #include "platform/BinaryStream.h"
 #include "platform/MainThread.h"
 #include "platform/MemoryBlock.h"
 #include "platform/NumberFormat.h"
 #include "platform/SafeReplace.h"
-#include "store/UnitCatalogueFormat.h"
 #include "store/StoreLinks.h"
+#include "store/UnitCatalogueFormat.h"
 #include "store/UnitEvents.h"
 
 #include <utility>
@@ -67,7 +67,10 @@ void requestSave()
         FlushPendingSaves();
 }
 
-QString idText(double id) { return Format(id, QStringLiteral("#"), QLocale::c()); }
+QString idText(double id)
+{
+    return Format(id, QStringLiteral("#"), QLocale::c());
+}
 
 // The entry of `name` in the name index is this unit's (not another unit's
 // of the same name).
@@ -139,7 +142,10 @@ void SetLegacyReapDays(cDatabase& unit, qint64 days)
     SaveReapIndex();
 }
 
-QString NameKey(const QString& name) { return name.toCaseFolded(); }
+QString NameKey(const QString& name)
+{
+    return name.toCaseFolded();
+}
 
 QByteArray CatalogueNameBytes(const QString& name)
 {
@@ -188,8 +194,8 @@ UnitRef EnterNewUnit(const QString& name, double id)
             id = Globals::uniqueMicroseconds();
         while (gUnitIndexByID->contains(id));
     } else if (const UnitRef holder = gUnitIndexByID->value(id)) {
-        throw RuntimeException(("IndexSupport.EnterNewUnit: unit id " + idText(id) +
-                                " is already held by unit \"" + holder->name + "\"; \"" + name + "\" was not created")
+        throw RuntimeException(("IndexSupport.EnterNewUnit: unit id " + idText(id) + " is already held by unit \"" +
+                                holder->name + "\"; \"" + name + "\" was not created")
                                    .toStdString());
     }
     auto unit = std::make_shared<cDatabase>();
@@ -217,8 +223,7 @@ UnitRef MakeNewDatabaseWithName(const QString& name, double id)
     return unit;
 }
 
-bool WriteReplacing(const FolderItem& file, const QString& tempName, const QByteArray& bytes,
-                    const ReplaceTexts& texts)
+bool WriteReplacing(const FolderItem& file, const QString& tempName, const QByteArray& bytes, const ReplaceTexts& texts)
 {
     const SafeReplace::Result replaced = SafeReplace::ReplaceFile(file, tempName, bytes);
     switch (replaced.failed) {
@@ -270,12 +275,11 @@ void SaveIndex()
             YieldToNextThread();
         }
     }
-    WriteReplacing(catalogue, tempName, block.Bytes(),
-                   {QStringLiteral("unable to create the unit index file: (") + written.NativePath() +
-                        QStringLiteral(")"),
-                    QStringLiteral("unable to write the unit index file: (") + written.NativePath() +
-                        QStringLiteral(") "),
-                    QStringLiteral("error while swapping index files")});
+    WriteReplacing(
+        catalogue, tempName, block.Bytes(),
+        {QStringLiteral("unable to create the unit index file: (") + written.NativePath() + QStringLiteral(")"),
+         QStringLiteral("unable to write the unit index file: (") + written.NativePath() + QStringLiteral(") "),
+         QStringLiteral("error while swapping index files")});
     gIndexFile = catalogue;
 }
 

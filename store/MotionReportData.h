@@ -32,6 +32,9 @@ constexpr qint64 kHeaderSize = 28;
 // buckets fits.
 constexpr qint64 kMaxSlots = qint64(1) << 20;
 
-constexpr qint64 ReplySize(qint64 bucketCount) { return kHeaderSize + (bucketCount >= 0 ? bucketCount + 1 : 0); }
+constexpr qint64 ReplySize(qint64 bucketCount)
+{
+    return kHeaderSize + (bucketCount >= 0 ? bucketCount + 1 : 0);
+}
 
 }  // namespace MotionReportData

@@ -86,7 +86,7 @@ std::optional<double> numericID(const QString& text)
 }  // namespace
 
 std::optional<QVector<qint64>> DoMotionReport(const QString& name, const std::optional<DateValue>& start,
-                                               qint64 bucketSeconds, qint64 bucketCount)
+                                              qint64 bucketSeconds, qint64 bucketCount)
 {
     UnitRef unit;
     if (const std::optional<double> id = numericID(name))

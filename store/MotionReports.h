@@ -42,7 +42,7 @@ namespace IndexSupport {
 // date and every read failure, the end of the data included, pass to the
 // caller.
 std::optional<QVector<qint64>> DoMotionReport(const QString& name, const std::optional<DateValue>& start,
-                                               qint64 bucketSeconds, qint64 bucketCount);
+                                              qint64 bucketSeconds, qint64 bucketCount);
 
 // Sends the reply payload of a motion report: the host link makes the
 // response packet "SMRp" of the request, gives it the block as its "bnry"

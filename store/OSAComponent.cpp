@@ -40,9 +40,8 @@ const char* fixedData(const AEDesc& desc, qsizetype width, const char* typeName)
     if (!desc.hasDataHandle)
         throw NilObjectException(std::string("a \"") + typeName + "\" descriptor without data");
     if (desc.data.size() < width)
-        throw RuntimeException(std::string("a \"") + typeName + "\" descriptor of " +
-                               std::to_string(desc.data.size()) + " bytes, " + std::to_string(width) +
-                               " are needed");
+        throw RuntimeException(std::string("a \"") + typeName + "\" descriptor of " + std::to_string(desc.data.size()) +
+                               " bytes, " + std::to_string(width) + " are needed");
     return desc.data.constData();
 }
 

@@ -36,9 +36,9 @@ using DescBlock = std::shared_ptr<AEDesc>;
 
 // The value of a descriptor by its type (GetAEDescData). Integers come as
 // 64-bit integers; a missing value is std::monostate (nil).
-using Variant = std::variant<std::monostate, qint64, double, DateValue, bool, QString,
-                             std::shared_ptr<AppleEventDescList>, FolderItem,
-                             std::shared_ptr<AppleEventObjectSpecifier>>;
+using Variant =
+    std::variant<std::monostate, qint64, double, DateValue, bool, QString, std::shared_ptr<AppleEventDescList>,
+                 FolderItem, std::shared_ptr<AppleEventObjectSpecifier>>;
 
 // ---- makers ----
 // Every byte of `data` counts, zero bytes included.

@@ -7,13 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <list>
-#include <vector>
-#include <climits>
 #include <sys/resource.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <vector>
 
 namespace OpenUnitFiles {
 

@@ -40,6 +40,9 @@ constexpr quint32 kNoPoints = 0xFFFFFFFFu;
 // The longest name the 16-bit length can describe.
 constexpr qint64 kMaxNameBytes = 0xFFFF;
 
-constexpr qint64 SizeFor(qint64 nameBytes, qint64 points) { return kFixedSize + nameBytes + kPointSize * points; }
+constexpr qint64 SizeFor(qint64 nameBytes, qint64 points)
+{
+    return kFixedSize + nameBytes + kPointSize * points;
+}
 
 }  // namespace QueryResultData

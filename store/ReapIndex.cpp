@@ -53,7 +53,6 @@ void LoadReapIndex()
         SaveReapIndex();
 }
 
-
 void SaveReapIndex()
 {
     if (!gReapIndex)

@@ -28,19 +28,19 @@
 #include "store/UnitCatalogueFormat.h"
 #include "store/UnitFileChecks.h"
 
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSet>
 #include <QtEndian>
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <exception>
-#include <thread>
 #include <dirent.h>
+#include <exception>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -101,8 +101,7 @@ bool readCatalogue(qint64& storedCount)
     progressShow();
     if (StoreLinks::LoadingProgress* progress = StoreLinks::loadingProgress()) {
         progress->setMaximum(limit);
-        progress->setLabel(QStringLiteral("Loading ") + QString::number(limit) +
-                           QStringLiteral(" unit Databases"));
+        progress->setLabel(QStringLiteral("Loading ") + QString::number(limit) + QStringLiteral(" unit Databases"));
     }
 
     qint64 at = kCatalogueHeaderSize;
@@ -127,8 +126,8 @@ bool readCatalogue(qint64& storedCount)
         if (!UnitFileChecks::IdNamesItsFiles(id)) {
             // Such an id (a damaged byte makes one) would read and write the
             // files of the unit whose whole id it rounds to.
-            Globals::WriteLog(QStringLiteral("the unit index file names unit \"") + name + QStringLiteral("\" with id ") +
-                                  QString::number(id, 'g', 17) +
+            Globals::WriteLog(QStringLiteral("the unit index file names unit \"") + name +
+                                  QStringLiteral("\" with id ") + QString::number(id, 'g', 17) +
                                   QStringLiteral(", which does not name its own files; the entry is left out"),
                               Globals::kError);
             ++leftOut;
@@ -546,7 +545,8 @@ void loadData(qint64 storedCount)
             unit.loadFromFolder(folder);
         }
         if (record.recovered)
-            Globals::WriteLog(QStringLiteral("recovering unit \"") + unit.name + QStringLiteral("\" from startup cache"),
+            Globals::WriteLog(QStringLiteral("recovering unit \"") + unit.name +
+                                  QStringLiteral("\" from startup cache"),
                               Globals::kOrdinary);
         YieldToNextThread();
     }
@@ -632,8 +632,8 @@ void CommitAllData()
                           Globals::kOrdinary);
         return;
     }
-    const SafeReplace::Result written = SafeReplace::ReplaceFile(
-        cacheFile, SafeReplace::TempName(kStartupCacheTempName), [](BinaryStream& out) {
+    const SafeReplace::Result written =
+        SafeReplace::ReplaceFile(cacheFile, SafeReplace::TempName(kStartupCacheTempName), [](BinaryStream& out) {
             out.WriteUInt8(kStartupCacheVersion);
             // Every unit of the catalogue, by id: a unit whose name another
             // unit also carries is not in the name index, yet must start fast

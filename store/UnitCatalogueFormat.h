@@ -39,8 +39,8 @@ namespace UnitCatalogueFormat {
 // ---- catalogue ----
 inline const QString kCatalogueFileName = QStringLiteral("Unit Index.Vemoi");
 // Temporary name while the catalogue is replaced: "working_<microseconds>._Vemo Index.Vemoi".
-inline const SafeReplace::TempNamePattern kCatalogueTempName{
-    QStringLiteral("working_"), QStringLiteral("#.####"), QStringLiteral("_Vemo Index.Vemoi")};
+inline const SafeReplace::TempNamePattern kCatalogueTempName{QStringLiteral("working_"), QStringLiteral("#.####"),
+                                                             QStringLiteral("_Vemo Index.Vemoi")};
 // Leading last index (int32).
 constexpr qint64 kCatalogueHeaderSize = 4;
 // A name is at most this many UTF-8 bytes (one length byte).
@@ -52,8 +52,7 @@ constexpr qint64 kCatalogueMinEntrySize = 1 + 8;
 // when the bytes after the header can hold that many of the smallest
 // entries, else (a negative count too) as many as they can hold, with
 // *impossible set: such a file is read that far and saved whole again.
-inline qint64 EntriesToRead(qint64 claimed, qint64 fileSize, qint64 headerSize, qint64 minEntrySize,
-                            bool* impossible)
+inline qint64 EntriesToRead(qint64 claimed, qint64 fileSize, qint64 headerSize, qint64 minEntrySize, bool* impossible)
 {
     const qint64 room = (fileSize > headerSize ? fileSize - headerSize : 0) / minEntrySize;
     *impossible = claimed < 0 || claimed > room;
@@ -63,8 +62,8 @@ inline qint64 EntriesToRead(qint64 claimed, qint64 fileSize, qint64 headerSize, 
 // ---- legacy reap index ----
 inline const QString kReapIndexFileName = QStringLiteral("Reap Index.Vemoi");
 // Temporary name while the reap index is replaced: "working_<microseconds>._Vemo ReapIndex.Vemoi".
-inline const SafeReplace::TempNamePattern kReapIndexTempName{
-    QStringLiteral("working_"), QStringLiteral("#.####"), QStringLiteral("_Vemo ReapIndex.Vemoi")};
+inline const SafeReplace::TempNamePattern kReapIndexTempName{QStringLiteral("working_"), QStringLiteral("#.####"),
+                                                             QStringLiteral("_Vemo ReapIndex.Vemoi")};
 // Leading last index (int32).
 constexpr qint64 kReapIndexHeaderSize = 4;
 // One entry: id (double) and days (int32).
@@ -75,8 +74,8 @@ constexpr qint32 kDefaultReapDays = 30;
 // ---- start-up cache ----
 inline const QString kStartupCacheFileName = QStringLiteral("startup cache");
 // Temporary name while the cache is written: "working_<microseconds>_startup cache".
-inline const SafeReplace::TempNamePattern kStartupCacheTempName{
-    QStringLiteral("working_"), QStringLiteral("#"), QStringLiteral("_startup cache")};
+inline const SafeReplace::TempNamePattern kStartupCacheTempName{QStringLiteral("working_"), QStringLiteral("#"),
+                                                                QStringLiteral("_startup cache")};
 // Version byte of the framed form. 2 was the unframed form.
 constexpr quint8 kStartupCacheVersion = 3;
 // Version byte size.

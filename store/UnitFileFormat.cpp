@@ -17,8 +17,8 @@ bool IsRewriteTempName(const QString& fileName)
     if (at < 0)
         return false;
     const QString dataName = fileName.mid(at + 1);
-    const QStringView id = QStringView(dataName).mid(kFilePrefix.size(),
-                                                     dataName.size() - kFilePrefix.size() - kDataSuffix.size());
+    const QStringView id =
+        QStringView(dataName).mid(kFilePrefix.size(), dataName.size() - kFilePrefix.size() - kDataSuffix.size());
     if (id.isEmpty())
         return false;
     for (const QChar c : id)

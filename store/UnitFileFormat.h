@@ -43,12 +43,16 @@ inline const QString kSettingsSuffix = QStringLiteral(".Bxml");
 
 // Number of index nodes a data file of `recordCount` records needs: one per
 // started block.
-constexpr qint64 NodesForRecords(qint64 recordCount) {
+constexpr qint64 NodesForRecords(qint64 recordCount)
+{
     return (recordCount + kRecordsPerBlock - 1) / kRecordsPerBlock;
 }
 
 // Byte offset of the block that holds byte `offset`.
-constexpr qint64 BlockStart(qint64 offset) { return (offset / kBlockSize) * kBlockSize; }
+constexpr qint64 BlockStart(qint64 offset)
+{
+    return (offset / kBlockSize) * kBlockSize;
+}
 
 // Start-up cache: one unit's record, written in the byte order of the
 // catalogue's stream (big-endian), without length or marker:

@@ -81,9 +81,8 @@ cVemoQuery mostRecent(cDatabase& unit, qint64 count, qint64 endOffset)
 {
     using UnitFileFormat::kRecordSize;
     if (endOffset < 0)
-        throw RequestLimitException(QStringLiteral("records of unit \"%1\" ending at byte %2 were asked for")
-                                        .arg(unit.name)
-                                        .arg(endOffset));
+        throw RequestLimitException(
+            QStringLiteral("records of unit \"%1\" ending at byte %2 were asked for").arg(unit.name).arg(endOffset));
     if (!unit.MyDataFolderitem)
         throw NilObjectException("mostRecent: unit " + unit.name.toStdString() + " has no data file");
     const qint64 length = qMax<qint64>(0, FileOps::LogicalLength(*unit.MyDataFolderitem));

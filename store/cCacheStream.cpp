@@ -22,8 +22,8 @@ void cCacheStream::refreshFastPath()
     if (chunkBinaryStream && currentChunk && currentChunk->data) {
         m_fastBytes = currentChunk->data.get();
         m_fastBase = currentChunk->offsetStart;
-        m_fastLimit = m_fastBase + qMin<qint64>(currentChunk->data->Size(),
-                                                qint64(currentChunk->offsetEnd) - m_fastBase);
+        m_fastLimit =
+            m_fastBase + qMin<qint64>(currentChunk->data->Size(), qint64(currentChunk->offsetEnd) - m_fastBase);
     } else {
         m_fastBytes = nullptr;
         m_fastLimit = 0;
@@ -86,8 +86,7 @@ bool cCacheStream::blockIsStale() const
 double cCacheStream::readDoubleSlow()
 {
     for (int attempt = 0;; ++attempt) {
-        if (!currentChunk || moffset >= qint64(currentChunk->offsetEnd) ||
-            moffset < qint64(currentChunk->offsetStart))
+        if (!currentChunk || moffset >= qint64(currentChunk->offsetEnd) || moffset < qint64(currentChunk->offsetStart))
             moveToBlock(moffset);
         // A block that had no bytes when the reader arrived may have been
         // given some by the appender since.

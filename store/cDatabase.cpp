@@ -17,8 +17,8 @@
 #include "store/diskCache.h"
 
 #include <QLocale>
-#include <cerrno>
 #include <QtEndian>
+#include <cerrno>
 #include <cmath>
 
 using namespace UnitFileFormat;
@@ -119,14 +119,12 @@ void cDatabase::readSummary()
     try {
         DataStream->SetPosition(0);
         ReadDataAtCurrentPosition(date, value);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     FirstRecordDate = DateValue(date);
     try {
         DataStream->SetPosition(length - kRecordSize);
         ReadDataAtCurrentPosition(date, value);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     LastRecordDate = DateValue(date);
     mCurrentValue = value;
     RecordCount = quint32(length / kRecordSize);
@@ -372,8 +370,7 @@ void cDatabase::loadFromFolder(const FolderItem& folder)
 double cDatabase::CurrentValue()
 {
     if (!Ready) {
-        const FolderItem folder =
-            Globals::gDatabaseFolder;
+        const FolderItem folder = Globals::gDatabaseFolder;
         loadFromFolder(folder);
     }
     return mCurrentValue;

@@ -25,8 +25,8 @@
 
 #include <QList>
 #include <QPair>
-#include <QString>
 #include <QSet>
+#include <QString>
 #include <QVector>
 #include <QtGlobal>
 #include <memory>

@@ -67,8 +67,8 @@ void cDatabase::reportOutOfSequence(double date)
                    QStringLiteral("\" ignored. LastRecordDate is: ") + dateText(LastRecordDate->TotalSeconds()) +
                    QStringLiteral(" date being added is: ") + dateText(date);
     if (report.unlogged > 0)
-        line += QStringLiteral(" (%1 more out of sequence dates ignored since the last such line)")
-                    .arg(report.unlogged);
+        line +=
+            QStringLiteral(" (%1 more out of sequence dates ignored since the last such line)").arg(report.unlogged);
     Globals::WriteLog(line, Globals::kOrdinary);
     // Never 0 once a line is logged: 0 means none yet.
     report.lastLoggedMs = qMax<qint64>(now, 1);
@@ -113,8 +113,8 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
         // A NaN or infinite date breaks the ordering every reader relies on,
         // and such a value cannot be drawn or summed.
         if (!std::isfinite(D) || !std::isfinite(V)) {
-            Globals::WriteLog(name + QStringLiteral(": refusing a value that is not a finite number (date ") +
-                                  Str(D) + QStringLiteral(", value ") + Str(V) + QStringLiteral(")"),
+            Globals::WriteLog(name + QStringLiteral(": refusing a value that is not a finite number (date ") + Str(D) +
+                                  QStringLiteral(", value ") + Str(V) + QStringLiteral(")"),
                               Globals::kOrdinary);
             return;
         }

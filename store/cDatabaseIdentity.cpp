@@ -39,8 +39,8 @@ void renameKeepingOthers(FolderItem& file, const QString& newName, const QString
                                             QStringLiteral("cannot move the existing file \"") + newName +
                                                 QStringLiteral("\" aside: ") + QString::fromUtf8(std::strerror(err)));
         Globals::WriteLog(unitName + QStringLiteral(": a file named \"") + newName +
-                              QStringLiteral("\" was already in the database folder; it is kept as \"") +
-                              keptName + QStringLiteral("\""),
+                              QStringLiteral("\" was already in the database folder; it is kept as \"") + keptName +
+                              QStringLiteral("\""),
                           Globals::kOrdinary);
     }
     const int err = file.Rename(newName);

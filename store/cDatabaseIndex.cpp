@@ -119,9 +119,9 @@ void cDatabase::LoadIndex()
     IndexDate = nodes;
     const bool torn = length % kIndexEntrySize != 0;
     if (DataStream && (torn || mIndexDamaged || !indexAgreesWithData())) {
-        Globals::WriteLog(name + QStringLiteral(": index file \"") + MyIndexFolderitem->Name() + QStringLiteral("\" (") +
-                              QString::number(length) + QStringLiteral(" bytes) disagrees with the ") +
-                              QString::number(RecordCount) +
+        Globals::WriteLog(name + QStringLiteral(": index file \"") + MyIndexFolderitem->Name() +
+                              QStringLiteral("\" (") + QString::number(length) +
+                              QStringLiteral(" bytes) disagrees with the ") + QString::number(RecordCount) +
                               QStringLiteral(" records of the data file; rebuilding the index"),
                           Globals::kOrdinary);
         RebuildIndex();
@@ -207,10 +207,9 @@ void cDatabase::debugIndex()
                               Globals::kOrdinary);
         } else {
             Globals::WriteLog(QStringLiteral("index node: ") + QString::number(i) +
-                                  QStringLiteral(" ERROR. Index date: ") + indexDate.ShortDate() +
-                                  QLatin1Char(' ') + indexDate.LongTime() +
-                                  QStringLiteral(" while the file returns date of: ") + fileDate.ShortDate() +
-                                  QLatin1Char(' ') + fileDate.LongTime(),
+                                  QStringLiteral(" ERROR. Index date: ") + indexDate.ShortDate() + QLatin1Char(' ') +
+                                  indexDate.LongTime() + QStringLiteral(" while the file returns date of: ") +
+                                  fileDate.ShortDate() + QLatin1Char(' ') + fileDate.LongTime(),
                               Globals::kOrdinary);
         }
         YieldToNextThread();

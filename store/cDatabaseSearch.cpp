@@ -58,8 +58,8 @@ std::unique_ptr<cCacheStream> cDatabase::getCacheForReading(double startDate)
         label = QStringLiteral("3: index search");
         const IndexNodeSearch::Method method = IndexNodeSearch::preferredMethod(nodes.size());
         const double searchStarted = Clocks::Microseconds();
-        qint64 n = qMax<qint64>(
-            0, IndexNodeSearch::lastNode(nodes, startDate, IndexNodeSearch::Bound::AtOrBefore, method));
+        qint64 n =
+            qMax<qint64>(0, IndexNodeSearch::lastNode(nodes, startDate, IndexNodeSearch::Bound::AtOrBefore, method));
         reportSlowPhase(name, searchStarted,
                         method == IndexNodeSearch::Method::Binary
                             ? QStringLiteral(".getCacheForReading.binaryIndexTraversal took ")

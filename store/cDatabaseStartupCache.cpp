@@ -38,8 +38,7 @@ void cDatabase::saveToStartupCache(BinaryStream& stream)
         }
         out.Close();
         stream.WriteBytes(block.Bytes());
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 }
 
 void cDatabase::initFromStartupCache(BinaryStream& stream)

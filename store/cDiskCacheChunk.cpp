@@ -4,15 +4,15 @@
 #include "core/Log.h"
 #include "platform/Clocks.h"
 #include "store/FilePermissionsExceptions.h"
-#include "store/UnitFileFormat.h"
 #include "store/OpenUnitFiles.h"
+#include "store/UnitFileFormat.h"
 #include "store/diskCache.h"
 
 #include <QtEndian>
 
 #include <cmath>
-#include <vector>
 #include <limits>
+#include <vector>
 
 cDiskCacheChunk::~cDiskCacheChunk()
 {
@@ -144,9 +144,8 @@ void cDiskCacheChunk::releaseStream(BinaryStream* stream)
 void cDiskCacheChunk::appendTwoDoubles(double date, double value)
 {
     if (!endOfFile) {
-        Globals::WriteLog(
-            QStringLiteral("append data attempted for disk cache block that is not the end of the file."),
-            Globals::kOrdinary);
+        Globals::WriteLog(QStringLiteral("append data attempted for disk cache block that is not the end of the file."),
+                          Globals::kOrdinary);
         return;
     }
     if (!diskCache::diskCacheEnabled)

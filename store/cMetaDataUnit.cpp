@@ -4,8 +4,8 @@
 #include "store/cMetaDataUnit.h"
 
 #include "core/Log.h"
-#include "core/TimeHelpers.h"
 #include "core/RuntimeException.h"
+#include "core/TimeHelpers.h"
 #include "platform/Baton.h"
 #include "platform/NumberFormat.h"
 #include "store/IndexSupport.h"
@@ -26,10 +26,16 @@ const QString kMaxValue = QStringLiteral("Max Value");
 const QString kLastCycle = QStringLiteral("Duty Cycle Of Last Cycle");
 const QString kMemoryUsage = QStringLiteral("Memory Usage");
 
-bool isKind(const QString& kind, const QString& which) { return kind.compare(which, Qt::CaseInsensitive) == 0; }
+bool isKind(const QString& kind, const QString& which)
+{
+    return kind.compare(which, Qt::CaseInsensitive) == 0;
+}
 
 // The kinds that follow their source unit's stored values.
-bool followsSource(const QString& kind) { return isKind(kind, kLastCycle) || isKind(kind, kHitCount); }
+bool followsSource(const QString& kind)
+{
+    return isKind(kind, kLastCycle) || isKind(kind, kHitCount);
+}
 
 // A source unit; none while the catalogue does not exist.
 IndexSupport::UnitRef sourceUnit(double id)

@@ -42,8 +42,8 @@ public:
     void Delete(bool unused = false);
     // Creates the meta unit in the host (not reached by any window or
     // command; kept for the host's protocol).
-    void setupAsNew(const QString& newName, const QString& kind, double sourceID, qint64 hours,
-                    qint64 intervalMinutes, double id);
+    void setupAsNew(const QString& newName, const QString& kind, double sourceID, qint64 hours, qint64 intervalMinutes,
+                    double id);
     // Saves the definition as "meta data unit <id>.Vemod" in
     // metadata::gMetaDataFolder.
     void SaveXMLDEP();

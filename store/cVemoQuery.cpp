@@ -1,7 +1,7 @@
 #include "store/cVemoQuery.h"
 
-#include "core/TimeHelpers.h"
 #include "core/RuntimeException.h"
+#include "core/TimeHelpers.h"
 #include "platform/Baton.h"
 #include "platform/BinaryStream.h"
 #include "platform/MemoryBlock.h"

@@ -8,9 +8,9 @@
 #include "platform/DateValue.h"
 
 #include <QString>
-#include <vector>
 #include <QtGlobal>
 #include <optional>
+#include <vector>
 
 class BinaryStream;
 class MemoryBlock;

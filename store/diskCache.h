@@ -70,7 +70,10 @@ void ClearDiskCache(const cDatabase* unit);
 void ClearDiskCache(const std::shared_ptr<FolderItem>& file);
 // Every block (the preferences window, when the cache is turned off or made
 // smaller).
-inline void ClearDiskCache(std::nullptr_t) { ClearDiskCache(static_cast<const cDatabase*>(nullptr)); }
+inline void ClearDiskCache(std::nullptr_t)
+{
+    ClearDiskCache(static_cast<const cDatabase*>(nullptr));
+}
 
 // Takes the permit as the calling thread must (see above) and gives it back
 // when it goes out of scope.

@@ -38,7 +38,10 @@ double MemoryInUse()
     return double(info.uordblks) + double(info.hblkhd);
 }
 
-void initMetaData() { metaUnitIndexByID = std::make_unique<MetaUnitsByID>(); }
+void initMetaData()
+{
+    metaUnitIndexByID = std::make_unique<MetaUnitsByID>();
+}
 
 void receivedQuenstarMetaUnit(const CXMLRef& definition)
 {

@@ -8,15 +8,20 @@
 
 App::App(double lapseThresholdMs) : m_lapseThresholdMs(lapseThresholdMs) {}
 
-double App::LapseThresholdFrom(const QByteArray& setting) {
+double App::LapseThresholdFrom(const QByteArray& setting)
+{
     bool ok = false;
     const double ms = setting.trimmed().toDouble(&ok);
     return ok && std::isfinite(ms) && ms > 0 ? ms : WatchdogPipe::kLapseThresholdMs;
 }
 
-double App::milliseconds() { return Microseconds() / 1000.0; }
+double App::milliseconds()
+{
+    return Microseconds() / 1000.0;
+}
 
-qint64 App::Event_Run(const QStringList& arguments) {
+qint64 App::Event_Run(const QStringList& arguments)
+{
     Q_UNUSED(arguments);  // the watchdog takes none
 
     // Kept from one declaration to the next, as the power manager may want

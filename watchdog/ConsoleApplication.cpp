@@ -17,13 +17,15 @@
 namespace {
 
 // Writes all of `bytes`, unbuffered, so that a line leaves when it is printed.
-void writeAll(int descriptor, const QByteArray& bytes, const char* what) {
+void writeAll(int descriptor, const QByteArray& bytes, const char* what)
+{
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
         const ssize_t written = ::write(descriptor, data, static_cast<size_t>(left));
         if (written < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             throw std::system_error(errno, std::generic_category(), what);
         }
         data += written;
@@ -33,7 +35,8 @@ void writeAll(int descriptor, const QByteArray& bytes, const char* what) {
 
 }  // namespace
 
-ConsoleApplication::Services ConsoleApplication::SystemServices() {
+ConsoleApplication::Services ConsoleApplication::SystemServices()
+{
     Services services;
     services.Microseconds = [] {
         return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -52,7 +55,8 @@ ConsoleApplication::Services ConsoleApplication::SystemServices() {
     return services;
 }
 
-int ConsoleApplication::Run(const Services& services, const QStringList& arguments) {
+int ConsoleApplication::Run(const Services& services, const QStringList& arguments)
+{
     m_services = &services;
     int status = WatchdogPipe::kFailedExitStatus;
     try {
@@ -71,41 +75,55 @@ int ConsoleApplication::Run(const Services& services, const QStringList& argumen
     } catch (...) {
         try {
             PrintError(QStringLiteral("Wendrel stopped on an unknown error"));
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     m_services = nullptr;
     return status;
 }
 
-void ConsoleApplication::Print(const QString& line) {
-    if (!m_services) throw std::logic_error("printing outside the run event");
+void ConsoleApplication::Print(const QString& line)
+{
+    if (!m_services)
+        throw std::logic_error("printing outside the run event");
     m_services->WriteOutput(line.toUtf8() + '\n');
 }
 
-void ConsoleApplication::PrintError(const QString& line) {
-    if (!m_services) throw std::logic_error("printing outside the run event");
+void ConsoleApplication::PrintError(const QString& line)
+{
+    if (!m_services)
+        throw std::logic_error("printing outside the run event");
     m_services->WriteError(line.toUtf8() + '\n');
 }
 
-StandardInputStream& ConsoleApplication::StandardInput() {
-    if (!m_services || !m_services->Input) throw std::runtime_error("the process has no standard input");
+StandardInputStream& ConsoleApplication::StandardInput()
+{
+    if (!m_services || !m_services->Input)
+        throw std::runtime_error("the process has no standard input");
     return *m_services->Input;
 }
 
-PowerAssertion& ConsoleApplication::PowerManager() {
-    if (!m_services || !m_services->Power) throw std::runtime_error("no power manager to declare user activity to");
+PowerAssertion& ConsoleApplication::PowerManager()
+{
+    if (!m_services || !m_services->Power)
+        throw std::runtime_error("no power manager to declare user activity to");
     return *m_services->Power;
 }
 
-void ConsoleApplication::Quit(int status) { throw QuitRequest{status}; }
+void ConsoleApplication::Quit(int status)
+{
+    throw QuitRequest{status};
+}
 
-void ConsoleApplication::DoEvents(int milliseconds) {
-    if (!m_services) throw std::logic_error("pausing outside the run event");
+void ConsoleApplication::DoEvents(int milliseconds)
+{
+    if (!m_services)
+        throw std::logic_error("pausing outside the run event");
     m_services->Pause(milliseconds);
 }
 
-double ConsoleApplication::Microseconds() {
-    if (!m_services) throw std::logic_error("reading the clock outside the run event");
+double ConsoleApplication::Microseconds()
+{
+    if (!m_services)
+        throw std::logic_error("reading the clock outside the run event");
     return m_services->Microseconds();
 }

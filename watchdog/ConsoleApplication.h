@@ -21,12 +21,12 @@ class StandardInputStream;
 class ConsoleApplication {
 public:
     struct Services {
-        std::function<double()> Microseconds;                 // a monotonic clock; may throw
-        std::function<void(int milliseconds)> Pause;          // a pause in which pending events run
-        std::function<void(const QByteArray&)> WriteOutput;   // to standard output, at once
-        std::function<void(const QByteArray&)> WriteError;    // to standard error, at once
-        StandardInputStream* Input = nullptr;                 // none: reading it throws
-        PowerAssertion* Power = nullptr;                      // none: declaring throws
+        std::function<double()> Microseconds;                // a monotonic clock; may throw
+        std::function<void(int milliseconds)> Pause;         // a pause in which pending events run
+        std::function<void(const QByteArray&)> WriteOutput;  // to standard output, at once
+        std::function<void(const QByteArray&)> WriteError;   // to standard error, at once
+        StandardInputStream* Input = nullptr;                // none: reading it throws
+        PowerAssertion* Power = nullptr;                     // none: declaring throws
     };
 
     // The process's own: the steady clock, an event-loop pause (a plain sleep

@@ -10,7 +10,8 @@
 
 #include <unistd.h>
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     // Before anything opens a file: a closed descriptor 0 would otherwise be
     // handed to the next file or socket, which the loop would read as input.
     const bool hasInput = StandardInputStream::ClaimDescriptor(STDIN_FILENO);

@@ -18,13 +18,13 @@ chart::LegendBox* addDialLegend(chart::AngularMeter& meter, CXML& settings, int 
 // scale: zones, the face title, the legend, the series' pointers and keys,
 // the legend's place under the dial, and the layout.
 struct DialFinish {
-    int zoneOuter, zoneInner;      // unscaled band radii
+    int zoneOuter, zoneInner;  // unscaled band radii
     int titleX, titleY;
     QString titleFont;
     int legendY;
     QString legendFont;
     double legendSize;
-    bool whiteLegend;              // the wide meter's white legend, edge -1
+    bool whiteLegend;  // the wide meter's white legend, edge -1
 };
 void finishDial(GaugeSource& gauge, chart::AngularMeter& meter, CXML& settings, const DialFinish& finish);
 

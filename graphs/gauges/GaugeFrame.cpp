@@ -21,7 +21,8 @@ QSet<QString> gLogged;
 
 // A bad setting is logged once per gauge, key and value: a gauge shown on
 // a wall is redrawn every minute and would otherwise fill the log.
-void logOnce(GaugeSource& gauge, const QString& key, const QString& value, const QString& line) {
+void logOnce(GaugeSource& gauge, const QString& key, const QString& value, const QString& line)
+{
     const QString id = gauge.Name() + QChar(0) + key + QChar(0) + value;
     {
         QMutexLocker lock(&gLoggedMutex);
@@ -32,20 +33,23 @@ void logOnce(GaugeSource& gauge, const QString& key, const QString& value, const
     Globals::WriteLog(line, QStringLiteral("kwBl"));
 }
 
-CXMLRef zoneAt(CXML& settings, qint64 i) {
+CXMLRef zoneAt(CXML& settings, qint64 i)
+{
     CXMLRef zone = settings.GetContainer(QStringLiteral("zone"), i);
     if (!zone)
         throw NilObjectException("gauge zone " + std::to_string(i) + " is missing");
     return zone;
 }
 
-int zoneColour(CXML& zone) {
+int zoneColour(CXML& zone)
+{
     return ChartColour::translateColorAndOpacity(zone.GetColorValue(QStringLiteral("zoneColor"), kDefaultZoneColour),
-                                    double(zone.GetIntegerValue(QStringLiteral("zoneOpacity"), 100)));
+                                                 double(zone.GetIntegerValue(QStringLiteral("zoneOpacity"), 100)));
 }
 
 // The series' own shape and its "startOffset", "endOffset" and "widthRatio".
-void setShapeAndOffsets(GaugeSeriesSource& q, chart::MeterPointer& pointer) {
+void setShapeAndOffsets(GaugeSeriesSource& q, chart::MeterPointer& pointer)
+{
     CXMLRef sx = q.MyXML();
     if (!sx)
         throw NilObjectException("gauge series has no settings document");
@@ -56,28 +60,33 @@ void setShapeAndOffsets(GaugeSeriesSource& q, chart::MeterPointer& pointer) {
 
 }  // namespace
 
-int scaled(double value, double scaleFactor) {
+int scaled(double value, double scaleFactor)
+{
     return int(std::trunc(value * scaleFactor));
 }
 
-QString valueLabelFormat(double scaleFactor) {
+QString valueLabelFormat(double scaleFactor)
+{
     return QStringLiteral("<*size=") + QString::number(scaled(9, scaleFactor)) + QStringLiteral("*>{value}<*/size*>");
 }
 
-CXML& settingsOf(GaugeSource& gauge) {
+CXML& settingsOf(GaugeSource& gauge)
+{
     CXMLRef x = gauge.MyXML();
     if (!x)
         throw NilObjectException("gauge \"" + gauge.Name().toStdString() + "\" has no settings document");
     return *x;
 }
 
-void applyRetinaPreference() {
+void applyRetinaPreference()
+{
     if (!Globals::PrefRoot)
         throw NilObjectException("no preferences document");
     chart::BaseChart::setScaleFactor(Globals::PrefRoot->getBooleanValue(QStringLiteral("retina"), true) ? 2 : 1);
 }
 
-Scale readScale(GaugeSource& gauge, CXML& settings) {
+Scale readScale(GaugeSource& gauge, CXML& settings)
+{
     Scale s;
     s.start = settings.GetDoubleValue(QStringLiteral("scaleStart"), 0);
     s.end = settings.GetDoubleValue(QStringLiteral("scaleEnd"), 100);
@@ -97,11 +106,13 @@ Scale readScale(GaugeSource& gauge, CXML& settings) {
     return s;
 }
 
-double angularMinorTick(CXML& settings, const Scale& scale) {
+double angularMinorTick(CXML& settings, const Scale& scale)
+{
     return settings.getBooleanValue(QStringLiteral("glass"), true) ? scale.tick * 0.5 : 0;
 }
 
-std::vector<double> smoothZoneStops(CXML& settings, bool* anyOnTop) {
+std::vector<double> smoothZoneStops(CXML& settings, bool* anyOnTop)
+{
     std::vector<double> stops;
     const qint64 n = settings.GetContainerCount(QStringLiteral("zone"));
     double carried = 0;
@@ -128,7 +139,8 @@ std::vector<double> smoothZoneStops(CXML& settings, bool* anyOnTop) {
     return stops;
 }
 
-void addAngularZones(chart::AngularMeter& meter, CXML& settings, int outer, int inner) {
+void addAngularZones(chart::AngularMeter& meter, CXML& settings, int outer, int inner)
+{
     const double S = meter.scaleFactorOfChart();
     if (settings.getBooleanValue(QStringLiteral("SmoothZone"), false)) {
         bool anyOnTop = false;
@@ -149,7 +161,8 @@ void addAngularZones(chart::AngularMeter& meter, CXML& settings, int outer, int 
     }
 }
 
-void addLinearZones(chart::LinearMeter& meter, CXML& settings, const LinearZoneStyle& style) {
+void addLinearZones(chart::LinearMeter& meter, CXML& settings, const LinearZoneStyle& style)
+{
     const qint64 n = settings.GetContainerCount(QStringLiteral("zone"));
     for (qint64 i = 1; i <= n; ++i) {
         CXMLRef zone = zoneAt(settings, i);
@@ -171,7 +184,8 @@ void addLinearZones(chart::LinearMeter& meter, CXML& settings, const LinearZoneS
 }
 
 chart::LegendBox* addLegend(chart::BaseChart& chart, int x, int y, bool vertical, const QString& font, double size,
-                            int maxWidth) {
+                            int maxWidth)
+{
     chart::LegendBox* legend = chart.addLegend(x, y, vertical, font, size);
     legend->setFontColor(kBlack);
     legend->setMaxWidth(maxWidth);
@@ -181,7 +195,8 @@ chart::LegendBox* addLegend(chart::BaseChart& chart, int x, int y, bool vertical
 }
 
 double addSeries(GaugeSource& gauge, chart::BaseMeter& meter, chart::LegendBox* legend, const SeriesStyle& style,
-                 chart::TextBox* valueBox) {
+                 chart::TextBox* valueBox)
+{
     double last = std::nan("");
     for (int i = 0; i < gauge.seriesCount(); ++i) {
         GaugeSeriesSource* q = gauge.series(i);
@@ -220,11 +235,13 @@ double addSeries(GaugeSource& gauge, chart::BaseMeter& meter, chart::LegendBox* 
     return last;
 }
 
-int nextMultipleOf5Above(int t) {
+int nextMultipleOf5Above(int t)
+{
     return t - (t % 5) + 5;
 }
 
-void placeLegendUnderDial(chart::BaseChart& chart, chart::LegendBox* legend) {
+void placeLegendUnderDial(chart::BaseChart& chart, chart::LegendBox* legend)
+{
     if (!legend)
         return;
     chart.layoutLegend();
@@ -236,7 +253,8 @@ void placeLegendUnderDial(chart::BaseChart& chart, chart::LegendBox* legend) {
     chart.setSize(chart.getWidth(), nextMultipleOf5Above(chart.getHeight() + lh));
 }
 
-qint64 clampSetting(GaugeSource& gauge, const QString& key, qint64 value, qint64 lowest, qint64 highest) {
+qint64 clampSetting(GaugeSource& gauge, const QString& key, qint64 value, qint64 lowest, qint64 highest)
+{
     const qint64 clamped = std::clamp(value, lowest, std::max(lowest, highest));
     if (clamped != value)
         logOnce(gauge, key, QString::number(value),
@@ -246,7 +264,8 @@ qint64 clampSetting(GaugeSource& gauge, const QString& key, qint64 value, qint64
     return clamped;
 }
 
-void resetLoggedSettings() {
+void resetLoggedSettings()
+{
     QMutexLocker lock(&gLoggedMutex);
     gLogged.clear();
 }

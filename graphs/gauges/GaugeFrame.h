@@ -66,27 +66,27 @@ void addAngularZones(chart::AngularMeter& meter, CXML& settings, int outer, int 
 std::vector<double> smoothZoneStops(CXML& settings, bool* anyOnTop);
 
 struct LinearZoneStyle {
-    bool setFontSize;     // label font size 9 (not on the horizontal bar gauge)
-    int glareDirection;   // of the glass background: 8 horizontal, 4 vertical
+    bool setFontSize;    // label font size 9 (not on the horizontal bar gauge)
+    int glareDirection;  // of the glass background: 8 horizontal, 4 vertical
 };
 // Labelled zones of the linear makers. Yields after each zone.
 void addLinearZones(chart::LinearMeter& meter, CXML& settings, const LinearZoneStyle& style);
 
 // The legend box with the frame's settings: black text, the maximum width,
 // key spacing 7 and line spacing -1, transparent background and edge.
-chart::LegendBox* addLegend(chart::BaseChart& chart, int x, int y, bool vertical, const QString& font,
-                            double size, int maxWidth);
+chart::LegendBox* addLegend(chart::BaseChart& chart, int x, int y, bool vertical, const QString& font, double size,
+                            int maxWidth);
 
 struct SeriesStyle {
-    bool angular;          // addPointer with type 6, then setShapeAndOffset
-    bool linearOffsets;    // linear: setShapeAndOffset after setShape
-    bool skipWithoutUnit;  // square meter and horizontal bar gauge
-    bool pointerWithoutUnit; // false on the vertical meter: key only
+    bool angular;             // addPointer with type 6, then setShapeAndOffset
+    bool linearOffsets;       // linear: setShapeAndOffset after setShape
+    bool skipWithoutUnit;     // square meter and horizontal bar gauge
+    bool pointerWithoutUnit;  // false on the vertical meter: key only
 };
 // One pointer (and legend key) per series. Returns the value of the last
 // series drawn with a unit, NaN when there was none. Yields after each.
-double addSeries(GaugeSource& gauge, chart::BaseMeter& meter, chart::LegendBox* legend,
-                 const SeriesStyle& style, chart::TextBox* valueBox = nullptr);
+double addSeries(GaugeSource& gauge, chart::BaseMeter& meter, chart::LegendBox* legend, const SeriesStyle& style,
+                 chart::TextBox* valueBox = nullptr);
 
 // Angular makers: the legend under the dial, and the chart grown to the
 // next multiple of 5 strictly above its height plus the legend's.

@@ -31,7 +31,8 @@ public:
     explicit GraphSource(cGraph& graph) : m_graph(graph) {}
     CXMLRef MyXML() override { return m_graph.MyXML; }
     int seriesCount() override { return int(m_graph.MyQueries.size()); }
-    GaugeSeriesSource* series(int index) override {
+    GaugeSeriesSource* series(int index) override
+    {
         if (index < 0 || index >= int(m_graph.MyQueries.size()) || !m_graph.MyQueries[size_t(index)])
             return nullptr;
         m_current = std::make_unique<SeriesSource>(m_graph.MyQueries[size_t(index)]);
@@ -50,7 +51,8 @@ Renderer gRenderer;
 
 }  // namespace
 
-QImage Renderer::makeGauge(cGraph& graph, GraphRenderers::GaugeKind kind, int orientation) {
+QImage Renderer::makeGauge(cGraph& graph, GraphRenderers::GaugeKind kind, int orientation)
+{
     GraphSource source(graph);
     std::unique_ptr<chart::BaseChart> chart = GaugeMakers::buildGauge(source, kind, orientation);
     if (!chart)
@@ -59,7 +61,8 @@ QImage Renderer::makeGauge(cGraph& graph, GraphRenderers::GaugeKind kind, int or
     return chart->makeChartPicture();
 }
 
-void install() {
+void install()
+{
     GraphRenderers::setGaugeRenderer(&gRenderer);
 }
 

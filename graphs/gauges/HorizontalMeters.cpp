@@ -9,10 +9,12 @@ namespace GaugeMakers {
 
 namespace {
 
-std::unique_ptr<chart::LinearMeter> buildHorizontal(GaugeSource& gauge, bool barGauge) {
+std::unique_ptr<chart::LinearMeter> buildHorizontal(GaugeSource& gauge, bool barGauge)
+{
     using namespace GaugeFrame;
     CXML& settings = settingsOf(gauge);
-    auto chartObject = std::make_unique<chart::LinearMeter>(250, 65, barGauge ? kWhite : chart::BaseChart::silverColor(90), kTransparent, 0);
+    auto chartObject = std::make_unique<chart::LinearMeter>(
+        250, 65, barGauge ? kWhite : chart::BaseChart::silverColor(90), kTransparent, 0);
     chart::LinearMeter& m = *chartObject;
     const QString title = settings.GetStringValue(QStringLiteral("title"), QString());
     int titleHeight = 0;
@@ -47,19 +49,23 @@ std::unique_ptr<chart::LinearMeter> buildHorizontal(GaugeSource& gauge, bool bar
 
 }  // namespace
 
-std::unique_ptr<chart::LinearMeter> buildHorizontalMeterGauge(GaugeSource& gauge) {
+std::unique_ptr<chart::LinearMeter> buildHorizontalMeterGauge(GaugeSource& gauge)
+{
     return buildHorizontal(gauge, false);
 }
 
-std::unique_ptr<chart::LinearMeter> buildHorizontalBarGauge(GaugeSource& gauge) {
+std::unique_ptr<chart::LinearMeter> buildHorizontalBarGauge(GaugeSource& gauge)
+{
     return buildHorizontal(gauge, true);
 }
 
-QImage makeHorizontalMeterGauge(GaugeSource& gauge) {
+QImage makeHorizontalMeterGauge(GaugeSource& gauge)
+{
     return buildHorizontalMeterGauge(gauge)->makeChartPicture();
 }
 
-QImage makeHorizontalBarGauge(GaugeSource& gauge) {
+QImage makeHorizontalBarGauge(GaugeSource& gauge)
+{
     return buildHorizontalBarGauge(gauge)->makeChartPicture();
 }
 

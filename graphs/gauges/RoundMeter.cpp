@@ -4,7 +4,8 @@
 namespace GaugeMakers {
 
 // A dial over 270 degrees on a silver disc with a grey rim.
-std::unique_ptr<chart::AngularMeter> buildRoundMeter(GaugeSource& gauge) {
+std::unique_ptr<chart::AngularMeter> buildRoundMeter(GaugeSource& gauge)
+{
     using namespace GaugeFrame;
     CXML& settings = settingsOf(gauge);
     auto chartObject = std::make_unique<chart::AngularMeter>(200, 200, kWhite, kTransparent, 0);
@@ -21,7 +22,8 @@ std::unique_ptr<chart::AngularMeter> buildRoundMeter(GaugeSource& gauge) {
     return chartObject;
 }
 
-QImage makeRoundMeter(GaugeSource& gauge) {
+QImage makeRoundMeter(GaugeSource& gauge)
+{
     return buildRoundMeter(gauge)->makeChartPicture();
 }
 

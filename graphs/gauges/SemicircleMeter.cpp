@@ -4,7 +4,8 @@
 namespace GaugeMakers {
 
 // The upper half of a dial, 200 x 115, on a silver scale background.
-std::unique_ptr<chart::AngularMeter> buildSemicircleMeter(GaugeSource& gauge) {
+std::unique_ptr<chart::AngularMeter> buildSemicircleMeter(GaugeSource& gauge)
+{
     using namespace GaugeFrame;
     CXML& settings = settingsOf(gauge);
     // The factor is set before the chart is made, which takes it then.
@@ -18,7 +19,8 @@ std::unique_ptr<chart::AngularMeter> buildSemicircleMeter(GaugeSource& gauge) {
     return chartObject;
 }
 
-QImage makeSemicircleMeter(GaugeSource& gauge) {
+QImage makeSemicircleMeter(GaugeSource& gauge)
+{
     return buildSemicircleMeter(gauge)->makeChartPicture();
 }
 

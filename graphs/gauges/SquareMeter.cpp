@@ -26,7 +26,8 @@ constexpr Orientation kOrientations[4] = {
 
 // A quarter dial in a 110 x 110 square, with the last value in the corner
 // opposite the centre.
-std::unique_ptr<chart::AngularMeter> buildSquareMeter(GaugeSource& gauge, int orientation) {
+std::unique_ptr<chart::AngularMeter> buildSquareMeter(GaugeSource& gauge, int orientation)
+{
     using namespace GaugeFrame;
     CXML& settings = settingsOf(gauge);
     applyRetinaPreference();
@@ -56,7 +57,8 @@ std::unique_ptr<chart::AngularMeter> buildSquareMeter(GaugeSource& gauge, int or
     return chartObject;
 }
 
-QImage makeSquareMeter(GaugeSource& gauge, int orientation) {
+QImage makeSquareMeter(GaugeSource& gauge, int orientation)
+{
     return buildSquareMeter(gauge, orientation)->makeChartPicture();
 }
 

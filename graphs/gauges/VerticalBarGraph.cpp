@@ -13,7 +13,8 @@ namespace GaugeMakers {
 
 // One bar per series at its unit's current value, side by side on an XY
 // chart, with the series' names under the bars.
-std::unique_ptr<chart::XYChart> buildVerticalBarGraph(GaugeSource& gauge) {
+std::unique_ptr<chart::XYChart> buildVerticalBarGraph(GaugeSource& gauge)
+{
     using namespace GaugeFrame;
     CXML& settings = settingsOf(gauge);
     qint64 graphHeight = settings.GetIntegerValue(QStringLiteral("graphHeight"), 250);
@@ -39,7 +40,8 @@ std::unique_ptr<chart::XYChart> buildVerticalBarGraph(GaugeSource& gauge) {
                             n > 0 ? (chart::kMaxChartSide - 40) / n : chart::kMaxChartSide);
     graphHeight = clampSetting(gauge, QStringLiteral("graphHeight"), graphHeight, 40, chart::kMaxChartSide);
 
-    auto chartObject = std::make_unique<chart::XYChart>(int(barWidth * n + 40), int(graphHeight), int(0xFFFF0000u), kTransparent, 0);
+    auto chartObject =
+        std::make_unique<chart::XYChart>(int(barWidth * n + 40), int(graphHeight), int(0xFFFF0000u), kTransparent, 0);
     chart::XYChart& c = *chartObject;
     const Scale scale = readScale(gauge, settings);
     c.yAxis()->setLinearScale(scale.start, scale.end, scale.tick, 0);
@@ -58,7 +60,7 @@ std::unique_ptr<chart::XYChart> buildVerticalBarGraph(GaugeSource& gauge) {
             throw NilObjectException("gauge zone " + std::to_string(i) + " is missing");
         const int colour =
             ChartColour::translateColorAndOpacity(zone->GetColorValue(QStringLiteral("zoneColor"), kDefaultZoneColour),
-                                     double(zone->GetIntegerValue(QStringLiteral("zoneOpacity"), 100)));
+                                                  double(zone->GetIntegerValue(QStringLiteral("zoneOpacity"), 100)));
         c.yAxis()->addZone(zone->GetDoubleValue(QStringLiteral("zoneStart"), 0),
                            zone->GetDoubleValue(QStringLiteral("zoneEnd"), 100), colour);
         YieldToNextThread();
@@ -92,7 +94,8 @@ std::unique_ptr<chart::XYChart> buildVerticalBarGraph(GaugeSource& gauge) {
     return chartObject;
 }
 
-QImage makeVerticalBarGraph(GaugeSource& gauge) {
+QImage makeVerticalBarGraph(GaugeSource& gauge)
+{
     return buildVerticalBarGraph(gauge)->makeChartPicture();
 }
 

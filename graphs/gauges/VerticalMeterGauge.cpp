@@ -5,7 +5,8 @@ namespace GaugeMakers {
 
 // An upright meter 60 x 230 with its scale on the left; a title above it
 // makes the chart taller, a legend beside it wider.
-std::unique_ptr<chart::LinearMeter> buildVerticalMeterGauge(GaugeSource& gauge) {
+std::unique_ptr<chart::LinearMeter> buildVerticalMeterGauge(GaugeSource& gauge)
+{
     using namespace GaugeFrame;
     CXML& settings = settingsOf(gauge);
     auto chartObject = std::make_unique<chart::LinearMeter>(60, 230, kWhite, kTransparent, 0);
@@ -14,8 +15,8 @@ std::unique_ptr<chart::LinearMeter> buildVerticalMeterGauge(GaugeSource& gauge) 
     int titleOffset = 0;
     if (!settings.GetStringValue(QStringLiteral("title")).isEmpty()) {
         const int w = m.getWidth();
-        titleBox = m.addText(w / 2, 3, settings.GetStringValue(QStringLiteral("title"), gauge.Name()),
-                             gauge.fontBold(), 9, kBlack, chart::Align::Top, 0, false);
+        titleBox = m.addText(w / 2, 3, settings.GetStringValue(QStringLiteral("title"), gauge.Name()), gauge.fontBold(),
+                             9, kBlack, chart::Align::Top, 0, false);
         titleOffset = titleBox->getHeight() + 3;
     }
     m.setMeter(25, titleOffset + 15, 20, 200, chart::Align::Left, false);
@@ -50,7 +51,8 @@ std::unique_ptr<chart::LinearMeter> buildVerticalMeterGauge(GaugeSource& gauge) 
     return chartObject;
 }
 
-QImage makeVerticalMeterGauge(GaugeSource& gauge) {
+QImage makeVerticalMeterGauge(GaugeSource& gauge)
+{
     return buildVerticalMeterGauge(gauge)->makeChartPicture();
 }
 

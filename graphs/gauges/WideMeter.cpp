@@ -4,7 +4,8 @@
 namespace GaugeMakers {
 
 // The top 48 degrees of a large dial whose centre lies below the picture.
-std::unique_ptr<chart::AngularMeter> buildWideMeter(GaugeSource& gauge) {
+std::unique_ptr<chart::AngularMeter> buildWideMeter(GaugeSource& gauge)
+{
     using namespace GaugeFrame;
     CXML& settings = settingsOf(gauge);
     applyRetinaPreference();
@@ -16,7 +17,8 @@ std::unique_ptr<chart::AngularMeter> buildWideMeter(GaugeSource& gauge) {
     return chartObject;
 }
 
-QImage makeWideMeter(GaugeSource& gauge) {
+QImage makeWideMeter(GaugeSource& gauge)
+{
     return buildWideMeter(gauge)->makeChartPicture();
 }
 

@@ -136,7 +136,8 @@ chart::Layer* drawMotion(cSavedQuery& s, chart::XYChart* chart, chart::Axis* yAx
     }
     // Carry the line at the lane's centre to both ends of the range; the
     // symbols leave these added points out.
-    if (s.DateCache.size() > 1 && s.DateCache.front() > need(start ? &*start : nullptr, "DrawChart", "the start date")) {
+    if (s.DateCache.size() > 1 &&
+        s.DateCache.front() > need(start ? &*start : nullptr, "DrawChart", "the start date")) {
         s.StartDataInfered = true;
         s.DateCache.insert(s.DateCache.begin(), *start);
         s.ValueCache.insert(s.ValueCache.begin(), s.ValueCache[1]);
@@ -147,8 +148,8 @@ chart::Layer* drawMotion(cSavedQuery& s, chart::XYChart* chart, chart::Axis* yAx
         s.ValueCache.push_back(s.ValueCache[0]);
     }
     chart::XYChart& c = need(chart, "DrawChart", "the chart");
-    chart::LineLayer& layer = need(c.addLineLayer(view(s.ValueCache), int(s.GetColorInteger()), QString(), 0),
-                                   "DrawChart", "the line layer");
+    chart::LineLayer& layer =
+        need(c.addLineLayer(view(s.ValueCache), int(s.GetColorInteger()), QString(), 0), "DrawChart", "the line layer");
     setDates(layer, s.DateCache);
     layer.setLineWidth(kLineWidth);
     // Motion lines are offered only in the lanes; a settings file that puts
@@ -160,8 +161,8 @@ chart::Layer* drawMotion(cSavedQuery& s, chart::XYChart* chart, chart::Axis* yAx
     return &layer;
 }
 
-chart::Layer* drawMotionLogic(cSavedQuery& s, chart::XYChart* chart, chart::Axis* yAxis,
-                              std::optional<double> start, std::optional<double> end)
+chart::Layer* drawMotionLogic(cSavedQuery& s, chart::XYChart* chart, chart::Axis* yAxis, std::optional<double> start,
+                              std::optional<double> end)
 {
     s.makeMotionReportSteps(start, end);
     chart::XYChart& c = need(chart, "DrawChart", "the chart");

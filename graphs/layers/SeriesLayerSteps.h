@@ -37,7 +37,10 @@ inline constexpr double kLaneHalf = 0.45;
 bool sameText(const QString& text, const char* name);
 bool isNoPointType(const QString& pointType);
 
-inline std::span<const double> view(const SeriesArray<double>& a) { return {a.data(), a.size()}; }
+inline std::span<const double> view(const SeriesArray<double>& a)
+{
+    return {a.data(), a.size()};
+}
 
 // The object, or NilObjectException naming the operation and what was nil.
 template <typename T>
@@ -76,8 +79,8 @@ chart::Layer* drawLogicFilled(cSavedQuery& s, chart::XYChart* chart, chart::Axis
 chart::Layer* drawLogicCentered(cSavedQuery& s, chart::XYChart* chart, chart::Axis* yAxis);
 chart::Layer* drawMotion(cSavedQuery& s, chart::XYChart* chart, chart::Axis* yAxis, std::optional<double> start,
                          std::optional<double> end, bool withLine);
-chart::Layer* drawMotionLogic(cSavedQuery& s, chart::XYChart* chart, chart::Axis* yAxis,
-                              std::optional<double> start, std::optional<double> end);
+chart::Layer* drawMotionLogic(cSavedQuery& s, chart::XYChart* chart, chart::Axis* yAxis, std::optional<double> start,
+                              std::optional<double> end);
 chart::Layer* drawHVAC(cSavedQuery& s, chart::XYChart* chart, chart::Axis* yAxis);
 
 }  // namespace SeriesLayers

@@ -38,7 +38,8 @@ chart::Layer* drawSmooth(cSavedQuery& s, chart::XYChart* chart, chart::Axis* yAx
 {
     chart::XYChart& c = need(chart, "DrawChart", "the chart");
     const int colour = int(s.GetColorInteger());
-    chart::LineLayer& layer = need(c.addLineLayer(view(s.ValueCache), colour, QString(), 0), "DrawChart", "the line layer");
+    chart::LineLayer& layer =
+        need(c.addLineLayer(view(s.ValueCache), colour, QString(), 0), "DrawChart", "the line layer");
     setDates(layer, s.DateCache);
     layer.setLineWidth(kLineWidth);
     s.myLayer = &layer;

@@ -37,7 +37,8 @@ chart::Layer* cSavedQuery::DrawChart(chart::XYChart* chart, std::optional<double
     if (DateCache.size() != ValueCache.size()) {
         const QString unit = SeriesLayers::need(MyUnit.get(), "DrawChart", "the unit").name;
         Globals::WriteLog(unit + QStringLiteral(" data error. Count of dates (") +
-                              QString::number(qint64(DateCache.size()) - 1) + QStringLiteral(") and count of values (") +
+                              QString::number(qint64(DateCache.size()) - 1) +
+                              QStringLiteral(") and count of values (") +
                               QString::number(qint64(ValueCache.size()) - 1) + QStringLiteral(") do not match"),
                           Globals::kOrdinary);
         return nullptr;
@@ -66,7 +67,8 @@ chart::Layer* cSavedQuery::DrawChart(chart::XYChart* chart, std::optional<double
             DateCache.back() = to;
     } catch (const std::exception& error) {
         if (DEBUGAddDatapoint())
-            Globals::describeException(error, getUnitName() + QStringLiteral(": not enough data to do initial sanity checks"));
+            Globals::describeException(error,
+                                       getUnitName() + QStringLiteral(": not enough data to do initial sanity checks"));
     }
 
     // The last known value holds up to the end of the range.

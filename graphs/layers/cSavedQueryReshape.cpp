@@ -18,7 +18,10 @@
 namespace {
 
 // A value above 0 is on; NaN is not "0 or less", so it counts as on.
-bool isOff(double v) { return v <= 0; }
+bool isOff(double v)
+{
+    return v <= 0;
+}
 
 constexpr double kStepSeconds = 300;
 // Motion band half-heights: a step without on-records, each on-record, cap.

@@ -50,9 +50,8 @@ void cSavedQuery::DrawScatterChart(chart::XYChart* chart, chart::Axis* yAxis)
     const int size = int(kSymbolSize * c.scaleFactorOfChart());
     const int symbol = symbolOf(GetPointType());
     const int colour = int(GetColorInteger());
-    chart::ScatterLayer* layer =
-        c.addScatterLayer(SeriesLayers::view(DateCache), chart::kChartTimeOffset1904, SeriesLayers::view(ValueCache),
-                          QString(), symbol, size, colour, -1);
+    chart::ScatterLayer* layer = c.addScatterLayer(SeriesLayers::view(DateCache), chart::kChartTimeOffset1904,
+                                                   SeriesLayers::view(ValueCache), QString(), symbol, size, colour, -1);
     if (layer) {
         myLayer = layer;
         SeriesLayers::bindAxis(*this, *layer, yAxis);

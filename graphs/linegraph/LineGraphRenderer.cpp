@@ -48,9 +48,15 @@ constexpr int kWhite = 0xFFFFFF;
 constexpr int kBlack = 0x000000;
 constexpr int kLegendShade = int(0xFF000000u - 0x22000000u);
 
-bool sameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameText(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
-QString grouped(double bytes, const char* mask) { return Format(bytes, QLatin1String(mask), QLocale::c()); }
+QString grouped(double bytes, const char* mask)
+{
+    return Format(bytes, QLatin1String(mask), QLocale::c());
+}
 
 // The data locks one drawing holds. Whatever ends the drawing, the
 // destructor gives back every lock still held, so a failure inside the
@@ -62,10 +68,7 @@ public:
     HeldLocks& operator=(const HeldLocks&) = delete;
     ~HeldLocks() { releaseAll(); }
 
-    void add(const SavedQueryRef& series, SemaphorePermit permit)
-    {
-        m_held.push_back(Held{series, std::move(permit)});
-    }
+    void add(const SavedQueryRef& series, SemaphorePermit permit) { m_held.push_back(Held{series, std::move(permit)}); }
     bool holds(const cSavedQuery* series) const { return find(series) != m_held.end(); }
     void release(const cSavedQuery* series)
     {
@@ -278,8 +281,8 @@ void LineGraphBuild::canvas()
     if (MemoryDebugLog::IsOpen())
         debugLine(kLineEnd + QStringLiteral("  graph object created : ") +
                   grouped(m_memAfterChart - m_memAtStart, "#,###,###,###") + kLineEnd);
-    m_measureBox = m_chart->addText(-1000, -1000, QString(), QString(), 8, Color::TextColor, chart::Align::TopLeft, 0,
-                                    false);
+    m_measureBox =
+        m_chart->addText(-1000, -1000, QString(), QString(), 8, Color::TextColor, chart::Align::TopLeft, 0, false);
     m_measureBox->setFontStyle(measureFont(), 0);
     m_measureBox->setFontSize(9, 0);
     if (measure(QStringLiteral("test")) == 0)
@@ -300,8 +303,9 @@ void LineGraphBuild::querySeries()
             // Another thread has held the data for over a second; drawing
             // it now could read arrays being changed. It waits for the next
             // drawing.
-            Globals::WriteLog(QStringLiteral("data lock of unit ") + series->getUnitName() + QStringLiteral(" in graph ") +
-                                  m_graph.Name + QStringLiteral(" stayed taken; the series is left out of this drawing"),
+            Globals::WriteLog(QStringLiteral("data lock of unit ") + series->getUnitName() +
+                                  QStringLiteral(" in graph ") + m_graph.Name +
+                                  QStringLiteral(" stayed taken; the series is left out of this drawing"),
                               Globals::kDataLockError);
             YieldToNextThread();
             continue;
@@ -433,7 +437,8 @@ void LineGraphBuild::offsetsAndGrid()
     } else {
         m_hGridColour = m_altBgColour = kPlainBandColour;
     }
-    m_vGridColour = settings().getBooleanValue(QStringLiteral("DrawVertLines"), true) ? kGridColour : Color::Transparent;
+    m_vGridColour =
+        settings().getBooleanValue(QStringLiteral("DrawVertLines"), true) ? kGridColour : Color::Transparent;
 }
 
 void LineGraphBuild::zonesAndMarks()
@@ -542,8 +547,9 @@ void LineGraphBuild::axisScales()
     if (m_graph.GetAutoscale(0)) {
         m_chart->yAxis()->setLinearScale(m_axisMin[0], m_axisMax[0], 0, 0);
     } else {
-        const auto r = LineGraphLayout::fixedRange(settings().GetDoubleValue(kYAxisStart + QStringLiteral("0"), 0),
-                                                   settings().GetDoubleValue(kYAxisEnd + QStringLiteral("0"), 100), 0, 100);
+        const auto r =
+            LineGraphLayout::fixedRange(settings().GetDoubleValue(kYAxisStart + QStringLiteral("0"), 0),
+                                        settings().GetDoubleValue(kYAxisEnd + QStringLiteral("0"), 100), 0, 100);
         m_chart->yAxis()->setLinearScale(r.min, r.max, 0, 0);
     }
     m_stepLabel = QStringLiteral("10.setLinearScale.1");
@@ -551,8 +557,9 @@ void LineGraphBuild::axisScales()
         if (m_hasSecondary)
             m_chart->yAxis2()->setLinearScale(m_axisMin[1], m_axisMax[1], 0, 0);
     } else {
-        const auto r = LineGraphLayout::fixedRange(settings().GetDoubleValue(kYAxisStart + QStringLiteral("1"), 0),
-                                                   settings().GetDoubleValue(kYAxisEnd + QStringLiteral("1"), 100), 0, 100);
+        const auto r =
+            LineGraphLayout::fixedRange(settings().GetDoubleValue(kYAxisStart + QStringLiteral("1"), 0),
+                                        settings().GetDoubleValue(kYAxisEnd + QStringLiteral("1"), 100), 0, 100);
         m_chart->yAxis2()->setLinearScale(r.min, r.max, 0, 0);
     }
 }
@@ -571,8 +578,8 @@ void LineGraphBuild::titles()
     CXML& xml = settings();
     if (!xml.ObjectExists(kTitle))
         xml.SetStringValue(kTitle, xml.GetStringValue(kName));
-    chart::TextBox* title = m_chart->addTitle(xml.GetStringValue(kTitle), m_graph.fontBoldItalic(), 18, Color::TextColor,
-                                              Color::Transparent, Color::Transparent);
+    chart::TextBox* title = m_chart->addTitle(xml.GetStringValue(kTitle), m_graph.fontBoldItalic(), 18,
+                                              Color::TextColor, Color::Transparent, Color::Transparent);
     if (!title)
         throw NilObjectException("makeGraph: no title box");
     title->setAlignment(chart::Align::TopLeft);
@@ -632,8 +639,8 @@ QImage LineGraphBuild::finish()
         // The chart holds copies of every array it draws and nothing shared:
         // its image map and its picture are made while the other threads run.
         BatonRelease released;
-        map = m_chart->getHTMLImageMap(QStringLiteral(" "), QStringLiteral(" "), QStringLiteral("x={x} value={value}"), 0,
-                                       0);
+        map = m_chart->getHTMLImageMap(QStringLiteral(" "), QStringLiteral(" "), QStringLiteral("x={x} value={value}"),
+                                       0, 0);
         picture = m_chart->makeChartPicture(chart::BaseChart::PaintWork::Spread);
     }
     m_graph.currentHTMLMap = map;
@@ -650,7 +657,8 @@ void LineGraphBuild::recover(const std::exception_ptr& failure)
         Globals::WriteLog(QStringLiteral("Error was prior to creating locked semaphore list"), Globals::kDataLockError);
         return;
     }
-    Globals::WriteLog(QString::number(m_locks->count()) + QStringLiteral(" locked semaphores released by error handler"),
+    Globals::WriteLog(QString::number(m_locks->count()) +
+                          QStringLiteral(" locked semaphores released by error handler"),
                       Globals::kDataLockError);
     for (const SavedQueryRef& series : m_locks->snapshot()) {
         m_locks->release(series.get());
@@ -680,13 +688,19 @@ Drawing drawLineGraph(cGraph& graph, const Options& options)
     return drawing;
 }
 
-QImage Renderer::makeGraphTypeGraph(cGraph& graph) { return drawLineGraph(graph, Options{}).picture; }
+QImage Renderer::makeGraphTypeGraph(cGraph& graph)
+{
+    return drawLineGraph(graph, Options{}).picture;
+}
 
 QImage Renderer::makeGraphTypeGraph1(cGraph& graph, bool directDisplay)
 {
     return drawLineGraph(graph, Options{true, directDisplay}).picture;
 }
 
-void install() { GraphRenderers::setLineGraphRenderer(&gRenderer); }
+void install()
+{
+    GraphRenderers::setLineGraphRenderer(&gRenderer);
+}
 
 }  // namespace LineGraphRendering

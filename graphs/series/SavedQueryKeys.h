@@ -9,18 +9,18 @@ namespace SavedQueryKeys {
 
 inline const QString kElementName = QStringLiteral("SavedQuery");
 
-inline const QString kUniqueID = QStringLiteral("UniqueID");        // number, 0: the bound unit's id
-inline const QString kName = QStringLiteral("Name");                // text: the unit's name as last seen
-inline const QString kColor = QStringLiteral("color");              // colour "r, g, b"
-inline const QString kTrans = QStringLiteral("Trans");              // integer, opacity in percent
-inline const QString kPlotType = QStringLiteral("PlotType");        // text
-inline const QString kPointType = QStringLiteral("PointType");      // text
-inline const QString kScaleIndex = QStringLiteral("ScaleIndex");    // 0 primary, 1 secondary, 2 binary lanes
+inline const QString kUniqueID = QStringLiteral("UniqueID");            // number, 0: the bound unit's id
+inline const QString kName = QStringLiteral("Name");                    // text: the unit's name as last seen
+inline const QString kColor = QStringLiteral("color");                  // colour "r, g, b"
+inline const QString kTrans = QStringLiteral("Trans");                  // integer, opacity in percent
+inline const QString kPlotType = QStringLiteral("PlotType");            // text
+inline const QString kPointType = QStringLiteral("PointType");          // text
+inline const QString kScaleIndex = QStringLiteral("ScaleIndex");        // 0 primary, 1 secondary, 2 binary lanes
 inline const QString kDiscreteIndex = QStringLiteral("discreteIndex");  // binary lane
-inline const QString kDrawOutline = QStringLiteral("drawOutline");  // Boolean, gauge pointer edge
-inline const QString kMouseOver = QStringLiteral("mouseOver");      // Boolean, contributes point data
-inline const QString kPointerType = QStringLiteral("pointerType");  // integer, meter pointer shape 0..7
-inline const QString kDisplayName = QStringLiteral("DisplayName");  // text, may hold <value> and <label>
+inline const QString kDrawOutline = QStringLiteral("drawOutline");      // Boolean, gauge pointer edge
+inline const QString kMouseOver = QStringLiteral("mouseOver");          // Boolean, contributes point data
+inline const QString kPointerType = QStringLiteral("pointerType");      // integer, meter pointer shape 0..7
+inline const QString kDisplayName = QStringLiteral("DisplayName");      // text, may hold <value> and <label>
 // Gauge pointer geometry, read and written on the element directly.
 inline const QString kStartOffset = QStringLiteral("startOffset");
 inline const QString kEndOffset = QStringLiteral("endOffset");

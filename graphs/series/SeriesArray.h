@@ -24,7 +24,8 @@ public:
     SeriesArray() = default;
     SeriesArray(std::initializer_list<T> values) : m_items(values) {}
     template <typename It>
-    SeriesArray(It first, It last) : m_items(first, last) {}
+    SeriesArray(It first, It last) : m_items(first, last)
+    {}
 
     size_type size() const { return m_items.size() - m_first; }
     bool empty() const { return size() == 0; }

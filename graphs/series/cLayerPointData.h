@@ -9,8 +9,8 @@
 // The binary form travels behind a graph picture to the host's clients,
 // the JSON form to scripts; the layout is in PointDataFormat.h.
 
-#include "platform/cSemaphore.h"
 #include "graphs/series/cLayerXCoord.h"
+#include "platform/cSemaphore.h"
 
 #include <QColor>
 #include <QJsonObject>

@@ -57,7 +57,8 @@ void cSavedQuery::hasNewLiveDatapoint(double date, double value)
         const DateValue when(date);
         logDebug(name + QStringLiteral(": appending new value (") +
                  Format(value, QStringLiteral("-#,###,###,###,###.####")) + QStringLiteral(") with date ") +
-                 when.ShortDate() + QStringLiteral(" ") + when.LongTime() + QStringLiteral(" to the newDataPoints queue."));
+                 when.ShortDate() + QStringLiteral(" ") + when.LongTime() +
+                 QStringLiteral(" to the newDataPoints queue."));
     }
     newDataPoints.append(qMakePair(date, value));
     Globals::NewDatapointsWaiting.add(weak_from_this().lock());
@@ -89,7 +90,8 @@ void cSavedQuery::AddWaitingDatapointsThreaded()
         } else if (myReportType.compare(QLatin1String("LastHour"), Qt::CaseInsensitive) == 0) {
             windowStart = now - 3600;
         } else {
-            logDebug(name + QStringLiteral(": Threaded AddWaitingDatapoints for a non-live graph type, not adding the new value"));
+            logDebug(name + QStringLiteral(
+                                ": Threaded AddWaitingDatapoints for a non-live graph type, not adding the new value"));
             return;
         }
 
@@ -101,9 +103,11 @@ void cSavedQuery::AddWaitingDatapointsThreaded()
             // The drawing that holds the lock reads the arrays between its
             // switches; changing them under it could tear what it draws. The
             // values wait for the next cycle instead.
-            Globals::WriteLog(name + QStringLiteral(": addWaitingDatapointsThreaded fails to lock the DataAccessSemaphore, keeping ") +
-                                  QString::number(newDataPoints.size()) + QStringLiteral(" values for the next cycle"),
-                              Globals::kOrdinary);
+            Globals::WriteLog(
+                name +
+                    QStringLiteral(": addWaitingDatapointsThreaded fails to lock the DataAccessSemaphore, keeping ") +
+                    QString::number(newDataPoints.size()) + QStringLiteral(" values for the next cycle"),
+                Globals::kOrdinary);
             Globals::NewDatapointsWaiting.add(weak_from_this().lock());
             return;
         }
@@ -132,7 +136,8 @@ void cSavedQuery::AddWaitingDatapointsThreaded()
                 // Queued before the store read that already took it: putting
                 // it back would move the last point to an earlier date.
                 if (DEBUGAddDatapoint())
-                    logDebug(name + QStringLiteral(": new value date is before the end of the loaded data, dropping it"));
+                    logDebug(name +
+                             QStringLiteral(": new value date is before the end of the loaded data, dropping it"));
             } else if (EndDataInferred) {
                 step = 4;
                 replaceLast(d, v, QStringLiteral(": out of bounds avoided in endDataInferred"));
@@ -144,12 +149,16 @@ void cSavedQuery::AddWaitingDatapointsThreaded()
                 DateCache.push_back(d);
                 ValueCache.push_back(v);
                 if (DEBUGAddDatapoint())
-                    logDebug(name + QStringLiteral(": new value date is newer than last existing query date, appending"));
+                    logDebug(name +
+                             QStringLiteral(": new value date is newer than last existing query date, appending"));
             } else {
                 step = 6;
                 replaceLast(d, v, QStringLiteral(": out of bounds avoided in NOT endDataInferred"));
                 if (DEBUGAddDatapoint())
-                    logDebug(name + QStringLiteral(": new value date is before the last entry in our query, replacing it with the new value"));
+                    logDebug(
+                        name +
+                        QStringLiteral(
+                            ": new value date is before the last entry in our query, replacing it with the new value"));
             }
             YieldToNextThread();
         }
@@ -161,6 +170,7 @@ void cSavedQuery::AddWaitingDatapointsThreaded()
                      QStringLiteral(" records were rolled off the start due to update of the start date"));
     } catch (...) {
         Globals::describeException(std::current_exception(),
-                                   unitNameForLog() + QStringLiteral(" cSavedQuery.AddWaitingDatapointsThreaded at ") + label());
+                                   unitNameForLog() + QStringLiteral(" cSavedQuery.AddWaitingDatapointsThreaded at ") +
+                                       label());
     }
 }

@@ -7,8 +7,8 @@
 #include "platform/Baton.h"
 #include "platform/Clocks.h"
 #include "platform/DateValue.h"
-#include "platform/NumberFormat.h"
 #include "platform/FileOps.h"
+#include "platform/NumberFormat.h"
 #include "store/IndexNodeSearch.h"
 #include "store/UnitFileFormat.h"
 #include "store/cDatabase.h"
@@ -169,8 +169,8 @@ void cSavedQuery::readFromStore(double windowStart, double windowEnd, double& fi
                      QStringLiteral(" empty records at the start the read loop"));
     } catch (const std::exception& e) {
         Globals::describeException(e, QStringLiteral("exception in initial load"));
-        Globals::WriteLog(name + QStringLiteral(": error in initial load date=") + whole(d) + QStringLiteral(" value=") +
-                              whole(v),
+        Globals::WriteLog(name + QStringLiteral(": error in initial load date=") + whole(d) +
+                              QStringLiteral(" value=") + whole(v),
                           Globals::kOrdinary);
     }
     if (!stream) {

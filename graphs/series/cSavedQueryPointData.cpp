@@ -59,10 +59,10 @@ void cSavedQuery::makeLayerPointData(chart::XYChart& chart, cLayerPointData& poi
             bool more = false;
             // The last column's count of points is where the search looks
             // first: columns of evenly spaced points hold about as many.
-            const size_t runEnd =
-                columnsAscend
-                    ? size_t(chart::firstIndexNear(int(i), int(count), columnPoints, [&](int k) { return xOf(size_t(k)) != x; }))
-                    : count;
+            const size_t runEnd = columnsAscend
+                                      ? size_t(chart::firstIndexNear(int(i), int(count), columnPoints,
+                                                                     [&](int k) { return xOf(size_t(k)) != x; }))
+                                      : count;
             if (columnsAscend)
                 columnPoints = int(runEnd - (i - 1));
             for (; i < runEnd; ++i) {

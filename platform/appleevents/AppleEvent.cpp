@@ -8,8 +8,7 @@
 
 AppleEvent::AppleEvent(const QString& eventClass, const QString& eventID)
     : mClass(FourCharCode(eventClass)), mID(FourCharCode(eventID))
-{
-}
+{}
 
 AppleEvent::AppleEvent(DescType eventClass, DescType eventID) : mClass(eventClass), mID(eventID) {}
 

@@ -98,10 +98,10 @@ public:
     void SetReplyRoom(qint64 bytes) { mReplyRoom = bytes; }
 
     // Descriptor makers shared by the setters above.
-    static AEDesc TextDesc(const QString& text);       // "utxt"
-    static AEDesc IntegerDesc(qint64 value);           // "long", or "comp" beyond 32 bits
-    static AEDesc DoubleDesc(double value);            // "doub"
-    static AEDesc FileDesc(const FolderItem& file);    // "furl"
+    static AEDesc TextDesc(const QString& text);     // "utxt"
+    static AEDesc IntegerDesc(qint64 value);         // "long", or "comp" beyond 32 bits
+    static AEDesc DoubleDesc(double value);          // "doub"
+    static AEDesc FileDesc(const FolderItem& file);  // "furl"
 
 private:
     bool readParam(const QString& keyword, DescType type, AEDesc* out) const;

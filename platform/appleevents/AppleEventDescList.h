@@ -22,9 +22,9 @@ public:
     // Item `index` as it is; the null descriptor outside the list.
     AEDesc DescItem(qint64 index) const;
 
-    void AppendString(const QString& text);   // "utxt"
-    void AppendInteger(qint64 value);          // "long", or "comp" beyond 32 bits
-    void AppendDouble(double value);           // "doub"
+    void AppendString(const QString& text);  // "utxt"
+    void AppendInteger(qint64 value);        // "long", or "comp" beyond 32 bits
+    void AppendDouble(double value);         // "doub"
     void AppendDesc(const AEDesc& desc);
 
     const AEDescList& ToDesc() const { return mList; }

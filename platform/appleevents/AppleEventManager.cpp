@@ -12,8 +12,8 @@ DescType FourCharCode(const QString& text)
     QByteArray bytes = text.left(4).toLatin1();
     while (bytes.size() < 4)
         bytes.append(' ');
-    return (DescType(quint8(bytes[0])) << 24) | (DescType(quint8(bytes[1])) << 16) |
-           (DescType(quint8(bytes[2])) << 8) | DescType(quint8(bytes[3]));
+    return (DescType(quint8(bytes[0])) << 24) | (DescType(quint8(bytes[1])) << 16) | (DescType(quint8(bytes[2])) << 8) |
+           DescType(quint8(bytes[3]));
 }
 
 QString FourCharText(DescType code)
@@ -201,21 +201,41 @@ std::optional<Number> numberOf(const AEDesc& d)
     Number n;
     switch (d.descriptorType) {
     case typeSInt16:
-        if (auto v = HostValueOf<qint16>(d)) { n.i = *v; return n; }
+        if (auto v = HostValueOf<qint16>(d)) {
+            n.i = *v;
+            return n;
+        }
         return std::nullopt;
     case typeSInt32:
-        if (auto v = HostValueOf<qint32>(d)) { n.i = *v; return n; }
+        if (auto v = HostValueOf<qint32>(d)) {
+            n.i = *v;
+            return n;
+        }
         return std::nullopt;
     case typeSInt64:
-        if (auto v = HostValueOf<qint64>(d)) { n.i = *v; return n; }
+        if (auto v = HostValueOf<qint64>(d)) {
+            n.i = *v;
+            return n;
+        }
         return std::nullopt;
     case typeBoolean:
-        if (auto v = HostValueOf<quint8>(d)) { n.i = *v ? 1 : 0; return n; }
+        if (auto v = HostValueOf<quint8>(d)) {
+            n.i = *v ? 1 : 0;
+            return n;
+        }
         return std::nullopt;
-    case typeTrue: n.i = 1; return n;
-    case typeFalse: n.i = 0; return n;
+    case typeTrue:
+        n.i = 1;
+        return n;
+    case typeFalse:
+        n.i = 0;
+        return n;
     case typeIEEE64BitFloatingPoint:
-        if (auto v = HostValueOf<double>(d)) { n.integral = false; n.d = *v; return n; }
+        if (auto v = HostValueOf<double>(d)) {
+            n.integral = false;
+            n.d = *v;
+            return n;
+        }
         return std::nullopt;
     default:
         break;
@@ -225,9 +245,16 @@ std::optional<Number> numberOf(const AEDesc& d)
     const QString text = textOf(d).value_or(QString()).trimmed();
     bool ok = false;
     const qint64 asInt = text.toLongLong(&ok);
-    if (ok) { n.i = asInt; return n; }
+    if (ok) {
+        n.i = asInt;
+        return n;
+    }
     const double asDouble = text.toDouble(&ok);  // C locale, whole text
-    if (ok) { n.integral = false; n.d = asDouble; return n; }
+    if (ok) {
+        n.integral = false;
+        n.d = asDouble;
+        return n;
+    }
     return std::nullopt;
 }
 

@@ -2,9 +2,9 @@
 
 #include "platform/Baton.h"
 #include "platform/RuntimeFolder.h"
-#include "platform/cThread.h"
 #include "platform/appleevents/AEWireFormat.h"
 #include "platform/appleevents/AppleEvent.h"
+#include "platform/cThread.h"
 
 #include <QFile>
 #include <QLocalServer>
@@ -368,8 +368,7 @@ void AppleEventServer::handle(QLocalSocket* socket, std::unique_ptr<AppleEvent> 
             throw;
         } catch (const std::exception& e) {
             what = QString::fromUtf8(e.what());
-        } catch (...) {
-        }
+        } catch (...) {}
         answer.status = AEWireFormat::Status::Failed;
         answer.message = QString::fromStdString(cThread::CurrentExceptionTypeName());
         if (!what.isEmpty())

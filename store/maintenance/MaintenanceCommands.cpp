@@ -23,13 +23,15 @@ void window(Fn fn)
 void RebuildAllIndexes()
 {
     const qint64 count = IndexSupport::GetDatabaseCount();
-    MaintenanceLinks::Log(QStringLiteral("Rebuilding indexes on ") + QString::number(count) + QStringLiteral(" databases..."));
+    MaintenanceLinks::Log(QStringLiteral("Rebuilding indexes on ") + QString::number(count) +
+                          QStringLiteral(" databases..."));
     window([](auto& w) { w.show(); });
     window([count](auto& w) { w.setMaximum(count); });
     for (qint64 i = 1; i <= count; ++i) {
         const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByIndex(i);
         if (!unit) {
-            MaintenanceLinks::Log(QStringLiteral("    DATABASE INDEX ") + QString::number(i) + QStringLiteral(" returns nil."));
+            MaintenanceLinks::Log(QStringLiteral("    DATABASE INDEX ") + QString::number(i) +
+                                  QStringLiteral(" returns nil."));
         } else {
             window([&](auto& w) {
                 w.setLabel(QStringLiteral("Reindex: ") + unit->name);
@@ -38,7 +40,7 @@ void RebuildAllIndexes()
             UnitRewriteLock lock(*unit);
             if (!lock.owns()) {
                 MaintenanceLinks::Log(QStringLiteral("error rebuilding index for: ") + unit->name +
-                    QStringLiteral(" (another job is working on the unit)"));
+                                      QStringLiteral(" (another job is working on the unit)"));
             } else {
                 try {
                     unit->ReOpenFiles();

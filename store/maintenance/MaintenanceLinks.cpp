@@ -10,12 +10,30 @@ Prompts* gPrompts = nullptr;
 RebuildProgress* gRebuild = nullptr;
 }  // namespace
 
-ProgressWindows* progressWindows() { return gWindows; }
-void setProgressWindows(ProgressWindows* windows) { gWindows = windows; }
-Prompts* prompts() { return gPrompts; }
-void setPrompts(Prompts* p) { gPrompts = p; }
-RebuildProgress* rebuildProgress() { return gRebuild; }
-void setRebuildProgress(RebuildProgress* progress) { gRebuild = progress; }
+ProgressWindows* progressWindows()
+{
+    return gWindows;
+}
+void setProgressWindows(ProgressWindows* windows)
+{
+    gWindows = windows;
+}
+Prompts* prompts()
+{
+    return gPrompts;
+}
+void setPrompts(Prompts* p)
+{
+    gPrompts = p;
+}
+RebuildProgress* rebuildProgress()
+{
+    return gRebuild;
+}
+void setRebuildProgress(RebuildProgress* progress)
+{
+    gRebuild = progress;
+}
 
 std::shared_ptr<BackgroundProgress> OpenProgressWindow(const QString& title)
 {

@@ -46,7 +46,13 @@ void Uninstall()
     gScanTimer.reset();
 }
 
-cReapTimer* ReapTimer() { return gReapTimer.get(); }
-cScanTimer* ScanTimer() { return gScanTimer.get(); }
+cReapTimer* ReapTimer()
+{
+    return gReapTimer.get();
+}
+cScanTimer* ScanTimer()
+{
+    return gScanTimer.get();
+}
 
 }  // namespace MaintenanceStartup

@@ -28,9 +28,8 @@ std::vector<std::shared_ptr<cThread>>& kept()
 
 void pruneEnded()
 {
-    std::erase_if(kept(), [](const std::shared_ptr<cThread>& t) {
-        return t->State() == cThread::ThreadState::NotRunning;
-    });
+    std::erase_if(kept(),
+                  [](const std::shared_ptr<cThread>& t) { return t->State() == cThread::ThreadState::NotRunning; });
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ bool DeleteOutOfRange(cDatabase& unit, const QString& maxText, const QString& mi
     const double maximum = CDbl(maxText);
     const double minimum = CDbl(minText);
     if (noMax || noMin) {
-        const QString question = QStringLiteral("The ") + (noMax ? QStringLiteral("maximum") : QStringLiteral("minimum")) +
+        const QString question = QStringLiteral("The ") +
+                                 (noMax ? QStringLiteral("maximum") : QStringLiteral("minimum")) +
                                  QStringLiteral(" field is empty and counts as 0. Remove every record of \"") +
                                  unit.name + QStringLiteral("\" whose value is not between ") + Str(minimum) +
                                  QStringLiteral(" and ") + Str(maximum) + QStringLiteral("?");

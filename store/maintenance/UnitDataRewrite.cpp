@@ -27,8 +27,7 @@ namespace UnitDataRewrite {
 
 RecordWriter::RecordWriter(BinaryStream& out, qint64 bufferBytes, std::function<void()> onFlush)
     : m_out(out), m_buffer(qsizetype(bufferBytes), '\0'), m_onFlush(std::move(onFlush))
-{
-}
+{}
 
 void RecordWriter::add(double date, double value)
 {
@@ -69,11 +68,11 @@ void RaiseFailure(const cDatabase& unit, const SafeReplace::Result& result)
 {
     if (result.exception && result.failed == SafeReplace::Step::Write)
         std::rethrow_exception(result.exception);
-    throw RuntimeException((QStringLiteral("unit %1: replacing the data file failed at the %2 step, the data file "
-                                           "keeps its old records: %3")
-                                .arg(unit.name, QString::fromLatin1(SafeReplace::StepName(result.failed)),
-                                     result.Describe()))
-                               .toStdString());
+    throw RuntimeException(
+        (QStringLiteral("unit %1: replacing the data file failed at the %2 step, the data file "
+                        "keeps its old records: %3")
+             .arg(unit.name, QString::fromLatin1(SafeReplace::StepName(result.failed)), result.Describe()))
+            .toStdString());
 }
 
 void ReportUnflushedFolder(const cDatabase& unit, const SafeReplace::Result& result)
@@ -152,17 +151,16 @@ template struct LargePageAllocator<Record>;
 DataFileReader::DataFileReader(const cDatabase& unit) : m_unit(unit)
 {
     if (!unit.MyDataFolderitem)
-        throw RuntimeException((QStringLiteral("unit %1: reading the data file: the unit has no data file")
-                                    .arg(unit.name))
-                                   .toStdString());
+        throw RuntimeException(
+            (QStringLiteral("unit %1: reading the data file: the unit has no data file").arg(unit.name)).toStdString());
     const QByteArray path = QFile::encodeName(unit.MyDataFolderitem->NativePath());
     m_fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
-        throw RuntimeException((QStringLiteral("unit %1, file %2: reading the data file: cannot open it (%3)")
-                                    .arg(unit.name, unit.MyDataFolderitem->NativePath(),
-                                         QString::fromUtf8(std::strerror(errno))))
-                                   .toStdString());
+        throw RuntimeException(
+            (QStringLiteral("unit %1, file %2: reading the data file: cannot open it (%3)")
+                 .arg(unit.name, unit.MyDataFolderitem->NativePath(), QString::fromUtf8(std::strerror(errno))))
+                .toStdString());
     m_length = st.st_size;
     m_whole = m_length - m_length % kRecordSize;
 }

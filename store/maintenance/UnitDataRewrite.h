@@ -14,10 +14,10 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QtEndian>
 #include <QVector>
-#include <algorithm>
+#include <QtEndian>
 #include <QtGlobal>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <new>
@@ -39,11 +39,15 @@ struct LargePageAllocator {
     using value_type = T;
     LargePageAllocator() = default;
     template <class U>
-    LargePageAllocator(const LargePageAllocator<U>&) noexcept {}
+    LargePageAllocator(const LargePageAllocator<U>&) noexcept
+    {}
     T* allocate(size_t n) { return static_cast<T*>(allocateLarge(n * sizeof(T))); }
     void deallocate(T* p, size_t) noexcept { std::free(p); }
     template <class U>
-    bool operator==(const LargePageAllocator<U>&) const noexcept { return true; }
+    bool operator==(const LargePageAllocator<U>&) const noexcept
+    {
+        return true;
+    }
     static void* allocateLarge(size_t bytes);
 };
 using Records = std::vector<Record, LargePageAllocator<Record>>;

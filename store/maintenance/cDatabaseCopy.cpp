@@ -10,9 +10,9 @@
 #include "platform/FileOps.h"
 #include "store/UnitFileFormat.h"
 #include "store/UnitFiles.h"
-#include "store/maintenance/MaintenanceLinks.h"
 #include "store/maintenance/CopyStatus.h"
 #include "store/maintenance/MaintenanceFormat.h"
+#include "store/maintenance/MaintenanceLinks.h"
 
 #include <algorithm>
 #include <stdexcept>

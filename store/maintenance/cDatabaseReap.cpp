@@ -7,9 +7,9 @@
 #include "core/RuntimeException.h"
 #include "platform/Baton.h"
 #include "platform/BinaryStream.h"
-#include "store/maintenance/MaintenanceLinks.h"
 #include "store/maintenance/BackgroundProgress.h"
 #include "store/maintenance/MaintenanceFormat.h"
+#include "store/maintenance/MaintenanceLinks.h"
 #include "store/maintenance/UnitDataRewrite.h"
 #include "store/maintenance/UnitRewriteLock.h"
 
@@ -27,9 +27,9 @@ std::optional<double> cutoffFor(DateValue* given, const CXMLRef& settings)
     if (given) {
         day = *given;
     } else {
-        const qint64 days = settings ? settings->GetIntegerValue(MaintenanceFormat::kReapDaysKey,
-                                                                 MaintenanceFormat::kKeepEverything)
-                                     : MaintenanceFormat::kKeepEverything;
+        const qint64 days =
+            settings ? settings->GetIntegerValue(MaintenanceFormat::kReapDaysKey, MaintenanceFormat::kKeepEverything)
+                     : MaintenanceFormat::kKeepEverything;
         // -1 means keep everything; so does any other negative number, which
         // would otherwise put the cut-off in the future and remove every record.
         if (days < 0)
@@ -52,9 +52,9 @@ bool cDatabase::ReapDataThreaded(DateValue* cutoffDate, BackgroundProgress& wind
     // Read before anything is shown: a unit that keeps everything is left
     // without a word.
     if (!cutoffDate) {
-        const qint64 days = MyXML ? MyXML->GetIntegerValue(MaintenanceFormat::kReapDaysKey,
-                                                           MaintenanceFormat::kKeepEverything)
-                                  : MaintenanceFormat::kKeepEverything;
+        const qint64 days =
+            MyXML ? MyXML->GetIntegerValue(MaintenanceFormat::kReapDaysKey, MaintenanceFormat::kKeepEverything)
+                  : MaintenanceFormat::kKeepEverything;
         if (days < 0)
             return false;
     }
@@ -92,8 +92,8 @@ bool cDatabase::ReapDataThreaded(DateValue* cutoffDate, BackgroundProgress& wind
         nodes = writer.nodes();
     });
     if (!result.replaced()) {
-        MaintenanceLinks::Log(QStringLiteral("error while swapping temporary files for ") + name + QStringLiteral(": ") +
-            result.Describe());
+        MaintenanceLinks::Log(QStringLiteral("error while swapping temporary files for ") + name +
+                              QStringLiteral(": ") + result.Describe());
         RaiseFailure(*this, result);
     }
     if (!result.ok())
@@ -104,8 +104,8 @@ bool cDatabase::ReapDataThreaded(DateValue* cutoffDate, BackgroundProgress& wind
     // newest record read stays the unit's latest, even when it was removed.
     LastRecordDate = DateValue(lastDate);
     mCurrentValue = lastValue;
-    MaintenanceLinks::Log(QString::number(removed) + QStringLiteral(" were reaped from the Vemo data for unit \"") + name +
-        QStringLiteral("\""));
+    MaintenanceLinks::Log(QString::number(removed) + QStringLiteral(" were reaped from the Vemo data for unit \"") +
+                          name + QStringLiteral("\""));
     return true;
 }
 
@@ -116,7 +116,8 @@ bool cDatabase::ReapData(DateValue* cutoffDate)
         return false;
     UnitRewriteLock lock(*this);
     if (!lock.owns()) {
-        MaintenanceLinks::Log(QStringLiteral("not reaping ") + name + QStringLiteral(": another job is working on the unit"));
+        MaintenanceLinks::Log(QStringLiteral("not reaping ") + name +
+                              QStringLiteral(": another job is working on the unit"));
         return false;
     }
     WriteSuspension suspended(*this);

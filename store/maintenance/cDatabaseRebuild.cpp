@@ -9,9 +9,9 @@
 #include "platform/BinaryStream.h"
 #include "store/UnitEvents.h"
 #include "store/UnitFileFormat.h"
-#include "store/maintenance/MaintenanceLinks.h"
 #include "store/maintenance/BackgroundProgress.h"
 #include "store/maintenance/MaintenanceFormat.h"
+#include "store/maintenance/MaintenanceLinks.h"
 #include "store/maintenance/UnitDataRewrite.h"
 #include "store/maintenance/UnitRewriteLock.h"
 
@@ -109,8 +109,7 @@ void cDatabase::RebuildAllDataThreaded(BackgroundProgress& window)
     const SafeReplace::Result result = ReplaceData(*this, [&](BinaryStream& out) {
         RecordWriter writer(out, MaintenanceFormat::kRebuildWriteBlock, [&] {
             window.displayMessage = prefix + QStringLiteral("(Writing ") +
-                                    Percent(count > 0 ? double(element) / double(count) : 1.0) +
-                                    QStringLiteral("%)");
+                                    Percent(count > 0 ? double(element) / double(count) : 1.0) + QStringLiteral("%)");
         });
         keepPlausible(
             loaded, lower, upper,
@@ -118,14 +117,15 @@ void cDatabase::RebuildAllDataThreaded(BackgroundProgress& window)
                 writer.add(r.first, r.second);
                 last = r;
             },
-            [] { MaintenanceLinks::Log(QStringLiteral("duplicate date removed from file")); }, [&](size_t i) { element = i; });
+            [] { MaintenanceLinks::Log(QStringLiteral("duplicate date removed from file")); },
+            [&](size_t i) { element = i; });
         writer.finish();
         nodes = writer.nodes();
         written = writer.written();
     });
     if (!result.replaced()) {
-        MaintenanceLinks::Log(QStringLiteral("ERROR swapping temporary file for database file while rebuilding \"") + name +
-            QStringLiteral("\": ") + result.Describe());
+        MaintenanceLinks::Log(QStringLiteral("ERROR swapping temporary file for database file while rebuilding \"") +
+                              name + QStringLiteral("\": ") + result.Describe());
         RaiseFailure(*this, result);
     }
     if (!result.ok())
@@ -144,7 +144,8 @@ void cDatabase::RebuildAllData()
 {
     UnitRewriteLock lock(*this);
     if (!lock.owns()) {
-        MaintenanceLinks::Log(QStringLiteral("not rebuilding ") + name + QStringLiteral(": another job is working on the unit"));
+        MaintenanceLinks::Log(QStringLiteral("not rebuilding ") + name +
+                              QStringLiteral(": another job is working on the unit"));
         return;
     }
     WriteSuspension suspended(*this);

@@ -9,9 +9,9 @@
 #include "platform/BinaryStream.h"
 #include "store/UnitFileFormat.h"
 #include "store/UnitFiles.h"
-#include "store/maintenance/MaintenanceLinks.h"
 #include "store/maintenance/BackgroundProgress.h"
 #include "store/maintenance/MaintenanceFormat.h"
+#include "store/maintenance/MaintenanceLinks.h"
 #include "store/maintenance/UnitDataRewrite.h"
 
 #include <QtEndian>
@@ -39,7 +39,8 @@ Fault scan(const cDatabase& unit, const ScanStyle& style)
     try {
         in = std::make_unique<UnitDataRewrite::DataFileReader>(unit);
     } catch (const std::exception&) {
-        MaintenanceLinks::Log((style.threaded ? QStringLiteral("No data to scan in: ") : QStringLiteral("unable to open data for ")) +
+        MaintenanceLinks::Log(
+            (style.threaded ? QStringLiteral("No data to scan in: ") : QStringLiteral("unable to open data for ")) +
             unit.name);
         return Fault::None;
     }
@@ -78,7 +79,8 @@ Fault scan(const cDatabase& unit, const ScanStyle& style)
                 nextNode += kRecordsPerBlock;
                 if (k >= nodes.size()) {
                     if (style.threaded)
-                        MaintenanceLinks::Log(QStringLiteral("unit: ") + unit.name + QStringLiteral(" index node at position (") +
+                        MaintenanceLinks::Log(
+                            QStringLiteral("unit: ") + unit.name + QStringLiteral(" index node at position (") +
                             QString::number(k) + QStringLiteral(") is beyond the end of the index array (") +
                             QString::number(nodes.size() - 1) + QStringLiteral(") index will be rebuilt"));
                     else
@@ -117,9 +119,11 @@ Fault scan(const cDatabase& unit, const ScanStyle& style)
     }
     in.reset();
     if (style.threaded && fault == Fault::Index)
-        MaintenanceLinks::Log(QStringLiteral("Index is invalid in database \"") + unit.name + QStringLiteral("\" it will be rebuilt"));
+        MaintenanceLinks::Log(QStringLiteral("Index is invalid in database \"") + unit.name +
+                              QStringLiteral("\" it will be rebuilt"));
     else if (style.threaded && fault == Fault::Data)
-        MaintenanceLinks::Log(QStringLiteral("ERROR found in database \"") + unit.name + QStringLiteral("\" it will be rebuilt"));
+        MaintenanceLinks::Log(QStringLiteral("ERROR found in database \"") + unit.name +
+                              QStringLiteral("\" it will be rebuilt"));
     return fault;
 }
 
@@ -128,9 +132,12 @@ Fault scan(const cDatabase& unit, const ScanStyle& style)
 int cDatabase::Validate()
 {
     switch (scan(*this, {MaintenanceFormat::kValidateBlock, false, nullptr})) {
-    case Fault::None: return 0;
-    case Fault::Index: return 1;
-    case Fault::Data: return 2;
+    case Fault::None:
+        return 0;
+    case Fault::Index:
+        return 1;
+    case Fault::Data:
+        return 2;
     }
     return 0;
 }
@@ -138,9 +145,12 @@ int cDatabase::Validate()
 int cDatabase::ValidateThreaded(BackgroundProgress& window)
 {
     switch (scan(*this, {MaintenanceFormat::kValidateThreadedBlock, true, &window})) {
-    case Fault::None: return 0;
-    case Fault::Data: return 1;
-    case Fault::Index: return 2;
+    case Fault::None:
+        return 0;
+    case Fault::Data:
+        return 1;
+    case Fault::Index:
+        return 2;
     }
     return 0;
 }

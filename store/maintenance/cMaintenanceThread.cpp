@@ -7,8 +7,7 @@
 
 cMaintenanceThread::cMaintenanceThread(const QString& title)
     : myStatusWindow(MaintenanceLinks::OpenProgressWindow(title)), m_progress(myStatusWindow)
-{
-}
+{}
 
 void cMaintenanceThread::letGoOfWindow()
 {

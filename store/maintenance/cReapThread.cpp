@@ -18,9 +18,7 @@ bool verificationAtWork()
 
 }  // namespace
 
-cReapThread::cReapThread() : cMaintenanceThread(kTitle)
-{
-}
+cReapThread::cReapThread() : cMaintenanceThread(kTitle) {}
 
 void cReapThread::Run()
 {
@@ -38,7 +36,8 @@ void cReapThread::Event_Run()
 {
     if (verificationAtWork()) {
         myStatusWindow->displayMessage = QStringLiteral("Waiting for database rebuild...");
-        MaintenanceLinks::Log(QStringLiteral("Waiting for database verify/rebuild to complete before begining repeaing old database "
+        MaintenanceLinks::Log(
+            QStringLiteral("Waiting for database verify/rebuild to complete before begining repeaing old database "
                            "records..."));
         while (verificationAtWork() && sleepUnlessCancelled(MaintenanceThreads::gWaitLookMs))
             YieldToNextThread();
@@ -67,8 +66,8 @@ void cReapThread::Event_Run()
             try {
                 unit->ReapDataThreaded(nullptr, *myStatusWindow);
             } catch (const std::exception& e) {
-                MaintenanceLinks::Log(QStringLiteral("there was an error reaping the database for unit \"") + unit->name +
-                    QStringLiteral("\""));
+                MaintenanceLinks::Log(QStringLiteral("there was an error reaping the database for unit \"") +
+                                      unit->name + QStringLiteral("\""));
                 // The reason on a line of its own, so the line above stays as
                 // log readers know it.
                 MaintenanceLinks::Log(QStringLiteral("    ") + QString::fromUtf8(e.what()));

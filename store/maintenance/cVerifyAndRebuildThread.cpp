@@ -7,9 +7,7 @@
 #include "store/maintenance/MaintenanceThreads.h"
 #include "store/maintenance/UnitRewriteLock.h"
 
-cVerifyAndRebuildThread::cVerifyAndRebuildThread() : cMaintenanceThread(kTitle)
-{
-}
+cVerifyAndRebuildThread::cVerifyAndRebuildThread() : cMaintenanceThread(kTitle) {}
 
 void cVerifyAndRebuildThread::end(bool completed)
 {
@@ -96,7 +94,8 @@ void cVerifyAndRebuildThread::Event_Run()
             try {
                 workOn(*unit);
             } catch (const std::exception& e) {
-                MaintenanceLinks::Log(QStringLiteral("there was an error verifying and rebuilding the data for unit \"") + unit->name +
+                MaintenanceLinks::Log(
+                    QStringLiteral("there was an error verifying and rebuilding the data for unit \"") + unit->name +
                     QStringLiteral("\""));
                 MaintenanceLinks::Log(QStringLiteral("    ") + QString::fromUtf8(e.what()));
             }

@@ -34,7 +34,7 @@ bool fails(Step step)
 }
 
 const SafeReplace::TempNamePattern kLocationTempName{QStringLiteral(".Vemo Database Location "),
-                                                    QStringLiteral("#.####"), QStringLiteral(".tmp")};
+                                                     QStringLiteral("#.####"), QStringLiteral(".tmp")};
 
 // The units of the catalogue as they are when the relocation starts; a unit
 // the host adds meanwhile joins the new database at the next start (its
@@ -70,8 +70,7 @@ void pointEverythingAt(const FolderItem& folder, const std::vector<IndexSupport:
     for (const IndexSupport::UnitRef& unit : units) {
         unit->CloseFiles();
         unit->MyDataFolderitem = inFolder(folder, unit->MyDataFolderitem, cDatabase::DataFileName(unit->UniqueID));
-        unit->MyIndexFolderitem =
-            inFolder(folder, unit->MyIndexFolderitem, cDatabase::IndexFileName(unit->UniqueID));
+        unit->MyIndexFolderitem = inFolder(folder, unit->MyIndexFolderitem, cDatabase::IndexFileName(unit->UniqueID));
         unit->DictionaryFile = inFolder(folder, unit->DictionaryFile, cDatabase::SettingsFileName(unit->UniqueID));
     }
 }
@@ -261,9 +260,8 @@ FolderItem LocationFile()
 bool WriteLocationFile(const QString& path)
 {
     const FolderItem file = LocationFile();
-    const SafeReplace::Result result =
-        SafeReplace::ReplaceFile(file, SafeReplace::TempName(kLocationTempName),
-                                 DatabaseLocationFormat::Encode(path).toUtf8());
+    const SafeReplace::Result result = SafeReplace::ReplaceFile(file, SafeReplace::TempName(kLocationTempName),
+                                                                DatabaseLocationFormat::Encode(path).toUtf8());
     if (!result.ok())
         Globals::WriteLog(QStringLiteral("the database location could not be saved: ") + result.Describe(),
                           Globals::kError);

@@ -31,22 +31,21 @@ inline const QString kMetaDataFolderName = QStringLiteral("metadata units");
 inline constexpr quint64 kSpareBytes = 1'000'000'000ULL;
 
 inline const QString kMoveFailedBefore = QStringLiteral("There was an error moving the database file: ");
-inline const QString kMoveFailedAfter =
-    QStringLiteral(" Please quit Pelorin and move the database folder manually.");
+inline const QString kMoveFailedAfter = QStringLiteral(" Please quit Pelorin and move the database folder manually.");
 inline const QString kMoved = QStringLiteral("The database was moved successfully.");
 inline const QString kNoSpace =
     QStringLiteral("there is not enough space on the selected volume to move the database.");
-inline const QString kCopyFailed = QStringLiteral(
-    "there was an error copying the data, check the Quenstar log for more info, no changes were made");
+inline const QString kCopyFailed =
+    QStringLiteral("there was an error copying the data, check the Quenstar log for more info, no changes were made");
 inline const QString kCopied =
     QStringLiteral("your database was sucessfully moved to the new volume. The old database was not deleted.");
 inline const QString kHoldsOtherDatabase = QStringLiteral(
     "The chosen folder already holds another Vemo database. Choose an empty folder; no changes were made.");
-inline const QString kInsideDatabase = QStringLiteral(
-    "The chosen folder is the database folder or lies inside it; no changes were made.");
-inline const QString kLocationNotWritten = QStringLiteral(
-    "The new database location could not be recorded; the database was left where it was and no changes "
-    "were made.");
+inline const QString kInsideDatabase =
+    QStringLiteral("The chosen folder is the database folder or lies inside it; no changes were made.");
+inline const QString kLocationNotWritten =
+    QStringLiteral("The new database location could not be recorded; the database was left where it was and no changes "
+                   "were made.");
 
 // The copy's progress sheet as the relocation drives it.
 class CopySheet : public CopyStatus {

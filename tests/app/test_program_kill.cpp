@@ -29,7 +29,10 @@ TEST(ProgramKill, EveryAcknowledgedUpdateSurvivesAKillAndNothingElseIsStored)
 }
 
 #else
-TEST(ProgramKill, NeedsTheProgram) { GTEST_SKIP() << "the Vemo program is not built"; }
+TEST(ProgramKill, NeedsTheProgram)
+{
+    GTEST_SKIP() << "the Vemo program is not built";
+}
 #endif
 
 }  // namespace

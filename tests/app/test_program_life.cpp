@@ -25,8 +25,8 @@
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -173,8 +173,8 @@ TEST(WholeProgram, ASecondStartHandsOverToTheRunningProgramAndEnds)
     const int connections = host.Connections();
 
     QProcess second;
-    ASSERT_FALSE(programkill::StartProgram(second, QStringLiteral(VEMO_PROGRAM), home.path(), host.Port(), true)
-                     .isEmpty());
+    ASSERT_FALSE(
+        programkill::StartProgram(second, QStringLiteral(VEMO_PROGRAM), home.path(), host.Port(), true).isEmpty());
     ASSERT_TRUE(testsupport::waitUntil([&] { return second.state() == QProcess::NotRunning; }, 30000))
         << "the second start ends by itself";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);

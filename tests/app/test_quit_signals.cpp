@@ -180,7 +180,10 @@ TEST_F(QuitSignal, AQuitWhileTheStartUpValidationRunsEndsTheProgramInOrder)
 }
 
 #else
-TEST(QuitSignal, NeedsTheProgram) { GTEST_SKIP() << "the Vemo program is not built"; }
+TEST(QuitSignal, NeedsTheProgram)
+{
+    GTEST_SKIP() << "the Vemo program is not built";
+}
 #endif
 
 }  // namespace

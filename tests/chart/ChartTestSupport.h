@@ -20,7 +20,8 @@
 namespace charttest {
 
 // A day of chart time starting at midnight 2024-03-01.
-inline double dayStart() {
+inline double dayStart()
+{
     return chart::chartTime(2024, 3, 1);
 }
 
@@ -37,7 +38,8 @@ private:
 
 // The line graph's usual frame: 674 x 235 chart, plot area 575 x 170 at
 // (50, 35) on a white background, y axis fixed at 0..100.
-inline std::unique_ptr<chart::XYChart> makeFramedChart() {
+inline std::unique_ptr<chart::XYChart> makeFramedChart()
+{
     auto c = std::make_unique<chart::XYChart>(674, 235);
     c->setBackground(0xFFFFFF, chart::Color::Transparent, 0);
     c->setPlotArea(50, 35, 575, 170, 0xFFFFFF, -1, chart::Color::Transparent, chart::Color::Transparent,
@@ -48,7 +50,8 @@ inline std::unique_ptr<chart::XYChart> makeFramedChart() {
 }
 
 // Evenly spaced dates over the day.
-inline std::vector<double> dayDates(int n) {
+inline std::vector<double> dayDates(int n)
+{
     std::vector<double> x(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         x[size_t(i)] = dayStart() + 86400.0 * i / std::max(1, n - 1);
@@ -57,14 +60,16 @@ inline std::vector<double> dayDates(int n) {
 
 // Pixel of a picture at logical chart coordinates (the picture's device
 // pixel ratio converts them).
-inline QColor probe(const QImage& img, double x, double y) {
+inline QColor probe(const QImage& img, double x, double y)
+{
     const double s = img.devicePixelRatio();
     return img.pixelColor(int(x * s), int(y * s));
 }
 
-inline bool near(const QColor& a, const QColor& b, int tol = 6) {
+inline bool near(const QColor& a, const QColor& b, int tol = 6)
+{
     return std::abs(a.red() - b.red()) <= tol && std::abs(a.green() - b.green()) <= tol &&
            std::abs(a.blue() - b.blue()) <= tol && std::abs(a.alpha() - b.alpha()) <= tol;
 }
 
-} // namespace charttest
+}  // namespace charttest

@@ -25,7 +25,8 @@ struct ColumnInk {
     int top = -1, bottom = -1;
 };
 
-std::vector<ColumnInk> columnInk(const QImage& img, const QRect& area) {
+std::vector<ColumnInk> columnInk(const QImage& img, const QRect& area)
+{
     std::vector<ColumnInk> out;
     for (int x = area.left(); x <= area.right(); ++x) {
         ColumnInk ink;
@@ -43,9 +44,10 @@ std::vector<ColumnInk> columnInk(const QImage& img, const QRect& area) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
-TEST(ChartFastLine, FastLineInksWhatTheFullLineInks) {
+TEST(ChartFastLine, FastLineInksWhatTheFullLineInks)
+{
     ScaleGuard sg(2);
     const int day = 86400;
     // A room temperature of one-second samples with sensor noise (the
@@ -117,7 +119,8 @@ TEST(ChartFastLine, FastLineInksWhatTheFullLineInks) {
             EXPECT_EQ(full[i].top < 0, fast[i].top < 0) << "column " << i;
             if (full[i].top < 0 || fast[i].top < 0)
                 continue;
-            worstEnd = std::max({worstEnd, std::abs(full[i].top - fast[i].top), std::abs(full[i].bottom - fast[i].bottom)});
+            worstEnd =
+                std::max({worstEnd, std::abs(full[i].top - fast[i].top), std::abs(full[i].bottom - fast[i].bottom)});
             worstInk = std::max(worstInk, std::abs(full[i].coverage - fast[i].coverage));
             outside += !withinNeighbours(full, fast, i) || !withinNeighbours(fast, full, i);
         }
@@ -129,7 +132,8 @@ TEST(ChartFastLine, FastLineInksWhatTheFullLineInks) {
     }
 }
 
-TEST(ChartFastLine, ShortSeriesKeepEveryPointAndDenseAreasFollowTheColumns) {
+TEST(ChartFastLine, ShortSeriesKeepEveryPointAndDenseAreasFollowTheColumns)
+{
     ScaleGuard sg(2);
     const int n = 1000;
     std::vector<double> x = dayDates(n), y(static_cast<size_t>(n));
@@ -149,7 +153,8 @@ TEST(ChartFastLine, ShortSeriesKeepEveryPointAndDenseAreasFollowTheColumns) {
     EXPECT_LE(dense->devicePath(*c, 0)[0].size(), size_t(4 * 575 * 2 + 4));
 }
 
-TEST(ChartImageMap, OneAreaPerPointAndPixelWithFieldsFilled) {
+TEST(ChartImageMap, OneAreaPerPointAndPixelWithFieldsFilled)
+{
     auto c = makeFramedChart();
     const std::vector<double> x = dayDates(3);
     c->addLineLayer({10, 20, 30}, 0xFF0000)->setXData(x);
@@ -168,7 +173,8 @@ TEST(ChartImageMap, OneAreaPerPointAndPixelWithFieldsFilled) {
 // same areas as a walk over every point: the first point of each pixel
 // column that has both coordinates, fields filled in the link, the query
 // and the attributes.
-TEST(ChartImageMap, DenseSeriesGiveTheAreasOfAWalkOverEveryPoint) {
+TEST(ChartImageMap, DenseSeriesGiveTheAreasOfAWalkOverEveryPoint)
+{
     struct Case {
         const char* what;
         bool reversedX;
@@ -227,21 +233,19 @@ TEST(ChartImageMap, DenseSeriesGiveTheAreasOfAWalkOverEveryPoint) {
 // walk over every point's. A trailing date without a value (one more date
 // than values, not a number) makes a layer's dates count as unordered, so
 // the same line is sampled by the walk.
-TEST(ChartLineSampling, SearchedColumnsMatchTheWalkOverEveryPoint) {
+TEST(ChartLineSampling, SearchedColumnsMatchTheWalkOverEveryPoint)
+{
     struct Case {
         const char* what;
         bool stepped;
-        int gapEvery;   // every n-th value is missing (0: none)
+        int gapEvery;     // every n-th value is missing (0: none)
         int repeatEvery;  // every n-th date repeats the one before (0: none)
         int points;
     };
     const Case cases[] = {
-        {"dense line", false, 0, 0, 20000},
-        {"dense steps", true, 0, 0, 20000},
-        {"missing values", false, 3, 0, 20000},
-        {"missing values in steps", true, 11, 0, 20000},
-        {"repeated dates", false, 0, 4, 20000},
-        {"a few points per column", false, 5, 0, 3000},
+        {"dense line", false, 0, 0, 20000},     {"dense steps", true, 0, 0, 20000},
+        {"missing values", false, 3, 0, 20000}, {"missing values in steps", true, 11, 0, 20000},
+        {"repeated dates", false, 0, 4, 20000}, {"a few points per column", false, 5, 0, 3000},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -279,7 +283,8 @@ TEST(ChartLineSampling, SearchedColumnsMatchTheWalkOverEveryPoint) {
 
 // A fast line whose dates ascend keeps, per column, the points the walk's
 // decimator keeps, found by search; gaps break it in the same places.
-TEST(ChartFastLine, ColumnSearchKeepsThePointsOfTheWalk) {
+TEST(ChartFastLine, ColumnSearchKeepsThePointsOfTheWalk)
+{
     ScaleGuard sg(2);
     for (int gapEvery : {0, 997}) {
         SCOPED_TRACE(gapEvery);
@@ -290,7 +295,8 @@ TEST(ChartFastLine, ColumnSearchKeepsThePointsOfTheWalk) {
         for (int i = 0; i < n; ++i) {
             std::uint32_t h = std::uint32_t(i) * 2654435761u;
             h ^= h >> 15;
-            y[size_t(i)] = (gapEvery && i % gapEvery == 5) ? kNoValue : 50 + 30 * std::sin(i * 1e-4) + double(h % 1000) / 100;
+            y[size_t(i)] =
+                (gapEvery && i % gapEvery == 5) ? kNoValue : 50 + 30 * std::sin(i * 1e-4) + double(h % 1000) / 100;
         }
         std::vector<double> unordered = x;
         unordered.push_back(std::nan(""));
@@ -317,25 +323,30 @@ TEST(ChartFastLine, ColumnSearchKeepsThePointsOfTheWalk) {
 // The map's text to the character, for a worked example: dates on whole
 // and half seconds, values with and without decimals, an area pushed off
 // the top, two layers, offsets.
-TEST(ChartImageMap, WorkedExampleToTheCharacter) {
+TEST(ChartImageMap, WorkedExampleToTheCharacter)
+{
     auto c = makeFramedChart();
     const double t0 = dayStart();
     c->addLineLayer({12.5, 50, 99.25, 0}, 0xFF0000)->setXData({t0, t0 + 3600.5, t0 + 43200, t0 + 86400});
     c->addLineLayer({1.0 / 3, 120}, 0x00FF00)->setXData({t0 + 600, t0 + 7200});
     const QString map = c->getHTMLImageMap("show?at={x}", "v={value}", "x={x} value={value}", 4, -2);
     const char* expected =
-        "<area shape=\"rect\" coords=\"51,179,57,185\" href=\"show?at=63844848000&amp;v=12.5\" x=63844848000 value=12.5>\n"
+        "<area shape=\"rect\" coords=\"51,179,57,185\" href=\"show?at=63844848000&amp;v=12.5\" x=63844848000 "
+        "value=12.5>\n"
         "<area shape=\"rect\" coords=\"75,115,81,121\" href=\"show?at=63844851601&amp;v=50\" x=63844851601 value=50>\n"
-        "<area shape=\"rect\" coords=\"339,31,345,37\" href=\"show?at=63844891200&amp;v=99.25\" x=63844891200 value=99.25>\n"
+        "<area shape=\"rect\" coords=\"339,31,345,37\" href=\"show?at=63844891200&amp;v=99.25\" x=63844891200 "
+        "value=99.25>\n"
         "<area shape=\"rect\" coords=\"626,200,632,206\" href=\"show?at=63844934400&amp;v=0\" x=63844934400 value=0>\n"
-        "<area shape=\"rect\" coords=\"55,199,61,205\" href=\"show?at=63844848600&amp;v=0.3333333333\" x=63844848600 value=0.3333333333>\n"
+        "<area shape=\"rect\" coords=\"55,199,61,205\" href=\"show?at=63844848600&amp;v=0.3333333333\" x=63844848600 "
+        "value=0.3333333333>\n"
         "<area shape=\"rect\" coords=\"99,-4,105,2\" href=\"show?at=63844855200&amp;v=120\" x=63844855200 value=120>\n";
     EXPECT_EQ(map.toStdString(), expected);
 }
 
 // Column searches start where the last column's size points: they must find
 // the first index whatever the guess, also at the ends and past them.
-TEST(IndexSearch, FindsTheFirstIndexReachedWhateverTheGuess) {
+TEST(IndexSearch, FindsTheFirstIndexReachedWhateverTheGuess)
+{
     const int n = 1000;
     for (int answer : {0, 1, 2, 37, 500, 998, 999, 1000}) {
         for (int from : {0, 1, 36, 37, 400, 999, 1000}) {

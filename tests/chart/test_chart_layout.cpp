@@ -13,14 +13,15 @@
 using namespace chart;
 using namespace charttest;
 
-TEST(ChartLayout, ValuesLandOnThePlotAreaEdges) {
+TEST(ChartLayout, ValuesLandOnThePlotAreaEdges)
+{
     ScaleGuard sg(2);
     auto c = makeFramedChart();
     auto* layer = c->addLineLayer({10, 90}, 0x0000FF);
     layer->setXData({dayStart(), dayStart() + 86400});
     EXPECT_EQ(c->getXCoor(dayStart()), 50);
     EXPECT_EQ(c->getXCoor(dayStart() + 86400), 625);
-    EXPECT_EQ(c->getXCoor(dayStart() + 43200), 338); // 50 + 287.5, rounded
+    EXPECT_EQ(c->getXCoor(dayStart() + 43200), 338);  // 50 + 287.5, rounded
     EXPECT_EQ(c->getYCoor(0), 205);
     EXPECT_EQ(c->getYCoor(100), 35);
     EXPECT_EQ(c->getYCoor(50), 120);
@@ -32,7 +33,8 @@ TEST(ChartLayout, ValuesLandOnThePlotAreaEdges) {
     EXPECT_EQ(c1->getXCoor(dayStart()), 50);
 }
 
-TEST(ChartLayout, FixedScaleEndsAreTakenAsGiven) {
+TEST(ChartLayout, FixedScaleEndsAreTakenAsGiven)
+{
     struct Case {
         double lower, upper, value;
         int expected;
@@ -51,7 +53,8 @@ TEST(ChartLayout, FixedScaleEndsAreTakenAsGiven) {
     }
 }
 
-TEST(ChartLayout, CoordinatesThatCannotBeComputedAreTheIntegerMinimum) {
+TEST(ChartLayout, CoordinatesThatCannotBeComputedAreTheIntegerMinimum)
+{
     auto c = makeFramedChart();
     c->addLineLayer({1, 2})->setXData({dayStart(), dayStart() + 60});
     EXPECT_EQ(c->getXCoor(kNoValue), kNoCoordinate);
@@ -61,7 +64,8 @@ TEST(ChartLayout, CoordinatesThatCannotBeComputedAreTheIntegerMinimum) {
     EXPECT_EQ(kNoCoordinate, -2147483647 - 1);
 }
 
-TEST(ChartLayout, LayoutFollowsChangesMadeAfterAQuery) {
+TEST(ChartLayout, LayoutFollowsChangesMadeAfterAQuery)
+{
     auto c = makeFramedChart();
     c->addLineLayer({1, 2});
     EXPECT_EQ(c->getYCoor(50), 120);
@@ -71,7 +75,8 @@ TEST(ChartLayout, LayoutFollowsChangesMadeAfterAQuery) {
     EXPECT_EQ(c->getYCoor(0), 135);
 }
 
-TEST(ChartLayout, AutomaticYScaleBracketsTheDataOfItsOwnLayers) {
+TEST(ChartLayout, AutomaticYScaleBracketsTheDataOfItsOwnLayers)
+{
     auto c = std::make_unique<XYChart>(600, 300);
     c->setPlotArea(50, 20, 500, 250);
     c->addLineLayer({3, 97, 40});
@@ -80,7 +85,7 @@ TEST(ChartLayout, AutomaticYScaleBracketsTheDataOfItsOwnLayers) {
     c->layout();
     EXPECT_LE(c->yAxis()->getMinValue(), 3);
     EXPECT_GE(c->yAxis()->getMaxValue(), 97);
-    EXPECT_GT(c->yAxis()->getMinValue(), -50); // the secondary axis' data does not count here
+    EXPECT_GT(c->yAxis()->getMinValue(), -50);  // the secondary axis' data does not count here
     EXPECT_LE(c->yAxis2()->getMinValue(), -500);
     EXPECT_GE(c->yAxis2()->getMaxValue(), 2000);
     EXPECT_FALSE(c->yAxis()->tickValues().empty());
@@ -91,7 +96,8 @@ TEST(ChartLayout, AutomaticYScaleBracketsTheDataOfItsOwnLayers) {
     EXPECT_GT(c->yAxis()->getMinValue(), -50);
 }
 
-TEST(ChartLayout, XAxisTakesTheDataRangeOfAllLayers) {
+TEST(ChartLayout, XAxisTakesTheDataRangeOfAllLayers)
+{
     auto c = makeFramedChart();
     c->addLineLayer({1, 2})->setXData({dayStart() + 3600, dayStart() + 7200});
     c->addStepLineLayer({1, 2})->setXData({dayStart(), dayStart() + 3600});
@@ -107,7 +113,8 @@ TEST(ChartLayout, XAxisTakesTheDataRangeOfAllLayers) {
     EXPECT_EQ(c->xAxis()->labelAt(0), "12:00am");
 }
 
-TEST(ChartLayout, DataQueriesOfTheSeriesLayers) {
+TEST(ChartLayout, DataQueriesOfTheSeriesLayers)
+{
     auto c = makeFramedChart();
     std::vector<double> x = dayDates(1000), y(1000);
     for (int i = 0; i < 1000; ++i)
@@ -137,7 +144,8 @@ TEST(ChartLayout, DataQueriesOfTheSeriesLayers) {
     EXPECT_EQ(layer->getDataSetByZ(2), nullptr);
 }
 
-TEST(ChartLayout, XIndexLookupFindsPointsInAnyXData) {
+TEST(ChartLayout, XIndexLookupFindsPointsInAnyXData)
+{
     // Ascending data takes the binary search; data that is not in order,
     // or holds a NaN (which compares false both ways), must not.
     const double nan = std::nan("");
@@ -148,12 +156,9 @@ TEST(ChartLayout, XIndexLookupFindsPointsInAnyXData) {
         int expected;
     };
     const Case cases[] = {
-        {"ascending", {10, 20, 30, 40}, 30, 2},
-        {"descending", {40, 30, 20, 10}, 30, 1},
-        {"nan in the middle", {10, nan, 5, 40}, 5, 2},
-        {"nan first", {nan, 30, 20, 10}, 10, 3},
-        {"no-value gap", {10, kNoValue, 30, 40}, 30, 2},
-        {"absent", {10, 20, 30, 40}, 25, -1},
+        {"ascending", {10, 20, 30, 40}, 30, 2},          {"descending", {40, 30, 20, 10}, 30, 1},
+        {"nan in the middle", {10, nan, 5, 40}, 5, 2},   {"nan first", {nan, 30, 20, 10}, 10, 3},
+        {"no-value gap", {10, kNoValue, 30, 40}, 30, 2}, {"absent", {10, 20, 30, 40}, 25, -1},
         {"repeated", {10, 20, 20, 20, 40}, 20, 1},
     };
     // Both ways in: copied as given, and shifted as copied (the offset of
@@ -176,7 +181,8 @@ TEST(ChartLayout, XIndexLookupFindsPointsInAnyXData) {
     }
 }
 
-TEST(ChartLayout, ArraysAreCopiedWhenGiven) {
+TEST(ChartLayout, ArraysAreCopiedWhenGiven)
+{
     auto c = makeFramedChart();
     std::vector<double> x = {dayStart(), dayStart() + 100};
     std::vector<double> y = {10, 20};
@@ -189,7 +195,8 @@ TEST(ChartLayout, ArraysAreCopiedWhenGiven) {
     EXPECT_EQ(layer->getXIndexOf(dayStart() + 100), 1);
 }
 
-TEST(ChartLayout, ScaleFactorIsCapturedWhenTheChartIsMade) {
+TEST(ChartLayout, ScaleFactorIsCapturedWhenTheChartIsMade)
+{
     std::unique_ptr<XYChart> c;
     {
         ScaleGuard sg(2);
@@ -205,7 +212,8 @@ TEST(ChartLayout, ScaleFactorIsCapturedWhenTheChartIsMade) {
     EXPECT_EQ(c->makeChartPicture().height(), 600);
 }
 
-TEST(ChartLayout, TitleAndTextBoxesSitWhereTheirAlignmentSays) {
+TEST(ChartLayout, TitleAndTextBoxesSitWhereTheirAlignmentSays)
+{
     auto c = makeFramedChart();
     TextBox* title = c->addTitle("Living room", "Helvetica|3", 18, Color::TextColor);
     // Centred at the top until moved.
@@ -221,7 +229,8 @@ TEST(ChartLayout, TitleAndTextBoxesSitWhereTheirAlignmentSays) {
     EXPECT_NEAR(date->getLeftX() + date->getWidth(), 665, 1);
 }
 
-TEST(ChartLayout, MarkLabelStandsLeftOfThePlotArea) {
+TEST(ChartLayout, MarkLabelStandsLeftOfThePlotArea)
+{
     auto c = makeFramedChart();
     Mark* m = c->yAxis()->addMark(50, 0xFF0000, "Setpoint", "", 8);
     m->setFontStyle("Helvetica|0");
@@ -231,7 +240,8 @@ TEST(ChartLayout, MarkLabelStandsLeftOfThePlotArea) {
     ASSERT_NE(m->getLine(), nullptr);
 }
 
-TEST(ChartLayout, TextBoxesMeasureRightAfterSetText) {
+TEST(ChartLayout, TextBoxesMeasureRightAfterSetText)
+{
     auto c = makeFramedChart();
     TextBox* box = c->addText(-1000, -1000, "", "", 8, Color::TextColor, Align::TopLeft);
     EXPECT_EQ(box->getWidth(), 0);
@@ -252,7 +262,8 @@ TEST(ChartLayout, TextBoxesMeasureRightAfterSetText) {
     EXPECT_GT(box->getWidth(), 0);
 }
 
-TEST(ChartLayout, MarkupSizesArriveInDevicePixels) {
+TEST(ChartLayout, MarkupSizesArriveInDevicePixels)
+{
     ScaleGuard sg(2);
     auto c = makeFramedChart();
     TextBox* plain = c->addText(0, 0, "100", "Helvetica", 9);
@@ -261,7 +272,8 @@ TEST(ChartLayout, MarkupSizesArriveInDevicePixels) {
     EXPECT_EQ(marked->getHeight(), plain->getHeight());
 }
 
-TEST(ChartLayout, LegendWrapsAtItsMaximumWidth) {
+TEST(ChartLayout, LegendWrapsAtItsMaximumWidth)
+{
     auto c = makeFramedChart();
     LegendBox* legend = c->addLegend(0, 0, false, "Helvetica.dfont|0", 11);
     legend->setKeySpacing(9, -1);
@@ -289,7 +301,8 @@ TEST(ChartLayout, LegendWrapsAtItsMaximumWidth) {
     EXPECT_EQ(c->makeChartPicture().height(), (235 + legend->getHeight()) * c->scaleFactorOfChart());
 }
 
-TEST(ChartLayout, LabelsAtPositionsNameTheLanes) {
+TEST(ChartLayout, LabelsAtPositionsNameTheLanes)
+{
     auto c = makeFramedChart();
     Axis* lanes = c->addAxis(Align::Left, 0);
     std::vector<QString> names(8);
@@ -310,14 +323,15 @@ TEST(ChartLayout, LabelsAtPositionsNameTheLanes) {
     EXPECT_EQ(style->getLeftX(), -30);
 }
 
-TEST(ChartLayout, AFinishedChartRendersTheSameOnAnotherThread) {
+TEST(ChartLayout, AFinishedChartRendersTheSameOnAnotherThread)
+{
     ScaleGuard sg(2);
     auto c = makeFramedChart();
     c->addLineLayer({10, 80, 30}, 0x3366FF)->setXData(dayDates(3));
     c->yAxis()->addZone(20, 40, 0x80FF0000);
     c->xAxis()->setLabelFormat("{value|h:nna}");
     const QImage here = c->makeChartPicture();
-    chart::setScaleFactor(1); // must not matter to a chart already made
+    chart::setScaleFactor(1);  // must not matter to a chart already made
     QImage there;
     std::thread t([&] { there = c->makeChartPicture(); });
     t.join();

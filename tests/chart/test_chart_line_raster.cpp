@@ -20,7 +20,8 @@ namespace {
 constexpr int kSide = 120;
 
 // How far each pixel moved from white towards pure blue.
-std::vector<double> blueInk(const QImage& img) {
+std::vector<double> blueInk(const QImage& img)
+{
     std::vector<double> ink;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
@@ -31,7 +32,8 @@ std::vector<double> blueInk(const QImage& img) {
 // Inks the lines and lays them over the picture; false, with nothing
 // inked, where the raster leaves them to the painter.
 bool stroke(QImage& image, const QRect& clip, const std::vector<std::vector<QPointF>>& runs, double width,
-            const QColor& colour) {
+            const QColor& colour)
+{
     const auto ink = LineRaster::ink(clip, runs, width);
     if (!ink)
         return false;
@@ -39,15 +41,17 @@ bool stroke(QImage& image, const QRect& clip, const std::vector<std::vector<QPoi
     return true;
 }
 
-QImage white() {
+QImage white()
+{
     QImage img(kSide, kSide, QImage::Format_RGB32);
     img.fill(Qt::white);
     return img;
 }
 
-} // namespace
+}  // namespace
 
-TEST(LineRaster, InksWhatTheRoundPenInks) {
+TEST(LineRaster, InksWhatTheRoundPenInks)
+{
     struct Case {
         const char* what;
         std::vector<std::vector<QPointF>> runs;
@@ -99,7 +103,8 @@ TEST(LineRaster, InksWhatTheRoundPenInks) {
     }
 }
 
-TEST(LineRaster, KeepsToTheClipAndDoesNotDarkenWhereATranslucentLineCrossesItself) {
+TEST(LineRaster, KeepsToTheClipAndDoesNotDarkenWhereATranslucentLineCrossesItself)
+{
     QImage img = white();
     QPainter p(&img);
     p.setClipRect(QRect(20, 20, 60, 60));
@@ -118,7 +123,8 @@ TEST(LineRaster, KeepsToTheClipAndDoesNotDarkenWhereATranslucentLineCrossesItsel
     EXPECT_EQ(img.pixelColor(80, 50), QColor(Qt::white));
 }
 
-TEST(LineRaster, LeavesToThePainterWhatItCannotInkDirectly) {
+TEST(LineRaster, LeavesToThePainterWhatItCannotInkDirectly)
+{
     QImage scaled = white();
     QPainter p(&scaled);
     p.scale(2, 2);
@@ -133,7 +139,8 @@ TEST(LineRaster, LeavesToThePainterWhatItCannotInkDirectly) {
     EXPECT_EQ(LineRaster::directTarget(g, clip), nullptr);
 }
 
-TEST(LineRaster, PointsThatAreNotNumbersOrFarOffInkOnlyWhatLiesInThePicture) {
+TEST(LineRaster, PointsThatAreNotNumbersOrFarOffInkOnlyWhatLiesInThePicture)
+{
     QImage img = white();
     QPainter p(&img);
     QRect clip;
@@ -142,9 +149,9 @@ TEST(LineRaster, PointsThatAreNotNumbersOrFarOffInkOnlyWhatLiesInThePicture) {
     const double nan = std::nan("");
     const double far = 1e300;
     const std::vector<std::vector<QPointF>> runs = {
-        {{nan, 10}, {50, 10}},    // no segment: one end is not a number
+        {{nan, 10}, {50, 10}},  // no segment: one end is not a number
         {{10, 100}, {20, nan}},
-        {{far, far}, {far, far}}, // a dot far off
+        {{far, far}, {far, far}},  // a dot far off
         {{-5, 60.5}, {kSide + 5, 60.5}},
     };
     ASSERT_TRUE(stroke(*target, clip, runs, 2, QColor(Qt::blue)));
@@ -162,7 +169,8 @@ TEST(LineRaster, PointsThatAreNotNumbersOrFarOffInkOnlyWhatLiesInThePicture) {
 // width of the nearest segment (plus half a pixel of ramp), worked out
 // segment by segment over the whole picture, with no box or clip to skip
 // pixels by.
-int expectedInk(const std::vector<std::vector<QPointF>>& runs, double width, int x, int y) {
+int expectedInk(const std::vector<std::vector<QPointF>>& runs, double width, int x, int y)
+{
     const double reach = width / 2 + 0.5, inner = std::max(0.0, reach - 1);
     int best = 0;
     auto segment = [&](QPointF a, QPointF b) {
@@ -186,7 +194,8 @@ int expectedInk(const std::vector<std::vector<QPointF>>& runs, double width, int
     return best;
 }
 
-TEST(LineRaster, InkIsEachPixelsShareWithinReachOfTheLineCutToTheClip) {
+TEST(LineRaster, InkIsEachPixelsShareWithinReachOfTheLineCutToTheClip)
+{
     const double nan = std::nan("");
     struct Case {
         const char* what;

@@ -29,27 +29,34 @@ protected:
 };
 
 // A semicircle dial: centre (100, 100), radius 85, -90 to 90 degrees, 0..100.
-std::unique_ptr<AngularMeter> dial() {
+std::unique_ptr<AngularMeter> dial()
+{
     auto m = std::make_unique<AngularMeter>(200, 115, 0xFFFFFF, Color::Transparent, 0);
     m->setMeter(100, 100, 85, -90, 90);
     m->setScale(0, 100, 10, 5, 0);
     return m;
 }
 
-} // namespace
+}  // namespace
 
 INSTANTIATE_TEST_SUITE_P(BothFactors, Meters, ::testing::Values(1.0, 2.0), [](const auto& info) {
     return info.param == 1.0 ? std::string("Scale1x") : std::string("Scale2x");
 });
 
-TEST_P(Meters, AngularPointerStandsAtItsValueAndPegsAtTheScaleEnds) {
+TEST_P(Meters, AngularPointerStandsAtItsValueAndPegsAtTheScaleEnds)
+{
     struct Case {
         double value;
         double angle;
     };
-    const Case cases[] = {{50, 0}, {0, -90}, {100, 90}, {25, -45},
-                          {-40, -90}, {250, 90}, // beyond the ends: at the ends
-                          {std::nan(""), -90}, {INFINITY, -90}};
+    const Case cases[] = {{50, 0},
+                          {0, -90},
+                          {100, 90},
+                          {25, -45},
+                          {-40, -90},
+                          {250, 90},  // beyond the ends: at the ends
+                          {std::nan(""), -90},
+                          {INFINITY, -90}};
     for (const Case& c : cases) {
         auto m = dial();
         MeterPointer* p = m->addPointer(c.value, 0x00FF00, -1, PointerShape::FancyTriangle);
@@ -67,12 +74,13 @@ TEST_P(Meters, AngularPointerStandsAtItsValueAndPegsAtTheScaleEnds) {
     }
 }
 
-TEST_P(Meters, AngularZonesTakeDevicePixelRadii) {
+TEST_P(Meters, AngularZonesTakeDevicePixelRadii)
+{
     auto m = dial();
     m->addZone(0, 50, sc(75), sc(85), 0xFF0000, -1);  // band under the scale
     m->addZone(50, 100, 0, sc(85), 0x0000FF, -1);     // sector from the centre
     ASSERT_EQ(m->zones().size(), 2u);
-    EXPECT_EQ(m->zones()[0].startRadius, sc(75));      // kept as given
+    EXPECT_EQ(m->zones()[0].startRadius, sc(75));  // kept as given
     const QImage img = m->makeChartPicture();
     const QPointF inBand = m->pointAt(25, 80);
     EXPECT_TRUE(near(probe(img, inBand.x(), inBand.y()), kRed, 10));
@@ -84,7 +92,8 @@ TEST_P(Meters, AngularZonesTakeDevicePixelRadii) {
     EXPECT_TRUE(near(probe(img, outside.x(), outside.y()), kWhite, 10));
 }
 
-TEST_P(Meters, ColourScaleSortsItsStopsAndBlendsBetweenThem) {
+TEST_P(Meters, ColourScaleSortsItsStopsAndBlendsBetweenThem)
+{
     auto m = dial();
     // Stops out of order, as zones entered out of order give them.
     m->addColorScale({100, double(0x0000FF), 0, double(0xFF0000), 50, double(0x00FF00)}, sc(85), sc(-10), sc(85),
@@ -106,7 +115,8 @@ TEST_P(Meters, ColourScaleSortsItsStopsAndBlendsBetweenThem) {
     EXPECT_TRUE(near(probe(img, inside.x(), inside.y()), kWhite, 10));
 }
 
-TEST_P(Meters, AColourScaleOfOneStopHoldsItsColourToTheEnd) {
+TEST_P(Meters, AColourScaleOfOneStopHoldsItsColourToTheEnd)
+{
     auto m = dial();
     m->addColorScale({40, double(0xFF0000)}, sc(85), sc(-85), sc(85), sc(-85), -1);
     const QImage img = m->makeChartPicture();
@@ -118,7 +128,8 @@ TEST_P(Meters, AColourScaleOfOneStopHoldsItsColourToTheEnd) {
     EXPECT_FALSE(e->makeChartPicture().isNull());
 }
 
-TEST_P(Meters, RingsAndScaleBackgroundLieWhereTheirRadiiSay) {
+TEST_P(Meters, RingsAndScaleBackgroundLieWhereTheirRadiiSay)
+{
     AngularMeter m(200, 200, 0xFFFFFF, Color::Transparent, 0);
     m.setMeter(100, 100, 85, 0, 360);
     m.addRing(0, sc(60), 0x0000FF, -1);
@@ -129,7 +140,8 @@ TEST_P(Meters, RingsAndScaleBackgroundLieWhereTheirRadiiSay) {
     EXPECT_TRUE(near(probe(img, 100 + 89, 100), kRed, 40));
 }
 
-TEST_P(Meters, TicksFollowTheScaleAndABadStepDrawsNone) {
+TEST_P(Meters, TicksFollowTheScaleAndABadStepDrawsNone)
+{
     auto m = dial();
     EXPECT_EQ(m->majorTickValues().size(), 11u);
     EXPECT_EQ(m->minorTickValues().size(), 10u);
@@ -139,16 +151,17 @@ TEST_P(Meters, TicksFollowTheScaleAndABadStepDrawsNone) {
         EXPECT_TRUE(m->minorTickValues().empty()) << bad;
         EXPECT_FALSE(m->makeChartPicture().isNull());
     }
-    m->setScale(100, 0, 25, 0, 0); // a falling scale still ticks from its start
+    m->setScale(100, 0, 25, 0, 0);  // a falling scale still ticks from its start
     EXPECT_EQ(m->majorTickValues(), (std::vector<double>{100, 75, 50, 25, 0}));
 }
 
-TEST_P(Meters, AngularLabelsInsideKeepTheirOffsetFromTheTicks) {
+TEST_P(Meters, AngularLabelsInsideKeepTheirOffsetFromTheTicks)
+{
     auto m = dial();
     m->setLabelFormat("<*size=" + QString::number(sc(9)) + "*>{value}<*/size*>");
     m->setLabelPos(true, sc(7));
     EXPECT_EQ(m->labelText(50), "<*size=" + QString::number(sc(9)) + "*>50<*/size*>");
-    const QPointF c = m->labelCentre(50); // straight up
+    const QPointF c = m->labelCentre(50);  // straight up
     EXPECT_NEAR(c.x(), 100, 1);
     // Label height about 9 logical pixels whatever the factor.
     EXPECT_NEAR(100 - c.y(), 85 - AngularMeter::kMajorTickLength - 7 - 5.5, 2);
@@ -161,7 +174,8 @@ TEST_P(Meters, AngularLabelsInsideKeepTheirOffsetFromTheTicks) {
     EXPECT_TRUE(dark);
 }
 
-TEST_P(Meters, LinearMeterMapsValuesAlongTheBar) {
+TEST_P(Meters, LinearMeterMapsValuesAlongTheBar)
+{
     LinearMeter m(250, 65, 0xFFFFFF, Color::Transparent, 0);
     m.setMeter(15, 25, 220, 20, Align::Top, false);
     m.setScale(0, 100, 10, 0, 0);
@@ -184,7 +198,8 @@ TEST_P(Meters, LinearMeterMapsValuesAlongTheBar) {
     EXPECT_LT(v.labelCentre(50).x(), 25);
 }
 
-TEST_P(Meters, LinearPointerAndZonesDrawOnTheBar) {
+TEST_P(Meters, LinearPointerAndZonesDrawOnTheBar)
+{
     LinearMeter m(250, 65, 0xFFFFFF, Color::Transparent, 0);
     m.setMeter(15, 25, 220, 20, Align::Top, false);
     m.setScale(0, 100, 10, 0, 0);
@@ -197,7 +212,8 @@ TEST_P(Meters, LinearPointerAndZonesDrawOnTheBar) {
     EXPECT_TRUE(near(probe(img, m.getCoor(55), 35), kWhite, 10));
 }
 
-TEST_P(Meters, AZoneLabelRaisedAbovePointersCoversThem) {
+TEST_P(Meters, AZoneLabelRaisedAbovePointersCoversThem)
+{
     for (bool raised : {false, true}) {
         LinearMeter m(250, 65, 0xFFFFFF, Color::Transparent, 0);
         m.setMeter(15, 25, 220, 20, Align::Top, false);
@@ -216,7 +232,8 @@ TEST_P(Meters, AZoneLabelRaisedAbovePointersCoversThem) {
     }
 }
 
-TEST_P(Meters, LabelTableCellsSitUnderTheirBars) {
+TEST_P(Meters, LabelTableCellsSitUnderTheirBars)
+{
     XYChart c(130, 250, Color::Background, Color::Transparent, 0);
     c.setPlotArea(30, 15, 90, 220);
     c.yAxis()->setLinearScale(0, 100, 10);

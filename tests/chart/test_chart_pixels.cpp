@@ -20,12 +20,13 @@ protected:
     ScaleGuard sg{2};
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(ChartPixels, ZonesFillTheirBandsOnBothAxes) {
+TEST_F(ChartPixels, ZonesFillTheirBandsOnBothAxes)
+{
     auto c = makeFramedChart();
     c->addLineLayer({0, 0}, Color::Transparent)->setXData({dayStart(), dayStart() + 86400});
-    c->yAxis()->addZone(60, 40, 0xFF0000); // ends in either order
+    c->yAxis()->addZone(60, 40, 0xFF0000);  // ends in either order
     c->xAxis()->addZone(dayStart() + 3600, dayStart() + 7200, 0x0000FF);
     const QImage img = c->makeChartPicture();
     const int midX = c->getXCoor(dayStart() + 43200);
@@ -37,16 +38,17 @@ TEST_F(ChartPixels, ZonesFillTheirBandsOnBothAxes) {
     EXPECT_TRUE(near(probe(img, c->getXCoor(dayStart() + 9000), c->getYCoor(20)), kWhite));
 }
 
-TEST_F(ChartPixels, TransparencyByteBlendsAndFullTransparencyDrawsNothing) {
+TEST_F(ChartPixels, TransparencyByteBlendsAndFullTransparencyDrawsNothing)
+{
     auto c = makeFramedChart();
     c->addLineLayer({0, 0}, Color::Transparent)->setXData({dayStart(), dayStart() + 86400});
-    c->yAxis()->addZone(10, 30, 0x80FF0000);          // half transparent red
-    c->yAxis()->addZone(50, 70, int(0xFF00FF00u));    // invisible
+    c->yAxis()->addZone(10, 30, 0x80FF0000);        // half transparent red
+    c->yAxis()->addZone(50, 70, int(0xFF00FF00u));  // invisible
     // 0% opacity of colours whose red byte is 0xFF: the same numbers as
     // palette references, still nothing to draw for a zone or a mark.
-    c->yAxis()->addZone(72, 78, int(0xFFFF0000u));    // red
-    c->yAxis()->addZone(80, 86, int(0xFFFFFF00u));    // yellow
-    c->yAxis()->addMark(90, int(0xFFFF8800u))->setLineWidth(4); // orange
+    c->yAxis()->addZone(72, 78, int(0xFFFF0000u));               // red
+    c->yAxis()->addZone(80, 86, int(0xFFFFFF00u));               // yellow
+    c->yAxis()->addMark(90, int(0xFFFF8800u))->setLineWidth(4);  // orange
     const QImage img = c->makeChartPicture();
     const int x = 300;
     const QColor half = probe(img, x, c->getYCoor(20));
@@ -57,7 +59,8 @@ TEST_F(ChartPixels, TransparencyByteBlendsAndFullTransparencyDrawsNothing) {
         EXPECT_TRUE(near(probe(img, x, c->getYCoor(v)), kWhite)) << v;
 }
 
-TEST_F(ChartPixels, ALineRunsThroughItsPointsAndBreaksAtNoValue) {
+TEST_F(ChartPixels, ALineRunsThroughItsPointsAndBreaksAtNoValue)
+{
     auto c = makeFramedChart();
     const std::vector<double> x = dayDates(5);
     auto* layer = c->addLineLayer({50, 50, kNoValue, 50, 50}, 0x0000FF);
@@ -74,7 +77,8 @@ TEST_F(ChartPixels, ALineRunsThroughItsPointsAndBreaksAtNoValue) {
     EXPECT_TRUE(near(probe(img, between34, y), kBlue));
 }
 
-TEST_F(ChartPixels, AStepLineHoldsEachValueUntilTheNextPoint) {
+TEST_F(ChartPixels, AStepLineHoldsEachValueUntilTheNextPoint)
+{
     auto c = makeFramedChart();
     const std::vector<double> x = dayDates(3);
     auto* layer = c->addStepLineLayer({20, 80, 80}, 0x00FF00);
@@ -83,11 +87,12 @@ TEST_F(ChartPixels, AStepLineHoldsEachValueUntilTheNextPoint) {
     const QImage img = c->makeChartPicture();
     const double firstHalf = (c->getXCoor(x[0]) + c->getXCoor(x[1])) / 2.0;
     EXPECT_TRUE(near(probe(img, firstHalf, c->getYCoor(20)), kGreen));
-    EXPECT_TRUE(near(probe(img, firstHalf, c->getYCoor(50)), kWhite)); // no diagonal
-    EXPECT_TRUE(near(probe(img, c->getXCoor(x[1]), c->getYCoor(50)), kGreen)); // the riser
+    EXPECT_TRUE(near(probe(img, firstHalf, c->getYCoor(50)), kWhite));          // no diagonal
+    EXPECT_TRUE(near(probe(img, c->getXCoor(x[1]), c->getYCoor(50)), kGreen));  // the riser
 }
 
-TEST_F(ChartPixels, InterLineFillTakesTheColourOfTheUpperLine) {
+TEST_F(ChartPixels, InterLineFillTakesTheColourOfTheUpperLine)
+{
     auto c = makeFramedChart();
     const std::vector<double> x = dayDates(4);
     auto* layer = c->addStepLineLayer({60, 20, 40, 40}, Color::Transparent);
@@ -99,13 +104,14 @@ TEST_F(ChartPixels, InterLineFillTakesTheColourOfTheUpperLine) {
     const double seg0 = (c->getXCoor(x[0]) + c->getXCoor(x[1])) / 2.0;
     const double seg1 = (c->getXCoor(x[1]) + c->getXCoor(x[2])) / 2.0;
     const double seg2 = (c->getXCoor(x[2]) + c->getXCoor(x[3])) / 2.0;
-    EXPECT_TRUE(near(probe(img, seg0, c->getYCoor(50)), kRed));   // line 1 above
-    EXPECT_TRUE(near(probe(img, seg1, c->getYCoor(30)), kBlue));  // line 2 above
-    EXPECT_TRUE(near(probe(img, seg2, c->getYCoor(40)), kWhite)); // they meet
-    EXPECT_TRUE(near(probe(img, seg0, c->getYCoor(70)), kWhite)); // outside the band
+    EXPECT_TRUE(near(probe(img, seg0, c->getYCoor(50)), kRed));    // line 1 above
+    EXPECT_TRUE(near(probe(img, seg1, c->getYCoor(30)), kBlue));   // line 2 above
+    EXPECT_TRUE(near(probe(img, seg2, c->getYCoor(40)), kWhite));  // they meet
+    EXPECT_TRUE(near(probe(img, seg0, c->getYCoor(70)), kWhite));  // outside the band
 }
 
-TEST_F(ChartPixels, FillDownToAFarMarkStaysInsideThePlotArea) {
+TEST_F(ChartPixels, FillDownToAFarMarkStaysInsideThePlotArea)
+{
     auto c = makeFramedChart();
     const std::vector<double> x = dayDates(2);
     auto* layer = c->addStepLineLayer({50, 50}, 0x0000FF);
@@ -116,11 +122,12 @@ TEST_F(ChartPixels, FillDownToAFarMarkStaysInsideThePlotArea) {
     const double mid = c->getXCoor(dayStart() + 43200);
     EXPECT_TRUE(near(probe(img, mid, c->getYCoor(25)), kBlue));
     EXPECT_TRUE(near(probe(img, mid, c->getYCoor(1)), kBlue));
-    EXPECT_TRUE(near(probe(img, mid, 205 + 10), kWhite)); // below the plot area
+    EXPECT_TRUE(near(probe(img, mid, 205 + 10), kWhite));  // below the plot area
     EXPECT_TRUE(near(probe(img, mid, c->getYCoor(75)), kWhite));
 }
 
-TEST_F(ChartPixels, AMarkDrawnOnTopCoversTheSeries) {
+TEST_F(ChartPixels, AMarkDrawnOnTopCoversTheSeries)
+{
     auto c = makeFramedChart();
     auto* area = c->addAreaLayer({100, 100}, 0x00FF00);
     area->setXData(dayDates(2));
@@ -131,11 +138,12 @@ TEST_F(ChartPixels, AMarkDrawnOnTopCoversTheSeries) {
     under->setLineWidth(2);
     const QImage img = c->makeChartPicture();
     EXPECT_TRUE(near(probe(img, 300, c->getYCoor(50)), kRed));
-    EXPECT_TRUE(near(probe(img, 300, c->getYCoor(25)), kGreen)); // hidden under the area
+    EXPECT_TRUE(near(probe(img, 300, c->getYCoor(25)), kGreen));  // hidden under the area
     EXPECT_TRUE(near(probe(img, 300, c->getYCoor(75)), kGreen));
 }
 
-TEST_F(ChartPixels, ScatterSymbolsStandAtTheirPointsExceptNoValue) {
+TEST_F(ChartPixels, ScatterSymbolsStandAtTheirPointsExceptNoValue)
+{
     auto c = makeFramedChart();
     const std::vector<double> x = dayDates(3);
     c->addScatterLayer(x, {30, kNoValue, 70}, "", Symbol::Circle, 18, 0xFF0000, -1);
@@ -144,13 +152,14 @@ TEST_F(ChartPixels, ScatterSymbolsStandAtTheirPointsExceptNoValue) {
     c->xAxis()->setLinearScale(x[0] - 3600, x[2] + 3600);
     const QImage img = c->makeChartPicture();
     EXPECT_TRUE(near(probe(img, c->getXCoor(x[0]), c->getYCoor(30)), kRed));
-    EXPECT_TRUE(near(probe(img, c->getXCoor(x[0]) + 3, c->getYCoor(30)), kRed)); // 9 logical px across
+    EXPECT_TRUE(near(probe(img, c->getXCoor(x[0]) + 3, c->getYCoor(30)), kRed));  // 9 logical px across
     EXPECT_TRUE(near(probe(img, c->getXCoor(x[0]) + 7, c->getYCoor(30)), kWhite));
     EXPECT_TRUE(near(probe(img, c->getXCoor(x[2]), c->getYCoor(70)), kRed));
     EXPECT_TRUE(near(probe(img, c->getXCoor(x[1]), 120), kWhite));
 }
 
-TEST_F(ChartPixels, EverySymbolShapeIsAsWideAsItsSizeAtBothScaleFactors) {
+TEST_F(ChartPixels, EverySymbolShapeIsAsWideAsItsSizeAtBothScaleFactors)
+{
     // The series pass 9 x factor: 4.5 logical pixels either side of the point.
     struct Case {
         int shape;
@@ -177,9 +186,10 @@ TEST_F(ChartPixels, EverySymbolShapeIsAsWideAsItsSizeAtBothScaleFactors) {
     }
 }
 
-TEST_F(ChartPixels, RoundedFrameRadiusIsInDevicePixels) {
+TEST_F(ChartPixels, RoundedFrameRadiusIsInDevicePixels)
+{
     auto c = makeFramedChart();
-    c->setRoundedFrame(0x000000, 10, -1, -1, -1); // 5 logical pixels at factor 2
+    c->setRoundedFrame(0x000000, 10, -1, -1, -1);  // 5 logical pixels at factor 2
     const QImage img = c->makeChartPicture();
     EXPECT_TRUE(near(img.pixelColor(0, 0), QColor(0, 0, 0)));
     EXPECT_TRUE(near(img.pixelColor(img.width() - 1, img.height() - 1), QColor(0, 0, 0)));
@@ -187,7 +197,8 @@ TEST_F(ChartPixels, RoundedFrameRadiusIsInDevicePixels) {
     EXPECT_TRUE(near(img.pixelColor(img.width() / 2, 0), kWhite));
 }
 
-TEST_F(ChartPixels, SilverPlotBackgroundAndAlternateBands) {
+TEST_F(ChartPixels, SilverPlotBackgroundAndAlternateBands)
+{
     auto c = std::make_unique<XYChart>(674, 235);
     c->setBackground(0xFFFFFF);
     c->setPlotArea(50, 35, 575, 170, BaseChart::silverColor(90), 0x0000FF, 0x121212, 0x121212, Color::Transparent);
@@ -195,14 +206,15 @@ TEST_F(ChartPixels, SilverPlotBackgroundAndAlternateBands) {
     const QImage img = c->makeChartPicture();
     const QColor band0 = probe(img, 300, c->getYCoor(10));
     const QColor band1 = probe(img, 300, c->getYCoor(30));
-    EXPECT_TRUE(near(band0, kBlue) != near(band1, kBlue)); // one of the two is the alternate
+    EXPECT_TRUE(near(band0, kBlue) != near(band1, kBlue));  // one of the two is the alternate
     const QColor silver = near(band0, kBlue) ? band1 : band0;
     EXPECT_NEAR(silver.red(), silver.blue(), 2);
     EXPECT_GT(silver.red(), 0xC0);
     EXPECT_LT(silver.red(), 0xFF);
 }
 
-TEST_F(ChartPixels, AMarksLabelTakesThePlaceOfTheAxisLabelsItWouldCover) {
+TEST_F(ChartPixels, AMarksLabelTakesThePlaceOfTheAxisLabelsItWouldCover)
+{
     // The same mark on an axis labelled every 20 (40 among them) and every
     // 25 (no label near 40).
     auto chartWithTicksEvery = [](double step) {

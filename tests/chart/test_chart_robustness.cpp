@@ -12,7 +12,8 @@
 using namespace chart;
 using namespace charttest;
 
-TEST(ChartRobustness, BadValuesAndScalesStillRender) {
+TEST(ChartRobustness, BadValuesAndScalesStillRender)
+{
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::nan("");
     struct Case {
@@ -51,7 +52,8 @@ TEST(ChartRobustness, BadValuesAndScalesStillRender) {
     }
 }
 
-TEST(ChartRobustness, SizesAreClamped) {
+TEST(ChartRobustness, SizesAreClamped)
+{
     ScaleGuard sg(2);
     struct Case {
         int w, h;
@@ -65,7 +67,7 @@ TEST(ChartRobustness, SizesAreClamped) {
     };
     for (const Case& k : cases) {
         XYChart c(k.w, k.h);
-        c.setPlotArea(10, 10, k.w - 100, k.h - 200); // zero or negative plot sizes
+        c.setPlotArea(10, 10, k.w - 100, k.h - 200);  // zero or negative plot sizes
         c.addLineLayer({1, 2, 3});
         const QImage img = c.makeChartPicture();
         EXPECT_FALSE(img.isNull());
@@ -77,7 +79,8 @@ TEST(ChartRobustness, SizesAreClamped) {
     }
 }
 
-TEST(ChartRobustness, HostileArgumentsToBoxesAndLayers) {
+TEST(ChartRobustness, HostileArgumentsToBoxesAndLayers)
+{
     auto c = makeFramedChart();
     TextBox* t = c->addText(0, 0, "x", "", std::nan(""), 0, 42, INFINITY);
     EXPECT_GT(t->getWidth(), 0);
@@ -90,7 +93,7 @@ TEST(ChartRobustness, HostileArgumentsToBoxesAndLayers) {
     EXPECT_EQ(l->getLine(-1), nullptr);
     EXPECT_EQ(l->getDataSetByZ(0), nullptr);
     EXPECT_EQ(l->getXIndexOf(std::nan("")), -1);
-    c->yAxis()->setLinearScale(0, 100, 1e-12); // too many ticks: the axis chooses its own
+    c->yAxis()->setLinearScale(0, 100, 1e-12);  // too many ticks: the axis chooses its own
     c->layout();
     EXPECT_LE(c->yAxis()->tickValues().size(), size_t(kMaxTicks) + 1);
     LegendBox* legend = c->addLegend(0, 0, false, "", 11);
@@ -111,7 +114,8 @@ TEST(ChartRobustness, HostileArgumentsToBoxesAndLayers) {
     EXPECT_FALSE(c->makeChartPicture().isNull());
 }
 
-TEST(ChartRobustness, BoxesFarOffAnswerInRange) {
+TEST(ChartRobustness, BoxesFarOffAnswerInRange)
+{
     // A box placed at the ends of the integer range keeps answering
     // integers inside it (no overflow going from the point to the edges).
     auto c = makeFramedChart();

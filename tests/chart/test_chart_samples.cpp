@@ -14,7 +14,8 @@ using namespace charttest;
 
 namespace {
 
-std::unique_ptr<XYChart> lineGraphSample(const QString& title, bool legend) {
+std::unique_ptr<XYChart> lineGraphSample(const QString& title, bool legend)
+{
     auto c = std::make_unique<XYChart>(674, 235, Color::Background, Color::Transparent, 0);
     c->setRoundedFrame(Color::Background, int(BaseChart::ScaleFactor() * 5), -1, -1, -1);
     c->setBackground(0xFFFFFF, Color::Transparent, 0);
@@ -36,7 +37,8 @@ std::unique_ptr<XYChart> lineGraphSample(const QString& title, bool legend) {
     return c;
 }
 
-void finishLegend(XYChart& c) {
+void finishLegend(XYChart& c)
+{
     LegendBox* l = c.getLegend();
     if (!l)
         return;
@@ -51,9 +53,10 @@ void finishLegend(XYChart& c) {
     c.setSize(c.getWidth(), c.getHeight() + l->getHeight());
 }
 
-} // namespace
+}  // namespace
 
-TEST(ChartSamples, WriteSamplePictures) {
+TEST(ChartSamples, WriteSamplePictures)
+{
     const QString folder = testsupport::samplesFolder();
     if (folder.isEmpty())
         GTEST_SKIP() << "set VEMO_SAMPLES to a folder to write sample charts";
@@ -75,7 +78,8 @@ TEST(ChartSamples, WriteSamplePictures) {
             m->setLineWidth(2);
             m->setDrawOnTop(true);
             m->setFontStyle("Helvetica|0");
-            for (auto [vals, colour, name] : {std::tuple{&a, 0x3366CC, "Living room"}, std::tuple{&b, 0xCC6633, "Outdoor"}}) {
+            for (auto [vals, colour, name] :
+                 {std::tuple{&a, 0x3366CC, "Living room"}, std::tuple{&b, 0xCC6633, "Outdoor"}}) {
                 LineLayer* l = c->addLineLayer(*vals, colour, "", 0);
                 l->setXData(x);
                 l->setLineWidth(2);
@@ -99,7 +103,8 @@ TEST(ChartSamples, WriteSamplePictures) {
             Mark* base = lanes->addMark(-9999, Color::Transparent);
             c->addInterLineLayer(door->getLine(0), base->getLine(), 0x6022AA22, -1);
             c->addScatterLayer(x, {2, 2.2, 2.4, kNoValue, 2.1, 2.3, 2, 2.2, 2.4}, "", Symbol::Circle,
-                               int(9 * BaseChart::ScaleFactor()), 0xCC2222, -1)->setUseYAxis(lanes);
+                               int(9 * BaseChart::ScaleFactor()), 0xCC2222, -1)
+                ->setUseYAxis(lanes);
             c->xAxis()->addZone(x[2], x[3], 0x802233FF);
             c->getLegend()->addKey("Front door", 0x22AA22);
             c->getLegend()->addKey("Motion", 0xCC2222);
@@ -110,7 +115,8 @@ TEST(ChartSamples, WriteSamplePictures) {
             // Bars, as the vertical bars gauge draws them.
             XYChart c(3 * 30 + 40, 250, Color::Background, Color::Transparent, 0);
             c.yAxis()->setLinearScale(0, 100, 10);
-            c.setPlotArea(30, 15, 90, 220, BaseChart::silverColor(90), 0xFFFFFF, 0xAAAAAA, 0xC0C0C0, Color::Transparent);
+            c.setPlotArea(30, 15, 90, 220, BaseChart::silverColor(90), 0xFFFFFF, 0xAAAAAA, 0xC0C0C0,
+                          Color::Transparent);
             c.yAxis()->addZone(80, 100, 0x80FF0000);
             BarLayer* bars = c.addBarLayer({35, 72, 91}, {0x3366CC, 0x22AA22, 0xCC6633});
             bars->setBorderColor(Color::Transparent, BaseChart::glassEffect(3, 4, 5));

@@ -12,7 +12,8 @@
 
 using namespace chart;
 
-TEST(ChartText, LabelFormats) {
+TEST(ChartText, LabelFormats)
+{
     const double t1305 = chartTime(2024, 3, 1, 13, 5, 0);
     const double t0007 = chartTime(2024, 3, 1, 0, 7, 0);
     struct Case {
@@ -45,7 +46,8 @@ TEST(ChartText, LabelFormats) {
         EXPECT_EQ(ChartText::formatLabel(k.format, k.value, k.am, k.pm), QString(k.expected)) << k.format;
 }
 
-TEST(ChartText, ChartTimeIsSecondsFromYearOne) {
+TEST(ChartText, ChartTimeIsSecondsFromYearOne)
+{
     // 1904-01-01 in chart time is the store's offset.
     EXPECT_EQ(chartTime(1904, 1, 1), kChartTimeOffset1904);
     EXPECT_EQ(chartTime(2024, 3, 1, 1, 2, 3) - chartTime(2024, 3, 1), 3723);
@@ -54,7 +56,8 @@ TEST(ChartText, ChartTimeIsSecondsFromYearOne) {
     EXPECT_EQ(chartTime(2024, 0, 1), chartTime(2023, 12, 1));
 }
 
-TEST(ChartText, FontNamesResolveToInstalledFamilies) {
+TEST(ChartText, FontNamesResolveToInstalledFamilies)
+{
     struct Case {
         const char* name;
         int index;
@@ -85,7 +88,8 @@ TEST(ChartText, FontNamesResolveToInstalledFamilies) {
     EXPECT_EQ(bold.pixelSize(), 12);
 }
 
-TEST(ChartText, ColourConventions) {
+TEST(ChartText, ColourConventions)
+{
     EXPECT_EQ(toQColor(0x123456), QColor(0x12, 0x34, 0x56, 255));
     EXPECT_EQ(toQColor(int(0x80FF0000u)).alpha(), 127);
     EXPECT_TRUE(isInvisible(Color::Transparent));
@@ -105,13 +109,13 @@ TEST(ChartText, ColourConventions) {
         bool invisibleData;
     };
     const Case cases[] = {
-        {0xFFFF0000u, false, true},  // palette background / red at 0%
-        {0xFFFF0002u, false, true},  // palette text
-        {0xFFFFFF00u, true, true},   // yellow at 0%
-        {0xFFFF8800u, true, true},   // orange at 0%
-        {0xFF000000u, true, true},   // transparent
-        {0x00FF0000u, false, false}, // opaque red
-        {0xFFFFFFFFu, false, false}, // -1, the default
+        {0xFFFF0000u, false, true},   // palette background / red at 0%
+        {0xFFFF0002u, false, true},   // palette text
+        {0xFFFFFF00u, true, true},    // yellow at 0%
+        {0xFFFF8800u, true, true},    // orange at 0%
+        {0xFF000000u, true, true},    // transparent
+        {0x00FF0000u, false, false},  // opaque red
+        {0xFFFFFFFFu, false, false},  // -1, the default
     };
     for (const Case& k : cases) {
         EXPECT_EQ(isInvisible(int(k.colour)), k.invisible) << std::hex << k.colour;
@@ -123,7 +127,8 @@ TEST(ChartText, ColourConventions) {
 // Numbers in image maps and labels: ten significant digits, no trailing
 // zeros, and a value lying exactly half way rounded away from zero (a date
 // on a half second keeps the rounding it always had).
-TEST(ChartText, PlainNumbers) {
+TEST(ChartText, PlainNumbers)
+{
     const struct {
         double value;
         const char* expected;
@@ -165,8 +170,7 @@ TEST(ChartText, PlainNumbers) {
                 const double v = sign * std::ldexp(double(mantissa), exponent);
                 if (!(std::fabs(v) >= 1e-6 && std::fabs(v) < 1e15))
                     continue;
-                QString expected =
-                    QString::number(v, 'f', std::max(0, 9 - int(std::floor(std::log10(std::fabs(v))))));
+                QString expected = QString::number(v, 'f', std::max(0, 9 - int(std::floor(std::log10(std::fabs(v))))));
                 if (expected.contains('.')) {
                     while (expected.endsWith('0'))
                         expected.chop(1);

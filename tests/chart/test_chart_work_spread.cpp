@@ -22,7 +22,8 @@ using namespace charttest;
 using chart::BaseChart;
 using chart::spreadWork;
 
-TEST(WorkSpread, RunsEveryTaskOnceAndFailsOnlyAfterAllHaveEnded) {
+TEST(WorkSpread, RunsEveryTaskOnceAndFailsOnlyAfterAllHaveEnded)
+{
     for (const int count : {0, 1, 2, 7, 300}) {
         SCOPED_TRACE(count);
         std::vector<std::atomic<int>> runs(size_t(count + 1));
@@ -45,7 +46,8 @@ TEST(WorkSpread, RunsEveryTaskOnceAndFailsOnlyAfterAllHaveEnded) {
         EXPECT_EQ(ran[size_t(i)].load(), i == 3 ? 0 : 1) << i;
 }
 
-TEST(WorkSpread, CallersOnSeveralThreadsEachGetTheirOwnWorkDone) {
+TEST(WorkSpread, CallersOnSeveralThreadsEachGetTheirOwnWorkDone)
+{
     constexpr int kCallers = 4, kBatches = 40, kTasks = 25;
     std::vector<long> sums(kCallers, 0);
     std::vector<std::thread> callers;
@@ -65,7 +67,8 @@ TEST(WorkSpread, CallersOnSeveralThreadsEachGetTheirOwnWorkDone) {
         EXPECT_EQ(sums[size_t(c)], long(kBatches) * (c + 1) * kTasks * (kTasks + 1) / 2) << c;
 }
 
-TEST(WorkSpread, ACallerWhoseWorkersAreAllBusyStillGetsItsOwnWorkDone) {
+TEST(WorkSpread, ACallerWhoseWorkersAreAllBusyStillGetsItsOwnWorkDone)
+{
     // Every worker held in a batch that waits for a signal (the holder's
     // own tasks, and any a busy worker left to it, pass through).
     const int width = chart::spreadWidth();
@@ -80,7 +83,8 @@ TEST(WorkSpread, ACallerWhoseWorkersAreAllBusyStillGetsItsOwnWorkDone) {
         std::condition_variable& changed;
         bool& release;
         std::thread& holder;
-        ~Release() {
+        ~Release()
+        {
             {
                 const std::lock_guard<std::mutex> hold(lock);
                 release = true;
@@ -117,7 +121,8 @@ TEST(WorkSpread, ACallerWhoseWorkersAreAllBusyStillGetsItsOwnWorkDone) {
     EXPECT_EQ(other.get(), 10);
 }
 
-TEST(WorkSpread, APictureWithItsLinesInkedSideBySideIsThePictureOfOneThread) {
+TEST(WorkSpread, APictureWithItsLinesInkedSideBySideIsThePictureOfOneThread)
+{
     for (const double factor : {1.0, 2.0}) {
         SCOPED_TRACE(factor);
         ScaleGuard scale(factor);
@@ -150,6 +155,7 @@ TEST(WorkSpread, APictureWithItsLinesInkedSideBySideIsThePictureOfOneThread) {
         EXPECT_EQ(spread, alone);
         // The area is still filled and the dots still drawn as their own
         // kinds, not stroked as plain lines.
-        EXPECT_TRUE(near(probe(spread, 55, 200), QColor(0xC0, 0xC0, 0xFF))) << probe(spread, 55, 200).name().toStdString();
+        EXPECT_TRUE(near(probe(spread, 55, 200), QColor(0xC0, 0xC0, 0xFF)))
+            << probe(spread, 55, 200).name().toStdString();
     }
 }

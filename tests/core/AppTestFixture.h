@@ -25,7 +25,8 @@ public:
     QString defaultFolder() const { return dataPath() + QStringLiteral("/Vemo"); }
 
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(m_home.isValid());
         for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
             m_savedEnv.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
@@ -36,11 +37,14 @@ protected:
         resetProgramState();
         // Not macOS: no activity, no watchdog. Tests that need them say so.
         m_os = std::make_unique<OSInfo::ScopedMacOSVersion>(std::nullopt);
-        fake.startup.installedFonts = [] { return QStringList{QStringLiteral("Helvetica"), QStringLiteral("Verdana")}; };
+        fake.startup.installedFonts = [] {
+            return QStringList{QStringLiteral("Helvetica"), QStringLiteral("Verdana")};
+        };
         fake.startup.optionKeyDown = [] { return false; };
         fake.startup.showMessageBox = [this](const QString& text) { steps << QStringLiteral("message:") + text; };
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         m_os.reset();
         for (const auto& e : m_savedEnv) {
             if (e.wasSet)
@@ -51,24 +55,28 @@ protected:
         resetProgramState();
     }
 
-    static void writeFile(const QString& path, const QByteArray& bytes) {
+    static void writeFile(const QString& path, const QByteArray& bytes)
+    {
         QDir().mkpath(QFileInfo(path).path());
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    static QByteArray readFile(const QString& path) {
+    static QByteArray readFile(const QString& path)
+    {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     // A preferences file in `folder` holding `doc`.
-    static void writePreferences(const QString& folder, const CXML& doc) {
+    static void writePreferences(const QString& folder, const CXML& doc)
+    {
         QDir().mkpath(folder);
         ASSERT_TRUE(doc.SaveToFile(FolderItem(folder).Child(QStringLiteral("Preferences"))));
     }
     // The program starts again from nothing on a default folder that holds
     // only preferences of the current database version, with what `fill` adds.
-    void startAgainWithPreferences(const std::function<void(CXML&)>& fill) {
+    void startAgainWithPreferences(const std::function<void(CXML&)>& fill)
+    {
         resetProgramState();
         QDir(defaultFolder()).removeRecursively();
         CXML prefs;
@@ -76,14 +84,16 @@ protected:
         fill(prefs);
         writePreferences(defaultFolder(), prefs);
     }
-    static CXMLRef readPreferences(const QString& folder) {
+    static CXMLRef readPreferences(const QString& folder)
+    {
         auto doc = std::make_shared<CXML>();
         doc->loadFromFile(FolderItem(folder).Child(QStringLiteral("Preferences")));
         return doc;
     }
 
     // Fills every start-up step of every part, each recording its name in `steps`.
-    void recordAllStartupHooks() {
+    void recordAllStartupHooks()
+    {
         auto& s = fake.startup;
         s.setUserDefault = [this](const QString& key, bool v) {
             steps << QStringLiteral("userDefault %1=%2").arg(key).arg(v);
@@ -118,7 +128,8 @@ protected:
         m_log.onLine = [this](const QString& line) { steps << QStringLiteral("log:") + line; };
     }
 
-    std::function<void()> record(const char* name) {
+    std::function<void()> record(const char* name)
+    {
         return [this, name] { steps << QString::fromLatin1(name); };
     }
 

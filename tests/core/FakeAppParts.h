@@ -51,10 +51,7 @@ public:
         std::function<void(const App::ProcessActivity& activity)> endActivity;
     };
 
-    explicit FakeAppParts(App& app)
-    {
-        app.parts = {this, this, this, this, this, this, this};
-    }
+    explicit FakeAppParts(App& app) { app.parts = {this, this, this, this, this, this, this}; }
 
     Startup startup;
     Shutdown shutdown;
@@ -69,7 +66,8 @@ public:
     void endActivity(const App::ProcessActivity& activity) override { call(shutdown.endActivity, activity); }
     bool optionKeyDown() override
     {
-        if (startup.optionKeyDown) return startup.optionKeyDown();
+        if (startup.optionKeyDown)
+            return startup.optionKeyDown();
         return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
                QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
     }
@@ -123,6 +121,7 @@ private:
     template <typename Fn, typename... Args>
     static void call(const Fn& fn, Args&&... args)
     {
-        if (fn) fn(std::forward<Args>(args)...);
+        if (fn)
+            fn(std::forward<Args>(args)...);
     }
 };

@@ -49,8 +49,8 @@ TEST(CXMLBinary, ValuesThenChildrenInOrderAndUtf8Lengths)
     doc->InsertContainer(MakeDoc("first"));
     const QByteArray expected =
         Bytes({Header(), ValueItemLE("b", "2"), ValueItemLE("a", "1"),
-               ValueItemLE(QByteArray("\xd0\xba\xd0\xbb\xd1\x8e\xd1\x87"), QByteArray("\xc3\xa9")),
-               "O", LE32(6), "second", Header(), "E", "O", LE32(5), "first", Header(), "E", "E"});
+               ValueItemLE(QByteArray("\xd0\xba\xd0\xbb\xd1\x8e\xd1\x87"), QByteArray("\xc3\xa9")), "O", LE32(6),
+               "second", Header(), "E", "O", LE32(5), "first", Header(), "E", "E"});
     EXPECT_EQ(doc->SaveToString().toHex(), expected.toHex());
 }
 
@@ -87,9 +87,8 @@ TEST(CXMLBinary, WriterLeavesTheStreamLittleEndian)
 
 TEST(CXMLBinary, BigEndianInputIsReadAndLeavesStreamBigEndian)
 {
-    const QByteArray bytes = Bytes({Header(0x41, 'B'), "V", BE32(3), "key", BE32(5), "value",
-                                    "O", BE32(4), "zone", Header(0x41, 'B'), "V", BE32(1), "k",
-                                    BE32(1), "v", "E", "E"});
+    const QByteArray bytes = Bytes({Header(0x41, 'B'), "V", BE32(3), "key", BE32(5), "value", "O", BE32(4), "zone",
+                                    Header(0x41, 'B'), "V", BE32(1), "k", BE32(1), "v", "E", "E"});
     BinaryStream stream(bytes);
     stream.SetLittleEndian(true);
     CXML doc;
@@ -123,22 +122,31 @@ TEST(CXMLBinary, ReaderInputVariants)
         {"header only, no end mark", Header(), {}, 0, {}},
         {"stray byte between items",
          Bytes({Header(), ValueItemLE("a", "1"), Byte(0x00), ValueItemLE("b", "2"), "E"}),
-         {"a=1", "b=2"}, 0, {}},
-        {"unknown tags skipped",
-         Bytes({Header(), "XYZ", ValueItemLE("a", "1"), Byte(0xFF), "E"}), {"a=1"}, 0, {}},
+         {"a=1", "b=2"},
+         0,
+         {}},
+        {"unknown tags skipped", Bytes({Header(), "XYZ", ValueItemLE("a", "1"), Byte(0xFF), "E"}), {"a=1"}, 0, {}},
         {"repeated key keeps the later value",
          Bytes({Header(), ValueItemLE("k", "first"), ValueItemLE("K", "second"), "E"}),
-         {"k=second"}, 0, {}},
+         {"k=second"},
+         0,
+         {}},
         {"stream ends before the end mark",
          Bytes({Header(), ValueItemLE("a", "1"), "O", LE32(1), "c", Header(), ValueItemLE("x", "y")}),
-         {"a=1"}, 1, {}},
+         {"a=1"},
+         1,
+         {}},
         {"older version accepted", Bytes({Header(0x40), ValueItemLE("a", "1"), "E"}), {"a=1"}, 0, {}},
         {"items in any order",
          Bytes({Header(), "O", LE32(1), "c", Header(), "E", ValueItemLE("a", "1"), "E"}),
-         {"a=1"}, 1, {}},
+         {"a=1"},
+         1,
+         {}},
         {"empty key and value", Bytes({Header(), ValueItemLE("", ""), "E"}), {"="}, 0, {}},
         {"unknown order byte keeps the stream's order",
-         Bytes({Header(0x41, 'M'), ValueItemLE("a", "1"), "E"}), {"a=1"}, 0,
+         Bytes({Header(0x41, 'M'), ValueItemLE("a", "1"), "E"}),
+         {"a=1"},
+         0,
          {"read error unable to get byte order"}},
     };
     for (const Case& c : cases) {
@@ -175,10 +183,8 @@ TEST(CXMLBinary, VersionAndMagicChecksLogAndRaise)
         QString line;
     };
     const Case cases[] = {
-        {"version B", Bytes({Header(0x42), "E"}),
-         "Incompatible data file version found 66 but expected 65"},
-        {"version 0xFF", Bytes({Header(0xFF), "E"}),
-         "Incompatible data file version found 255 but expected 65"},
+        {"version B", Bytes({Header(0x42), "E"}), "Incompatible data file version found 66 but expected 65"},
+        {"version 0xFF", Bytes({Header(0xFF), "E"}), "Incompatible data file version found 255 but expected 65"},
         {"child with wrong magic", Bytes({Header(), "O", LE32(1), "c", "Nope", "AL  E", "E"}),
          "cXML.LoadFromBinaryStream: This is not an Vemo file"},
     };
@@ -195,8 +201,8 @@ TEST(CXMLBinary, VersionAndMagicChecksLogAndRaise)
 TEST(CXMLBinary, FailureKeepsWhatWasReadIncludingTheFailingChild)
 {
     const QByteArray bytes =
-        Bytes({Header(), ValueItemLE("a", "1"), "O", LE32(4), "good", Header(), "E", "O", LE32(3),
-               "bad", Header(0x42), ValueItemLE("lost", "x"), "E", ValueItemLE("after", "x"), "E"});
+        Bytes({Header(), ValueItemLE("a", "1"), "O", LE32(4), "good", Header(), "E", "O", LE32(3), "bad", Header(0x42),
+               ValueItemLE("lost", "x"), "E", ValueItemLE("after", "x"), "E"});
     LogCapture log;
     auto doc = MakeDoc("d", {{"old", "kept"}});
     EXPECT_THROW(doc->loadFromString(bytes), CXMLFormatError);
@@ -225,8 +231,8 @@ TEST(CXMLBinary, LoadingAddsToWhatTheDocumentHolds)
 TEST(CXMLBinary, LoadFromStringIgnoresWhatIsNotADocument)
 {
     LogCapture log;
-    for (const QByteArray& bytes : {QByteArray(), QByteArray("Vem"), QByteArray("XXXXAL  E"),
-                                    QByteArray("plain text")}) {
+    for (const QByteArray& bytes :
+         {QByteArray(), QByteArray("Vem"), QByteArray("XXXXAL  E"), QByteArray("plain text")}) {
         auto doc = MakeDoc("d", {{"k", "v"}});
         EXPECT_NO_THROW(doc->loadFromString(bytes));
         EXPECT_EQ(doc->GetKeyCount(), 1);

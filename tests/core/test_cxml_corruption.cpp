@@ -49,8 +49,7 @@ TEST(CXMLCorruption, BigEndianLengthsAreCheckedToo)
 {
     CXML doc;
     LogCapture log;
-    EXPECT_THROW(doc.loadFromString(Bytes({Header(0x41, 'B'), "V", BE32(-2), "E"})),
-                 CXMLFormatError);
+    EXPECT_THROW(doc.loadFromString(Bytes({Header(0x41, 'B'), "V", BE32(-2), "E"})), CXMLFormatError);
     EXPECT_THROW(doc.loadFromString(Bytes({Header(0x41, 'B'), "V", LE32(3), "abc", "E"})),
                  CXMLFormatError);  // 3 read big-endian is 50 million
 }
@@ -82,8 +81,7 @@ TEST(CXMLCorruption, NestingIsBounded)
     {
         LogCapture log;
         CXML doc;
-        EXPECT_THROW(doc.loadFromString(nested(CXMLBinaryData::kMaxNestingDepth + 1)),
-                     CXMLFormatError);
+        EXPECT_THROW(doc.loadFromString(nested(CXMLBinaryData::kMaxNestingDepth + 1)), CXMLFormatError);
         EXPECT_EQ(log.lines.size(), 1u);
     }
     {
@@ -124,8 +122,7 @@ TEST(CXMLCorruption, ElementsAreBoundedWhenTheReaderIsToldTo)
         {"values count too", manyElements(0, 101), 100, true},
         {"children and values together", manyElements(60, 41), 100, true},
         {"a key set again still counts", manyElements(0, 100), 99, true},
-        {"grandchildren count", Bytes({Header(), "O", LE32(1), "c", manyElements(3, 0).chopped(1), "E", "E"}), 3,
-         true},
+        {"grandchildren count", Bytes({Header(), "O", LE32(1), "c", manyElements(3, 0).chopped(1), "E", "E"}), 3, true},
         {"no bound", manyElements(5000, 5000), -1, false},
     };
     for (const auto& c : cases) {
@@ -165,9 +162,8 @@ TEST(CXMLCorruption, ChildByteOrderDoesNotLeakIntoItsParent)
 {
     // A little-endian document whose child claims big-endian: the parent's
     // later items are still read in the parent's own order.
-    const QByteArray bytes = Bytes({Header(0x41, 'L'), "O", LE32(4), "zone", Header(0x41, 'B'), "V",
-                                    BE32(1), "k", BE32(1), "v", "E", ValueItemLE("after", "ok"),
-                                    "E"});
+    const QByteArray bytes = Bytes({Header(0x41, 'L'), "O", LE32(4), "zone", Header(0x41, 'B'), "V", BE32(1), "k",
+                                    BE32(1), "v", "E", ValueItemLE("after", "ok"), "E"});
     BinaryStream stream(bytes);
     CXML doc;
     LogCapture log;
@@ -271,8 +267,7 @@ TEST_F(DamagedFile, TornFileIsReportedDamagedAndKeepsWhatWasRead)
     CXML doc;
     EXPECT_EQ(doc.loadFromFile(file), CXMLLoadResult::Damaged);
     EXPECT_EQ(doc.GetStringValue("DatabaseVersion"), "2");
-    EXPECT_EQ(doc.GetContainer("SavedGraphs", 1)->GetContainer("GRAPH", 1)->GetStringValue("name"),
-              "Temperatures");
+    EXPECT_EQ(doc.GetContainer("SavedGraphs", 1)->GetContainer("GRAPH", 1)->GetStringValue("name"), "Temperatures");
     ASSERT_FALSE(log.lines.empty());
     EXPECT_EQ(log.messages().last(), "unable to load VEMD file: Preferences");
 }
@@ -295,7 +290,7 @@ TEST_F(DamagedFile, NewerVersionLogsBothLinesAndIsDamaged)
     auto doc = MakeDoc("", {{"had", "this"}});
     EXPECT_EQ(doc->loadFromFile(file), CXMLLoadResult::Damaged);
     EXPECT_EQ(log.messages(), (QStringList{"Incompatible data file version found 66 but expected 65",
-                                      "unable to load VEMD file: Preferences"}));
+                                           "unable to load VEMD file: Preferences"}));
     EXPECT_EQ(doc->GetKeyCount(), 1);
 }
 
@@ -308,7 +303,7 @@ TEST_F(DamagedFile, WrongMagicInAChildKeepsEarlierItemsAndTheChild)
     EXPECT_EQ(doc.GetStringValue("a"), "1");
     EXPECT_EQ(doc.GetContainerCount("zone"), 1);
     EXPECT_EQ(log.messages(), (QStringList{"cXML.LoadFromBinaryStream: This is not an Vemo file",
-                                      "unable to load VEMD file: Preferences"}));
+                                           "unable to load VEMD file: Preferences"}));
 }
 
 TEST_F(DamagedFile, FileThatCannotBeOpenedIsDamagedNotIgnored)

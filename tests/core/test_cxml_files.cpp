@@ -128,9 +128,8 @@ TEST_F(DocumentFiles, FailedExchangeIsLoggedReportedAndKeepsTheTarget)
 TEST_F(DocumentFiles, FailedFlushRaisesAndLeavesTheTargetAsItWas)
 {
     // Bytes that never reached the disk must not become the document.
-    FileOps::SetSyncCallForTesting([](const QString& path) {
-        return QFileInfo(path).fileName().startsWith("working_") ? EIO : 0;
-    });
+    FileOps::SetSyncCallForTesting(
+        [](const QString& path) { return QFileInfo(path).fileName().startsWith("working_") ? EIO : 0; });
     for (bool existing : {true, false}) {
         SCOPED_TRACE(existing ? "over an existing file" : "a new file");
         file.Delete();

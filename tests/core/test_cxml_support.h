@@ -15,8 +15,7 @@
 
 using testsupport::LogCapture;
 
-inline CXMLRef MakeDoc(const QString& name,
-                       std::initializer_list<std::pair<const char*, const char*>> values = {})
+inline CXMLRef MakeDoc(const QString& name, std::initializer_list<std::pair<const char*, const char*>> values = {})
 {
     auto doc = std::make_shared<CXML>();
     doc->Name = name;

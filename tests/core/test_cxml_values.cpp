@@ -24,9 +24,8 @@ TEST(CXMLValues, BooleanTextFormsAndReading)
         const char* text;
         bool expected;
     };
-    for (const Case& c : {Case{"True", true}, Case{"TRUE", true}, Case{"true", true},
-                          Case{"False", false}, Case{"1", false}, Case{"", false},
-                          Case{"yes", false}, Case{" True", false}}) {
+    for (const Case& c : {Case{"True", true}, Case{"TRUE", true}, Case{"true", true}, Case{"False", false},
+                          Case{"1", false}, Case{"", false}, Case{"yes", false}, Case{" True", false}}) {
         doc.SetStringValue("b", c.text);
         EXPECT_EQ(doc.GetBooleanValue("b"), c.expected) << c.text;
         EXPECT_EQ(doc.getBooleanValue("b", !c.expected), c.expected) << c.text;
@@ -43,9 +42,17 @@ TEST(CXMLValues, NumberReadersOnStoredTexts)
         double real;
     };
     const Case cases[] = {
-        {"12.9", 12, 12.9},   {"-12.9", -12, -12.9}, {"abc", 0, 0},     {"", 0, 0},
-        {"  42", 42, 42},     {"2.", 2, 2},          {".5", 0, 0.5},     {"-.5", 0, -0.5},
-        {"7 apples", 7, 7},   {"-1", -1, -1},        {".", 0, 0},
+        {"12.9", 12, 12.9},
+        {"-12.9", -12, -12.9},
+        {"abc", 0, 0},
+        {"", 0, 0},
+        {"  42", 42, 42},
+        {"2.", 2, 2},
+        {".5", 0, 0.5},
+        {"-.5", 0, -0.5},
+        {"7 apples", 7, 7},
+        {"-1", -1, -1},
+        {".", 0, 0},
         {"9223372036854775807", std::numeric_limits<qint64>::max(), 9223372036854775807.0},
         {"-9223372036854775808", std::numeric_limits<qint64>::min(), -9223372036854775808.0},
         {"99999999999999999999", std::numeric_limits<qint64>::max(), 1e20},
@@ -67,8 +74,8 @@ TEST(CXMLValues, NumberReadersOnStoredTexts)
 TEST(CXMLValues, IntegerTextFormRoundTripsTheWholeRange)
 {
     CXML doc;
-    for (qint64 v : {qint64(0), qint64(-1), qint64(1694000000123456),
-                     std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()}) {
+    for (qint64 v : {qint64(0), qint64(-1), qint64(1694000000123456), std::numeric_limits<qint64>::max(),
+                     std::numeric_limits<qint64>::min()}) {
         doc.SetIntegervalue("i", v);
         EXPECT_EQ(doc.GetStringValue("i"), QString::number(v));
         EXPECT_EQ(doc.GetIntegerValue("i"), v);
@@ -123,8 +130,8 @@ TEST(CXMLValues, ColourTextFormDropsAlphaAndReadsOpaque)
         CXML::Color expected;
     };
     const Case cases[] = {
-        {"10, 20", 0x000A1400},        {"34,51,255", 0x002233FF},   {"1, 2, 3, 4", 0x00010203},
-        {"1.9, 2.9, 3.9", 0x00010203}, {"300, -5, x", 0x00FF0000},  {"junk", 0x00000000},
+        {"10, 20", 0x000A1400},        {"34,51,255", 0x002233FF},  {"1, 2, 3, 4", 0x00010203},
+        {"1.9, 2.9, 3.9", 0x00010203}, {"300, -5, x", 0x00FF0000}, {"junk", 0x00000000},
     };
     for (const Case& c : cases) {
         doc.SetStringValue("c", c.text);

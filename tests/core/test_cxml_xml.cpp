@@ -78,8 +78,7 @@ TEST(CXMLXml, ReadingSavedXMLTurnsValuesIntoChildren)
 TEST(CXMLXml, ParseKeepsNamesLogsOtherNodeTypesAndResetsIsPlist)
 {
     QDomDocument xml;
-    ASSERT_TRUE(xml.setContent(QStringLiteral(
-        "<top>text<a_b><!-- note --><?pi x?>inner</a_b><![CDATA[raw]]></top>")));
+    ASSERT_TRUE(xml.setContent(QStringLiteral("<top>text<a_b><!-- note --><?pi x?>inner</a_b><![CDATA[raw]]></top>")));
     LogCapture log;
     CXML doc(xml.documentElement(), "given", nullptr);
     EXPECT_EQ(doc.Name, "given");
@@ -87,8 +86,8 @@ TEST(CXMLXml, ParseKeepsNamesLogsOtherNodeTypesAndResetsIsPlist)
     EXPECT_EQ(doc.GetStringValue("#text"), "text");
     ASSERT_EQ(doc.GetContainerCount("a_b"), 1);  // not decoded
     EXPECT_EQ(doc.GetContainer("a_b", 1)->GetStringValue("#text"), "inner");
-    EXPECT_EQ(log.messages(), (QStringList{"unknown node type pased: 8", "unknown node type pased: 7",
-                                      "unknown node type pased: 4"}));
+    EXPECT_EQ(log.messages(),
+              (QStringList{"unknown node type pased: 8", "unknown node type pased: 7", "unknown node type pased: 4"}));
 }
 
 TEST(CXMLXml, ConstructorWithoutANodeLogsAndStaysEmpty)

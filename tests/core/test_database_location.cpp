@@ -14,7 +14,10 @@ namespace {
 
 using namespace DatabaseLocationFormat;
 
-bool nothingExists(const QString&) { return false; }
+bool nothingExists(const QString&)
+{
+    return false;
+}
 
 TEST(DatabaseLocationFormatTest, EveryPathRoundTripsThroughTheEscapedForm)
 {
@@ -62,23 +65,35 @@ TEST(DatabaseLocationFormatTest, PlainPathsOfEarlierBuildsAreReadAsTheyAre)
         QString folder;
     };
     const Case cases[] = {
-        {"no special character: both forms agree", QStringLiteral("/Users/ann/Vemo"), {},
+        {"no special character: both forms agree",
+         QStringLiteral("/Users/ann/Vemo"),
+         {},
          QStringLiteral("/Users/ann/Vemo")},
         {"a bare space", QStringLiteral("/Volumes/My Disk/Vemo"), {}, QStringLiteral("/Volumes/My Disk/Vemo")},
         {"a bare quote", QStringLiteral("/data/it's"), {}, QStringLiteral("/data/it's")},
-        {"a backslash before an ordinary character", QStringLiteral("/data/back\\slash"), {},
+        {"a backslash before an ordinary character",
+         QStringLiteral("/data/back\\slash"),
+         {},
          QStringLiteral("/data/back\\slash")},
         {"a backslash at the end", QStringLiteral("/data/ends\\"), {}, QStringLiteral("/data/ends\\")},
         {"a backslash and a bare space", QStringLiteral("/data/a\\ b c"), {}, QStringLiteral("/data/a\\ b c")},
-        {"a plain path with a line break added", QStringLiteral("/Volumes/My Disk/Vemo\n"), {},
+        {"a plain path with a line break added",
+         QStringLiteral("/Volumes/My Disk/Vemo\n"),
+         {},
          QStringLiteral("/Volumes/My Disk/Vemo")},
         // Reads both ways: whichever folder is there.
-        {"both readings, only the plain one exists", QStringLiteral("/data/a\\ b"), {QStringLiteral("/data/a\\ b")},
+        {"both readings, only the plain one exists",
+         QStringLiteral("/data/a\\ b"),
+         {QStringLiteral("/data/a\\ b")},
          QStringLiteral("/data/a\\ b")},
-        {"both readings, only the escaped one exists", QStringLiteral("/data/a\\ b"), {QStringLiteral("/data/a b")},
+        {"both readings, only the escaped one exists",
+         QStringLiteral("/data/a\\ b"),
+         {QStringLiteral("/data/a b")},
          QStringLiteral("/data/a b")},
-        {"both readings, both exist", QStringLiteral("/data/a\\ b"),
-         {QStringLiteral("/data/a b"), QStringLiteral("/data/a\\ b")}, QStringLiteral("/data/a b")},
+        {"both readings, both exist",
+         QStringLiteral("/data/a\\ b"),
+         {QStringLiteral("/data/a b"), QStringLiteral("/data/a\\ b")},
+         QStringLiteral("/data/a b")},
         {"both readings, neither exists yet", QStringLiteral("/data/a\\ b"), {}, QStringLiteral("/data/a b")},
         {"empty", QString(), {}, QString()},
         {"only a line break", QStringLiteral("\n"), {}, QString()},

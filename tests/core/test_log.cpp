@@ -27,7 +27,10 @@ namespace {
 class FunctionThread : public cThread {
 public:
     explicit FunctionThread(std::function<void()> body) : mBody(std::move(body)) {}
-    ~FunctionThread() override { waitUntil([this] { return State() == ThreadState::NotRunning; }); }
+    ~FunctionThread() override
+    {
+        waitUntil([this] { return State() == ThreadState::NotRunning; });
+    }
 
 protected:
     void Run() override { mBody(); }
@@ -36,15 +39,20 @@ private:
     std::function<void()> mBody;
 };
 
-__attribute__((noinline)) void raiseOwnError() { throw RuntimeException("deep failure"); }
-__attribute__((noinline)) void callsRaise() {
+__attribute__((noinline)) void raiseOwnError()
+{
+    throw RuntimeException("deep failure");
+}
+__attribute__((noinline)) void callsRaise()
+{
     raiseOwnError();
     asm volatile("");  // keeps the call from becoming a tail call
 }
 
 }  // namespace
 
-TEST(WriteLog, MainThreadLineGoesToTheRemoteLogAtOnce) {
+TEST(WriteLog, MainThreadLineGoesToTheRemoteLogAtOnce)
+{
     LogCapture log;
     WriteLog(QStringLiteral("hello"), Globals::kError);
     ASSERT_EQ(log.lines.size(), 1u);
@@ -52,20 +60,23 @@ TEST(WriteLog, MainThreadLineGoesToTheRemoteLogAtOnce) {
     EXPECT_TRUE(Globals::startupLogInfo.isEmpty());
 }
 
-TEST(WriteLog, WithoutHostLinkOnlyTheTextIsHeldAndTheOldestGoFirst) {
+TEST(WriteLog, WithoutHostLinkOnlyTheTextIsHeldAndTheOldestGoFirst)
+{
     Globals::setRemoteLogHandler(nullptr);
     Globals::startupLogInfo.clear();
     WriteLog(QStringLiteral("first"), Globals::kError);
     EXPECT_EQ(Globals::startupLogInfo, QStringList{QStringLiteral("first")});
 
-    for (int i = 0; i < Globals::kStartupLogLimit + 4; ++i) WriteLog(QString::number(i), Globals::kOrdinary);
+    for (int i = 0; i < Globals::kStartupLogLimit + 4; ++i)
+        WriteLog(QString::number(i), Globals::kOrdinary);
     EXPECT_EQ(Globals::startupLogInfo.size(), Globals::kStartupLogLimit);
     EXPECT_EQ(Globals::startupLogInfo.first(), QStringLiteral("4"));
     EXPECT_EQ(Globals::startupLogInfo.last(), QString::number(Globals::kStartupLogLimit + 3));
     Globals::startupLogInfo.clear();
 }
 
-TEST(WriteLog, WorkerLinesReachTheMainThreadInOrder) {
+TEST(WriteLog, WorkerLinesReachTheMainThreadInOrder)
+{
     LogCapture log;
     FunctionThread worker([] {
         for (int i = 1; i <= 5; ++i) {
@@ -82,7 +93,8 @@ TEST(WriteLog, WorkerLinesReachTheMainThreadInOrder) {
     }
 }
 
-TEST(DescribeException, HeaderNamesTheDynamicTypeAndContext) {
+TEST(DescribeException, HeaderNamesTheDynamicTypeAndContext)
+{
     struct Case {
         std::function<void()> raise;
         QString context;
@@ -93,7 +105,8 @@ TEST(DescribeException, HeaderNamesTheDynamicTypeAndContext) {
          QStringLiteral("std::out_of_range AddDatapoint (Porch) step 3")},
         // An empty context still leaves the space after the type.
         {[] { throw std::runtime_error("x"); }, QString(), QStringLiteral("std::runtime_error ")},
-        {[] { throw logprobe::ForeignError("x"); }, QStringLiteral("ctx"), QStringLiteral("logprobe::ForeignError ctx")},
+        {[] { throw logprobe::ForeignError("x"); }, QStringLiteral("ctx"),
+         QStringLiteral("logprobe::ForeignError ctx")},
     };
     for (const Case& c : cases) {
         LogCapture log;
@@ -108,7 +121,8 @@ TEST(DescribeException, HeaderNamesTheDynamicTypeAndContext) {
     }
 }
 
-TEST(DescribeException, OwnExceptionsListTheStackOfTheRaise) {
+TEST(DescribeException, OwnExceptionsListTheStackOfTheRaise)
+{
     LogCapture log;
     try {
         callsRaise();
@@ -117,16 +131,19 @@ TEST(DescribeException, OwnExceptionsListTheStackOfTheRaise) {
     }
     ASSERT_GE(log.lines.size(), 3u);
     EXPECT_EQ(log.lines[0].message, QStringLiteral("RuntimeException ctx"));
-    for (const LogLine& line : log.lines) EXPECT_EQ(line.colour, QStringLiteral("kwRd"));
+    for (const LogLine& line : log.lines)
+        EXPECT_EQ(line.colour, QStringLiteral("kwRd"));
     // The stack starts at the raise, not inside the exception's construction.
     EXPECT_FALSE(log.lines[1].message.contains(QStringLiteral("RuntimeException::RuntimeException")));
 }
 
-TEST(DescribeException, FailureWhileListingTheStackEndsItQuietly) {
+TEST(DescribeException, FailureWhileListingTheStackEndsItQuietly)
+{
     LogCapture log;
     int calls = 0;
     log.onLine = [&](const QString&) {
-        if (++calls == 3) throw std::runtime_error("socket gone");
+        if (++calls == 3)
+            throw std::runtime_error("socket gone");
     };
     try {
         callsRaise();
@@ -137,7 +154,8 @@ TEST(DescribeException, FailureWhileListingTheStackEndsItQuietly) {
     EXPECT_EQ(log.lines.size(), 2u);
 }
 
-TEST(UnhandledErrorPolicy, MainThreadErrorIsLoggedAndTheProgramRunsOn) {
+TEST(UnhandledErrorPolicy, MainThreadErrorIsLoggedAndTheProgramRunsOn)
+{
     LogCapture log;
     App::InstallUnhandledErrorPolicy();
     bool laterCallRan = false;
@@ -151,11 +169,13 @@ TEST(UnhandledErrorPolicy, MainThreadErrorIsLoggedAndTheProgramRunsOn) {
     const qsizetype foreign = messages.indexOf(QStringLiteral("int was trapped globally."));
     ASSERT_GE(own, 0);
     ASSERT_GT(foreign, own + 1) << "the stack lines follow the first header";
-    for (const LogLine& line : log.lines) EXPECT_EQ(line.colour, QStringLiteral("kwBl"));
+    for (const LogLine& line : log.lines)
+        EXPECT_EQ(line.colour, QStringLiteral("kwBl"));
     cThread::SetTrappedExceptionHandler(nullptr);
 }
 
-TEST(UnhandledErrorPolicy, WorkerErrorIsLoggedOnTheMainThread) {
+TEST(UnhandledErrorPolicy, WorkerErrorIsLoggedOnTheMainThread)
+{
     LogCapture log;
     App::InstallUnhandledErrorPolicy();
     {
@@ -168,10 +188,12 @@ TEST(UnhandledErrorPolicy, WorkerErrorIsLoggedOnTheMainThread) {
     cThread::SetTrappedExceptionHandler(nullptr);
 }
 
-TEST(UnhandledErrorPolicy, ErrorWhileLoggingTheStackIsSwallowed) {
+TEST(UnhandledErrorPolicy, ErrorWhileLoggingTheStackIsSwallowed)
+{
     LogCapture log;
     log.onLine = [](const QString& line) {
-        if (!line.endsWith(QStringLiteral("trapped globally."))) throw std::runtime_error("socket gone");
+        if (!line.endsWith(QStringLiteral("trapped globally.")))
+            throw std::runtime_error("socket gone");
     };
     try {
         callsRaise();

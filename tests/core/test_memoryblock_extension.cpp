@@ -7,7 +7,8 @@
 
 using namespace MemoryblockExtension;
 
-TEST(MemoryblockExtension, RoundTripsBytesUnchanged) {
+TEST(MemoryblockExtension, RoundTripsBytesUnchanged)
+{
     MemoryBlock block(QByteArray("Sysm\0WLog", 9));
     EXPECT_EQ(GetString(block, 0, 4), QByteArray("Sysm"));
     EXPECT_EQ(GetString(block, 3, 3), QByteArray("m\0W", 3)) << "nothing stops at a zero byte";
@@ -22,14 +23,16 @@ TEST(MemoryblockExtension, RoundTripsBytesUnchanged) {
     EXPECT_EQ(out.UInt8Value(0), 0);
 }
 
-TEST(MemoryblockExtension, EmptyTextWritesNothing) {
+TEST(MemoryblockExtension, EmptyTextWritesNothing)
+{
     MemoryBlock block(QByteArray("abcd"));
     SetString(block, QString(), 2);
     SetString(block, QByteArray(), 4);
     EXPECT_EQ(block.Bytes(), QByteArray("abcd"));
 }
 
-TEST(MemoryblockExtension, RangesOutsideTheBlockRaise) {
+TEST(MemoryblockExtension, RangesOutsideTheBlockRaise)
+{
     MemoryBlock block(4);
     EXPECT_THROW(GetString(block, 2, 3), OutOfBoundsException);
     EXPECT_THROW(GetString(block, -1, 1), OutOfBoundsException);

@@ -11,14 +11,16 @@ using namespace testsupport;
 
 namespace {
 
-QByteArray readAll(const FolderItem& file) {
+QByteArray readAll(const FolderItem& file)
+{
     QFile f(file.NativePath());
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 class PreferencesFile : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         resetProgramState();
         ASSERT_TRUE(m_dir.isValid());
         Globals::PrefFolder = FolderItem(m_dir.path()).Child(QStringLiteral("Preferences"));
@@ -31,7 +33,8 @@ protected:
 
 }  // namespace
 
-TEST_F(PreferencesFile, MakeColorsCreatesTheSixDefaultsAndSavesOnce) {
+TEST_F(PreferencesFile, MakeColorsCreatesTheSixDefaultsAndSavesOnce)
+{
     Globals::MakeColors();
     ASSERT_TRUE(Globals::gColorXML);
     EXPECT_EQ(Globals::PrefRoot->GetContainerCount(QStringLiteral("colors")), 1);
@@ -49,7 +52,8 @@ TEST_F(PreferencesFile, MakeColorsCreatesTheSixDefaultsAndSavesOnce) {
     EXPECT_EQ(reread.SaveToString(), Globals::PrefRoot->SaveToString());
 }
 
-TEST_F(PreferencesFile, MakeColorsWithATableChangesNothingAndDoesNotSave) {
+TEST_F(PreferencesFile, MakeColorsWithATableChangesNothingAndDoesNotSave)
+{
     auto colors = std::make_shared<CXML>();
     colors->Name = QStringLiteral("colors");
     colors->SetColorValue(QStringLiteral("1"), 0x102030);
@@ -61,7 +65,8 @@ TEST_F(PreferencesFile, MakeColorsWithATableChangesNothingAndDoesNotSave) {
     EXPECT_FALSE(Globals::PrefFolder.Exists());
 }
 
-TEST_F(PreferencesFile, SavingTwiceWritesTheSameBytes) {
+TEST_F(PreferencesFile, SavingTwiceWritesTheSameBytes)
+{
     Globals::PrefRoot->SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("10.0.0.2"));
     Globals::SavePreferences();
     const QByteArray first = readAll(Globals::PrefFolder);
@@ -72,13 +77,15 @@ TEST_F(PreferencesFile, SavingTwiceWritesTheSameBytes) {
     EXPECT_EQ(FolderItem(m_dir.path()).Children().size(), 1);
 }
 
-TEST_F(PreferencesFile, NoDocumentIsANilObjectError) {
+TEST_F(PreferencesFile, NoDocumentIsANilObjectError)
+{
     Globals::PrefRoot.reset();
     EXPECT_THROW(Globals::SavePreferences(), NilObjectException);
     EXPECT_THROW(Globals::MakeColors(), NilObjectException);
 }
 
-TEST_F(PreferencesFile, BlockedSavesLeaveAnUnreadableFileAlone) {
+TEST_F(PreferencesFile, BlockedSavesLeaveAnUnreadableFileAlone)
+{
     // An unreadable preferences file that could not be kept aside is the
     // only copy of the user's graphs: neither a save nor a new colour table
     // may replace it.

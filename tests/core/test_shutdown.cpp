@@ -15,32 +15,39 @@ namespace {
 class LoopingThread : public cThread {
 public:
     std::atomic<bool> doQuit{false};
-    ~LoopingThread() override { waitUntil([this] { return State() == ThreadState::NotRunning; }); }
+    ~LoopingThread() override
+    {
+        waitUntil([this] { return State() == ThreadState::NotRunning; });
+    }
 
 protected:
-    void Run() override {
-        while (!doQuit) Sleep(3);
+    void Run() override
+    {
+        while (!doQuit)
+            Sleep(3);
     }
 };
 
 class ShutdownTest : public AppFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         AppFixture::SetUp();
         app.Event_Open();  // a database folder and preferences to save
         m_log.lines.clear();
         m_log.onLine = [this](const QString& line) { steps << QStringLiteral("log:") + line; };
     }
 
-    void recordAllShutdownHooks(std::vector<std::unique_ptr<LoopingThread>>& threads) {
+    void recordAllShutdownHooks(std::vector<std::unique_ptr<LoopingThread>>& threads)
+    {
         auto& s = fake.shutdown;
         s.hostSocketExists = [] { return true; };
         s.pollHostSocket = record("poll");
         s.stopHostLink = record("stopHostLink");
         s.commitAllData = [this] {
             steps << QStringLiteral("commitAllData");
-            m_savedBeforeCommit = readPreferences(Globals::gDatabaseFolder.NativePath())
-                                      ->ObjectExists(QStringLiteral("saved at quit"));
+            m_savedBeforeCommit =
+                readPreferences(Globals::gDatabaseFolder.NativePath())->ObjectExists(QStringLiteral("saved at quit"));
         };
         s.redrawThreadCount = [&threads] { return int(threads.size()); };
         s.askRedrawThreadToQuit = [this, &threads](int i) {
@@ -64,7 +71,8 @@ protected:
 
 }  // namespace
 
-TEST_F(ShutdownTest, StepsRunInTheirOrder) {
+TEST_F(ShutdownTest, StepsRunInTheirOrder)
+{
     std::vector<std::unique_ptr<LoopingThread>> threads;
     for (int i = 0; i < 3; ++i) {
         threads.push_back(std::make_unique<LoopingThread>());
@@ -95,7 +103,8 @@ TEST_F(ShutdownTest, StepsRunInTheirOrder) {
         QStringLiteral("endActivity"),
     };
     EXPECT_EQ(steps, expected);
-    for (const auto& t : threads) EXPECT_EQ(t->State(), cThread::ThreadState::NotRunning);
+    for (const auto& t : threads)
+        EXPECT_EQ(t->State(), cThread::ThreadState::NotRunning);
     EXPECT_FALSE(app.CurrentNSProcessActivity);
     // The watchdog is told last.
     EXPECT_TRUE(m_watchdogAtEndActivity);
@@ -106,7 +115,8 @@ TEST_F(ShutdownTest, StepsRunInTheirOrder) {
               QStringLiteral("yes"));
 }
 
-TEST_F(ShutdownTest, WithoutSocketThereAreNoLastWordsButTheStoreAndPreferencesAreWritten) {
+TEST_F(ShutdownTest, WithoutSocketThereAreNoLastWordsButTheStoreAndPreferencesAreWritten)
+{
     std::vector<std::unique_ptr<LoopingThread>> threads;
     threads.push_back(std::make_unique<LoopingThread>());  // never started: the wait ends at once
     recordAllShutdownHooks(threads);
@@ -121,7 +131,8 @@ TEST_F(ShutdownTest, WithoutSocketThereAreNoLastWordsButTheStoreAndPreferencesAr
               QStringLiteral("v"));
 }
 
-TEST_F(ShutdownTest, AFailingStepEndsShutDownThere) {
+TEST_F(ShutdownTest, AFailingStepEndsShutDownThere)
+{
     std::vector<std::unique_ptr<LoopingThread>> threads;
     threads.push_back(std::make_unique<LoopingThread>());
     threads.back()->Start();
@@ -135,7 +146,8 @@ TEST_F(ShutdownTest, AFailingStepEndsShutDownThere) {
     threads[0]->doQuit = true;
 }
 
-TEST_F(ShutdownTest, AppleEventsOfTheProgramsClassGoToScripting) {
+TEST_F(ShutdownTest, AppleEventsOfTheProgramsClassGoToScripting)
+{
     QStringList seen;
     fake.suiteEvents = [&](const QString& cls, const QString& id, AppleEvent&) {
         seen << cls + QLatin1Char('/') + id;

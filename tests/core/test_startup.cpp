@@ -12,7 +12,8 @@
 
 using StartupTest = AppFixture;
 
-TEST_F(StartupTest, StepsRunInTheirFixedOrder) {
+TEST_F(StartupTest, StepsRunInTheirFixedOrder)
+{
     OSInfo::ScopedMacOSVersion mojave(OSInfo::MacVersion{10, 12});  // activity yes, watchdog no
     CXML prefs;
     prefs.SetIntegervalue(QStringLiteral("DatabaseVersion"), 1);
@@ -69,7 +70,8 @@ TEST_F(StartupTest, StepsRunInTheirFixedOrder) {
     EXPECT_EQ(Globals::cIndexFile->MacType, QStringLiteral("Vemi"));
 }
 
-TEST_F(StartupTest, MissingHooksAreSkippedAndNoActivityIsLogged) {
+TEST_F(StartupTest, MissingHooksAreSkippedAndNoActivityIsLogged)
+{
     // Only the core's own work runs; nothing claims a step it did not do.
     app.Event_Open();
     EXPECT_TRUE(m_log.lines.empty());
@@ -86,7 +88,8 @@ TEST_F(StartupTest, MissingHooksAreSkippedAndNoActivityIsLogged) {
     EXPECT_EQ(m_log.lines[0].colour, QStringLiteral("kwBl"));
 }
 
-TEST_F(StartupTest, StartupKeysAndTheirDefaults) {
+TEST_F(StartupTest, StartupKeysAndTheirDefaults)
+{
     struct Case {
         std::function<void(CXML&)> fill;
         QString cacheSettings;
@@ -111,7 +114,9 @@ TEST_F(StartupTest, StartupKeysAndTheirDefaults) {
         QString cache;
         bool debugMenu = false;
         aParts.startup.installedFonts = [] { return QStringList(); };
-        aParts.startup.applyCacheSettings = [&](bool e, qint64 n, bool t) { cache = QStringLiteral("%1 %2 %3").arg(e).arg(n).arg(t); };
+        aParts.startup.applyCacheSettings = [&](bool e, qint64 n, bool t) {
+            cache = QStringLiteral("%1 %2 %3").arg(e).arg(n).arg(t);
+        };
         aParts.startup.showDebugMenu = [&] { debugMenu = true; };
         a.Event_Open();
         EXPECT_EQ(cache, c.cacheSettings);
@@ -120,7 +125,8 @@ TEST_F(StartupTest, StartupKeysAndTheirDefaults) {
     }
 }
 
-TEST_F(StartupTest, FirstStartCreatesTheDefaultFolderAndANewPreferencesFile) {
+TEST_F(StartupTest, FirstStartCreatesTheDefaultFolderAndANewPreferencesFile)
+{
     bool validated = false;
     fake.startup.validateAndRebuild = [&](std::function<void(bool)>) { validated = true; };
     app.Event_Open();
@@ -136,14 +142,15 @@ TEST_F(StartupTest, FirstStartCreatesTheDefaultFolderAndANewPreferencesFile) {
     EXPECT_FALSE(validated);
 }
 
-TEST_F(StartupTest, DatabaseFolderSearch) {
+TEST_F(StartupTest, DatabaseFolderSearch)
+{
     struct Case {
         const char* what;
         // Prepares the home folder; returns the folder start-up must use.
         std::function<QString(AppFixture&)> arrange;
-        QString locationPath;   // databaseLocationPath expected
-        QStringList logged;     // lines expected in the log
-        QStringList messages;   // message boxes expected
+        QString locationPath;  // databaseLocationPath expected
+        QStringList logged;    // lines expected in the log
+        QStringList messages;  // message boxes expected
         std::function<void(AppFixture&)> check;
     };
     auto legacy = [](AppFixture& f) { return f.configPath() + QStringLiteral("/Vemo Database"); };
@@ -153,21 +160,31 @@ TEST_F(StartupTest, DatabaseFolderSearch) {
              QDir().mkpath(f.defaultFolder());
              return f.defaultFolder();
          },
-         {}, {}, {}, nullptr},
+         {},
+         {},
+         {},
+         nullptr},
         {"location file with a line break names an existing folder",
          [&](AppFixture& f) {
              const QString target = f.dataPath() + QStringLiteral("/elsewhere");
              QDir().mkpath(target);
-             writeFile(f.configPath() + QStringLiteral("/Vemo Database Location"), (target + QStringLiteral("\r\n")).toUtf8());
+             writeFile(f.configPath() + QStringLiteral("/Vemo Database Location"),
+                       (target + QStringLiteral("\r\n")).toUtf8());
              return target;
          },
-         QStringLiteral("<target>"), {}, {}, nullptr},
+         QStringLiteral("<target>"),
+         {},
+         {},
+         nullptr},
         {"empty location file is like none",
          [](AppFixture& f) {
              writeFile(f.configPath() + QStringLiteral("/Vemo Database Location"), QByteArray());
              return f.defaultFolder();
          },
-         {}, {}, {}, nullptr},
+         {},
+         {},
+         {},
+         nullptr},
         {"location file names a missing folder; the legacy folder moves there",
          [&](AppFixture& f) {
              const QString target = f.dataPath() + QStringLiteral("/moved/here");
@@ -176,7 +193,8 @@ TEST_F(StartupTest, DatabaseFolderSearch) {
              return target;
          },
          QStringLiteral("<target>"),
-         {QStringLiteral("the database folder named in \"Vemo Database Location\" does not exist: <target>")}, {},
+         {QStringLiteral("the database folder named in \"Vemo Database Location\" does not exist: <target>")},
+         {},
          [&](AppFixture& f) {
              EXPECT_FALSE(QFileInfo::exists(legacy(f)));
              EXPECT_EQ(readFile(Globals::gDatabaseFolder.NativePath() + QStringLiteral("/unit 7.Vemod")).size(), 16);
@@ -186,7 +204,9 @@ TEST_F(StartupTest, DatabaseFolderSearch) {
              writeFile(legacy(f) + QStringLiteral("/Unit Index.Vemoi"), QByteArray("idx"));
              return f.defaultFolder();
          },
-         {}, {}, {},
+         {},
+         {},
+         {},
          [&](AppFixture& f) {
              EXPECT_EQ(readFile(f.defaultFolder() + QStringLiteral("/Unit Index.Vemoi")), QByteArray("idx"));
          }},
@@ -195,7 +215,9 @@ TEST_F(StartupTest, DatabaseFolderSearch) {
              writeFile(legacy(f), QByteArray("not a folder"));
              return f.defaultFolder();
          },
-         {}, {}, {},
+         {},
+         {},
+         {},
          [&](AppFixture& f) { EXPECT_EQ(readFile(legacy(f)), QByteArray("not a folder")); }},
         {"legacy folder that cannot be moved: message, then an empty folder",
          [&](AppFixture& f) {
@@ -234,11 +256,13 @@ TEST_F(StartupTest, DatabaseFolderSearch) {
         if (c.messages.isEmpty()) {
             EXPECT_TRUE(QFileInfo(target).isDir());
         }
-        if (c.check) c.check(*this);
+        if (c.check)
+            c.check(*this);
     }
 }
 
-TEST_F(StartupTest, ExistingPreferencesAreLoadedAsTheyAre) {
+TEST_F(StartupTest, ExistingPreferencesAreLoadedAsTheyAre)
+{
     CXML prefs;
     prefs.SetIntegervalue(QStringLiteral("DatabaseVersion"), 2);
     prefs.SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("10.1.1.1"));
@@ -251,7 +275,8 @@ TEST_F(StartupTest, ExistingPreferencesAreLoadedAsTheyAre) {
     EXPECT_TRUE(readPreferences(defaultFolder())->GetContainer(QStringLiteral("SavedGraphs"), 1));
 }
 
-TEST_F(StartupTest, UnreadablePreferencesAreKeptAsideBeforeAnythingSaves) {
+TEST_F(StartupTest, UnreadablePreferencesAreKeptAsideBeforeAnythingSaves)
+{
     CXML prefs;
     prefs.SetIntegervalue(QStringLiteral("DatabaseVersion"), 2);
     for (int i = 0; i < 20; ++i) {
@@ -285,8 +310,8 @@ TEST_F(StartupTest, UnreadablePreferencesAreKeptAsideBeforeAnythingSaves) {
         QStringList kept = QDir(defaultFolder()).entryList({QStringLiteral("Preferences unreadable *")}, QDir::Files);
         ASSERT_EQ(kept.size(), 1);
         EXPECT_EQ(readFile(defaultFolder() + QLatin1Char('/') + kept[0]), c.bytes);
-        EXPECT_TRUE(m_log.contains(QStringLiteral("the preferences file could not be read; it was kept as \"") + kept[0] +
-                                   QStringLiteral("\" and the settings that could be read are used")));
+        EXPECT_TRUE(m_log.contains(QStringLiteral("the preferences file could not be read; it was kept as \"") +
+                                   kept[0] + QStringLiteral("\" and the settings that could be read are used")));
         // The colour table was saved into a new file, which keeps what could
         // be read; a version that could not be read means validation.
         const CXMLRef saved = readPreferences(defaultFolder());
@@ -296,7 +321,8 @@ TEST_F(StartupTest, UnreadablePreferencesAreKeptAsideBeforeAnythingSaves) {
     }
 }
 
-TEST_F(StartupTest, DatabaseVersionIsRaisedOnlyWhenTheValidationHasFinished) {
+TEST_F(StartupTest, DatabaseVersionIsRaisedOnlyWhenTheValidationHasFinished)
+{
     CXML prefs;
     prefs.SetIntegervalue(QStringLiteral("DatabaseVersion"), 1);
     auto colors = std::make_shared<CXML>();
@@ -327,7 +353,8 @@ TEST_F(StartupTest, DatabaseVersionIsRaisedOnlyWhenTheValidationHasFinished) {
     EXPECT_EQ(readPreferences(defaultFolder())->GetIntegerValue(QStringLiteral("DatabaseVersion")), 2);
 }
 
-TEST_F(StartupTest, ValidationEndingOnAForeignThreadRecordsTheVersionOnTheMainThread) {
+TEST_F(StartupTest, ValidationEndingOnAForeignThreadRecordsTheVersionOnTheMainThread)
+{
     // A thread the program did not make as a worker (a library's thread)
     // holds no baton; the preferences must not be changed and saved there.
     CXML prefs;
@@ -344,7 +371,8 @@ TEST_F(StartupTest, ValidationEndingOnAForeignThreadRecordsTheVersionOnTheMainTh
     EXPECT_EQ(readPreferences(defaultFolder())->GetIntegerValue(QStringLiteral("DatabaseVersion")), 2);
 }
 
-TEST_F(StartupTest, AFailingStepEndsStartUpAndIsTrappedGlobally) {
+TEST_F(StartupTest, AFailingStepEndsStartUpAndIsTrappedGlobally)
+{
     recordAllStartupHooks();
     fake.startup.loadReapIndex = [this] {
         steps << QStringLiteral("loadReapIndex");
@@ -366,7 +394,8 @@ TEST_F(StartupTest, AFailingStepEndsStartUpAndIsTrappedGlobally) {
     EXPECT_FALSE(steps.contains(QStringLiteral("installedFonts")));
 }
 
-TEST_F(StartupTest, FontErrorShowsAMessageAndEndsStartUpNormally) {
+TEST_F(StartupTest, FontErrorShowsAMessageAndEndsStartUpNormally)
+{
     fake.startup.installedFonts = []() -> QStringList { throw std::runtime_error("no font system"); };
     EXPECT_NO_THROW(app.Event_Open());
     EXPECT_EQ(steps, QStringList{QStringLiteral("message:error loading fonts")});

@@ -13,13 +13,15 @@ namespace {
 // went through real instants would be off by an hour on those days.
 class BerlinTime : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_previous = qgetenv("TZ");
         m_hadTz = qEnvironmentVariableIsSet("TZ");
         qputenv("TZ", "Europe/Berlin");
         tzset();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (m_hadTz)
             qputenv("TZ", m_previous);
         else
@@ -32,11 +34,15 @@ private:
     bool m_hadTz = false;
 };
 
-double at(int y, int mo, int d, int h, int mi, double s) { return DateValue::SecondsFromFields(y, mo, d, h, mi, s); }
+double at(int y, int mo, int d, int h, int mi, double s)
+{
+    return DateValue::SecondsFromFields(y, mo, d, h, mi, s);
+}
 
 }  // namespace
 
-TEST_F(BerlinTime, MostRecent5MinutesFallsOnTheDatesOwnBoundaries) {
+TEST_F(BerlinTime, MostRecent5MinutesFallsOnTheDatesOwnBoundaries)
+{
     struct Case {
         const char* what;
         double given;
@@ -64,7 +70,8 @@ TEST_F(BerlinTime, MostRecent5MinutesFallsOnTheDatesOwnBoundaries) {
     }
 }
 
-TEST_F(BerlinTime, DayStartIsMidnightOfTheSameDay) {
+TEST_F(BerlinTime, DayStartIsMidnightOfTheSameDay)
+{
     for (double given : {at(2024, 3, 31, 15, 30, 5), at(2024, 10, 27, 2, 30, 0), at(2023, 12, 31, 23, 59, 59)}) {
         DateValue date(given);
         const int day = date.Day();
@@ -77,7 +84,8 @@ TEST_F(BerlinTime, DayStartIsMidnightOfTheSameDay) {
     }
 }
 
-TEST(TimeHelpers, DoubleToDateOfZeroIsTheEpoch) {
+TEST(TimeHelpers, DoubleToDateOfZeroIsTheEpoch)
+{
     const DateValue date = Globals::DoubleToDate(0);
     EXPECT_EQ(date.Year(), 1904);
     EXPECT_EQ(date.Month(), 1);
@@ -86,7 +94,8 @@ TEST(TimeHelpers, DoubleToDateOfZeroIsTheEpoch) {
     EXPECT_EQ(date.Second(), 0);
 }
 
-TEST(TimeHelpers, ClocksGiveWholeMicroseconds) {
+TEST(TimeHelpers, ClocksGiveWholeMicroseconds)
+{
     const double a = Globals::cocoaMicroseconds();
     const double b = Globals::cocoaMicroseconds();
     EXPECT_EQ(a, std::floor(a));
@@ -98,14 +107,14 @@ TEST(TimeHelpers, ClocksGiveWholeMicroseconds) {
     EXPECT_GT(id2, id1);
 }
 
-TEST(TimeHelpers, SpecialDisplayDoubleToString) {
+TEST(TimeHelpers, SpecialDisplayDoubleToString)
+{
     const struct {
         double value;
         const char* text;
     } cases[] = {
-        {12, "12"},     {3.14, "3.1"},   {-2.06, "-2.1"}, {7.96, "8"},        {1234.56, "1234.6"},
-        {0.5, "0.5"},   {-0.5, "-0.5"},  {0, "0"},        {0.04, "0"},        {-0.04, "0"},
-        {99.95, "100"}, {-7.96, "-8"},
+        {12, "12"},     {3.14, "3.1"}, {-2.06, "-2.1"}, {7.96, "8"},  {1234.56, "1234.6"}, {0.5, "0.5"},
+        {-0.5, "-0.5"}, {0, "0"},      {0.04, "0"},     {-0.04, "0"}, {99.95, "100"},      {-7.96, "-8"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Globals::SpecialDisplayDoubleToString(c.value), QString::fromLatin1(c.text)) << c.value;

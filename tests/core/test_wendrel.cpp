@@ -6,9 +6,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
-#include <QThread>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -33,26 +33,31 @@ while True:
 
 class WendrelTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         resetProgramState();
         ASSERT_TRUE(m_dir.isValid());
         m_record = m_dir.filePath(QStringLiteral("received"));
         Wendrel::setHeartbeatForTesting(30);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         Wendrel::stopFixing();
         Wendrel::setProgramForTesting(std::nullopt);
         Wendrel::setHeartbeatForTesting(0);
         resetProgramState();
     }
-    bool useFakeWatchdog() {
+    bool useFakeWatchdog()
+    {
         const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-        if (python.isEmpty()) return false;
+        if (python.isEmpty())
+            return false;
         Wendrel::setProgramForTesting(Wendrel::Program{
             python, {QStringLiteral("-u"), QStringLiteral("-c"), QString::fromUtf8(kFakeWatchdog), m_record}});
         return true;
     }
-    QByteArray received() const {
+    QByteArray received() const
+    {
         QFile f(m_record);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
@@ -64,7 +69,8 @@ protected:
 
 }  // namespace
 
-TEST_F(WendrelTest, RunsOnlyOnHighSierra) {
+TEST_F(WendrelTest, RunsOnlyOnHighSierra)
+{
     struct Case {
         OSInfo::MacVersion version;
         bool driverMade;
@@ -96,8 +102,10 @@ TEST_F(WendrelTest, RunsOnlyOnHighSierra) {
     EXPECT_EQ(Wendrel::gWendrel(), nullptr);
 }
 
-TEST_F(WendrelTest, HeartbeatOutputAndQuit) {
-    if (!useFakeWatchdog()) GTEST_SKIP() << "python3 is not installed";
+TEST_F(WendrelTest, HeartbeatOutputAndQuit)
+{
+    if (!useFakeWatchdog())
+        GTEST_SKIP() << "python3 is not installed";
     OSInfo::ScopedMacOSVersion os(OSInfo::MacVersion{10, 13});
 
     Wendrel::startFixing();
@@ -109,12 +117,14 @@ TEST_F(WendrelTest, HeartbeatOutputAndQuit) {
     // line ends it holds inside.
     EXPECT_EQ(m_log.messages().mid(0, 2),
               (QStringList{QStringLiteral("Wendrel Applied"), QStringLiteral("fake watchdog started\nsecond line")}));
-    for (const LogLine& line : m_log.lines) EXPECT_EQ(line.colour, QStringLiteral("kwBl"));
+    for (const LogLine& line : m_log.lines)
+        EXPECT_EQ(line.colour, QStringLiteral("kwBl"));
 
     // At quit no event loop may turn again: the "Q" must leave at once.
     Wendrel::stopFixing();
     EXPECT_EQ(Wendrel::gWendrel(), nullptr);
-    for (int i = 0; i < 1500 && !received().endsWith('Q'); ++i) QThread::msleep(10);
+    for (int i = 0; i < 1500 && !received().endsWith('Q'); ++i)
+        QThread::msleep(10);
     ASSERT_TRUE(received().endsWith('Q'));
     spinEventLoop(100);
     const QByteArray bytes = received();
@@ -123,8 +133,10 @@ TEST_F(WendrelTest, HeartbeatOutputAndQuit) {
     EXPECT_EQ(bytes.count('P') + 1, bytes.size()) << "only P and one Q were written";
 }
 
-TEST_F(WendrelTest, WatchdogKilledFromOutsideStopsTheHeartbeat) {
-    if (!useFakeWatchdog()) GTEST_SKIP() << "python3 is not installed";
+TEST_F(WendrelTest, WatchdogKilledFromOutsideStopsTheHeartbeat)
+{
+    if (!useFakeWatchdog())
+        GTEST_SKIP() << "python3 is not installed";
     OSInfo::ScopedMacOSVersion os(OSInfo::MacVersion{10, 13});
 
     Wendrel::startFixing();

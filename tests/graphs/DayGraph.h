@@ -67,19 +67,26 @@ inline double value(int k, int second)
     // The furnace heats in cycles through the cold hours; the rooms follow.
     const bool heating = (hour < 7 || hour > 21) && std::fmod(hour, 1.0) < 0.35;
     switch (k) {
-    case 0: return 69 + 2.5 * std::sin(day - 2) + (heating ? 0.8 : 0) + 0.3 * noise(k, second);
-    case 1: return 66 + 2 * std::sin(day - 2.4) + 0.3 * noise(k, second);
-    case 2: return 70 + 3 * std::sin(day - 1.6) + (hour > 17.5 && hour < 19 ? 4 : 0) + 0.4 * noise(k, second);
-    case 3: return 42 + 14 * std::sin(day - 2.2) + 0.5 * noise(k, second);
-    case 4: return 55 + 30 * std::sin(day - 2.0) + 0.5 * noise(k, second);
+    case 0:
+        return 69 + 2.5 * std::sin(day - 2) + (heating ? 0.8 : 0) + 0.3 * noise(k, second);
+    case 1:
+        return 66 + 2 * std::sin(day - 2.4) + 0.3 * noise(k, second);
+    case 2:
+        return 70 + 3 * std::sin(day - 1.6) + (hour > 17.5 && hour < 19 ? 4 : 0) + 0.4 * noise(k, second);
+    case 3:
+        return 42 + 14 * std::sin(day - 2.2) + 0.5 * noise(k, second);
+    case 4:
+        return 55 + 30 * std::sin(day - 2.0) + 0.5 * noise(k, second);
     case 5: {
         // Someone passes now and then in the day, rarely at night.
         const int minute = second / 60;
         const double chance = hour > 6.5 && hour < 23 ? 0.12 : 0.01;
         return noise(k, minute) < chance ? 1 : 0;
     }
-    case 6: return (hour >= 18 && hour < 23.5) || (hour >= 5.5 && hour < 7) ? 1 : 0;
-    default: return heating ? 1 : 0;
+    case 6:
+        return (hour >= 18 && hour < 23.5) || (hour >= 5.5 && hour < 7) ? 1 : 0;
+    default:
+        return heating ? 1 : 0;
     }
 }
 

@@ -21,13 +21,14 @@ struct FakeSeries : GaugeSeriesSource {
     CXMLRef xml = std::make_shared<CXML>();
     bool outline = false;
     int colour = 0x00FF00;
-    int pointer = 4; // a line: the same width all along, easy to probe
+    int pointer = 4;  // a line: the same width all along, easy to probe
     QString name = QStringLiteral("Series");
     int valueReads = 0;
     bool failValue = false;
 
     bool hasUnit() override { return unit; }
-    double unitCurrentValue() override {
+    double unitCurrentValue() override
+    {
         ++valueReads;
         if (failValue)
             throw std::runtime_error("unit could not be loaded");
@@ -47,14 +48,16 @@ struct FakeGauge : GaugeSource {
 
     FakeGauge() { xml->Name = QStringLiteral("GRAPH"); }
 
-    FakeSeries& add(double value, int colour = 0x00FF00, const QString& seriesName = QStringLiteral("Series")) {
+    FakeSeries& add(double value, int colour = 0x00FF00, const QString& seriesName = QStringLiteral("Series"))
+    {
         list.push_back(std::make_unique<FakeSeries>());
         list.back()->value = value;
         list.back()->colour = colour;
         list.back()->name = seriesName;
         return *list.back();
     }
-    CXMLRef zone(double start, double end, QRgb rgb, int opacity = 100, bool onTop = false) {
+    CXMLRef zone(double start, double end, QRgb rgb, int opacity = 100, bool onTop = false)
+    {
         auto z = std::make_shared<CXML>();
         z->Name = QStringLiteral("zone");
         z->SetDoubleValue(QStringLiteral("zoneStart"), start);
@@ -80,31 +83,35 @@ struct GaugeType {
     GraphRenderers::GaugeKind kind;
     int orientation;
 };
-inline const std::vector<GaugeType>& allGaugeTypes() {
+inline const std::vector<GaugeType>& allGaugeTypes()
+{
     using K = GraphRenderers::GaugeKind;
     static const std::vector<GaugeType> types = {
-        {"horizMeter", K::HorizontalMeter, 0},   {"vertMeter", K::VerticalMeter, 0},
-        {"vertBars", K::VerticalBars, 0},        {"horizBars", K::HorizontalBars, 0},
+        {"horizMeter", K::HorizontalMeter, 0},      {"vertMeter", K::VerticalMeter, 0},
+        {"vertBars", K::VerticalBars, 0},           {"horizBars", K::HorizontalBars, 0},
         {"SemiCircleMeter", K::SemicircleMeter, 0}, {"FullCircleMeter", K::FullCircleMeter, 0},
-        {"roundMeterGauge", K::RoundMeter, 0},   {"SquareMeter1", K::SquareMeter, 0},
-        {"SquareMeter2", K::SquareMeter, 1},     {"SquareMeter3", K::SquareMeter, 2},
-        {"SquareMeter4", K::SquareMeter, 3},     {"wideMeter", K::WideMeter, 0},
+        {"roundMeterGauge", K::RoundMeter, 0},      {"SquareMeter1", K::SquareMeter, 0},
+        {"SquareMeter2", K::SquareMeter, 1},        {"SquareMeter3", K::SquareMeter, 2},
+        {"SquareMeter4", K::SquareMeter, 3},        {"wideMeter", K::WideMeter, 0},
     };
     return types;
 }
 
 // Preferences with "retina" set as asked, for the makers that read it.
-inline void usePreferences(bool retina) {
+inline void usePreferences(bool retina)
+{
     Globals::PrefRoot = std::make_shared<CXML>();
     Globals::PrefRoot->SetBooleanValue(QStringLiteral("retina"), retina);
 }
 
-inline QColor probe(const QImage& img, double x, double y) {
+inline QColor probe(const QImage& img, double x, double y)
+{
     const double s = img.devicePixelRatio();
     return img.pixelColor(int(x * s), int(y * s));
 }
 
-inline bool near(const QColor& a, const QColor& b, int tol = 12) {
+inline bool near(const QColor& a, const QColor& b, int tol = 12)
+{
     return std::abs(a.red() - b.red()) <= tol && std::abs(a.green() - b.green()) <= tol &&
            std::abs(a.blue() - b.blue()) <= tol;
 }

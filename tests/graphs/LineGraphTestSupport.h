@@ -26,7 +26,8 @@ namespace linegraphtest {
 // line layer on the axis its scale index names.
 class FakeSeries : public cSavedQuery {
 public:
-    FakeSeries(const QString& unit, std::vector<std::pair<double, double>> points) : unit(unit), points(std::move(points))
+    FakeSeries(const QString& unit, std::vector<std::pair<double, double>> points)
+        : unit(unit), points(std::move(points))
     {
         MyXML = std::make_shared<CXML>();
         MyXML->Name = SavedQueryKeys::kElementName;
@@ -85,9 +86,15 @@ inline void usePreferences(bool retina)
     Globals::PrefRoot->SetBooleanValue(QStringLiteral("retina"), retina);
 }
 
-inline DateValue dayStart() { return DateValue(2026, 3, 10, 0, 0, 0); }
+inline DateValue dayStart()
+{
+    return DateValue(2026, 3, 10, 0, 0, 0);
+}
 // A point `hours` into the day.
-inline double at(double hours) { return dayStart().TotalSeconds() + hours * 3600; }
+inline double at(double hours)
+{
+    return dayStart().TotalSeconds() + hours * 3600;
+}
 
 // A graph of kind "graph" for one fixed day.
 inline std::shared_ptr<cGraph> makeGraph(const QString& name = QStringLiteral("Climate"))

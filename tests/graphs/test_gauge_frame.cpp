@@ -3,8 +3,8 @@
 // that cannot be drawn.
 
 #include "GaugeTestSupport.h"
-#include "graphs/gauges/GaugeFrame.h"
 #include "graphs/cGraph.h"
+#include "graphs/gauges/GaugeFrame.h"
 #include "graphs/gauges/GaugeMakers.h"
 #include "graphs/gauges/GaugeRendering.h"
 #include "tests/support/TestSupport.h"
@@ -19,7 +19,8 @@ namespace {
 
 class GaugeFrameTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         testsupport::resetProgramState();
         GaugeFrame::resetLoggedSettings();
         usePreferences(false);
@@ -30,20 +31,22 @@ protected:
 
 }  // namespace
 
-TEST_F(GaugeFrameTest, ZoneColourCarriesTransparencyFromOpacity) {
+TEST_F(GaugeFrameTest, ZoneColourCarriesTransparencyFromOpacity)
+{
     struct Case {
         double opacity;
         quint32 alpha;
     };
-    const Case cases[] = {{100, 0x00}, {80, 0x33}, {60, 0x66}, {40, 0x99}, {20, 0xCC}, {0, 0xFF},
-                          {50, 0x7F},  {101, 0x00}, {-5, 0xFF},  {1000, 0x00}, {std::nan(""), 0x00}};
+    const Case cases[] = {{100, 0x00}, {80, 0x33},  {60, 0x66}, {40, 0x99},   {20, 0xCC},          {0, 0xFF},
+                          {50, 0x7F},  {101, 0x00}, {-5, 0xFF}, {1000, 0x00}, {std::nan(""), 0x00}};
     for (const Case& c : cases) {
         const quint32 got = quint32(ChartColour::translateColorAndOpacity(0xAB2233FFu, c.opacity));
         EXPECT_EQ(got, c.alpha << 24 | 0x2233FFu) << c.opacity;
     }
 }
 
-TEST_F(GaugeFrameTest, SmoothZoneStopsFollowTheCarriedPositionRule) {
+TEST_F(GaugeFrameTest, SmoothZoneStopsFollowTheCarriedPositionRule)
+{
     struct Case {
         std::vector<std::pair<double, double>> zones;
         std::vector<double> positions;
@@ -71,14 +74,16 @@ TEST_F(GaugeFrameTest, SmoothZoneStopsFollowTheCarriedPositionRule) {
     }
 }
 
-TEST_F(GaugeFrameTest, LegendGrowsTheDialToTheNextMultipleOfFiveAbove) {
+TEST_F(GaugeFrameTest, LegendGrowsTheDialToTheNextMultipleOfFiveAbove)
+{
     EXPECT_EQ(GaugeFrame::nextMultipleOf5Above(223), 225);
     EXPECT_EQ(GaugeFrame::nextMultipleOf5Above(225), 230);
     EXPECT_EQ(GaugeFrame::nextMultipleOf5Above(155), 160);
     EXPECT_EQ(GaugeFrame::nextMultipleOf5Above(157), 160);
 }
 
-TEST_F(GaugeFrameTest, ATickIntervalThatCannotBeDrawnIsClampedAndLoggedOnce) {
+TEST_F(GaugeFrameTest, ATickIntervalThatCannotBeDrawnIsClampedAndLoggedOnce)
+{
     for (double bad : {0.0, -10.0, std::nan(""), double(INFINITY), -double(INFINITY)}) {
         log.clear();
         GaugeFrame::resetLoggedSettings();
@@ -86,7 +91,7 @@ TEST_F(GaugeFrameTest, ATickIntervalThatCannotBeDrawnIsClampedAndLoggedOnce) {
         g.xml->SetDoubleValue(QStringLiteral("tickInterval"), bad);
         for (int i = 0; i < 3; ++i) {
             auto m = GaugeMakers::buildSemicircleMeter(g);
-            EXPECT_DOUBLE_EQ(m->majorTick(), 1.0) << bad; // 100 / 100 ticks
+            EXPECT_DOUBLE_EQ(m->majorTick(), 1.0) << bad;  // 100 / 100 ticks
             EXPECT_EQ(m->majorTickValues().size(), 101u);
         }
         EXPECT_EQ(log.countPart(QStringLiteral("tick interval")), 1) << bad;
@@ -94,7 +99,8 @@ TEST_F(GaugeFrameTest, ATickIntervalThatCannotBeDrawnIsClampedAndLoggedOnce) {
     }
 }
 
-TEST_F(GaugeFrameTest, AFineTickIntervalIsDrawnAsGiven) {
+TEST_F(GaugeFrameTest, AFineTickIntervalIsDrawnAsGiven)
+{
     struct Case {
         double end;
         double tick;
@@ -122,7 +128,8 @@ TEST_F(GaugeFrameTest, AFineTickIntervalIsDrawnAsGiven) {
     }
 }
 
-TEST_F(GaugeFrameTest, MissingSettingsDocumentEndsTheMakerWithAnError) {
+TEST_F(GaugeFrameTest, MissingSettingsDocumentEndsTheMakerWithAnError)
+{
     FakeGauge g;
     g.xml = nullptr;
     EXPECT_THROW(GaugeMakers::makeHorizontalMeterGauge(g), NilObjectException);
@@ -132,17 +139,17 @@ TEST_F(GaugeFrameTest, MissingSettingsDocumentEndsTheMakerWithAnError) {
     EXPECT_THROW(GaugeMakers::makeRoundMeter(h), std::runtime_error);
 }
 
-TEST_F(GaugeFrameTest, TheInstalledRendererDrawsTheGraphsGauge) {
+TEST_F(GaugeFrameTest, TheInstalledRendererDrawsTheGraphsGauge)
+{
     GaugeRendering::install();
     ASSERT_NE(GraphRenderers::gaugeRenderer(), nullptr);
     cGraph graph;
     graph.Name = QStringLiteral("Cellar");
     graph.MyXML = std::make_shared<CXML>();
     graph.MyXML->SetStringValue(QStringLiteral("title"), QStringLiteral("Cellar"));
-    const QImage img =
-        GraphRenderers::gaugeRenderer()->makeGauge(graph, GraphRenderers::GaugeKind::SemicircleMeter, 0);
+    const QImage img = GraphRenderers::gaugeRenderer()->makeGauge(graph, GraphRenderers::GaugeKind::SemicircleMeter, 0);
     ASSERT_FALSE(img.isNull());
-    EXPECT_EQ(img.width(), 200); // "retina" off
+    EXPECT_EQ(img.width(), 200);  // "retina" off
     graph.MyXML = nullptr;
     EXPECT_THROW(GraphRenderers::gaugeRenderer()->makeGauge(graph, GraphRenderers::GaugeKind::RoundMeter, 0),
                  NilObjectException);

@@ -13,7 +13,8 @@
 
 using namespace gaugetest;
 
-TEST(GaugeSamples, WriteSamplePictures) {
+TEST(GaugeSamples, WriteSamplePictures)
+{
     const QString folder = testsupport::samplesFolder();
     if (folder.isEmpty())
         GTEST_SKIP() << "set VEMO_SAMPLES to a folder to write sample gauges";
@@ -42,9 +43,10 @@ TEST(GaugeSamples, WriteSamplePictures) {
                 ret.outline = true;
                 const QImage img = GaugeMakers::makeGauge(g, type.kind, type.orientation);
                 ASSERT_FALSE(img.isNull()) << type.name;
-                const QString name = QStringLiteral("gauge_%1%2_x%3.png")
-                                         .arg(QString::fromLatin1(type.name), smooth ? QStringLiteral("_smooth") : QString())
-                                         .arg(factor);
+                const QString name =
+                    QStringLiteral("gauge_%1%2_x%3.png")
+                        .arg(QString::fromLatin1(type.name), smooth ? QStringLiteral("_smooth") : QString())
+                        .arg(factor);
                 EXPECT_TRUE(img.save(QDir(folder).filePath(name))) << name.toStdString();
             }
         }

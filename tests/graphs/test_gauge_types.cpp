@@ -20,14 +20,16 @@ const QColor kRed(255, 0, 0);
 
 class GaugeTypes : public ::testing::TestWithParam<double> {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         testsupport::resetProgramState();
         GaugeFrame::resetLoggedSettings();
         usePreferences(S() == 2);
         m_old = chart::scaleFactor();
         chart::setScaleFactor(S());
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         chart::setScaleFactor(m_old);
         testsupport::resetProgramState();
     }
@@ -41,7 +43,8 @@ protected:
 
 // Angular pointers: the pixel halfway out along a value's angle has the
 // series colour; one along another angle does not.
-void expectAngularPointer(chart::AngularMeter& m, double value, double elsewhere) {
+void expectAngularPointer(chart::AngularMeter& m, double value, double elsewhere)
+{
     const QImage img = m.makeChartPicture();
     const double r = m.radius() * 0.55;
     const QPointF at = m.pointAt(value, r);
@@ -56,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(BothFactors, GaugeTypes, ::testing::Values(1.0, 2.0), [
     return info.param == 1.0 ? std::string("Scale1x") : std::string("Scale2x");
 });
 
-TEST_P(GaugeTypes, HorizontalMeterLaysOutBarTitleAndLegend) {
+TEST_P(GaugeTypes, HorizontalMeterLaysOutBarTitleAndLegend)
+{
     FakeGauge g;
     g.add(30);
     auto m = buildHorizontalMeterGauge(g);
@@ -84,13 +88,14 @@ TEST_P(GaugeTypes, HorizontalMeterLaysOutBarTitleAndLegend) {
     EXPECT_EQ(t->getLegend(), nullptr);
 }
 
-TEST_P(GaugeTypes, HorizontalMeterPointerStandsAtItsValueAndPegsAtTheEnds) {
+TEST_P(GaugeTypes, HorizontalMeterPointerStandsAtItsValueAndPegsAtTheEnds)
+{
     struct Case {
         double value;
         double drawnAt;
     };
-    for (const Case& c : {Case{30, 30}, Case{75, 75}, Case{-40, 0}, Case{100, 100}, Case{250, 100},
-                          Case{std::nan(""), 0}}) {
+    for (const Case& c :
+         {Case{30, 30}, Case{75, 75}, Case{-40, 0}, Case{100, 100}, Case{250, 100}, Case{std::nan(""), 0}}) {
         FakeGauge g;
         g.add(c.value);
         auto m = buildHorizontalMeterGauge(g);
@@ -101,7 +106,8 @@ TEST_P(GaugeTypes, HorizontalMeterPointerStandsAtItsValueAndPegsAtTheEnds) {
     }
 }
 
-TEST_P(GaugeTypes, LinearZoneLabelsTakeTheirStyle) {
+TEST_P(GaugeTypes, LinearZoneLabelsTakeTheirStyle)
+{
     FakeGauge g;
     g.zone(0, 40, 0xFF0000)->SetStringValue(QStringLiteral("zoneLabel"), QStringLiteral("Cold"));
     CXMLRef hot = g.zone(60, 100, 0x0000FF, 100, true);
@@ -126,7 +132,8 @@ TEST_P(GaugeTypes, LinearZoneLabelsTakeTheirStyle) {
     EXPECT_EQ(plain->zones()[0].label->backgroundColour(), GaugeFrame::kTransparent);
 }
 
-TEST_P(GaugeTypes, HorizontalBarGaugeSkipsSeriesWithoutUnitAndKeepsDefaultLabels) {
+TEST_P(GaugeTypes, HorizontalBarGaugeSkipsSeriesWithoutUnitAndKeepsDefaultLabels)
+{
     FakeGauge g;
     g.add(20, 0x00FF00, "A");
     g.add(40, 0x00FF00, "B").unit = false;
@@ -136,13 +143,14 @@ TEST_P(GaugeTypes, HorizontalBarGaugeSkipsSeriesWithoutUnitAndKeepsDefaultLabels
     EXPECT_EQ(m->getLegend()->getKeyCount(), 2);
     EXPECT_TRUE(m->labelFormat().isEmpty());
     const QImage img = m->makeChartPicture();
-    EXPECT_TRUE(near(probe(img, 3, 3), QColor(255, 255, 255), 2)); // white, not silver
+    EXPECT_TRUE(near(probe(img, 3, 3), QColor(255, 255, 255), 2));  // white, not silver
     auto meter = buildHorizontalMeterGauge(g);
     EXPECT_EQ(meter->getPointerCount(), 3);
     EXPECT_DOUBLE_EQ(meter->getPointer(1)->value(), 0);
 }
 
-TEST_P(GaugeTypes, VerticalMeterKeysEverySeriesButPointsOnlyWithAUnit) {
+TEST_P(GaugeTypes, VerticalMeterKeysEverySeriesButPointsOnlyWithAUnit)
+{
     FakeGauge g;
     g.add(10).unit = false;
     g.add(70);
@@ -169,9 +177,10 @@ TEST_P(GaugeTypes, VerticalMeterKeysEverySeriesButPointsOnlyWithAUnit) {
     EXPECT_EQ(t->getWidth(), 60);
 }
 
-TEST_P(GaugeTypes, SemicircleMeterSetsTheFactorFromRetinaAndScalesOnlyItsOwnSizes) {
+TEST_P(GaugeTypes, SemicircleMeterSetsTheFactorFromRetinaAndScalesOnlyItsOwnSizes)
+{
     usePreferences(S() == 2);
-    chart::setScaleFactor(S() == 2 ? 1 : 2); // the maker must set it itself
+    chart::setScaleFactor(S() == 2 ? 1 : 2);  // the maker must set it itself
     FakeGauge g;
     g.zone(0, 40, 0xFF0000);
     g.zone(60, 100, 0x0000FF, 100, true);
@@ -194,13 +203,14 @@ TEST_P(GaugeTypes, SemicircleMeterSetsTheFactorFromRetinaAndScalesOnlyItsOwnSize
     EXPECT_EQ(m->getPointer(0)->shape(), 4);
     expectAngularPointer(*m, 75, 25);
     const QImage img = m->makeChartPicture();
-    const QPointF band = m->pointAt(17, 78); // clear of the ticks
+    const QPointF band = m->pointAt(17, 78);  // clear of the ticks
     EXPECT_TRUE(near(probe(img, band.x(), band.y()), kRed, 10));
     const int lh = m->getLegend()->getHeight();
     EXPECT_EQ(m->getHeight(), GaugeFrame::nextMultipleOf5Above(115 + lh));
 }
 
-TEST_P(GaugeTypes, SmoothZonesBecomeOneColourScale) {
+TEST_P(GaugeTypes, SmoothZonesBecomeOneColourScale)
+{
     FakeGauge g;
     g.xml->SetBooleanValue(QStringLiteral("SmoothZone"), true);
     auto none = buildFullCircleMeter(g);
@@ -223,7 +233,8 @@ TEST_P(GaugeTypes, SmoothZonesBecomeOneColourScale) {
     EXPECT_EQ(cs.startWidth, sc(-85));
 }
 
-TEST_P(GaugeTypes, FullCircleAndRoundMetersScaleDiscAndRim) {
+TEST_P(GaugeTypes, FullCircleAndRoundMetersScaleDiscAndRim)
+{
     for (bool round : {false, true}) {
         FakeGauge g;
         g.add(60);
@@ -245,7 +256,8 @@ TEST_P(GaugeTypes, FullCircleAndRoundMetersScaleDiscAndRim) {
     }
 }
 
-TEST_P(GaugeTypes, SquareMetersPlaceDialTitleAndValueBoxByOrientation) {
+TEST_P(GaugeTypes, SquareMetersPlaceDialTitleAndValueBoxByOrientation)
+{
     struct Case {
         int orientation;
         QPoint centre;
@@ -283,19 +295,19 @@ TEST_P(GaugeTypes, SquareMetersPlaceDialTitleAndValueBoxByOrientation) {
     EXPECT_FALSE(log.containsPart(QStringLiteral("Invalid orientation")));
 }
 
-TEST_P(GaugeTypes, SquareMeterValueBoxShowsTheLastValueAndNothingForNaN) {
+TEST_P(GaugeTypes, SquareMeterValueBoxShowsTheLastValueAndNothingForNaN)
+{
     struct Case {
         std::vector<double> values;
         QString text;
     };
-    const Case cases[] = {{{1.5, 3.14159}, "3.14"}, {{-2.5}, "-2.5"}, {{}, ""}, {{std::nan("")}, ""},
-                          {{INFINITY}, ""}};
+    const Case cases[] = {{{1.5, 3.14159}, "3.14"}, {{-2.5}, "-2.5"}, {{}, ""}, {{std::nan("")}, ""}, {{INFINITY}, ""}};
     for (const Case& c : cases) {
         FakeGauge g;
         for (double v : c.values)
             g.add(v);
         auto m = buildSquareMeter(g, 0);
-        ASSERT_EQ(m->getTextBoxCount(), 1); // no title: the value box alone
+        ASSERT_EQ(m->getTextBoxCount(), 1);  // no title: the value box alone
         const chart::TextBox* box = m->getTextBox(0);
         EXPECT_EQ(box->getText(), c.text);
         EXPECT_EQ(box->getAlignment(), 9);
@@ -310,7 +322,8 @@ TEST_P(GaugeTypes, SquareMeterValueBoxShowsTheLastValueAndNothingForNaN) {
     }
 }
 
-TEST_P(GaugeTypes, SquareMeterWithABadOrientationLogsAndDrawsTheFirst) {
+TEST_P(GaugeTypes, SquareMeterWithABadOrientationLogsAndDrawsTheFirst)
+{
     FakeGauge g;
     g.add(50);
     for (int bad : {4, -1}) {
@@ -322,7 +335,8 @@ TEST_P(GaugeTypes, SquareMeterWithABadOrientationLogsAndDrawsTheFirst) {
     }
 }
 
-TEST_P(GaugeTypes, WideMeterShowsTheTopOfALargeDial) {
+TEST_P(GaugeTypes, WideMeterShowsTheTopOfALargeDial)
+{
     usePreferences(S() == 2);
     FakeGauge g;
     g.zone(0, 30, 0xFF0000);
@@ -336,14 +350,15 @@ TEST_P(GaugeTypes, WideMeterShowsTheTopOfALargeDial) {
     EXPECT_EQ(m->getLegend()->backgroundColour(), GaugeFrame::kWhite);
     const QImage img = m->makeChartPicture();
     const QPointF tip = m->pointAt(50, 205);
-    EXPECT_FALSE(near(probe(img, tip.x(), tip.y()), kGreen, 60)); // beyond the pointer's end
+    EXPECT_FALSE(near(probe(img, tip.x(), tip.y()), kGreen, 60));  // beyond the pointer's end
     const QPointF shaft = m->pointAt(50, 175);
     EXPECT_TRUE(near(probe(img, shaft.x(), shaft.y()), kGreen, 30));
-    const QPointF band = m->pointAt(13, 205); // clear of the ticks
+    const QPointF band = m->pointAt(13, 205);  // clear of the ticks
     EXPECT_TRUE(near(probe(img, band.x(), band.y()), kRed, 10));
 }
 
-TEST_P(GaugeTypes, VerticalBarsDrawOneBarPerSeriesWithNamesUnderThem) {
+TEST_P(GaugeTypes, VerticalBarsDrawOneBarPerSeriesWithNamesUnderThem)
+{
     FakeGauge g;
     g.add(50, 0xFF0000, "Kitchen");
     g.add(80, 0x00FF00, "Hall").unit = false;
@@ -357,7 +372,7 @@ TEST_P(GaugeTypes, VerticalBarsDrawOneBarPerSeriesWithNamesUnderThem) {
     const QImage img = c->makeChartPicture();
     EXPECT_TRUE(near(probe(img, c->getXCoor(0), c->getYCoor(25)), kRed, 60));
     EXPECT_FALSE(near(probe(img, c->getXCoor(0), c->getYCoor(75)), kRed, 60));
-    EXPECT_FALSE(near(probe(img, c->getXCoor(1), c->getYCoor(10)), kGreen, 60)); // no unit: 0
+    EXPECT_FALSE(near(probe(img, c->getXCoor(1), c->getYCoor(10)), kGreen, 60));  // no unit: 0
     EXPECT_TRUE(near(probe(img, c->getXCoor(2), c->getYCoor(10)), QColor(0, 0, 255), 60));
 
     g.xml->SetBooleanValue(QStringLiteral("drawLegend"), true);
@@ -365,16 +380,17 @@ TEST_P(GaugeTypes, VerticalBarsDrawOneBarPerSeriesWithNamesUnderThem) {
     const chart::LabelTable* table = named->xAxis()->labelTable();
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(named->getHeight(), 250 + table->getHeight() - 5);
-    EXPECT_GT(table->getHeight(), 30); // the names stand upright
+    EXPECT_GT(table->getHeight(), 30);  // the names stand upright
 }
 
-TEST_P(GaugeTypes, VerticalBarsClampSizesThatCannotBeDrawn) {
+TEST_P(GaugeTypes, VerticalBarsClampSizesThatCannotBeDrawn)
+{
     struct Case {
         qint64 barWidth, graphHeight;
         int width, height;
     };
-    for (const Case& c : {Case{0, 250, 41, 250}, Case{-30, 250, 41, 250}, Case{30, 0, 70, 40},
-                          Case{30, -100, 70, 40}, Case{1000000000, 250, 8192, 250}}) {
+    for (const Case& c : {Case{0, 250, 41, 250}, Case{-30, 250, 41, 250}, Case{30, 0, 70, 40}, Case{30, -100, 70, 40},
+                          Case{1000000000, 250, 8192, 250}}) {
         GaugeFrame::resetLoggedSettings();
         log.clear();
         FakeGauge g;
@@ -392,7 +408,8 @@ TEST_P(GaugeTypes, VerticalBarsClampSizesThatCannotBeDrawn) {
     }
 }
 
-TEST_P(GaugeTypes, VerticalBarsLabelValuesWhenAsked) {
+TEST_P(GaugeTypes, VerticalBarsLabelValuesWhenAsked)
+{
     FakeGauge g;
     g.add(42.5);
     g.xml->SetBooleanValue(QStringLiteral("drawValue"), true);

@@ -30,10 +30,7 @@ protected:
 
     FolderItem file(const QString& name) const { return FolderItem(dir.filePath(name)); }
 
-    QStringList leftovers() const
-    {
-        return QDir(dir.path()).entryList({QStringLiteral("tempgraph_*")}, QDir::Files);
-    }
+    QStringList leftovers() const { return QDir(dir.path()).entryList({QStringLiteral("tempgraph_*")}, QDir::Files); }
 
     static QString today(bool withHour)
     {
@@ -124,7 +121,8 @@ TEST_F(GraphImageFileTest, AFailedExchangeKeepsTheOldPictureAndRemovesTheTempora
     graph->LastImage = picture;
     graph->SaveImageNow(false);
 
-    EXPECT_TRUE(log.contains(QStringLiteral("unable to exchange temporary image file with original for graph Kitchen")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("unable to exchange temporary image file with original for graph Kitchen")));
     EXPECT_TRUE(leftovers().isEmpty());
     QFile after(file(QStringLiteral("kitchen.png")).NativePath());
     after.open(QIODevice::ReadOnly);
@@ -145,18 +143,24 @@ TEST_F(GraphImageFileTest, SavesThatCannotHappenAreLoggedAndWriteNothing)
          QStringLiteral("graph Kitchen picture save location is invalid or locked")},
         {"no folder to write in", [&] { graph->SetImageFile(file(QStringLiteral("missing/kitchen.png"))); }, true,
          QStringLiteral("graph Kitchen picture save location is invalid or locked")},
-        {"an unknown format", [&] {
+        {"an unknown format",
+         [&] {
              graph->SetImageFile(file(QStringLiteral("kitchen.gif")));
              graph->SetImageSaveType(QStringLiteral("gif"));
-         }, true, QString()},
-        {"no picture, editor", [&] {
+         },
+         true, QString()},
+        {"no picture, editor",
+         [&] {
              graph->SetImageFile(file(QStringLiteral("kitchen.png")));
              graph->LastImage = QImage();
-         }, true, QStringLiteral("unable to draw image for saving to graph Kitchen")},
-        {"no picture, redraw thread", [&] {
+         },
+         true, QStringLiteral("unable to draw image for saving to graph Kitchen")},
+        {"no picture, redraw thread",
+         [&] {
              graph->SetImageFile(file(QStringLiteral("kitchen.png")));
              graph->LastImage = QImage();
-         }, false, QStringLiteral("threaded write to disk fails because of no image reference")},
+         },
+         false, QStringLiteral("threaded write to disk fails because of no image reference")},
     };
     for (const Case& c : cases) {
         graph->MyXML->removeObject(kImagePath);

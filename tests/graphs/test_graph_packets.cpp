@@ -2,10 +2,10 @@
 // picture packets and their subscriptions, long-term pictures and the
 // refusal of ranges that cannot be drawn.
 
+#include "graphs/GraphPictureData.h"
 #include "hostlink/HostCommandCodes.h"
 #include "hostlink/QSSupport.h"
 #include "hostlink/QuenstarTargetModule.h"
-#include "graphs/GraphPictureData.h"
 #include "platform/ImageEncoding.h"
 #include "platform/MemoryBlock.h"
 #include "tests/graphs/GraphTestSupport.h"
@@ -208,7 +208,8 @@ TEST_F(GraphPacketTest, LongTermRangesThatCannotBeDrawnAreRefusedWithoutAReply)
     // A request for a graph that does not exist.
     send(QStringLiteral("RGph"), 99, 42, range(5, DateValue(2026, 1, 1), DateValue(2026, 1, 2)));
     EXPECT_TRUE(waitUntil([&] {
-        return log.contains(QStringLiteral("subscribe for graph updates was not able to find the referenced graph object"));
+        return log.contains(
+            QStringLiteral("subscribe for graph updates was not able to find the referenced graph object"));
     }));
     spinEventLoop(700);
     EXPECT_EQ(host.Count(QStringLiteral("Grph"), QStringLiteral("SGph")), 0);
@@ -269,7 +270,8 @@ TEST_F(GraphPacketTest, WaitingRequestsAndSubscribersAreBounded)
     ASSERT_TRUE(waitUntil([&] { return log.containsPart(QStringLiteral("further requests are refused")); }));
     spinEventLoop(200);
     EXPECT_EQ(GraphWorkSets::WaitingLongTermRequests(), requests);
-    EXPECT_EQ(log.countPart(QStringLiteral("long term graph request for Kitchen refused: 100 requests are waiting")), 1);
+    EXPECT_EQ(log.countPart(QStringLiteral("long term graph request for Kitchen refused: 100 requests are waiting")),
+              1);
 
     const size_t subscribers = QSSupport::kMaxSubscribersPerGraph;
     for (size_t i = 0; i < subscribers + 20; ++i)

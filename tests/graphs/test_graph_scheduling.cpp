@@ -83,8 +83,8 @@ TEST_F(GraphSchedulingTest, AGraphFixedToOneDayTakesOnlyValuesOfThatDay)
     lamp->AppendDatapoint(DateValue(2026, 5, 7, 0, 0, 0).TotalSeconds(), 0, false);
     EXPECT_FALSE(inRedrawSet(graph));
     EXPECT_EQ(graph->MyQueries[0]->newDataPoints.size(), 1);
-    EXPECT_TRUE(log.contains(QStringLiteral(
-        "Day: unit named \"Lamp\" last record date is not within time range, ignoring the update.")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Day: unit named \"Lamp\" last record date is not within time range, ignoring the update.")));
 }
 
 TEST_F(GraphSchedulingTest, TheTimedUpdateQueuesShownAndKeptGraphsWithoutTouchingSeries)

@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QImage>
 
-
 namespace graphtest {
 namespace {
 
@@ -68,9 +67,11 @@ TEST_F(GraphScriptTest, GGDaFitsThePictureInsideTheBound)
     const Case cases[] = {
         {{QStringLiteral("----=kitchen")}, QSize(600, 200)},
         {{QStringLiteral("----=Kitchen"), QStringLiteral("MWdt:int=300")}, QSize(300, 100)},
-        {{QStringLiteral("----=Kitchen"), QStringLiteral("MWdt:int=1200"), QStringLiteral("MHgt:int=1000")}, QSize(1200, 400)},
+        {{QStringLiteral("----=Kitchen"), QStringLiteral("MWdt:int=1200"), QStringLiteral("MHgt:int=1000")},
+         QSize(1200, 400)},
         {{QStringLiteral("----=Kitchen"), QStringLiteral("MWdt:int=1200")}, QSize(600, 200)},
-        {{QStringLiteral("----=Kitchen"), QStringLiteral("MWdt:int=301"), QStringLiteral("MHgt:int=1000")}, QSize(301, 100)},
+        {{QStringLiteral("----=Kitchen"), QStringLiteral("MWdt:int=301"), QStringLiteral("MHgt:int=1000")},
+         QSize(301, 100)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(pictureSize(c.params), c.expected) << c.params.join(QLatin1Char(' ')).toStdString();

@@ -193,9 +193,15 @@ TEST_F(GraphSettingsTest, ChartColourPutsTheTransparencyInTheTopByte)
         qint64 expected;
     };
     const Case cases[] = {
-        {100, 0x00FF0000}, {80, 0x33FF0000}, {60, 0x66FF0000}, {40, 0x99FF0000}, {20, 0xCCFF0000}, {0, 0xFFFF0000},
+        {100, 0x00FF0000},
+        {80, 0x33FF0000},
+        {60, 0x66FF0000},
+        {40, 0x99FF0000},
+        {20, 0xCCFF0000},
+        {0, 0xFFFF0000},
         // Out of range: the nearer end, never a wrapped alpha (101 once gave 0xFE).
-        {101, 0x00FF0000}, {-3, 0xFFFF0000},
+        {101, 0x00FF0000},
+        {-3, 0xFFFF0000},
     };
     for (const Case& c : cases)
         EXPECT_EQ(graph->translateColorAndOpacity(0xFF0000, c.opacity), c.expected) << c.opacity;

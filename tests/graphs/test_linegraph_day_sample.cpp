@@ -54,7 +54,10 @@ protected:
     const DateValue day = DateValue(2026, 1, 14, 0, 0, 0);
 };
 
-bool dark(const QColor& c) { return c.lightness() < 160; }
+bool dark(const QColor& c)
+{
+    return c.lightness() < 160;
+}
 
 TEST_F(DayGraphTest, RealSeriesDrawTheirLayersAndOnlyTheRightHandAxisStandsBesideTheSecondaryLabels)
 {

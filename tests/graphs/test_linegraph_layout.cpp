@@ -16,10 +16,12 @@ TEST(LineGraphLayout, PlotWidthByReportTypeAndWidthSetting)
         int expected;
     };
     const Case cases[] = {
-        {"24", "extra", 720},         {"24", "long", 624},          {"24", "medium", 552},
-        {"24", "compressed", 384},    {"LastHour", "extra", 720},   {"LastHour", "long", 600},
-        {"lasthour", "medium", 420},  {"LASTHOUR", "compressed", 240}, {"historical", "long", 624},
-        {"historical", "compressed", 384}, {"24", "Extra", 720},     {"24", "wide", 0},
+        {"24", "extra", 720},        {"24", "long", 624},
+        {"24", "medium", 552},       {"24", "compressed", 384},
+        {"LastHour", "extra", 720},  {"LastHour", "long", 600},
+        {"lasthour", "medium", 420}, {"LASTHOUR", "compressed", 240},
+        {"historical", "long", 624}, {"historical", "compressed", 384},
+        {"24", "Extra", 720},        {"24", "wide", 0},
         {"week", "long", 0},
     };
     for (const Case& c : cases)
@@ -40,10 +42,19 @@ TEST(LineGraphLayout, AutomaticAxisRoundsOutwardToMultiplesOfFive)
         double dataMin, dataMax, axisMin, axisMax;
     };
     const Case cases[] = {
-        {0, 0, 0, 5},        {3.7, 4.9, 0, 10},   {20, 97.2, 20, 100}, {22.3, 100, 20, 105},
-        {-0.5, -3, -5, 5},   {-3, -5, -5, 0},     {-5, -7, -10, 0},    {-7.2, -12, -10, -5},
+        {0, 0, 0, 5},
+        {3.7, 4.9, 0, 10},
+        {20, 97.2, 20, 100},
+        {22.3, 100, 20, 105},
+        {-0.5, -3, -5, 5},
+        {-3, -5, -5, 0},
+        {-5, -7, -10, 0},
+        {-7.2, -12, -10, -5},
         // Flat series still get a range.
-        {20, 20, 20, 25},    {22.3, 22.3, 20, 25}, {-3, -3, -5, 5},    {-10, -10, -15, -5},
+        {20, 20, 20, 25},
+        {22.3, 22.3, 20, 25},
+        {-3, -3, -5, 5},
+        {-10, -10, -15, -5},
     };
     for (const Case& c : cases) {
         const Range r = roundAutoRange(c.dataMin, c.dataMax);
@@ -95,12 +106,9 @@ TEST(LineGraphLayout, MarginsAndPlotBox)
         int left, right, shift;
     };
     const Case cases[] = {
-        {false, 20, false, 30, false, false, false, 22, 22, 0},
-        {true, 20, false, 30, false, false, false, 42, 22, 0},
-        {true, 20, true, 30, true, false, false, 42, 52, 20},
-        {false, 20, false, 30, true, false, false, 22, 22, 0},
-        {true, 20, true, 30, true, true, true, 72, 82, 50},
-        {true, 20, false, 30, false, true, false, 72, 22, 0},
+        {false, 20, false, 30, false, false, false, 22, 22, 0}, {true, 20, false, 30, false, false, false, 42, 22, 0},
+        {true, 20, true, 30, true, false, false, 42, 52, 20},   {false, 20, false, 30, true, false, false, 22, 22, 0},
+        {true, 20, true, 30, true, true, true, 72, 82, 50},     {true, 20, false, 30, false, true, false, 72, 22, 0},
     };
     for (const Case& c : cases) {
         const Margins m =

@@ -13,11 +13,10 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace linegraphtest;
 using namespace testsupport;
-using LineGraphRendering::drawLineGraph;
 using LineGraphRendering::Drawing;
+using LineGraphRendering::drawLineGraph;
 using LineGraphRendering::Options;
 
 namespace {
@@ -56,11 +55,11 @@ TEST_F(LineGraphRendererTest, EveryWidthAndHeightAtBothScaleFactors)
         int chartHeight;
     };
     const Case cases[] = {
-        {"historical", "extra", "short", 770, 235}, {"historical", "long", "tall", 674, 310},
-        {"historical", "medium", "other", 602, 110}, {"historical", "compressed", "short", 434, 235},
-        {"LastHour", "long", "short", 650, 235},     {"LastHour", "medium", "short", 470, 235},
+        {"historical", "extra", "short", 770, 235},   {"historical", "long", "tall", 674, 310},
+        {"historical", "medium", "other", 602, 110},  {"historical", "compressed", "short", 434, 235},
+        {"LastHour", "long", "short", 650, 235},      {"LastHour", "medium", "short", 470, 235},
         {"LastHour", "compressed", "tall", 290, 310}, {"24", "long", "short", 674, 235},
-        {"24", "unknown", "short", 50, 235},         {"monthly", "long", "short", 50, 235},
+        {"24", "unknown", "short", 50, 235},          {"monthly", "long", "short", 50, 235},
     };
     graph->MyXML->SetBooleanValue(QStringLiteral("drawLegend"), false);
     for (const bool retina : {false, true}) {
@@ -240,7 +239,8 @@ TEST_F(LineGraphRendererTest, FailingStepReleasesEveryLockAndReturnsNoPicture)
         const char* failing;
         const char* label;
     };
-    for (const Case& c : {Case{"First", "makeGraph:9.AnalogData.First"}, Case{"Second", "makeGraph:9.AnalogData.Second"}}) {
+    for (const Case& c :
+         {Case{"First", "makeGraph:9.AnalogData.First"}, Case{"Second", "makeGraph:9.AnalogData.Second"}}) {
         graph = makeGraph();
         log.clear();
         auto first = addSeries(*graph, QStringLiteral("First"), 0, ramp(1, 5));
@@ -349,7 +349,8 @@ TEST_F(LineGraphRendererTest, AGraphWithoutSettingsIsALoggedFailure)
         log.clear();
         const Drawing d = draw(Options{fixedFonts, false});
         EXPECT_TRUE(d.picture.isNull());
-        EXPECT_TRUE(log.containsPart(QStringLiteral("NilObjectException makeGraph:0"))) << log.messages().join('\n').toStdString();
+        EXPECT_TRUE(log.containsPart(QStringLiteral("NilObjectException makeGraph:0")))
+            << log.messages().join('\n').toStdString();
     }
 }
 

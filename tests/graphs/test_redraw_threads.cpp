@@ -154,7 +154,8 @@ TEST_F(RedrawThreadTest, ASeriesWhoseLockIsHeldWaitsWhileTheOtherGraphsAreDrawn)
     EXPECT_EQ(free->DateCache, (SeriesArray<double>{now}));
     EXPECT_EQ(locked->newDataPoints.size(), 1);
     EXPECT_TRUE(locked->DateCache.empty());
-    EXPECT_TRUE(log.containsPart(QStringLiteral("Lamp: addWaitingDatapointsThreaded fails to lock the DataAccessSemaphore")));
+    EXPECT_TRUE(
+        log.containsPart(QStringLiteral("Lamp: addWaitingDatapointsThreaded fails to lock the DataAccessSemaphore")));
 
     // The drawing ends: the next cycle merges the kept value.
     locked->DataAccessSemaphore->Release();

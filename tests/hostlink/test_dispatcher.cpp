@@ -96,15 +96,14 @@ TEST_F(Dispatcher, PairsWithoutARowAreDroppedSilently)
         const char* target;
         const char* command;
     } cases[] = {
-        {"Xyzw", "GGls"},  // unknown class
-        {"Grph", "Nope"},  // unknown command
-        {"Vemo", "Edit"},  // a graph command the program's class does not take
-        {"Unit", "GGls"},  // a graph command under another class
-        {"Sysm", "SKDt"},  // a unit command under another class
-        {"Grph", "QSQr"},  // a program command under another class
-        {"Sysm", "Spas"},  // a command this program sends, never takes
-        {"Sysm", "RULs"},
-        {"Grph", "GGl"},   // a code cut short
+        {"Xyzw", "GGls"},                   // unknown class
+        {"Grph", "Nope"},                   // unknown command
+        {"Vemo", "Edit"},                   // a graph command the program's class does not take
+        {"Unit", "GGls"},                   // a graph command under another class
+        {"Sysm", "SKDt"},                   // a unit command under another class
+        {"Grph", "QSQr"},                   // a program command under another class
+        {"Sysm", "Spas"},                   // a command this program sends, never takes
+        {"Sysm", "RULs"}, {"Grph", "GGl"},  // a code cut short
         {"", ""},
     };
     for (const auto& c : cases) {

@@ -21,7 +21,10 @@ const QString kSysm = QStringLiteral("Sysm");
 
 class LinkConnection : public HostLinkTest {
 protected:
-    bool waitReady() { return waitUntil([] { return state() == QuenstarTargetModule::kReady; }); }
+    bool waitReady()
+    {
+        return waitUntil([] { return state() == QuenstarTargetModule::kReady; });
+    }
 };
 
 TEST_F(LinkConnection, ReadyHandshakeGreetsThenSendsIdentityAndUnitRequest)
@@ -73,10 +76,10 @@ TEST_F(LinkConnection, PasswordHandshakeReplaysHeldLinesInOrderWithOrdinaryColou
     EXPECT_EQ(std::get<QString>(spas->GetData()), QStringLiteral("secret"));
     EXPECT_EQ(spas->TargetNameForm, QStringLiteral("ID  "));
 
-    EXPECT_EQ(host.LogLines(), (QStringList{QStringLiteral("kwBlearly error"),
-                                            QStringLiteral("kwBlsending authentication"),
-                                            QStringLiteral("kwBlsending authentication..."),
-                                            QStringLiteral("kwBlpassword OK sending data")}));
+    EXPECT_EQ(
+        host.LogLines(),
+        (QStringList{QStringLiteral("kwBlearly error"), QStringLiteral("kwBlsending authentication"),
+                     QStringLiteral("kwBlsending authentication..."), QStringLiteral("kwBlpassword OK sending data")}));
     EXPECT_TRUE(Globals::startupLogInfo.isEmpty());
     // The replay follows the identity and the unit-list request.
     int firstLog = -1, rul = -1;
@@ -198,13 +201,15 @@ TEST_F(LinkConnection, BadLengthAfterAGoodPacketHandlesItThenClosesAndReconnects
     cTargetCommand list;
     list.TargetClassType = kSysm;
     list.Command = QStringLiteral("SULs");
-    list.SetDataFromPlist(FakeHost::UnitListDocument({{9, QStringLiteral("Fan"), 1.0, QStringLiteral("1/2/2024 3:04:05")}}));
+    list.SetDataFromPlist(
+        FakeHost::UnitListDocument({{9, QStringLiteral("Fan"), 1.0, QStringLiteral("1/2/2024 3:04:05")}}));
     QByteArray broken(5, 'T');
     broken.replace(1, 4, QByteArray(4, '\0'));
     host.SendRaw(list.MakeRawCommandString() + broken + QByteArray(60, 'x'));
 
     ASSERT_TRUE(waitUntil([&] { return log.containsPart(QStringLiteral("bad Quenstar target packet length of 0")); }));
-    EXPECT_TRUE(log.containsPart(QStringLiteral("bad Quenstar target packet length of 0 clearing buffer of suspect data.")));
+    EXPECT_TRUE(
+        log.containsPart(QStringLiteral("bad Quenstar target packet length of 0 clearing buffer of suspect data.")));
     ASSERT_TRUE(IndexSupport::GetDatabaseByID(9));
     EXPECT_EQ(IndexSupport::GetDatabaseByID(9)->RecordCount, 1u);
     EXPECT_EQ(QuenstarSocket->buffer.BufferedBytes(), 0);
@@ -241,7 +246,8 @@ TEST_F(LinkConnection, FailingPacketsDoNotHoldBackThePacketsBehindThem)
     cTargetCommand good;
     good.TargetClassType = kSysm;
     good.Command = QStringLiteral("SULs");
-    good.SetDataFromPlist(FakeHost::UnitListDocument({{11, QStringLiteral("Heater"), 3.0, QStringLiteral("1/2/2024 3:04:05")}}));
+    good.SetDataFromPlist(
+        FakeHost::UnitListDocument({{11, QStringLiteral("Heater"), 3.0, QStringLiteral("1/2/2024 3:04:05")}}));
     const int before = int(QuenstarSocket->InCount);
     host.SendRaw(bad.MakeRawCommandString() + undecodable.MakeRawCommandString() + oversized.MakeRawCommandString() +
                  good.MakeRawCommandString());
@@ -268,7 +274,8 @@ TEST_F(LinkConnection, ElementBombIsRefusedInOneLineAndTheLinkGoesOn)
     cTargetCommand good;
     good.TargetClassType = kSysm;
     good.Command = QStringLiteral("SULs");
-    good.SetDataFromPlist(FakeHost::UnitListDocument({{11, QStringLiteral("Heater"), 3.0, QStringLiteral("1/2/2024 3:04:05")}}));
+    good.SetDataFromPlist(
+        FakeHost::UnitListDocument({{11, QStringLiteral("Heater"), 3.0, QStringLiteral("1/2/2024 3:04:05")}}));
     log.clear();
     host.SendRaw(bomb + good.MakeRawCommandString());
 
@@ -441,7 +448,8 @@ TEST_F(LinkConnection, WorkerPacketsReachTheHostWholeAndInOrder)
         Globals::WriteLog(QStringLiteral("main ") + QString::number(i), Globals::kOrdinary);
         spinEventLoop(1);
     }
-    ASSERT_TRUE(waitUntil([&] { return worker.done && host.Count(QStringLiteral("Grph"), QStringLiteral("SGph")) == kPackets; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return worker.done && host.Count(QStringLiteral("Grph"), QStringLiteral("SGph")) == kPackets; }));
     ASSERT_TRUE(waitUntil([&] { return host.LogLines().size() == 20; }));
     int next = 0;
     for (const auto& p : host.received) {

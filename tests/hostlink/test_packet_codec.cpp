@@ -16,8 +16,14 @@
 
 namespace {
 
-quint32 le32(const QByteArray& b, int at) { return qFromLittleEndian<quint32>(b.constData() + at); }
-double leDouble(const QByteArray& b, int at) { return qFromLittleEndian<double>(b.constData() + at); }
+quint32 le32(const QByteArray& b, int at)
+{
+    return qFromLittleEndian<quint32>(b.constData() + at);
+}
+double leDouble(const QByteArray& b, int at)
+{
+    return qFromLittleEndian<double>(b.constData() + at);
+}
 
 cTargetCommand parse(const QByteArray& raw)
 {

@@ -78,13 +78,14 @@ TEST_F(RemoteQueries, StatisticsReplyWithTheirPayloadTypes)
     } cases[] = {
         // One hour reaches back over all ten records: a window read as one
         // minute would hold none of them.
-        {"count", "1", "Doub", 5},   // records 1, 3, 5, 7, 9 are on
+        {"count", "1", "Doub", 5},  // records 1, 3, 5, 7, 9 are on
         {"MAX", "1", "Doub", 9},
         {"min", "1", "Doub", -4},
         {"count", "0", "Doub", 0},
     };
     for (const auto& c : cases) {
-        const auto reply = ask(request({{"type", QLatin1String(c.type)}, {"hours", QLatin1String(c.hours)}, {"tag", "17"}}));
+        const auto reply =
+            ask(request({{"type", QLatin1String(c.type)}, {"hours", QLatin1String(c.hours)}, {"tag", "17"}}));
         ASSERT_TRUE(reply) << c.type;
         EXPECT_EQ(reply->DataType, QLatin1String(c.dataType)) << c.type;
         EXPECT_EQ(std::get<double>(reply->GetData()), c.expected) << c.type << " hours " << c.hours;

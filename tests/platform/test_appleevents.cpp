@@ -3,12 +3,12 @@
 // the socket server (permissions, stale sockets, answers, refusals).
 
 #include "platform/Baton.h"
-#include "platform/cThread.h"
 #include "platform/appleevents/AEWireFormat.h"
 #include "platform/appleevents/AppleEvent.h"
 #include "platform/appleevents/AppleEventClient.h"
 #include "platform/appleevents/AppleEventManager.h"
 #include "platform/appleevents/AppleEventServer.h"
+#include "platform/cThread.h"
 #include "tests/support/ScriptClientFlood.h"
 
 #include <QCoreApplication>
@@ -96,8 +96,8 @@ TEST(AppleEventManager, CoercionsBetweenNumbersBooleansAndTexts)
          errAECoercionFail, nullptr},
         {"comp beyond 16 bits to shor fails", hostDesc<qint64>(typeSInt64, 40000), typeSInt16, errAECoercionFail,
          nullptr},
-        {"NaN to comp fails", hostDesc<double>(typeIEEE64BitFloatingPoint, std::nan("")), typeSInt64,
-         errAECoercionFail, nullptr},
+        {"NaN to comp fails", hostDesc<double>(typeIEEE64BitFloatingPoint, std::nan("")), typeSInt64, errAECoercionFail,
+         nullptr},
         {"utxt number to comp", AppleEvent::TextDesc(QStringLiteral(" 42 ")), typeSInt64, noErr,
          [](const AEDesc& d) { EXPECT_EQ(valueOf<qint64>(d), 42); }},
         {"utf8 decimal to doub", textDesc(typeUTF8Text, "21.5"), typeIEEE64BitFloatingPoint, noErr,
@@ -106,8 +106,10 @@ TEST(AppleEventManager, CoercionsBetweenNumbersBooleansAndTexts)
          typeIEEE64BitFloatingPoint, errAECoercionFail, nullptr},
         {"doub to utxt, shortest form", hostDesc<double>(typeIEEE64BitFloatingPoint, 0.1), typeUnicodeText, noErr,
          [](const AEDesc& d) { EXPECT_EQ(utxtOf(d), QStringLiteral("0.1")); }},
-        {"utf8 to utxt", textDesc(typeUTF8Text, "K\xC3\xBC" "che"), typeUnicodeText, noErr,
-         [](const AEDesc& d) { EXPECT_EQ(utxtOf(d), QStringLiteral("K\u00FCche")); }},
+        {"utf8 to utxt",
+         textDesc(typeUTF8Text, "K\xC3\xBC"
+                                "che"),
+         typeUnicodeText, noErr, [](const AEDesc& d) { EXPECT_EQ(utxtOf(d), QStringLiteral("K\u00FCche")); }},
         {"TEXT that is not UTF-8 is read byte by byte", textDesc(typeChar, "K\xFC"), typeUnicodeText, noErr,
          [](const AEDesc& d) { EXPECT_EQ(utxtOf(d), QStringLiteral("K\u00FC")); }},
         {"true to bool", textDesc(typeTrue, QByteArray()), typeBoolean, noErr,
@@ -342,9 +344,8 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         path = dir.filePath(QStringLiteral("events"));
-        cThread::SetTrappedExceptionHandler([this](std::exception_ptr, const std::string& type) {
-            trapped.push_back(type);
-        });
+        cThread::SetTrappedExceptionHandler(
+            [this](std::exception_ptr, const std::string& type) { trapped.push_back(type); });
     }
     void TearDown() override { cThread::SetTrappedExceptionHandler(nullptr); }
 
@@ -532,7 +533,8 @@ TEST_F(EventServerTest, ClientsThatNeverReadOrNeverSendDoNotLockScriptsOut)
     std::vector<AppleEventClient::Result> answers;
     std::thread script([&] {
         while (!floodDone.load() || answers.size() < 3) {
-            answers.push_back(AppleEventClient::Send(path, AppleEvent(QStringLiteral("Vemo"), QStringLiteral("GGLs")), 10000));
+            answers.push_back(
+                AppleEventClient::Send(path, AppleEvent(QStringLiteral("Vemo"), QStringLiteral("GGLs")), 10000));
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         scriptDone = true;
@@ -563,7 +565,10 @@ TEST_F(EventServerTest, ClientsThatNeverReadOrNeverSendDoNotLockScriptsOut)
     }
     EXPECT_LE(mostClients, AppleEventServer::kMaxConnections);
     EXPECT_LE(mostHeld, AppleEventServer::kMaxHeldBytes);
-    EXPECT_FALSE(lines.filter(QStringLiteral("dropped a script client: the 32 script clients were all taken and it had been idle")).isEmpty())
+    EXPECT_FALSE(lines
+                     .filter(QStringLiteral(
+                         "dropped a script client: the 32 script clients were all taken and it had been idle"))
+                     .isEmpty())
         << lines.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -606,7 +611,9 @@ TEST_F(EventServerTest, LongRepliesAreMadeOffTheMainThreadAFewAtOnce)
         clients.emplace_back([&, i] {
             results[size_t(i)] = AppleEventClient::Send(path, AppleEvent(QStringLiteral("Vemo"), ids[i]), 60000);
         });
-    spinUntil([&] { return server.RepliesInWork() == int(ids.size()) && making.load() == AppleEventServer::kMaxRepliesInWork; });
+    spinUntil([&] {
+        return server.RepliesInWork() == int(ids.size()) && making.load() == AppleEventServer::kMaxRepliesInWork;
+    });
     ASSERT_EQ(server.RepliesInWork(), int(ids.size()));
 
     // Every part is still being made, and the loop answers a script.
@@ -634,7 +641,8 @@ TEST_F(EventServerTest, LongRepliesAreMadeOffTheMainThreadAFewAtOnce)
         EXPECT_EQ(made->descriptorType, typeData);
         EXPECT_EQ(made->data, "made by " + ids[i].toLatin1());
     }
-    EXPECT_EQ(lines.filter(QStringLiteral("could not be made")).size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("could not be made")).size(), 1)
+        << lines.join(QLatin1Char('\n')).toStdString();
 }
 
 // Clients that stop half-way through long requests, or never read long
@@ -699,7 +707,8 @@ TEST_F(EventServerTest, StalledClientsHoldNoMoreThanTheBoundAllTogether)
     EXPECT_EQ(sent.load(), kStalled);
     EXPECT_GT(mostHeld, AppleEventServer::kMaxHeldBytes / 2);
     EXPECT_LE(mostHeld, AppleEventServer::kMaxHeldBytes);
-    EXPECT_FALSE(lines.filter(QStringLiteral("waiting with no progress")).isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(lines.filter(QStringLiteral("waiting with no progress")).isEmpty())
+        << lines.join(QLatin1Char('\n')).toStdString();
 
     const auto r = send(AppleEvent(QStringLiteral("Vemo"), QStringLiteral("GGLs")));
     ASSERT_TRUE(r.delivered) << r.error.toStdString();

@@ -71,7 +71,7 @@ TEST(Clocks, UniqueMicrosecondsCountFromTheUnixEpoch)
     const double id = Clocks::UniqueMicroseconds();
     const double after = double(QDateTime::currentMSecsSinceEpoch() + 1) * 1000.0;
     EXPECT_GE(id, before);
-    EXPECT_LE(id, after + 1e6); // strictly-increasing may run a little ahead
+    EXPECT_LE(id, after + 1e6);  // strictly-increasing may run a little ahead
     EXPECT_EQ(id, std::floor(id));
 }
 
@@ -119,13 +119,8 @@ struct VersionCase {
 };
 
 const VersionCase kVersionCases[] = {
-    {10, 8, false, false, false},
-    {10, 9, true, false, false},
-    {10, 12, true, false, false},
-    {10, 13, true, true, true},
-    {10, 14, true, true, false},
-    {11, 0, true, true, false},
-    {14, 2, true, true, false},
+    {10, 8, false, false, false}, {10, 9, true, false, false}, {10, 12, true, false, false}, {10, 13, true, true, true},
+    {10, 14, true, true, false},  {11, 0, true, true, false},  {14, 2, true, true, false},
 };
 
 class PretendedMacOS : public ::testing::TestWithParam<VersionCase> {};
@@ -163,7 +158,7 @@ TEST(OSInfo, MemoryInUseFollowsTouchedMemory)
     ASSERT_GT(before, 0);
     constexpr size_t kBytes = 64u << 20;
     std::unique_ptr<char[]> block(new char[kBytes]);
-    std::memset(block.get(), 1, kBytes); // make the pages resident
+    std::memset(block.get(), 1, kBytes);  // make the pages resident
     const qint64 during = OSInfo::MemoryInUse();
     EXPECT_GE(during - before, qint64(kBytes) / 2);
     EXPECT_EQ(block[kBytes - 1], 1);
@@ -177,4 +172,4 @@ TEST(OSInfo, ListsInstalledFontFamilies)
     EXPECT_FALSE(families.isEmpty());
 }
 
-} // namespace
+}  // namespace

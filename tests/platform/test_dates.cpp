@@ -1,8 +1,8 @@
 #include "platform/DateValue.h"
 #include "tests/support/ParamName.h"
 
-#include <limits>
 #include <gtest/gtest.h>
+#include <limits>
 
 #include <QDate>
 #include <QTime>
@@ -92,7 +92,7 @@ TEST(DateValue, AgreesWithQDateOverFourCenturies)
         ASSERT_EQ(d.Month(), q.month());
         ASSERT_EQ(d.Day(), q.day());
         ASSERT_EQ(d.DayOfYear(), q.dayOfYear());
-        ASSERT_EQ(d.DayOfWeek(), q.dayOfWeek() % 7 + 1); // Qt: Monday 1 .. Sunday 7
+        ASSERT_EQ(d.DayOfWeek(), q.dayOfWeek() % 7 + 1);  // Qt: Monday 1 .. Sunday 7
         ASSERT_EQ(DateValue(q.year(), q.month(), q.day(), 23, 59, 58).TotalSeconds(), s);
     }
 }
@@ -102,13 +102,13 @@ struct WeekdayCase {
 };
 
 const WeekdayCase kWeekdayCases[] = {
-    {1904, 1, 1, 6, 1},     // Friday
-    {1904, 12, 31, 7, 366}, // leap year
-    {1900, 1, 1, 2, 1},     // Monday, before the epoch
-    {1900, 12, 31, 2, 365}, // 1900 is no leap year
-    {2000, 12, 31, 1, 366}, // 2000 is one
-    {2100, 12, 31, 6, 365}, // 2100 is not
-    {2024, 3, 10, 1, 70},   // Sunday
+    {1904, 1, 1, 6, 1},      // Friday
+    {1904, 12, 31, 7, 366},  // leap year
+    {1900, 1, 1, 2, 1},      // Monday, before the epoch
+    {1900, 12, 31, 2, 365},  // 1900 is no leap year
+    {2000, 12, 31, 1, 366},  // 2000 is one
+    {2100, 12, 31, 6, 365},  // 2100 is not
+    {2024, 3, 10, 1, 70},    // Sunday
 };
 
 class DateWeekday : public ::testing::TestWithParam<WeekdayCase> {};
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Calendar, DateWeekday, ::testing::ValuesIn(kWeekdayCase
 enum class Field { Year, Month, Day, Hour, Minute, Second };
 
 struct SetCase {
-    const char* start; // SQL form
+    const char* start;  // SQL form
     Field field;
     int value;
     const char* expected;
@@ -170,12 +170,24 @@ TEST_P(DateSetters, NormaliseOverflow)
     DateValue d = fromSql(c.start);
     ASSERT_EQ(d.SQLDateTime().toStdString(), c.start);
     switch (c.field) {
-    case Field::Year: d.setYear(c.value); break;
-    case Field::Month: d.setMonth(c.value); break;
-    case Field::Day: d.setDay(c.value); break;
-    case Field::Hour: d.setHour(c.value); break;
-    case Field::Minute: d.setMinute(c.value); break;
-    case Field::Second: d.setSecond(c.value); break;
+    case Field::Year:
+        d.setYear(c.value);
+        break;
+    case Field::Month:
+        d.setMonth(c.value);
+        break;
+    case Field::Day:
+        d.setDay(c.value);
+        break;
+    case Field::Hour:
+        d.setHour(c.value);
+        break;
+    case Field::Minute:
+        d.setMinute(c.value);
+        break;
+    case Field::Second:
+        d.setSecond(c.value);
+        break;
     }
     EXPECT_EQ(d.SQLDateTime().toStdString(), c.expected);
 }
@@ -184,8 +196,8 @@ const char* const kFieldNames[] = {"Year", "Month", "Day", "Hour", "Minute", "Se
 
 INSTANTIATE_TEST_SUITE_P(Calendar, DateSetters, ::testing::ValuesIn(kSetCases), [](const auto& info) {
     const SetCase& c = info.param;
-    return testsupport::ParamName({testsupport::ParamWord(c.start), kFieldNames[int(c.field)],
-                                   testsupport::ParamWord(double(c.value))});
+    return testsupport::ParamName(
+        {testsupport::ParamWord(c.start), kFieldNames[int(c.field)], testsupport::ParamWord(double(c.value))});
 });
 
 TEST(DateValue, KeepsTheFractionOfASecondThroughFieldSetters)
@@ -195,7 +207,7 @@ TEST(DateValue, KeepsTheFractionOfASecondThroughFieldSetters)
     EXPECT_EQ(d.Second(), 0);
     d.setMinute(2);
     EXPECT_DOUBLE_EQ(d.TotalSeconds(), 3720.25);
-    DateValue before(-0.5); // half a second before the epoch
+    DateValue before(-0.5);  // half a second before the epoch
     EXPECT_EQ(before.SQLDateTime(), "1903-12-31 23:59:59");
 }
 
@@ -209,16 +221,14 @@ TEST(DateValue, SqlFormsPadEveryField)
 struct DstDay {
     const char* zone;
     int year, month, day;
-    int gapOrRepeatHour; // the wall hour skipped or repeated
+    int gapOrRepeatHour;  // the wall hour skipped or repeated
     bool springForward;
 };
 
 const DstDay kDstDays[] = {
-    {"Europe/Berlin", 2024, 3, 31, 2, true},
-    {"Europe/Berlin", 2024, 10, 27, 2, false},
-    {"America/New_York", 2024, 3, 10, 2, true},
-    {"America/New_York", 2024, 11, 3, 1, false},
-    {"Australia/Lord_Howe", 2024, 4, 7, 1, false}, // half-hour shift (repeats 1:30-2:00)
+    {"Europe/Berlin", 2024, 3, 31, 2, true},       {"Europe/Berlin", 2024, 10, 27, 2, false},
+    {"America/New_York", 2024, 3, 10, 2, true},    {"America/New_York", 2024, 11, 3, 1, false},
+    {"Australia/Lord_Howe", 2024, 4, 7, 1, false},  // half-hour shift (repeats 1:30-2:00)
 };
 
 class DstChangeDay : public ::testing::TestWithParam<DstDay> {};
@@ -268,7 +278,9 @@ TEST_P(DstChangeDay, EverySecondRoundTrips)
         ASSERT_EQ(d.Second(), q.time().second());
     }
     const qint64 realLength = last - first + 1;
-    EXPECT_EQ(realLength, c.springForward ? 86400 - 3600 : (std::string(c.zone) == "Australia/Lord_Howe" ? 86400 + 1800 : 86400 + 3600));
+    EXPECT_EQ(realLength, c.springForward
+                              ? 86400 - 3600
+                              : (std::string(c.zone) == "Australia/Lord_Howe" ? 86400 + 1800 : 86400 + 3600));
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, DstChangeDay, ::testing::ValuesIn(kDstDays), [](const auto& info) {
@@ -283,7 +295,7 @@ TEST(DateValueDst, RepeatedHourTakesItsFirstOccurrence)
     ScopedTimeZone tz("Europe/Berlin");
     const DateValue wall(2024, 10, 27, 2, 30, 0);
     const QDateTime q = wall.toQDateTime();
-    EXPECT_EQ(q.offsetFromUtc(), 7200); // still summer time
+    EXPECT_EQ(q.offsetFromUtc(), 7200);  // still summer time
     // The second occurrence, an hour later in real time, has the same wall
     // time.
     EXPECT_EQ(DateValue::FromQDateTime(q.addSecs(3600)), wall);
@@ -368,7 +380,7 @@ TEST(DateValue, TextsShowTheWallTimeEvenInAGap)
     EXPECT_EQ(DateValue(2024, 3, 31, 2, 30, 0).LongTime(loc), "02:30:00");
 }
 
-} // namespace
+}  // namespace
 
 // Dates from damaged files or packets can be any double; reading their
 // fields must not overflow the day arithmetic.

@@ -39,9 +39,7 @@ public:
     void set(const char* name, const QByteArray& value)
     {
         if (!m_saved.count(name))
-            m_saved[name] = qEnvironmentVariableIsSet(name)
-                                ? std::optional<QByteArray>(qgetenv(name))
-                                : std::nullopt;
+            m_saved[name] = qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt;
         qputenv(name, value);
     }
     ~EnvGuard()
@@ -151,8 +149,7 @@ TEST_F(FilesTest, LogicalAndPhysicalLength)
     EXPECT_EQ(FileOps::LogicalLength(empty), 0);
     EXPECT_EQ(FileOps::PhysicalLength(empty), 0);
     EXPECT_EQ(FileOps::LogicalLength(sparse), 4 * 1024 * 1024 + 1);
-    EXPECT_LT(FileOps::PhysicalLength(sparse), FileOps::LogicalLength(sparse))
-        << "a hole takes no disk space";
+    EXPECT_LT(FileOps::PhysicalLength(sparse), FileOps::LogicalLength(sparse)) << "a hole takes no disk space";
     EXPECT_EQ(FileOps::LogicalLength(dense), 10000);
     EXPECT_GE(FileOps::PhysicalLength(dense), 10000);
     EXPECT_EQ(FileOps::PhysicalLength(dense) % 512, 0);
@@ -198,12 +195,9 @@ TEST_F(FilesTest, SpecialFoldersFollowTheXdgVariables)
         SpecialFolderKind kind;
         QString expected;
     } cases[] = {
-        {SpecialFolderKind::Preferences, root + "/config"},
-        {SpecialFolderKind::ApplicationSupport, root + "/data"},
-        {SpecialFolderKind::Temporary, root + "/tmp"},
-        {SpecialFolderKind::Home, root + "/home"},
-        {SpecialFolderKind::Documents, root + "/home/Papers"},
-        {SpecialFolderKind::Desktop, root + "/home/Table"},
+        {SpecialFolderKind::Preferences, root + "/config"},    {SpecialFolderKind::ApplicationSupport, root + "/data"},
+        {SpecialFolderKind::Temporary, root + "/tmp"},         {SpecialFolderKind::Home, root + "/home"},
+        {SpecialFolderKind::Documents, root + "/home/Papers"}, {SpecialFolderKind::Desktop, root + "/home/Table"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected.toStdString());

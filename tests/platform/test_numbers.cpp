@@ -133,8 +133,8 @@ TEST_P(FormatTable, GivesTheFrameworkText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Patterns, FormatTable, ::testing::ValuesIn(kFormatCases), [](const auto& info) {
-    return testsupport::ParamName({testsupport::ParamWord(info.param.value), "as",
-                                   testsupport::ParamWord(info.param.pattern)});
+    return testsupport::ParamName(
+        {testsupport::ParamWord(info.param.value), "as", testsupport::ParamWord(info.param.pattern)});
 });
 
 TEST(Format, FollowsTheGivenLocaleSeparators)
@@ -150,8 +150,8 @@ TEST(Format, FollowsTheGivenLocaleSeparators)
 TEST(Format, DefaultsToTheSystemLocale)
 {
     const QLocale sys = QLocale::system();
-    const QString expected = QStringLiteral("1") + sys.groupSeparator() + QStringLiteral("234") + sys.decimalPoint()
-                             + QStringLiteral("5");
+    const QString expected =
+        QStringLiteral("1") + sys.groupSeparator() + QStringLiteral("234") + sys.decimalPoint() + QStringLiteral("5");
     EXPECT_EQ(Format(1234.5, "#,###.#"), expected);
 }
 
@@ -166,7 +166,8 @@ TEST(Format, TenDecimalTextReadsBackAsTheRoundedValue)
 {
     // The settings document stores doubles with "-#.##########" and reads
     // them with Val; the text must carry the value to ten decimals.
-    const double values[] = {0, 1, -1, 0.5, -0.5, 2.5, -12.375, 1e-10, 21.123456789, -99999.0000000001, 1786000123456789.0};
+    const double values[] = {
+        0, 1, -1, 0.5, -0.5, 2.5, -12.375, 1e-10, 21.123456789, -99999.0000000001, 1786000123456789.0};
     for (double v : values) {
         const QString text = Format(v, "-#.##########", QLocale::c());
         EXPECT_NEAR(Val(text), v, 5e-11 * std::max(1.0, std::fabs(v))) << text.toStdString();
@@ -385,8 +386,8 @@ TEST(Str, ReadoutChainRoundsToTwoDecimals)
 {
     // Format with "-#.##", Val, Str: the readout's plain value text.
     const StrCase cases[] = {
-        {2.999, "3"}, {3, "3"}, {-1.234, "-1.23"}, {-0.5, "-0.5"}, {0.25, "0.25"},
-        {0.5, "0.5"}, {12, "12"}, {0, "0"}, {1234567.891, "1234567.89"}, {-0.001, "0"},
+        {2.999, "3"}, {3, "3"}, {-1.234, "-1.23"},           {-0.5, "-0.5"}, {0.25, "0.25"}, {0.5, "0.5"},
+        {12, "12"},   {0, "0"}, {1234567.891, "1234567.89"}, {-0.001, "0"},
     };
     for (const StrCase& c : cases)
         EXPECT_EQ(Str(Val(Format(c.value, "-#.##", QLocale::c()))).toStdString(), c.expected) << c.value;
@@ -397,8 +398,8 @@ TEST(Str, ReadoutChainRoundsToTwoDecimals)
 // positions, 2^63 for dates and sums).
 struct SaturateCase {
     double value;
-    qint64 wide;   // Saturate::truncate<qint64>
-    int narrow;    // Saturate::truncate<int>
+    qint64 wide;  // Saturate::truncate<qint64>
+    int narrow;   // Saturate::truncate<int>
 };
 
 constexpr qint64 kMax64 = std::numeric_limits<qint64>::max();
@@ -448,4 +449,4 @@ TEST_P(SaturateTable, CutsTowardZeroAndHoldsAtTheEnds)
 INSTANTIATE_TEST_SUITE_P(Values, SaturateTable, ::testing::ValuesIn(kSaturateCases),
                          [](const auto& info) { return testsupport::ParamWord(info.param.value); });
 
-} // namespace
+}  // namespace

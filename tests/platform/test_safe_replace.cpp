@@ -24,8 +24,7 @@ using SafeReplace::Step;
 
 const QByteArray kOld = "old bytes of the target";
 const QByteArray kNew = "new bytes";
-const SafeReplace::TempNamePattern kPattern{QStringLiteral("working_"), QStringLiteral("#"),
-                                            QStringLiteral("_target")};
+const SafeReplace::TempNamePattern kPattern{QStringLiteral("working_"), QStringLiteral("#"), QStringLiteral("_target")};
 
 void writeFile(const FolderItem& f, const QByteArray& bytes)
 {
@@ -81,14 +80,12 @@ const FaultCase kFaults[] = {
      Step::Write, ENOSPC, kOld},
     {"flush: fsync of the temporary file refused", true,
      [](const FolderItem& temp) {
-         FileOps::SetSyncCallForTesting(
-             [path = temp.NativePath()](const QString& p) { return p == path ? EIO : 0; });
+         FileOps::SetSyncCallForTesting([path = temp.NativePath()](const QString& p) { return p == path ? EIO : 0; });
      },
      nullptr, Step::Flush, EIO, kOld},
     {"flush of a new file refused: nothing is created", false,
      [](const FolderItem& temp) {
-         FileOps::SetSyncCallForTesting(
-             [path = temp.NativePath()](const QString& p) { return p == path ? EIO : 0; });
+         FileOps::SetSyncCallForTesting([path = temp.NativePath()](const QString& p) { return p == path ? EIO : 0; });
      },
      nullptr, Step::Flush, EIO, std::nullopt},
     {"exchange refused", true,
@@ -112,12 +109,11 @@ TEST_F(SafeReplaceTest, AFailedStepKeepsTheTargetRemovesTheTemporaryFileAndIsNam
         if (c.arrange)
             c.arrange(temp);
 
-        const SafeReplace::Result r =
-            SafeReplace::ReplaceFile(target(), tempName, [&](BinaryStream& out) {
-                if (c.whileWriting)
-                    c.whileWriting(out, target());
-                out.WriteBytes(kNew);
-            });
+        const SafeReplace::Result r = SafeReplace::ReplaceFile(target(), tempName, [&](BinaryStream& out) {
+            if (c.whileWriting)
+                c.whileWriting(out, target());
+            out.WriteBytes(kNew);
+        });
 
         EXPECT_FALSE(r.ok());
         EXPECT_EQ(r.failed, c.failed) << SafeReplace::StepName(r.failed);
@@ -133,9 +129,10 @@ TEST_F(SafeReplaceTest, AFailedStepKeepsTheTargetRemovesTheTemporaryFileAndIsNam
 
 TEST_F(SafeReplaceTest, WhatTheWriterRaisedIsHandedBackUnchanged)
 {
-    const SafeReplace::Result r = SafeReplace::ReplaceFile(
-        target(), SafeReplace::TempName(kPattern),
-        [](BinaryStream&) -> void { throw IOException("the document cannot be written", EINVAL); });
+    const SafeReplace::Result r =
+        SafeReplace::ReplaceFile(target(), SafeReplace::TempName(kPattern), [](BinaryStream&) -> void {
+            throw IOException("the document cannot be written", EINVAL);
+        });
     ASSERT_TRUE(r.exception);
     EXPECT_EQ(r.Describe(), QStringLiteral("the document cannot be written"));
     try {
@@ -305,7 +302,8 @@ TEST_F(SafeReplaceTest, TheFailureTextNamesTheStepTheFileAndTheReason)
          QStringLiteral("cannot flush ") + temp + QStringLiteral(" to disk: ") + eio},
         {"a new file is named as itself", Step::Flush, false,
          QStringLiteral("cannot flush ") + file + QStringLiteral(" to disk: ") + eio},
-        {"create of a new file", Step::Create, false, QStringLiteral("cannot create ") + file + QStringLiteral(": ") + eio},
+        {"create of a new file", Step::Create, false,
+         QStringLiteral("cannot create ") + file + QStringLiteral(": ") + eio},
         {"exchange", Step::Exchange, true,
          QStringLiteral("cannot replace ") + file + QStringLiteral(" by ") + temp + QStringLiteral(": ") + eio},
         {"rename", Step::Rename, false,

@@ -17,7 +17,10 @@
 
 namespace {
 
-QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
+QByteArray hex(const char* h)
+{
+    return QByteArray::fromHex(h);
+}
 
 enum class Backend { Memory, File };
 
@@ -91,19 +94,16 @@ std::vector<GoldenCase> goldenCases()
          [](BinaryStream& s) { EXPECT_EQ(s.ReadInt32(), 7); }},
         {"i64 BE", false, [](BinaryStream& s) { s.WriteInt64(-2); }, hex("fffffffffffffffe"),
          [](BinaryStream& s) { EXPECT_EQ(s.ReadInt64(), -2); }},
-        {"i64 LE", true, [](BinaryStream& s) { s.WriteInt64(0x0102030405060708LL); },
-         hex("0807060504030201"),
+        {"i64 LE", true, [](BinaryStream& s) { s.WriteInt64(0x0102030405060708LL); }, hex("0807060504030201"),
          [](BinaryStream& s) { EXPECT_EQ(s.ReadInt64(), 0x0102030405060708LL); }},
-        {"u64 BE", false, [](BinaryStream& s) { s.WriteUInt64(0x8000000000000001ULL); },
-         hex("8000000000000001"),
+        {"u64 BE", false, [](BinaryStream& s) { s.WriteUInt64(0x8000000000000001ULL); }, hex("8000000000000001"),
          [](BinaryStream& s) { EXPECT_EQ(s.ReadUInt64(), 0x8000000000000001ULL); }},
         // 1.0 and a 1904-epoch date as a unit data file stores them.
         {"f64 BE 1.0", false, [](BinaryStream& s) { s.WriteDouble(1.0); }, hex("3ff0000000000000"),
          [](BinaryStream& s) { EXPECT_EQ(s.ReadDouble(), 1.0); }},
         {"f64 LE 1.0", true, [](BinaryStream& s) { s.WriteDouble(1.0); }, hex("000000000000f03f"),
          [](BinaryStream& s) { EXPECT_EQ(s.ReadDouble(), 1.0); }},
-        {"f64 BE date", false, [](BinaryStream& s) { s.WriteDouble(3786825600.0); },
-         hex("41ec36cbf0000000"),
+        {"f64 BE date", false, [](BinaryStream& s) { s.WriteDouble(3786825600.0); }, hex("41ec36cbf0000000"),
          [](BinaryStream& s) { EXPECT_EQ(s.ReadDouble(), 3786825600.0); }},
         {"f64 BE -0.5", false, [](BinaryStream& s) { s.WriteDouble(-0.5); }, hex("bfe0000000000000"),
          [](BinaryStream& s) { EXPECT_EQ(s.ReadDouble(), -0.5); }},
@@ -141,14 +141,17 @@ TEST_P(StreamTest, DefaultOrderIsBigEndianAndSwitchesMidStream)
     {
         auto s = maker.over({});
         EXPECT_FALSE(s->LittleEndian());
-        s->WriteUInt32(1);       // big-endian
+        s->WriteUInt32(1);  // big-endian
         s->SetLittleEndian(true);
-        s->WriteUInt32(1);       // little-endian from here on
+        s->WriteUInt32(1);  // little-endian from here on
         s->WriteUInt16(0xABCD);
         s->SetLittleEndian(false);
         s->WriteDouble(2.0);
     }
-    const QByteArray expected = hex("00000001" "01000000" "cdab" "4000000000000000");
+    const QByteArray expected = hex("00000001"
+                                    "01000000"
+                                    "cdab"
+                                    "4000000000000000");
     EXPECT_EQ(maker.contents().toHex(), expected.toHex());
 
     auto r = maker.over(expected);
@@ -180,18 +183,14 @@ TEST_P(StreamTest, ReadPastTheEndGivesShortDataAndSetsEof)
          [](BinaryStream& s) { EXPECT_EQ(s.ReadDouble(), 0.0); }},
         {"double on an empty stream is 0", QByteArray(), 0, false,
          [](BinaryStream& s) { EXPECT_EQ(s.ReadDouble(), 0.0); }},
-        {"u8 past the end is 0", hex("01"), 5, false,
-         [](BinaryStream& s) { EXPECT_EQ(s.ReadUInt8(), 0); }},
+        {"u8 past the end is 0", hex("01"), 5, false, [](BinaryStream& s) { EXPECT_EQ(s.ReadUInt8(), 0); }},
         {"bytes: what is there", hex("010203"), 1, false,
          [](BinaryStream& s) { EXPECT_EQ(s.ReadBytes(10), hex("0203")); }},
         {"bytes with a huge count", hex("010203"), 0, false,
-         [](BinaryStream& s) {
-             EXPECT_EQ(s.ReadBytes(std::numeric_limits<qint64>::max()), hex("010203"));
-         }},
+         [](BinaryStream& s) { EXPECT_EQ(s.ReadBytes(std::numeric_limits<qint64>::max()), hex("010203")); }},
         {"pstring cut short", hex("05616263"), 0, false,
          [](BinaryStream& s) { EXPECT_EQ(s.ReadPString(), QByteArray("abc")); }},
-        {"pstring at the end", hex("00"), 1, false,
-         [](BinaryStream& s) { EXPECT_EQ(s.ReadPString(), QByteArray()); }},
+        {"pstring at the end", hex("00"), 1, false, [](BinaryStream& s) { EXPECT_EQ(s.ReadPString(), QByteArray()); }},
     };
     for (const PastEndCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -373,8 +372,7 @@ TEST_F(FileStreamTest, OpenRefusalsGiveNullWithTheReason)
         {"missing for reading", [&] { return BinaryStream::Open(item("none")); }, ENOENT},
         {"missing for writing", [&] { return BinaryStream::Open(item("none"), true); }, ENOENT},
         {"folder", [&] { return BinaryStream::Open(FolderItem(dir.path())); }, EISDIR},
-        {"create in a missing folder",
-         [&] { return BinaryStream::Create(item("nofolder").Child("x")); }, ENOENT},
+        {"create in a missing folder", [&] { return BinaryStream::Create(item("nofolder").Child("x")); }, ENOENT},
         {"null reference", [&] { return BinaryStream::Open(FolderItem()); }, ENOENT},
     };
     for (const auto& c : cases) {
@@ -460,8 +458,7 @@ TEST(MemoryBlockTest, AccessOutsideTheBlockRaisesAndChangesNothing)
         {"string past the end", [](MemoryBlock& m) { m.StringValue(6, 3); }},
         {"string at a negative offset", [](MemoryBlock& m) { m.StringValue(-1, 2); }},
         {"string of negative length", [](MemoryBlock& m) { m.StringValue(0, -1); }},
-        {"string whose end overflows",
-         [](MemoryBlock& m) { m.StringValue(2, std::numeric_limits<qint64>::max()); }},
+        {"string whose end overflows", [](MemoryBlock& m) { m.StringValue(2, std::numeric_limits<qint64>::max()); }},
         {"set string that does not fit", [](MemoryBlock& m) { m.SetString(7, "xy"); }},
         {"set string beyond the end", [](MemoryBlock& m) { m.SetString(9, ""); }},
         {"u32 across the end", [](MemoryBlock& m) { m.UInt32Value(5); }},

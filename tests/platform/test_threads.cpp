@@ -70,13 +70,16 @@ bool SpinUntilQueued(int n)
 
 class FnThread : public cThread {
 public:
-    explicit FnThread(std::function<void(FnThread&)> body)
-        : mBody(std::move(body))
+    explicit FnThread(std::function<void(FnThread&)> body) : mBody(std::move(body)) {}
+    ~FnThread() override
     {
+        WaitUntil([&] { return State() == ThreadState::NotRunning; });
     }
-    ~FnThread() override { WaitUntil([&] { return State() == ThreadState::NotRunning; }); }
 
-    bool Finish() { return WaitUntil([&] { return State() == ThreadState::NotRunning; }); }
+    bool Finish()
+    {
+        return WaitUntil([&] { return State() == ThreadState::NotRunning; });
+    }
 
 protected:
     void Run() override { mBody(*this); }
@@ -105,9 +108,8 @@ class Threads : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        cThread::SetTrappedExceptionHandler([this](std::exception_ptr, const std::string& type) {
-            trapped.push_back(type);
-        });
+        cThread::SetTrappedExceptionHandler(
+            [this](std::exception_ptr, const std::string& type) { trapped.push_back(type); });
     }
     void TearDown() override
     {
@@ -167,8 +169,7 @@ TEST_F(Threads, TwoWorkersAndMainNeverInterleaveBetweenYields)
         YieldToNextThread();
         region.Enter(0);
         ++mainRounds;
-        if (a.State() == cThread::ThreadState::NotRunning
-            && b.State() == cThread::ThreadState::NotRunning)
+        if (a.State() == cThread::ThreadState::NotRunning && b.State() == cThread::ThreadState::NotRunning)
             loop.quit();
     });
     tick.start(0);
@@ -310,9 +311,12 @@ INSTANTIATE_TEST_SUITE_P(Threads, FinishedThread,
                                            FinishedThreadAction::RestartFinished),
                          [](const auto& info) {
                              switch (info.param) {
-                             case FinishedThreadAction::DestroyNeverStarted: return std::string("DestroyNeverStarted");
-                             case FinishedThreadAction::DestroyFinished: return std::string("DestroyFinished");
-                             default: return std::string("RestartFinished");
+                             case FinishedThreadAction::DestroyNeverStarted:
+                                 return std::string("DestroyNeverStarted");
+                             case FinishedThreadAction::DestroyFinished:
+                                 return std::string("DestroyFinished");
+                             default:
+                                 return std::string("RestartFinished");
                              }
                          });
 
@@ -348,12 +352,11 @@ TEST_P(SleepAndResume, ResumeEndsOnlyAWakeableSleep)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Threads, SleepAndResume,
-    ::testing::Values(SleepCase{"Wakeable", true, false, true},
-                      SleepCase{"NotWakeable", false, false, false},
-                      SleepCase{"ResumeBeforeSleepIsForgotten", true, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Threads, SleepAndResume,
+                         ::testing::Values(SleepCase{"Wakeable", true, false, true},
+                                           SleepCase{"NotWakeable", false, false, false},
+                                           SleepCase{"ResumeBeforeSleepIsForgotten", true, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- The main thread's event loops --------------------------------------------
 
@@ -424,9 +427,12 @@ INSTANTIATE_TEST_SUITE_P(Threads, WhileMainWaits,
                                            LoopKind::ModalDialogInsideAnEvent),
                          [](const auto& info) {
                              switch (info.param) {
-                             case LoopKind::PlainLoop: return std::string("PlainLoop");
-                             case LoopKind::ModalDialog: return std::string("ModalDialog");
-                             default: return std::string("ModalDialogInsideAnEvent");
+                             case LoopKind::PlainLoop:
+                                 return std::string("PlainLoop");
+                             case LoopKind::ModalDialog:
+                                 return std::string("ModalDialog");
+                             default:
+                                 return std::string("ModalDialogInsideAnEvent");
                              }
                          });
 
@@ -531,13 +537,15 @@ TEST_F(Threads, APermitGoesBackOnceOnEveryPathOut)
         std::function<void()> leave;
     } paths[] = {
         {"the scope ends", [&] { const SemaphorePermit permit(sem); }},
-        {"a return", [&] {
+        {"a return",
+         [&] {
              const SemaphorePermit permit = SemaphorePermit::TryTake(&sem);
              if (permit)
                  return;
              ADD_FAILURE() << "a free permit was not taken";
          }},
-        {"an exception", [&] {
+        {"an exception",
+         [&] {
              try {
                  const SemaphorePermit permit(sem);
                  EXPECT_EQ(sem.Permits(), 0);
@@ -546,7 +554,8 @@ TEST_F(Threads, APermitGoesBackOnceOnEveryPathOut)
                  EXPECT_EQ(sem.Permits(), 1) << "given back before the handler runs";
              }
          }},
-        {"moved on, then the new holder's scope ends", [&] {
+        {"moved on, then the new holder's scope ends",
+         [&] {
              SemaphorePermit first(sem);
              {
                  const SemaphorePermit second = std::move(first);
@@ -555,7 +564,8 @@ TEST_F(Threads, APermitGoesBackOnceOnEveryPathOut)
              }
              EXPECT_EQ(sem.Permits(), 1);
          }},
-        {"assigned over: the old permit goes back, the new one stays", [&] {
+        {"assigned over: the old permit goes back, the new one stays",
+         [&] {
              cSemaphore other(1);
              SemaphorePermit permit(sem);
              permit = SemaphorePermit::TryTake(&other);
@@ -705,12 +715,11 @@ TEST_P(CallTargets, ACallIsRefusedWhenItsTargetIsGone)
     EXPECT_EQ(refused, c.refused);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Threads, CallTargets,
-    ::testing::Values(TargetCase{"Alive", false, false, true, true, false},
-                      TargetCase{"DeletedBeforeItsTurn", false, true, true, false, true},
-                      TargetCase{"Null", true, false, false, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Threads, CallTargets,
+                         ::testing::Values(TargetCase{"Alive", false, false, true, true, false},
+                                           TargetCase{"DeletedBeforeItsTurn", false, true, true, false, true},
+                                           TargetCase{"Null", true, false, false, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Threads, ATimerArmedByAWorkerFiresOnTheMainThread)
 {
@@ -719,8 +728,7 @@ TEST_F(Threads, ATimerArmedByAWorkerFiresOnTheMainThread)
     bool onMain = false;
     FnThread worker([&](FnThread&) {
         timer.Start(10, MainTimer::Mode::SingleShot, [&] {
-            onMain = QThread::currentThread() == qApp->thread() && cThread::Current() == nullptr
-                     && Baton::IsHeld();
+            onMain = QThread::currentThread() == qApp->thread() && cThread::Current() == nullptr && Baton::IsHeld();
             loop.quit();
         });
     });

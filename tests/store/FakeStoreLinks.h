@@ -25,11 +25,13 @@ public:
     QString GraphName(int index) override { return name(index); }
     void DataHasUpdated(int index, cDatabase& unit) override
     {
-        if (dataHasUpdated) dataHasUpdated(index, unit);
+        if (dataHasUpdated)
+            dataHasUpdated(index, unit);
     }
     void invalidateLocalCache(int index, cDatabase* unit) override
     {
-        if (invalidate) invalidate(index, unit);
+        if (invalidate)
+            invalidate(index, unit);
     }
     bool GetGraphAE(AppleEvent& event) override { return getGraph && getGraph(event); }
     bool GetGraphListAE(AppleEvent& event) override { return getGraphList && getGraphList(event); }
@@ -47,11 +49,13 @@ public:
     bool active() override { return isActive(); }
     void showWindow() override
     {
-        if (show) show();
+        if (show)
+            show();
     }
     void start(std::function<void(bool completed)> finished) override
     {
-        if (begin) begin(std::move(finished));
+        if (begin)
+            begin(std::move(finished));
     }
 };
 
@@ -68,22 +72,27 @@ public:
 
     void show() override
     {
-        if (onShow) onShow();
+        if (onShow)
+            onShow();
     }
     void close() override
     {
-        if (onClose) onClose();
+        if (onClose)
+            onClose();
     }
     void setMaximum(qint64 maximum) override
     {
-        if (onMaximum) onMaximum(maximum);
+        if (onMaximum)
+            onMaximum(maximum);
     }
     void setValue(qint64 value) override
     {
-        if (onValue) onValue(value);
+        if (onValue)
+            onValue(value);
     }
     void setLabel(const QString& text) override
     {
-        if (onLabel) onLabel(text);
+        if (onLabel)
+            onLabel(text);
     }
 };

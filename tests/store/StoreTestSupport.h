@@ -8,7 +8,6 @@
 #include "core/ProgramState.h"
 #include "platform/FolderItem.h"
 #include "store/IndexSupport.h"
-#include "store/IndexSupport.h"
 #include "store/StoreLinks.h"
 #include "store/UnitFileFormat.h"
 #include "store/cDatabase.h"

@@ -6,8 +6,8 @@
 #include "test_catalogue_support.h"
 
 #include "core/App.h"
-#include "platform/cThread.h"
 #include "platform/appleevents/AppleEventServer.h"
+#include "platform/cThread.h"
 #include "store/AppleScriptSupport.h"
 #include "tests/support/ScriptClient.h"
 
@@ -82,8 +82,8 @@ TEST_F(ScriptSocketTest, EventsTravelThroughTheSocketAndTheClientPrintsTheReply)
 
     // A record list: one record per line, date and value.
     const DateValue first(B), second(B + 60);
-    r = run({QStringLiteral("Qury"), QStringLiteral("----=Kitchen"),
-             QStringLiteral("Strt=@") + QString::number(B), QStringLiteral("EndD=") + second.SQLDateTime()});
+    r = run({QStringLiteral("Qury"), QStringLiteral("----=Kitchen"), QStringLiteral("Strt=@") + QString::number(B),
+             QStringLiteral("EndD=") + second.SQLDateTime()});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, first.SQLDateTime() + QStringLiteral(", 1\n") + second.SQLDateTime() + QStringLiteral(", 0\n"));
 

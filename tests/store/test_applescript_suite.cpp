@@ -3,18 +3,18 @@
 // replies and logs, its unknown-unit and missing-parameter paths, and the
 // bounds on what a script may ask for.
 
-#include "tests/store/FakeStoreLinks.h"
 #include "test_catalogue_support.h"
+#include "tests/store/FakeStoreLinks.h"
 
 #include "core/App.h"
 #include "core/RuntimeException.h"
+#include "platform/FileOps.h"
 #include "platform/appleevents/AppleEvent.h"
 #include "store/AppleScriptSupport.h"
 #include "store/OSAComponent.h"
 #include "store/RequestLimitException.h"
 #include "store/UnitEvents.h"
 #include "store/UnitStatistics.h"
-#include "platform/FileOps.h"
 #include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
@@ -156,34 +156,41 @@ TEST_F(SuiteTest, AddDataStoresEachNameAndValueNow)
              e.SetStringParam(QStringLiteral("----"), QStringLiteral("Kitchen"));
              e.SetDoubleParam(QStringLiteral("Valu"), 21.5);
          },
-         {{"Kitchen", 21.5}}, {}},
+         {{"Kitchen", 21.5}},
+         {}},
         {"a name without Valu stores 0",
          [](AppleEvent& e) { e.SetStringParam(QStringLiteral("----"), QStringLiteral("Empty")); },
-         {{"Empty", 0}}, {}},
+         {{"Empty", 0}},
+         {}},
         {"four items store two values",
          [&](AppleEvent& e) {
-             e.SetDescListParam(QStringLiteral("----"), list({text("Alpha"), AppleEvent::DoubleDesc(1.5),
-                                                              text("Beta"), AppleEvent::IntegerDesc(2)}));
+             e.SetDescListParam(QStringLiteral("----"), list({text("Alpha"), AppleEvent::DoubleDesc(1.5), text("Beta"),
+                                                              AppleEvent::IntegerDesc(2)}));
          },
-         {{"Alpha", 1.5}, {"Beta", 2}}, {"Alpha", "Beta"}},
+         {{"Alpha", 1.5}, {"Beta", 2}},
+         {"Alpha", "Beta"}},
         {"one item takes the single form",
          [&](AppleEvent& e) {
              e.SetDescListParam(QStringLiteral("----"), list({text("Gamma")}));
              e.SetDoubleParam(QStringLiteral("Valu"), 3);
          },
-         {{"Gamma", 3}}, {"Gamma"}},
+         {{"Gamma", 3}},
+         {"Gamma"}},
         {"three items leave the last name 0",
          [&](AppleEvent& e) {
              e.SetDescListParam(QStringLiteral("----"),
                                 list({text("Delta"), AppleEvent::IntegerDesc(4), text("Epsilon")}));
          },
-         {{"Delta", 4}, {"Epsilon", 0}}, {"Delta", "Epsilon"}},
-        {"values in other types", [&](AppleEvent& e) {
+         {{"Delta", 4}, {"Epsilon", 0}},
+         {"Delta", "Epsilon"}},
+        {"values in other types",
+         [&](AppleEvent& e) {
              AEDesc yes;
              AECreateDesc(typeTrue, nullptr, 0, &yes);
              e.SetDescListParam(QStringLiteral("----"), list({text("Zeta"), text("7.25"), text("Eta"), yes}));
          },
-         {{"Zeta", 7.25}, {"Eta", 1}}, {"Zeta", "Eta"}},
+         {{"Zeta", 7.25}, {"Eta", 1}},
+         {"Zeta", "Eta"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -371,8 +378,8 @@ TEST_F(SuiteTest, QueryToAFileWritesOneLinePerRecordAndRepliesTheLastIndex)
         EXPECT_EQ(numberIn(*directObject(e)), c.reply);
         QByteArray expected;
         for (size_t i = c.from; i < c.to; ++i)
-            expected += AppleScriptSupport::QueryTextLine(DateValue(kKitchen[i].first), kKitchen[i].second).toUtf8() +
-                        '\n';
+            expected +=
+                AppleScriptSupport::QueryTextLine(DateValue(kKitchen[i].first), kKitchen[i].second).toUtf8() + '\n';
         EXPECT_EQ(readAll(file), expected);
     }
 
@@ -396,8 +403,9 @@ TEST_F(SuiteTest, AQueryFileThatCannotBeWrittenWholeKeepsThePreviousFileAndRaise
     } cases[] = {
         {"the lines never reach the disk",
          [](const std::function<void()>& handle) {
-             FileOps::SetSyncCallForTesting(
-                 [](const QString& p) { return QFileInfo(p).fileName().startsWith(QLatin1String(".query-")) ? EIO : 0; });
+             FileOps::SetSyncCallForTesting([](const QString& p) {
+                 return QFileInfo(p).fileName().startsWith(QLatin1String(".query-")) ? EIO : 0;
+             });
              handle();
              FileOps::SetSyncCallForTesting(nullptr);
          }},
@@ -440,8 +448,9 @@ TEST(QueryTextLine, ValuesKeepUpToTenDecimalsWithAPointAndNoBarePoint)
         const char* text;
     };
     const Case cases[] = {
-        {21.5, "21.5"},   {5, "5"},          {0, "0"},
-        {0.5, "0.5"},     {-0.25, "-0.25"},  {1.0 / 3, "0.3333333333"},
+        {21.5, "21.5"},   {5, "5"},
+        {0, "0"},         {0.5, "0.5"},
+        {-0.25, "-0.25"}, {1.0 / 3, "0.3333333333"},
         {-7, "-7"},       {1234567.125, "1234567.125"},
     };
     for (const Case& c : cases)
@@ -581,9 +590,8 @@ TEST_F(SuiteTest, GraphEventsGoToTheGraphModelWithinBounds)
         bool allowed;
     };
     const Case cases[] = {
-        {0, 0, true},         {300, 0, true},        {8192, 8192, true},
-        {-1, 0, false},       {0, -600, false},      {8193, 0, false},
-        {0, qint64(1) << 33, false},
+        {0, 0, true},     {300, 0, true},   {8192, 8192, true},          {-1, 0, false},
+        {0, -600, false}, {8193, 0, false}, {0, qint64(1) << 33, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));

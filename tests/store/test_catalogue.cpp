@@ -4,10 +4,10 @@
 
 #include "test_catalogue_support.h"
 
+#include "core/RuntimeException.h"
 #include "core/TimeHelpers.h"
 #include "store/UnitEvents.h"
 #include "tests/store/FakeStoreLinks.h"
-#include "core/RuntimeException.h"
 
 #include <QFileInfo>
 #include <QtEndian>
@@ -69,10 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  bytesOf({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x14, 0x40, 0x1E, 0, 0, 0})},
                       GoldenCase{"utf8Name",
                                  {{QStringLiteral("\u00e9"), 1}, {QStringLiteral("B"), -2}},
-                                 bytesOf({0, 0, 0, 1, 2, 0xC3, 0xA9, 0x3F, 0xF0, 0, 0, 0, 0, 0, 0, 1, 0x42, 0xC0,
-                                          0, 0, 0, 0, 0, 0, 0}),
-                                 bytesOf({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0x1E, 0, 0, 0, 0, 0, 0, 0, 0,
-                                          0, 0, 0xC0, 0x1E, 0, 0, 0})}),
+                                 bytesOf({0, 0, 0, 1,    2,    0xC3, 0xA9, 0x3F, 0xF0, 0, 0, 0, 0,
+                                          0, 0, 1, 0x42, 0xC0, 0,    0,    0,    0,    0, 0, 0}),
+                                 bytesOf({1, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0xF0, 0x3F, 0x1E, 0,
+                                          0, 0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0x1E, 0,    0,    0})}),
     [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.label); });
 
 TEST_F(CatalogueTest, PositionsCountFromOneAndCloseUpAfterADeletion)
@@ -276,12 +276,14 @@ TEST_F(CatalogueTest, AFailedReplacementKeepsThePreviousFilesAndDeletesTheTempor
         std::function<void()> fault;
         QStringList logged;
     } cases[] = {
-        {"exchange refused", [] { FileOps::SetExchangeCallForTesting([](const QString&, const QString&) { return EIO; }); },
+        {"exchange refused",
+         [] { FileOps::SetExchangeCallForTesting([](const QString&, const QString&) { return EIO; }); },
          {QStringLiteral("error while swapping index files"), QStringLiteral("error swapping Reap Index File")}},
         // New bytes that never reached the disk must not become the files.
-        {"flush to disk refused", [&] { FileOps::SetSyncCallForTesting(failTemporaries); },
-         {QStringLiteral("unable to write the unit index file: ("), QStringLiteral("unable to write the Reap Index File: "),
-          QString::fromUtf8(std::strerror(EIO))}},
+        {"flush to disk refused",
+         [&] { FileOps::SetSyncCallForTesting(failTemporaries); },
+         {QStringLiteral("unable to write the unit index file: ("),
+          QStringLiteral("unable to write the Reap Index File: "), QString::fromUtf8(std::strerror(EIO))}},
     };
     makeUnit(QStringLiteral("Lamp"), 5);
     const QByteArray catalogueBefore = catalogueBytes();
@@ -338,7 +340,7 @@ TEST_F(CatalogueTest, ValidateAndRebuildStartsOneRunAndShowsARunningOne)
     EXPECT_EQ(started, 1);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(log.countPart(QStringLiteral("in ValidateAndRebuild database but a validate and rebuild process seems "
-                                       "to be already running.")),
+                                           "to be already running.")),
               1);
 }
 
@@ -372,17 +374,20 @@ TEST_P(ReapIndexLoadTest, LoadsWhatTheFileHolds)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ReapIndexLoadTest,
-    ::testing::Values(
-        ReapFileCase{"negativeCount", bytesOf({0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0x14, 0x40, 1, 0, 0, 0}),
-                     {{5, 1}}, true},
-        ReapFileCase{"sameIdTwice",
-                     bytesOf({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x14, 0x40, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x14, 0x40, 9,
-                              0, 0, 0}),
-                     {{5, 9}}, false},
-        ReapFileCase{"countBeyondTheEnd",
-                     bytesOf({0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0, 0, 0, 0x14, 0x40, 7, 0, 0, 0, 1, 2}),
-                     {{5, 7}}, true},
-        ReapFileCase{"empty", QByteArray(), {}, true}),
+    ::testing::Values(ReapFileCase{"negativeCount",
+                                   bytesOf({0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0x14, 0x40, 1, 0, 0, 0}),
+                                   {{5, 1}},
+                                   true},
+                      ReapFileCase{"sameIdTwice",
+                                   bytesOf({1, 0, 0, 0, 0, 0, 0, 0, 0,    0,    0x14, 0x40, 1, 0,
+                                            0, 0, 0, 0, 0, 0, 0, 0, 0x14, 0x40, 9,    0,    0, 0}),
+                                   {{5, 9}},
+                                   false},
+                      ReapFileCase{"countBeyondTheEnd",
+                                   bytesOf({0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0, 0, 0, 0x14, 0x40, 7, 0, 0, 0, 1, 2}),
+                                   {{5, 7}},
+                                   true},
+                      ReapFileCase{"empty", QByteArray(), {}, true}),
     [](const ::testing::TestParamInfo<ReapFileCase>& info) { return std::string(info.param.label); });
 
 // A catalogue whose count its bytes cannot hold is read as far as they go
@@ -413,7 +418,8 @@ TEST_F(CatalogueTest, ACatalogueWithAnImpossibleCountKeepsTheEntriesItHoldsAndIs
         EXPECT_EQ(GetDatabaseCount(), c.units.size());
         for (const QString& name : c.units)
             EXPECT_TRUE(GetDatabaseByName(name)) << name.toStdString();
-        EXPECT_TRUE(log.containsPart(QStringLiteral("the unit index file claims %1 units").arg(qint64(c.lastIndex) + 1)));
+        EXPECT_TRUE(
+            log.containsPart(QStringLiteral("the unit index file claims %1 units").arg(qint64(c.lastIndex) + 1)));
         EXPECT_FALSE(log.containsPart(QStringLiteral("2147483648 unit databases")));
         const QByteArray saved = catalogueBytes();
         EXPECT_EQ(qFromBigEndian<qint32>(saved.constData()), c.units.size() - 1);

@@ -149,7 +149,7 @@ TEST_F(MetaUnitTest, AMissingSourceUnitIsLoggedOncePerInterval)
     now += 60;
     metadata::calculateAllOnMinute();
     EXPECT_EQ(log.countPart(QStringLiteral("unit referenced in meta data unit meta Duty Cycle is linked to a unit that "
-                                       "no longer exists")),
+                                           "no longer exists")),
               2);
     EXPECT_TRUE(sent.empty());
 }
@@ -298,9 +298,9 @@ TEST_F(MetaUnitTest, SetupAsNewDefinesTheUnitInTheHost)
     EXPECT_EQ(sent[0].metaType, QStringLiteral("Runtime"));
     EXPECT_EQ(sent[0].linkedUnitName, QStringLiteral("Furnace"));
 
-    EXPECT_THROW(std::make_shared<cMetaDataUnit>()->setupAsNew(QStringLiteral("x"), QStringLiteral("Runtime"), 99, 1,
-                                                               1, 0),
-                 std::exception);
+    EXPECT_THROW(
+        std::make_shared<cMetaDataUnit>()->setupAsNew(QStringLiteral("x"), QStringLiteral("Runtime"), 99, 1, 1, 0),
+        std::exception);
 }
 
 }  // namespace

@@ -95,9 +95,9 @@ TEST_F(MotionReports, SlotOfOneOnRecordInEachEntry)
 {
     // L = 60, N = 3, so E = S + 180 and there are four slots.
     struct Case {
-        double t;      // date - S
-        int script;    // slot in the Apple-event list, -1: none
-        int host;      // slot in the host reply, -1: none
+        double t;    // date - S
+        int script;  // slot in the Apple-event list, -1: none
+        int host;    // slot in the host reply, -1: none
     };
     const Case cases[] = {
         {-60, -1, -1}, {-30, 0, -1}, {0, 0, -1},  {1, 0, 0},   {59, 0, 0},
@@ -164,8 +164,8 @@ TEST_F(MotionReports, ZeroBucketLengthCountsNothing)
     LogCapture log;
     addUnit(1, QStringLiteral("Hall"), {{S, 1}, {S + 10, 1}, {S + 20, 1}});
     EXPECT_EQ(scriptCounts(QStringLiteral("Hall"), S, 0, 2), (std::vector<int>{0, 0, 0}));
-    EXPECT_EQ(log.countPart(QStringLiteral("Multiple pre-date errors from index for \"Hall\" consider rebuilding data.")),
-              1);
+    EXPECT_EQ(
+        log.countPart(QStringLiteral("Multiple pre-date errors from index for \"Hall\" consider rebuilding data.")), 1);
     EXPECT_EQ(hostCounts(1, S, 0, 2), (std::vector<int>{0, 0, 0}));
 }
 
@@ -207,12 +207,12 @@ TEST_F(MotionReports, ReplyGoldenBytes)
     payload.SetSize(payload.Size() + 3);  // bytes after the request are ignored
     const auto reply = hostReport(payload);
     ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->toHex(), QByteArray("4014000000000000"   // unit id 5
-                                         "41e65a0bc0000000"   // S
-                                         "0000003c"           // L = 60
-                                         "00000002"           // N = 2
-                                         "fffe1dc0"           // echo -123456
-                                         "020001"));          // slots 0..2
+    EXPECT_EQ(reply->toHex(), QByteArray("4014000000000000"  // unit id 5
+                                         "41e65a0bc0000000"  // S
+                                         "0000003c"          // L = 60
+                                         "00000002"          // N = 2
+                                         "fffe1dc0"          // echo -123456
+                                         "020001"));         // slots 0..2
 }
 
 TEST_F(MotionReports, CutRequestsAreRefusedWithoutAReply)
@@ -241,14 +241,13 @@ TEST_F(MotionReports, BucketCountsFromOutsideAreBounded)
         EXPECT_THROW(IndexSupport::DoTargetMotionReport(&payload, [&](const MemoryBlock&) { sent = true; }),
                      RequestLimitException);
         EXPECT_FALSE(sent);
-        EXPECT_THROW(IndexSupport::DoMotionReport(QStringLiteral("Hall"), DateValue(S), 60, N),
-                     RequestLimitException);
+        EXPECT_THROW(IndexSupport::DoMotionReport(QStringLiteral("Hall"), DateValue(S), 60, N), RequestLimitException);
         EXPECT_FALSE(unit->DataStream);
     }
     // L * N beyond 64 bits.
-    EXPECT_THROW(IndexSupport::DoMotionReport(QStringLiteral("Hall"), DateValue(S),
-                                              std::numeric_limits<qint64>::max() / 2, 3),
-                 RequestLimitException);
+    EXPECT_THROW(
+        IndexSupport::DoMotionReport(QStringLiteral("Hall"), DateValue(S), std::numeric_limits<qint64>::max() / 2, 3),
+        RequestLimitException);
     // The largest report is answered.
     const MemoryBlock largest = requestPayload(5, S, 1, tooMany - 1, 0);
     const auto reply = hostReport(largest);

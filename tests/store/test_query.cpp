@@ -219,15 +219,18 @@ cVemoQuery goldenResult()
     return q;
 }
 
-const QByteArray kGolden = hex("41e65a0bc0000000"   // start
-                               "0000000000000000"   // end: none
-                               "00000010"           // start offset, low 32 bits
-                               "4045000000000000"   // unit id 42
-                               "401c000000000000"   // result id 7
-                               "0003" "48c3a9"      // name
-                               "00000001"           // last index
-                               "41e65a0bc0000000" "3ff8000000000000"
-                               "41ead27480000000" "c000000000000000");
+const QByteArray kGolden = hex("41e65a0bc0000000"  // start
+                               "0000000000000000"  // end: none
+                               "00000010"          // start offset, low 32 bits
+                               "4045000000000000"  // unit id 42
+                               "401c000000000000"  // result id 7
+                               "0003"
+                               "48c3a9"    // name
+                               "00000001"  // last index
+                               "41e65a0bc0000000"
+                               "3ff8000000000000"
+                               "41ead27480000000"
+                               "c000000000000000");
 
 }  // namespace
 

@@ -2,8 +2,8 @@
 // restart restores, and the recovery from caches that are cut short,
 // damaged, of another version or out of step with the catalogue.
 
-#include "tests/store/FakeStoreLinks.h"
 #include "test_catalogue_support.h"
+#include "tests/store/FakeStoreLinks.h"
 
 #include "core/RuntimeException.h"
 #include "tests/support/ParamName.h"
@@ -37,8 +37,8 @@ QByteArray be32(quint32 v)
 }
 QByteArray frame(const QByteArray& record)
 {
-    const quint32 sum = quint32(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(record.constData()),
-                                      uInt(record.size())));
+    const quint32 sum =
+        quint32(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(record.constData()), uInt(record.size())));
     return be32(quint32(record.size())) + be32(sum) + record;
 }
 
@@ -276,7 +276,9 @@ TEST_F(StartupCacheTest, CachedUnitsTheCatalogueLacksAreRecoveredUnderTheirIds)
     } cases[] = {
         // A last index of 1: the third entry is no longer read.
         {"catalogue cut short", be32(1) + catalogue.mid(4), {103}, QStringLiteral("Loading 2 unit Databases")},
-        {"catalogue of no units", bytesOf({0xFF, 0xFF, 0xFF, 0xFF}), {101, 102, 103},
+        {"catalogue of no units",
+         bytesOf({0xFF, 0xFF, 0xFF, 0xFF}),
+         {101, 102, 103},
          QStringLiteral("Loading 0 unit Databases")},
     };
     for (const auto& c : cases) {
@@ -348,9 +350,7 @@ TEST_F(StartupCacheTest, FilesThatDisagreeWithTheCacheAreLoadedFromThemAndTheNex
         data.replace(at, bytes.size(), bytes);
         writeAll(file, data);
     };
-    const auto grow = [this](const QString& file, const QByteArray& bytes) {
-        writeAll(file, readAll(file) + bytes);
-    };
+    const auto grow = [this](const QString& file, const QByteArray& bytes) { writeAll(file, readAll(file) + bytes); };
     const struct {
         const char* label;
         std::function<void()> damage;
@@ -360,8 +360,7 @@ TEST_F(StartupCacheTest, FilesThatDisagreeWithTheCacheAreLoadedFromThemAndTheNex
         {"data cut to nothing", [&] { resize(dataPath(101), 0); }, "the data file holds 0 bytes"},
         {"data cut to 600 records", [&] { resize(dataPath(101), 600 * 16); }, "the data file holds 9600 bytes"},
         {"data cut inside a record", [&] { resize(dataPath(101), 600 * 16 + 7); }, "the data file holds 9607 bytes"},
-        {"a record added", [&] { grow(dataPath(101), be64(3.5e9) + be64(7)); },
-         "the data file holds 19216 bytes"},
+        {"a record added", [&] { grow(dataPath(101), be64(3.5e9) + be64(7)); }, "the data file holds 19216 bytes"},
         {"the last record's date changed", [&] { patch(dataPath(101), 1199 * 16 + 7, QByteArray(1, '\x55')); },
          "the data file's last record is dated"},
         {"index cut to one date", [&] { resize(indexPath(101), 8); }, "the index file holds 8 bytes"},
@@ -621,8 +620,7 @@ TEST_F(StartupCacheTest, TheCommitWaitsForWorkersThatRewriteUnits)
     makeThreeUnits();
     bool stopAsked = false;
     int polls = 0;
-    IndexSupport::unitRewriters().push_back(
-        {[&] { stopAsked = true; }, [&] { return !stopAsked || ++polls < 3; }});
+    IndexSupport::unitRewriters().push_back({[&] { stopAsked = true; }, [&] { return !stopAsked || ++polls < 3; }});
     IndexSupport::CommitAllData();
     EXPECT_TRUE(stopAsked);
     EXPECT_GE(polls, 3);

@@ -42,39 +42,57 @@ const WindowCase kWindowCases[] = {
     // the window statistics but counts from the start for the on-time.
     {"earlier record in force",
      {{T - 1000, 50}, {T - 500, 10}, {T - 300, 0}, {T - 100, 20}},
-     10, 10, 2, 20, T - 100, 0, T - 300, 100 + 200 + 100, 66.6},
+     10,
+     10,
+     2,
+     20,
+     T - 100,
+     0,
+     T - 300,
+     100 + 200 + 100,
+     66.6},
     // No record in the window: the last value stands for it.
-    {"no record in window, last on",
-     {{T - 2000, 5}, {T - 1000, 7}}, 10, 7, 0, 7, T - 1000, 7, T - 1000, 600, 100},
-    {"no record in window, last off",
-     {{T - 2000, 5}, {T - 1000, 0}}, 10, 0, 0, 0, T - 1000, 0, T - 1000, 0, 0},
-    {"single record before the window",
-     {{T - 5000, 4}}, 10, 4, 0, 4, T - 5000, 4, T - 5000, 600, 100},
+    {"no record in window, last on", {{T - 2000, 5}, {T - 1000, 7}}, 10, 7, 0, 7, T - 1000, 7, T - 1000, 600, 100},
+    {"no record in window, last off", {{T - 2000, 5}, {T - 1000, 0}}, 10, 0, 0, 0, T - 1000, 0, T - 1000, 0, 0},
+    {"single record before the window", {{T - 5000, 4}}, 10, 4, 0, 4, T - 5000, 4, T - 5000, 600, 100},
     // A unit that begins inside the window: its first value counts from the
     // window start.
-    {"single record inside the window",
-     {{T - 100, 3}}, 10, 3, 1, 3, T - 100, 3, T - 100, 600, 100},
+    {"single record inside the window", {{T - 100, 3}}, 10, 3, 1, 3, T - 100, 3, T - 100, 600, 100},
     // A record at exactly start and at exactly end are inside; one after
     // end (a host clock running ahead) is not, yet its interval counts for
     // the on-time, up to its distance from now.
-    {"window edges",
-     {{T - 600, 2}, {T, 4}, {T + 50, 100}}, 10, 3, 2, 4, T, 2, T - 600, 600 + 50 + 50, 100},
+    {"window edges", {{T - 600, 2}, {T, 4}, {T + 50, 100}}, 10, 3, 2, 4, T, 2, T - 600, 600 + 50 + 50, 100},
     // Of equal extremes the earliest gives the date.
     {"ties", {{T - 500, 5}, {T - 400, 7}, {T - 300, 7}, {T - 200, 5}}, 10, 6, 4, 7, T - 400, 5, T - 500, 600, 100},
     // Negative values are off and are no hits; 0.5 is on.
     {"negative and fractional values",
-     {{T - 500, -1}, {T - 400, 0}, {T - 300, 0.5}}, 10, -0.5 / 3, 1, 0.5, T - 300, -1, T - 500, 300, 50},
+     {{T - 500, -1}, {T - 400, 0}, {T - 300, 0.5}},
+     10,
+     -0.5 / 3,
+     1,
+     0.5,
+     T - 300,
+     -1,
+     T - 500,
+     300,
+     50},
     // A negative window starts after now and holds no record: the last
     // value stands for it, no hits, and the duty cycle is 100 or 0 by the
     // last value (the on-time runs back from the start to now).
-    {"negative window, last on",
-     {{T - 500, 3}, {T - 100, 5}}, -10, 5, 0, 5, T - 100, 5, T - 100, 600, 100},
-    {"negative window, last off",
-     {{T - 500, 3}, {T - 100, 0}}, -10, 0, 0, 0, T - 100, 0, T - 100, 0, 0},
+    {"negative window, last on", {{T - 500, 3}, {T - 100, 5}}, -10, 5, 0, 5, T - 100, 5, T - 100, 600, 100},
+    {"negative window, last off", {{T - 500, 3}, {T - 100, 0}}, -10, 0, 0, 0, T - 100, 0, T - 100, 0, 0},
     // Three on-intervals of 1.5 s add 3 s, not 4.5 s.
     {"per-interval truncation",
      {{T - 600, 1}, {T - 598.5, 0}, {T - 590, 1}, {T - 588.5, 0}, {T - 580, 1}, {T - 578.5, 0}},
-     10, 0.5, 3, 1, T - 600, 0, T - 598.5, 3, 0.5},
+     10,
+     0.5,
+     3,
+     1,
+     T - 600,
+     0,
+     T - 598.5,
+     3,
+     0.5},
 };
 
 class WindowStatistics : public StoreTest, public ::testing::WithParamInterface<WindowCase> {};
@@ -102,14 +120,13 @@ TEST_P(WindowStatistics, MatchTheTable)
         EXPECT_TRUE(chunk->InUseStreams.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, WindowStatistics, ::testing::ValuesIn(kWindowCases),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Tables, WindowStatistics, ::testing::ValuesIn(kWindowCases), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+});
 
 class Statistics : public StoreTest {};
 

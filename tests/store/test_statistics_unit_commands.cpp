@@ -1,7 +1,7 @@
 // The host's unit commands: "SKDt" settings changes and the "info" reply.
 
-#include "store/UnitEvents.h"
 #include "StoreTestSupport.h"
+#include "store/UnitEvents.h"
 
 #include "core/CXMLErrors.h"
 #include "store/UnitHostCommands.h"

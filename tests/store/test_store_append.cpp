@@ -47,8 +47,8 @@ TEST_F(AppendTest, FiltersDecideWhatIsStored)
              s.SetDoubleValue("MinValue", 10);
          },
          10, true, nullptr},
-        {"minimum without a key refuses negatives", [](CXML& s) { s.SetBooleanValue("UseMinValue", true); }, -1,
-         false, "is less than minimum setting of "},
+        {"minimum without a key refuses negatives", [](CXML& s) { s.SetBooleanValue("UseMinValue", true); }, -1, false,
+         "is less than minimum setting of "},
         {"above maximum",
          [](CXML& s) {
              s.SetBooleanValue("UseMaxValue", true);
@@ -103,10 +103,12 @@ TEST_F(AppendTest, SettingsChangedBetweenAppendsFilterTheNextAppend)
         {"no settings", [](cDatabase&) {}, 0, true},
         {"disabled", [](cDatabase& u) { u.MyXML->SetBooleanValue("Enabled", false); }, 1, false},
         {"enabled again", [](cDatabase& u) { u.MyXML->SetBooleanValue("Enabled", true); }, 2, true},
-        {"minimum set", [](cDatabase& u) {
+        {"minimum set",
+         [](cDatabase& u) {
              u.MyXML->SetBooleanValue("UseMinValue", true);
              u.MyXML->SetDoubleValue("MinValue", 10);
-         }, 3, false},
+         },
+         3, false},
         {"minimum lowered", [](cDatabase& u) { u.MyXML->SetDoubleValue("MinValue", 2); }, 4, true},
         {"minimum key removed", [](cDatabase& u) { u.MyXML->removeObject("UseMinValue"); }, 1, true},
         {"another document", replaced({{"UseMaxValue", "True"}, {"MaxValue", "5"}}), 6, false},

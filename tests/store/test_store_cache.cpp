@@ -146,9 +146,8 @@ TEST_F(CacheTest, EvictionKeepsWhatSortingByLastUseKeeps)
     QRandomGenerator rng(1404);
     for (int step = 0; step < 3000; ++step) {
         const quint32 block = rng.bounded(24);
-        const bool listed = std::any_of(shadow.begin(), shadow.end(), [&](const diskCache::ChunkRef& c) {
-            return c->offsetStart == block * 8000;
-        });
+        const bool listed = std::any_of(shadow.begin(), shadow.end(),
+                                        [&](const diskCache::ChunkRef& c) { return c->offsetStart == block * 8000; });
         if (!listed) {
             while (shadow.size() > diskCache::kChunkLimit) {
                 std::stable_sort(shadow.begin(), shadow.end(),
@@ -375,7 +374,8 @@ TEST_F(CacheTest, BlocksReadAheadStayInStepWithAppends)
     std::vector<Record> read;
     {
         auto r = unit->getCacheForReading(0);
-        r->forEachRecord(qint64(records.size()) * 16, [&](double d, double v) { return read.emplace_back(d, v), true; });
+        r->forEachRecord(qint64(records.size()) * 16,
+                         [&](double d, double v) { return read.emplace_back(d, v), true; });
     }
     EXPECT_EQ(read, records);
     EXPECT_EQ(diskCache::ActiveDiskChunks.size(), 5);
@@ -437,8 +437,7 @@ INSTANTIATE_TEST_SUITE_P(
         DropCase{"clearedWithEveryBlock",
                  [](const std::shared_ptr<FolderItem>&) { diskCache::ClearDiskCache(nullptr); }},
         // The file is longer than the end block says: appends must not go to it.
-        DropCase{"endDisagrees",
-                 [](const std::shared_ptr<FolderItem>& f) { diskCache::getCurrentDiskBlock(f, 112); }},
+        DropCase{"endDisagrees", [](const std::shared_ptr<FolderItem>& f) { diskCache::getCurrentDiskBlock(f, 112); }},
         // The file is shorter than the block: its last record is elsewhere.
         DropCase{"lastRecordDisagrees",
                  [](const std::shared_ptr<FolderItem>& f) { diskCache::getLastRecordBlock(f, 80); }}),

@@ -9,9 +9,9 @@
 #include "core/RuntimeException.h"
 #include "platform/MemoryBlock.h"
 #include "platform/NumberFormat.h"
-#include "store/OpenUnitFiles.h"
 #include "store/EndOfFileException.h"
 #include "store/FilePermissionsExceptions.h"
+#include "store/OpenUnitFiles.h"
 
 #include <QDir>
 #include <QLocale>
@@ -50,9 +50,23 @@ TEST_F(FilesTest, FileNamesAndExceptionMessages)
 // be held exactly, keep going through the pattern.
 TEST_F(FilesTest, FileNamesOfEveryKindOfIdMatchTheNumberPattern)
 {
-    const double ids[] = {0.0,  -0.0,  1.0,    1234.0, 1702000000123456.0, 9007199254740991.0, 9007199254740992.0,
-                          1e17, 1e20,  -7.0,   -1702000000123456.0,     12.5,               0.4,
-                          -0.4, 999.5, 1000.5, 123456789.987654};
+    const double ids[] = {0.0,
+                          -0.0,
+                          1.0,
+                          1234.0,
+                          1702000000123456.0,
+                          9007199254740991.0,
+                          9007199254740992.0,
+                          1e17,
+                          1e20,
+                          -7.0,
+                          -1702000000123456.0,
+                          12.5,
+                          0.4,
+                          -0.4,
+                          999.5,
+                          1000.5,
+                          123456789.987654};
     const FolderItem folder(dir.path());
     for (double id : ids) {
         const QString text = Format(id, QStringLiteral("#"), QLocale::c());
@@ -153,20 +167,28 @@ TEST_F(FilesTest, FailuresToOpenNameTheUnitTheFileAndTheStep)
         const char* what;
         QString dataFile, indexFile;  // empty: the unit has no such file
         const char* type;
-        QString file;                 // as the message names it
+        QString file;  // as the message names it
         QString stepAndDetail;
     };
-    const QString cannotOpen = QStringLiteral(
-        "cannot open it for reading and writing; check the free space and the folder's permissions");
+    const QString cannotOpen =
+        QStringLiteral("cannot open it for reading and writing; check the free space and the folder's permissions");
     const QString cannotCreate = QStringLiteral("cannot create it; check the free space and the folder's permissions");
     const std::vector<Case> cases = {
-        {"no data file", {}, index, "RuntimeException", QStringLiteral("(none)"),
+        {"no data file",
+         {},
+         index,
+         "RuntimeException",
+         QStringLiteral("(none)"),
          QStringLiteral("opening the data file: the unit has no data file")},
         {"data file in a missing folder", underMissingFolder, index, "FilePermissionsExceptions", underMissingFolder,
          QStringLiteral("opening the data file: ") + cannotCreate},
         {"data file is a folder", folderAsFile, index, "FilePermissionsExceptions", folderAsFile,
          QStringLiteral("opening the data file: ") + cannotOpen},
-        {"no index file", data, {}, "RuntimeException", QStringLiteral("(none)"),
+        {"no index file",
+         data,
+         {},
+         "RuntimeException",
+         QStringLiteral("(none)"),
          QStringLiteral("opening the index file: the unit has no index file")},
         {"index file in a missing folder", data, underMissingFolder, "FilePermissionsExceptions", underMissingFolder,
          QStringLiteral("opening the index file: ") + cannotCreate},

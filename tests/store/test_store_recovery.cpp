@@ -34,7 +34,8 @@ TEST_F(RecoveryTest, TornLastRecordIsCutBackAndAppendsStayAligned)
     writeAll(indexPath(kId), encodeIndex(indexFor(records)));
     LogCapture log;
     auto unit = loadUnit(kId);
-    EXPECT_TRUE(log.containsPart(QStringLiteral("ended in a partial record of 7 bytes; cut back to 501 whole records")));
+    EXPECT_TRUE(
+        log.containsPart(QStringLiteral("ended in a partial record of 7 bytes; cut back to 501 whole records")));
     EXPECT_EQ(unit->RecordCount, 501u);
     EXPECT_EQ(unit->LastRecordDate->TotalSeconds(), records.back().first);
     unit->AppendDatapoint(records.back().first + 60, 1, false);
@@ -65,14 +66,10 @@ TEST_F(RecoveryTest, IndexThatDisagreesWithTheDataIsRebuiltOnLoad)
     std::vector<double> wrongFirst = indexFor(records);
     wrongFirst.front() -= 1;
     const std::vector<Case> cases = {
-        {"missing last node", encodeIndex(missingLast)},
-        {"duplicated node", encodeIndex(oneMore)},
-        {"torn node", encodeIndex(indexFor(records)).left(20)},
-        {"wrong last node", encodeIndex(wrongLast)},
-        {"dates out of order", encodeIndex(swapped)},
-        {"date not a number", encodeIndex(notANumber)},
-        {"wrong first node", encodeIndex(wrongFirst)},
-        {"empty", QByteArray()},
+        {"missing last node", encodeIndex(missingLast)},        {"duplicated node", encodeIndex(oneMore)},
+        {"torn node", encodeIndex(indexFor(records)).left(20)}, {"wrong last node", encodeIndex(wrongLast)},
+        {"dates out of order", encodeIndex(swapped)},           {"date not a number", encodeIndex(notANumber)},
+        {"wrong first node", encodeIndex(wrongFirst)},          {"empty", QByteArray()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

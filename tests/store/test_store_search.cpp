@@ -187,8 +187,8 @@ TEST_F(SearchTest, RandomFilesAgreeWithTheOracleForEveryKindOfIndex)
         sizes.push_back(rng.bounded(3001));
     for (size_t count : sizes) {
         const std::vector<Record> records = randomAscending(rng, count);
-        for (IndexKind kind : {IndexKind::Consistent, IndexKind::Empty, IndexKind::Short, IndexKind::BeyondEnd,
-                               IndexKind::Shuffled}) {
+        for (IndexKind kind :
+             {IndexKind::Consistent, IndexKind::Empty, IndexKind::Short, IndexKind::BeyondEnd, IndexKind::Shuffled}) {
             SCOPED_TRACE(testing::Message() << count << " records, index kind " << int(kind));
             writeUnitFiles(kId, records);
             auto unit = loadUnit(kId);

@@ -23,7 +23,6 @@ protected:
     std::unique_ptr<cDatabase> unit;
 };
 
-
 TEST_F(SuspensionTest, QueuedValuesAreAppendedInArrivalOrderWhenTheJobEnds)
 {
     unit->disableUpdates();
@@ -38,8 +37,8 @@ TEST_F(SuspensionTest, QueuedValuesAreAppendedInArrivalOrderWhenTheJobEnds)
     spinEventLoop(50);
     EXPECT_FALSE(unit->disableFileWrites());
     EXPECT_TRUE(unit->queuedDatapoints.isEmpty());
-    EXPECT_EQ(recordsOnDisk(kId), (std::vector<Record>{{kT0, 1}, {kT0 + 1, 10}, {kT0 + 2, 20}, {kT0 + 3, 30},
-                                                       {kT0 + 4, 40}}));
+    EXPECT_EQ(recordsOnDisk(kId),
+              (std::vector<Record>{{kT0, 1}, {kT0 + 1, 10}, {kT0 + 2, 20}, {kT0 + 3, 30}, {kT0 + 4, 40}}));
     EXPECT_FALSE(unit->DataStream);
 }
 
@@ -90,8 +89,7 @@ TEST_F(SuspensionTest, SuspendedAgainWhileDrainingKeepsTheRestQueuedInOrder)
     unit->enableUpdatesMainThread();
     EXPECT_EQ(recordsOnDisk(kId).size(), 2u);
     EXPECT_TRUE(unit->disableFileWrites());
-    EXPECT_EQ(unit->queuedDatapoints,
-              (QList<QPair<double, double>>{{kT0 + 2, 2}, {kT0 + 3, 3}, {kT0 + 4, 4}}));
+    EXPECT_EQ(unit->queuedDatapoints, (QList<QPair<double, double>>{{kT0 + 2, 2}, {kT0 + 3, 3}, {kT0 + 4, 4}}));
     unit->enableUpdatesMainThread();
     EXPECT_EQ(recordsOnDisk(kId).size(), 5u);
     EXPECT_TRUE(unit->queuedDatapoints.isEmpty());

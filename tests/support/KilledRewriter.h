@@ -147,8 +147,12 @@ inline void runJob(Job job, qint64 count)
         unit->ReapDataThreaded(&cutoff, progress);
         break;
     }
-    case Job::Rebuild: unit->RebuildAllDataThreaded(progress); break;
-    case Job::RangeDelete: unit->DeleteDataOutOfRange(kRangeMax, kRangeMin); break;
+    case Job::Rebuild:
+        unit->RebuildAllDataThreaded(progress);
+        break;
+    case Job::RangeDelete:
+        unit->DeleteDataOutOfRange(kRangeMax, kRangeMin);
+        break;
     }
 }
 

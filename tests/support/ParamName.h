@@ -33,18 +33,42 @@ inline std::string ParamWord(std::string_view text)
             continue;
         }
         switch (c) {
-        case '-': word("minus"); break;
-        case '+': word("plus"); break;
-        case '.': word("point"); break;
-        case ',': word("comma"); break;
-        case '#': word("hash"); break;
-        case '&': word("amp"); break;
-        case '(': word("open"); break;
-        case ')': word("close"); break;
-        case '\\': word("backslash"); break;
-        case ' ': word("space"); break;
-        case '\t': word("tab"); break;
-        case '\n': word("newline"); break;
+        case '-':
+            word("minus");
+            break;
+        case '+':
+            word("plus");
+            break;
+        case '.':
+            word("point");
+            break;
+        case ',':
+            word("comma");
+            break;
+        case '#':
+            word("hash");
+            break;
+        case '&':
+            word("amp");
+            break;
+        case '(':
+            word("open");
+            break;
+        case ')':
+            word("close");
+            break;
+        case '\\':
+            word("backslash");
+            break;
+        case ' ':
+            word("space");
+            break;
+        case '\t':
+            word("tab");
+            break;
+        case '\n':
+            word("newline");
+            break;
         default:
             if (u >= 0x80) {
                 char hex[8];

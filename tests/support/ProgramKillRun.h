@@ -140,8 +140,8 @@ private:
             report.faults << QStringLiteral("the program did not start");
             return false;
         }
-        if (!testsupport::waitUntil(
-                [&] { return host.Count(QStringLiteral("Sysm"), QStringLiteral("RULs")) > before; }, 60000)) {
+        if (!testsupport::waitUntil([&] { return host.Count(QStringLiteral("Sysm"), QStringLiteral("RULs")) > before; },
+                                    60000)) {
             report.faults << QStringLiteral("the program did not ask for the unit list after a restart");
             return false;
         }
@@ -307,14 +307,16 @@ private:
                 last = date;
                 const auto it = sent.find(date);
                 if (it == sent.end() || it->second != value)
-                    report.faults << when + name + QStringLiteral(": foreign record %1 (%2, %3)").arg(at / 16).arg(date).arg(value);
+                    report.faults
+                        << when + name +
+                               QStringLiteral(": foreign record %1 (%2, %3)").arg(at / 16).arg(date).arg(value);
                 stored[date] = value;
             }
             report.stored += qint64(stored.size());
             for (const int second : mAcknowledged) {
                 if (!stored.count(dateOf(second))) {
                     report.faults << when + name +
-                                     QStringLiteral(": acknowledged update of second %1 is missing").arg(second);
+                                         QStringLiteral(": acknowledged update of second %1 is missing").arg(second);
                     break;
                 }
             }
@@ -327,8 +329,8 @@ private:
     QString mDatabase;
     QProcess mChild;
     int mSecond = 0;
-    int mLifeStart = 1;                // first second this life sent
-    std::set<int> mAcknowledged;       // seconds whose updates were acknowledged
+    int mLifeStart = 1;           // first second this life sent
+    std::set<int> mAcknowledged;  // seconds whose updates were acknowledged
     qint64 mUpdatesSent = 0;
     std::map<double, std::map<double, double>> mSent;  // unit id: date -> value
     std::optional<std::pair<quint32, int>> mPending;

@@ -43,8 +43,8 @@ std::optional<QColor> ScriptedPrompts::askColour(QWidget* parent, const QString&
     return next(m_colours, std::optional<QColor>());
 }
 
-std::optional<QString> ScriptedPrompts::askFolder(QWidget* parent, const QString& title, const QString&,
-                                                  const QString&, const QString&)
+std::optional<QString> ScriptedPrompts::askFolder(QWidget* parent, const QString& title, const QString&, const QString&,
+                                                  const QString&)
 {
     const Question q = record(Kind::Folder, parent, title);
     if (onAsk)

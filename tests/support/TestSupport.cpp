@@ -15,10 +15,10 @@
 #include "store/StoreLinks.h"
 #include "store/UnitCatalogueFormat.h"
 #include "store/diskCache.h"
-#include "store/metadata.h"
 #include "store/maintenance/MaintenanceLinks.h"
 #include "store/maintenance/MaintenanceStartup.h"
 #include "store/maintenance/MaintenanceThreads.h"
+#include "store/metadata.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -225,7 +225,8 @@ struct ScopedUserFolders::State {
 ScopedUserFolders::ScopedUserFolders() : m_state(new State)
 {
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"})
-        m_state->saved.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        m_state->saved.emplace_back(name,
+                                    qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
     QDir().mkpath(config());
     QDir().mkpath(data());
     qputenv("XDG_CONFIG_HOME", config().toUtf8());
@@ -243,6 +244,9 @@ ScopedUserFolders::~ScopedUserFolders()
     delete m_state;
 }
 
-QString ScopedUserFolders::root() const { return m_state->root.path(); }
+QString ScopedUserFolders::root() const
+{
+    return m_state->root.path();
+}
 
 }  // namespace testsupport

@@ -62,9 +62,9 @@ private:
 
 // The production wiring a test asks for after the providers are cleared.
 enum class Wiring {
-    None,         // no provider installed: no later subsystem exists
-    Link,         // the host link listens to the program (its remote log,
-                  // the meta units' reports)
+    None,  // no provider installed: no later subsystem exists
+    Link,  // the host link listens to the program (its remote log,
+           // the meta units' reports)
 };
 
 // Uninstalls every provider the store and the host link reach above them

@@ -23,8 +23,9 @@ public:
         connect(&e, &UnitEvents::renamed, this, [this](double id, const QString& oldName, const QString& newName) {
             lines << QStringLiteral("renamed %1 %2->%3").arg(id).arg(oldName, newName);
         });
-        connect(&e, &UnitEvents::rekeyed, this,
-                [this](double oldID, double newID) { lines << QStringLiteral("rekeyed %1->%2").arg(oldID).arg(newID); });
+        connect(&e, &UnitEvents::rekeyed, this, [this](double oldID, double newID) {
+            lines << QStringLiteral("rekeyed %1->%2").arg(oldID).arg(newID);
+        });
         connect(&e, &UnitEvents::deleted, this, [this](double id) { lines << QStringLiteral("deleted %1").arg(id); });
         connect(&e, &UnitEvents::unitListChanged, this, [this] { lines << QStringLiteral("list changed"); });
         connect(&e, &UnitEvents::unitListRedraw, this, [this] { lines << QStringLiteral("list redraw"); });

@@ -21,7 +21,8 @@ inline IndexSupport::UnitRef addUnit(double id, const QString& name, quint32 rec
     unit->RecordCount = records;
     unit->isInQuenstar = reported;
     unit->MyXML = std::make_shared<CXML>();
-    unit->DictionaryFile = std::make_shared<FolderItem>(Globals::gDatabaseFolder.Child(cDatabase::SettingsFileName(id)));
+    unit->DictionaryFile =
+        std::make_shared<FolderItem>(Globals::gDatabaseFolder.Child(cDatabase::SettingsFileName(id)));
     unit->MyDataFolderitem = std::make_shared<FolderItem>(Globals::gDatabaseFolder.Child(cDatabase::DataFileName(id)));
     IndexSupport::gUnitIndexByID->insert(id, unit);
     IndexSupport::gUnitIndexByName->insert(IndexSupport::NameKey(name), unit);

@@ -199,11 +199,11 @@ TEST_F(GaugeEditorTest, OpeningFillsEveryFieldFromTheSettingsOrTheirDefaults)
 TEST_F(GaugeEditorTest, VerticalBarsGaugeOpensWithItsBarSettings)
 {
     GraphRef graph = gauge(QStringLiteral("Bars"), {{"GaugeType", "vertBars"},
-                                                     {"graphHeight", "320"},
-                                                     {"BarWidth", "44"},
-                                                     {"barGap", "0.35"},
-                                                     {"drawValue", "True"},
-                                                     {"valueSuffix", " kW"}});
+                                                    {"graphHeight", "320"},
+                                                    {"BarWidth", "44"},
+                                                    {"barGap", "0.35"},
+                                                    {"drawValue", "True"},
+                                                    {"valueSuffix", " kW"}});
     const QByteArray before = graph->MyXML->SaveToString();
     GaugeSetupWindow* window = edit(graph);
     AdvancedBarGraphControls* bars = window->AdvancedBarGraphControls1();
@@ -274,11 +274,14 @@ TEST_F(GaugeEditorTest, EachControlWritesItsKeyQueuesAPreviewAndSavesOnlyWhereIt
     } cases[] = {
         {"title", [&] { w->nameField()->setText(QStringLiteral("Front porch")); }, "title", "Front porch", false},
         {"title emptied", [&] { w->nameField()->clear(); }, "title", "", false},
-        {"scale start", [&] { w->ScaleStartField()->setText(QStringLiteral("12.50")); }, "scaleStart", "12.5", false, false, true},
+        {"scale start", [&] { w->ScaleStartField()->setText(QStringLiteral("12.50")); }, "scaleStart", "12.5", false,
+         false, true},
         {"scale start no number", [&] { w->ScaleStartField()->setText(QStringLiteral("abc")); }, "scaleStart", "0",
          false, false, true},
-        {"scale end", [&] { w->ScaleEndField()->setText(QStringLiteral("250")); }, "scaleEnd", "250", false, false, true},
-        {"tick interval", [&] { w->TickIntervalField()->setText(QStringLiteral("-5")); }, "tickInterval", "-5", false, false, true},
+        {"scale end", [&] { w->ScaleEndField()->setText(QStringLiteral("250")); }, "scaleEnd", "250", false, false,
+         true},
+        {"tick interval", [&] { w->TickIntervalField()->setText(QStringLiteral("-5")); }, "tickInterval", "-5", false,
+         false, true},
         {"legend", [&] { w->DrawLegendChecbox()->setChecked(false); }, "drawLegend", "False", true},
         {"raised", [&] { w->DrawRaisedCheckbox()->setChecked(false); }, "glass", "False", true},
         {"smooth", [&] { w->DrawSmoothCheckbox()->setChecked(true); }, "SmoothZone", "True", true},
@@ -351,11 +354,9 @@ TEST_F(GaugeEditorTest, ChangesWhileSettingUpWriteNothing)
 
 TEST_F(GaugeEditorTest, TypeSwitchesKeepTheOtherTypesKeysAndTheBarPageShowsTheGaugesOwn)
 {
-    GraphRef graph = gauge(QStringLiteral("Power"), {{"graphHeight", "180"},
-                                                      {"BarWidth", "12"},
-                                                      {"barGap", "0.5"},
-                                                      {"RotateValue", "True"},
-                                                      {"valueSuffix", "W"}});
+    GraphRef graph = gauge(
+        QStringLiteral("Power"),
+        {{"graphHeight", "180"}, {"BarWidth", "12"}, {"barGap", "0.5"}, {"RotateValue", "True"}, {"valueSuffix", "W"}});
     GaugeSetupWindow* w = edit(graph);
     AdvancedBarGraphControls* bars = w->AdvancedBarGraphControls1();
     EXPECT_FALSE(!bars->isHidden());
@@ -506,12 +507,9 @@ TEST_F(GaugeEditorTest, PointerSlidersWriteTheSelectedSeriesAndResetPutsThemBack
         QString cell;
     } cases[] = {
         // The cells show the framework's "-#.##" form.
-        {w->StartSlider(), 125, "startOffset", 6, 0.5, ".5"},
-        {w->StartSlider(), 0, "startOffset", 6, -2, "-2."},
-        {w->EndSlider(), 200, "endOffset", 7, 2, "2."},
-        {w->EndSlider(), 0, "endOffset", 7, -2, "-2."},
-        {w->WidthSlider(), 200, "widthRatio", 8, 4, "4."},
-        {w->WidthSlider(), 0, "widthRatio", 8, 0, "."},
+        {w->StartSlider(), 125, "startOffset", 6, 0.5, ".5"}, {w->StartSlider(), 0, "startOffset", 6, -2, "-2."},
+        {w->EndSlider(), 200, "endOffset", 7, 2, "2."},       {w->EndSlider(), 0, "endOffset", 7, -2, "-2."},
+        {w->WidthSlider(), 200, "widthRatio", 8, 4, "4."},    {w->WidthSlider(), 0, "widthRatio", 8, 0, "."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.position));
@@ -586,8 +584,8 @@ TEST_F(GaugeEditorTest, ViewItemsKeysAndMenusReachTheEditor)
         bool command;
         bool handled;
         int tab;
-    } keys[] = {{"1", false, false, 1}, {"1", true, true, 0}, {"3", true, true, 2}, {"4", true, false, 2},
-                {"2", true, true, 1}, {"", true, false, 1}};
+    } keys[] = {{"1", false, false, 1}, {"1", true, true, 0}, {"3", true, true, 2},
+                {"4", true, false, 2},  {"2", true, true, 1}, {"", true, false, 1}};
     for (const auto& k : keys) {
         command = k.command;
         EXPECT_EQ(w->Event_KeyDown(k.key), k.handled) << k.key.toStdString();
@@ -629,7 +627,9 @@ TEST_F(GaugeEditorTest, HeaderControlsStandAtTheirPlacesAndFollowTheWindowsSize)
     EXPECT_FALSE(w.SaveReorderTimer()->isActive());
     EXPECT_EQ(w.SaveReorderTimer()->interval(), 100);
     EXPECT_EQ(w.ZoneListbox()->heading(6), QStringLiteral("Draw Above"));
-    const auto geometryOf = [&](QWidget* control) { return QRect(control->mapTo(content, QPoint(0, 0)), control->size()); };
+    const auto geometryOf = [&](QWidget* control) {
+        return QRect(control->mapTo(content, QPoint(0, 0)), control->size());
+    };
     EXPECT_EQ(geometryOf(w.GaugeCanvas()), QRect(20, 20, 662, 264));
     EXPECT_EQ(geometryOf(w.GaugeTypePopup()), QRect(102, 296, 152, 20));
     EXPECT_EQ(geometryOf(w.nameField()), QRect(318, 297, 364, 22));
@@ -691,8 +691,8 @@ TEST_F(GaugeEditorTest, VerticalBarsPreviewIsShownWholeInTheCanvas)
     EXPECT_EQ(shot.pixelColor(midX, top), QColor(Qt::black));
     EXPECT_EQ(shot.pixelColor(midX, bottom), QColor(Qt::black));
     const auto close = [](const QColor& a, const QColor& b) {
-        return std::abs(a.red() - b.red()) <= 40 && std::abs(a.green() - b.green()) <= 40
-               && std::abs(a.blue() - b.blue()) <= 40;
+        return std::abs(a.red() - b.red()) <= 40 && std::abs(a.green() - b.green()) <= 40 &&
+               std::abs(a.blue() - b.blue()) <= 40;
     };
     const QColor pictureTop = picture.pixelColor(picture.width() / 2, 2 * int(factor));
     const QColor pictureBottom = picture.pixelColor(picture.width() / 2, picture.height() - 1 - 2 * int(factor));

@@ -22,8 +22,8 @@ const QColor kFrame(0, 0, 0);
 
 bool near(const QColor& a, const QColor& b, int tolerance = 30)
 {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-           && std::abs(a.blue() - b.blue()) <= tolerance;
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 // A picture of `width` x `height` points at `factor`: white, with a red band
@@ -142,8 +142,8 @@ TEST(GraphDisplayCanvasTest, ShrunkPictureFollowsNewPicturesAndCanvasSizes)
     green.setDevicePixelRatio(2);
     canvas.SetPicture(green);
     shot = paint();
-    EXPECT_TRUE(near(shot.pixelColor(int(canvas.picLeft + canvas.picWidth / 2), int(canvas.picTop + 2)),
-                     QColor(20, 180, 40)));
+    EXPECT_TRUE(
+        near(shot.pixelColor(int(canvas.picLeft + canvas.picWidth / 2), int(canvas.picTop + 2)), QColor(20, 180, 40)));
 
     // The gauge editor's canvas grows with its window: the picture is made
     // larger again, up to its own size.
@@ -151,8 +151,9 @@ TEST(GraphDisplayCanvasTest, ShrunkPictureFollowsNewPicturesAndCanvasSizes)
     shot = paint();
     EXPECT_EQ(canvas.picHeight, 464 - 2 * cGraphDisplayCanvas::kFitMargin);
     EXPECT_EQ(canvas.picWidth, 140 * 432 / 578);
-    EXPECT_TRUE(near(shot.pixelColor(int(canvas.picLeft + canvas.picWidth / 2), int(canvas.picTop + canvas.picHeight - 3)),
-                     QColor(20, 180, 40)));
+    EXPECT_TRUE(
+        near(shot.pixelColor(int(canvas.picLeft + canvas.picWidth / 2), int(canvas.picTop + canvas.picHeight - 3)),
+             QColor(20, 180, 40)));
     canvas.resize(962, 600);
     paint();
     EXPECT_EQ(canvas.picScale, 1.0);

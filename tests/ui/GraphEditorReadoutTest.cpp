@@ -39,7 +39,6 @@ bool near(const QColor& a, const QColor& b, int tolerance = 40)
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
-
 class GraphEditorReadoutTest : public GraphTest {
 protected:
     void SetUp() override
@@ -90,10 +89,7 @@ protected:
     }
 
     // The canvas point over point-data position (x, y) of the preview.
-    QPoint overPicture(qint64 x, qint64 y) const
-    {
-        return QPoint(int(canvas->picLeft + x), int(canvas->picTop + y));
-    }
+    QPoint overPicture(qint64 x, qint64 y) const { return QPoint(int(canvas->picLeft + x), int(canvas->picTop + y)); }
 
     const DateValue day = DateValue(2026, 1, 14, 0, 0, 0);
     std::shared_ptr<cGraph> graph;

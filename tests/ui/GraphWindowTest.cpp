@@ -12,13 +12,13 @@
 
 #include "chart/ChartTypes.h"
 #include "graphs/series/cLayerPointData.h"
+#include "platform/FileOps.h"
 #include "tests/graphs/GraphTestSupport.h"
-#include "tests/support/MouseMoves.h"
-#include "tests/ui/ReadoutPointData.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/MouseMoves.h"
 #include "tests/support/QuitPath.h"
 #include "tests/support/ScriptedPrompts.h"
-#include "platform/FileOps.h"
+#include "tests/ui/ReadoutPointData.h"
 #include "ui/common/Graphics.h"
 #include "ui/graphwindow/GraphWindowStartup.h"
 #include "ui/graphwindow/MouseOverReadout.h"
@@ -105,8 +105,8 @@ double measureWidth(const QString& text)
 
 bool near(const QColor& a, const QColor& b, int tolerance = 40)
 {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-           && std::abs(a.blue() - b.blue()) <= tolerance;
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 class GraphWindowTest : public GraphTest {
@@ -705,7 +705,8 @@ TEST_F(GraphWindowTest, ScreenshotsWithTheReadoutShowing)
         const QImage shot = paintOf(*window, scale);
         shot.save(QDir(folder).filePath(QStringLiteral("graph_window_readout_%1x.png").arg(int(scale))));
         moveMouse(window->graphCanvas(), QPoint(120, 100));
-        paintOf(*window, scale).save(QDir(folder).filePath(QStringLiteral("graph_window_readout_left_%1x.png").arg(int(scale))));
+        paintOf(*window, scale)
+            .save(QDir(folder).filePath(QStringLiteral("graph_window_readout_left_%1x.png").arg(int(scale))));
         window->grab().save(QDir(folder).filePath(QStringLiteral("graph_window_%1x.png").arg(int(scale))));
     }
 }

@@ -175,7 +175,8 @@ TEST_F(OrphanedUnits, RemovingRowsFromTheListKeepsTheirUnits)
     EXPECT_TRUE(w->DeleteButton()->isEnabled());
     prompts.answerYesNo(true);
     w->DeleteButton()->click();
-    EXPECT_EQ(prompts.asked.back().text, QStringLiteral("Are you sure you wish to delete the stored data for 0 units?"));
+    EXPECT_EQ(prompts.asked.back().text,
+              QStringLiteral("Are you sure you wish to delete the stored data for 0 units?"));
     EXPECT_TRUE(stored(3));
     EXPECT_TRUE(stored(4));
 
@@ -201,9 +202,9 @@ TEST_F(OrphanedUnits, WindowIsBuiltFromItsTableWithPixelFontsAndTabOrder)
         QRect geometry;
     };
     const Place places[] = {
-        {w->Label1(), {20, 20, 416, 67}},          {w->CountLabel(), {20, 101, 416, 20}},
-        {w->Listbox1(), {20, 133, 416, 359}},      {w->removeFromListButton(), {20, 504, 143, 20}},
-        {w->refreshButton(), {20, 550, 143, 20}},  {w->CancelButton(), {200, 550, 80, 20}},
+        {w->Label1(), {20, 20, 416, 67}},         {w->CountLabel(), {20, 101, 416, 20}},
+        {w->Listbox1(), {20, 133, 416, 359}},     {w->removeFromListButton(), {20, 504, 143, 20}},
+        {w->refreshButton(), {20, 550, 143, 20}}, {w->CancelButton(), {200, 550, 80, 20}},
         {w->DeleteButton(), {292, 550, 144, 20}},
     };
     for (const Place& p : places) {
@@ -220,7 +221,8 @@ TEST_F(OrphanedUnits, WindowIsBuiltFromItsTableWithPixelFontsAndTabOrder)
             at = at->nextInFocusChain();
         chain << at->objectName();
     }
-    EXPECT_EQ(chain, (QStringList{"Listbox1", "removeFromListButton", "DeleteButton", "CancelButton", "refreshButton"}));
+    EXPECT_EQ(chain,
+              (QStringList{"Listbox1", "removeFromListButton", "DeleteButton", "CancelButton", "refreshButton"}));
     // A name from the host is shown as it is, never read as markup.
     EXPECT_EQ(w->Label1()->textFormat(), Qt::PlainText);
 }

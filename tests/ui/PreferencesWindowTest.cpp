@@ -10,9 +10,9 @@
 #include "core/DatabaseLocationFormat.h"
 #include "core/Preferences.h"
 #include "core/ProgramState.h"
+#include "platform/FileOps.h"
 #include "store/IndexSupport.h"
 #include "store/diskCache.h"
-#include "platform/FileOps.h"
 #include "store/relocation/DatabaseRelocation.h"
 #include "tests/store/StoreTestSupport.h"
 #include "tests/support/ScriptedPrompts.h"
@@ -150,16 +150,19 @@ protected:
 // Save then stores.
 struct SettingRow {
     const char* key;
-    std::function<void(CXML&)> store;              // a stored value other than the default
-    std::function<QString(Preferences&)> shown;    // what the control shows
+    std::function<void(CXML&)> store;            // a stored value other than the default
+    std::function<QString(Preferences&)> shown;  // what the control shows
     QString shownWhenAbsent;
     QString shownWhenStored;
     std::function<void(Preferences&)> edit;
-    std::function<QString(const CXML&)> saved;     // what the file holds after Save
+    std::function<QString(const CXML&)> saved;  // what the file holds after Save
     QString savedAfterEdit;
 };
 
-QString yesNo(bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); }
+QString yesNo(bool on)
+{
+    return on ? QStringLiteral("on") : QStringLiteral("off");
+}
 
 std::vector<SettingRow> settingRows()
 {
@@ -316,9 +319,9 @@ TEST_F(PreferencesWindowTest, RestartNoticeWhenTheAddressOrThePortChanged)
                           Case{"port", QStringLiteral("127.0.0.1"), QStringLiteral("20300"), true}}) {
         SCOPED_TRACE(c.what);
         Globals::PrefRoot = std::make_shared<CXML>();
-        Globals::PrefRoot->SetStringValue(QStringLiteral("QSAddress"),
-                                          c.address == QStringLiteral("LOCALHOST") ? QStringLiteral("localhost")
-                                                                                  : QStringLiteral("127.0.0.1"));
+        Globals::PrefRoot->SetStringValue(QStringLiteral("QSAddress"), c.address == QStringLiteral("LOCALHOST")
+                                                                           ? QStringLiteral("localhost")
+                                                                           : QStringLiteral("127.0.0.1"));
         Preferences* w = open();
         w->AddressField()->setText(c.address);
         w->PortField()->setText(c.port);
@@ -480,8 +483,7 @@ TEST_F(PreferencesWindowTest, LocationFileHoldsTheEscapedPathThatTheNextStartOpe
         Globals::SavePreferences();
         const QString chosen = home.root() + QLatin1Char('/') + c.folderName;
         ASSERT_TRUE(QDir().mkpath(chosen));
-        const QString folder =
-            c.segment == Preferences::SelectNewLocation ? chosen + QStringLiteral("/Vemo") : chosen;
+        const QString folder = c.segment == Preferences::SelectNewLocation ? chosen + QStringLiteral("/Vemo") : chosen;
         Preferences* w = open();
         prompts.answerFolder(chosen);
         w->SegmentedControl1()->segment(c.segment)->click();
@@ -605,8 +607,8 @@ TEST_F(PreferencesWindowTest, CopySheetClosesAfterEveryCopyAndTheWindowTakesClic
         const QString target = other.path() + QStringLiteral("/Vemo");
         EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), c.moved ? target : database);
         ASSERT_FALSE(prompts.asked.empty());
-        EXPECT_EQ(prompts.asked.back().kind, c.message.isEmpty() ? ScriptedPrompts::Kind::Folder
-                                                                  : ScriptedPrompts::Kind::Message);
+        EXPECT_EQ(prompts.asked.back().kind,
+                  c.message.isEmpty() ? ScriptedPrompts::Kind::Folder : ScriptedPrompts::Kind::Message);
         if (!c.message.isEmpty()) {
             EXPECT_EQ(prompts.asked.back().text, c.message);
         }
@@ -713,11 +715,16 @@ TEST_F(PreferencesWindowTest, TabGoesFromSaveThroughTheGroupsToTheFontRow)
         bool customLocation;
         QStringList stops;  // from Save round to Save
     };
-    const QStringList location{QStringLiteral("SegmentedControl1.0"), QStringLiteral("SegmentedControl1.1"),
-                               QStringLiteral("SegmentedControl1.2"), QStringLiteral("NightlyDatabaseCheckbox"),
-                               QStringLiteral("AddressField"), QStringLiteral("PortField"),
-                               QStringLiteral("DiskCacheEnabledCheckbox"), QStringLiteral("CacheSizeSlider"),
-                               QStringLiteral("CancelButton"), QStringLiteral("RetinaCheckbox")};
+    const QStringList location{QStringLiteral("SegmentedControl1.0"),
+                               QStringLiteral("SegmentedControl1.1"),
+                               QStringLiteral("SegmentedControl1.2"),
+                               QStringLiteral("NightlyDatabaseCheckbox"),
+                               QStringLiteral("AddressField"),
+                               QStringLiteral("PortField"),
+                               QStringLiteral("DiskCacheEnabledCheckbox"),
+                               QStringLiteral("CacheSizeSlider"),
+                               QStringLiteral("CancelButton"),
+                               QStringLiteral("RetinaCheckbox")};
     const QStringList fontRow{QStringLiteral("DrawTimeCheckbox"), QStringLiteral("DefaultFontPopup"),
                               QStringLiteral("ApplyFontButton"), QStringLiteral("Savebutton")};
     // The two location buttons are one radio group: Tab stops there once,

@@ -57,7 +57,8 @@ std::shared_ptr<Seen> onNextSheet(std::function<void(Sheet&)> answer)
 
 inline std::shared_ptr<Seen> answerYesNo(bool ok)
 {
-    return onNextSheet<AreYouSureDialog>([ok](AreYouSureDialog& d) { (ok ? d.OKButton() : d.CancelButton())->click(); });
+    return onNextSheet<AreYouSureDialog>(
+        [ok](AreYouSureDialog& d) { (ok ? d.OKButton() : d.CancelButton())->click(); });
 }
 
 }  // namespace questionanswers

@@ -20,7 +20,10 @@ struct ColumnSpec {
 };
 
 // Column x's date.
-inline double dateOfColumn(qint64 x) { return 3'900'000'000.0 + double(x); }
+inline double dateOfColumn(qint64 x)
+{
+    return 3'900'000'000.0 + double(x);
+}
 
 inline LayerPointDataRef pointDataOf(const std::vector<ColumnSpec>& columns, qint64 left, qint64 right, qint64 top,
                                      qint64 bottom, std::vector<QColor> colours)

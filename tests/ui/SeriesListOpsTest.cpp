@@ -22,7 +22,8 @@ protected:
         GraphTest::SetUp();
         prepareRegistry();
         graph = addGraph(QStringLiteral("Rooms"), 7);
-        for (const auto& [name, id] : std::initializer_list<std::pair<const char*, int>>{{"A", 1}, {"B", 2}, {"C", 3}}) {
+        for (const auto& [name, id] :
+             std::initializer_list<std::pair<const char*, int>>{{"A", 1}, {"B", 2}, {"C", 3}}) {
             units.push_back(makeUnit(QString::fromLatin1(name), id));
             graph->AddUnit(units.back());
             // Zones between the series, as older documents hold them.
@@ -72,8 +73,8 @@ TEST_F(SeriesListOpsTest, ARowOrderPutsTheSeriesAndTheirElementsBehindTheZonesIn
     SeriesListOps::BindRow(list, 0, c);
     SeriesListOps::ApplyRowOrder(list, *graph);
     EXPECT_EQ(seriesOrder(), (QStringList{"C", "A", "B"}));
-    EXPECT_EQ(documentOrder(), (QStringList{"zone A", "zone B", "zone C", "SavedQuery C", "SavedQuery A",
-                                            "SavedQuery B"}));
+    EXPECT_EQ(documentOrder(),
+              (QStringList{"zone A", "zone B", "zone C", "SavedQuery C", "SavedQuery A", "SavedQuery B"}));
 }
 
 // Rows that name no series of the graph, or name one twice, and series that

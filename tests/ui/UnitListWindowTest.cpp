@@ -19,14 +19,14 @@
 
 #include <gtest/gtest.h>
 
-#include <QPointer>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QMenu>
+#include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -332,7 +332,8 @@ TEST_F(UnitListWindowTest, DatabaseMenuItemsAreEnabledByTheSelectionAndDispatche
     database->append({.name = "EnableSelectedMenu", .title = "Enable Selected Units", .autoEnable = false});
     database->append({.name = "IgnoreOffsMenuitem", .title = "Ignore Offs for Selected Units"});
     database->append({.name = "StopIgnoringMenutem", .title = "Stop Ignoring Offs for Selected Units"});
-    database->append({.name = "ShowUnitDataFileMenuitem", .title = "Reveal Unit Datafile In Finder", .autoEnable = false});
+    database->append(
+        {.name = "ShowUnitDataFileMenuitem", .title = "Reveal Unit Datafile In Finder", .autoEnable = false});
     UnitListWindow* window = UnitListWindow::ShowDatabaseListWindow(&menus);
     list = window->UnitListbox();
     // The window deletes itself when closed: the front window must not outlive it.
@@ -381,7 +382,8 @@ TEST_F(UnitListWindowTest, ReturnAndDoubleClickOpenEachSelectedUnitsDetailWindow
     EXPECT_EQ(windows.shown[1], 1);
     // A selected row whose unit left the catalogue opens nothing.
     IndexSupport::gUnitIndexByID->remove(2);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(rowOf(1), 0)).center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                       list->visualRect(list->model()->index(rowOf(1), 0)).center());
     EXPECT_EQ(windows.made.size(), 3u);
     (void)window;
 }

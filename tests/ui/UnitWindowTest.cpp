@@ -3,9 +3,9 @@
 // settings and limits reaching the unit's settings file, the maintenance
 // commands, the query range, listing, deleting and saving records.
 
+#include "ui/unitwindow/UnitWindow.h"
 #include "ui/unitwindow/FilterByRangeNumber.h"
 #include "ui/unitwindow/QueryListWindow.h"
-#include "ui/unitwindow/UnitWindow.h"
 #include "ui/unitwindow/UnitWindowStartup.h"
 
 #include "core/CXML.h"
@@ -13,11 +13,11 @@
 #include "store/IndexSupport.h"
 #include "store/UnitEvents.h"
 #include "store/maintenance/MaintenanceThreads.h"
-#include "ui/maintenance/MaintenanceWindows.h"
 #include "tests/store/StoreTestSupport.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestSupport.h"
 #include "ui/common/ListBox.h"
+#include "ui/maintenance/MaintenanceWindows.h"
 
 #include "ui/menus/MenuBar1.h"
 
@@ -116,7 +116,8 @@ TEST_F(UnitWindowTest, ShowsTheUnitsFiguresAndOpensOncePerUnit)
     EXPECT_EQ(text(w, "LastRecordText"), dateText(records.back().first));
     EXPECT_TRUE(text(w, "DataSizeText").endsWith(QLatin1Char('k')));
     EXPECT_GE(Val(text(w, "DataSizeText")), 1200 * 16 / 1024.0);
-    EXPECT_EQ(control<QDateTimeEdit>(w, "QueryStartDatePicker").dateTime(), DateValue(records.front().first).toQDateTime());
+    EXPECT_EQ(control<QDateTimeEdit>(w, "QueryStartDatePicker").dateTime(),
+              DateValue(records.front().first).toQDateTime());
     EXPECT_EQ(control<QComboBox>(w, "ReapPopup").count(), 7);
     EXPECT_EQ(control<QComboBox>(w, "ReapPopup").currentText(), QStringLiteral("forever"));
     EXPECT_FALSE(control<QWidget>(w, "debugIndexButton").isVisible());
@@ -356,7 +357,8 @@ TEST_F(UnitWindowTest, DeleteAsksFirstAndLeavesNoFileBehind)
 
 TEST_F(UnitWindowTest, RangeFilterCases)
 {
-    const std::vector<Record> fixture{{kBase, -1}, {kBase + 1, 0}, {kBase + 2, 50}, {kBase + 3, 100}, {kBase + 4, 100.5}};
+    const std::vector<Record> fixture{
+        {kBase, -1}, {kBase + 1, 0}, {kBase + 2, 50}, {kBase + 3, 100}, {kBase + 4, 100.5}};
     struct Row {
         const char* max;
         const char* min;
@@ -365,8 +367,8 @@ TEST_F(UnitWindowTest, RangeFilterCases)
     };
     const Row rows[] = {
         {"100", "0", true, {0, 50, 100}},
-        {"", "", true, {-1, 0, 50, 100, 100.5}},     // empty fields remove nothing
-        {"100", "0", false, {-1, 0, 50, 100, 100.5}},  // cancelled
+        {"", "", true, {-1, 0, 50, 100, 100.5}},         // empty fields remove nothing
+        {"100", "0", false, {-1, 0, 50, 100, 100.5}},    // cancelled
         {"1,000", "-5", true, {-1, 0, 50, 100, 100.5}},  // grouping separators read
     };
     for (const Row& row : rows) {
@@ -555,11 +557,18 @@ TEST_F(UnitWindowTest, LastRecordFollowsWhatADeleteKeeps)
         bool asks = false;
     };
     const Row rows[] = {
-        {"the last record by date", [](cDatabase& u) { QSet<double> d{kBase + 120}; u.DeletePointsByDate(&d); }, nullptr,
-         kBase + 60},
+        {"the last record by date",
+         [](cDatabase& u) {
+             QSet<double> d{kBase + 120};
+             u.DeletePointsByDate(&d);
+         },
+         nullptr, kBase + 60},
         {"every record by date",
-         [](cDatabase& u) { QSet<double> d{kBase, kBase + 60, kBase + 120}; u.DeletePointsByDate(&d); }, "n/a", 0,
-         true},
+         [](cDatabase& u) {
+             QSet<double> d{kBase, kBase + 60, kBase + 120};
+             u.DeletePointsByDate(&d);
+         },
+         "n/a", 0, true},
         {"a range keeping the first two", [](cDatabase& u) { u.DeleteDataOutOfRange(2, 0); }, nullptr, kBase + 60},
         {"a range keeping nothing", [](cDatabase& u) { u.DeleteDataOutOfRange(100, 50); }, "n/a", 0},
     };
@@ -601,8 +610,8 @@ TEST_F(UnitWindowTest, SavingWritesTheRowsAsShownInTheCLocale)
     list->FileSave_Action();
     ASSERT_FALSE(prompts.asked.empty());
     EXPECT_EQ(prompts.asked.back().text, QStringLiteral("query.csv"));
-    const QByteArray expected = dateText(kBase).toUtf8() + ",-3.25\n" + dateText(kBase + 60).toUtf8() +
-                                ",1.1234568\n\"Jan 2, 2004\",0\n";
+    const QByteArray expected =
+        dateText(kBase).toUtf8() + ",-3.25\n" + dateText(kBase + 60).toUtf8() + ",1.1234568\n\"Jan 2, 2004\",0\n";
     EXPECT_EQ(storetest::readAll(target), expected);
 
     prompts.answerSaveFile(std::nullopt);  // cancelled: nothing written

@@ -103,8 +103,8 @@ TEST_F(AuxWindowsTest, OnlyStartupWithTheseOptionsSetsTheFlag)
         bool expected;
     };
     const std::vector<Case> cases = {
-        {"with options", true, true},   {"with options", false, false}, {"Return", true, true},
-        {"normally", true, false},      {"Escape", true, false},        {"close box", true, false},
+        {"with options", true, true}, {"with options", false, false}, {"Return", true, true},
+        {"normally", true, false},    {"Escape", true, false},        {"close box", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.how) + (c.checked ? " checked" : " unchecked"));
@@ -177,7 +177,9 @@ TEST_F(AuxWindowsTest, ObjectReportCountsByClassInTextOrder)
     QStringList names;
     for (int i = 0; i < 12; ++i)
         names << "cDatabase";
-    names << "QTimer" << "QTimer" << "odd:name:here";
+    names << "QTimer"
+          << "QTimer"
+          << "odd:name:here";
     const QString report = memoryWindow::ObjectReport(names, 1234567);
     EXPECT_EQ(report, QString("Object Count: 15\r\n"
                               "Memory Used: %1\r\n\r\n"
@@ -223,8 +225,8 @@ TEST_F(AuxWindowsTest, MemoryWindowAppendsReportsAndDrainsTheRenderersEntries)
     EXPECT_EQ(text->toPlainText(), "kept|graph A 12 MB\ngraph B 3 MB\n");
     EXPECT_TRUE(log.containsPart("no host connection"));
     EXPECT_EQ(memoryWindow::BufferReport(1234567, 42),
-              "\nQuenstar total transferred: " + Format(1234567, "#,###,###,###,###,###,###,###")
-                  + " Current Buffer Size: 42\n");
+              "\nQuenstar total transferred: " + Format(1234567, "#,###,###,###,###,###,###,###") +
+                  " Current Buffer Size: 42\n");
 
     QApplication::processEvents();
     screenshot(window, "debug-memory-window");

@@ -135,7 +135,7 @@ protected:
 
 TEST_F(MenuBarTest, EveryItemIsBuiltWithItsNameTitleShortcutAndFlags)
 {
-    const QStringList menus = {"FileMenu", "EditMenu", "ViewMenuParent", "GraphMenu",
+    const QStringList menus = {"FileMenu",     "EditMenu",   "ViewMenuParent", "GraphMenu",
                                "DatabaseMenu", "WindowMenu", "DebugMenu"};
     const QStringList menuTitles = {"&File", "&Edit", "View", "Graphs", "Database", "Windows", "Debug"};
     ASSERT_EQ(bar.menuCount(), menus.size());
@@ -170,18 +170,16 @@ TEST_F(MenuBarTest, WithNoWindowOnlyTheApplicationsCommandsAreEnabled)
 {
     linkEverything();
     bar.enablingPass();
-    EXPECT_EQ(enabledTitles(bar),
-              (QStringList{"About Vemo...", "Visit Homepage", "New Graph", "New Gauge", "Quit", "Show Database Window",
-                           "Reveal Database Folder In Finder", "Scan and Repair the Database",
-                           "Reap old database records now", "Rebuild All Indexes", "Rebuild All Data",
-                           "Preferences..."}));
+    EXPECT_EQ(enabledTitles(bar), (QStringList{"About Vemo...", "Visit Homepage", "New Graph", "New Gauge", "Quit",
+                                               "Show Database Window", "Reveal Database Folder In Finder",
+                                               "Scan and Repair the Database", "Reap old database records now",
+                                               "Rebuild All Indexes", "Rebuild All Data", "Preferences..."}));
 
     bar.DebugMenuItem().setVisible(true);
     bar.enablingPass();
-    EXPECT_EQ(enabledTitles(bar).mid(12),
-              (QStringList{"Log Target Commands", "Log Drawing Thread Execution Times",
-                           "Don't block the main thread for data access semaphores", "Show Memory Window",
-                           "Rebuild Rendering Threads"}));
+    EXPECT_EQ(enabledTitles(bar).mid(12), (QStringList{"Log Target Commands", "Log Drawing Thread Execution Times",
+                                                       "Don't block the main thread for data access semaphores",
+                                                       "Show Memory Window", "Rebuild Rendering Threads"}));
     EXPECT_TRUE(bar.item("MainThreadSemaphoreMenuitem").checked()) << "\"blockmain\" is off by default";
     EXPECT_FALSE(bar.item("debugDutyCycleMenu").enabled());
 }
@@ -192,8 +190,7 @@ TEST_F(MenuBarTest, CommandsWhoseWindowsAreNotInTheProgramStayDisabled)
     bar.enablingPass();
     EXPECT_EQ(enabledTitles(bar),
               (QStringList{"About Vemo...", "Visit Homepage", "Quit", "Reveal Database Folder In Finder",
-                           "Scan and Repair the Database", "Log Target Commands",
-                           "Log Drawing Thread Execution Times",
+                           "Scan and Repair the Database", "Log Target Commands", "Log Drawing Thread Execution Times",
                            "Don't block the main thread for data access semaphores", "Show Memory Window"}));
     EXPECT_EQ(bar.item("ReapNowMenu").displayTitle(), "Reap old database records now");
     EXPECT_FALSE(bar.dispatch("NewGraphMenuitem"));
@@ -415,8 +412,7 @@ TEST_F(MenuBarTest, TheStatusAreaMenuHoldsTheBarsOwnMenus)
         database->adjustSize();
         const QPixmap left = menu->grab();
         const QPixmap right = database->grab();
-        QImage shot(left.width() + right.width(), std::max(left.height(), right.height() + 80),
-                    QImage::Format_ARGB32);
+        QImage shot(left.width() + right.width(), std::max(left.height(), right.height() + 80), QImage::Format_ARGB32);
         shot.fill(Qt::transparent);
         QPainter painter(&shot);
         painter.drawPixmap(0, 0, left);

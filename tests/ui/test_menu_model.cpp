@@ -44,10 +44,19 @@ protected:
 TEST_F(MenuModelTest, CommandsGoToTheFrontWindowThenTheApplicationWhateverTheLetterCase)
 {
     QWidget graphWindow, listWindow;
-    model.setWindowHandler(&graphWindow, "closeMenuitem", [&] { calls << "graph close"; return true; });
+    model.setWindowHandler(&graphWindow, "closeMenuitem", [&] {
+        calls << "graph close";
+        return true;
+    });
     // A window handler that declines passes the command on.
-    model.setWindowHandler(&listWindow, "AboutMenuItem", [&] { calls << "list about"; return false; });
-    model.setAppHandler("AboutMenuitem", [&] { calls << "app about"; return true; });
+    model.setWindowHandler(&listWindow, "AboutMenuItem", [&] {
+        calls << "list about";
+        return false;
+    });
+    model.setAppHandler("AboutMenuitem", [&] {
+        calls << "app about";
+        return true;
+    });
 
     front = &graphWindow;
     EXPECT_TRUE(model.dispatch("CloseMenuitem"));
@@ -62,7 +71,10 @@ TEST_F(MenuModelTest, CommandsGoToTheFrontWindowThenTheApplicationWhateverTheLet
     // A window that is gone takes its handlers with it.
     {
         QWidget closing;
-        model.setWindowHandler(&closing, "CloseMenuitem", [&] { calls << "gone"; return true; });
+        model.setWindowHandler(&closing, "CloseMenuitem", [&] {
+            calls << "gone";
+            return true;
+        });
     }
     QWidget next;
     front = &next;
@@ -74,7 +86,13 @@ TEST_F(MenuModelTest, CommandsGoToTheFrontWindowThenTheApplicationWhateverTheLet
 TEST_F(MenuModelTest, ACommandWaitingForItsWindowStaysDisabledAndIsNeverRun)
 {
     bool windowExists = false;
-    model.setAppHandler("AboutMenuitem", [&] { calls << "about"; return true; }, [&] { return windowExists; });
+    model.setAppHandler(
+        "AboutMenuitem",
+        [&] {
+            calls << "about";
+            return true;
+        },
+        [&] { return windowExists; });
     model.enablingPass();
     EXPECT_FALSE(model.item("AboutMenuitem").enabled());
     EXPECT_FALSE(model.dispatch("AboutMenuitem"));
@@ -130,7 +148,10 @@ TEST_F(MenuModelTest, AFocusedTextFieldCarriesOutTheEditingCommandsItself)
 {
     QWidget window;
     auto* field = new QLineEdit("Porch lights", &window);
-    model.setWindowHandler(&window, "EditCopy", [&] { calls << "window copy"; return true; });
+    model.setWindowHandler(&window, "EditCopy", [&] {
+        calls << "window copy";
+        return true;
+    });
     window.show();
     QApplication::setActiveWindow(&window);
     field->setFocus();
@@ -165,7 +186,10 @@ TEST_F(MenuModelTest, ShortcutsReachTheFrontWindowsHandlerOnlyWhileItHasOne)
     QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
     EXPECT_TRUE(calls.isEmpty()) << "Close is disabled while no handler exists";
 
-    model.setWindowHandler(&window, "CloseMenuitem", [&] { calls << "close"; return true; });
+    model.setWindowHandler(&window, "CloseMenuitem", [&] {
+        calls << "close";
+        return true;
+    });
     QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
     EXPECT_EQ(calls, QStringList{"close"});
 }
@@ -191,7 +215,10 @@ TEST(MenuModel, PlainTitlesShowNamesExactlyAndMovedItemsKeepTheirHandlers)
     entry->setPlainTitle("Salt & Pepper\tshed");
     entry->setData(1234.0);
     int chosen = 0;
-    entry->setHandler([&] { ++chosen; return true; });
+    entry->setHandler([&] {
+        ++chosen;
+        return true;
+    });
     EXPECT_EQ(entry->action()->text(), "Salt && Pepper shed");
     EXPECT_EQ(entry->displayTitle(), "Salt & Pepper\tshed");
 

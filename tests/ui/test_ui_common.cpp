@@ -36,14 +36,32 @@ ui::ControlTable questionTable()
 {
     return {
         {.name = "GroupBox1", .kind = ControlKind::GroupBox, .geometry = {20, 20, 352, 103}, .tabIndex = 3},
-        {.name = "PromptText", .kind = ControlKind::MultiLabel, .parent = "GroupBox1", .geometry = {40, 29, 323, 42},
-         .text = "Are You Sure?", .tabIndex = 2},
-        {.name = "CancelButton", .kind = ControlKind::PushButton, .parent = "GroupBox1",
-         .geometry = {187, 91, 80, 20}, .text = "Cancel", .tabIndex = 1, .role = ButtonRole::Cancel},
-        {.name = "OKButton", .kind = ControlKind::PushButton, .parent = "GroupBox1", .geometry = {279, 91, 80, 20},
-         .text = "OK", .tabIndex = 0, .role = ButtonRole::Default},
-        {.name = "Remember", .kind = ControlKind::CheckBox, .geometry = {20, 130, 100, 18}, .text = "Remember",
-         .enabled = false, .checked = true},
+        {.name = "PromptText",
+         .kind = ControlKind::MultiLabel,
+         .parent = "GroupBox1",
+         .geometry = {40, 29, 323, 42},
+         .text = "Are You Sure?",
+         .tabIndex = 2},
+        {.name = "CancelButton",
+         .kind = ControlKind::PushButton,
+         .parent = "GroupBox1",
+         .geometry = {187, 91, 80, 20},
+         .text = "Cancel",
+         .tabIndex = 1,
+         .role = ButtonRole::Cancel},
+        {.name = "OKButton",
+         .kind = ControlKind::PushButton,
+         .parent = "GroupBox1",
+         .geometry = {279, 91, 80, 20},
+         .text = "OK",
+         .tabIndex = 0,
+         .role = ButtonRole::Default},
+        {.name = "Remember",
+         .kind = ControlKind::CheckBox,
+         .geometry = {20, 130, 100, 18},
+         .text = "Remember",
+         .enabled = false,
+         .checked = true},
         {.name = "Hidden", .kind = ControlKind::TextField, .geometry = {130, 130, 100, 22}, .visible = false},
     };
 }
@@ -117,10 +135,16 @@ TEST(ControlTable, ControlsOnATabPageKeepTheirWindowPositionsOnceShown)
     QWidget window;
     window.resize(400, 300);
     ui::BuildControls(&window, {
-                                   {.name = "Tabs", .kind = ControlKind::TabPanel, .geometry = {10, 10, 380, 280},
+                                   {.name = "Tabs",
+                                    .kind = ControlKind::TabPanel,
+                                    .geometry = {10, 10, 380, 280},
                                     .items = {"Layout", "Series"}},
-                                   {.name = "Height", .kind = ControlKind::PopupMenu, .parent = "Tabs#1",
-                                    .geometry = {40, 80, 120, 22}, .items = {"100", "200"}, .value = 1},
+                                   {.name = "Height",
+                                    .kind = ControlKind::PopupMenu,
+                                    .parent = "Tabs#1",
+                                    .geometry = {40, 80, 120, 22},
+                                    .items = {"100", "200"},
+                                    .value = 1},
                                });
     window.show();
     auto* tabs = ui::Control<QTabWidget>(&window, "Tabs");
@@ -137,9 +161,14 @@ TEST(ControlTable, ControlsOnATabPageFollowTheRightEdgeFromTheirDesignWidth)
     QWidget window;
     window.resize(400, 300);
     ui::BuildControls(&window, {
-                                   {.name = "Tabs", .kind = ControlKind::TabPanel, .geometry = {10, 10, 380, 280},
-                                    .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge, .items = {"Series"}},
-                                   {.name = "List", .kind = ControlKind::TextArea, .parent = "Tabs#0",
+                                   {.name = "Tabs",
+                                    .kind = ControlKind::TabPanel,
+                                    .geometry = {10, 10, 380, 280},
+                                    .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge,
+                                    .items = {"Series"}},
+                                   {.name = "List",
+                                    .kind = ControlKind::TextArea,
+                                    .parent = "Tabs#0",
                                     .geometry = {20, 50, 350, 100},
                                     .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge},
                                });
@@ -159,22 +188,23 @@ TEST(ControlTable, APanelKeepsItsControlNamesToItself)
 {
     QWidget window;
     window.resize(400, 300);
-    ui::BuildControls(&window, {
-                                   {.name = "Tabs", .kind = ControlKind::TabPanel, .geometry = {10, 10, 380, 280},
-                                    .items = {"One", "Two"}},
-                                   {.name = "Panel", .kind = ControlKind::Custom, .parent = "Tabs#0",
-                                    .geometry = {20, 50, 200, 100},
-                                    .make = [](QWidget* parent) -> QWidget* {
-                                        auto* panel = new QWidget(parent);
-                                        ui::KeepControlNamesInside(panel);
-                                        panel->resize(200, 100);
-                                        ui::BuildControls(panel, {{.name = "Label1", .geometry = {0, 0, 90, 20},
-                                                                   .text = "inside"}});
-                                        return panel;
-                                    }},
-                                   {.name = "Label1", .parent = "Tabs#1", .geometry = {20, 50, 90, 20},
-                                    .text = "window's"},
-                               });
+    ui::BuildControls(
+        &window,
+        {
+            {.name = "Tabs", .kind = ControlKind::TabPanel, .geometry = {10, 10, 380, 280}, .items = {"One", "Two"}},
+            {.name = "Panel",
+             .kind = ControlKind::Custom,
+             .parent = "Tabs#0",
+             .geometry = {20, 50, 200, 100},
+             .make = [](QWidget* parent) -> QWidget* {
+                 auto* panel = new QWidget(parent);
+                 ui::KeepControlNamesInside(panel);
+                 panel->resize(200, 100);
+                 ui::BuildControls(panel, {{.name = "Label1", .geometry = {0, 0, 90, 20}, .text = "inside"}});
+                 return panel;
+             }},
+            {.name = "Label1", .parent = "Tabs#1", .geometry = {20, 50, 90, 20}, .text = "window's"},
+        });
     window.show();
     auto* tabs = ui::Control<QTabWidget>(&window, "Tabs");
     for (int page : {0, 1, 0}) {
@@ -214,8 +244,7 @@ TEST(SettingUpGuard, NestsAndIsLoweredWhenFillingThrows)
         }
         EXPECT_TRUE(flag) << "the outer fill is still running";
         throw std::runtime_error("bad settings document");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     EXPECT_FALSE(flag) << "a failed fill must not leave the window deaf";
 }
 
@@ -303,14 +332,20 @@ TEST(ControlTable, AnchoredControlsFollowTheEdgesTheyKeep)
     QWidget window;
     window.resize(552, 626);
     ui::BuildControls(&window, {
-        {.name = "TextArea1", .kind = ControlKind::TextArea, .geometry = {0, 0, 552, 575},
-         .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge},
-        {.name = "Count", .kind = ControlKind::PushButton, .geometry = {20, 587, 123, 20},
-         .anchors = Qt::LeftEdge | Qt::BottomEdge},
-        {.name = "Go", .kind = ControlKind::PushButton, .geometry = {400, 587, 123, 20},
-         .anchors = Qt::RightEdge | Qt::BottomEdge},
-        {.name = "Fixed", .kind = ControlKind::Label, .geometry = {5, 5, 40, 20}},
-    });
+                                   {.name = "TextArea1",
+                                    .kind = ControlKind::TextArea,
+                                    .geometry = {0, 0, 552, 575},
+                                    .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge},
+                                   {.name = "Count",
+                                    .kind = ControlKind::PushButton,
+                                    .geometry = {20, 587, 123, 20},
+                                    .anchors = Qt::LeftEdge | Qt::BottomEdge},
+                                   {.name = "Go",
+                                    .kind = ControlKind::PushButton,
+                                    .geometry = {400, 587, 123, 20},
+                                    .anchors = Qt::RightEdge | Qt::BottomEdge},
+                                   {.name = "Fixed", .kind = ControlKind::Label, .geometry = {5, 5, 40, 20}},
+                               });
     window.show();
     window.resize(652, 526);
     (void)QTest::qWaitFor([&] { return ui::Control<QWidget>(&window, "Count")->y() != 587; }, 2000);
@@ -337,8 +372,14 @@ TEST(ControlTable, ATextColourLeavesDisabledControlsLookingDisabled)
         SCOPED_TRACE(int(k.kind));
         QWidget window;
         window.resize(140, 46);
-        ui::BuildControls(&window, {{.name = "Minus", .kind = k.kind, .geometry = k.geometry, .text = "-",
-                                     .enabled = false, .fontPixels = 16, .bold = true, .textColor = Qt::black,
+        ui::BuildControls(&window, {{.name = "Minus",
+                                     .kind = k.kind,
+                                     .geometry = k.geometry,
+                                     .text = "-",
+                                     .enabled = false,
+                                     .fontPixels = 16,
+                                     .bold = true,
+                                     .textColor = Qt::black,
                                      .alignment = Qt::AlignCenter}});
         window.show();
         QWidget* control = ui::Control<QWidget>(&window, "Minus");

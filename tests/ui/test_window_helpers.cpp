@@ -23,12 +23,11 @@ TEST_F(WindowHelpersTest, PositionTextsRoundTripAndToleratePoorTexts)
     EXPECT_EQ(GetWindowLocation(&window), "-8,30");
 
     const std::vector<std::tuple<QString, QPoint>> cases = {
-        {"120,45", {120, 45}},
-        {"", {120, 45}},           // the empty text leaves the window
-        {"200", {200, 0}},         // one field: the top becomes 0
-        {"12.9,-3.7", {12, -3}},   // cut toward zero
-        {"abc,55", {0, 55}},       // not a number counts as 0
-        {"7,8,9", {7, 8}},         // a third field is ignored
+        {"120,45", {120, 45}},   {"", {120, 45}},  // the empty text leaves the window
+        {"200", {200, 0}},                         // one field: the top becomes 0
+        {"12.9,-3.7", {12, -3}},                   // cut toward zero
+        {"abc,55", {0, 55}},                       // not a number counts as 0
+        {"7,8,9", {7, 8}},                         // a third field is ignored
         {" 5 , 6 ", {5, 6}},
     };
     for (const auto& [text, expected] : cases) {

@@ -32,15 +32,18 @@ struct FakePower : PowerAssertion {
         QString name;
         int userType;
     };
-    qint64 DeclareUserActivity(const QString& assertionName, int userType, qint64& assertionID) override {
+    qint64 DeclareUserActivity(const QString& assertionName, int userType, qint64& assertionID) override
+    {
         declarations.push_back({*clockUs / 1000.0, assertionID, assertionName, userType});
         assertionID = 7000 + static_cast<qint64>(declarations.size());
         *clockUs += takesMs * 1000.0;
         return status;
     }
-    std::vector<double> wakeTimes() const {
+    std::vector<double> wakeTimes() const
+    {
         std::vector<double> times;
-        for (const Declaration& d : declarations) times.push_back(d.atMs);
+        for (const Declaration& d : declarations)
+            times.push_back(d.atMs);
         return times;
     }
 
@@ -58,9 +61,11 @@ class LoopRig {
 public:
     static constexpr int kMaxPasses = 200;
 
-    LoopRig() {
+    LoopRig()
+    {
         int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            throw std::runtime_error("no pipe");
         m_readEnd = fds[0];
         m_writeEnd = fds[1];
         m_input = std::make_unique<StandardInputStream>(m_readEnd);
@@ -68,7 +73,8 @@ public:
 
         services.Microseconds = [this] {
             ++readings;
-            if (failAtReading && readings == *failAtReading) throw std::runtime_error("the clock failed");
+            if (failAtReading && readings == *failAtReading)
+                throw std::runtime_error("the clock failed");
             return clockUs;
         };
         services.Pause = [this](int ms) {
@@ -76,7 +82,8 @@ public:
             const auto longer = pauseMs.find(m_pass);
             clockUs += (longer != pauseMs.end() ? longer->second : ms) * 1000.0;
             ++m_pass;
-            if (m_pass > kMaxPasses) throw std::runtime_error("the loop did not end");
+            if (m_pass > kMaxPasses)
+                throw std::runtime_error("the loop did not end");
             feed();
         };
         services.WriteOutput = [this](const QByteArray& bytes) { output += bytes; };
@@ -84,25 +91,32 @@ public:
         services.Input = m_input.get();
         services.Power = &power;
     }
-    ~LoopRig() {
+    ~LoopRig()
+    {
         ::close(m_readEnd);
-        if (m_writeEnd >= 0) ::close(m_writeEnd);
+        if (m_writeEnd >= 0)
+            ::close(m_writeEnd);
     }
 
-    int run(const QStringList& arguments = {}) {
+    int run(const QStringList& arguments = {})
+    {
         feed();
         App app(lapseThresholdMs);
         return app.Run(services, arguments);
     }
 
-    QStringList lines() const {
+    QStringList lines() const
+    {
         QStringList all = QString::fromUtf8(output).split(QLatin1Char('\n'));
-        if (all.last().isEmpty()) all.removeLast();
+        if (all.last().isEmpty())
+            all.removeLast();
         return all;
     }
-    QStringList startAndWakes(int wakes) const {
+    QStringList startAndWakes(int wakes) const
+    {
         QStringList expected{kStart};
-        for (int i = 0; i < wakes; ++i) expected << kWake;
+        for (int i = 0; i < wakes; ++i)
+            expected << kWake;
         return expected;
     }
 
@@ -125,7 +139,8 @@ public:
     std::vector<int> pausesAsked;
 
 private:
-    void feed() {
+    void feed()
+    {
         const auto bytes = arrivals.find(m_pass);
         if (bytes != arrivals.end() && ::write(m_writeEnd, bytes->second.constData(), bytes->second.size()) < 0)
             throw std::runtime_error("pipe write failed");
@@ -145,7 +160,8 @@ private:
 
 // When the display is woken: more than 5,000 ms after the start, the last
 // heartbeat read or the last wake, measured on the clock at each pass's test.
-TEST(WatchdogRunLoop, WakesOnlyAfterMoreThanTheLapseThreshold) {
+TEST(WatchdogRunLoop, WakesOnlyAfterMoreThanTheLapseThreshold)
+{
     struct Case {
         const char* name;
         std::map<int, QByteArray> arrivals;
@@ -153,7 +169,8 @@ TEST(WatchdogRunLoop, WakesOnlyAfterMoreThanTheLapseThreshold) {
         std::vector<double> wakes;
     };
     std::map<int, QByteArray> everyOtherPassUntil20;
-    for (int pass = 0; pass <= 20; pass += 2) everyOtherPassUntil20[pass] = "P";
+    for (int pass = 0; pass <= 20; pass += 2)
+        everyOtherPassUntil20[pass] = "P";
     everyOtherPassUntil20[33] = "Q";
 
     const Case cases[] = {
@@ -179,14 +196,16 @@ TEST(WatchdogRunLoop, WakesOnlyAfterMoreThanTheLapseThreshold) {
         EXPECT_EQ(rig.power.wakeTimes(), c.wakes);
         EXPECT_EQ(rig.lines(), rig.startAndWakes(static_cast<int>(c.wakes.size())));
         EXPECT_TRUE(rig.errors.isEmpty());
-        for (int ms : rig.pausesAsked) EXPECT_EQ(ms, WatchdogPipe::kPassPauseMs);
+        for (int ms : rig.pausesAsked)
+            EXPECT_EQ(ms, WatchdogPipe::kPassPauseMs);
     }
 }
 
 // A shortened threshold (what the program tests run with) moves the wakes
 // and nothing else; only a positive number of milliseconds in the setting
 // shortens it, so an unset or garbled one leaves the program's own.
-TEST(WatchdogRunLoop, TheLapseThresholdCanBeShortened) {
+TEST(WatchdogRunLoop, TheLapseThresholdCanBeShortened)
+{
     LoopRig rig;
     rig.lapseThresholdMs = 1200;
     rig.arrivals = {{4, "P"}, {12, "Q"}};
@@ -219,20 +238,16 @@ TEST(WatchdogRunLoop, TheLapseThresholdCanBeShortened) {
 
 // Only the upper-case "P" is a heartbeat, however many arrive together and
 // whatever surrounds it; everything else is passed over without a word.
-TEST(WatchdogRunLoop, OnlyTheHeartbeatByteCountsAsOne) {
+TEST(WatchdogRunLoop, OnlyTheHeartbeatByteCountsAsOne)
+{
     struct Case {
         QByteArray bytes;
         bool heartbeat;
     };
     const Case cases[] = {
-        {"P", true},
-        {"PPP", true},
-        {"P\n", true},
-        {"\r\n P \t", true},
-        {"\n \r\t", false},
-        {QByteArray("\0\0", 2), false},
-        {"pq", false},
-        {"aZ\x80\xff", false},
+        {"P", true},         {"PPP", true},         {"P\n", true},
+        {"\r\n P \t", true}, {"\n \r\t", false},    {QByteArray("\0\0", 2), false},
+        {"pq", false},       {"aZ\x80\xff", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes.toHex().toStdString());
@@ -248,7 +263,8 @@ TEST(WatchdogRunLoop, OnlyTheHeartbeatByteCountsAsOne) {
 
 // The quit byte ends the run at once with status 0, whatever else arrives
 // with it; the end of input without it ends the run too, without a wake.
-TEST(WatchdogRunLoop, EndsOnTheQuitByteOrTheEndOfInput) {
+TEST(WatchdogRunLoop, EndsOnTheQuitByteOrTheEndOfInput)
+{
     struct Case {
         const char* name;
         QStringList arguments;
@@ -286,7 +302,8 @@ TEST(WatchdogRunLoop, EndsOnTheQuitByteOrTheEndOfInput) {
 // Each declaration is made for the local user under the watchdog's name and
 // is handed the id the one before left; a failed declaration still prints the
 // wake line and restarts the span.
-TEST(WatchdogRunLoop, DeclarationsCarryTheirIdAndTheirStatusIsNotExamined) {
+TEST(WatchdogRunLoop, DeclarationsCarryTheirIdAndTheirStatusIsNotExamined)
+{
     LoopRig rig;
     rig.power.status = -1;
     rig.arrivals = {{34, "Q"}};
@@ -305,7 +322,8 @@ TEST(WatchdogRunLoop, DeclarationsCarryTheirIdAndTheirStatusIsNotExamined) {
 
 // The next span counts from a reading taken after the wake, so a wake that
 // took two seconds does not bring the next one two seconds closer.
-TEST(WatchdogRunLoop, ASlowWakeDoesNotShortenTheNextSpan) {
+TEST(WatchdogRunLoop, ASlowWakeDoesNotShortenTheNextSpan)
+{
     LoopRig rig;
     rig.power.takesMs = 2000;
     rig.arrivals = {{23, "Q"}};
@@ -317,7 +335,8 @@ TEST(WatchdogRunLoop, ASlowWakeDoesNotShortenTheNextSpan) {
 
 // An error in any step ends the run with the failure status and says why on
 // standard error; standard output holds only what was printed before.
-TEST(WatchdogRunLoop, AnErrorEndsTheRun) {
+TEST(WatchdogRunLoop, AnErrorEndsTheRun)
+{
     struct Case {
         const char* name;
         int failAtReading;  // 0: the clock does not fail
@@ -332,8 +351,10 @@ TEST(WatchdogRunLoop, AnErrorEndsTheRun) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LoopRig rig;
-        if (c.failAtReading) rig.failAtReading = c.failAtReading;
-        if (!c.withInput) rig.services.Input = nullptr;
+        if (c.failAtReading)
+            rig.failAtReading = c.failAtReading;
+        if (!c.withInput)
+            rig.services.Input = nullptr;
         rig.pauseMs = {{0, 9000}};  // a wake would be due from the second pass on
         EXPECT_EQ(rig.run(), WatchdogPipe::kFailedExitStatus);
         EXPECT_EQ(rig.lines(), QStringList{kStart});
@@ -351,8 +372,10 @@ public:
     bool failurePassedOn = false;
 
 protected:
-    qint64 Event_Run(const QStringList&) override {
-        for (int i = 0; i < 4; ++i) readings.push_back(milliseconds());
+    qint64 Event_Run(const QStringList&) override
+    {
+        for (int i = 0; i < 4; ++i)
+            readings.push_back(milliseconds());
         try {
             milliseconds();
         } catch (const std::range_error&) {
@@ -365,12 +388,14 @@ protected:
 
 // Milliseconds keep their fraction; a failing clock's own exception reaches
 // the caller.
-TEST(WatchdogRunLoop, MillisecondsKeepTheirFraction) {
+TEST(WatchdogRunLoop, MillisecondsKeepTheirFraction)
+{
     const double microseconds[] = {0, 999, 1'000'000, 6'000'500};
     int reading = 0;
     ConsoleApplication::Services services;
     services.Microseconds = [&]() -> double {
-        if (reading == 4) throw std::range_error("clock gone");
+        if (reading == 4)
+            throw std::range_error("clock gone");
         return microseconds[reading++];
     };
     ClockProbe probe;

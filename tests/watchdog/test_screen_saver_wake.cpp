@@ -11,13 +11,15 @@
 namespace {
 struct Reports {
     QStringList lines;
-    std::function<void(const QString&)> sink() {
+    std::function<void(const QString&)> sink()
+    {
         return [this](const QString& line) { lines << line; };
     }
 };
 }  // namespace
 
-TEST(WatchdogScreenSaverWake, WithoutASessionBusNothingIsWokenAndThatIsSaidOnce) {
+TEST(WatchdogScreenSaverWake, WithoutASessionBusNothingIsWokenAndThatIsSaidOnce)
+{
     int busAsked = 0;
     Reports reports;
     ScreenSaverWake wake(
@@ -42,7 +44,8 @@ TEST(WatchdogScreenSaverWake, WithoutASessionBusNothingIsWokenAndThatIsSaidOnce)
 
 // On a bus without the service each wake fails, said once; with the service
 // it wakes; when the service goes again, that is said again.
-TEST(WatchdogScreenSaverWake, WakesThroughTheServiceAndSaysWhenItIsMissing) {
+TEST(WatchdogScreenSaverWake, WakesThroughTheServiceAndSaysWhenItIsMissing)
+{
     PrivateSessionBus bus;
     ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon could not be started (scripts/setup installs it)";
     Reports reports;
@@ -65,8 +68,8 @@ TEST(WatchdogScreenSaverWake, WakesThroughTheServiceAndSaysWhenItIsMissing) {
     serviceThread.start();
     QDBusConnection service = bus.connect(QStringLiteral("watchdog-fake-saver"));
     ASSERT_TRUE(service.registerService(QString::fromLatin1(ScreenSaverWake::kService)));
-    ASSERT_TRUE(service.registerObject(QString::fromLatin1(ScreenSaverWake::kPath), &saver,
-                                       QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(
+        service.registerObject(QString::fromLatin1(ScreenSaverWake::kPath), &saver, QDBusConnection::ExportAllSlots));
 
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(wake.DeclareUserActivity(QStringLiteral("waking"), PowerAssertion::kLocalUser, id), 0);

@@ -11,20 +11,24 @@
 namespace {
 struct Pipe {
     Pipe() { EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0); }
-    ~Pipe() {
+    ~Pipe()
+    {
         ::close(fds[0]);
         closeWriter();
     }
     void write(const QByteArray& bytes) { ASSERT_EQ(::write(fds[1], bytes.constData(), bytes.size()), bytes.size()); }
-    void closeWriter() {
-        if (fds[1] >= 0) ::close(fds[1]);
+    void closeWriter()
+    {
+        if (fds[1] >= 0)
+            ::close(fds[1]);
         fds[1] = -1;
     }
     int fds[2] = {-1, -1};
 };
 }  // namespace
 
-TEST(WatchdogStandardInput, ReadsWhatHasArrivedWithoutWaiting) {
+TEST(WatchdogStandardInput, ReadsWhatHasArrivedWithoutWaiting)
+{
     Pipe pipe;
     StandardInputStream input(pipe.fds[0]);
     // Nothing has arrived: an empty read, at once (a blocking read would hang
@@ -34,7 +38,8 @@ TEST(WatchdogStandardInput, ReadsWhatHasArrivedWithoutWaiting) {
 
     // Two writes, raw bytes included, come back as one text in order.
     pipe.write(QByteArray("P\0", 2));
-    pipe.write("\xff" "Q\n");
+    pipe.write("\xff"
+               "Q\n");
     EXPECT_EQ(input.ReadAll(), QByteArray("P\0\xffQ\n", 5));
     EXPECT_TRUE(input.ReadAll().isEmpty());
 
@@ -54,7 +59,8 @@ TEST(WatchdogStandardInput, ReadsWhatHasArrivedWithoutWaiting) {
 
 // A program started with descriptor 0 closed must not read the next file it
 // opens as its input: the descriptor is taken by an empty input instead.
-TEST(WatchdogStandardInput, AClosedDescriptorIsClaimedAsAnEndedInput) {
+TEST(WatchdogStandardInput, AClosedDescriptorIsClaimedAsAnEndedInput)
+{
     Pipe pipe;
     EXPECT_TRUE(StandardInputStream::ClaimDescriptor(pipe.fds[0]));
 

@@ -39,7 +39,8 @@ constexpr int kBeatMs = 100;
 
 class WendrelProgramTest : public ::testing::Test {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         if (m_child.state() != QProcess::NotRunning) {
             m_child.kill();
             m_child.waitForFinished(5000);
@@ -48,25 +49,30 @@ protected:
 
     // Starts the program directly, on the session bus at `busAddress`, with
     // a lapse threshold of `thresholdMs`.
-    void start(const QString& busAddress, const QStringList& arguments = {}, int thresholdMs = kQuietThresholdMs) {
+    void start(const QString& busAddress, const QStringList& arguments = {}, int thresholdMs = kQuietThresholdMs)
+    {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(App::kThresholdVariable), QString::number(thresholdMs));
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
         m_child.setProcessEnvironment(environment);
-        QObject::connect(&m_child, &QProcess::readyReadStandardOutput, [this] { m_output += m_child.readAllStandardOutput(); });
-        QObject::connect(&m_child, &QProcess::readyReadStandardError, [this] { m_errors += m_child.readAllStandardError(); });
+        QObject::connect(&m_child, &QProcess::readyReadStandardOutput,
+                         [this] { m_output += m_child.readAllStandardOutput(); });
+        QObject::connect(&m_child, &QProcess::readyReadStandardError,
+                         [this] { m_errors += m_child.readAllStandardError(); });
         m_child.start(QStringLiteral(WENDREL_PROGRAM), arguments);
         ASSERT_TRUE(m_child.waitForStarted(10000));
         ASSERT_TRUE(waitUntil([&] { return m_output.size() >= kStartLine.size(); }, 10000));
         EXPECT_EQ(m_output, kStartLine);
     }
-    void send(const QByteArray& bytes) {
+    void send(const QByteArray& bytes)
+    {
         m_child.write(bytes);
         m_child.waitForBytesWritten(1000);
     }
-    bool ended(int timeoutMs = 10000) {
+    bool ended(int timeoutMs = 10000)
+    {
         return waitUntil([&] { return m_child.state() == QProcess::NotRunning; }, timeoutMs);
     }
 
@@ -81,7 +87,8 @@ const QString kNoBus = QStringLiteral("unix:path=/nonexistent/vemo-test-bus");
 
 // The quit byte ends it with status 0 whatever came with it; the end of its
 // input ends it with its own status and a line that says so.
-TEST_F(WendrelProgramTest, EndsOnTheQuitByteOrTheEndOfItsInput) {
+TEST_F(WendrelProgramTest, EndsOnTheQuitByteOrTheEndOfItsInput)
+{
     struct Case {
         const char* name;
         QStringList arguments;
@@ -91,8 +98,11 @@ TEST_F(WendrelProgramTest, EndsOnTheQuitByteOrTheEndOfItsInput) {
     };
     const Case cases[] = {
         {"quit byte", {}, "Q", WatchdogPipe::kQuitExitStatus, {}},
-        {"quit among other bytes, with arguments", {"--help", "Q"}, QByteArray("P\r\n \0pqQP", 10),
-         WatchdogPipe::kQuitExitStatus, {}},
+        {"quit among other bytes, with arguments",
+         {"--help", "Q"},
+         QByteArray("P\r\n \0pqQP", 10),
+         WatchdogPipe::kQuitExitStatus,
+         {}},
         {"input closed", {}, {}, WatchdogPipe::kInputEndedExitStatus, QByteArray(App::kInputEndedLine) + '\n'},
     };
     for (const Case& c : cases) {
@@ -117,7 +127,8 @@ TEST_F(WendrelProgramTest, EndsOnTheQuitByteOrTheEndOfItsInput) {
 
 // A steady beat keeps it quiet past twice the threshold; when the beat stops,
 // the screen saver is asked to wake the display and the wake line follows.
-TEST_F(WendrelProgramTest, HeartbeatKeepsItQuietAndSilenceWakesTheDisplay) {
+TEST_F(WendrelProgramTest, HeartbeatKeepsItQuietAndSilenceWakesTheDisplay)
+{
     PrivateSessionBus bus;
     ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon could not be started (scripts/setup installs it)";
     FakeScreenSaver saver;
@@ -153,7 +164,8 @@ TEST_F(WendrelProgramTest, HeartbeatKeepsItQuietAndSilenceWakesTheDisplay) {
 
 // With no session bus the display cannot be woken: that is said once on
 // standard error, and the wake line still follows each lapse.
-TEST_F(WendrelProgramTest, WithoutASessionBusItSaysSoOnce) {
+TEST_F(WendrelProgramTest, WithoutASessionBusItSaysSoOnce)
+{
     start(kNoBus, {}, kShortThresholdMs);
     ASSERT_TRUE(waitUntil([&] { return m_output.count(kWakeLine) >= 2; }, 20000));
     send(QByteArray(1, WatchdogPipe::kQuitByte));
@@ -168,7 +180,8 @@ namespace {
 class WendrelDriverTest : public ::testing::Test {
 protected:
     void SetUp() override { resetProgramState(); }
-    void TearDown() override {
+    void TearDown() override
+    {
         Wendrel::stopFixing();
         Wendrel::setProgramForTesting(std::nullopt);
         Wendrel::setHeartbeatForTesting(0);
@@ -183,7 +196,8 @@ protected:
 // a shell would split and expand, and it runs all the same because it is
 // started directly. The driver's beat keeps it quiet, its start line reaches
 // the log trimmed, and the quit byte at shut-down ends it.
-TEST_F(WendrelDriverTest, DriverRunsTheWatchdogFromAnyPath) {
+TEST_F(WendrelDriverTest, DriverRunsTheWatchdogFromAnyPath)
+{
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString folder = dir.filePath(QStringLiteral("Vemo's \"app\" $(touch hit); `x` & y/resources/Wendrel"));

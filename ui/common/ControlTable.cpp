@@ -62,8 +62,9 @@ QWidget* makeControl(const ControlSpec& row, QWidget* parent)
         label->setTextFormat(Qt::PlainText);
         label->setText(row.text);
         label->setWordWrap(row.kind == ControlKind::MultiLabel);
-        label->setAlignment(row.kind == ControlKind::MultiLabel ? (row.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop
-                                                                : row.alignment);
+        label->setAlignment(row.kind == ControlKind::MultiLabel
+                                ? (row.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop
+                                : row.alignment);
         if (row.selectable)
             label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         return label;
@@ -358,8 +359,7 @@ void BuildControls(QWidget* window, const ControlTable& table)
             row.setup(control);
     }
 
-    std::stable_sort(tabChain.begin(), tabChain.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(tabChain.begin(), tabChain.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t i = 1; i < tabChain.size(); ++i)
         QWidget::setTabOrder(tabChain[i - 1].second, tabChain[i].second);
 }

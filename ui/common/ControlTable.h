@@ -144,8 +144,8 @@ T* Control(const QWidget* window, const QString& name)
 {
     T* found = static_cast<T*>(FindControlObject(window, name, T::staticMetaObject));
     if (!found)
-        throw MissingControl("window \"" + window->objectName().toStdString() + "\" has no control \""
-                             + name.toStdString() + "\" of the expected kind");
+        throw MissingControl("window \"" + window->objectName().toStdString() + "\" has no control \"" +
+                             name.toStdString() + "\" of the expected kind");
     return found;
 }
 

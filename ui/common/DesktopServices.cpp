@@ -30,9 +30,8 @@ bool revealOnDesktop(const QString& path)
 
 DesktopServices& Desktop()
 {
-    static DesktopServices services{revealOnDesktop, [](const QUrl& address) {
-                                        return QDesktopServices::openUrl(address);
-                                    }};
+    static DesktopServices services{revealOnDesktop,
+                                    [](const QUrl& address) { return QDesktopServices::openUrl(address); }};
     return services;
 }
 

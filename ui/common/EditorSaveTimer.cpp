@@ -41,8 +41,8 @@ void SaveEditorChange()
     try {
         Globals::SavePreferences();
     } catch (const std::exception& error) {
-        Globals::WriteLog(QStringLiteral("preferences not saved after an editor change (kept for the next save): ")
-                              + QString::fromUtf8(error.what()),
+        Globals::WriteLog(QStringLiteral("preferences not saved after an editor change (kept for the next save): ") +
+                              QString::fromUtf8(error.what()),
                           Globals::kOrdinary);
     }
 }

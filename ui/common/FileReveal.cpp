@@ -25,11 +25,11 @@ void revealThroughDesktop(const QString& path)
     QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
     // A call nobody would answer fails only later: ask first whether a file
     // manager is there or can be started.
-    if (names && (names->isServiceRegistered(service).value() ||
-                  names->activatableServiceNames().value().contains(service))) {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            service, QStringLiteral("/org/freedesktop/FileManager1"),
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    if (names &&
+        (names->isServiceRegistered(service).value() || names->activatableServiceNames().value().contains(service))) {
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"),
+                                           QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
         call << QStringList{file.toString()} << QString();
         if (bus.send(call))
             return;

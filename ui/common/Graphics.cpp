@@ -121,13 +121,11 @@ QImage makeShadow(const QRectF& area, double dpr, int radius, int margin, const 
 
 Graphics::Graphics(QPainter& painter, const QSizeF& size)
     : m_painter(&painter), m_context(std::make_shared<GraphicsContext>()), m_clip(QPointF(0, 0), size)
-{
-}
+{}
 
 Graphics::Graphics(QPainter& painter, std::shared_ptr<GraphicsContext> context, const QRectF& clip)
     : m_painter(&painter), m_context(std::move(context)), m_clip(clip)
-{
-}
+{}
 
 Graphics Graphics::Clip(double x, double y, double width, double height) const
 {
@@ -185,10 +183,9 @@ void Graphics::paint(const QRectF& bounds, const std::string& shapeKey, Draw dra
         if (!shapeKey.empty()) {
             key = shapeKey;
             key += '|' + fixedText(area.width()) + 'x' + fixedText(area.height());
-            key += '@' + fixedText(area.left() - std::floor(area.left())) + ','
-                   + fixedText(area.top() - std::floor(area.top()));
-            key += '/' + std::to_string(radius) + '/' + fixedText(dpr) + '/'
-                   + std::to_string(ctx.shadowColor->rgba());
+            key += '@' + fixedText(area.left() - std::floor(area.left())) + ',' +
+                   fixedText(area.top() - std::floor(area.top()));
+            key += '/' + std::to_string(radius) + '/' + fixedText(dpr) + '/' + std::to_string(ctx.shadowColor->rgba());
         }
         QImage shape;
         if (!key.empty()) {
@@ -197,9 +194,8 @@ void Graphics::paint(const QRectF& bounds, const std::string& shapeKey, Draw dra
                 shape = found->second;
         }
         if (shape.isNull()) {
-            shape = makeShadow(area, dpr, radius, margin, *ctx.shadowColor, [&](QPainter& sp) {
-                draw(sp, &*ctx.shadowColor);
-            });
+            shape = makeShadow(area, dpr, radius, margin, *ctx.shadowColor,
+                               [&](QPainter& sp) { draw(sp, &*ctx.shadowColor); });
             if (!key.empty()) {
                 if (shadowCache().size() > 512)
                     shadowCache().clear();
@@ -244,8 +240,8 @@ void Graphics::DrawLine(double x1, double y1, double x2, double y2)
         b += unit * (pw / 2);
     }
     const QRectF bounds = QRectF(a, b).normalized().adjusted(-pw, -pw, pw, pw);
-    std::string key = "line " + fixedText(b.x() - a.x()) + ' ' + fixedText(b.y() - a.y()) + ' '
-                      + fixedText(pw) + ' ' + fixedText(phase);
+    std::string key = "line " + fixedText(b.x() - a.x()) + ' ' + fixedText(b.y() - a.y()) + ' ' + fixedText(pw) + ' ' +
+                      fixedText(phase);
     for (float length : dash)
         key += ' ' + fixedText(length);
     paint(bounds, key, [&](QPainter& p, const QColor* shadow) {
@@ -309,15 +305,16 @@ void Graphics::DrawRoundRect(double x, double y, double width, double height, do
     const double pw = std::max(1.0, PenWidth);
     const QRectF r(x, y, width, height);
     const QColor colour = ForeColor;
-    paint(r, "round " + fixedText(pw) + ' ' + fixedText(arcWidth) + ' ' + fixedText(arcHeight), [&](QPainter& p, const QColor* shadow) {
-        p.setRenderHint(QPainter::Antialiasing, true);
-        QPen pen(shadow ? *shadow : colour);
-        pen.setWidthF(pw);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        const QRectF inner = r.adjusted(pw / 2, pw / 2, -pw / 2, -pw / 2);
-        p.drawRoundedRect(inner, std::max(0.0, arcWidth / 2 - pw / 2), std::max(0.0, arcHeight / 2 - pw / 2));
-    });
+    paint(r, "round " + fixedText(pw) + ' ' + fixedText(arcWidth) + ' ' + fixedText(arcHeight),
+          [&](QPainter& p, const QColor* shadow) {
+              p.setRenderHint(QPainter::Antialiasing, true);
+              QPen pen(shadow ? *shadow : colour);
+              pen.setWidthF(pw);
+              p.setPen(pen);
+              p.setBrush(Qt::NoBrush);
+              const QRectF inner = r.adjusted(pw / 2, pw / 2, -pw / 2, -pw / 2);
+              p.drawRoundedRect(inner, std::max(0.0, arcWidth / 2 - pw / 2), std::max(0.0, arcHeight / 2 - pw / 2));
+          });
 }
 
 void Graphics::FillOval(double x, double y, double width, double height)

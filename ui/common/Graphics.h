@@ -22,8 +22,8 @@
 #include <QString>
 
 #include <memory>
-#include <string>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace ui {

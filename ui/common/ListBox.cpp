@@ -695,9 +695,8 @@ bool ListBox::lessForSort(const QTreeWidgetItem& a, const QTreeWidgetItem& b) co
 
 void ListBox::pressHeader(int column)
 {
-    const Qt::SortOrder order = (column == m_sortColumn && m_sortOrder == Qt::AscendingOrder)
-                                    ? Qt::DescendingOrder
-                                    : Qt::AscendingOrder;
+    const Qt::SortOrder order =
+        (column == m_sortColumn && m_sortOrder == Qt::AscendingOrder) ? Qt::DescendingOrder : Qt::AscendingOrder;
     sortRows(column, order);
 }
 

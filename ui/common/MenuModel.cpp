@@ -28,10 +28,14 @@ bool sameName(const QString& a, const QString& b)
 QAction::MenuRole roleOf(MenuItemKind kind)
 {
     switch (kind) {
-    case MenuItemKind::About: return QAction::AboutRole;
-    case MenuItemKind::Preferences: return QAction::PreferencesRole;
-    case MenuItemKind::Quit: return QAction::QuitRole;
-    case MenuItemKind::Ordinary: break;
+    case MenuItemKind::About:
+        return QAction::AboutRole;
+    case MenuItemKind::Preferences:
+        return QAction::PreferencesRole;
+    case MenuItemKind::Quit:
+        return QAction::QuitRole;
+    case MenuItemKind::Ordinary:
+        break;
     }
     return QAction::NoRole;
 }
@@ -44,13 +48,20 @@ bool textAreaCan(Edit* edit, TextEditCommand command)
     const bool writable = !edit->isReadOnly();
     const bool selection = edit->textCursor().hasSelection();
     switch (command) {
-    case TextEditCommand::Undo: return writable && edit->document()->isUndoAvailable();
-    case TextEditCommand::SelectAll: return !edit->document()->isEmpty();
-    case TextEditCommand::Cut: return writable && selection;
-    case TextEditCommand::Copy: return selection;
-    case TextEditCommand::Paste: return writable && edit->canPaste();
-    case TextEditCommand::Clear: return writable && selection;
-    case TextEditCommand::None: break;
+    case TextEditCommand::Undo:
+        return writable && edit->document()->isUndoAvailable();
+    case TextEditCommand::SelectAll:
+        return !edit->document()->isEmpty();
+    case TextEditCommand::Cut:
+        return writable && selection;
+    case TextEditCommand::Copy:
+        return selection;
+    case TextEditCommand::Paste:
+        return writable && edit->canPaste();
+    case TextEditCommand::Clear:
+        return writable && selection;
+    case TextEditCommand::None:
+        break;
     }
     return false;
 }
@@ -59,18 +70,29 @@ template <class Edit>
 void textAreaDo(Edit* edit, TextEditCommand command)
 {
     switch (command) {
-    case TextEditCommand::Undo: edit->undo(); break;
-    case TextEditCommand::SelectAll: edit->selectAll(); break;
-    case TextEditCommand::Cut: edit->cut(); break;
-    case TextEditCommand::Copy: edit->copy(); break;
-    case TextEditCommand::Paste: edit->paste(); break;
+    case TextEditCommand::Undo:
+        edit->undo();
+        break;
+    case TextEditCommand::SelectAll:
+        edit->selectAll();
+        break;
+    case TextEditCommand::Cut:
+        edit->cut();
+        break;
+    case TextEditCommand::Copy:
+        edit->copy();
+        break;
+    case TextEditCommand::Paste:
+        edit->paste();
+        break;
     case TextEditCommand::Clear: {
         QTextCursor cursor = edit->textCursor();
         cursor.removeSelectedText();
         edit->setTextCursor(cursor);
         break;
     }
-    case TextEditCommand::None: break;
+    case TextEditCommand::None:
+        break;
     }
 }
 
@@ -80,13 +102,20 @@ bool lineEditCan(QLineEdit* edit, TextEditCommand command)
     // A password field never gives its text away.
     const bool readable = edit->echoMode() == QLineEdit::Normal;
     switch (command) {
-    case TextEditCommand::Undo: return writable && edit->isUndoAvailable();
-    case TextEditCommand::SelectAll: return !edit->text().isEmpty();
-    case TextEditCommand::Cut: return writable && readable && edit->hasSelectedText();
-    case TextEditCommand::Copy: return readable && edit->hasSelectedText();
-    case TextEditCommand::Paste: return writable;
-    case TextEditCommand::Clear: return writable && edit->hasSelectedText();
-    case TextEditCommand::None: break;
+    case TextEditCommand::Undo:
+        return writable && edit->isUndoAvailable();
+    case TextEditCommand::SelectAll:
+        return !edit->text().isEmpty();
+    case TextEditCommand::Cut:
+        return writable && readable && edit->hasSelectedText();
+    case TextEditCommand::Copy:
+        return readable && edit->hasSelectedText();
+    case TextEditCommand::Paste:
+        return writable;
+    case TextEditCommand::Clear:
+        return writable && edit->hasSelectedText();
+    case TextEditCommand::None:
+        break;
     }
     return false;
 }
@@ -94,13 +123,26 @@ bool lineEditCan(QLineEdit* edit, TextEditCommand command)
 void lineEditDo(QLineEdit* edit, TextEditCommand command)
 {
     switch (command) {
-    case TextEditCommand::Undo: edit->undo(); break;
-    case TextEditCommand::SelectAll: edit->selectAll(); break;
-    case TextEditCommand::Cut: edit->cut(); break;
-    case TextEditCommand::Copy: edit->copy(); break;
-    case TextEditCommand::Paste: edit->paste(); break;
-    case TextEditCommand::Clear: edit->del(); break;
-    case TextEditCommand::None: break;
+    case TextEditCommand::Undo:
+        edit->undo();
+        break;
+    case TextEditCommand::SelectAll:
+        edit->selectAll();
+        break;
+    case TextEditCommand::Cut:
+        edit->cut();
+        break;
+    case TextEditCommand::Copy:
+        edit->copy();
+        break;
+    case TextEditCommand::Paste:
+        edit->paste();
+        break;
+    case TextEditCommand::Clear:
+        edit->del();
+        break;
+    case TextEditCommand::None:
+        break;
     }
 }
 
@@ -527,8 +569,8 @@ void MenuModel::enablingPass()
         else if (item->isSeparator() || !item->autoEnable())
             item->setEnabled(false);
         else
-            item->setEnabled(item->hasOwnHandler() || hasHandler(item->name())
-                             || focusedTextField(window, item->textEdit(), false));
+            item->setEnabled(item->hasOwnHandler() || hasHandler(item->name()) ||
+                             focusedTextField(window, item->textEdit(), false));
     });
 
     if (m_appEnabler)
@@ -559,7 +601,6 @@ void MenuModel::installOn(QMainWindow* window)
 {
     window->setMenuBar(makeMenuBar(window));
 }
-
 
 QMenu* MenuModel::makeMenu()
 {

@@ -19,8 +19,7 @@ void PopupMenuButton::popUpMenu()
     std::vector<PopupRow> shown = rows;
     for (size_t i = 0; i < shown.size(); ++i)
         shown[i].tag = int(i);
-    const std::optional<QVariant> chosen =
-        Prompts::Current().popUp(window(), shown, mapToGlobal(QPoint(0, height())));
+    const std::optional<QVariant> chosen = Prompts::Current().popUp(window(), shown, mapToGlobal(QPoint(0, height())));
     if (!chosen)
         return;
     bool ok = false;

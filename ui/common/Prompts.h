@@ -63,7 +63,8 @@ public:
                                              const QString& actionButton, const QString& startFolder) = 0;
     // A pop-up menu of `rows` at `globalPos`: the tag of the chosen row, or
     // nothing when the menu was dismissed.
-    virtual std::optional<QVariant> popUp(QWidget* parent, const std::vector<PopupRow>& rows, const QPoint& globalPos) = 0;
+    virtual std::optional<QVariant> popUp(QWidget* parent, const std::vector<PopupRow>& rows,
+                                          const QPoint& globalPos) = 0;
 
     // A message the user acknowledges.
     virtual void showMessage(QWidget* parent, const QString& message) = 0;

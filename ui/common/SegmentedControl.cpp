@@ -5,8 +5,7 @@
 
 namespace ui {
 
-SegmentedControl::SegmentedControl(QWidget* parent, const QStringList& segments, int segmentWidth)
-    : QWidget(parent)
+SegmentedControl::SegmentedControl(QWidget* parent, const QStringList& segments, int segmentWidth) : QWidget(parent)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -30,8 +29,17 @@ SegmentedControl::SegmentedControl(QWidget* parent, const QStringList& segments,
     setFixedWidth(segmentWidth * int(segments.size()));
 }
 
-int SegmentedControl::segmentCount() const { return int(m_segments.size()); }
-QString SegmentedControl::segmentText(int index) const { return m_segments.value(index) ? m_segments[index]->text() : QString(); }
-QPushButton* SegmentedControl::segment(int index) const { return m_segments.value(index); }
+int SegmentedControl::segmentCount() const
+{
+    return int(m_segments.size());
+}
+QString SegmentedControl::segmentText(int index) const
+{
+    return m_segments.value(index) ? m_segments[index]->text() : QString();
+}
+QPushButton* SegmentedControl::segment(int index) const
+{
+    return m_segments.value(index);
+}
 
 }  // namespace ui

@@ -197,7 +197,8 @@ bool ZoneListOps::Click(int row, int column)
 void ZoneListOps::pickColour(int row, int column)
 {
     const bool zoneColour = column == m_layout.columns.colour;
-    const QString prompt = zoneColour ? QStringLiteral("Select color for Zone") : QStringLiteral("Select color for label text");
+    const QString prompt =
+        zoneColour ? QStringLiteral("Select color for Zone") : QStringLiteral("Select color for label text");
     // The chooser starts at black, not at the zone's colour.
     const std::optional<QColor> chosen = ui::Prompts::Current().askColour(m_window.widget, prompt, Qt::black);
     if (!chosen)
@@ -245,11 +246,13 @@ ZoneListOps::Bound ZoneListOps::checkBound(const CXML& zone, int column, const Q
     if (column == m_layout.columns.start) {
         const double end = zone.GetDoubleValue(kZoneEnd, 100);
         if (value > end)
-            return {std::nullopt, QStringLiteral("A zone cannot start at %1, above its end at %2.").arg(Str(value), Str(end))};
+            return {std::nullopt,
+                    QStringLiteral("A zone cannot start at %1, above its end at %2.").arg(Str(value), Str(end))};
     } else {
         const double start = zone.GetDoubleValue(kZoneStart, 0);
         if (value < start)
-            return {std::nullopt, QStringLiteral("A zone cannot end at %1, below its start at %2.").arg(Str(value), Str(start))};
+            return {std::nullopt,
+                    QStringLiteral("A zone cannot end at %1, below its start at %2.").arg(Str(value), Str(start))};
     }
     return {value, QString()};
 }
@@ -308,9 +311,9 @@ void ZoneListOps::endBoundEdit(int row, int column)
     const QString kept = m_list.cell(row, column);
     const std::optional<double> keptNumber = ReadNumber(kept);
     const QString which = column == m_layout.columns.start ? QStringLiteral("start") : QStringLiteral("end");
-    ui::Prompts::Current().showMessage(m_window.widget, bound.refusal + QStringLiteral(" The zone keeps its ") + which
-                                                            + QStringLiteral(" of ")
-                                                            + (keptNumber ? Str(*keptNumber) : kept) + QLatin1Char('.'));
+    ui::Prompts::Current().showMessage(m_window.widget, bound.refusal + QStringLiteral(" The zone keeps its ") + which +
+                                                            QStringLiteral(" of ") +
+                                                            (keptNumber ? Str(*keptNumber) : kept) + QLatin1Char('.'));
 }
 
 void ZoneListOps::EditEnded(int row, int column)

@@ -11,7 +11,7 @@ namespace {
 
 // One colour column for both sets. The last colour's top byte (0xF0) is
 // not stored by a colour value, so that zone reads back as 209, 73, 73.
-constexpr CXML::Color kColours[11] = {0xFFFFFF, 0xCCFFFF, 0x99FFFF, 0x66CCFF, 0x54A9FF, 0xCCFF99,
+constexpr CXML::Color kColours[11] = {0xFFFFFF, 0xCCFFFF, 0x99FFFF, 0x66CCFF, 0x54A9FF,  0xCCFF99,
                                       0xFFFF99, 0xFFCC66, 0xFF9966, 0xCC6666, 0xF0D14949};
 constexpr double kFahrenheitBounds[12] = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110};
 constexpr double kCelsiusBounds[12] = {-20, -12, -5, 0, 5, 10, 15, 21, 26, 32, 38, 44};

@@ -16,12 +16,28 @@ const ui::ControlTable& AreYouSureDialog::Controls()
         // A prompt may carry a unit name from the host: the label shows
         // plain text, never markup. The small system size lets
         // three lines of a long prompt fit the label's fixed 42 pixels.
-        {.name = "PromptText", .kind = ControlKind::MultiLabel, .parent = "GroupBox1", .geometry = {40, 29, 323, 42},
-         .text = "Are You Sure?", .tabIndex = 2, .fontPixels = ui::kSmallSystemFontPixels, .textColor = Qt::black},
-        {.name = "CancelButton", .kind = ControlKind::PushButton, .parent = "GroupBox1",
-         .geometry = {187, 91, 80, 20}, .text = "Cancel", .tabIndex = 1, .role = ui::ButtonRole::Cancel},
-        {.name = "OKButton", .kind = ControlKind::PushButton, .parent = "GroupBox1", .geometry = {279, 91, 80, 20},
-         .text = "OK", .tabIndex = 0, .role = ui::ButtonRole::Default},
+        {.name = "PromptText",
+         .kind = ControlKind::MultiLabel,
+         .parent = "GroupBox1",
+         .geometry = {40, 29, 323, 42},
+         .text = "Are You Sure?",
+         .tabIndex = 2,
+         .fontPixels = ui::kSmallSystemFontPixels,
+         .textColor = Qt::black},
+        {.name = "CancelButton",
+         .kind = ControlKind::PushButton,
+         .parent = "GroupBox1",
+         .geometry = {187, 91, 80, 20},
+         .text = "Cancel",
+         .tabIndex = 1,
+         .role = ui::ButtonRole::Cancel},
+        {.name = "OKButton",
+         .kind = ControlKind::PushButton,
+         .parent = "GroupBox1",
+         .geometry = {279, 91, 80, 20},
+         .text = "OK",
+         .tabIndex = 0,
+         .role = ui::ButtonRole::Default},
     };
     return table;
 }

@@ -57,47 +57,148 @@ ui::ControlTable panelControls()
 {
     const auto note = Qt::AlignHCenter | Qt::AlignBottom;
     return {
-        {.name = "GroupBox1", .kind = ControlKind::GroupBox, .geometry = {0, 0, 578, 170}, .anchors = kAllEdges,
+        {.name = "GroupBox1",
+         .kind = ControlKind::GroupBox,
+         .geometry = {0, 0, 578, 170},
+         .anchors = kAllEdges,
          .tabIndex = 0},
-        {.name = "Label1", .kind = ControlKind::Label, .parent = "GroupBox1", .geometry = {20, 15, 95, 20},
-         .text = "Height:", .tabIndex = 0, .fontPixels = kPanelFontPixels},
-        {.name = "HeightSlider", .kind = ControlKind::Slider, .parent = "GroupBox1", .geometry = {211, 15, 347, 23},
-         .anchors = kLeftTopRight, .tabIndex = 1, .fontPixels = kPanelFontPixels, .value = 250, .minimum = 50,
-         .maximum = 400, .setup = sliderSteps()},
-        {.name = "HeightBox", .kind = ControlKind::TextField, .parent = "GroupBox1", .geometry = {119, 14, 80, 22},
-         .text = "250", .tabIndex = 2, .fontPixels = kPanelFontPixels},
-        {.name = "Label2", .kind = ControlKind::Label, .parent = "GroupBox1", .geometry = {211, 28, 347, 20},
-         .anchors = kLeftTopRight, .text = "(Default height is 250)", .tabIndex = 3, .fontPixels = kPanelFontPixels,
-         .textColor = kNoteGrey, .alignment = note, .setup = noteOverSlider()},
-        {.name = "BarWidthBox", .kind = ControlKind::TextField, .parent = "GroupBox1", .geometry = {119, 49, 80, 22},
-         .text = "30", .tabIndex = 4, .fontPixels = kPanelFontPixels},
-        {.name = "BarWidthSlider", .kind = ControlKind::Slider, .parent = "GroupBox1",
-         .geometry = {211, 50, 347, 23}, .anchors = kLeftTopRight, .tabIndex = 5, .fontPixels = kPanelFontPixels,
-         .value = 30, .minimum = 2, .maximum = 100, .setup = sliderSteps()},
-        {.name = "Label3", .kind = ControlKind::Label, .parent = "GroupBox1", .geometry = {20, 50, 95, 20},
-         .text = "Bar Width:", .tabIndex = 6, .fontPixels = kPanelFontPixels},
-        {.name = "Label4", .kind = ControlKind::Label, .parent = "GroupBox1", .geometry = {211, 65, 347, 20},
-         .anchors = kLeftTopRight, .text = "(Default bar width is 30)", .tabIndex = 7,
-         .fontPixels = kPanelFontPixels, .textColor = kNoteGrey, .alignment = note, .setup = noteOverSlider()},
-        {.name = "BarGapBox", .kind = ControlKind::TextField, .parent = "GroupBox1", .geometry = {119, 83, 80, 22},
-         .text = "20", .tabIndex = 8, .fontPixels = kPanelFontPixels},
-        {.name = "BarGapSlider", .kind = ControlKind::Slider, .parent = "GroupBox1", .geometry = {211, 84, 347, 23},
-         .anchors = kLeftTopRight, .tabIndex = 9, .fontPixels = kPanelFontPixels, .value = 20, .minimum = 0,
-         .maximum = 100, .setup = sliderSteps()},
-        {.name = "Label5", .kind = ControlKind::Label, .parent = "GroupBox1", .geometry = {20, 84, 95, 20},
-         .text = "Bar Gap:", .tabIndex = 10, .fontPixels = kPanelFontPixels},
-        {.name = "Label6", .kind = ControlKind::Label, .parent = "GroupBox1", .geometry = {211, 105, 347, 20},
-         .anchors = kLeftTopRight, .text = "(percent of bar width that is gap. 0-100 default is 20)", .tabIndex = 11,
-         .fontPixels = kPanelFontPixels, .textColor = kNoteGrey, .alignment = note, .setup = noteOverSlider()},
-        {.name = "DrawValuesCheckbox", .kind = ControlKind::CheckBox, .parent = "GroupBox1",
-         .geometry = {119, 137, 155, 20}, .text = "Draw Values Above Bar", .tabIndex = 12,
+        {.name = "Label1",
+         .kind = ControlKind::Label,
+         .parent = "GroupBox1",
+         .geometry = {20, 15, 95, 20},
+         .text = "Height:",
+         .tabIndex = 0,
          .fontPixels = kPanelFontPixels},
-        {.name = "RotateValueCheckbox", .kind = ControlKind::CheckBox, .parent = "GroupBox1",
-         .geometry = {286, 137, 99, 20}, .text = "Rotate Values", .tabIndex = 13, .fontPixels = kPanelFontPixels},
-        {.name = "SuffixText", .kind = ControlKind::TextField, .parent = "GroupBox1", .geometry = {509, 138, 49, 22},
-         .anchors = kTopRight, .tabIndex = 14, .fontPixels = kPanelFontPixels},
-        {.name = "Label7", .kind = ControlKind::Label, .parent = "GroupBox1", .geometry = {460, 138, 37, 20},
-         .anchors = kTopRight, .text = "Suffix:", .tabIndex = 15, .fontPixels = kPanelFontPixels,
+        {.name = "HeightSlider",
+         .kind = ControlKind::Slider,
+         .parent = "GroupBox1",
+         .geometry = {211, 15, 347, 23},
+         .anchors = kLeftTopRight,
+         .tabIndex = 1,
+         .fontPixels = kPanelFontPixels,
+         .value = 250,
+         .minimum = 50,
+         .maximum = 400,
+         .setup = sliderSteps()},
+        {.name = "HeightBox",
+         .kind = ControlKind::TextField,
+         .parent = "GroupBox1",
+         .geometry = {119, 14, 80, 22},
+         .text = "250",
+         .tabIndex = 2,
+         .fontPixels = kPanelFontPixels},
+        {.name = "Label2",
+         .kind = ControlKind::Label,
+         .parent = "GroupBox1",
+         .geometry = {211, 28, 347, 20},
+         .anchors = kLeftTopRight,
+         .text = "(Default height is 250)",
+         .tabIndex = 3,
+         .fontPixels = kPanelFontPixels,
+         .textColor = kNoteGrey,
+         .alignment = note,
+         .setup = noteOverSlider()},
+        {.name = "BarWidthBox",
+         .kind = ControlKind::TextField,
+         .parent = "GroupBox1",
+         .geometry = {119, 49, 80, 22},
+         .text = "30",
+         .tabIndex = 4,
+         .fontPixels = kPanelFontPixels},
+        {.name = "BarWidthSlider",
+         .kind = ControlKind::Slider,
+         .parent = "GroupBox1",
+         .geometry = {211, 50, 347, 23},
+         .anchors = kLeftTopRight,
+         .tabIndex = 5,
+         .fontPixels = kPanelFontPixels,
+         .value = 30,
+         .minimum = 2,
+         .maximum = 100,
+         .setup = sliderSteps()},
+        {.name = "Label3",
+         .kind = ControlKind::Label,
+         .parent = "GroupBox1",
+         .geometry = {20, 50, 95, 20},
+         .text = "Bar Width:",
+         .tabIndex = 6,
+         .fontPixels = kPanelFontPixels},
+        {.name = "Label4",
+         .kind = ControlKind::Label,
+         .parent = "GroupBox1",
+         .geometry = {211, 65, 347, 20},
+         .anchors = kLeftTopRight,
+         .text = "(Default bar width is 30)",
+         .tabIndex = 7,
+         .fontPixels = kPanelFontPixels,
+         .textColor = kNoteGrey,
+         .alignment = note,
+         .setup = noteOverSlider()},
+        {.name = "BarGapBox",
+         .kind = ControlKind::TextField,
+         .parent = "GroupBox1",
+         .geometry = {119, 83, 80, 22},
+         .text = "20",
+         .tabIndex = 8,
+         .fontPixels = kPanelFontPixels},
+        {.name = "BarGapSlider",
+         .kind = ControlKind::Slider,
+         .parent = "GroupBox1",
+         .geometry = {211, 84, 347, 23},
+         .anchors = kLeftTopRight,
+         .tabIndex = 9,
+         .fontPixels = kPanelFontPixels,
+         .value = 20,
+         .minimum = 0,
+         .maximum = 100,
+         .setup = sliderSteps()},
+        {.name = "Label5",
+         .kind = ControlKind::Label,
+         .parent = "GroupBox1",
+         .geometry = {20, 84, 95, 20},
+         .text = "Bar Gap:",
+         .tabIndex = 10,
+         .fontPixels = kPanelFontPixels},
+        {.name = "Label6",
+         .kind = ControlKind::Label,
+         .parent = "GroupBox1",
+         .geometry = {211, 105, 347, 20},
+         .anchors = kLeftTopRight,
+         .text = "(percent of bar width that is gap. 0-100 default is 20)",
+         .tabIndex = 11,
+         .fontPixels = kPanelFontPixels,
+         .textColor = kNoteGrey,
+         .alignment = note,
+         .setup = noteOverSlider()},
+        {.name = "DrawValuesCheckbox",
+         .kind = ControlKind::CheckBox,
+         .parent = "GroupBox1",
+         .geometry = {119, 137, 155, 20},
+         .text = "Draw Values Above Bar",
+         .tabIndex = 12,
+         .fontPixels = kPanelFontPixels},
+        {.name = "RotateValueCheckbox",
+         .kind = ControlKind::CheckBox,
+         .parent = "GroupBox1",
+         .geometry = {286, 137, 99, 20},
+         .text = "Rotate Values",
+         .tabIndex = 13,
+         .fontPixels = kPanelFontPixels},
+        {.name = "SuffixText",
+         .kind = ControlKind::TextField,
+         .parent = "GroupBox1",
+         .geometry = {509, 138, 49, 22},
+         .anchors = kTopRight,
+         .tabIndex = 14,
+         .fontPixels = kPanelFontPixels},
+        {.name = "Label7",
+         .kind = ControlKind::Label,
+         .parent = "GroupBox1",
+         .geometry = {460, 138, 37, 20},
+         .anchors = kTopRight,
+         .text = "Suffix:",
+         .tabIndex = 15,
+         .fontPixels = kPanelFontPixels,
          .alignment = Qt::AlignRight | Qt::AlignVCenter},
     };
 }
@@ -251,20 +352,71 @@ void AdvancedBarGraphControls::sendFlags()
     emit FlagsChanged(DrawValuesCheckbox()->isChecked(), RotateValueCheckbox()->isChecked(), SuffixText()->text());
 }
 
-QGroupBox* AdvancedBarGraphControls::GroupBox1() const { return Control<QGroupBox>(this, "GroupBox1"); }
-QLabel* AdvancedBarGraphControls::Label1() const { return Control<QLabel>(this, "Label1"); }
-QSlider* AdvancedBarGraphControls::HeightSlider() const { return Control<QSlider>(this, "HeightSlider"); }
-QLineEdit* AdvancedBarGraphControls::HeightBox() const { return Control<QLineEdit>(this, "HeightBox"); }
-QLabel* AdvancedBarGraphControls::Label2() const { return Control<QLabel>(this, "Label2"); }
-QLineEdit* AdvancedBarGraphControls::BarWidthBox() const { return Control<QLineEdit>(this, "BarWidthBox"); }
-QSlider* AdvancedBarGraphControls::BarWidthSlider() const { return Control<QSlider>(this, "BarWidthSlider"); }
-QLabel* AdvancedBarGraphControls::Label3() const { return Control<QLabel>(this, "Label3"); }
-QLabel* AdvancedBarGraphControls::Label4() const { return Control<QLabel>(this, "Label4"); }
-QLineEdit* AdvancedBarGraphControls::BarGapBox() const { return Control<QLineEdit>(this, "BarGapBox"); }
-QSlider* AdvancedBarGraphControls::BarGapSlider() const { return Control<QSlider>(this, "BarGapSlider"); }
-QLabel* AdvancedBarGraphControls::Label5() const { return Control<QLabel>(this, "Label5"); }
-QLabel* AdvancedBarGraphControls::Label6() const { return Control<QLabel>(this, "Label6"); }
-QCheckBox* AdvancedBarGraphControls::DrawValuesCheckbox() const { return Control<QCheckBox>(this, "DrawValuesCheckbox"); }
-QCheckBox* AdvancedBarGraphControls::RotateValueCheckbox() const { return Control<QCheckBox>(this, "RotateValueCheckbox"); }
-QLineEdit* AdvancedBarGraphControls::SuffixText() const { return Control<QLineEdit>(this, "SuffixText"); }
-QLabel* AdvancedBarGraphControls::Label7() const { return Control<QLabel>(this, "Label7"); }
+QGroupBox* AdvancedBarGraphControls::GroupBox1() const
+{
+    return Control<QGroupBox>(this, "GroupBox1");
+}
+QLabel* AdvancedBarGraphControls::Label1() const
+{
+    return Control<QLabel>(this, "Label1");
+}
+QSlider* AdvancedBarGraphControls::HeightSlider() const
+{
+    return Control<QSlider>(this, "HeightSlider");
+}
+QLineEdit* AdvancedBarGraphControls::HeightBox() const
+{
+    return Control<QLineEdit>(this, "HeightBox");
+}
+QLabel* AdvancedBarGraphControls::Label2() const
+{
+    return Control<QLabel>(this, "Label2");
+}
+QLineEdit* AdvancedBarGraphControls::BarWidthBox() const
+{
+    return Control<QLineEdit>(this, "BarWidthBox");
+}
+QSlider* AdvancedBarGraphControls::BarWidthSlider() const
+{
+    return Control<QSlider>(this, "BarWidthSlider");
+}
+QLabel* AdvancedBarGraphControls::Label3() const
+{
+    return Control<QLabel>(this, "Label3");
+}
+QLabel* AdvancedBarGraphControls::Label4() const
+{
+    return Control<QLabel>(this, "Label4");
+}
+QLineEdit* AdvancedBarGraphControls::BarGapBox() const
+{
+    return Control<QLineEdit>(this, "BarGapBox");
+}
+QSlider* AdvancedBarGraphControls::BarGapSlider() const
+{
+    return Control<QSlider>(this, "BarGapSlider");
+}
+QLabel* AdvancedBarGraphControls::Label5() const
+{
+    return Control<QLabel>(this, "Label5");
+}
+QLabel* AdvancedBarGraphControls::Label6() const
+{
+    return Control<QLabel>(this, "Label6");
+}
+QCheckBox* AdvancedBarGraphControls::DrawValuesCheckbox() const
+{
+    return Control<QCheckBox>(this, "DrawValuesCheckbox");
+}
+QCheckBox* AdvancedBarGraphControls::RotateValueCheckbox() const
+{
+    return Control<QCheckBox>(this, "RotateValueCheckbox");
+}
+QLineEdit* AdvancedBarGraphControls::SuffixText() const
+{
+    return Control<QLineEdit>(this, "SuffixText");
+}
+QLabel* AdvancedBarGraphControls::Label7() const
+{
+    return Control<QLabel>(this, "Label7");
+}

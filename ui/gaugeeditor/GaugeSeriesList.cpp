@@ -30,8 +30,8 @@ using SeriesListOps::SeriesRef;
 namespace {
 
 // The pointer shapes by their stored number ("pointerType").
-const std::array<const char*, 8> kPointerNames = {"Diamond", "Triangle",       "Fancy Arrow", "Arrow",
-                                                  "Line",    "Pencil",         "Fancy Triangle", "Fancy Line"};
+const std::array<const char*, 8> kPointerNames = {"Diamond", "Triangle", "Fancy Arrow",    "Arrow",
+                                                  "Line",    "Pencil",   "Fancy Triangle", "Fancy Line"};
 
 // The pointer menu, in its own order, with the number each entry stores.
 struct PointerChoice {

@@ -108,7 +108,10 @@ void GaugeSetupWindow::unitListbox_CellLostFocus(int row, int column)
 }
 
 // Keys typed into a cell go to its editor, never to the list's handlers.
-bool GaugeSetupWindow::unitListbox_CellKeyDown(int, int, const QString&) { return false; }
+bool GaugeSetupWindow::unitListbox_CellKeyDown(int, int, const QString&)
+{
+    return false;
+}
 
 bool GaugeSetupWindow::unitListbox_KeyDown(const QString& key)
 {
@@ -203,7 +206,10 @@ void GaugeSetupWindow::ZoneListbox_CellAction(int row, int column)
     zoneList().CheckChanged(row, column);
 }
 
-bool GaugeSetupWindow::ZoneListbox_CellKeyDown(int, int, const QString&) { return false; }
+bool GaugeSetupWindow::ZoneListbox_CellKeyDown(int, int, const QString&)
+{
+    return false;
+}
 
 void GaugeSetupWindow::ZoneListbox_CellLostFocus(int row, int column)
 {

@@ -81,13 +81,21 @@ void bevelLook(QWidget* control)
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
 }
 
-ui::ControlSpec bevel(const QString& name, const QString& page, QRect geometry, const QString& caption,
-                      int tabIndex, bool enabled, std::function<void(QWidget*)> wire,
-                      const QString& toolTip = QString())
+ui::ControlSpec bevel(const QString& name, const QString& page, QRect geometry, const QString& caption, int tabIndex,
+                      bool enabled, std::function<void(QWidget*)> wire, const QString& toolTip = QString())
 {
-    return {.name = name, .kind = ControlKind::BevelButton, .parent = page, .geometry = geometry,
-            .text = caption, .enabled = enabled, .tabIndex = tabIndex, .fontPixels = kBevelFontPixels,
-            .bold = true, .textColor = Qt::black, .toolTip = toolTip, .setup = [wire](QWidget* control) {
+    return {.name = name,
+            .kind = ControlKind::BevelButton,
+            .parent = page,
+            .geometry = geometry,
+            .text = caption,
+            .enabled = enabled,
+            .tabIndex = tabIndex,
+            .fontPixels = kBevelFontPixels,
+            .bold = true,
+            .textColor = Qt::black,
+            .toolTip = toolTip,
+            .setup = [wire](QWidget* control) {
                 bevelLook(control);
                 wire(control);
             }};
@@ -111,8 +119,15 @@ void listLook(ListBox* list, int columns, const QString& widths, bool multipleSe
 ui::ControlSpec label(const QString& name, const QString& page, QRect geometry, const QString& text, int tabIndex,
                       Qt::Alignment alignment, Qt::Edges anchors = Qt::LeftEdge | Qt::TopEdge)
 {
-    return {.name = name, .kind = ControlKind::Label, .parent = page, .geometry = geometry, .anchors = anchors,
-            .text = text, .tabIndex = tabIndex, .textColor = Qt::black, .alignment = alignment};
+    return {.name = name,
+            .kind = ControlKind::Label,
+            .parent = page,
+            .geometry = geometry,
+            .anchors = anchors,
+            .text = text,
+            .tabIndex = tabIndex,
+            .textColor = Qt::black,
+            .alignment = alignment};
 }
 
 }  // namespace
@@ -124,13 +139,19 @@ ui::ControlTable GaugeSetupWindow::PageControls()
 
     const auto clicked = [this](void (GaugeSetupWindow::*handler)()) {
         return [this, handler](QWidget* control) {
-            connect(static_cast<QToolButton*>(control), &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
+            connect(static_cast<QToolButton*>(control), &QToolButton::clicked, this,
+                    [this, handler] { (this->*handler)(); });
         };
     };
     const auto checkBox = [this](const QString& name, const QString& page, QRect geometry, const QString& caption,
                                  bool checked, int tabIndex, void (GaugeSetupWindow::*handler)()) {
-        return ui::ControlSpec{.name = name, .kind = ControlKind::CheckBox, .parent = page, .geometry = geometry,
-                               .text = caption, .tabIndex = tabIndex, .checked = checked,
+        return ui::ControlSpec{.name = name,
+                               .kind = ControlKind::CheckBox,
+                               .parent = page,
+                               .geometry = geometry,
+                               .text = caption,
+                               .tabIndex = tabIndex,
+                               .checked = checked,
                                .setup = [this, handler](QWidget* control) {
                                    // A change made by code raises the action too.
                                    connect(static_cast<QCheckBox*>(control), &QCheckBox::toggled, this,
@@ -139,8 +160,12 @@ ui::ControlTable GaugeSetupWindow::PageControls()
     };
     const auto field = [this](const QString& name, QRect geometry, const QString& text, int tabIndex,
                               void (GaugeSetupWindow::*handler)()) {
-        return ui::ControlSpec{.name = name, .kind = ControlKind::TextField, .parent = kRangePage,
-                               .geometry = geometry, .text = text, .tabIndex = tabIndex,
+        return ui::ControlSpec{.name = name,
+                               .kind = ControlKind::TextField,
+                               .parent = kRangePage,
+                               .geometry = geometry,
+                               .text = text,
+                               .tabIndex = tabIndex,
                                .setup = [this, handler](QWidget* control) {
                                    connect(static_cast<QLineEdit*>(control), &QLineEdit::textChanged, this,
                                            [this, handler] { (this->*handler)(); });
@@ -152,60 +177,86 @@ ui::ControlTable GaugeSetupWindow::PageControls()
     // selected.
     const auto pointerSlider = [this](const QString& name, QRect geometry, int tabIndex,
                                       void (GaugeSetupWindow::*handler)()) {
-        return ui::ControlSpec{.name = name, .kind = ControlKind::Custom, .parent = kUnitsPage,
-                               .geometry = geometry, .enabled = false, .tabIndex = tabIndex,
+        return ui::ControlSpec{.name = name,
+                               .kind = ControlKind::Custom,
+                               .parent = kUnitsPage,
+                               .geometry = geometry,
+                               .enabled = false,
+                               .tabIndex = tabIndex,
                                .make = [](QWidget* parent) -> QWidget* { return new cDoubleSlider(parent); },
-                               .setup = [this, handler](QWidget* control) {
-                                   auto* slider = static_cast<cDoubleSlider*>(control);
-                                   slider->setDoubleMaximum(0);
-                                   slider->setDoubleMinimum(0);
-                                   slider->setDoubleValue(0);
-                                   slider->setValue(0);
-                                   slider->setRange(0, 100);
-                                   connect(slider, &QSlider::valueChanged, this, [this, handler] { (this->*handler)(); });
-                               }};
+                               .setup =
+                                   [this, handler](QWidget* control) {
+                                       auto* slider = static_cast<cDoubleSlider*>(control);
+                                       slider->setDoubleMaximum(0);
+                                       slider->setDoubleMinimum(0);
+                                       slider->setDoubleValue(0);
+                                       slider->setValue(0);
+                                       slider->setRange(0, 100);
+                                       connect(slider, &QSlider::valueChanged, this,
+                                               [this, handler] { (this->*handler)(); });
+                                   }};
     };
 
     return {
         // ---- Units: the series list and its buttons ----
-        {.name = "unitListbox", .kind = ControlKind::Custom, .parent = kUnitsPage, .geometry = {28, 385, 650, 116},
-         .anchors = kLeftTopRight, .tabIndex = 0, .fontPixels = kListFontPixels,
+        {.name = "unitListbox",
+         .kind = ControlKind::Custom,
+         .parent = kUnitsPage,
+         .geometry = {28, 385, 650, 116},
+         .anchors = kLeftTopRight,
+         .tabIndex = 0,
+         .fontPixels = kListFontPixels,
          .make = [](QWidget* parent) -> QWidget* { return new ListBox(parent); },
-         .setup = [this](QWidget* control) {
-             // The list's events reach the window's handlers through the
-             // series list's behaviour, which hooks itself to the list once
-             // every control exists.
-             listLook(static_cast<ListBox*>(control), kUnitColumns, kUnitColumnWidths, false);
-             unitListbox_Open();
-         }},
+         .setup =
+             [this](QWidget* control) {
+                 // The list's events reach the window's handlers through the
+                 // series list's behaviour, which hooks itself to the list once
+                 // every control exists.
+                 listLook(static_cast<ListBox*>(control), kUnitColumns, kUnitColumnWidths, false);
+                 unitListbox_Open();
+             }},
         bevel("RemoveUnitButton", kUnitsPage, {60, 505, 30, 26}, "-", 2, false,
               clicked(&GaugeSetupWindow::RemoveUnitButton_Action)),
         // Created after "-", so the one pixel column they share is its.
         // Pressing it shows the menu of units that the series list fills.
-        {.name = "AddUnitbutton", .kind = ControlKind::Custom, .parent = kUnitsPage, .geometry = {31, 505, 30, 26},
-         .text = "+", .tabIndex = 3, .fontPixels = kBevelFontPixels, .bold = true, .textColor = Qt::black,
+        {.name = "AddUnitbutton",
+         .kind = ControlKind::Custom,
+         .parent = kUnitsPage,
+         .geometry = {31, 505, 30, 26},
+         .text = "+",
+         .tabIndex = 3,
+         .fontPixels = kBevelFontPixels,
+         .bold = true,
+         .textColor = Qt::black,
          .make = [](QWidget* parent) -> QWidget* { return new ui::PopupMenuButton(parent); },
-         .setup = [this](QWidget* control) {
-             auto* button = static_cast<ui::PopupMenuButton*>(control);
-             bevelLook(button);
-             button->setText(QStringLiteral("+"));
-             button->onAction = [this, button] { AddUnitbutton_Action(button->menuText()); };
-         }},
+         .setup =
+             [this](QWidget* control) {
+                 auto* button = static_cast<ui::PopupMenuButton*>(control);
+                 bevelLook(button);
+                 button->setText(QStringLiteral("+"));
+                 button->onAction = [this, button] { AddUnitbutton_Action(button->menuText()); };
+             }},
 
         // ---- Range and Zones ----
         bevel("AddZoneButton", kRangePage, {28, 385, 30, 26}, "+", 6, true,
               clicked(&GaugeSetupWindow::AddZoneButton_Action)),
         bevel("RemoveZoneButton", kRangePage, {28, 410, 30, 26}, "-", 7, false,
               clicked(&GaugeSetupWindow::RemoveZoneButton_Action)),
-        {.name = "ZoneListbox", .kind = ControlKind::Custom, .parent = kRangePage, .geometry = {66, 385, 594, 116},
-         .anchors = kLeftTopRight, .tabIndex = 8, .fontPixels = kListFontPixels,
+        {.name = "ZoneListbox",
+         .kind = ControlKind::Custom,
+         .parent = kRangePage,
+         .geometry = {66, 385, 594, 116},
+         .anchors = kLeftTopRight,
+         .tabIndex = 8,
+         .fontPixels = kListFontPixels,
          .make = [](QWidget* parent) -> QWidget* { return new ListBox(parent); },
-         .setup = [this](QWidget* control) {
-             // As the series list: the zone list's behaviour hooks itself
-             // to it once every control exists.
-             listLook(static_cast<ListBox*>(control), kZoneColumns, QString(), true);
-             ZoneListbox_Open();
-         }},
+         .setup =
+             [this](QWidget* control) {
+                 // As the series list: the zone list's behaviour hooks itself
+                 // to it once every control exists.
+                 listLook(static_cast<ListBox*>(control), kZoneColumns, QString(), true);
+                 ZoneListbox_Open();
+             }},
         label("Label3", kRangePage, {64, 506, 78, 20}, "Scale start:", 9, right, kLeftBottom),
         field("ScaleStartField", {152, 505, 45, 22}, "0", 10, &GaugeSetupWindow::ScaleStartField_TextChange),
         label("Label4", kRangePage, {232, 507, 78, 20}, "Scale end:", 11, right, kLeftBottom),
@@ -230,43 +281,62 @@ ui::ControlTable GaugeSetupWindow::PageControls()
 
         // ---- Range and Zones ----
         // Pressing it shows the menu of preset zones that the zone list fills.
-        {.name = "AddSpecialButton", .kind = ControlKind::Custom, .parent = kRangePage,
-         .geometry = {28, 475, 30, 26}, .text = "+", .tabIndex = 16, .fontPixels = kBevelFontPixels, .bold = true,
-         .textColor = Qt::black, .toolTip = "Select from a list of special zones",
+        {.name = "AddSpecialButton",
+         .kind = ControlKind::Custom,
+         .parent = kRangePage,
+         .geometry = {28, 475, 30, 26},
+         .text = "+",
+         .tabIndex = 16,
+         .fontPixels = kBevelFontPixels,
+         .bold = true,
+         .textColor = Qt::black,
+         .toolTip = "Select from a list of special zones",
          .make = [](QWidget* parent) -> QWidget* { return new ui::PopupMenuButton(parent); },
-         .setup = [this](QWidget* control) {
-             auto* button = static_cast<ui::PopupMenuButton*>(control);
-             bevelLook(button);
-             button->setText(QStringLiteral("+"));
-             button->onAction = [this, button] { AddSpecialButton_Action(button->menuValue()); };
-         }},
+         .setup =
+             [this](QWidget* control) {
+                 auto* button = static_cast<ui::PopupMenuButton*>(control);
+                 bevelLook(button);
+                 button->setText(QStringLiteral("+"));
+                 button->onAction = [this, button] { AddSpecialButton_Action(button->menuValue()); };
+             }},
         checkBox("DrawSmoothCheckbox", kRangePage, {252, 538, 154, 20}, "Smooth Gradient", false, 17,
                  &GaugeSetupWindow::DrawSmoothCheckbox_Action),
 
         // ---- Advanced: the bar-graph panel, shown only for the "Vertical
         //      Bars" type ----
-        {.name = "AdvancedBarGraphControls1", .kind = ControlKind::Custom, .parent = kAdvancedPage,
-         .geometry = {32, 384, 537, 176}, .visible = false, .tabIndex = 0,
+        {.name = "AdvancedBarGraphControls1",
+         .kind = ControlKind::Custom,
+         .parent = kAdvancedPage,
+         .geometry = {32, 384, 537, 176},
+         .visible = false,
+         .tabIndex = 0,
          .make = [](QWidget* parent) -> QWidget* { return new AdvancedBarGraphControls(parent); },
-         .setup = [this](QWidget* control) {
-             auto* bars = static_cast<AdvancedBarGraphControls*>(control);
-             connect(bars, &AdvancedBarGraphControls::BarGapChanged, this,
-                     [this](qint64 percent) { AdvancedBarGraphControls1_BarGapChanged(percent); });
-             connect(bars, &AdvancedBarGraphControls::BarWidthChanged, this,
-                     [this](qint64 width) { AdvancedBarGraphControls1_BarWidthChanged(width); });
-             connect(bars, &AdvancedBarGraphControls::HeightChange, this,
-                     [this](qint64 height) { AdvancedBarGraphControls1_HeightChange(height); });
-             connect(bars, &AdvancedBarGraphControls::FlagsChanged, this,
-                     [this](bool draw, bool rotate, const QString& suffix) {
-                         AdvancedBarGraphControls1_FlagsChanged(draw, rotate, suffix);
-                     });
-         }},
+         .setup =
+             [this](QWidget* control) {
+                 auto* bars = static_cast<AdvancedBarGraphControls*>(control);
+                 connect(bars, &AdvancedBarGraphControls::BarGapChanged, this,
+                         [this](qint64 percent) { AdvancedBarGraphControls1_BarGapChanged(percent); });
+                 connect(bars, &AdvancedBarGraphControls::BarWidthChanged, this,
+                         [this](qint64 width) { AdvancedBarGraphControls1_BarWidthChanged(width); });
+                 connect(bars, &AdvancedBarGraphControls::HeightChange, this,
+                         [this](qint64 height) { AdvancedBarGraphControls1_HeightChange(height); });
+                 connect(bars, &AdvancedBarGraphControls::FlagsChanged, this,
+                         [this](bool draw, bool rotate, const QString& suffix) {
+                             AdvancedBarGraphControls1_FlagsChanged(draw, rotate, suffix);
+                         });
+             }},
 
         // ---- Units: the reset link, over the bottom edge of the width
         //      slider ----
-        {.name = "ResetPointerLInkLabel", .kind = ControlKind::Custom, .parent = kUnitsPage,
-         .geometry = {464, 545, 112, 20}, .enabled = false, .tabIndex = 11, .fontPixels = kLinkFontPixels,
-         .underline = true, .textColor = QColor(0x00, 0x00, 0xFF),
+        {.name = "ResetPointerLInkLabel",
+         .kind = ControlKind::Custom,
+         .parent = kUnitsPage,
+         .geometry = {464, 545, 112, 20},
+         .enabled = false,
+         .tabIndex = 11,
+         .fontPixels = kLinkFontPixels,
+         .underline = true,
+         .textColor = QColor(0x00, 0x00, 0xFF),
          .make = [this](QWidget* parent) -> QWidget* {
              auto* link = new LinkLabel(QStringLiteral("reset pointer settings"), parent);
              link->setAlignment(Qt::AlignCenter);
@@ -274,11 +344,12 @@ ui::ControlTable GaugeSetupWindow::PageControls()
              link->mouseUp = [this](qint64 x, qint64 y) { ResetPointerLInkLabel_MouseUp(x, y); };
              return link;
          },
-         .setup = [](QWidget* control) {
-             // Greyed while no series is selected, as a disabled link should be.
-             QPalette palette = control->palette();
-             palette.setColor(QPalette::Disabled, QPalette::WindowText, Qt::gray);
-             control->setPalette(palette);
-         }},
+         .setup =
+             [](QWidget* control) {
+                 // Greyed while no series is selected, as a disabled link should be.
+                 QPalette palette = control->palette();
+                 palette.setColor(QPalette::Disabled, QPalette::WindowText, Qt::gray);
+                 control->setPalette(palette);
+             }},
     };
 }

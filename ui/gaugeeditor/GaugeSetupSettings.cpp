@@ -9,12 +9,12 @@
 #include "core/CXML.h"
 #include "core/CXMLErrors.h"
 #include "core/Preferences.h"
-#include "ui/common/EditorSaveTimer.h"
 #include "core/ProgramState.h"
 #include "graphs/GraphSettingsKeys.h"
 #include "graphs/cGraph.h"
 #include "graphs/series/cSavedQuery.h"
 #include "platform/NumberFormat.h"
+#include "ui/common/EditorSaveTimer.h"
 #include "ui/common/ListBox.h"
 #include "ui/common/SeriesListOps.h"
 #include "ui/gaugeeditor/AdvancedBarGraphControls.h"
@@ -45,7 +45,8 @@ void GaugeSetupWindow::GaugeTypePopup_Change()
     if (row >= 0) {
         const bool linear = IsLinearOrBarRow(row);
         DrawRaisedCheckbox()->setText(linear ? QStringLiteral("Draw Raised") : QStringLiteral("Draw Minor Ticks"));
-        ZoneListbox()->setHeading(kZoneOnTopColumn, linear ? QStringLiteral("Draw On Top") : QStringLiteral("Fill Zone"));
+        ZoneListbox()->setHeading(kZoneOnTopColumn,
+                                  linear ? QStringLiteral("Draw On Top") : QStringLiteral("Fill Zone"));
         AdvancedBarGraphControls* bars = AdvancedBarGraphControls1();
         // The bar settings page shows the gauge's own values, not whatever
         // it held from the last gauge type shown: filling raises no event
@@ -241,8 +242,7 @@ void GaugeSetupWindow::AdvancedBarGraphControls1_BarGapChanged(qint64 percent)
     UpdateDisplay();
 }
 
-void GaugeSetupWindow::AdvancedBarGraphControls1_FlagsChanged(bool drawValues, bool rotateValues,
-                                                              const QString& suffix)
+void GaugeSetupWindow::AdvancedBarGraphControls1_FlagsChanged(bool drawValues, bool rotateValues, const QString& suffix)
 {
     requireGauge();
     myGraph->MyXML->SetBooleanValue(QStringLiteral("drawValue"), drawValues);

@@ -2,10 +2,10 @@
 
 #include "core/CXMLErrors.h"
 #include "core/Preferences.h"
-#include "ui/common/EditorSaveTimer.h"
 #include "core/ProgramState.h"
 #include "graphs/cGraph.h"
 #include "ui/common/ControlTable.h"
+#include "ui/common/EditorSaveTimer.h"
 #include "ui/common/ListBox.h"
 #include "ui/common/Prompts.h"
 #include "ui/gaugeeditor/AdvancedBarGraphControls.h"
@@ -43,10 +43,10 @@ const QString kContentName = QStringLiteral("GaugeSetupContent");
 const QStringList& GaugeSetupWindow::GaugeTypeRows()
 {
     static const QStringList rows{
-        QStringLiteral("Horizontal Meter"),  QStringLiteral("Vertical Meter"), QStringLiteral("Horizontal Bar Graph"),
-        QStringLiteral("Semicircular Meter"), QStringLiteral("Vertical Bars"), QStringLiteral("Full Circle Meter"),
-        QStringLiteral("Round Meter"),       QStringLiteral("Square Meter 1"), QStringLiteral("Square Meter 2"),
-        QStringLiteral("Square Meter 3"),    QStringLiteral("Square Meter 4"), QStringLiteral("Wide Meter"),
+        QStringLiteral("Horizontal Meter"),   QStringLiteral("Vertical Meter"), QStringLiteral("Horizontal Bar Graph"),
+        QStringLiteral("Semicircular Meter"), QStringLiteral("Vertical Bars"),  QStringLiteral("Full Circle Meter"),
+        QStringLiteral("Round Meter"),        QStringLiteral("Square Meter 1"), QStringLiteral("Square Meter 2"),
+        QStringLiteral("Square Meter 3"),     QStringLiteral("Square Meter 4"), QStringLiteral("Wide Meter"),
     };
     return rows;
 }
@@ -54,10 +54,10 @@ const QStringList& GaugeSetupWindow::GaugeTypeRows()
 const QStringList& GaugeSetupWindow::GaugeTypeValues()
 {
     static const QStringList values{
-        QStringLiteral("horizMeter"),      QStringLiteral("vertMeter"),       QStringLiteral("horizBars"),
-        QStringLiteral("SemiCircleMeter"), QStringLiteral("vertBars"),        QStringLiteral("FullCircleMeter"),
-        QStringLiteral("roundMeterGauge"), QStringLiteral("SquareMeter1"),    QStringLiteral("SquareMeter2"),
-        QStringLiteral("SquareMeter3"),    QStringLiteral("SquareMeter4"),    QStringLiteral("wideMeter"),
+        QStringLiteral("horizMeter"),      QStringLiteral("vertMeter"),    QStringLiteral("horizBars"),
+        QStringLiteral("SemiCircleMeter"), QStringLiteral("vertBars"),     QStringLiteral("FullCircleMeter"),
+        QStringLiteral("roundMeterGauge"), QStringLiteral("SquareMeter1"), QStringLiteral("SquareMeter2"),
+        QStringLiteral("SquareMeter3"),    QStringLiteral("SquareMeter4"), QStringLiteral("wideMeter"),
     };
     return values;
 }
@@ -105,8 +105,8 @@ GaugeSetupWindow::~GaugeSetupWindow()
 void GaugeSetupWindow::Layout()
 {
     setWindowTitle(QStringLiteral("Gauge Setup"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowMaximizeButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowMaximizeButtonHint);
     MenuBar1::Instance().installOn(this);
     auto* content = new QWidget(this);
     content->setObjectName(kContentName);
@@ -140,33 +140,58 @@ ui::ControlTable GaugeSetupWindow::HeaderControls()
     using ui::ControlKind;
     const Qt::Edges leftBottom = Qt::LeftEdge | Qt::BottomEdge;
     return {
-        {.name = "GaugeCanvas", .kind = ControlKind::Custom, .geometry = {20, 20, 662, 264},
-         .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge, .tabIndex = 0,
+        {.name = "GaugeCanvas",
+         .kind = ControlKind::Custom,
+         .geometry = {20, 20, 662, 264},
+         .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge,
+         .tabIndex = 0,
          .make = [](QWidget* parent) -> QWidget* {
              auto* canvas = new cGraphDisplayCanvas(parent);
              // The preview never takes the keyboard focus.
              canvas->setFocusPolicy(Qt::NoFocus);
              return canvas;
          }},
-        {.name = "Label1", .kind = ControlKind::Label, .geometry = {20, 297, 84, 20}, .anchors = leftBottom,
-         .text = "Gauge Type:", .tabIndex = 1},
-        {.name = "GaugeTypePopup", .kind = ControlKind::PopupMenu, .geometry = {102, 296, 152, 20},
-         .anchors = leftBottom, .tabIndex = 2, .items = GaugeTypeRows(), .value = 0,
-         .setup = [this](QWidget* control) {
-             connect(static_cast<QComboBox*>(control), &QComboBox::currentIndexChanged, this,
-                     [this] { GaugeTypePopup_Change(); });
-         }},
-        {.name = "Label2", .kind = ControlKind::Label, .geometry = {266, 298, 40, 20}, .anchors = leftBottom,
-         .text = "Title:", .tabIndex = 3},
-        {.name = "nameField", .kind = ControlKind::TextField, .geometry = {318, 297, 364, 22},
-         .anchors = Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge, .tabIndex = 4,
-         .setup = [this](QWidget* control) {
-             connect(static_cast<QLineEdit*>(control), &QLineEdit::textChanged, this,
-                     [this] { nameField_TextChange(); });
-         }},
-        {.name = "TabPanel1", .kind = ControlKind::TabPanel, .geometry = {20, 347, 662, 224},
-         .anchors = Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge, .tabIndex = 5,
-         .items = {QStringLiteral("Units"), QStringLiteral("Range and Zones"), QStringLiteral("Advanced")}, .value = 0},
+        {.name = "Label1",
+         .kind = ControlKind::Label,
+         .geometry = {20, 297, 84, 20},
+         .anchors = leftBottom,
+         .text = "Gauge Type:",
+         .tabIndex = 1},
+        {.name = "GaugeTypePopup",
+         .kind = ControlKind::PopupMenu,
+         .geometry = {102, 296, 152, 20},
+         .anchors = leftBottom,
+         .tabIndex = 2,
+         .items = GaugeTypeRows(),
+         .value = 0,
+         .setup =
+             [this](QWidget* control) {
+                 connect(static_cast<QComboBox*>(control), &QComboBox::currentIndexChanged, this,
+                         [this] { GaugeTypePopup_Change(); });
+             }},
+        {.name = "Label2",
+         .kind = ControlKind::Label,
+         .geometry = {266, 298, 40, 20},
+         .anchors = leftBottom,
+         .text = "Title:",
+         .tabIndex = 3},
+        {.name = "nameField",
+         .kind = ControlKind::TextField,
+         .geometry = {318, 297, 364, 22},
+         .anchors = Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge,
+         .tabIndex = 4,
+         .setup =
+             [this](QWidget* control) {
+                 connect(static_cast<QLineEdit*>(control), &QLineEdit::textChanged, this,
+                         [this] { nameField_TextChange(); });
+             }},
+        {.name = "TabPanel1",
+         .kind = ControlKind::TabPanel,
+         .geometry = {20, 347, 662, 224},
+         .anchors = Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge,
+         .tabIndex = 5,
+         .items = {QStringLiteral("Units"), QStringLiteral("Range and Zones"), QStringLiteral("Advanced")},
+         .value = 0},
     };
 }
 
@@ -191,9 +216,16 @@ ui::ControlTable GaugeSetupWindow::SecondPassControls()
     using ui::ControlKind;
     const Qt::Edges leftBottom = Qt::LeftEdge | Qt::BottomEdge;
     return {
-        {.name = "Label9", .kind = ControlKind::Label, .geometry = {20, 329, 84, 20}, .anchors = leftBottom,
-         .text = "Font:", .tabIndex = 6},
-        {.name = "FontPopup", .kind = ControlKind::PopupMenu, .geometry = {102, 329, 217, 20}, .anchors = leftBottom,
+        {.name = "Label9",
+         .kind = ControlKind::Label,
+         .geometry = {20, 329, 84, 20},
+         .anchors = leftBottom,
+         .text = "Font:",
+         .tabIndex = 6},
+        {.name = "FontPopup",
+         .kind = ControlKind::PopupMenu,
+         .geometry = {102, 329, 217, 20},
+         .anchors = leftBottom,
          .tabIndex = 7},
     };
 }
@@ -228,42 +260,138 @@ T* GaugeSetupWindow::control(const char* name) const
 // ---------------------------------------------------------------------------
 // Control accessors
 
-cGraphDisplayCanvas* GaugeSetupWindow::GaugeCanvas() const { return control<cGraphDisplayCanvas>("GaugeCanvas"); }
-QLabel* GaugeSetupWindow::Label1() const { return control<QLabel>("Label1"); }
-QComboBox* GaugeSetupWindow::GaugeTypePopup() const { return control<QComboBox>("GaugeTypePopup"); }
-QLabel* GaugeSetupWindow::Label2() const { return control<QLabel>("Label2"); }
-QLineEdit* GaugeSetupWindow::nameField() const { return control<QLineEdit>("nameField"); }
-QTabWidget* GaugeSetupWindow::TabPanel1() const { return control<QTabWidget>("TabPanel1"); }
-ListBox* GaugeSetupWindow::unitListbox() const { return control<ListBox>("unitListbox"); }
-QToolButton* GaugeSetupWindow::RemoveUnitButton() const { return control<QToolButton>("RemoveUnitButton"); }
-QToolButton* GaugeSetupWindow::AddUnitbutton() const { return control<QToolButton>("AddUnitbutton"); }
-QToolButton* GaugeSetupWindow::AddZoneButton() const { return control<QToolButton>("AddZoneButton"); }
-QToolButton* GaugeSetupWindow::RemoveZoneButton() const { return control<QToolButton>("RemoveZoneButton"); }
-ListBox* GaugeSetupWindow::ZoneListbox() const { return control<ListBox>("ZoneListbox"); }
-QLabel* GaugeSetupWindow::Label3() const { return control<QLabel>("Label3"); }
-QLineEdit* GaugeSetupWindow::ScaleStartField() const { return control<QLineEdit>("ScaleStartField"); }
-QLabel* GaugeSetupWindow::Label4() const { return control<QLabel>("Label4"); }
-QLineEdit* GaugeSetupWindow::ScaleEndField() const { return control<QLineEdit>("ScaleEndField"); }
-QLabel* GaugeSetupWindow::Label5() const { return control<QLabel>("Label5"); }
-QLineEdit* GaugeSetupWindow::TickIntervalField() const { return control<QLineEdit>("TickIntervalField"); }
-QCheckBox* GaugeSetupWindow::DrawLegendChecbox() const { return control<QCheckBox>("DrawLegendChecbox"); }
-QCheckBox* GaugeSetupWindow::DrawRaisedCheckbox() const { return control<QCheckBox>("DrawRaisedCheckbox"); }
-cDoubleSlider* GaugeSetupWindow::StartSlider() const { return control<cDoubleSlider>("StartSlider"); }
-cDoubleSlider* GaugeSetupWindow::EndSlider() const { return control<cDoubleSlider>("EndSlider"); }
-cDoubleSlider* GaugeSetupWindow::WidthSlider() const { return control<cDoubleSlider>("WidthSlider"); }
-QLabel* GaugeSetupWindow::Label6() const { return control<QLabel>("Label6"); }
-QLabel* GaugeSetupWindow::Label7() const { return control<QLabel>("Label7"); }
-QLabel* GaugeSetupWindow::Label8() const { return control<QLabel>("Label8"); }
-QToolButton* GaugeSetupWindow::AddSpecialButton() const { return control<QToolButton>("AddSpecialButton"); }
-QCheckBox* GaugeSetupWindow::DrawSmoothCheckbox() const { return control<QCheckBox>("DrawSmoothCheckbox"); }
+cGraphDisplayCanvas* GaugeSetupWindow::GaugeCanvas() const
+{
+    return control<cGraphDisplayCanvas>("GaugeCanvas");
+}
+QLabel* GaugeSetupWindow::Label1() const
+{
+    return control<QLabel>("Label1");
+}
+QComboBox* GaugeSetupWindow::GaugeTypePopup() const
+{
+    return control<QComboBox>("GaugeTypePopup");
+}
+QLabel* GaugeSetupWindow::Label2() const
+{
+    return control<QLabel>("Label2");
+}
+QLineEdit* GaugeSetupWindow::nameField() const
+{
+    return control<QLineEdit>("nameField");
+}
+QTabWidget* GaugeSetupWindow::TabPanel1() const
+{
+    return control<QTabWidget>("TabPanel1");
+}
+ListBox* GaugeSetupWindow::unitListbox() const
+{
+    return control<ListBox>("unitListbox");
+}
+QToolButton* GaugeSetupWindow::RemoveUnitButton() const
+{
+    return control<QToolButton>("RemoveUnitButton");
+}
+QToolButton* GaugeSetupWindow::AddUnitbutton() const
+{
+    return control<QToolButton>("AddUnitbutton");
+}
+QToolButton* GaugeSetupWindow::AddZoneButton() const
+{
+    return control<QToolButton>("AddZoneButton");
+}
+QToolButton* GaugeSetupWindow::RemoveZoneButton() const
+{
+    return control<QToolButton>("RemoveZoneButton");
+}
+ListBox* GaugeSetupWindow::ZoneListbox() const
+{
+    return control<ListBox>("ZoneListbox");
+}
+QLabel* GaugeSetupWindow::Label3() const
+{
+    return control<QLabel>("Label3");
+}
+QLineEdit* GaugeSetupWindow::ScaleStartField() const
+{
+    return control<QLineEdit>("ScaleStartField");
+}
+QLabel* GaugeSetupWindow::Label4() const
+{
+    return control<QLabel>("Label4");
+}
+QLineEdit* GaugeSetupWindow::ScaleEndField() const
+{
+    return control<QLineEdit>("ScaleEndField");
+}
+QLabel* GaugeSetupWindow::Label5() const
+{
+    return control<QLabel>("Label5");
+}
+QLineEdit* GaugeSetupWindow::TickIntervalField() const
+{
+    return control<QLineEdit>("TickIntervalField");
+}
+QCheckBox* GaugeSetupWindow::DrawLegendChecbox() const
+{
+    return control<QCheckBox>("DrawLegendChecbox");
+}
+QCheckBox* GaugeSetupWindow::DrawRaisedCheckbox() const
+{
+    return control<QCheckBox>("DrawRaisedCheckbox");
+}
+cDoubleSlider* GaugeSetupWindow::StartSlider() const
+{
+    return control<cDoubleSlider>("StartSlider");
+}
+cDoubleSlider* GaugeSetupWindow::EndSlider() const
+{
+    return control<cDoubleSlider>("EndSlider");
+}
+cDoubleSlider* GaugeSetupWindow::WidthSlider() const
+{
+    return control<cDoubleSlider>("WidthSlider");
+}
+QLabel* GaugeSetupWindow::Label6() const
+{
+    return control<QLabel>("Label6");
+}
+QLabel* GaugeSetupWindow::Label7() const
+{
+    return control<QLabel>("Label7");
+}
+QLabel* GaugeSetupWindow::Label8() const
+{
+    return control<QLabel>("Label8");
+}
+QToolButton* GaugeSetupWindow::AddSpecialButton() const
+{
+    return control<QToolButton>("AddSpecialButton");
+}
+QCheckBox* GaugeSetupWindow::DrawSmoothCheckbox() const
+{
+    return control<QCheckBox>("DrawSmoothCheckbox");
+}
 AdvancedBarGraphControls* GaugeSetupWindow::AdvancedBarGraphControls1() const
 {
     return control<AdvancedBarGraphControls>("AdvancedBarGraphControls1");
 }
-QLabel* GaugeSetupWindow::ResetPointerLInkLabel() const { return control<QLabel>("ResetPointerLInkLabel"); }
-QTimer* GaugeSetupWindow::SaveReorderTimer() const { return control<QTimer>("SaveReorderTimer"); }
-QLabel* GaugeSetupWindow::Label9() const { return control<QLabel>("Label9"); }
-QComboBox* GaugeSetupWindow::FontPopup() const { return control<QComboBox>("FontPopup"); }
+QLabel* GaugeSetupWindow::ResetPointerLInkLabel() const
+{
+    return control<QLabel>("ResetPointerLInkLabel");
+}
+QTimer* GaugeSetupWindow::SaveReorderTimer() const
+{
+    return control<QTimer>("SaveReorderTimer");
+}
+QLabel* GaugeSetupWindow::Label9() const
+{
+    return control<QLabel>("Label9");
+}
+QComboBox* GaugeSetupWindow::FontPopup() const
+{
+    return control<QComboBox>("FontPopup");
+}
 
 // ---------------------------------------------------------------------------
 // Menu-item accessors
@@ -279,8 +407,11 @@ ui::MenuItem* GaugeSetupWindow::menuItem(const char* name, std::optional<ui::Men
     return item;
 }
 
-#define VEMO_GAUGE_MENU_ITEM(name) \
-    ui::MenuItem* GaugeSetupWindow::name() const { return menuItem(#name); }
+#define VEMO_GAUGE_MENU_ITEM(name)                                                                                     \
+    ui::MenuItem* GaugeSetupWindow::name() const                                                                       \
+    {                                                                                                                  \
+        return menuItem(#name);                                                                                        \
+    }
 VEMO_GAUGE_MENU_ITEM(DebugMenu)
 VEMO_GAUGE_MENU_ITEM(DebugRebuildThreads)
 VEMO_GAUGE_MENU_ITEM(DebugMemoryWindow)
@@ -291,7 +422,10 @@ VEMO_GAUGE_MENU_ITEM(MainThreadSemaphoreMenuitem)
 VEMO_GAUGE_MENU_ITEM(LogThreadTimesMenuitem)
 VEMO_GAUGE_MENU_ITEM(LogCommandMenuitem)
 VEMO_GAUGE_MENU_ITEM(WindowMenu)
-ui::MenuItem* GaugeSetupWindow::PreferencesMenuitem() const { return menuItem("PreferencesMenuitem", ui::MenuItemKind::Preferences); }
+ui::MenuItem* GaugeSetupWindow::PreferencesMenuitem() const
+{
+    return menuItem("PreferencesMenuitem", ui::MenuItemKind::Preferences);
+}
 VEMO_GAUGE_MENU_ITEM(ZoomMenuitem)
 VEMO_GAUGE_MENU_ITEM(MinimizeMenuitem)
 VEMO_GAUGE_MENU_ITEM(DatabaseMenu)
@@ -328,7 +462,10 @@ VEMO_GAUGE_MENU_ITEM(EditSelectAll)
 VEMO_GAUGE_MENU_ITEM(UntitledMenu1)
 VEMO_GAUGE_MENU_ITEM(EditUndo)
 VEMO_GAUGE_MENU_ITEM(FileMenu)
-ui::MenuItem* GaugeSetupWindow::FileQuit() const { return menuItem("FileQuit", ui::MenuItemKind::Quit); }
+ui::MenuItem* GaugeSetupWindow::FileQuit() const
+{
+    return menuItem("FileQuit", ui::MenuItemKind::Quit);
+}
 VEMO_GAUGE_MENU_ITEM(UntitledSeparator0)
 VEMO_GAUGE_MENU_ITEM(CloseMenuitem)
 VEMO_GAUGE_MENU_ITEM(UntitledSeparator4)
@@ -336,8 +473,14 @@ VEMO_GAUGE_MENU_ITEM(FileSave)
 VEMO_GAUGE_MENU_ITEM(RenameMenuitem)
 VEMO_GAUGE_MENU_ITEM(FileNewGauge)
 VEMO_GAUGE_MENU_ITEM(NewGraphMenuitem)
-ui::MenuItem* GaugeSetupWindow::VisitHomepageMenuitem() const { return menuItem("VisitHomepageMenuitem", ui::MenuItemKind::About); }
-ui::MenuItem* GaugeSetupWindow::AboutMenuitem() const { return menuItem("AboutMenuitem", ui::MenuItemKind::About); }
+ui::MenuItem* GaugeSetupWindow::VisitHomepageMenuitem() const
+{
+    return menuItem("VisitHomepageMenuitem", ui::MenuItemKind::About);
+}
+ui::MenuItem* GaugeSetupWindow::AboutMenuitem() const
+{
+    return menuItem("AboutMenuitem", ui::MenuItemKind::About);
+}
 #undef VEMO_GAUGE_MENU_ITEM
 
 // ---------------------------------------------------------------------------
@@ -398,9 +541,7 @@ bool GaugeSetupWindow::Event_CancelClose(bool appQuitting)
     return false;
 }
 
-void GaugeSetupWindow::Event_Close()
-{
-}
+void GaugeSetupWindow::Event_Close() {}
 
 void GaugeSetupWindow::Event_EnableMenuItems()
 {
@@ -478,8 +619,8 @@ void GaugeSetupWindow::keyPressEvent(QKeyEvent* event)
 
 bool GaugeSetupWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Resize && watched->objectName() == kContentName
-        && findChild<QTabWidget*>(QStringLiteral("TabPanel1")))
+    if (event->type() == QEvent::Resize && watched->objectName() == kContentName &&
+        findChild<QTabWidget*>(QStringLiteral("TabPanel1")))
         Event_Resizing();
     return QMainWindow::eventFilter(watched, event);
 }

@@ -30,8 +30,8 @@ ZoneListOps::Layout GaugeZoneList::ZoneLayout()
     layout.columns.label = LabelColumn;
     layout.columns.labelColour = LabelColorColumn;
     layout.columns.onTop = OnTopColumn;
-    layout.headings = QStringList{QStringLiteral("Start"), QStringLiteral("End"),   QStringLiteral("Color"),
-                                  QStringLiteral("Opacity"), QStringLiteral("Label"), QStringLiteral("Label Color"),
+    layout.headings = QStringList{QStringLiteral("Start"),     QStringLiteral("End"),   QStringLiteral("Color"),
+                                  QStringLiteral("Opacity"),   QStringLiteral("Label"), QStringLiteral("Label Color"),
                                   QStringLiteral("Draw Above")};
     layout.specials = {Addition::FahrenheitSet, Addition::CelsiusSet};
     layout.checkBounds = true;

@@ -1,7 +1,7 @@
 #include "ui/grapheditor/GraphEditorStartup.h"
 
-#include "ui/graphwindow/GraphWindowStartup.h"
 #include "ui/grapheditor/GraphSetupWindow.h"
+#include "ui/graphwindow/GraphWindowStartup.h"
 #include "ui/menus/AppMenuCommands.h"
 
 namespace GraphEditorStartup {
@@ -9,9 +9,7 @@ namespace GraphEditorStartup {
 void Install()
 {
     // The window deletes itself when it closes.
-    GraphWindowStartup::views().makeGraphEditor = []() -> GraphViews::GraphEditorLink* {
-        return new GraphSetupWindow;
-    };
+    GraphWindowStartup::views().makeGraphEditor = []() -> GraphViews::GraphEditorLink* { return new GraphSetupWindow; };
     AppMenuCommands::links().newGraph = [] { (new GraphSetupWindow)->SetupForNew(); };
 }
 

@@ -39,8 +39,7 @@ qint64 wholeNumber(double value)
 
 // An axis row's box: its row open while the box is off; the value stored,
 // the preview rebuilt and the preferences saved.
-void autoscaleChanged(GraphSetupWindow& window, QCheckBox* box, qint64 axis,
-                      std::initializer_list<QWidget*> row)
+void autoscaleChanged(GraphSetupWindow& window, QCheckBox* box, qint64 axis, std::initializer_list<QWidget*> row)
 {
     const bool on = box->isChecked();
     enableWhenOff(on, row);
@@ -53,8 +52,7 @@ void autoscaleChanged(GraphSetupWindow& window, QCheckBox* box, qint64 axis,
 
 // An axis field: its leading number (point decimal) stored at each change;
 // the rebuild and the save wait for the title timer.
-void axisFieldChanged(GraphSetupWindow& window, QLineEdit* field, void (cGraph::*store)(double, qint64),
-                      qint64 axis)
+void axisFieldChanged(GraphSetupWindow& window, QLineEdit* field, void (cGraph::*store)(double, qint64), qint64 axis)
 {
     if (window.SettingUP())
         return;

@@ -105,8 +105,8 @@ void GraphSetupWindow::SetupForGraph(cGraph& graph)
     const FolderItem file = graph.GetRawImageFile();
     if (!file.IsNull() && !file.IsFolder() && file.Parent().Exists())
         ImagePathText()->setText(ImagePathLabel(file));
-    const bool png = xml->GetStringValue(kImageFormat, kDefaultImageFormat).compare(QLatin1String("png"),
-                                                                                      Qt::CaseInsensitive) == 0;
+    const bool png =
+        xml->GetStringValue(kImageFormat, kDefaultImageFormat).compare(QLatin1String("png"), Qt::CaseInsensitive) == 0;
     popup(SaveAsPopup(), png ? 0 : 1, &GraphSetupWindow::SaveAsPopup_Change);
     box(AppendDateCheckbox(), graph.GetAppendDate(), &GraphSetupWindow::AppendDateCheckbox_Action);
 

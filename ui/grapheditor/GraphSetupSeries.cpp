@@ -52,8 +52,12 @@ constexpr std::array<Choice, 6> kPointStyles{{
 
 // The stored point styles and the cells a rebuild shows for them.
 constexpr std::array<std::pair<const char*, const char*>, 6> kPointStyleLabels{{
-    {"none", "none"}, {"dot", "dots"}, {"circle", "circle"},
-    {"box", "box"}, {"square", "square"}, {"triangle", "triangle"},
+    {"none", "none"},
+    {"dot", "dots"},
+    {"circle", "circle"},
+    {"box", "box"},
+    {"square", "square"},
+    {"triangle", "triangle"},
 }};
 
 // Plot types of a series on an axis (any scale but the binary lanes).

@@ -207,8 +207,11 @@ void GraphSetupWindow::AddMenuHandlers()
 
 // ---------------------------------------------------------------- handles
 
-#define GRAPH_SETUP_HANDLE(Type, Name) \
-    Type* GraphSetupWindow::Name() const { return ui::Control<Type>(this, QStringLiteral(#Name)); }
+#define GRAPH_SETUP_HANDLE(Type, Name)                                                                                 \
+    Type* GraphSetupWindow::Name() const                                                                               \
+    {                                                                                                                  \
+        return ui::Control<Type>(this, QStringLiteral(#Name));                                                         \
+    }
 
 GRAPH_SETUP_HANDLE(cGraphDisplayCanvas, Canvas1)
 GRAPH_SETUP_HANDLE(ui::EditorSaveTimer, SaveReorderTimer)

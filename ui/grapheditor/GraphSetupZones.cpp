@@ -34,10 +34,15 @@ enum ZoneColumn {
 ZoneListOps::Layout graphZoneLayout()
 {
     ZoneListOps::Layout layout;
-    layout.columns = {.mark = kMarkColumn, .start = kStartColumn, .end = kEndColumn, .colour = kColorColumn,
-                      .opacity = kOpacityColumn, .label = kLabelColumn, .labelColour = kLabelColorColumn};
-    layout.headings = QStringList{QStringLiteral(" "),     QStringLiteral("Start"),   QStringLiteral("End"),
-                                  QStringLiteral("Color"), QStringLiteral("Opacity"), QStringLiteral("Mark Label"),
+    layout.columns = {.mark = kMarkColumn,
+                      .start = kStartColumn,
+                      .end = kEndColumn,
+                      .colour = kColorColumn,
+                      .opacity = kOpacityColumn,
+                      .label = kLabelColumn,
+                      .labelColour = kLabelColorColumn};
+    layout.headings = QStringList{QStringLiteral(" "),          QStringLiteral("Start"),   QStringLiteral("End"),
+                                  QStringLiteral("Color"),      QStringLiteral("Opacity"), QStringLiteral("Mark Label"),
                                   QStringLiteral("Label Color")};
     using Addition = ZoneListOps::Addition;
     layout.specials = {Addition::Mark, Addition::FahrenheitSet, Addition::CelsiusSet};
@@ -65,9 +70,18 @@ ZoneListOps& GraphSetupWindow::zoneList() const
     return *m_zoneList;
 }
 
-std::shared_ptr<CXML> GraphSetupWindow::zoneOfRow(int row) const { return zoneList().ZoneOfRow(row); }
-void GraphSetupWindow::ZoneListbox_Open() { zoneList().Open(); }
-void GraphSetupWindow::BuildZoneList() { zoneList().Build(); }
+std::shared_ptr<CXML> GraphSetupWindow::zoneOfRow(int row) const
+{
+    return zoneList().ZoneOfRow(row);
+}
+void GraphSetupWindow::ZoneListbox_Open()
+{
+    zoneList().Open();
+}
+void GraphSetupWindow::BuildZoneList()
+{
+    zoneList().Build();
+}
 
 bool GraphSetupWindow::ZoneListbox_CellBackgroundPaint(QPainter& g, int row, int, const QSize& cell)
 {
@@ -79,17 +93,53 @@ bool GraphSetupWindow::ZoneListbox_CellTextPaint(QPainter& g, int row, int colum
     return zoneList().PaintText(g, row, column, cell);
 }
 
-bool GraphSetupWindow::ZoneListbox_CellClick(int row, int column, int, int) { return zoneList().Click(row, column); }
-void GraphSetupWindow::ZoneListbox_CellTextChange(int row, int column) { zoneList().TextChanged(row, column); }
+bool GraphSetupWindow::ZoneListbox_CellClick(int row, int column, int, int)
+{
+    return zoneList().Click(row, column);
+}
+void GraphSetupWindow::ZoneListbox_CellTextChange(int row, int column)
+{
+    zoneList().TextChanged(row, column);
+}
 // No column of this list is a check box: a zone keeps its "zoneOnTop".
 void GraphSetupWindow::ZoneListbox_CellAction(int, int) {}
-void GraphSetupWindow::ZoneListbox_CellLostFocus(int row, int column) { zoneList().EditEnded(row, column); }
-bool GraphSetupWindow::ZoneListbox_KeyDown(QKeyEvent& key) { return zoneList().KeyDown(key.text()); }
-void GraphSetupWindow::ZoneListbox_Change() { zoneList().SelectionChanged(); }
-void GraphSetupWindow::removeSelectedZones() { zoneList().RemoveSelected(); }
-void GraphSetupWindow::RemoveZoneButton_Action() { removeSelectedZones(); }
-void GraphSetupWindow::AddZoneButton1_Action() { zoneList().Add(ZoneListOps::Addition::PlainZone); }
-void GraphSetupWindow::AddSpecialButton_Open() { zoneList().FillSpecialButton(AddSpecialButton()); }
-void GraphSetupWindow::AddSpecialButton_Action() { zoneList().AddSpecial(AddSpecialButton()->menuValue()); }
-void GraphSetupWindow::AddFTempZones() { zoneList().Add(ZoneListOps::Addition::FahrenheitSet); }
-void GraphSetupWindow::AddCTempZones() { zoneList().Add(ZoneListOps::Addition::CelsiusSet); }
+void GraphSetupWindow::ZoneListbox_CellLostFocus(int row, int column)
+{
+    zoneList().EditEnded(row, column);
+}
+bool GraphSetupWindow::ZoneListbox_KeyDown(QKeyEvent& key)
+{
+    return zoneList().KeyDown(key.text());
+}
+void GraphSetupWindow::ZoneListbox_Change()
+{
+    zoneList().SelectionChanged();
+}
+void GraphSetupWindow::removeSelectedZones()
+{
+    zoneList().RemoveSelected();
+}
+void GraphSetupWindow::RemoveZoneButton_Action()
+{
+    removeSelectedZones();
+}
+void GraphSetupWindow::AddZoneButton1_Action()
+{
+    zoneList().Add(ZoneListOps::Addition::PlainZone);
+}
+void GraphSetupWindow::AddSpecialButton_Open()
+{
+    zoneList().FillSpecialButton(AddSpecialButton());
+}
+void GraphSetupWindow::AddSpecialButton_Action()
+{
+    zoneList().AddSpecial(AddSpecialButton()->menuValue());
+}
+void GraphSetupWindow::AddFTempZones()
+{
+    zoneList().Add(ZoneListOps::Addition::FahrenheitSet);
+}
+void GraphSetupWindow::AddCTempZones()
+{
+    zoneList().Add(ZoneListOps::Addition::CelsiusSet);
+}

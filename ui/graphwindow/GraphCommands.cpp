@@ -33,14 +33,14 @@ bool SaveLastPictureAs(QWidget* parent, cGraph& graph)
         return true;
     const QString name = graph.Name;
     const std::shared_ptr<cGraph> keep = graph.shared_from_this();
-    const std::optional<QString> path = ui::Prompts::Current().askSaveFile(
-        parent, QStringLiteral("image/") + format, format, name + QLatin1Char('.') + format);
+    const std::optional<QString> path = ui::Prompts::Current().askSaveFile(parent, QStringLiteral("image/") + format,
+                                                                           format, name + QLatin1Char('.') + format);
     if (!path)
         return true;
     // The dialog ran a loop of its own: take the picture the graph has now.
     const QImage picture = keep->LastImage;
-    const QByteArray bytes = format == QLatin1String("png") ? ImageEncoding::EncodePNG(picture)
-                                                            : ImageEncoding::EncodeJPEG(picture, -1);
+    const QByteArray bytes =
+        format == QLatin1String("png") ? ImageEncoding::EncodePNG(picture) : ImageEncoding::EncodeJPEG(picture, -1);
     const auto failed = [&](const QString& why) {
         Globals::WriteLog(QStringLiteral("could not save the picture of ") + name + QStringLiteral(" to ") + *path +
                               QStringLiteral(": ") + why,

@@ -237,8 +237,8 @@ void GraphWindow::graphCanvas_Paint(QPainter& painter)
 void GraphWindow::reportPaintError(const std::exception& error, int step)
 {
     const QString context = QStringLiteral("graphCanvas(") + QString::number(step) + QLatin1Char(')');
-    const QString line = ExceptionInfo::TypeName(typeid(error)) + QLatin1Char(' ') + context
-                         + QLatin1Char(' ') + QString::fromStdString(error.what());
+    const QString line = ExceptionInfo::TypeName(typeid(error)) + QLatin1Char(' ') + context + QLatin1Char(' ') +
+                         QString::fromStdString(error.what());
     const qint64 now = Clocks::Milliseconds();
     if (line == m_lastErrorLine && now - m_lastErrorAt < kRepeatedErrorMs)
         return;
@@ -367,7 +367,8 @@ bool GraphWindow::_duplicateMenuitem_Action()
 bool GraphWindow::_EditClear_Action()
 {
     QPointer<GraphWindow> self(this);
-    const bool yes = Globals::ShowAreYouSureDialog(this, QStringLiteral("Are you sure you want to permanently delete this graph?"));
+    const bool yes =
+        Globals::ShowAreYouSureDialog(this, QStringLiteral("Are you sure you want to permanently delete this graph?"));
     // The question ran a loop of its own: the window or its graph may be
     // gone by now.
     if (!self || !yes)
@@ -411,10 +412,11 @@ bool GraphWindow::_EditInvalidateLocalCache_Action()
                                   Globals::kOrdinary);
                 query->DataValidForAdjustment = false;
             } else {
-                Globals::WriteLog(query->MyUnit
-                                      ? unit + QStringLiteral(": dataValidForAdjustment is already false")
-                                      : QStringLiteral("dataValidForAdjustment is already false in query with no unit reference"),
-                                  Globals::kOrdinary);
+                Globals::WriteLog(
+                    query->MyUnit
+                        ? unit + QStringLiteral(": dataValidForAdjustment is already false")
+                        : QStringLiteral("dataValidForAdjustment is already false in query with no unit reference"),
+                    Globals::kOrdinary);
             }
         }
         YieldToNextThread();

@@ -21,15 +21,32 @@ ui::ControlTable controls()
 {
     return {
         {.name = "GroupBox1", .kind = ControlKind::GroupBox, .geometry = {7, 9, 440, 54}},
-        {.name = "ProgressWheel1", .kind = ControlKind::Custom, .parent = "GroupBox1", .geometry = {21, 18, 32, 32},
+        {.name = "ProgressWheel1",
+         .kind = ControlKind::Custom,
+         .parent = "GroupBox1",
+         .geometry = {21, 18, 32, 32},
          .make = [](QWidget* parent) -> QWidget* { return new ProgressWheel(parent); }},
-        {.name = "StatusText", .kind = ControlKind::MultiLabel, .parent = "GroupBox1", .geometry = {65, 18, 362, 25},
-         .text = BackgroundProgress::kInitialMessage, .fontPixels = ui::kSmallSystemFontPixels,
-         .textColor = Qt::black, .alignment = Qt::AlignLeft | Qt::AlignTop},
-        {.name = "progress", .kind = ControlKind::ProgressBar, .parent = "GroupBox1", .geometry = {65, 37, 303, 20},
-         .visible = false, .value = 50, .maximum = 100},
-        {.name = "CancelButton", .kind = ControlKind::PushButton, .parent = "GroupBox1",
-         .geometry = {380, 36, 60, 20}, .text = "Cancel", .role = ButtonRole::Cancel},
+        {.name = "StatusText",
+         .kind = ControlKind::MultiLabel,
+         .parent = "GroupBox1",
+         .geometry = {65, 18, 362, 25},
+         .text = BackgroundProgress::kInitialMessage,
+         .fontPixels = ui::kSmallSystemFontPixels,
+         .textColor = Qt::black,
+         .alignment = Qt::AlignLeft | Qt::AlignTop},
+        {.name = "progress",
+         .kind = ControlKind::ProgressBar,
+         .parent = "GroupBox1",
+         .geometry = {65, 37, 303, 20},
+         .visible = false,
+         .value = 50,
+         .maximum = 100},
+        {.name = "CancelButton",
+         .kind = ControlKind::PushButton,
+         .parent = "GroupBox1",
+         .geometry = {380, 36, 60, 20},
+         .text = "Cancel",
+         .role = ButtonRole::Cancel},
     };
 }
 
@@ -61,7 +78,10 @@ BackgroundProgressWindow::BackgroundProgressWindow(std::shared_ptr<BackgroundPro
     show();
 }
 
-QLabel* BackgroundProgressWindow::StatusText() const { return ui::Control<QLabel>(this, QStringLiteral("StatusText")); }
+QLabel* BackgroundProgressWindow::StatusText() const
+{
+    return ui::Control<QLabel>(this, QStringLiteral("StatusText"));
+}
 QProgressBar* BackgroundProgressWindow::progress() const
 {
     return ui::Control<QProgressBar>(this, QStringLiteral("progress"));

@@ -40,16 +40,24 @@ protected:
 ui::ControlTable controls()
 {
     return {
-        {.name = "Canvas1", .kind = ControlKind::Custom, .geometry = {20, 7, 64, 64},
+        {.name = "Canvas1",
+         .kind = ControlKind::Custom,
+         .geometry = {20, 7, 64, 64},
          .make = [](QWidget* parent) -> QWidget* {
              auto* canvas = new IconCanvas(parent);
              canvas->setAttribute(Qt::WA_TranslucentBackground);
              canvas->setFocusPolicy(Qt::NoFocus);
              return canvas;
          }},
-        {.name = "ProgressBar1", .kind = ControlKind::ProgressBar, .geometry = {96, 13, 297, 20}, .value = 0,
+        {.name = "ProgressBar1",
+         .kind = ControlKind::ProgressBar,
+         .geometry = {96, 13, 297, 20},
+         .value = 0,
          .maximum = 100},
-        {.name = "StaticText1", .kind = ControlKind::Label, .geometry = {96, 45, 297, 20}, .text = "Untitled",
+        {.name = "StaticText1",
+         .kind = ControlKind::Label,
+         .geometry = {96, 45, 297, 20},
+         .text = "Untitled",
          .textColor = Qt::black},
     };
 }
@@ -97,4 +105,7 @@ QProgressBar* LoadingProgressWindow::ProgressBar1() const
 {
     return ui::Control<QProgressBar>(this, QStringLiteral("ProgressBar1"));
 }
-QWidget* LoadingProgressWindow::Canvas1() const { return ui::Control<QWidget>(this, QStringLiteral("Canvas1")); }
+QWidget* LoadingProgressWindow::Canvas1() const
+{
+    return ui::Control<QWidget>(this, QStringLiteral("Canvas1"));
+}

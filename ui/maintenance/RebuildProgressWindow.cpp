@@ -15,9 +15,15 @@ QPointer<RebuildProgressWindow> gOpen;
 ui::ControlTable controls()
 {
     return {
-        {.name = "StatusText", .kind = ControlKind::Label, .geometry = {20, 14, 470, 20},
-         .text = RebuildProgressWindow::kInitialText, .textColor = Qt::black},
-        {.name = "ProgressBar1", .kind = ControlKind::ProgressBar, .geometry = {20, 46, 470, 20}, .value = 0,
+        {.name = "StatusText",
+         .kind = ControlKind::Label,
+         .geometry = {20, 14, 470, 20},
+         .text = RebuildProgressWindow::kInitialText,
+         .textColor = Qt::black},
+        {.name = "ProgressBar1",
+         .kind = ControlKind::ProgressBar,
+         .geometry = {20, 46, 470, 20},
+         .value = 0,
          .maximum = 100},
     };
 }
@@ -52,7 +58,10 @@ bool RebuildProgressWindow::IsOpen()
     return gOpen && gOpen->isVisible();
 }
 
-QLabel* RebuildProgressWindow::StatusText() const { return ui::Control<QLabel>(this, QStringLiteral("StatusText")); }
+QLabel* RebuildProgressWindow::StatusText() const
+{
+    return ui::Control<QLabel>(this, QStringLiteral("StatusText"));
+}
 QProgressBar* RebuildProgressWindow::ProgressBar1() const
 {
     return ui::Control<QProgressBar>(this, QStringLiteral("ProgressBar1"));

@@ -19,19 +19,41 @@ constexpr Qt::Edges kLeftTopRight = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge;
 ui::ControlTable controls()
 {
     return {
-        {.name = "Label1", .kind = ControlKind::Label, .geometry = {11, 20, 462, 20}, .anchors = kLeftTopRight,
-         .text = "Please wait while moving database to a different volume.", .fontPixels = 14, .bold = true,
+        {.name = "Label1",
+         .kind = ControlKind::Label,
+         .geometry = {11, 20, 462, 20},
+         .anchors = kLeftTopRight,
+         .text = "Please wait while moving database to a different volume.",
+         .fontPixels = 14,
+         .bold = true,
          .alignment = Qt::AlignCenter},
-        {.name = "GroupBox1", .kind = ControlKind::GroupBox, .geometry = {20, 52, 462, 80},
+        {.name = "GroupBox1",
+         .kind = ControlKind::GroupBox,
+         .geometry = {20, 52, 462, 80},
          .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge},
-        {.name = "StatusLabel", .kind = ControlKind::Label, .parent = "GroupBox1", .geometry = {40, 64, 422, 20},
-         .anchors = kLeftTopRight, .text = "Copying..."},
-        {.name = "ProgressBar1", .kind = ControlKind::ProgressBar, .parent = "GroupBox1",
-         .geometry = {40, 96, 422, 20}, .anchors = kLeftTopRight, .value = 50, .maximum = 100},
-        {.name = "CancelButton", .kind = ControlKind::PushButton, .geometry = {402, 144, 80, 20},
-         .anchors = Qt::RightEdge | Qt::BottomEdge, .text = "Cancel"},
-        {.name = "totalBytesLabel", .kind = ControlKind::Label, .geometry = {20, 144, 370, 20},
-         .anchors = Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge, .text = "moving 0 bytes."},
+        {.name = "StatusLabel",
+         .kind = ControlKind::Label,
+         .parent = "GroupBox1",
+         .geometry = {40, 64, 422, 20},
+         .anchors = kLeftTopRight,
+         .text = "Copying..."},
+        {.name = "ProgressBar1",
+         .kind = ControlKind::ProgressBar,
+         .parent = "GroupBox1",
+         .geometry = {40, 96, 422, 20},
+         .anchors = kLeftTopRight,
+         .value = 50,
+         .maximum = 100},
+        {.name = "CancelButton",
+         .kind = ControlKind::PushButton,
+         .geometry = {402, 144, 80, 20},
+         .anchors = Qt::RightEdge | Qt::BottomEdge,
+         .text = "Cancel"},
+        {.name = "totalBytesLabel",
+         .kind = ControlKind::Label,
+         .geometry = {20, 144, 370, 20},
+         .anchors = Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge,
+         .text = "moving 0 bytes."},
     };
 }
 
@@ -48,7 +70,10 @@ copyDatabaseStatusWindow::copyDatabaseStatusWindow(QWidget* parent)
     connect(CancelButton(), &QPushButton::clicked, this, [this] { CancelButton_Action(); });
 }
 
-QLabel* copyDatabaseStatusWindow::Label1() const { return ui::Control<QLabel>(this, QStringLiteral("Label1")); }
+QLabel* copyDatabaseStatusWindow::Label1() const
+{
+    return ui::Control<QLabel>(this, QStringLiteral("Label1"));
+}
 QLabel* copyDatabaseStatusWindow::StatusLabel() const
 {
     return ui::Control<QLabel>(this, QStringLiteral("StatusLabel"));

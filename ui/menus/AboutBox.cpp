@@ -37,8 +37,7 @@ protected:
     }
 };
 
-const QString kCredit = QStringLiteral(
-    "Records and graphs home-automation history.\nMade by Pellwick.");
+const QString kCredit = QStringLiteral("Records and graphs home-automation history.\nMade by Pellwick.");
 
 }  // namespace
 
@@ -51,8 +50,8 @@ AboutBox* AboutBox::Shared()
 
 QString AboutBox::VersionText(const QString& shortVersion, int nonReleaseVersion)
 {
-    return QStringLiteral("Version: ") + shortVersion + QStringLiteral("(build ") + QString::number(nonReleaseVersion)
-           + QLatin1Char(')');
+    return QStringLiteral("Version: ") + shortVersion + QStringLiteral("(build ") + QString::number(nonReleaseVersion) +
+           QLatin1Char(')');
 }
 
 QPoint AboutBox::CentredTopLeft(const QSize& screen, const QSize& content)
@@ -83,19 +82,45 @@ void AboutBox::CreateControls()
     const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
     const QColor linkBlue(0, 0, 255);
     ui::BuildControls(centralWidget(), {
-        {.name = "Canvas1", .kind = ControlKind::Custom, .geometry = {118, 55, 64, 64},
-         .make = [](QWidget* parent) { return new IconCanvas(parent); }},
-        {.name = "StaticText1", .geometry = {20, 13, 260, 40}, .text = "Vemo", .fontPixels = 28, .bold = true,
-         .italic = true, .textColor = Qt::black, .alignment = centred},
-        {.name = "StaticText2", .kind = ControlKind::MultiLabel, .geometry = {20, 173, 260, 24}, .text = kCredit,
-         .fontPixels = 10, .textColor = Qt::black, .alignment = Qt::AlignHCenter},
-        {.name = "VersionText", .geometry = {20, 141, 260, 20}, .text = "Version:", .textColor = Qt::black,
-         .alignment = centred},
-        {.name = "PellwickLinkLabel", .geometry = {20, 201, 260, 16}, .text = kPellwickAddress, .fontPixels = 10,
-         .underline = true, .textColor = linkBlue, .alignment = centred},
-        {.name = "tremsolLinkLabel", .geometry = {20, 215, 260, 16}, .text = kTremsolAddress, .fontPixels = 10,
-         .underline = true, .textColor = linkBlue, .alignment = centred},
-    });
+                                           {.name = "Canvas1",
+                                            .kind = ControlKind::Custom,
+                                            .geometry = {118, 55, 64, 64},
+                                            .make = [](QWidget* parent) { return new IconCanvas(parent); }},
+                                           {.name = "StaticText1",
+                                            .geometry = {20, 13, 260, 40},
+                                            .text = "Vemo",
+                                            .fontPixels = 28,
+                                            .bold = true,
+                                            .italic = true,
+                                            .textColor = Qt::black,
+                                            .alignment = centred},
+                                           {.name = "StaticText2",
+                                            .kind = ControlKind::MultiLabel,
+                                            .geometry = {20, 173, 260, 24},
+                                            .text = kCredit,
+                                            .fontPixels = 10,
+                                            .textColor = Qt::black,
+                                            .alignment = Qt::AlignHCenter},
+                                           {.name = "VersionText",
+                                            .geometry = {20, 141, 260, 20},
+                                            .text = "Version:",
+                                            .textColor = Qt::black,
+                                            .alignment = centred},
+                                           {.name = "PellwickLinkLabel",
+                                            .geometry = {20, 201, 260, 16},
+                                            .text = kPellwickAddress,
+                                            .fontPixels = 10,
+                                            .underline = true,
+                                            .textColor = linkBlue,
+                                            .alignment = centred},
+                                           {.name = "tremsolLinkLabel",
+                                            .geometry = {20, 215, 260, 16},
+                                            .text = kTremsolAddress,
+                                            .fontPixels = 10,
+                                            .underline = true,
+                                            .textColor = linkBlue,
+                                            .alignment = centred},
+                                       });
     // VersionText_Open
     ui::Control<QLabel>(this, QStringLiteral("VersionText"))
         ->setText(VersionText(QString::fromLatin1(ProgramVersion::kText), ProgramVersion::kPatch));

@@ -1,9 +1,9 @@
 #include "ui/menus/AppMenuCommands.h"
 
+#include "core/CXMLErrors.h"
 #include "core/Log.h"
 #include "core/Preferences.h"
 #include "core/ProgramState.h"
-#include "core/CXMLErrors.h"
 #include "core/RuntimeException.h"
 #include "platform/Baton.h"
 #include "platform/cApplication.h"

@@ -81,8 +81,8 @@ QScreen* isOnScreen(const QWidget* window)
     for (QScreen* screen : QGuiApplication::screens()) {
         const QRect area = screen->availableGeometry();
         // Both edges count: the corner may lie exactly on the far edge.
-        if (area.left() <= corner.x() && corner.x() <= area.left() + area.width() && area.top() <= corner.y()
-            && corner.y() <= area.top() + area.height())
+        if (area.left() <= corner.x() && corner.x() <= area.left() + area.width() && area.top() <= corner.y() &&
+            corner.y() <= area.top() + area.height())
             return screen;
     }
     return nullptr;

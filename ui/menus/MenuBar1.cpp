@@ -68,7 +68,9 @@ void MenuBar1::EditMenu()
           {
               {.name = "EditUndo", .title = "&Undo", .shortcut = "Cmd+Z", .textEdit = TextEditCommand::Undo},
               {.name = "UntitledMenu1", .title = "-"},
-              {.name = "EditSelectAll", .title = "Select &All", .shortcut = "Cmd+A",
+              {.name = "EditSelectAll",
+               .title = "Select &All",
+               .shortcut = "Cmd+A",
                .textEdit = TextEditCommand::SelectAll},
               {.name = "EditCut", .title = "Cu&t", .shortcut = "Cmd+X", .textEdit = TextEditCommand::Cut},
               {.name = "EditCopy", .title = "&Copy", .shortcut = "Cmd+C", .textEdit = TextEditCommand::Copy},
@@ -106,7 +108,8 @@ void MenuBar1::DatabaseMenu()
               {.name = "UntitledSeparator", .title = "-"},
               {.name = "ReveaDatabaseInFinderMenuitem", .title = "Reveal Database Folder In Finder"},
               {.name = "ShowUnitDataFileMenuitem", .title = "Reveal Unit Datafile In Finder", .autoEnable = false},
-              {.name = "DatabaseManageUnitsNoLongerinQuenstar", .title = "Manage Units No Longer in Quenstar",
+              {.name = "DatabaseManageUnitsNoLongerinQuenstar",
+               .title = "Manage Units No Longer in Quenstar",
                .autoEnable = false},
               {.name = "UntitledItem1", .title = "-"},
               {.name = "DisableSelectedMenuitem", .title = "Disable Selected Units", .autoEnable = false},
@@ -133,15 +136,16 @@ void MenuBar1::WindowMenu()
 
 void MenuBar1::DebugMenu()
 {
-    build(*this, {.name = "DebugMenu", .title = "Debug", .visible = false},
-          {
-              {.name = "LogCommandMenuitem", .title = "Log Target Commands"},
-              {.name = "LogThreadTimesMenuitem", .title = "Log Drawing Thread Execution Times"},
-              {.name = "MainThreadSemaphoreMenuitem", .title = "Don't block the main thread for data access semaphores"},
-              {.name = "debugDutyCycleMenu", .title = "Log Duty Cycle Calculations"},
-              {.name = "EditInvalidateLocalCache", .title = "Invalidate Local Cache"},
-              {.name = "DebugAddDatapointsMenu", .title = "Debug Adding Datapoints"},
-              {.name = "DebugMemoryWindow", .title = "Show Memory Window"},
-              {.name = "DebugRebuildThreads", .title = "Rebuild Rendering Threads"},
-          });
+    build(
+        *this, {.name = "DebugMenu", .title = "Debug", .visible = false},
+        {
+            {.name = "LogCommandMenuitem", .title = "Log Target Commands"},
+            {.name = "LogThreadTimesMenuitem", .title = "Log Drawing Thread Execution Times"},
+            {.name = "MainThreadSemaphoreMenuitem", .title = "Don't block the main thread for data access semaphores"},
+            {.name = "debugDutyCycleMenu", .title = "Log Duty Cycle Calculations"},
+            {.name = "EditInvalidateLocalCache", .title = "Invalidate Local Cache"},
+            {.name = "DebugAddDatapointsMenu", .title = "Debug Adding Datapoints"},
+            {.name = "DebugMemoryWindow", .title = "Show Memory Window"},
+            {.name = "DebugRebuildThreads", .title = "Rebuild Rendering Threads"},
+        });
 }

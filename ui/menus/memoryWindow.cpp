@@ -48,13 +48,24 @@ memoryWindow::memoryWindow()
     content->resize(552, 626);
     setCentralWidget(content);
     ui::BuildControls(content, {
-        {.name = "TextArea1", .kind = ControlKind::TextArea, .geometry = {0, 0, 552, 575},
-         .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge, .tabIndex = 0},
-        {.name = "CountObjectsButton", .kind = ControlKind::PushButton, .geometry = {20, 587, 123, 20},
-         .anchors = Qt::LeftEdge | Qt::BottomEdge, .text = "Count Objects", .tabIndex = 1},
-        {.name = "QuenstarBufferButton", .kind = ControlKind::PushButton, .geometry = {155, 587, 123, 20},
-         .anchors = Qt::LeftEdge | Qt::BottomEdge, .text = "Quenstar Buffer", .tabIndex = 2},
-    });
+                                   {.name = "TextArea1",
+                                    .kind = ControlKind::TextArea,
+                                    .geometry = {0, 0, 552, 575},
+                                    .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge,
+                                    .tabIndex = 0},
+                                   {.name = "CountObjectsButton",
+                                    .kind = ControlKind::PushButton,
+                                    .geometry = {20, 587, 123, 20},
+                                    .anchors = Qt::LeftEdge | Qt::BottomEdge,
+                                    .text = "Count Objects",
+                                    .tabIndex = 1},
+                                   {.name = "QuenstarBufferButton",
+                                    .kind = ControlKind::PushButton,
+                                    .geometry = {155, 587, 123, 20},
+                                    .anchors = Qt::LeftEdge | Qt::BottomEdge,
+                                    .text = "Quenstar Buffer",
+                                    .tabIndex = 2},
+                               });
     TextArea1()->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     TextArea1()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(ui::Control<QPushButton>(this, QStringLiteral("CountObjectsButton")), &QPushButton::clicked, this,
@@ -99,9 +110,8 @@ void memoryWindow::append(const QString& text)
 
 QString memoryWindow::ObjectReport(const QStringList& classNames, qint64 bytesInUse)
 {
-    QString report = QStringLiteral("Object Count: ") + QString::number(classNames.size()) + kCRLF
-                     + QStringLiteral("Memory Used: ") + Format(double(bytesInUse), QStringLiteral("#,")) + kCRLF
-                     + kCRLF;
+    QString report = QStringLiteral("Object Count: ") + QString::number(classNames.size()) + kCRLF +
+                     QStringLiteral("Memory Used: ") + Format(double(bytesInUse), QStringLiteral("#,")) + kCRLF + kCRLF;
     QMap<QString, qint64> counts;
     for (const QString& name : classNames) {
         ++counts[name];
@@ -124,10 +134,10 @@ QString memoryWindow::ObjectReport(const QStringList& classNames, qint64 bytesIn
 
 QString memoryWindow::BufferReport(double totalReceived, qint64 bufferBytes)
 {
-    return QStringLiteral("\n") + QStringLiteral("Quenstar total transferred: ")
-           + Format(totalReceived, QStringLiteral("#,###,###,###,###,###,###,###"))
-           + QStringLiteral(" Current Buffer Size: ")
-           + Format(double(bufferBytes), QStringLiteral("#,###,###,###,###,###,###")) + QStringLiteral("\n");
+    return QStringLiteral("\n") + QStringLiteral("Quenstar total transferred: ") +
+           Format(totalReceived, QStringLiteral("#,###,###,###,###,###,###,###")) +
+           QStringLiteral(" Current Buffer Size: ") +
+           Format(double(bufferBytes), QStringLiteral("#,###,###,###,###,###,###")) + QStringLiteral("\n");
 }
 
 QStringList memoryWindow::LiveObjectClassNames()

@@ -46,4 +46,4 @@ private:
 namespace Globals {
 // The debug memory window while it is open.
 extern QPointer<memoryWindow> MemDebugWindow;
-}
+}  // namespace Globals

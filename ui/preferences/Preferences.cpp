@@ -45,8 +45,8 @@ App* gApp = nullptr;
 QString gLocationPathWithoutApp;
 QPointer<Preferences> gWindow;
 
-const QString kFontTip =
-    QStringLiteral("The font that is used for all graphs and gauges unless you override it individually for the graph.");
+const QString kFontTip = QStringLiteral(
+    "The font that is used for all graphs and gauges unless you override it individually for the graph.");
 constexpr int kSmallText = 11;  // the layouts' 9-point texts
 // The port note's four lines fit its 54-point height only a size smaller.
 constexpr int kPortNoteText = 10;
@@ -58,50 +58,107 @@ constexpr Qt::Edges kRightBottom = Qt::RightEdge | Qt::BottomEdge;
 ui::ControlTable controls()
 {
     return {
-        {.name = "Savebutton", .kind = ControlKind::PushButton, .geometry = {401, 519, 80, 20},
-         .anchors = kRightBottom, .text = "Save", .tabIndex = 0, .role = ui::ButtonRole::Default},
-        {.name = "GroupBox2", .kind = ControlKind::GroupBox, .geometry = {20, 79, 461, 188},
+        {.name = "Savebutton",
+         .kind = ControlKind::PushButton,
+         .geometry = {401, 519, 80, 20},
+         .anchors = kRightBottom,
+         .text = "Save",
+         .tabIndex = 0,
+         .role = ui::ButtonRole::Default},
+        {.name = "GroupBox2",
+         .kind = ControlKind::GroupBox,
+         .geometry = {20, 79, 461, 188},
          .text = "Database Location and Maintenance:"},
-        {.name = "DefaultLocationButton", .kind = ControlKind::RadioButton, .parent = "GroupBox2",
-         .geometry = {40, 115, 336, 20}, .text = "Application Support Folder (default)", .tabIndex = 1,
+        {.name = "DefaultLocationButton",
+         .kind = ControlKind::RadioButton,
+         .parent = "GroupBox2",
+         .geometry = {40, 115, 336, 20},
+         .text = "Application Support Folder (default)",
+         .tabIndex = 1,
          .checked = true},
-        {.name = "CustomLocationButton", .kind = ControlKind::RadioButton, .parent = "GroupBox2",
-         .geometry = {40, 147, 131, 20}, .text = "Custom Location:", .tabIndex = 2},
-        {.name = "CustomPathLabel", .kind = ControlKind::MultiLabel, .parent = "GroupBox2",
-         .geometry = {183, 151, 278, 43}, .text = "(none set)", .fontPixels = kSmallText, .selectable = true,
+        {.name = "CustomLocationButton",
+         .kind = ControlKind::RadioButton,
+         .parent = "GroupBox2",
+         .geometry = {40, 147, 131, 20},
+         .text = "Custom Location:",
+         .tabIndex = 2},
+        {.name = "CustomPathLabel",
+         .kind = ControlKind::MultiLabel,
+         .parent = "GroupBox2",
+         .geometry = {183, 151, 278, 43},
+         .text = "(none set)",
+         .fontPixels = kSmallText,
+         .selectable = true,
          .alignment = Qt::AlignLeft | Qt::AlignTop},
         // Its segments take the focus, in the place where the control is
         // made: after the location buttons, before the nightly check box.
-        {.name = "SegmentedControl1", .kind = ControlKind::Custom, .parent = "GroupBox2",
-         .geometry = {32, 206, 429, 24}, .tabIndex = 3,
+        {.name = "SegmentedControl1",
+         .kind = ControlKind::Custom,
+         .parent = "GroupBox2",
+         .geometry = {32, 206, 429, 24},
+         .tabIndex = 3,
          .make = [](QWidget* parent) -> QWidget* {
-             return new ui::SegmentedControl(
-                 parent, {QStringLiteral("Open existing"), QStringLiteral("Open parent folder"),
-                          QStringLiteral("Select new location")},
-                 143);
+             return new ui::SegmentedControl(parent,
+                                             {QStringLiteral("Open existing"), QStringLiteral("Open parent folder"),
+                                              QStringLiteral("Select new location")},
+                                             143);
          }},
-        {.name = "NightlyDatabaseCheckbox", .kind = ControlKind::CheckBox, .parent = "GroupBox2",
-         .geometry = {40, 242, 357, 20}, .text = "Validate and repair database nightly if necessary.",
-         .tabIndex = 4, .checked = true},
-        {.name = "GroupBox3", .kind = ControlKind::GroupBox, .geometry = {20, 279, 461, 77},
+        {.name = "NightlyDatabaseCheckbox",
+         .kind = ControlKind::CheckBox,
+         .parent = "GroupBox2",
+         .geometry = {40, 242, 357, 20},
+         .text = "Validate and repair database nightly if necessary.",
+         .tabIndex = 4,
+         .checked = true},
+        {.name = "GroupBox3",
+         .kind = ControlKind::GroupBox,
+         .geometry = {20, 279, 461, 77},
          .text = "Connection to Quenstar:"},
-        {.name = "Label1", .kind = ControlKind::Label, .parent = "GroupBox3", .geometry = {40, 315, 63, 20},
+        {.name = "Label1",
+         .kind = ControlKind::Label,
+         .parent = "GroupBox3",
+         .geometry = {40, 315, 63, 20},
          .text = "Address:"},
-        {.name = "AddressField", .kind = ControlKind::TextField, .parent = "GroupBox3",
-         .geometry = {115, 314, 113, 22}, .text = Preferences::kDefaultAddress, .tabIndex = 5},
-        {.name = "Label2", .kind = ControlKind::Label, .parent = "GroupBox3", .geometry = {240, 316, 36, 20},
-         .text = "Port:", .alignment = Qt::AlignRight | Qt::AlignVCenter},
-        {.name = "PortField", .kind = ControlKind::TextField, .parent = "GroupBox3", .geometry = {288, 315, 80, 22},
-         .text = Preferences::kDefaultPort, .tabIndex = 6},
-        {.name = "defaultPortLabel", .kind = ControlKind::MultiLabel, .parent = "GroupBox3",
+        {.name = "AddressField",
+         .kind = ControlKind::TextField,
+         .parent = "GroupBox3",
+         .geometry = {115, 314, 113, 22},
+         .text = Preferences::kDefaultAddress,
+         .tabIndex = 5},
+        {.name = "Label2",
+         .kind = ControlKind::Label,
+         .parent = "GroupBox3",
+         .geometry = {240, 316, 36, 20},
+         .text = "Port:",
+         .alignment = Qt::AlignRight | Qt::AlignVCenter},
+        {.name = "PortField",
+         .kind = ControlKind::TextField,
+         .parent = "GroupBox3",
+         .geometry = {288, 315, 80, 22},
+         .text = Preferences::kDefaultPort,
+         .tabIndex = 6},
+        {.name = "defaultPortLabel",
+         .kind = ControlKind::MultiLabel,
+         .parent = "GroupBox3",
          .geometry = {380, 300, 97, 54},
          .text = "52301 for Quenstar versions 906 and later, set to 20300 for earlier versions",
-         .fontPixels = kPortNoteText, .alignment = Qt::AlignLeft | Qt::AlignTop},
+         .fontPixels = kPortNoteText,
+         .alignment = Qt::AlignLeft | Qt::AlignTop},
         {.name = "GroupBox4", .kind = ControlKind::GroupBox, .geometry = {20, 368, 461, 109}, .text = "Disk Cache:"},
-        {.name = "DiskCacheEnabledCheckbox", .kind = ControlKind::CheckBox, .parent = "GroupBox4",
-         .geometry = {40, 392, 92, 20}, .text = "Enabled", .tabIndex = 7, .checked = true},
-        {.name = "CacheSizeSlider", .kind = ControlKind::Slider, .parent = "GroupBox4",
-         .geometry = {40, 443, 421, 23}, .tabIndex = 8, .value = 400, .minimum = Preferences::kCacheMinimum,
+        {.name = "DiskCacheEnabledCheckbox",
+         .kind = ControlKind::CheckBox,
+         .parent = "GroupBox4",
+         .geometry = {40, 392, 92, 20},
+         .text = "Enabled",
+         .tabIndex = 7,
+         .checked = true},
+        {.name = "CacheSizeSlider",
+         .kind = ControlKind::Slider,
+         .parent = "GroupBox4",
+         .geometry = {40, 443, 421, 23},
+         .tabIndex = 8,
+         .value = 400,
+         .minimum = Preferences::kCacheMinimum,
          .maximum = Preferences::kCacheMaximum,
          .setup =
              [](QWidget* control) {
@@ -111,30 +168,71 @@ ui::ControlTable controls()
                  slider->setTickPosition(QSlider::NoTicks);
                  slider->setTracking(true);
              }},
-        {.name = "CacheSizeLabel", .kind = ControlKind::Label, .parent = "GroupBox4",
-         .geometry = {144, 419, 225, 20}, .text = Preferences::CacheSizeText(400), .alignment = Qt::AlignCenter},
-        {.name = "CacheInUseProgressbar", .kind = ControlKind::ProgressBar, .parent = "GroupBox4",
-         .geometry = {231, 392, 230, 20}, .value = 0, .maximum = 400},
-        {.name = "Label3", .kind = ControlKind::Label, .parent = "GroupBox4", .geometry = {165, 392, 54, 20},
-         .text = "In Use:", .alignment = Qt::AlignRight | Qt::AlignVCenter},
-        {.name = "CancelButton", .kind = ControlKind::PushButton, .geometry = {309, 519, 80, 20},
-         .anchors = kRightBottom, .text = "Cancel", .tabIndex = 9, .role = ui::ButtonRole::Cancel},
-        {.name = "RetinaCheckbox", .kind = ControlKind::CheckBox, .geometry = {20, 489, 277, 20},
-         .anchors = Qt::LeftEdge | Qt::BottomEdge, .text = "Create Retina Resolution Graphs", .tabIndex = 10,
+        {.name = "CacheSizeLabel",
+         .kind = ControlKind::Label,
+         .parent = "GroupBox4",
+         .geometry = {144, 419, 225, 20},
+         .text = Preferences::CacheSizeText(400),
+         .alignment = Qt::AlignCenter},
+        {.name = "CacheInUseProgressbar",
+         .kind = ControlKind::ProgressBar,
+         .parent = "GroupBox4",
+         .geometry = {231, 392, 230, 20},
+         .value = 0,
+         .maximum = 400},
+        {.name = "Label3",
+         .kind = ControlKind::Label,
+         .parent = "GroupBox4",
+         .geometry = {165, 392, 54, 20},
+         .text = "In Use:",
+         .alignment = Qt::AlignRight | Qt::AlignVCenter},
+        {.name = "CancelButton",
+         .kind = ControlKind::PushButton,
+         .geometry = {309, 519, 80, 20},
+         .anchors = kRightBottom,
+         .text = "Cancel",
+         .tabIndex = 9,
+         .role = ui::ButtonRole::Cancel},
+        {.name = "RetinaCheckbox",
+         .kind = ControlKind::CheckBox,
+         .geometry = {20, 489, 277, 20},
+         .anchors = Qt::LeftEdge | Qt::BottomEdge,
+         .text = "Create Retina Resolution Graphs",
+         .tabIndex = 10,
          .checked = true},
-        {.name = "showDebugMenuCheckbox", .kind = ControlKind::CheckBox, .geometry = {20, 519, 186, 20},
-         .text = "Show Debug Menu", .visible = false, .tabIndex = 11},
-        {.name = "DrawTimeCheckbox", .kind = ControlKind::CheckBox, .geometry = {295, 489, 186, 20},
-         .text = "Draw graph build time", .tabIndex = 12},
-        {.name = "DefaultFontPopup", .kind = ControlKind::PopupMenu, .geometry = {114, 22, 302, 20}, .tabIndex = 13,
+        {.name = "showDebugMenuCheckbox",
+         .kind = ControlKind::CheckBox,
+         .geometry = {20, 519, 186, 20},
+         .text = "Show Debug Menu",
+         .visible = false,
+         .tabIndex = 11},
+        {.name = "DrawTimeCheckbox",
+         .kind = ControlKind::CheckBox,
+         .geometry = {295, 489, 186, 20},
+         .text = "Draw graph build time",
+         .tabIndex = 12},
+        {.name = "DefaultFontPopup",
+         .kind = ControlKind::PopupMenu,
+         .geometry = {114, 22, 302, 20},
+         .tabIndex = 13,
          .toolTip = kFontTip},
-        {.name = "Label4", .kind = ControlKind::Label, .geometry = {20, 20, 95, 20}, .text = "Default Font:",
+        {.name = "Label4",
+         .kind = ControlKind::Label,
+         .geometry = {20, 20, 95, 20},
+         .text = "Default Font:",
          .toolTip = kFontTip},
-        {.name = "FontDemoLabel", .kind = ControlKind::Label, .geometry = {127, 41, 354, 33},
-         .text = "This Font Will Be Used For Drawing", .alignment = Qt::AlignRight | Qt::AlignVCenter,
+        {.name = "FontDemoLabel",
+         .kind = ControlKind::Label,
+         .geometry = {127, 41, 354, 33},
+         .text = "This Font Will Be Used For Drawing",
+         .alignment = Qt::AlignRight | Qt::AlignVCenter,
          .toolTip = kFontTip},
-        {.name = "ApplyFontButton", .kind = ControlKind::PushButton, .geometry = {428, 20, 53, 20},
-         .anchors = kRightBottom, .text = "Apply", .tabIndex = 14},
+        {.name = "ApplyFontButton",
+         .kind = ControlKind::PushButton,
+         .geometry = {428, 20, 53, 20},
+         .anchors = kRightBottom,
+         .text = "Apply",
+         .tabIndex = 14},
     };
 }
 
@@ -195,7 +293,10 @@ private:
 
 }  // namespace
 
-void Preferences::SetApp(App* app) { gApp = app; }
+void Preferences::SetApp(App* app)
+{
+    gApp = app;
+}
 
 std::function<bool()>& Preferences::OptionKeyDown()
 {
@@ -263,10 +364,10 @@ void Preferences::closeEvent(QCloseEvent* event)
 
 // ---- accessors ----
 
-#define VEMO_ACCESSOR(Type, Name)                                                 \
-    Type* Preferences::Name() const                                               \
-    {                                                                             \
-        return ui::Control<Type>(this, QStringLiteral(#Name));                    \
+#define VEMO_ACCESSOR(Type, Name)                                                                                      \
+    Type* Preferences::Name() const                                                                                    \
+    {                                                                                                                  \
+        return ui::Control<Type>(this, QStringLiteral(#Name));                                                         \
     }
 VEMO_ACCESSOR(QPushButton, Savebutton)
 VEMO_ACCESSOR(QGroupBox, GroupBox2)
@@ -434,8 +535,8 @@ void Preferences::redrawShownGraphs()
 QString Preferences::CacheSizeText(int nodes)
 {
     const double megabytes = double(qint64(nodes) * 8000) / 1024 / 1024;
-    return Format(megabytes, QStringLiteral("#.0"), QLocale::c()) + QStringLiteral(" meg (") +
-           QString::number(nodes) + QStringLiteral(" nodes)");
+    return Format(megabytes, QStringLiteral("#.0"), QLocale::c()) + QStringLiteral(" meg (") + QString::number(nodes) +
+           QStringLiteral(" nodes)");
 }
 
 void Preferences::CacheSizeSlider_ValueChanged()
@@ -583,7 +684,10 @@ bool Preferences::moveOrCopyDatabase(const FolderItem& newFolder)
     return true;
 }
 
-void Preferences::showMessage(const QString& text) { ui::Prompts::Current().showMessage(this, text); }
+void Preferences::showMessage(const QString& text)
+{
+    ui::Prompts::Current().showMessage(this, text);
+}
 
 std::unique_ptr<DatabaseRelocation::CopySheet> Preferences::openCopySheet()
 {

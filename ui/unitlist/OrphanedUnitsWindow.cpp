@@ -4,8 +4,8 @@
 #include "hostlink/QSSupport.h"
 #include "platform/Baton.h"
 #include "store/IndexSupport.h"
-#include "ui/common/ListBox.h"
 #include "ui/common/ControlTable.h"
+#include "ui/common/ListBox.h"
 #include "ui/common/MenuModel.h"
 #include "ui/common/Prompts.h"
 #include "ui/unitlist/UnitTag.h"
@@ -95,20 +95,48 @@ const ui::ControlTable& OrphanedUnitsWindow::Controls()
 {
     using ui::ControlKind;
     static const ui::ControlTable table{
-        {.name = "Label1", .kind = ControlKind::MultiLabel, .geometry = {20, 20, 416, 67}, .text = kExplanation,
-         .tabIndex = 0, .fontPixels = kExplanationFontPixels, .textColor = Qt::black},
-        {.name = "CountLabel", .kind = ControlKind::Label, .geometry = {20, 101, 416, 20}, .text = "0 units found",
-         .tabIndex = 6, .bold = true, .textColor = Qt::black, .alignment = Qt::AlignCenter},
-        {.name = "Listbox1", .kind = ControlKind::Custom, .geometry = {20, 133, 416, 359}, .tabIndex = 1,
+        {.name = "Label1",
+         .kind = ControlKind::MultiLabel,
+         .geometry = {20, 20, 416, 67},
+         .text = kExplanation,
+         .tabIndex = 0,
+         .fontPixels = kExplanationFontPixels,
+         .textColor = Qt::black},
+        {.name = "CountLabel",
+         .kind = ControlKind::Label,
+         .geometry = {20, 101, 416, 20},
+         .text = "0 units found",
+         .tabIndex = 6,
+         .bold = true,
+         .textColor = Qt::black,
+         .alignment = Qt::AlignCenter},
+        {.name = "Listbox1",
+         .kind = ControlKind::Custom,
+         .geometry = {20, 133, 416, 359},
+         .tabIndex = 1,
          .make = [](QWidget* parent) -> QWidget* { return new ListBox(parent); }},
-        {.name = "removeFromListButton", .kind = ControlKind::PushButton, .geometry = {20, 504, 143, 20},
-         .text = "Remove From List", .enabled = false, .tabIndex = 2},
-        {.name = "refreshButton", .kind = ControlKind::PushButton, .geometry = {20, 550, 143, 20},
-         .text = "Refresh List", .tabIndex = 5},
-        {.name = "CancelButton", .kind = ControlKind::PushButton, .geometry = {200, 550, 80, 20}, .text = "Cancel",
-         .tabIndex = 4, .role = ui::ButtonRole::Cancel},
+        {.name = "removeFromListButton",
+         .kind = ControlKind::PushButton,
+         .geometry = {20, 504, 143, 20},
+         .text = "Remove From List",
+         .enabled = false,
+         .tabIndex = 2},
+        {.name = "refreshButton",
+         .kind = ControlKind::PushButton,
+         .geometry = {20, 550, 143, 20},
+         .text = "Refresh List",
+         .tabIndex = 5},
+        {.name = "CancelButton",
+         .kind = ControlKind::PushButton,
+         .geometry = {200, 550, 80, 20},
+         .text = "Cancel",
+         .tabIndex = 4,
+         .role = ui::ButtonRole::Cancel},
         // No default button: Return deletes nothing.
-        {.name = "DeleteButton", .kind = ControlKind::PushButton, .geometry = {292, 550, 144, 20}, .text = "Delete",
+        {.name = "DeleteButton",
+         .kind = ControlKind::PushButton,
+         .geometry = {292, 550, 144, 20},
+         .text = "Delete",
          .tabIndex = 3},
     };
     return table;
@@ -200,8 +228,7 @@ void OrphanedUnitsWindow::DeleteButton_Action()
         if (!unit)
             continue;
         if (!isOrphaned(*unit)) {
-            Globals::WriteLog(QStringLiteral("orphaned units: ") + unit->name + keptBecause(*unit),
-                              Globals::kOrdinary);
+            Globals::WriteLog(QStringLiteral("orphaned units: ") + unit->name + keptBecause(*unit), Globals::kOrdinary);
             continue;
         }
         unit->Delete();

@@ -41,8 +41,8 @@ void UnitListWindow::EnableMenuItems(ui::MenuModel& menus)
     // With nothing selected the four stay as the menu bar set them: the
     // two ignore items are enabled by the bar itself.
     if (selected > 0) {
-        for (const QString* name : {&kEnableSelectedMenu, &kDisableSelectedMenuitem, &kIgnoreOffsMenuitem,
-                                    &kStopIgnoringMenutem})
+        for (const QString* name :
+             {&kEnableSelectedMenu, &kDisableSelectedMenuitem, &kIgnoreOffsMenuitem, &kStopIgnoringMenutem})
             setEnabled(*name, true);
     }
     setEnabled(kShowUnitDataFileMenuitem, selected == 1);

@@ -76,9 +76,13 @@ const ui::ControlTable& UnitListWindow::Controls()
 {
     static const ui::ControlTable table{
         // Locked to all four edges: it grows and shrinks with the window.
-        {.name = "UnitListbox", .kind = ui::ControlKind::Custom, .geometry = {0, 0, kListWidth, kListHeight},
-         .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge, .tabIndex = 0,
-         .fontPixels = ui::kSmallSystemFontPixels, .make = [](QWidget* parent) -> QWidget* { return new ListBox(parent); }},
+        {.name = "UnitListbox",
+         .kind = ui::ControlKind::Custom,
+         .geometry = {0, 0, kListWidth, kListHeight},
+         .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge,
+         .tabIndex = 0,
+         .fontPixels = ui::kSmallSystemFontPixels,
+         .make = [](QWidget* parent) -> QWidget* { return new ListBox(parent); }},
     };
     return table;
 }
@@ -128,7 +132,8 @@ void UnitListWindow::listen()
     connect(&events, &UnitEvents::recordsChanged, this,
             [this](double id, quint32 count) { UpdateCountForUnit(id, count); });
     connect(&events, &UnitEvents::deleted, this, [this](double id) { RemoveUnit(id); });
-    connect(&events, &UnitEvents::rekeyed, this, [this](double oldID, double newID) { unitIDHasChanged(oldID, newID); });
+    connect(&events, &UnitEvents::rekeyed, this,
+            [this](double oldID, double newID) { unitIDHasChanged(oldID, newID); });
     connect(&events, &UnitEvents::unitListChanged, this, [this] { BuildList(); });
     // The host came or went: the dots follow each unit's isInQuenstar.
     connect(&events, &UnitEvents::unitListRedraw, this, [this] { mList->viewport()->update(); });

@@ -12,16 +12,27 @@ const ui::ControlTable& FilterByRangeNumber::Controls()
     using ui::ControlKind;
     const Qt::Edges bottomRight = Qt::RightEdge | Qt::BottomEdge;
     static const ui::ControlTable table{
-        {.name = "StaticText1", .geometry = {20, 14, 475, 20},
+        {.name = "StaticText1",
+         .geometry = {20, 14, 475, 20},
          .text = "This will delete all datapoints that dont fall between the range you enter:"},
         {.name = "StaticText2", .geometry = {86, 45, 39, 20}, .text = "Max:"},
         {.name = "MaxField", .kind = ControlKind::TextField, .geometry = {137, 44, 80, 22}, .tabIndex = 0},
         {.name = "StaticText3", .geometry = {276, 46, 39, 20}, .text = "Min:"},
         {.name = "MinField", .kind = ControlKind::TextField, .geometry = {327, 45, 80, 22}, .tabIndex = 1},
-        {.name = "cancelButton", .kind = ControlKind::PushButton, .geometry = {302, 84, 80, 20}, .anchors = bottomRight,
-         .text = "Cancel", .tabIndex = 2, .role = ui::ButtonRole::Cancel},
-        {.name = "OKButton", .kind = ControlKind::PushButton, .geometry = {403, 84, 80, 20}, .anchors = bottomRight,
-         .text = "OK", .tabIndex = 3, .role = ui::ButtonRole::Default},
+        {.name = "cancelButton",
+         .kind = ControlKind::PushButton,
+         .geometry = {302, 84, 80, 20},
+         .anchors = bottomRight,
+         .text = "Cancel",
+         .tabIndex = 2,
+         .role = ui::ButtonRole::Cancel},
+        {.name = "OKButton",
+         .kind = ControlKind::PushButton,
+         .geometry = {403, 84, 80, 20},
+         .anchors = bottomRight,
+         .text = "OK",
+         .tabIndex = 3,
+         .role = ui::ButtonRole::Default},
     };
     return table;
 }

@@ -43,19 +43,36 @@ const ui::ControlTable& QueryListWindow::Controls()
 {
     using ui::ControlKind;
     static const ui::ControlTable table{
-        {.name = "ListBox1", .kind = ControlKind::Custom, .geometry = {0, 29, kWidth, 257},
-         .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge, .tabIndex = 0,
+        {.name = "ListBox1",
+         .kind = ControlKind::Custom,
+         .geometry = {0, 29, kWidth, 257},
+         .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge,
+         .tabIndex = 0,
          .fontPixels = ui::kSmallSystemFontPixels,
          .make = [](QWidget* parent) -> QWidget* { return new ListBox(parent); }},
-        {.name = "DatesText", .geometry = {20, 6, 453, 20}, .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge,
-         .text = "Query Dates", .bold = true, .textColor = Qt::black, .alignment = Qt::AlignCenter},
-        {.name = "ProgressWheel1", .kind = ControlKind::Custom, .geometry = {8, 7, 16, 16},
+        {.name = "DatesText",
+         .geometry = {20, 6, 453, 20},
+         .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge,
+         .text = "Query Dates",
+         .bold = true,
+         .textColor = Qt::black,
+         .alignment = Qt::AlignCenter},
+        {.name = "ProgressWheel1",
+         .kind = ControlKind::Custom,
+         .geometry = {8, 7, 16, 16},
          .make = [](QWidget* parent) -> QWidget* { return new ProgressWheel(parent); }},
-        {.name = "LoadingStatusLabel", .geometry = {8, 283, 384, 20},
-         .anchors = Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge, .text = "Loading...",
-         .fontPixels = ui::kSmallSystemFontPixels, .textColor = Qt::black},
-        {.name = "CancelButton", .kind = ControlKind::BevelButton, .geometry = {418, 285, 75, 15},
-         .anchors = Qt::RightEdge | Qt::BottomEdge, .text = "Cancel", .fontPixels = ui::kSmallSystemFontPixels},
+        {.name = "LoadingStatusLabel",
+         .geometry = {8, 283, 384, 20},
+         .anchors = Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge,
+         .text = "Loading...",
+         .fontPixels = ui::kSmallSystemFontPixels,
+         .textColor = Qt::black},
+        {.name = "CancelButton",
+         .kind = ControlKind::BevelButton,
+         .geometry = {418, 285, 75, 15},
+         .anchors = Qt::RightEdge | Qt::BottomEdge,
+         .text = "Cancel",
+         .fontPixels = ui::kSmallSystemFontPixels},
     };
     return table;
 }
@@ -98,7 +115,10 @@ QueryListWindow::QueryListWindow()
     if (gListMenus) {
         // Save and Delete are menu commands only: the window shows the bar.
         gListMenus->installOn(this);
-        gListMenus->setWindowHandler(this, QStringLiteral("CloseMenuitem"), [this] { close(); return true; });
+        gListMenus->setWindowHandler(this, QStringLiteral("CloseMenuitem"), [this] {
+            close();
+            return true;
+        });
         gListMenus->setWindowHandler(this, QStringLiteral("EditClear"), [this] { return EditClear_Action(); });
         gListMenus->setWindowHandler(this, QStringLiteral("FileSave"), [this] { return FileSave_Action(); });
         // ListBox1_EnableMenuItems: Delete while rows are selected.
@@ -226,7 +246,8 @@ bool QueryListWindow::EditClear_Action()
     if (m_list->selectedCount() == 0)
         return true;
     if (!ui::Prompts::Current().askYesNo(
-            this, QStringLiteral("are you sure you want to delete the selected datapoints? This action cannot be undone.")))
+            this,
+            QStringLiteral("are you sure you want to delete the selected datapoints? This action cannot be undone.")))
         return true;
     std::shared_ptr<cDatabase> unit = IndexSupport::GetDatabaseByID(m_unitID);
     QSet<double> dates;

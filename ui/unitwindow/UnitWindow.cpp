@@ -88,8 +88,8 @@ double physicalLength(const std::shared_ptr<FolderItem>& file)
 const std::vector<UnitWindow::ReapRow>& UnitWindow::ReapRows()
 {
     // 6 months and 1 year keep a day more than the calendar's shortest.
-    static const std::vector<ReapRow> rows{{"30 days", 30},  {"60 days", 60},  {"90 days", 90},  {"6 months", 186},
-                                           {"1 year", 366},  {"5 years", 1825}, {"forever", -1}};
+    static const std::vector<ReapRow> rows{{"30 days", 30}, {"60 days", 60},   {"90 days", 90}, {"6 months", 186},
+                                           {"1 year", 366}, {"5 years", 1825}, {"forever", -1}};
     return rows;
 }
 
@@ -126,75 +126,193 @@ const ui::ControlTable& UnitWindow::Controls()
         return edit;
     };
     static const ui::ControlTable table{
-        {.name = "GroupBox1", .kind = ControlKind::GroupBox, .geometry = {20, 45, 425, 61},
-         .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge, .tabIndex = 1},
+        {.name = "GroupBox1",
+         .kind = ControlKind::GroupBox,
+         .geometry = {20, 45, 425, 61},
+         .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge,
+         .tabIndex = 1},
         // The value labels after "Last Record:" and "Index Nodes:" start a few
         // pixels right of the layout's place: their captions fill their width.
-        {.name = "StaticText1", .parent = "GroupBox1", .geometry = {34, 45, 83, 20}, .text = "Record Count:", .fontPixels = small},
-        {.name = "RecordCountText", .parent = "GroupBox1", .geometry = {121, 45, 88, 20}, .text = "none", .fontPixels = small},
-        {.name = "StaticText2", .parent = "GroupBox1", .geometry = {34, 66, 64, 20}, .text = "First Record:", .fontPixels = small},
-        {.name = "FirstRecordText", .parent = "GroupBox1", .geometry = {100, 66, 143, 20}, .text = "2/3/98", .fontPixels = small},
-        {.name = "StaticText3", .parent = "GroupBox1", .geometry = {255, 65, 64, 20}, .text = "Last Record:", .fontPixels = small},
-        {.name = "LastRecordText", .parent = "GroupBox1", .geometry = {321, 65, 118, 20}, .text = "2/3/98", .fontPixels = small},
-        {.name = "StaticText4", .parent = "GroupBox1", .geometry = {34, 86, 64, 20}, .text = "Data Size:", .fontPixels = small},
-        {.name = "DataSizeText", .parent = "GroupBox1", .geometry = {100, 86, 67, 20}, .text = "1024", .fontPixels = small},
-        {.name = "StaticText5", .parent = "GroupBox1", .geometry = {171, 86, 64, 20}, .text = "Index Size:", .fontPixels = small},
-        {.name = "IndexSizeText", .parent = "GroupBox1", .geometry = {237, 86, 67, 20}, .text = "1024", .fontPixels = small},
-        {.name = "StaticText6", .parent = "GroupBox1", .geometry = {308, 86, 64, 20}, .text = "Index Nodes:", .fontPixels = small},
-        {.name = "IndexNodesText", .parent = "GroupBox1", .geometry = {378, 86, 63, 20}, .text = "1024", .fontPixels = small},
+        {.name = "StaticText1",
+         .parent = "GroupBox1",
+         .geometry = {34, 45, 83, 20},
+         .text = "Record Count:",
+         .fontPixels = small},
+        {.name = "RecordCountText",
+         .parent = "GroupBox1",
+         .geometry = {121, 45, 88, 20},
+         .text = "none",
+         .fontPixels = small},
+        {.name = "StaticText2",
+         .parent = "GroupBox1",
+         .geometry = {34, 66, 64, 20},
+         .text = "First Record:",
+         .fontPixels = small},
+        {.name = "FirstRecordText",
+         .parent = "GroupBox1",
+         .geometry = {100, 66, 143, 20},
+         .text = "2/3/98",
+         .fontPixels = small},
+        {.name = "StaticText3",
+         .parent = "GroupBox1",
+         .geometry = {255, 65, 64, 20},
+         .text = "Last Record:",
+         .fontPixels = small},
+        {.name = "LastRecordText",
+         .parent = "GroupBox1",
+         .geometry = {321, 65, 118, 20},
+         .text = "2/3/98",
+         .fontPixels = small},
+        {.name = "StaticText4",
+         .parent = "GroupBox1",
+         .geometry = {34, 86, 64, 20},
+         .text = "Data Size:",
+         .fontPixels = small},
+        {.name = "DataSizeText",
+         .parent = "GroupBox1",
+         .geometry = {100, 86, 67, 20},
+         .text = "1024",
+         .fontPixels = small},
+        {.name = "StaticText5",
+         .parent = "GroupBox1",
+         .geometry = {171, 86, 64, 20},
+         .text = "Index Size:",
+         .fontPixels = small},
+        {.name = "IndexSizeText",
+         .parent = "GroupBox1",
+         .geometry = {237, 86, 67, 20},
+         .text = "1024",
+         .fontPixels = small},
+        {.name = "StaticText6",
+         .parent = "GroupBox1",
+         .geometry = {308, 86, 64, 20},
+         .text = "Index Nodes:",
+         .fontPixels = small},
+        {.name = "IndexNodesText",
+         .parent = "GroupBox1",
+         .geometry = {378, 86, 63, 20},
+         .text = "1024",
+         .fontPixels = small},
 
-        {.name = "GroupBox2", .kind = ControlKind::GroupBox, .geometry = {20, 319, 426, 102},
-         .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge, .text = "Run A Query:", .tabIndex = 4},
-        {.name = "RunQueryButton", .kind = ControlKind::BevelButton, .parent = "GroupBox2", .geometry = {352, 355, 74, 22},
-         .anchors = Qt::RightEdge | Qt::TopEdge, .text = "Run"},
-        {.name = "Label1", .parent = "GroupBox2", .geometry = {40, 348, 35, 20}, .text = "Start:",
+        {.name = "GroupBox2",
+         .kind = ControlKind::GroupBox,
+         .geometry = {20, 319, 426, 102},
+         .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge,
+         .text = "Run A Query:",
+         .tabIndex = 4},
+        {.name = "RunQueryButton",
+         .kind = ControlKind::BevelButton,
+         .parent = "GroupBox2",
+         .geometry = {352, 355, 74, 22},
+         .anchors = Qt::RightEdge | Qt::TopEdge,
+         .text = "Run"},
+        {.name = "Label1",
+         .parent = "GroupBox2",
+         .geometry = {40, 348, 35, 20},
+         .text = "Start:",
          .alignment = Qt::AlignRight | Qt::AlignVCenter},
         {.name = "Label4", .parent = "GroupBox2", .geometry = {40, 382, 34, 20}, .text = "End:"},
-        {.name = "PopupArrow1", .kind = ControlKind::Custom, .parent = "GroupBox2", .geometry = {29, 344, 17, 14},
+        {.name = "PopupArrow1",
+         .kind = ControlKind::Custom,
+         .parent = "GroupBox2",
+         .geometry = {29, 344, 17, 14},
          .make = [](QWidget* parent) -> QWidget* {
              auto* arrow = new QToolButton(parent);
              arrow->setArrowType(Qt::DownArrow);
              arrow->setAutoRaise(true);
              return arrow;
          }},
-        {.name = "QueryStartDatePicker", .kind = ControlKind::Custom, .geometry = {87, 348, 240, 22}, .tabIndex = 5,
+        {.name = "QueryStartDatePicker",
+         .kind = ControlKind::Custom,
+         .geometry = {87, 348, 240, 22},
+         .tabIndex = 5,
          .make = picker},
-        {.name = "QueryEndDatePicker", .kind = ControlKind::Custom, .geometry = {87, 382, 239, 20}, .tabIndex = 6,
+        {.name = "QueryEndDatePicker",
+         .kind = ControlKind::Custom,
+         .geometry = {87, 382, 239, 20},
+         .tabIndex = 6,
          .make = picker},
 
-        {.name = "GroupBox3", .kind = ControlKind::GroupBox, .geometry = {20, 118, 425, 189},
-         .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge, .tabIndex = 2},
-        {.name = "EnabledCheckbox", .kind = ControlKind::CheckBox, .parent = "GroupBox3", .geometry = {35, 129, 93, 20},
-         .text = "Enabled", .checked = true},
-        {.name = "IgnoreOffCheckbox", .kind = ControlKind::CheckBox, .parent = "GroupBox3",
-         .geometry = {54, 160, 281, 20}, .text = "Ignore Offs (good for motion reports)"},
-        {.name = "StaticText7", .parent = "GroupBox3", .geometry = {168, 130, 100, 20}, .text = "Save data for:",
+        {.name = "GroupBox3",
+         .kind = ControlKind::GroupBox,
+         .geometry = {20, 118, 425, 189},
+         .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge,
+         .tabIndex = 2},
+        {.name = "EnabledCheckbox",
+         .kind = ControlKind::CheckBox,
+         .parent = "GroupBox3",
+         .geometry = {35, 129, 93, 20},
+         .text = "Enabled",
+         .checked = true},
+        {.name = "IgnoreOffCheckbox",
+         .kind = ControlKind::CheckBox,
+         .parent = "GroupBox3",
+         .geometry = {54, 160, 281, 20},
+         .text = "Ignore Offs (good for motion reports)"},
+        {.name = "StaticText7",
+         .parent = "GroupBox3",
+         .geometry = {168, 130, 100, 20},
+         .text = "Save data for:",
          .alignment = Qt::AlignRight | Qt::AlignVCenter},
-        {.name = "ReapPopup", .kind = ControlKind::PopupMenu, .parent = "GroupBox3", .geometry = {271, 128, 116, 20},
+        {.name = "ReapPopup",
+         .kind = ControlKind::PopupMenu,
+         .parent = "GroupBox3",
+         .geometry = {271, 128, 116, 20},
          .items = {"30 days", "60 days", "90 days", "1 year", "Forever"}},
         // Reaches the group's right edge: the box is 412 wide in the layout,
         // wider than the group, and its text would run past the window.
-        {.name = "SaveAllCheckbox", .kind = ControlKind::CheckBox, .parent = "GroupBox3",
-         .geometry = {54, 194, 385, 20}, .text = "Save ALL Datapoints (even if the same as the last one)"},
-        {.name = "minCheckbox", .kind = ControlKind::CheckBox, .parent = "GroupBox3", .geometry = {54, 231, 155, 20},
+        {.name = "SaveAllCheckbox",
+         .kind = ControlKind::CheckBox,
+         .parent = "GroupBox3",
+         .geometry = {54, 194, 385, 20},
+         .text = "Save ALL Datapoints (even if the same as the last one)"},
+        {.name = "minCheckbox",
+         .kind = ControlKind::CheckBox,
+         .parent = "GroupBox3",
+         .geometry = {54, 231, 155, 20},
          .text = "ignore values below"},
         {.name = "MinField", .kind = ControlKind::TextField, .parent = "GroupBox3", .geometry = {212, 229, 80, 22}},
-        {.name = "maxCheckbox", .kind = ControlKind::CheckBox, .parent = "GroupBox3", .geometry = {54, 265, 155, 20},
+        {.name = "maxCheckbox",
+         .kind = ControlKind::CheckBox,
+         .parent = "GroupBox3",
+         .geometry = {54, 265, 155, 20},
          .text = "ignore values above"},
         {.name = "MaxField", .kind = ControlKind::TextField, .parent = "GroupBox3", .geometry = {212, 263, 80, 22}},
-        {.name = "debugIndexButton", .kind = ControlKind::PushButton, .parent = "GroupBox3",
-         .geometry = {304, 231, 135, 20}, .text = "debug index", .visible = false},
-        {.name = "Invalidate", .kind = ControlKind::PushButton, .parent = "GroupBox3", .geometry = {304, 265, 135, 20},
-         .text = "invalidate cache", .visible = false},
+        {.name = "debugIndexButton",
+         .kind = ControlKind::PushButton,
+         .parent = "GroupBox3",
+         .geometry = {304, 231, 135, 20},
+         .text = "debug index",
+         .visible = false},
+        {.name = "Invalidate",
+         .kind = ControlKind::PushButton,
+         .parent = "GroupBox3",
+         .geometry = {304, 265, 135, 20},
+         .text = "invalidate cache",
+         .visible = false},
 
-        {.name = "UnitNameText", .geometry = {20, 7, 426, 26}, .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge,
-         .tabIndex = 3, .fontPixels = 19, .bold = true},
+        {.name = "UnitNameText",
+         .geometry = {20, 7, 426, 26},
+         .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge,
+         .tabIndex = 3,
+         .fontPixels = 19,
+         .bold = true},
         // Never shown, and placed outside the window.
-        {.name = "errorButton", .kind = ControlKind::PushButton, .geometry = {-34, 555, 154, 20},
-         .anchors = Qt::LeftEdge | Qt::BottomEdge, .text = "Add an error", .visible = false},
-        {.name = "DeleteButton", .kind = ControlKind::BevelButton, .geometry = {20, 431, 106, 22}, .text = "Delete",
+        {.name = "errorButton",
+         .kind = ControlKind::PushButton,
+         .geometry = {-34, 555, 154, 20},
+         .anchors = Qt::LeftEdge | Qt::BottomEdge,
+         .text = "Add an error",
+         .visible = false},
+        {.name = "DeleteButton",
+         .kind = ControlKind::BevelButton,
+         .geometry = {20, 431, 106, 22},
+         .text = "Delete",
          .tabIndex = 8},
-        {.name = "SegmentedControl1", .kind = ControlKind::Custom, .geometry = {198, 433, 247, 24}, .tabIndex = 9,
+        {.name = "SegmentedControl1",
+         .kind = ControlKind::Custom,
+         .geometry = {198, 433, 247, 24},
+         .tabIndex = 9,
          .make = [](QWidget* parent) -> QWidget* { return new SegmentedControl(parent); }},
     };
     return table;
@@ -226,9 +344,18 @@ UnitWindow::UnitWindow()
     m_rebuildTimer.setInterval(kRebuildPollMs);
     connect(&m_rebuildTimer, &QTimer::timeout, this, [this] { reenableRebuildButtonTimer_Action(); });
     if (gMenus) {
-        gMenus->setWindowHandler(this, QStringLiteral("CloseMenuitem"), [this] { close(); return true; });
-        gMenus->setWindowHandler(this, QStringLiteral("MinimizeMenuitem"), [this] { showMinimized(); return true; });
-        gMenus->setWindowHandler(this, QStringLiteral("ZoomMenuitem"), [this] { showMaximized(); return true; });
+        gMenus->setWindowHandler(this, QStringLiteral("CloseMenuitem"), [this] {
+            close();
+            return true;
+        });
+        gMenus->setWindowHandler(this, QStringLiteral("MinimizeMenuitem"), [this] {
+            showMinimized();
+            return true;
+        });
+        gMenus->setWindowHandler(this, QStringLiteral("ZoomMenuitem"), [this] {
+            showMaximized();
+            return true;
+        });
     }
     listen();
 }
@@ -637,8 +764,9 @@ void UnitWindow::saveLimits()
     if (!refused.isEmpty())
         ui::Prompts::Current().showMessage(
             this, QStringLiteral("The ") + refused.join(QStringLiteral(" and the ")) + QStringLiteral(" of \"") +
-                      unit.name + QStringLiteral("\" is not a number and was not saved; the unit keeps its "
-                                                 "previous limit."));
+                      unit.name +
+                      QStringLiteral("\" is not a number and was not saved; the unit keeps its "
+                                     "previous limit."));
     m_limitsEdited = false;
 }
 

@@ -29,7 +29,10 @@ inline double day()
 {
     return chart::chartTime(2024, 3, 1) - chart::kChartTimeOffset1904;
 }
-inline double at(int h, int m, int s = 0) { return day() + h * 3600 + m * 60 + s; }
+inline double at(int h, int m, int s = 0)
+{
+    return day() + h * 3600 + m * 60 + s;
+}
 
 using Points = std::vector<std::pair<double, double>>;
 

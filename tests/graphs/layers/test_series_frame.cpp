@@ -52,11 +52,7 @@ TEST(SeriesFrame, SmoothFitsTheFirstAndLastPointsToTheRange)
          {{at(10, 10), 4}, {at(11, 0), 8}},
          {{at(10, 10), 4}, {at(11, 0), 8}},
          false},
-        {"one early point spans the range",
-         {{at(9, 30), 1}},
-         {{at(10, 0), 1}, {at(11, 0), 1}},
-         {{at(10, 0), 1}},
-         true},
+        {"one early point spans the range", {{at(9, 30), 1}}, {{at(10, 0), 1}, {at(11, 0), 1}}, {{at(10, 0), 1}}, true},
     };
     for (const FitCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,13 +99,13 @@ TEST(SeriesFrame, PlotTypesAndTheInferredEndPoint)
     struct Case {
         const char* plotType;
         bool layer;
-        bool endKept;       // the appended (11:00, last) point stays
-        bool legend;        // whatever an earlier drawing left
+        bool endKept;  // the appended (11:00, last) point stays
+        bool legend;   // whatever an earlier drawing left
     };
     const Case cases[] = {
-        {"SMOOTH", true, false, true},       {"SmoothFilled", true, false, true}, {"discreet", true, false, true},
-        {"filled", true, false, true},       {"OnOff", false, false, true},       {"none", false, false, true},
-        {"hvacPlot", true, true, false},     {"binaryFilled", true, true, false}, {"logic", true, true, false},
+        {"SMOOTH", true, false, true},        {"SmoothFilled", true, false, true}, {"discreet", true, false, true},
+        {"filled", true, false, true},        {"OnOff", false, false, true},       {"none", false, false, true},
+        {"hvacPlot", true, true, false},      {"binaryFilled", true, true, false}, {"logic", true, true, false},
         {"no such type", false, true, false},
     };
     for (const Case& c : cases) {
@@ -158,7 +154,8 @@ TEST(SeriesFrame, AxisChoice)
     const Case cases[] = {{1, false, 1}, {1, true, 2}, {2, false, 0}, {0, false, 0}};
     for (const char* type : {"smooth", "filled", "logicCentered", "hvacPlot", "MotionLogic"}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(QStringLiteral("%1 scale %2 lane %3").arg(QLatin1String(type)).arg(c.scale).arg(c.lane).toStdString());
+            SCOPED_TRACE(
+                QStringLiteral("%1 scale %2 lane %3").arg(QLatin1String(type)).arg(c.scale).arg(c.lane).toStdString());
             Series s(QString::fromLatin1(type));
             s->SetScaleIndex(c.scale);
             s.load({{at(10, 10), 1}, {at(10, 40), 0}});
@@ -184,7 +181,10 @@ TEST(SeriesFrame, NonFiniteDatesAndValuesAreGaps)
 {
     Series s(QStringLiteral("smooth"));
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    s.load({{at(10, 0), 10}, {at(10, 20), nan}, {nan, 50}, {at(10, 40), std::numeric_limits<double>::infinity()},
+    s.load({{at(10, 0), 10},
+            {at(10, 20), nan},
+            {nan, 50},
+            {at(10, 40), std::numeric_limits<double>::infinity()},
             {at(10, 50), 90}});
     auto chart = framedChart();
     chart->yAxis()->setLinearScale(0, 100);

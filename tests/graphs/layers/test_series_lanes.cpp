@@ -28,14 +28,27 @@ TEST(SeriesLanes, ConformToBinaryData)
         std::vector<double> mirror;
     };
     const Case cases[] = {
-        {"off records leave", 1, true, false,
+        {"off records leave",
+         1,
+         true,
+         false,
          {{at(1, 0), 0}, {at(2, 0), 2}, {at(3, 0), -1}, {at(4, 0), 5}},
          {{at(2, 0), 1}, {at(4, 0), 1}},
          {}},
-        {"levels and mirror", 2, false, true, {{at(1, 0), 0}, {at(2, 0), 2}}, {{at(1, 0), 2 - 0.45}, {at(2, 0), 2 + 0.45}},
+        {"levels and mirror",
+         2,
+         false,
+         true,
+         {{at(1, 0), 0}, {at(2, 0), 2}},
+         {{at(1, 0), 2 - 0.45}, {at(2, 0), 2 + 0.45}},
          {2 + 0.45, 2 - 0.45}},
-        {"NaN and tiny values are on", 1, false, false, {{at(1, 0), kNaN}, {at(2, 0), 0.001}},
-         {{at(1, 0), 1.45}, {at(2, 0), 1.45}}, {}},
+        {"NaN and tiny values are on",
+         1,
+         false,
+         false,
+         {{at(1, 0), kNaN}, {at(2, 0), 0.001}},
+         {{at(1, 0), 1.45}, {at(2, 0), 1.45}},
+         {}},
         {"an empty series empties the mirror", 1, false, true, {}, {}, {}},
     };
     for (const Case& c : cases) {
@@ -101,10 +114,14 @@ TEST(SeriesLanes, BinaryFilledColoursAndMirror)
         quint32 offFill;
     };
     const Case cases[] = {
-        {"binaryFilled", 100, 0x19444444}, {"binaryFilled", 60, 0x7F444444}, {"binaryFilled", 20, 0xE5444444},
+        {"binaryFilled", 100, 0x19444444},
+        {"binaryFilled", 60, 0x7F444444},
+        {"binaryFilled", 20, 0xE5444444},
         // Below what the editor offers: clamped to 10, never a wrapped,
         // nearly opaque grey.
-        {"binaryFilled", 0, 0xFF444444},   {"binaryFilled", 5, 0xFF444444},  {"binaryFilledWhenOn", 60, 0xFF000000},
+        {"binaryFilled", 0, 0xFF444444},
+        {"binaryFilled", 5, 0xFF444444},
+        {"binaryFilledWhenOn", 60, 0xFF000000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 at %2").arg(QLatin1String(c.type)).arg(c.opacity).toStdString());
@@ -172,8 +189,14 @@ TEST(SeriesLanes, MotionStepsOnTheFiveMinuteGrid)
 {
     // A past hour that ends at 12:03:20: the grid ends on 12:00:00.
     Series s(QStringLiteral("MotionLogic"));
-    s.load({{at(11, 0), 1}, {at(11, 3, 20), 1}, {at(11, 8, 19), 1}, {at(11, 8, 20), 1}, {at(12, 3, 19), 1},
-            {at(12, 3, 20), 1}, {at(11, 30), 0}, {at(11, 31), kNaN}});
+    s.load({{at(11, 0), 1},
+            {at(11, 3, 20), 1},
+            {at(11, 8, 19), 1},
+            {at(11, 8, 20), 1},
+            {at(12, 3, 19), 1},
+            {at(12, 3, 20), 1},
+            {at(11, 30), 0},
+            {at(11, 31), kNaN}});
     s->QueryStartDate = at(11, 3, 20);
     s->QueryEndDate = at(12, 3, 20);
     s->makeMotionReportSteps(at(11, 3, 20), at(12, 3, 20));
@@ -230,7 +253,7 @@ TEST(SeriesLanes, HVACStates)
         double code;
         double value, inverted, hvac;
     };
-    const Case cases[] = {{0, B, U, B}, {1, U, B, B}, {2, B, B, U}, {3, U2, B2, B},
+    const Case cases[] = {{0, B, U, B},    {1, U, B, B},           {2, B, B, U},     {3, U2, B2, B},
                           {-1, U2, B2, B}, {1.0000001, U2, B2, B}, {kNaN, U2, B2, B}};
     Series s(QStringLiteral("hvacPlot"));
     Points p;
@@ -248,7 +271,8 @@ TEST(SeriesLanes, HVACStates)
         qint64 opacity;
         quint32 red, blue, grey;
     };
-    for (const Colour& c : {Colour{100, 0x00FF4444, 0x004444FF, 0x19444444}, Colour{20, 0xCCFF4444, 0xCC4444FF, 0xE5444444}}) {
+    for (const Colour& c :
+         {Colour{100, 0x00FF4444, 0x004444FF, 0x19444444}, Colour{20, 0xCCFF4444, 0xCC4444FF, 0xE5444444}}) {
         s->setTransparency(c.opacity);
         EXPECT_EQ(quint32(s->laneFillColour(0xFF4444, 0)), c.red);
         EXPECT_EQ(quint32(s->laneFillColour(0x4444FF, 0)), c.blue);
@@ -262,9 +286,9 @@ TEST(SeriesLanes, PointSymbolsHideInferredEnds)
         const char* type;
         int symbol;  // -1: no layer
     };
-    const Case cases[] = {{"None", -1},      {"dot", chart::Symbol::Dot},    {"circle", chart::Symbol::Circle},
-                          {"box", 1},        {"square", 1},                  {"triangle", 3},
-                          {"star", chart::Symbol::Dot}};
+    const Case cases[] = {
+        {"None", -1},    {"dot", chart::Symbol::Dot}, {"circle", chart::Symbol::Circle}, {"box", 1}, {"square", 1},
+        {"triangle", 3}, {"star", chart::Symbol::Dot}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         Series s(QStringLiteral("smooth"), QString::fromLatin1(c.type));

@@ -12,17 +12,26 @@ using namespace layertest;
 
 namespace {
 
-bool isRed(const QColor& c) { return c.red() > 200 && c.green() < 80 && c.blue() < 80; }
-bool isWhite(const QColor& c) { return c.red() > 240 && c.green() > 240 && c.blue() > 240; }
-bool isBlue(const QColor& c) { return c.blue() > 200 && c.red() < 110 && c.green() < 110; }
+bool isRed(const QColor& c)
+{
+    return c.red() > 200 && c.green() < 80 && c.blue() < 80;
+}
+bool isWhite(const QColor& c)
+{
+    return c.red() > 240 && c.green() > 240 && c.blue() > 240;
+}
+bool isBlue(const QColor& c)
+{
+    return c.blue() > 200 && c.red() < 110 && c.green() < 110;
+}
 bool isGrey(const QColor& c)
 {
     return c.red() < 240 && c.red() > 40 && std::abs(c.red() - c.green()) < 8 && std::abs(c.red() - c.blue()) < 8;
 }
 
 struct Probe {
-    double time;  // store seconds
-    double value; // on the y axis
+    double time;   // store seconds
+    double value;  // on the y axis
     std::function<bool(const QColor&)> want;
     const char* what;
 };
@@ -41,37 +50,84 @@ TEST(SeriesPictures, EachPlotTypeDrawsWhereTheChartLaysItOut)
 {
     const QString folder = testsupport::samplesFolder();
     const std::vector<PictureCase> cases = {
-        {"smooth", "none", 100, {{at(10, 0), 50}, {at(10, 30), 50}, {at(10, 45), 80}},
-         {{at(10, 15), 50, isRed, "on the line"}, {at(10, 15), 25, isWhite, "below the line"},
+        {"smooth",
+         "none",
+         100,
+         {{at(10, 0), 50}, {at(10, 30), 50}, {at(10, 45), 80}},
+         {{at(10, 15), 50, isRed, "on the line"},
+          {at(10, 15), 25, isWhite, "below the line"},
           {at(10, 55), 80, isRed, "carried to the end"}}},
-        {"SmoothFilled", "none", 100, {{at(10, 0), 50}, {at(10, 30), 50}},
+        {"SmoothFilled",
+         "none",
+         100,
+         {{at(10, 0), 50}, {at(10, 30), 50}},
          {{at(10, 15), 25, isRed, "under the area"}, {at(10, 15), 75, isWhite, "above the area"}}},
-        {"discreet", "none", 100, {{at(10, 0), 50}, {at(10, 30), 80}},
-         {{at(10, 15), 50, isRed, "first step"}, {at(10, 15), 80, isWhite, "before the riser"},
+        {"discreet",
+         "none",
+         100,
+         {{at(10, 0), 50}, {at(10, 30), 80}},
+         {{at(10, 15), 50, isRed, "first step"},
+          {at(10, 15), 80, isWhite, "before the riser"},
           {at(10, 45), 80, isRed, "second step"}}},
-        {"filled", "none", 100, {{at(10, 0), 50}, {at(10, 30), 80}},
+        {"filled",
+         "none",
+         100,
+         {{at(10, 0), 50}, {at(10, 30), 80}},
          {{at(10, 15), 10, isRed, "filled to the bottom"}, {at(10, 15), 70, isWhite, "above the step"}}},
-        {"OnOff", "none", 100, {{at(10, 0), 1}, {at(10, 30), 0}},
+        {"OnOff",
+         "none",
+         100,
+         {{at(10, 0), 1}, {at(10, 30), 0}},
          {{at(10, 15), 50, isRed, "on zone"}, {at(10, 45), 50, isWhite, "off"}}},
-        {"binaryFilled", "none", 2, {{at(10, 0), 1}, {at(10, 30), 0}},
-         {{at(10, 15), 1, isRed, "on band"}, {at(10, 45), 1, isGrey, "off band grey"},
+        {"binaryFilled",
+         "none",
+         2,
+         {{at(10, 0), 1}, {at(10, 30), 0}},
+         {{at(10, 15), 1, isRed, "on band"},
+          {at(10, 45), 1, isGrey, "off band grey"},
           {at(10, 45), 1.7, isWhite, "outside the lane"}}},
-        {"binaryFilledWhenOn", "none", 2, {{at(10, 0), 1}, {at(10, 30), 0}},
+        {"binaryFilledWhenOn",
+         "none",
+         2,
+         {{at(10, 0), 1}, {at(10, 30), 0}},
          {{at(10, 15), 1, isRed, "on band"}, {at(10, 45), 1, isWhite, "off stays empty"}}},
-        {"logic", "none", 2, {{at(10, 0), 1}, {at(10, 30), 0}},
-         {{at(10, 15), 1.45, isRed, "on level"}, {at(10, 45), 0.55, isRed, "off level"},
+        {"logic",
+         "none",
+         2,
+         {{at(10, 0), 1}, {at(10, 30), 0}},
+         {{at(10, 15), 1.45, isRed, "on level"},
+          {at(10, 45), 0.55, isRed, "off level"},
           {at(10, 15), 1, isWhite, "not filled"}}},
-        {"logicFilled", "none", 2, {{at(10, 0), 1}, {at(10, 30), 0}},
+        {"logicFilled",
+         "none",
+         2,
+         {{at(10, 0), 1}, {at(10, 30), 0}},
          {{at(10, 15), 1, isRed, "on band"}, {at(10, 45), 1, isWhite, "off: only the base strip"}}},
-        {"logicCentered", "none", 2, {{at(10, 0), 1}, {at(10, 30), 0}},
-         {{at(10, 15), 1.3, isRed, "on band"}, {at(10, 45), 1.3, isWhite, "off: thin"},
+        {"logicCentered",
+         "none",
+         2,
+         {{at(10, 0), 1}, {at(10, 30), 0}},
+         {{at(10, 15), 1.3, isRed, "on band"},
+          {at(10, 45), 1.3, isWhite, "off: thin"},
           {at(10, 45), 1, isRed, "off centre strip"}}},
-        {"hvacPlot", "none", 3, {{at(10, 0), 0}, {at(10, 15), 1}, {at(10, 30), 2}, {at(10, 45), 3}},
-         {{at(10, 7), 1, isGrey, "state 0"}, {at(10, 22), 1, isRed, "state 1"}, {at(10, 37), 1, isBlue, "state 2"},
-          {at(10, 52), 1.6, isRed, "other: tall"}, {at(10, 37), 1.6, isWhite, "state 2 is not tall"}}},
-        {"MotionNoLine", "box", 2, {{at(10, 10), 1}, {at(10, 20), 0}},
+        {"hvacPlot",
+         "none",
+         3,
+         {{at(10, 0), 0}, {at(10, 15), 1}, {at(10, 30), 2}, {at(10, 45), 3}},
+         {{at(10, 7), 1, isGrey, "state 0"},
+          {at(10, 22), 1, isRed, "state 1"},
+          {at(10, 37), 1, isBlue, "state 2"},
+          {at(10, 52), 1.6, isRed, "other: tall"},
+          {at(10, 37), 1.6, isWhite, "state 2 is not tall"}}},
+        {"MotionNoLine",
+         "box",
+         2,
+         {{at(10, 10), 1}, {at(10, 20), 0}},
          {{at(10, 10), 1, isRed, "symbol at the on record"}, {at(10, 20), 1, isWhite, "nothing for off"}}},
-        {"none", "dot", 100, {{at(10, 10), 50}, {at(10, 40), 20}},
+        {"none",
+         "dot",
+         100,
+         {{at(10, 10), 50}, {at(10, 40), 20}},
          {{at(10, 10), 50, isRed, "dot"}, {at(10, 25), 35, isWhite, "no line"}}},
     };
     for (const PictureCase& c : cases) {
@@ -80,7 +136,8 @@ TEST(SeriesPictures, EachPlotTypeDrawsWhereTheChartLaysItOut)
         s.load(c.points);
         auto chart = framedChart();
         chart->yAxis()->setLinearScale(0, c.yMax);
-        chart->xAxis()->setLinearScale(at(10, 0) + chart::kChartTimeOffset1904, at(11, 0) + chart::kChartTimeOffset1904);
+        chart->xAxis()->setLinearScale(at(10, 0) + chart::kChartTimeOffset1904,
+                                       at(11, 0) + chart::kChartTimeOffset1904);
         s->DrawChart(chart.get(), at(10, 0), at(11, 0), nullptr);
         const QImage img = chart->makeChartPicture();
         ASSERT_FALSE(img.isNull());

@@ -164,20 +164,46 @@ TEST_F(PointData, BinaryGoldenBytes)
         const char* hex;
     };
     const Case cases[] = {
-        {"nothing", [](cLayerPointData&) {}, "00000000000000000000000000000000" "ff" "ffff"},
+        {"nothing", [](cLayerPointData&) {},
+         "00000000000000000000000000000000"
+         "ff"
+         "ffff"},
         {"one colour", [](cLayerPointData& d) { d.colorIndex.push_back(QColor(255, 0, 16)); },
-         "00000000000000000000000000000000" "00" "ff0010" "ffff"},
-        {"bounds", [](cLayerPointData& d) { d.plotAreaTop = 10; d.plotAreaBottom = 190; d.plotAreaLeft = 50; d.plotAreaRight = 700; },
-         "0000000a000000be00000032000002bc" "ff" "ffff"},
+         "00000000000000000000000000000000"
+         "00"
+         "ff0010"
+         "ffff"},
+        {"bounds",
+         [](cLayerPointData& d) {
+             d.plotAreaTop = 10;
+             d.plotAreaBottom = 190;
+             d.plotAreaLeft = 50;
+             d.plotAreaRight = 700;
+         },
+         "0000000a000000be00000032000002bc"
+         "ff"
+         "ffff"},
         {"worked example", fillExample,
          "0000000a000000be00000032000002bc"
-         "01" "ff0010" "00ff00"
+         "01"
+         "ff0010"
+         "00ff00"
          "0001"
-         "41e65a0bc0000000" "003c" "01"
-         "01" "4029000000000000" "fffb"
-         "00" "400921f9f01b866e" "0028"
-         "41e65a0bc7800000" "1170" "00"
-         "01" "0000000000000000" "1170"},
+         "41e65a0bc0000000"
+         "003c"
+         "01"
+         "01"
+         "4029000000000000"
+         "fffb"
+         "00"
+         "400921f9f01b866e"
+         "0028"
+         "41e65a0bc7800000"
+         "1170"
+         "00"
+         "01"
+         "0000000000000000"
+         "1170"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,25 +239,27 @@ TEST_F(PointData, JSONGoldenText)
     const QLocale c = QLocale::c();
     const QString d0 = DateValue(3.0e9).LongTime(c);
     const QString d1 = DateValue(3000000060.0).LongTime(c);
-    EXPECT_TRUE(d0.startsWith(QStringLiteral("5:20:00")) || d0.startsWith(QStringLiteral("05:20:00"))) << d0.toStdString();
-    const QString want = QStringLiteral(
-                             "{\"colorIndex\":[\"#FF0010\",\"#00FF00\"],"
-                             "\"data\":[{\"ci\":[1,0],\"d\":\"%1\",\"v\":[\"12.5\",\"3.14\"],\"x\":60,\"y\":[-5,40]},"
-                             "{\"ci\":[1],\"d\":\"%2\",\"v\":[\"\"],\"x\":70000,\"y\":[70000]}],"
-                             "\"plotAreaBottom\":190,\"plotAreaLeft\":50,\"plotAreaRight\":700,\"plotAreaTop\":10,"
-                             "\"xCoords\":[60,70000]}")
-                             .arg(d0, d1);
+    EXPECT_TRUE(d0.startsWith(QStringLiteral("5:20:00")) || d0.startsWith(QStringLiteral("05:20:00")))
+        << d0.toStdString();
+    const QString want =
+        QStringLiteral("{\"colorIndex\":[\"#FF0010\",\"#00FF00\"],"
+                       "\"data\":[{\"ci\":[1,0],\"d\":\"%1\",\"v\":[\"12.5\",\"3.14\"],\"x\":60,\"y\":[-5,40]},"
+                       "{\"ci\":[1],\"d\":\"%2\",\"v\":[\"\"],\"x\":70000,\"y\":[70000]}],"
+                       "\"plotAreaBottom\":190,\"plotAreaLeft\":50,\"plotAreaRight\":700,\"plotAreaTop\":10,"
+                       "\"xCoords\":[60,70000]}")
+            .arg(d0, d1);
     EXPECT_EQ(QString::fromUtf8(data.jsonText(c)), want);
 
     cLayerPointData empty;
     EXPECT_EQ(empty.jsonText(c), QByteArray("{\"colorIndex\":[],\"data\":[],\"plotAreaBottom\":0,\"plotAreaLeft\":0,"
-                                             "\"plotAreaRight\":0,\"plotAreaTop\":0,\"xCoords\":[]}"));
+                                            "\"plotAreaRight\":0,\"plotAreaTop\":0,\"xCoords\":[]}"));
 }
 
 TEST_F(PointData, ValueTexts)
 {
     const std::pair<double, const char*> cases[] = {
-        {12, "12"}, {12.5, "12.5"}, {3.14159, "3.14"}, {0.5, ".5"}, {-3.14159, "-3.14"}, {0, ""}, {-0.001, ""}, {1234.567, "1234.57"},
+        {12, "12"},          {12.5, "12.5"}, {3.14159, "3.14"}, {0.5, ".5"},
+        {-3.14159, "-3.14"}, {0, ""},        {-0.001, ""},      {1234.567, "1234.57"},
     };
     for (const auto& [value, want] : cases) {
         cLayerXCoord column;
@@ -293,7 +321,9 @@ TEST_F(PointData, TheReaderRefusesSectionsItsDataCannotHold)
         EXPECT_EQ(back.plotAreaTop, 77);  // left as it was
         EXPECT_TRUE(back.theData.empty());
     }
-    QByteArray manyColumns = QByteArray::fromHex("00000000000000000000000000000000" "ff" "fffe");
+    QByteArray manyColumns = QByteArray::fromHex("00000000000000000000000000000000"
+                                                 "ff"
+                                                 "fffe");
     cLayerPointData back;
     BinaryStream columns(manyColumns);
     EXPECT_THROW(back.loadFromBinaryStream(columns), PointDataFormatError);

@@ -73,14 +73,30 @@ TEST_F(LiveValues, MergeRules)
         const char* logged;  // a line the merge must write, or nullptr
     };
     const Case cases[] = {
-        {"newer values are appended in order", {{t, 1}}, false, {{t + 1, 2}, {t + 2, 3}}, {{t, 1}, {t + 1, 2}, {t + 2, 3}},
+        {"newer values are appended in order",
+         {{t, 1}},
+         false,
+         {{t + 1, 2}, {t + 2, 3}},
+         {{t, 1}, {t + 1, 2}, {t + 2, 3}},
          nullptr},
         {"an equal date replaces the last value", {{t - 5, 0}, {t, 1}}, false, {{t, 7}}, {{t - 5, 0}, {t, 7}}, nullptr},
-        {"the inferred end point is replaced whatever the date", {{t, 1}, {t + 500, 1}}, true,
-         {{t + 10, 4}, {t + 20, 5}}, {{t, 1}, {t + 10, 4}, {t + 20, 5}}, nullptr},
-        {"empty lists with an inferred end", {}, true, {{t, 4}}, {{t, 4}},
+        {"the inferred end point is replaced whatever the date",
+         {{t, 1}, {t + 500, 1}},
+         true,
+         {{t + 10, 4}, {t + 20, 5}},
+         {{t, 1}, {t + 10, 4}, {t + 20, 5}},
+         nullptr},
+        {"empty lists with an inferred end",
+         {},
+         true,
+         {{t, 4}},
+         {{t, 4}},
          "Live %1: out of bounds avoided in endDataInferred"},
-        {"empty lists", {}, false, {{t, 4}, {t + 1, 5}}, {{t, 4}, {t + 1, 5}},
+        {"empty lists",
+         {},
+         false,
+         {{t, 4}, {t + 1, 5}},
+         {{t, 4}, {t + 1, 5}},
          "Live %1: out of bounds avoided in NOT endDataInferred"},
     };
     double id = 10;
@@ -113,8 +129,8 @@ TEST_F(LiveValues, RollOffKeepsTheLastPointBeforeTheWindow)
 {
     const double n = now();
     // A "LastHour" series reaching back three hours.
-    auto series = liveSeries(21, {{n - 3 * 3600, 1}, {n - 2 * 3600, 2}, {n - 1800, 3}, {n - 60, 4}},
-                             QStringLiteral("LastHour"));
+    auto series =
+        liveSeries(21, {{n - 3 * 3600, 1}, {n - 2 * 3600, 2}, {n - 1800, 3}, {n - 60, 4}}, QStringLiteral("LastHour"));
     series->DateCache = {n - 3 * 3600, n - 2 * 3600, n - 5400, n - 1800, n - 60};
     series->ValueCache = {1, 2, 2.5, 3, 4};
     series->setDEBUGAddDatapoint(true);
@@ -122,7 +138,8 @@ TEST_F(LiveValues, RollOffKeepsTheLastPointBeforeTheWindow)
     series->AddWaitingDatapointsThreaded();  // an empty queue still rolls
     EXPECT_EQ(series->DateCache, (SeriesArray<double>{n - 5400, n - 1800, n - 60}));
     EXPECT_EQ(series->ValueCache, (SeriesArray<double>{2.5, 3, 4}));
-    EXPECT_TRUE(log.contains(QStringLiteral("Live 21: 2 records were rolled off the start due to update of the start date")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Live 21: 2 records were rolled off the start due to update of the start date")));
 
     // Two points both before the window stay.
     series->DateCache = {n - 9000, n - 8000};
@@ -156,7 +173,8 @@ TEST_F(LiveValues, WithoutTheLockTheValuesWaitForTheNextCycle)
     EXPECT_EQ(series->DateCache, (SeriesArray<double>{t - 7200, t}));
     EXPECT_EQ(series->newDataPoints, (QList<QPair<double, double>>{{t + 1, 2}}));
     EXPECT_TRUE(Globals::NewDatapointsWaiting.contains(series.get()));
-    EXPECT_TRUE(log.containsPart(QStringLiteral("Live 23: addWaitingDatapointsThreaded fails to lock the DataAccessSemaphore")));
+    EXPECT_TRUE(log.containsPart(
+        QStringLiteral("Live 23: addWaitingDatapointsThreaded fails to lock the DataAccessSemaphore")));
 
     // Next cycle, the drawing done: merged.
     series->DataAccessSemaphore->Release();

@@ -88,7 +88,10 @@ TEST_F(RangeLoad, SmallTablesAndEmptyRecords)
         {"end on a record takes one more", six, 250, 400, {{200, 2}, {300, 3}, {400, 4}, {500, 5}}},
         {"window before every record", six, 10, 50, {{100, 1}}},
         {"window after every record", six, 700, 800, {{600, 6}}},
-        {"empty records before the first are skipped", {{0, 9}, {0, 9}, {100, 1}, {200, 2}}, 50, 150,
+        {"empty records before the first are skipped",
+         {{0, 9}, {0, 9}, {100, 1}, {200, 2}},
+         50,
+         150,
          {{100, 1}, {200, 2}}},
     };
     double id = 100;

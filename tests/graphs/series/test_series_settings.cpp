@@ -90,8 +90,8 @@ TEST_F(SeriesSettings, CalculateRangesWidensOnlyWithStrictComparisons)
     struct Case {
         const char* name;
         std::vector<double> values;
-        double max, min;                  // on entry
-        double wantMax, wantMin;          // caller's range after
+        double max, min;          // on entry
+        double wantMax, wantMin;  // caller's range after
         double wantMaxValue, wantMinValue;
     };
     const Case cases[] = {

@@ -60,9 +60,8 @@ TEST_F(DeleteTest, RangeKeepsValuesBetweenTheBoundsIncluded)
             EXPECT_EQ(log->messages().last(), QStringLiteral("no out of range data found"));
             continue;
         }
-        const std::vector<Record> kept = sortedWhere(fixture(), [&](const Record& r) {
-            return row.minimum <= r.second && r.second <= row.maximum;
-        });
+        const std::vector<Record> kept =
+            sortedWhere(fixture(), [&](const Record& r) { return row.minimum <= r.second && r.second <= row.maximum; });
         EXPECT_EQ(recordsOnDisk(kId), kept);
         expectIndexAgrees(kId, *unit);
         // The last date is the last record kept's, or none as in a unit
@@ -71,11 +70,11 @@ TEST_F(DeleteTest, RangeKeepsValuesBetweenTheBoundsIncluded)
             EXPECT_FALSE(unit->LastRecordDate.has_value());
         else
             EXPECT_EQ(unit->LastRecordDate->TotalSeconds(), kept.back().first);
-        EXPECT_EQ(log->messages(),
-                  (QStringList{QStringLiteral("begin data ranging for: Lamp  reading data..."),
-                               QString::number(row.removed) +
-                                   QStringLiteral(" out of range records were found... removing"),
-                               QStringLiteral("data file written, rebuilding index."), QStringLiteral("finished")}));
+        EXPECT_EQ(
+            log->messages(),
+            (QStringList{QStringLiteral("begin data ranging for: Lamp  reading data..."),
+                         QString::number(row.removed) + QStringLiteral(" out of range records were found... removing"),
+                         QStringLiteral("data file written, rebuilding index."), QStringLiteral("finished")}));
         EXPECT_TRUE(workingFiles().isEmpty());
         EXPECT_FALSE(unit->disableFileWrites());
     }
@@ -94,9 +93,8 @@ TEST_F(DeleteTest, DatesRemoveExactlyTheirRecords)
         const char* name;
         QSet<double> dates;
     };
-    const Row rows[] = {{"some", {3e9 + 1, 3e9 + 7}},
-                        {"none match, still sorted", {3e9 + 0.5}},
-                        {"empty set, still sorted", {}}};
+    const Row rows[] = {
+        {"some", {3e9 + 1, 3e9 + 7}}, {"none match, still sorted", {3e9 + 0.5}}, {"empty set, still sorted", {}}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         auto unit = unitWith(fixture());
@@ -142,7 +140,7 @@ TEST_F(DeleteTest, EmptyRangeFieldsRemoveNothingWithoutAYes)
         size_t left;
     };
     const Row rows[] = {
-        {QString(), QString(), false, true, 10},         // empty fields alone remove nothing
+        {QString(), QString(), false, true, 10},            // empty fields alone remove nothing
         {QStringLiteral("5"), QString(), true, false, 10},  // asked, no
         {QStringLiteral("5"), QString(), true, true, 6},    // asked, yes: 0..5
         {QStringLiteral("7"), QStringLiteral("3"), false, true, 5},

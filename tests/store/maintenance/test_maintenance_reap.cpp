@@ -47,8 +47,13 @@ TEST_F(ReapTest, RetentionDecidesTheCutOff)
     const double midnight = todayMidnight();
     // Negative retentions other than -1 keep everything too: they would put
     // the cut-off in the future and remove the whole history.
-    const Row rows[] = {{std::nullopt, false, 0}, {-1, false, 0}, {-2, false, 0}, {-365, false, 0},
-                        {0, true, midnight},      {1, true, midnight - kDay},   {30, true, midnight - 30 * kDay}};
+    const Row rows[] = {{std::nullopt, false, 0},
+                        {-1, false, 0},
+                        {-2, false, 0},
+                        {-365, false, 0},
+                        {0, true, midnight},
+                        {1, true, midnight - kDay},
+                        {30, true, midnight - 30 * kDay}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.days ? int(*row.days) : 9999);
         const std::vector<Record> records = hourly(40);
@@ -167,8 +172,8 @@ TEST_F(ReapTest, InPlaceReapSortsAndKeepsTheRecordsFromTheCutOff)
               (std::vector<Record>{{3.0e9 - 100, 1}, {3.0e9, 3}, {3.0e9 + 10, 2}, {3.0e9 + 500, 5}}));
     EXPECT_EQ(unit->LastRecordDate->TotalSeconds(), 3.0e9 + 500);
     EXPECT_EQ(unit->FirstRecordDate->TotalSeconds(), 3.0e9 - 100);
-    EXPECT_EQ(log->messages(), (QStringList{QStringLiteral("data file written, rebuilding index."),
-                                            QStringLiteral("finished")}));
+    EXPECT_EQ(log->messages(),
+              (QStringList{QStringLiteral("data file written, rebuilding index."), QStringLiteral("finished")}));
     EXPECT_TRUE(workingFiles().isEmpty());
 }
 

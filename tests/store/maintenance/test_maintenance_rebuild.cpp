@@ -131,8 +131,8 @@ TEST_F(RebuildTest, AFailedSwapKeepsTheOldFileAndIsReported)
     FileOps::SetExchangeCallForTesting(nullptr);
     EXPECT_EQ(recordsOnDisk(kId), records);
     EXPECT_TRUE(workingFiles().isEmpty());
-    EXPECT_TRUE(log->containsPart(
-        QStringLiteral("ERROR swapping temporary file for database file while rebuilding \"Lamp\"")));
+    EXPECT_TRUE(
+        log->containsPart(QStringLiteral("ERROR swapping temporary file for database file while rebuilding \"Lamp\"")));
     spinEventLoop(30);
     EXPECT_FALSE(unit->disableFileWrites());
 }

@@ -6,8 +6,8 @@
 #include "MaintenanceTestSupport.h"
 
 #include "core/App.h"
-#include "core/ProgramState.h"
 #include "core/Preferences.h"
+#include "core/ProgramState.h"
 #include "platform/cThread.h"
 #include "store/maintenance/MaintenanceStartup.h"
 #include "store/maintenance/MaintenanceThreads.h"
@@ -97,9 +97,9 @@ TEST_F(ThreadTest, AFailingUnitIsLoggedAndTheOthersAreHandled)
         log->clear();
         ASSERT_TRUE(reap ? StartReap() : StartVerifyAndRebuild(false));
         ASSERT_TRUE(ended());
-        EXPECT_EQ(log->countPart(reap ? QStringLiteral("there was an error reaping the database for unit \"B\"")
-                                      : QStringLiteral(
-                                            "there was an error verifying and rebuilding the data for unit \"B\"")),
+        EXPECT_EQ(log->countPart(
+                      reap ? QStringLiteral("there was an error reaping the database for unit \"B\"")
+                           : QStringLiteral("there was an error verifying and rebuilding the data for unit \"B\"")),
                   1);
         EXPECT_EQ(recordsOnDisk(3).size(), 1u);
     }
@@ -119,8 +119,8 @@ TEST_F(ThreadTest, VerifyRunRepairsWhatValidationFinds)
     IndexSupport::ValidateAndRebuild([&](bool c) { completed = c; });
     ASSERT_TRUE(verifyRun.active());
     IndexSupport::ValidateAndRebuild();  // a second request only shows the window
-    EXPECT_TRUE(log->contains(
-        QStringLiteral("in ValidateAndRebuild database but a validate and rebuild process seems to be already running.")));
+    EXPECT_TRUE(log->contains(QStringLiteral(
+        "in ValidateAndRebuild database but a validate and rebuild process seems to be already running.")));
     const std::shared_ptr<BackgroundProgress> window = gVerifyAndRebuildThread->progress();
     ASSERT_TRUE(ended());
     EXPECT_EQ(completed, std::optional<bool>(true));
@@ -244,9 +244,12 @@ TEST_F(ThreadTest, ScanTimerRunsOnceADayFromTwoOClock)
         std::vector<std::pair<DateValue, int>> ticks;  // clock, runs so far
     };
     const Row rows[] = {
-        {DateValue(2025, 5, 1, 1, 0), {{DateValue(2025, 5, 1, 2, 30), 0}, {DateValue(2025, 5, 2, 1, 59), 0},
-                                       {DateValue(2025, 5, 2, 2, 0), 1}, {DateValue(2025, 5, 2, 2, 30), 1},
-                                       {DateValue(2025, 5, 3, 2, 10), 2}}},
+        {DateValue(2025, 5, 1, 1, 0),
+         {{DateValue(2025, 5, 1, 2, 30), 0},
+          {DateValue(2025, 5, 2, 1, 59), 0},
+          {DateValue(2025, 5, 2, 2, 0), 1},
+          {DateValue(2025, 5, 2, 2, 30), 1},
+          {DateValue(2025, 5, 3, 2, 10), 2}}},
         {DateValue(2025, 5, 1, 3, 0), {{DateValue(2025, 5, 1, 3, 30), 0}, {DateValue(2025, 5, 2, 2, 0), 1}}},
     };
     for (const Row& row : rows) {
@@ -266,8 +269,9 @@ TEST_F(ThreadTest, ScanTimerRunsOnceADayFromTwoOClock)
     log->clear();
     off.Event_Action();
     off.Event_Action();
-    EXPECT_EQ(log->messages(), (QStringList{QStringLiteral(
-                                   "nightly database scan and log file processing is turned off in the preferences.")}));
+    EXPECT_EQ(log->messages(),
+              (QStringList{
+                  QStringLiteral("nightly database scan and log file processing is turned off in the preferences.")}));
 }
 
 TEST_F(ThreadTest, CommitAtQuitWaitsForTheRunningReap)

@@ -49,15 +49,27 @@ std::vector<Case> cases()
              n.push_back(kT0 + 1e6);
              return n;
          },
-         {}, 0, 0, {}, {}},
+         {},
+         0,
+         0,
+         {},
+         {}},
         {"500 records never meet the index",
          [] { return ascending(500, kT0); },
          [](const std::vector<Record>&) { return std::vector<double>{}; },
-         {}, 0, 0, {}, {}},
+         {},
+         0,
+         0,
+         {},
+         {}},
         {"index runs out",
          [] { return ascending(1200, kT0); },
-         [](const std::vector<Record>& r) { return std::vector<double>{r[0].first, r[500].first}; },
-         {}, 1, 2,
+         [](const std::vector<Record>& r) {
+             return std::vector<double>{r[0].first, r[500].first};
+         },
+         {},
+         1,
+         2,
          {QStringLiteral("we've run out of index nodes, index is invalid")},
          {QStringLiteral("unit: Lamp index node at position (2) is beyond the end of the index array (1) index "
                          "will be rebuilt"),
@@ -69,7 +81,11 @@ std::vector<Case> cases()
              n[1] += 1;
              return n;
          },
-         {}, 1, 2, {}, {kIndexSummary}},
+         {},
+         1,
+         2,
+         {},
+         {kIndexSummary}},
         {"index test comes before the date test",
          [] { return withDate(ascending(1200, kT0), 1000, kT0); },
          [](const std::vector<Record>& r) {
@@ -77,24 +93,63 @@ std::vector<Case> cases()
              n[2] += 1;
              return n;
          },
-         {}, 1, 2, {}, {kIndexSummary}},
+         {},
+         1,
+         2,
+         {},
+         {kIndexSummary}},
         {"out of order at record 10 ends the scan",
          [] {
              std::vector<Record> r = withDate(ascending(100000, kT0), 10, kT0);
              r[50000].first = 0;  // never reached
              return r;
          },
-         {}, {}, 2, 1, {QStringLiteral("out of order")}, {kDataSummary}},
-        {"first record dated 0", [] { return withDate(ascending(10, kT0), 0, 0); }, {}, {}, 2, 1,
-         {QStringLiteral("zero date")}, {kDataSummary}},
-        {"zero after a good date", [] { return withDate(ascending(10, kT0), 3, 0); }, {}, {}, 2, 1,
-         {QStringLiteral("out of order"), QStringLiteral("zero date")}, {kDataSummary}},
-        {"negative first date", [] { return withDate(ascending(10, kT0), 0, -5); }, {}, {}, 2, 1,
-         {QStringLiteral("out of order")}, {kDataSummary}},
-        {"too far in the future", [future] { return withDate(ascending(10, kT0), 9, future); }, {}, {}, 2, 1,
-         {QStringLiteral("too far in future")}, {kDataSummary}},
-        {"date that is not a number", [nan] { return withDate(ascending(10, kT0), 4, nan); }, {}, {}, 2, 1,
-         {QStringLiteral("date is not a number")}, {kDataSummary}},
+         {},
+         {},
+         2,
+         1,
+         {QStringLiteral("out of order")},
+         {kDataSummary}},
+        {"first record dated 0",
+         [] { return withDate(ascending(10, kT0), 0, 0); },
+         {},
+         {},
+         2,
+         1,
+         {QStringLiteral("zero date")},
+         {kDataSummary}},
+        {"zero after a good date",
+         [] { return withDate(ascending(10, kT0), 3, 0); },
+         {},
+         {},
+         2,
+         1,
+         {QStringLiteral("out of order"), QStringLiteral("zero date")},
+         {kDataSummary}},
+        {"negative first date",
+         [] { return withDate(ascending(10, kT0), 0, -5); },
+         {},
+         {},
+         2,
+         1,
+         {QStringLiteral("out of order")},
+         {kDataSummary}},
+        {"too far in the future",
+         [future] { return withDate(ascending(10, kT0), 9, future); },
+         {},
+         {},
+         2,
+         1,
+         {QStringLiteral("too far in future")},
+         {kDataSummary}},
+        {"date that is not a number",
+         [nan] { return withDate(ascending(10, kT0), 4, nan); },
+         {},
+         {},
+         2,
+         1,
+         {QStringLiteral("date is not a number")},
+         {kDataSummary}},
     };
 }
 
@@ -160,8 +215,8 @@ TEST_F(ValidationTest, UnreadableFileCountsAsSoundWithOneLine)
         GTEST_SKIP() << "running with rights that read any file";
     EXPECT_EQ(unit->Validate(), 0);
     EXPECT_EQ(unit->ValidateThreaded(window), 0);
-    EXPECT_EQ(log->messages(),
-              (QStringList{QStringLiteral("unable to open data for Lamp"), QStringLiteral("No data to scan in: Lamp")}));
+    EXPECT_EQ(log->messages(), (QStringList{QStringLiteral("unable to open data for Lamp"),
+                                            QStringLiteral("No data to scan in: Lamp")}));
 }
 
 TEST_F(ValidationTest, ThreadedProgressCountsTheShareRead)

@@ -112,7 +112,10 @@ protected:
             [step, occurrence, seen](Step at) { return at == step && ++*seen == occurrence; });
     }
 
-    QString locationFileText() const { return QString::fromUtf8(readAll(DatabaseRelocation::LocationFile().NativePath())); }
+    QString locationFileText() const
+    {
+        return QString::fromUtf8(readAll(DatabaseRelocation::LocationFile().NativePath()));
+    }
 
     // Starts over as the program does and checks that the database it finds
     // holds every unit with its records (and `extra` bytes appended to the
@@ -135,7 +138,8 @@ protected:
             if (!unit)
                 continue;
             EXPECT_EQ(unit->MyDataFolderitem->Parent().NativePath(), folder);
-            EXPECT_EQ(readAll(unit->MyDataFolderitem->NativePath()), original[id] + (id == kIds[0] ? extra : QByteArray()));
+            EXPECT_EQ(readAll(unit->MyDataFolderitem->NativePath()),
+                      original[id] + (id == kIds[0] ? extra : QByteArray()));
             EXPECT_TRUE(unit->MyIndexFolderitem->Exists());
         }
         EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Preferences")));
@@ -258,12 +262,9 @@ TEST_F(CopyRelocationTest, AFailureAtAnyStepBeforeTheSwitchKeepsTheOldDatabase)
         bool cancel;
     };
     const Case cases[] = {
-        {"first unit", Step::CopyUnit, 1, false},
-        {"last unit", Step::CopyUnit, 3, false},
-        {"preferences", Step::Preferences, 1, false},
-        {"catalogue", Step::Catalogue, 1, false},
-        {"reap index", Step::ReapIndex, 1, false},
-        {"location file", Step::LocationFile, 1, false},
+        {"first unit", Step::CopyUnit, 1, false},     {"last unit", Step::CopyUnit, 3, false},
+        {"preferences", Step::Preferences, 1, false}, {"catalogue", Step::Catalogue, 1, false},
+        {"reap index", Step::ReapIndex, 1, false},    {"location file", Step::LocationFile, 1, false},
         {"cancelled", Step::Move, 1, true},
     };
     for (const Case& c : cases) {
@@ -300,12 +301,12 @@ TEST_F(CopyRelocationTest, ByteTotalIsShownInKilobytes)
 
 TEST(RelocationNames, PreviousFolderNamePadsEveryPart)
 {
-    EXPECT_EQ(DatabaseRelocation::PreviousFolderName(QStringLiteral("Data"),
-                                                     QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))),
-              QStringLiteral("Data (previous 2024-03-05 14-07-09)"));
-    EXPECT_EQ(DatabaseRelocation::PreviousFolderName(QStringLiteral("Data"),
-                                                     QDateTime(QDate(2023, 12, 31), QTime(0, 0, 0))),
-              QStringLiteral("Data (previous 2023-12-31 00-00-00)"));
+    EXPECT_EQ(
+        DatabaseRelocation::PreviousFolderName(QStringLiteral("Data"), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))),
+        QStringLiteral("Data (previous 2024-03-05 14-07-09)"));
+    EXPECT_EQ(
+        DatabaseRelocation::PreviousFolderName(QStringLiteral("Data"), QDateTime(QDate(2023, 12, 31), QTime(0, 0, 0))),
+        QStringLiteral("Data (previous 2023-12-31 00-00-00)"));
 }
 
 }  // namespace

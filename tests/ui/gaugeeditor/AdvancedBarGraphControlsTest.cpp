@@ -43,10 +43,9 @@ struct Listening {
                          [this](qint64 v) { heard.numbers.emplace_back("BarWidthChanged", v); });
         QObject::connect(&panel, &AdvancedBarGraphControls::BarGapChanged,
                          [this](qint64 v) { heard.numbers.emplace_back("BarGapChanged", v); });
-        QObject::connect(&panel, &AdvancedBarGraphControls::FlagsChanged,
-                         [this](bool draw, bool rotate, const QString& suffix) {
-                             heard.flags.emplace_back(draw, rotate, suffix);
-                         });
+        QObject::connect(
+            &panel, &AdvancedBarGraphControls::FlagsChanged,
+            [this](bool draw, bool rotate, const QString& suffix) { heard.flags.emplace_back(draw, rotate, suffix); });
     }
 };
 
@@ -73,9 +72,15 @@ std::ostream& operator<<(std::ostream& out, const Shown& s)
 
 Shown shown(const AdvancedBarGraphControls& p)
 {
-    return {p.HeightBox()->text(),   p.HeightSlider()->value(),        p.BarWidthBox()->text(),
-            p.BarWidthSlider()->value(), p.BarGapBox()->text(),        p.BarGapSlider()->value(),
-            p.DrawValuesCheckbox()->isChecked(), p.RotateValueCheckbox()->isChecked(), p.SuffixText()->text()};
+    return {p.HeightBox()->text(),
+            p.HeightSlider()->value(),
+            p.BarWidthBox()->text(),
+            p.BarWidthSlider()->value(),
+            p.BarGapBox()->text(),
+            p.BarGapSlider()->value(),
+            p.DrawValuesCheckbox()->isChecked(),
+            p.RotateValueCheckbox()->isChecked(),
+            p.SuffixText()->text()};
 }
 
 const Shown kInitial{"250", 250, "30", 30, "20", 20, false, false, ""};
@@ -125,48 +130,51 @@ TEST_P(AdvancedBarGraphSetup, FillsEveryControlWithoutReporting)
     EXPECT_EQ(document.GetKeyCount(), keysBefore) << "setup only reads the document";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Documents, AdvancedBarGraphSetup,
-    ::testing::Values(
-        SetupCase{"Empty", [](CXML&) {}, kInitial},
-        SetupCase{"Stored",
-                  [](CXML& d) {
-                      d.SetIntegervalue("graphHeight", 300);
-                      d.SetIntegervalue("BarWidth", 12);
-                      d.SetDoubleValue("barGap", 0.35);
-                      d.SetBooleanValue("drawValue", true);
-                      d.SetBooleanValue("RotateValue", false);
-                      d.SetStringValue("valueSuffix", "%");
-                  },
-                  {"300", 300, "12", 12, "35", 35, true, false, "%"}},
-        // 0.29 x 100 falls just below 29 in double arithmetic: the nearest
-        // whole percent, not one below
-        SetupCase{"GapJustShortOfAPercent", [](CXML& d) { d.SetDoubleValue("barGap", 0.29); },
-                  {"250", 250, "30", 30, "29", 29, false, false, ""}},
-        SetupCase{"GapFiftySeven", [](CXML& d) { d.SetDoubleValue("barGap", 0.57); },
-                  {"250", 250, "30", 30, "57", 57, false, false, ""}},
-        SetupCase{"GapNone", [](CXML& d) { d.SetDoubleValue("barGap", 0); },
-                  {"250", 250, "30", 30, "0", 0, false, false, ""}},
-        // beyond the sliders: the box shows the stored number, the slider
-        // stops at its end
-        SetupCase{"BeyondTheSliders",
-                  [](CXML& d) {
-                      d.SetIntegervalue("graphHeight", 1000);
-                      d.SetIntegervalue("BarWidth", 1);
-                      d.SetDoubleValue("barGap", 1.5);
-                  },
-                  {"1000", 400, "1", 2, "150", 100, false, false, ""}},
-        SetupCase{"NegativeHeight", [](CXML& d) { d.SetIntegervalue("graphHeight", -5); },
-                  {"-5", 50, "30", 30, "20", 20, false, false, ""}},
-        SetupCase{"FractionalHeightText", [](CXML& d) { d.SetStringValue("graphHeight", "260.9"); },
-                  {"260", 260, "30", 30, "20", 20, false, false, ""}},
-        SetupCase{"RotateOnly",
-                  [](CXML& d) {
-                      d.SetStringValue("RotateValue", "true");
-                      d.SetStringValue("drawValue", "yes");
-                  },
-                  {"250", 250, "30", 30, "20", 20, false, true, ""}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Documents, AdvancedBarGraphSetup,
+                         ::testing::Values(SetupCase{"Empty", [](CXML&) {}, kInitial},
+                                           SetupCase{"Stored",
+                                                     [](CXML& d) {
+                                                         d.SetIntegervalue("graphHeight", 300);
+                                                         d.SetIntegervalue("BarWidth", 12);
+                                                         d.SetDoubleValue("barGap", 0.35);
+                                                         d.SetBooleanValue("drawValue", true);
+                                                         d.SetBooleanValue("RotateValue", false);
+                                                         d.SetStringValue("valueSuffix", "%");
+                                                     },
+                                                     {"300", 300, "12", 12, "35", 35, true, false, "%"}},
+                                           // 0.29 x 100 falls just below 29 in double arithmetic: the nearest
+                                           // whole percent, not one below
+                                           SetupCase{"GapJustShortOfAPercent",
+                                                     [](CXML& d) { d.SetDoubleValue("barGap", 0.29); },
+                                                     {"250", 250, "30", 30, "29", 29, false, false, ""}},
+                                           SetupCase{"GapFiftySeven",
+                                                     [](CXML& d) { d.SetDoubleValue("barGap", 0.57); },
+                                                     {"250", 250, "30", 30, "57", 57, false, false, ""}},
+                                           SetupCase{"GapNone",
+                                                     [](CXML& d) { d.SetDoubleValue("barGap", 0); },
+                                                     {"250", 250, "30", 30, "0", 0, false, false, ""}},
+                                           // beyond the sliders: the box shows the stored number, the slider
+                                           // stops at its end
+                                           SetupCase{"BeyondTheSliders",
+                                                     [](CXML& d) {
+                                                         d.SetIntegervalue("graphHeight", 1000);
+                                                         d.SetIntegervalue("BarWidth", 1);
+                                                         d.SetDoubleValue("barGap", 1.5);
+                                                     },
+                                                     {"1000", 400, "1", 2, "150", 100, false, false, ""}},
+                                           SetupCase{"NegativeHeight",
+                                                     [](CXML& d) { d.SetIntegervalue("graphHeight", -5); },
+                                                     {"-5", 50, "30", 30, "20", 20, false, false, ""}},
+                                           SetupCase{"FractionalHeightText",
+                                                     [](CXML& d) { d.SetStringValue("graphHeight", "260.9"); },
+                                                     {"260", 260, "30", 30, "20", 20, false, false, ""}},
+                                           SetupCase{"RotateOnly",
+                                                     [](CXML& d) {
+                                                         d.SetStringValue("RotateValue", "true");
+                                                         d.SetStringValue("drawValue", "yes");
+                                                     },
+                                                     {"250", 250, "30", 30, "20", 20, false, true, ""}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // One user change of one control: what the panel reports and what its
 // partner then shows.
@@ -193,38 +201,78 @@ TEST_P(AdvancedBarGraphChange, ReportsOnceAndBringsThePartnerAlong)
     EXPECT_FALSE(l.panel.SettingUp());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pairs, AdvancedBarGraphChange,
-    ::testing::Values(
-        ChangeCase{"HeightSlider", [](auto& p) { p.HeightSlider()->setValue(300); }, "HeightChange", 300,
-                   {"300", 300, "30", 30, "20", 20, false, false, ""}},
-        ChangeCase{"HeightBox", [](auto& p) { p.HeightBox()->setText("260"); }, "HeightChange", 260,
-                   {"260", 260, "30", 30, "20", 20, false, false, ""}},
-        ChangeCase{"HeightBoxFraction", [](auto& p) { p.HeightBox()->setText("260.9"); }, "HeightChange", 260,
-                   {"260.9", 260, "30", 30, "20", 20, false, false, ""}},
-        ChangeCase{"HeightBoxBeyondTheSlider", [](auto& p) { p.HeightBox()->setText("500"); }, "HeightChange",
-                   500, {"500", 400, "30", 30, "20", 20, false, false, ""}},
-        ChangeCase{"HeightBoxBelowTheSlider", [](auto& p) { p.HeightBox()->setText("10"); }, "HeightChange", 10,
-                   {"10", 50, "30", 30, "20", 20, false, false, ""}},
-        ChangeCase{"HeightBoxNoNumber", [](auto& p) { p.HeightBox()->setText("tall"); }, "HeightChange", 0,
-                   {"tall", 50, "30", 30, "20", 20, false, false, ""}},
-        ChangeCase{"BarWidthSlider", [](auto& p) { p.BarWidthSlider()->setValue(100); }, "BarWidthChanged", 100,
-                   {"250", 250, "100", 100, "20", 20, false, false, ""}},
-        ChangeCase{"BarWidthBox", [](auto& p) { p.BarWidthBox()->setText("12"); }, "BarWidthChanged", 12,
-                   {"250", 250, "12", 12, "20", 20, false, false, ""}},
-        ChangeCase{"BarWidthBoxFraction", [](auto& p) { p.BarWidthBox()->setText("30.99"); }, "BarWidthChanged",
-                   30, {"250", 250, "30.99", 30, "20", 20, false, false, ""}},
-        ChangeCase{"BarGapSliderToNone", [](auto& p) { p.BarGapSlider()->setValue(0); }, "BarGapChanged", 0,
-                   {"250", 250, "30", 30, "0", 0, false, false, ""}},
-        ChangeCase{"BarGapSliderToFull", [](auto& p) { p.BarGapSlider()->setValue(100); }, "BarGapChanged", 100,
-                   {"250", 250, "30", 30, "100", 100, false, false, ""}},
-        ChangeCase{"BarGapBoxUnscaled", [](auto& p) { p.BarGapBox()->setText("45"); }, "BarGapChanged", 45,
-                   {"250", 250, "30", 30, "45", 45, false, false, ""}},
-        ChangeCase{"BarGapBoxNegativeFraction", [](auto& p) { p.BarGapBox()->setText("-0.5"); }, "BarGapChanged",
-                   0, {"250", 250, "30", 30, "-0.5", 0, false, false, ""}},
-        ChangeCase{"BarGapBoxNegative", [](auto& p) { p.BarGapBox()->setText("-5"); }, "BarGapChanged", -5,
-                   {"250", 250, "30", 30, "-5", 0, false, false, ""}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pairs, AdvancedBarGraphChange,
+                         ::testing::Values(ChangeCase{"HeightSlider",
+                                                      [](auto& p) { p.HeightSlider()->setValue(300); },
+                                                      "HeightChange",
+                                                      300,
+                                                      {"300", 300, "30", 30, "20", 20, false, false, ""}},
+                                           ChangeCase{"HeightBox",
+                                                      [](auto& p) { p.HeightBox()->setText("260"); },
+                                                      "HeightChange",
+                                                      260,
+                                                      {"260", 260, "30", 30, "20", 20, false, false, ""}},
+                                           ChangeCase{"HeightBoxFraction",
+                                                      [](auto& p) { p.HeightBox()->setText("260.9"); },
+                                                      "HeightChange",
+                                                      260,
+                                                      {"260.9", 260, "30", 30, "20", 20, false, false, ""}},
+                                           ChangeCase{"HeightBoxBeyondTheSlider",
+                                                      [](auto& p) { p.HeightBox()->setText("500"); },
+                                                      "HeightChange",
+                                                      500,
+                                                      {"500", 400, "30", 30, "20", 20, false, false, ""}},
+                                           ChangeCase{"HeightBoxBelowTheSlider",
+                                                      [](auto& p) { p.HeightBox()->setText("10"); },
+                                                      "HeightChange",
+                                                      10,
+                                                      {"10", 50, "30", 30, "20", 20, false, false, ""}},
+                                           ChangeCase{"HeightBoxNoNumber",
+                                                      [](auto& p) { p.HeightBox()->setText("tall"); },
+                                                      "HeightChange",
+                                                      0,
+                                                      {"tall", 50, "30", 30, "20", 20, false, false, ""}},
+                                           ChangeCase{"BarWidthSlider",
+                                                      [](auto& p) { p.BarWidthSlider()->setValue(100); },
+                                                      "BarWidthChanged",
+                                                      100,
+                                                      {"250", 250, "100", 100, "20", 20, false, false, ""}},
+                                           ChangeCase{"BarWidthBox",
+                                                      [](auto& p) { p.BarWidthBox()->setText("12"); },
+                                                      "BarWidthChanged",
+                                                      12,
+                                                      {"250", 250, "12", 12, "20", 20, false, false, ""}},
+                                           ChangeCase{"BarWidthBoxFraction",
+                                                      [](auto& p) { p.BarWidthBox()->setText("30.99"); },
+                                                      "BarWidthChanged",
+                                                      30,
+                                                      {"250", 250, "30.99", 30, "20", 20, false, false, ""}},
+                                           ChangeCase{"BarGapSliderToNone",
+                                                      [](auto& p) { p.BarGapSlider()->setValue(0); },
+                                                      "BarGapChanged",
+                                                      0,
+                                                      {"250", 250, "30", 30, "0", 0, false, false, ""}},
+                                           ChangeCase{"BarGapSliderToFull",
+                                                      [](auto& p) { p.BarGapSlider()->setValue(100); },
+                                                      "BarGapChanged",
+                                                      100,
+                                                      {"250", 250, "30", 30, "100", 100, false, false, ""}},
+                                           ChangeCase{"BarGapBoxUnscaled",
+                                                      [](auto& p) { p.BarGapBox()->setText("45"); },
+                                                      "BarGapChanged",
+                                                      45,
+                                                      {"250", 250, "30", 30, "45", 45, false, false, ""}},
+                                           ChangeCase{"BarGapBoxNegativeFraction",
+                                                      [](auto& p) { p.BarGapBox()->setText("-0.5"); },
+                                                      "BarGapChanged",
+                                                      0,
+                                                      {"250", 250, "30", 30, "-0.5", 0, false, false, ""}},
+                                           ChangeCase{"BarGapBoxNegative",
+                                                      [](auto& p) { p.BarGapBox()->setText("-5"); },
+                                                      "BarGapChanged",
+                                                      -5,
+                                                      {"250", 250, "30", 30, "-5", 0, false, false, ""}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AdvancedBarGraphControls, TypingKeyByKeyReportsEveryNumberOnTheWay)
 {
@@ -233,7 +281,8 @@ TEST(AdvancedBarGraphControls, TypingKeyByKeyReportsEveryNumberOnTheWay)
     l.panel.HeightBox()->clear();
     l.heard = {};
     QTest::keyClicks(l.panel.HeightBox(), "260");
-    const std::vector<std::pair<QString, qint64>> expected{{"HeightChange", 2}, {"HeightChange", 26}, {"HeightChange", 260}};
+    const std::vector<std::pair<QString, qint64>> expected{
+        {"HeightChange", 2}, {"HeightChange", 26}, {"HeightChange", 260}};
     EXPECT_EQ(l.heard.numbers, expected);
     EXPECT_EQ(l.panel.HeightBox()->text(), "260");
     EXPECT_EQ(l.panel.HeightSlider()->value(), 260);
@@ -294,9 +343,9 @@ TEST(AdvancedBarGraphControls, FollowsItsAnchorsAtTheEditorsSize)
     // editor's panel is when the bar type is chosen.
     panel.show();
     EXPECT_EQ(panel.GroupBox1()->geometry(), QRect(0, 0, 537, 176));
-    for (QWidget* w : std::initializer_list<QWidget*>{panel.HeightSlider(), panel.BarWidthSlider(),
-                                                      panel.BarGapSlider(), panel.Label2(), panel.Label4(),
-                                                      panel.Label6()}) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{panel.HeightSlider(), panel.BarWidthSlider(), panel.BarGapSlider(),
+                                         panel.Label2(), panel.Label4(), panel.Label6()}) {
         EXPECT_EQ(w->x(), 211) << w->objectName().toStdString();
         EXPECT_EQ(w->width(), 306) << w->objectName().toStdString();
     }

@@ -1,11 +1,10 @@
 // The double-valued slider: its range, the mapping between grid positions
 // and values, and the change signal for code's writes.
 
-#include "ui/gaugeeditor/cDoubleSlider.h"
 #include "tests/support/ParamName.h"
+#include "ui/gaugeeditor/cDoubleSlider.h"
 
 #include <gtest/gtest.h>
-
 
 #include <optional>
 
@@ -76,8 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         // the offsets' range -2 .. 2
         MappingCase{"OffsetBottom", -2, 2, -2, 0, -2}, MappingCase{"OffsetMiddle", -2, 2, 0, 100, 0},
         MappingCase{"OffsetTop", -2, 2, 2, 200, 2}, MappingCase{"OffsetLowerMiddle", -2, 2, -1, 50, -1},
-        MappingCase{"OffsetUpperMiddle", -2, 2, 1, 150, 1},
-        MappingCase{"DefaultStart", -2, 2, -0.2, 90, -0.2},
+        MappingCase{"OffsetUpperMiddle", -2, 2, 1, 150, 1}, MappingCase{"DefaultStart", -2, 2, -0.2, 90, -0.2},
         // on the grid, but the quotient falls just short of a whole number
         MappingCase{"QuotientJustShort", -2, 2, -1.8, 10, -1.8},
         MappingCase{"QuotientJustShortNearMiddle", -2, 2, -0.14, 93, -0.14},

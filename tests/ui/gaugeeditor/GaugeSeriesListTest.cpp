@@ -153,9 +153,9 @@ TEST_F(GaugeSeriesListTest, EveryPointerNumberOutsideTheShapesShowsPencil)
     const struct {
         qint64 stored;
         const char* shown;
-    } cases[] = {{0, "Diamond"},     {1, "Triangle"},       {2, "Fancy Arrow"}, {3, "Arrow"}, {4, "Line"},
-                 {5, "Pencil"},      {6, "Fancy Triangle"}, {7, "Fancy Line"},  {8, "Pencil"}, {100, "Pencil"},
-                 {-1, "Pencil"}};
+    } cases[] = {{0, "Diamond"}, {1, "Triangle"}, {2, "Fancy Arrow"},    {3, "Arrow"},
+                 {4, "Line"},    {5, "Pencil"},   {6, "Fancy Triangle"}, {7, "Fancy Line"},
+                 {8, "Pencil"},  {100, "Pencil"}, {-1, "Pencil"}};
     for (const auto& c : cases)
         EXPECT_EQ(GaugeSeriesList::PointerLabel(c.stored), QString::fromLatin1(c.shown)) << c.stored;
 }
@@ -180,16 +180,32 @@ TEST_F(GaugeSeriesListTest, EveryChoiceAndEditReachesTheSeriesThePreviewAndWhere
 {
     const double cellarId = cellar->UniqueID;
     const EditCase cases[] = {
-        {"pointer menu", [](SeriesHarness& h, auto& p) { p.answerPopUp(QStringLiteral("Fancy Triangle")); h.click(1, 2); },
+        {"pointer menu",
+         [](SeriesHarness& h, auto& p) {
+             p.answerPopUp(QStringLiteral("Fancy Triangle"));
+             h.click(1, 2);
+         },
          SavedQueryKeys::kPointerType, "6", 2, "Fancy Triangle", true},
-        {"pointer menu, Pencil", [](SeriesHarness& h, auto& p) { p.answerPopUp(QStringLiteral("Pencil")); h.click(1, 2); },
+        {"pointer menu, Pencil",
+         [](SeriesHarness& h, auto& p) {
+             p.answerPopUp(QStringLiteral("Pencil"));
+             h.click(1, 2);
+         },
          SavedQueryKeys::kPointerType, "5", 2, "Pencil", true},
-        {"opacity menu", [](SeriesHarness& h, auto& p) { p.answerPopUp(QStringLiteral("70%")); h.click(1, 3); },
+        {"opacity menu",
+         [](SeriesHarness& h, auto& p) {
+             p.answerPopUp(QStringLiteral("70%"));
+             h.click(1, 3);
+         },
          SavedQueryKeys::kTrans, "70", 3, "70%", true},
-        {"colour", [](SeriesHarness& h, auto& p) { p.answerColour(QColor(10, 20, 30)); h.click(1, 4); },
+        {"colour",
+         [](SeriesHarness& h, auto& p) {
+             p.answerColour(QColor(10, 20, 30));
+             h.click(1, 4);
+         },
          SavedQueryKeys::kColor, "10, 20, 30", 4, "C", true},
-        {"outline box", [](SeriesHarness& h, auto&) { h.toggleBox(1, 5); },
-         SavedQueryKeys::kDrawOutline, "True", 1, "Attic", true},
+        {"outline box", [](SeriesHarness& h, auto&) { h.toggleBox(1, 5); }, SavedQueryKeys::kDrawOutline, "True", 1,
+         "Attic", true},
         {"display name", [](SeriesHarness& h, auto&) { h.type(1, 1, QStringLiteral("Needle")); },
          SavedQueryKeys::kDisplayName, "Needle", 1, "Needle", false},
         {"start", [](SeriesHarness& h, auto&) { h.type(1, 6, QStringLiteral("0.5")); }, SavedQueryKeys::kStartOffset,
@@ -198,7 +214,11 @@ TEST_F(GaugeSeriesListTest, EveryChoiceAndEditReachesTheSeriesThePreviewAndWhere
          SavedQueryKeys::kEndOffset, "3.5", 7, "3.5", false},
         {"width", [](SeriesHarness& h, auto&) { h.type(1, 8, QStringLiteral("2")); }, SavedQueryKeys::kWidthRatio, "2",
          8, "2", false},
-        {"change unit", [cellarId](SeriesHarness& h, auto& p) { p.answerPopUp(cellarId); h.click(1, 0, 3); },
+        {"change unit",
+         [cellarId](SeriesHarness& h, auto& p) {
+             p.answerPopUp(cellarId);
+             h.click(1, 0, 3);
+         },
          SavedQueryKeys::kUniqueID, "13", 0, "Cellar", true},
     };
     for (const EditCase& c : cases) {
@@ -270,8 +290,7 @@ TEST_F(GaugeSeriesListTest, MenusOfferTheirFixedEntriesAndTheColourPickerTheSeri
     ASSERT_EQ(prompts.asked.size(), 3u);
     EXPECT_EQ(prompts.asked[0].rows, (QStringList{"Diamond", "Fancy Triangle", "Triangle", "Fancy Arrow", "Arrow",
                                                   "Line", "Fancy Line", "Pencil"}));
-    EXPECT_EQ(prompts.asked[1].rows,
-              (QStringList{"100%", "90%", "80%", "70%", "60%", "50%", "40%", "30%", "20%"}));
+    EXPECT_EQ(prompts.asked[1].rows, (QStringList{"100%", "90%", "80%", "70%", "60%", "50%", "40%", "30%", "20%"}));
     EXPECT_EQ(prompts.asked[2].text, QStringLiteral("Select color for Boiler"));
     EXPECT_EQ(h.swatchOf(0), QColor(0x12, 0x34, 0x56));
 }
@@ -332,8 +351,8 @@ TEST_F(GaugeSeriesListTest, SelectingARowEnablesAndLoadsTheSlidersFromItsCells)
     EXPECT_EQ(h.width->value(), 200);
     EXPECT_DOUBLE_EQ(h.width->doubleValue(), 4);
     h.list->setListIndex(-1);
-    for (QWidget* w : {static_cast<QWidget*>(h.start), static_cast<QWidget*>(h.end),
-                       static_cast<QWidget*>(h.width), static_cast<QWidget*>(h.link), static_cast<QWidget*>(h.remove)})
+    for (QWidget* w : {static_cast<QWidget*>(h.start), static_cast<QWidget*>(h.end), static_cast<QWidget*>(h.width),
+                       static_cast<QWidget*>(h.link), static_cast<QWidget*>(h.remove)})
         EXPECT_FALSE(w->isEnabled());
     EXPECT_EQ(h.width->value(), 200);
 }

@@ -23,12 +23,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
-#include <QStyle>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -197,8 +197,10 @@ TEST_F(GaugeSetupPagesTest, PageControlsStartAsTheLayoutMakesThem)
         QToolButton* button;
         const char* caption;
         bool enabled;
-    } buttons[] = {{w.RemoveUnitButton(), "-", false}, {w.AddUnitbutton(), "+", true},
-                   {w.AddZoneButton(), "+", true},     {w.RemoveZoneButton(), "-", false},
+    } buttons[] = {{w.RemoveUnitButton(), "-", false},
+                   {w.AddUnitbutton(), "+", true},
+                   {w.AddZoneButton(), "+", true},
+                   {w.RemoveZoneButton(), "-", false},
                    {w.AddSpecialButton(), "+", true}};
     for (const auto& b : buttons) {
         SCOPED_TRACE(b.button->objectName().toStdString());
@@ -261,8 +263,8 @@ TEST_F(GaugeSetupPagesTest, EveryCaptionFitsItsControl)
             text = label->text();
         } else if (auto* box = qobject_cast<QCheckBox*>(control)) {
             text = box->text();
-            room -= box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box)
-                    + box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
+            room -= box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
+                    box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
         } else {
             continue;
         }
@@ -334,8 +336,7 @@ TEST_F(GaugeSetupPagesTest, ResetLinkActsOnlyWhileEnabledAndOnRelease)
 TEST_F(GaugeSetupPagesTest, BarGraphGaugeOpensOnTheAdvancedPanelWithItsNearestPercent)
 {
     GraphRef graph;
-    GaugeSetupWindow* w = open("Bars", {{"GaugeType", "vertBars"}, {"barGap", "0.29"}, {"BarWidth", "12"}},
-                               &graph);
+    GaugeSetupWindow* w = open("Bars", {{"GaugeType", "vertBars"}, {"barGap", "0.29"}, {"BarWidth", "12"}}, &graph);
     ASSERT_NE(w, nullptr);
     const QByteArray before = graph->MyXML->SaveToString();
     AdvancedBarGraphControls* bars = w->AdvancedBarGraphControls1();
@@ -368,11 +369,14 @@ TEST_F(GaugeSetupPagesTest, EveryBarGraphControlReachesItsKeyAndAsksForAPreview)
         {"bar width box", [](auto& b) { b.BarWidthBox()->setText("150"); }, {{"BarWidth", "150"}}},
         {"bar gap slider", [](auto& b) { b.BarGapSlider()->setValue(29); }, {{"barGap", ".29"}}},
         {"bar gap box", [](auto& b) { b.BarGapBox()->setText("250"); }, {{"barGap", "2.5"}}},
-        {"draw values", [](auto& b) { b.DrawValuesCheckbox()->click(); },
+        {"draw values",
+         [](auto& b) { b.DrawValuesCheckbox()->click(); },
          {{"drawValue", "True"}, {"RotateValue", "False"}, {"valueSuffix", ""}}},
-        {"rotate values", [](auto& b) { b.RotateValueCheckbox()->click(); },
+        {"rotate values",
+         [](auto& b) { b.RotateValueCheckbox()->click(); },
          {{"drawValue", "False"}, {"RotateValue", "True"}, {"valueSuffix", ""}}},
-        {"suffix", [](auto& b) { b.SuffixText()->setText(" kW"); },
+        {"suffix",
+         [](auto& b) { b.SuffixText()->setText(" kW"); },
          {{"drawValue", "False"}, {"RotateValue", "False"}, {"valueSuffix", " kW"}}},
     };
     const QStringList barKeys{"graphHeight", "BarWidth", "barGap", "drawValue", "RotateValue", "valueSuffix"};

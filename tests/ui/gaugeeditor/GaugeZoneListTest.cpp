@@ -7,12 +7,12 @@
 
 #include "graphs/GraphSettingsKeys.h"
 #include "graphs/series/SavedQueryKeys.h"
+#include "platform/NumberFormat.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/ui/gaugeeditor/GaugeListsTestSupport.h"
 #include "ui/common/ListBox.h"
 #include "ui/common/SettingUpGuard.h"
 #include "ui/common/ZoneTemplates.h"
-#include "platform/NumberFormat.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -148,20 +148,33 @@ struct ZoneEditCase {
 TEST_F(GaugeZoneListTest, EveryChoiceAndEditReachesItsZoneThePreviewAndTheFile)
 {
     const ZoneEditCase cases[] = {
-        {"colour", [](ZoneHarness& h, auto& p) { p.answerColour(QColor(1, 2, 3)); h.click(1, 2); }, GraphSettingsKeys::kZoneColor,
-         "1, 2, 3", 2, "C"},
-        {"label colour", [](ZoneHarness& h, auto& p) { p.answerColour(QColor(200, 100, 0)); h.click(1, 5); },
+        {"colour",
+         [](ZoneHarness& h, auto& p) {
+             p.answerColour(QColor(1, 2, 3));
+             h.click(1, 2);
+         },
+         GraphSettingsKeys::kZoneColor, "1, 2, 3", 2, "C"},
+        {"label colour",
+         [](ZoneHarness& h, auto& p) {
+             p.answerColour(QColor(200, 100, 0));
+             h.click(1, 5);
+         },
          GraphSettingsKeys::kZoneLabelColor, "200, 100, 0", 5, "C"},
-        {"opacity", [](ZoneHarness& h, auto& p) { p.answerPopUp(QStringLiteral("70%")); h.click(1, 3); },
+        {"opacity",
+         [](ZoneHarness& h, auto& p) {
+             p.answerPopUp(QStringLiteral("70%"));
+             h.click(1, 3);
+         },
          GraphSettingsKeys::kZoneOpacity, "70", 3, "70%"},
-        {"drawn above", [](ZoneHarness& h, auto&) { h.toggleBox(1, 6); },
-         GraphSettingsKeys::kZoneOnTop, "True", 6, ""},
-        {"start", [](ZoneHarness& h, auto&) { h.type(1, 0, QStringLiteral("12.5")); }, GraphSettingsKeys::kZoneStart, "12.5", 0,
-         "12.5"},
-        {"end", [](ZoneHarness& h, auto&) { h.type(1, 1, QStringLiteral("80")); }, GraphSettingsKeys::kZoneEnd, "80", 1, "80"},
-        {"label", [](ZoneHarness& h, auto&) { h.type(1, 4, QStringLiteral("Hot")); }, GraphSettingsKeys::kZoneLabel, "Hot", 4,
-         "Hot"},
-        {"label cleared", [](ZoneHarness& h, auto&) { h.type(1, 4, QString()); }, GraphSettingsKeys::kZoneLabel, "", 4, ""},
+        {"drawn above", [](ZoneHarness& h, auto&) { h.toggleBox(1, 6); }, GraphSettingsKeys::kZoneOnTop, "True", 6, ""},
+        {"start", [](ZoneHarness& h, auto&) { h.type(1, 0, QStringLiteral("12.5")); }, GraphSettingsKeys::kZoneStart,
+         "12.5", 0, "12.5"},
+        {"end", [](ZoneHarness& h, auto&) { h.type(1, 1, QStringLiteral("80")); }, GraphSettingsKeys::kZoneEnd, "80", 1,
+         "80"},
+        {"label", [](ZoneHarness& h, auto&) { h.type(1, 4, QStringLiteral("Hot")); }, GraphSettingsKeys::kZoneLabel,
+         "Hot", 4, "Hot"},
+        {"label cleared", [](ZoneHarness& h, auto&) { h.type(1, 4, QString()); }, GraphSettingsKeys::kZoneLabel, "", 4,
+         ""},
     };
     for (const ZoneEditCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,9 +194,9 @@ TEST_F(GaugeZoneListTest, EveryChoiceAndEditReachesItsZoneThePreviewAndTheFile)
         const auto holds = [&c](const CXMLRef& doc) {
             bool number = false;
             const double value = c.stored.toDouble(&number);
-            return doc && doc->ObjectExists(c.key)
-                   && (number && c.key != GraphSettingsKeys::kZoneLabel ? doc->GetDoubleValue(c.key) == value
-                                                           : doc->GetStringValue(c.key) == c.stored);
+            return doc && doc->ObjectExists(c.key) &&
+                   (number && c.key != GraphSettingsKeys::kZoneLabel ? doc->GetDoubleValue(c.key) == value
+                                                                     : doc->GetStringValue(c.key) == c.stored);
         };
         const CXMLRef zone = nthZone(gauge->MyXML, 2);
         EXPECT_TRUE(holds(zone)) << zone->GetStringValue(c.key).toStdString();
@@ -258,10 +271,12 @@ TEST_F(GaugeZoneListTest, StartAboveEndAndNonNumbersAreRefusedWithAMessageAndCha
         EXPECT_EQ(zone->SaveToString(), before);
         EXPECT_EQ(nthZone(savedGauge(), 1)->SaveToString(), before);
         // The cell shows the stored text again.
-        EXPECT_EQ(h.list->cell(0, c.column), zone->GetStringValue(c.column == 0 ? GraphSettingsKeys::kZoneStart : GraphSettingsKeys::kZoneEnd));
+        EXPECT_EQ(h.list->cell(0, c.column),
+                  zone->GetStringValue(c.column == 0 ? GraphSettingsKeys::kZoneStart : GraphSettingsKeys::kZoneEnd));
         ASSERT_EQ(prompts.asked.size(), 1u);
         EXPECT_EQ(prompts.asked[0].kind, testsupport::ScriptedPrompts::Kind::Message);
-        EXPECT_TRUE(prompts.asked[0].text.contains(QString::fromLatin1(c.message))) << prompts.asked[0].text.toStdString();
+        EXPECT_TRUE(prompts.asked[0].text.contains(QString::fromLatin1(c.message)))
+            << prompts.asked[0].text.toStdString();
     }
 }
 
@@ -413,16 +428,14 @@ struct PresetZone {
 
 TEST_F(GaugeZoneListTest, TemperaturePresetsAppendTheirElevenZonesAfterTheExistingOnes)
 {
-    const PresetZone fahrenheit[] = {
-        {"255, 255, 255", 0, 10},   {"204, 255, 255", 10, 20}, {"153, 255, 255", 20, 30},
-        {"102, 204, 255", 30, 40},  {"84, 169, 255", 40, 50},  {"204, 255, 153", 50, 60},
-        {"255, 255, 153", 60, 70},  {"255, 204, 102", 70, 80}, {"255, 153, 102", 80, 90},
-        {"204, 102, 102", 90, 100}, {"209, 73, 73", 100, 110}};
-    const PresetZone celsius[] = {
-        {"255, 255, 255", -20, -12}, {"204, 255, 255", -12, -5}, {"153, 255, 255", -5, 0},
-        {"102, 204, 255", 0, 5},     {"84, 169, 255", 5, 10},    {"204, 255, 153", 10, 15},
-        {"255, 255, 153", 15, 21},   {"255, 204, 102", 21, 26},  {"255, 153, 102", 26, 32},
-        {"204, 102, 102", 32, 38},   {"209, 73, 73", 38, 44}};
+    const PresetZone fahrenheit[] = {{"255, 255, 255", 0, 10},   {"204, 255, 255", 10, 20}, {"153, 255, 255", 20, 30},
+                                     {"102, 204, 255", 30, 40},  {"84, 169, 255", 40, 50},  {"204, 255, 153", 50, 60},
+                                     {"255, 255, 153", 60, 70},  {"255, 204, 102", 70, 80}, {"255, 153, 102", 80, 90},
+                                     {"204, 102, 102", 90, 100}, {"209, 73, 73", 100, 110}};
+    const PresetZone celsius[] = {{"255, 255, 255", -20, -12}, {"204, 255, 255", -12, -5}, {"153, 255, 255", -5, 0},
+                                  {"102, 204, 255", 0, 5},     {"84, 169, 255", 5, 10},    {"204, 255, 153", 10, 15},
+                                  {"255, 255, 153", 15, 21},   {"255, 204, 102", 21, 26},  {"255, 153, 102", 26, 32},
+                                  {"204, 102, 102", 32, 38},   {"209, 73, 73", 38, 44}};
     const CXMLRef existing = addZone();
     existing->SetStringValue(GraphSettingsKeys::kZoneLabel, QStringLiteral("mine"));
     Globals::SavePreferences();

@@ -10,9 +10,9 @@
 #include "ui/menus/AppMenuCommands.h"
 #include "ui/menus/MenuBar1.h"
 
-#include <QPointer>
-#include "tests/support/FakeHost.h"
 #include "hostlink/cTargetCommand.h"
+#include "tests/support/FakeHost.h"
+#include <QPointer>
 
 namespace grapheditortest {
 namespace {
@@ -30,8 +30,8 @@ protected:
         Globals::PrefRoot->SetIntegervalue(QStringLiteral("QSPort"), host.Port());
         QuenstarTargetModule::QuenStartTarget();
         ASSERT_TRUE(waitUntil([] {
-            return QuenstarTargetModule::QuenstarSocket
-                   && QuenstarTargetModule::QuenstarSocket->ConnectionState == QuenstarTargetModule::kReady;
+            return QuenstarTargetModule::QuenstarSocket &&
+                   QuenstarTargetModule::QuenstarSocket->ConnectionState == QuenstarTargetModule::kReady;
         }));
     }
 

@@ -65,11 +65,12 @@ TEST_F(GraphEditorEditTest, EachControlReachesItsKeyAndRebuildsAndSavesWhenItSho
     };
     const Case cases[] = {
         {"AutoscaleCheckbox", click(&GraphSetupWindow::AutoscaleCheckbox), "Autoscale0", "True", true, Saving::AtOnce},
-        {"AutoscaleSecondaryCheckbox", click(&GraphSetupWindow::AutoscaleSecondaryCheckbox), "Autoscale1", "True",
-         true, Saving::AtOnce},
+        {"AutoscaleSecondaryCheckbox", click(&GraphSetupWindow::AutoscaleSecondaryCheckbox), "Autoscale1", "True", true,
+         Saving::AtOnce},
         {"AutosizeBinaryLabelsCheckbox", click(&GraphSetupWindow::AutosizeBinaryLabelsCheckbox), "autoBinaryLabelSize",
          "True", true, Saving::AtOnce},
-        {"DrawLegendCheckbox", click(&GraphSetupWindow::DrawLegendCheckbox), "drawLegend", "False", true, Saving::AtOnce},
+        {"DrawLegendCheckbox", click(&GraphSetupWindow::DrawLegendCheckbox), "drawLegend", "False", true,
+         Saving::AtOnce},
         {"YAxisStartField", type(&GraphSetupWindow::YAxisStartField, "-12.5"), "YAxisStart0", "-12.5", true,
          Saving::ByTimer},
         {"YAxisEndField", type(&GraphSetupWindow::YAxisEndField, "35.75"), "YAxisEnd0", "35.75", true, Saving::ByTimer},
@@ -340,8 +341,9 @@ TEST_F(GraphEditorNewTest, OkMakesARegisteredSavedGraphWithFourKeys)
     EXPECT_EQ(xml->GetDoubleValue(kUniqueID), graph->UniqueID);
     EXPECT_EQ(xml->GetStringValue(kName), QStringLiteral(" Sun room "));
     EXPECT_EQ(xml->GetStringValue(kImageFormat), QStringLiteral("png"));
-    EXPECT_EQ(GraphingModule::gGraphXML->GetContainer(kGraphNode, GraphingModule::gGraphXML->GetContainerCount(kGraphNode)),
-              xml)
+    EXPECT_EQ(
+        GraphingModule::gGraphXML->GetContainer(kGraphNode, GraphingModule::gGraphXML->GetContainerCount(kGraphNode)),
+        xml)
         << "the last child of SavedGraphs";
     EXPECT_TRUE(saved());
     EXPECT_FALSE(redrawAsked(graph)) << "no preview until the first edit";

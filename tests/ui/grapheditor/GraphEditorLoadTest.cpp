@@ -56,8 +56,8 @@ struct Enabling {
 };
 
 // The axis rows, the binary label width and Select File after loading.
-const char* const kDependent[] = {"YAxisStartLabel",  "YAxisEndLabel",  "YAxisStartField",        "YAxisEndField",
-                                  "YAxisStartLabel1", "YAxisEndLabel1", "YAxisStartField1",       "YAxisEndField1",
+const char* const kDependent[] = {"YAxisStartLabel",        "YAxisEndLabel",    "YAxisStartField",  "YAxisEndField",
+                                  "YAxisStartLabel1",       "YAxisEndLabel1",   "YAxisStartField1", "YAxisEndField1",
                                   "BinaryLabelsWidthField", "YAxisStartLabel2", "SelectFileButton"};
 
 class GraphEditorLoadTest : public GraphEditorTest {};
@@ -126,13 +126,26 @@ TEST_F(GraphEditorLoadTest, EveryStoredSettingShowsInItsControlAndSetsTheEnablin
     };
     // Stored words in other letter case select the same rows.
     const Stored stored[] = {
-        {"title", "Upstairs climate"}, {"ReportType", "lasthour"},     {"suffix", "°C"},
-        {"suffix2", "%"},             {"height", "TALL"},             {"width", "Compressed"},
-        {"keepupdated", "True"},      {"ImageFormat", "JPEG"},        {"appenddate", "True"},
-        {"Autoscale0", "False"},      {"Autoscale1", "False"},        {"YAxisStart0", "-5.25"},
-        {"YAxisEnd0", "40"},          {"YAxisStart1", "0.5"},         {"YAxisEnd1", "99.9"},
-        {"autoBinaryLabelSize", "False"}, {"binaryLabelSize", "120"}, {"drawLegend", "False"},
-        {"DrawHorizLines", "False"},  {"DrawVertLines", "False"},
+        {"title", "Upstairs climate"},
+        {"ReportType", "lasthour"},
+        {"suffix", "°C"},
+        {"suffix2", "%"},
+        {"height", "TALL"},
+        {"width", "Compressed"},
+        {"keepupdated", "True"},
+        {"ImageFormat", "JPEG"},
+        {"appenddate", "True"},
+        {"Autoscale0", "False"},
+        {"Autoscale1", "False"},
+        {"YAxisStart0", "-5.25"},
+        {"YAxisEnd0", "40"},
+        {"YAxisStart1", "0.5"},
+        {"YAxisEnd1", "99.9"},
+        {"autoBinaryLabelSize", "False"},
+        {"binaryLabelSize", "120"},
+        {"drawLegend", "False"},
+        {"DrawHorizLines", "False"},
+        {"DrawVertLines", "False"},
     };
     for (const Stored& s : stored)
         graph->MyXML->SetStringValue(QString::fromLatin1(s.key), QString::fromUtf8(s.value));

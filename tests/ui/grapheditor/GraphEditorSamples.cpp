@@ -9,8 +9,8 @@
 #include "graphs/series/SavedQueryKeys.h"
 #include "ui/graphwindow/cGraphDisplayCanvas.h"
 
-#include <QDir>
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QTabWidget>
 
@@ -91,7 +91,8 @@ TEST_F(GraphEditorSamplesTest, ThePreviewArrivesFromTheRendererAndEachPageIsPict
     for (int page = 0; page < 3; ++page) {
         editor->TabPanel1()->setCurrentIndex(page);
         spinEventLoop(50);
-        editor->grab().save(QDir(folder).filePath(QStringLiteral("graph_editor_%1.png").arg(QLatin1String(pages[page]))));
+        editor->grab().save(
+            QDir(folder).filePath(QStringLiteral("graph_editor_%1.png").arg(QLatin1String(pages[page]))));
     }
     // The primary axis fixed by hand: its row open for typing.
     editor->TabPanel1()->setCurrentIndex(0);

@@ -9,12 +9,12 @@
 #include "graphs/GraphWorkSets.h"
 #include "tests/graphs/GraphTestSupport.h"
 #include "tests/support/ScriptedPrompts.h"
-#include "ui/grapheditor/GraphEditorStartup.h"
 #include "ui/common/EditorSaveTimer.h"
+#include "ui/grapheditor/GraphEditorStartup.h"
 #include "ui/grapheditor/GraphSetupWindow.h"
-#include "ui/graphwindow/cGraphDisplayCanvas.h"
 #include "ui/graphwindow/GraphWindow.h"
 #include "ui/graphwindow/GraphWindowStartup.h"
+#include "ui/graphwindow/cGraphDisplayCanvas.h"
 #include "ui/menus/AppMenuCommands.h"
 
 #include <QApplication>

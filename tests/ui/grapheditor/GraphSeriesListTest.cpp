@@ -5,8 +5,8 @@
 
 #include "tests/ui/grapheditor/GraphEditorTestSupport.h"
 
-#include "graphs/series/SavedQueryKeys.h"
 #include "graphs/linegraph/LineGraphRenderer.h"
+#include "graphs/series/SavedQueryKeys.h"
 #include "ui/common/ListBox.h"
 #include "ui/common/PopupMenuButton.h"
 #include "ui/common/SettingUpGuard.h"
@@ -172,7 +172,6 @@ protected:
         return out;
     }
 
-
     IndexSupport::UnitRef lamp, heater, door, attic;
     GraphRef graph;
     std::unique_ptr<UnitsTab> tab;
@@ -213,11 +212,9 @@ TEST_F(GraphSeriesListTest, RowsShowEachSeriesSettingsAsTheListLabelsThem)
         {"unknown plot type", [](CXML& x) { x.SetStringValue(kPlotType, QStringLiteral("sparkle")); }, kPlot,
          QString()},
         {"opacity 35", [](CXML& x) { x.SetIntegervalue(kTrans, 35); }, kOpacity, QStringLiteral("35%")},
-        {"legend tags unexpanded",
-         [](CXML& x) { x.SetStringValue(kDisplayName, QStringLiteral("now <value>")); }, kLegend,
-         QStringLiteral("now <value>")},
-        {"empty legend stays empty", [](CXML& x) { x.SetStringValue(kDisplayName, QString()); }, kLegend,
-         QString()},
+        {"legend tags unexpanded", [](CXML& x) { x.SetStringValue(kDisplayName, QStringLiteral("now <value>")); },
+         kLegend, QStringLiteral("now <value>")},
+        {"empty legend stays empty", [](CXML& x) { x.SetStringValue(kDisplayName, QString()); }, kLegend, QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -267,12 +264,11 @@ TEST_F(GraphSeriesListTest, EachCellChoiceReachesItsRowsSeriesThePreviewAndTheSa
         int cellColumn;
         QString cell;
     } cases[] = {
-        {"Dots: Box", 3, kDots, QStringLiteral("Box"), kPointType, QStringLiteral("box"), kDots,
-         QStringLiteral("Box")},
+        {"Dots: Box", 3, kDots, QStringLiteral("Box"), kPointType, QStringLiteral("box"), kDots, QStringLiteral("Box")},
         {"Dots: Dots", 3, kDots, QStringLiteral("Dots"), kPointType, QStringLiteral("dot"), kDots,
          QStringLiteral("dots")},
-        {"Dots: text in another case", 3, kDots, QStringLiteral("TRIANGLE"), kPointType,
-         QStringLiteral("triangle"), kDots, QStringLiteral("Triangle")},
+        {"Dots: text in another case", 3, kDots, QStringLiteral("TRIANGLE"), kPointType, QStringLiteral("triangle"),
+         kDots, QStringLiteral("Triangle")},
         {"Opacity: 20%", 3, kOpacity, QStringLiteral("20%"), kTrans, QStringLiteral("20"), kOpacity,
          QStringLiteral("20%")},
         {"Plot in a lane: Logic Motion", 3, kPlot, QStringLiteral("Logic Motion"), kPlotType,
@@ -281,8 +277,8 @@ TEST_F(GraphSeriesListTest, EachCellChoiceReachesItsRowsSeriesThePreviewAndTheSa
          QStringLiteral("5"), kScale, QStringLiteral("Binary 5")},
         {"Scale: Secondary leaves the lane", 3, kScale, QStringLiteral("Secondary"), kPlotType,
          QStringLiteral("smooth"), kPlot, QStringLiteral("Smooth")},
-        {"Plot on an axis: on/off", 3, kPlot, QStringLiteral("on/off"), kPlotType, QStringLiteral("OnOff"),
-         kPlot, QStringLiteral("On/Off")},
+        {"Plot on an axis: on/off", 3, kPlot, QStringLiteral("on/off"), kPlotType, QStringLiteral("OnOff"), kPlot,
+         QStringLiteral("On/Off")},
         {"Scale: Binary 0 enters a lane", 3, kScale, QStringLiteral("Binary 0"), kPlotType,
          QStringLiteral("binaryFilled"), kPlot, QStringLiteral("Filled Both ON and OFF")},
         {"Colour", 3, kColour, QColor(10, 20, 30), SQ::kColor, QStringLiteral("10, 20, 30"), kDots,
@@ -326,11 +322,13 @@ TEST_F(GraphSeriesListTest, MenusOfferTheirFixedRowsWithNothingMarked)
         QStringList rows;
     } cases[] = {
         {0, kDots, {"None", "Dots", "Circle", "Box", "Square", "Triangle"}},
-        {0, kScale,
+        {0,
+         kScale,
          {"Primary", "Secondary", "Binary 0", "Binary 1", "Binary 2", "Binary 3", "Binary 4", "Binary 5", "Binary 6",
           "Binary 7"}},
         {0, kPlot, {"Smooth", "Discreet", "Smooth Filled", "Discreet Filled", "on/off", "None"}},
-        {2, kPlot,
+        {2,
+         kPlot,
          {"Motion Report (ignores offs, use with dots)", "Motion Report with line (ignores offs, use with dots)",
           "Logic", "Logic Filled", "Logic Centered", "Logic Motion", "Filled When ON", "Filled Both ON and OFF",
           "HVAC Status"}},

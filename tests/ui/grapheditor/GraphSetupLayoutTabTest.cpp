@@ -59,7 +59,8 @@ std::vector<ControlCase> controlCases()
          FollowUp::AfterPause},
         {"YAxisStartField", [](W& w) { w.YAxisStartField()->setText("12.5 kW"); }, "YAxisStart0", storedNumber(12.5),
          FollowUp::AfterPause},
-        {"YAxisEndField", [](W& w) { w.YAxisEndField()->setText("kW"); }, "YAxisEnd0", storedNumber(0), FollowUp::AfterPause},
+        {"YAxisEndField", [](W& w) { w.YAxisEndField()->setText("kW"); }, "YAxisEnd0", storedNumber(0),
+         FollowUp::AfterPause},
         {"YAxisStartField1", [](W& w) { w.YAxisStartField1()->setText("50"); }, "YAxisStart1", storedNumber(50),
          FollowUp::AfterPause},
         {"YAxisEndField1", [](W& w) { w.YAxisEndField1()->setText("-10"); }, "YAxisEnd1", storedNumber(-10),
@@ -69,18 +70,16 @@ std::vector<ControlCase> controlCases()
         {"AutoscaleCheckbox", [](W& w) { w.AutoscaleCheckbox()->click(); }, "Autoscale0", "False", FollowUp::SaveNow},
         {"AutoscaleSecondaryCheckbox", [](W& w) { w.AutoscaleSecondaryCheckbox()->click(); }, "Autoscale1", "False",
          FollowUp::SaveNow},
-        {"AutosizeBinaryLabelsCheckbox", [](W& w) { w.AutosizeBinaryLabelsCheckbox()->click(); },
-         "autoBinaryLabelSize", "False", FollowUp::SaveNow},
-        {"DrawLegendCheckbox", [](W& w) { w.DrawLegendCheckbox()->click(); }, "drawLegend", "False",
-         FollowUp::SaveNow},
+        {"AutosizeBinaryLabelsCheckbox", [](W& w) { w.AutosizeBinaryLabelsCheckbox()->click(); }, "autoBinaryLabelSize",
+         "False", FollowUp::SaveNow},
+        {"DrawLegendCheckbox", [](W& w) { w.DrawLegendCheckbox()->click(); }, "drawLegend", "False", FollowUp::SaveNow},
         {"DrawHorizLinesCheckbox", [](W& w) { w.DrawHorizLinesCheckbox()->click(); }, "DrawHorizLines", "False",
          FollowUp::SaveNow},
         {"DrawVertLinesCheckbox", [](W& w) { w.DrawVertLinesCheckbox()->click(); }, "DrawVertLines", "False",
          FollowUp::SaveNow},
         {"FontPopup", [](W& w) { w.FontPopup()->setCurrentText("Courier"); }, "font", "Courier", FollowUp::SaveNow},
         {"HeightPopup", [](W& w) { w.HeightPopup()->setCurrentIndex(0); }, "height", "tall", FollowUp::RebuildOnly},
-        {"WidthPopup", [](W& w) { w.WidthPopup()->setCurrentIndex(3); }, "width", "compressed",
-         FollowUp::RebuildOnly},
+        {"WidthPopup", [](W& w) { w.WidthPopup()->setCurrentIndex(3); }, "width", "compressed", FollowUp::RebuildOnly},
         {"TimeFramePopup", [](W& w) { w.TimeFramePopup()->setCurrentIndex(2); }, "ReportType", "LastHour",
          FollowUp::RebuildOnly},
         {"TimeFrameDate", [](W& w) { w.TimeFrameDate()->setDateTime(kMarch4.toQDateTime()); }, "ReportDate",
@@ -266,13 +265,15 @@ TEST_F(GraphSetupLayoutTabTest, LoadingShowsTheValuesAndAppliesTheirEnablingRule
     };
     const Case cases[] = {
         {"nothing stored", [](CXML&) {}, 0, false, 1, 1, "Default", false, false, false},
-        {"a fixed day, tall, compressed", [](CXML& x) {
+        {"a fixed day, tall, compressed",
+         [](CXML& x) {
              x.SetDate(kReportDate, kMarch4);
              x.SetStringValue(kHeight, "TALL");
              x.SetStringValue(kWidth, "Compressed");
          },
          1, true, 0, 3, "Default", false, false, false},
-        {"last hour with a day, unknown width", [](CXML& x) {
+        {"last hour with a day, unknown width",
+         [](CXML& x) {
              x.SetStringValue(kReportType, "lasthour");
              x.SetDate(kReportDate, kMarch4);
              x.SetStringValue(kWidth, "huge");
@@ -280,22 +281,23 @@ TEST_F(GraphSetupLayoutTabTest, LoadingShowsTheValuesAndAppliesTheirEnablingRule
          2, false, 1, 1, "Default", false, false, false},
         {"a report type of no row", [](CXML& x) { x.SetStringValue(kReportType, "historical"); }, 0, false, 1, 1,
          "Default", false, false, false},
-        {"fixed ranges and label width", [](CXML& x) {
+        {"fixed ranges and label width",
+         [](CXML& x) {
              x.SetBooleanValue("Autoscale0", false);
              x.SetBooleanValue("autoBinaryLabelSize", false);
          },
          0, false, 1, 1, "Default", true, false, true},
-        {"secondary range", [](CXML& x) { x.SetBooleanValue("Autoscale1", false); }, 0, false, 1, 1, "Default",
-         false, true, false},
-        {"a font in other letters and a title", [](CXML& x) {
+        {"secondary range", [](CXML& x) { x.SetBooleanValue("Autoscale1", false); }, 0, false, 1, 1, "Default", false,
+         true, false},
+        {"a font in other letters and a title",
+         [](CXML& x) {
              x.SetStringValue(kFont, "courier");
              x.SetStringValue(kTitle, " Kitchen (east)");
          },
          0, false, 1, 1, "Courier", false, false, false, " Kitchen (east)"},
-        {"a font not installed", [](CXML& x) { x.SetStringValue(kFont, "Zapfino"); }, 0, false, 1, 1, "Default",
-         false, false, false},
-        {"an empty font", [](CXML& x) { x.SetStringValue(kFont, ""); }, 0, false, 1, 1, "Default", false, false,
-         false},
+        {"a font not installed", [](CXML& x) { x.SetStringValue(kFont, "Zapfino"); }, 0, false, 1, 1, "Default", false,
+         false, false},
+        {"an empty font", [](CXML& x) { x.SetStringValue(kFont, ""); }, 0, false, 1, 1, "Default", false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -83,7 +83,7 @@ protected:
     // A key as the platform sends it, with its character.
     bool key(Qt::Key k)
     {
-        const QString text = k == Qt::Key_Return ? QStringLiteral("\r")
+        const QString text = k == Qt::Key_Return      ? QStringLiteral("\r")
                              : k == Qt::Key_Backspace ? QStringLiteral("\b")
                              : k == Qt::Key_Delete    ? QString(QChar(0x7F))
                                                       : QString();
@@ -167,18 +167,24 @@ TEST_F(GraphSetupZonesTest, AddButtonsAppendTheirZonesAndRefreshWithoutSaving)
         };
     };
     const Case cases[] = {
-        {"plain zone", [](GraphSetupWindow& w, ScriptedPrompts&) { w.AddZoneButton1()->click(); }, 1,
-         {0, 100, "68, 85, 255", false}, {0, 100, "68, 85, 255", false}},
+        {"plain zone",
+         [](GraphSetupWindow& w, ScriptedPrompts&) { w.AddZoneButton1()->click(); },
+         1,
+         {0, 100, "68, 85, 255", false},
+         {0, 100, "68, 85, 255", false}},
         // The mark's end below its start is kept as it is.
         {"mark", special(0), 1, {50, 0, "68, 85, 255", true}, {50, 0, "68, 85, 255", true}},
         {"Fahrenheit set", special(1), 11, {0, 10, "255, 255, 255", false}, {100, 110, "209, 73, 73", false}},
         {"Celsius set", special(2), 11, {-20, -12, "255, 255, 255", false}, {38, 44, "209, 73, 73", false}},
         {"Celsius set again", special(2), 11, {-20, -12, "255, 255, 255", false}, {38, 44, "209, 73, 73", false}},
-        {"menu dismissed", [](GraphSetupWindow& w, ScriptedPrompts& p) {
+        {"menu dismissed",
+         [](GraphSetupWindow& w, ScriptedPrompts& p) {
              p.answerPopUp(std::nullopt);
              w.AddSpecialButton()->click();
          },
-         0, {}, {}},
+         0,
+         {},
+         {}},
     };
     GraphSetupWindow& w = open(2);
     EXPECT_EQ(w.AddSpecialButton()->toolTip(), QStringLiteral("Select from a list of special zones"));
@@ -244,16 +250,16 @@ TEST_F(GraphSetupZonesTest, CellChoicesWriteTheZoneOfTheirRowAndSaveAtOnce)
         const char* cell;
     };
     const Case cases[] = {
-        {"zone colour", kColour, [](ScriptedPrompts& p) { p.answerColour(QColor(1, 2, 3)); },
-         "Select color for Zone", "zoneColor", "1, 2, 3", true, "C"},
+        {"zone colour", kColour, [](ScriptedPrompts& p) { p.answerColour(QColor(1, 2, 3)); }, "Select color for Zone",
+         "zoneColor", "1, 2, 3", true, "C"},
         {"label colour", kLabelColour, [](ScriptedPrompts& p) { p.answerColour(QColor(250, 200, 0)); },
          "Select color for label text", "zoneLabelColor", "250, 200, 0", true, "C"},
-        {"colour cancelled", kColour, [](ScriptedPrompts& p) { p.answerColour(std::nullopt); },
-         "Select color for Zone", "zoneColor", nullptr, true, "C"},
-        {"opacity", kOpacity, [](ScriptedPrompts& p) { p.answerPopUp(QStringLiteral("70%")); }, "", "zoneOpacity",
-         "70", true, "70%"},
-        {"opacity dismissed", kOpacity, [](ScriptedPrompts& p) { p.answerPopUp(std::nullopt); }, "",
-         "zoneOpacity", nullptr, false, "70%"},
+        {"colour cancelled", kColour, [](ScriptedPrompts& p) { p.answerColour(std::nullopt); }, "Select color for Zone",
+         "zoneColor", nullptr, true, "C"},
+        {"opacity", kOpacity, [](ScriptedPrompts& p) { p.answerPopUp(QStringLiteral("70%")); }, "", "zoneOpacity", "70",
+         true, "70%"},
+        {"opacity dismissed", kOpacity, [](ScriptedPrompts& p) { p.answerPopUp(std::nullopt); }, "", "zoneOpacity",
+         nullptr, false, "70%"},
         {"mark column", kMark, [](ScriptedPrompts&) {}, nullptr, "zoneMark", nullptr, false, " "},
     };
     for (const Case& c : cases) {
@@ -497,8 +503,8 @@ TEST_F(GraphSetupZonesTest, ScreenshotsOfTheLayoutAndZonesPages)
     list().scrollToBottom();
 
     QDir().mkpath(folder);
-    for (const auto& [page, name] : {std::pair{0, "graph-editor-layout-page.png"},
-                                     std::pair{2, "graph-editor-zones-page.png"}}) {
+    for (const auto& [page, name] :
+         {std::pair{0, "graph-editor-layout-page.png"}, std::pair{2, "graph-editor-zones-page.png"}}) {
         w.TabPanel1()->setCurrentIndex(page);
         QApplication::processEvents();
         ASSERT_TRUE(w.grab().save(QDir(folder).filePath(QString::fromLatin1(name))));
