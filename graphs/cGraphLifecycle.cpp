@@ -68,7 +68,17 @@ QString duplicateName(const QString& name)
         base += QStringLiteral(" (duplicate)");
     QString candidate = counter.isEmpty() ? base : base + QLatin1Char(' ') + counter;
     while (GraphingModule::NameTaken(candidate)) {
-        const double next = (counter.isEmpty() ? 0.0 : counter.toDouble()) + 1.0;
+        const double current = counter.isEmpty() ? 0.0 : counter.toDouble();
+        const double next = current + 1.0;
+        if (!(next > current)) {
+            // Too large to count on (2^53 and up): the taken name becomes
+            // the base and a new counter starts after it.
+            base = candidate;
+            counter = QStringLiteral("1");
+            candidate = base + QLatin1Char(' ') + counter;
+            YieldToNextThread();
+            continue;
+        }
         counter = Str(next);
         candidate = base + QLatin1Char(' ') + counter;
         YieldToNextThread();

@@ -145,6 +145,10 @@ TEST_F(GraphRegistryTest, DuplicateNamesCountUpUntilFree)
         {"Room (duplicate) 0.1", {"Room (duplicate) 0.1"}, "Room (duplicate) 1.1"},
         {"Room (duplicate) 0.1", {"Room (duplicate) 0.1", "Room (duplicate) 1.1"}, "Room (duplicate) 2.1"},
         {"Room 2.5", {"Room 2.5", "Room (duplicate) 2.5"}, "Room (duplicate) 3.5"},
+        // Past 2^53 adding one changes nothing: a new counter starts after the name.
+        {"Hall 9007199254740992",
+         {"Hall 9007199254740992", "Hall (duplicate) 9007199254740992"},
+         "Hall (duplicate) 9007199254740992 1"},
     };
     double id = 1;
     for (const Case& c : cases) {

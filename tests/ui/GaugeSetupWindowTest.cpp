@@ -194,6 +194,10 @@ TEST_F(GaugeEditorTest, OpeningFillsEveryFieldFromTheSettingsOrTheirDefaults)
     window = edit(gone);
     EXPECT_EQ(window->FontPopup()->currentIndex(), 0);
     EXPECT_EQ(gone->MyXML->GetStringValue(kFont), QStringLiteral("Not Installed Sans")) << "the key stays";
+
+    GraphRef empty = gauge(QStringLiteral("Cellar"), {{"font", ""}});
+    window = edit(empty);
+    EXPECT_EQ(window->FontPopup()->currentText(), QStringLiteral("Default")) << "the separator row is no font";
 }
 
 TEST_F(GaugeEditorTest, VerticalBarsGaugeOpensWithItsBarSettings)

@@ -364,4 +364,15 @@ void BuildControls(QWidget* window, const ControlTable& table)
         QWidget::setTabOrder(tabChain[i - 1].second, tabChain[i].second);
 }
 
+int FontPopupRow(const QComboBox& popup, const QString& font)
+{
+    for (int row = 0; row < popup.count(); ++row) {
+        const bool separator =
+            popup.itemData(row, Qt::AccessibleDescriptionRole).toString() == QLatin1String("separator");
+        if (!separator && popup.itemText(row).compare(font, Qt::CaseInsensitive) == 0)
+            return row;
+    }
+    return 0;
+}
+
 }  // namespace ui

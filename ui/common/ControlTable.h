@@ -21,6 +21,8 @@
 #include <stdexcept>
 #include <vector>
 
+class QComboBox;
+
 namespace ui {
 
 // The framework's control kinds, each made as the Qt widget named.
@@ -125,6 +127,11 @@ void BuildControls(QWidget* window, const ControlTable& table);
 // The font of a row: family and pixel size as the row gives them.
 QFont ControlFont(int pixels = 0, bool bold = false, const QString& family = QString());
 QFont ControlFont(const ControlSpec& row);
+
+// The row of a font popup ("Default", a separator, then the installed
+// fonts) that shows `font`, compared without case; the separator is no font,
+// so an empty or unknown name gives row 0, "Default".
+int FontPopupRow(const QComboBox& popup, const QString& font);
 
 // A control that holds named controls of its own (a panel a window embeds
 // as one control) keeps their names to itself: a look-up in the window

@@ -11,6 +11,7 @@
 #include "graphs/GraphingModule.h"
 #include "graphs/cGraph.h"
 #include "platform/Baton.h"
+#include "ui/common/ControlTable.h"
 #include "ui/common/EditorSaveTimer.h"
 #include "ui/common/Prompts.h"
 #include "ui/gaugeeditor/AdvancedBarGraphControls.h"
@@ -59,18 +60,9 @@ void GaugeSetupWindow::setupForGraph(cGraph& graph)
     DrawRaisedCheckbox()->setChecked(settings.getBooleanValue(kGlass, true));
     DrawSmoothCheckbox()->setChecked(settings.getBooleanValue(kSmoothZone, false));
 
-    QComboBox* fonts = FontPopup();
-    fonts->setCurrentIndex(0);
-    if (settings.ObjectExists(kFont)) {
-        const QString font = settings.GetStringValue(kFont);
-        for (int index = 0; index < fonts->count(); ++index) {
-            if (fonts->itemText(index).compare(font, Qt::CaseInsensitive) == 0) {
-                fonts->setCurrentIndex(index);
-                break;
-            }
-            YieldToNextThread();
-        }
-    }
+    // The separator is no font: an empty stored name leaves "Default".
+    FontPopup()->setCurrentIndex(
+        settings.ObjectExists(kFont) ? ui::FontPopupRow(*FontPopup(), settings.GetStringValue(kFont)) : 0);
 
     buildSelectedUnitDisplay(*myGraph);
     BuildZoneList();

@@ -8,6 +8,7 @@
 #include "graphs/GraphingModule.h"
 #include "graphs/cGraph.h"
 #include "platform/DateValue.h"
+#include "ui/common/ControlTable.h"
 #include "ui/common/EditorSaveTimer.h"
 #include "ui/common/Prompts.h"
 #include "ui/menus/GlobalsWindows.h"
@@ -46,12 +47,6 @@ void fillQuietly(Control* control, Set set)
 {
     const QSignalBlocker quiet(control);
     set(control);
-}
-
-// A popup's separator line: a row without text that nobody can choose.
-bool isSeparatorRow(const QComboBox& popup, int row)
-{
-    return popup.itemData(row, Qt::AccessibleDescriptionRole).toString() == QLatin1String("separator");
 }
 
 }  // namespace
@@ -140,13 +135,7 @@ void GraphSetupWindow::SetupForGraph(cGraph& graph)
     int fontRow = 0;
     if (xml->ObjectExists(kFont)) {
         const QString font = xml->GetStringValue(kFont);
-        QComboBox* fonts = FontPopup();
-        for (int row = 0; row < fonts->count(); ++row) {
-            if (!isSeparatorRow(*fonts, row) && fonts->itemText(row).compare(font, Qt::CaseInsensitive) == 0) {
-                fontRow = row;
-                break;
-            }
-        }
+        fontRow = ui::FontPopupRow(*FontPopup(), font);
     }
     popup(FontPopup(), FontPopup()->count() > 0 ? fontRow : -1, &GraphSetupWindow::FontPopup_Change);
 
