@@ -74,6 +74,8 @@ protected:
             w->close();
             QApplication::processEvents();
         }
+        // A closed window is deleted later; it goes with the test that made it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         FileReveal::setRevealer({});
         testsupport::resetProgramState();
     }
@@ -191,9 +193,13 @@ TEST_F(UnitListWindowTest, StoreEventsChangeOneRowWithoutRebuilding)
     addUnit(7, QStringLiteral("Lamp"), 5);
     open();
     int rebuilds = 0;
-    // A rebuild would drop and re-add every row.
-    QObject::connect(list->model(), &QAbstractItemModel::rowsRemoved, list, [&] { ++rebuilds; });
-    QObject::connect(list->model(), &QAbstractItemModel::modelReset, list, [&] { ++rebuilds; });
+    // A rebuild would drop and re-add every row. The connections end with
+    // this test: the closed window is deleted later, and its list's last
+    // signals must not reach this test's counter then.
+    const QMetaObject::Connection removals =
+        QObject::connect(list->model(), &QAbstractItemModel::rowsRemoved, list, [&] { ++rebuilds; });
+    const QMetaObject::Connection resets =
+        QObject::connect(list->model(), &QAbstractItemModel::modelReset, list, [&] { ++rebuilds; });
     const int other = rowOf(1000);
     const QString before = list->cell(other, 1);
 
@@ -216,6 +222,8 @@ TEST_F(UnitListWindowTest, StoreEventsChangeOneRowWithoutRebuilding)
     EXPECT_EQ(rowOf(8), -1);
     EXPECT_EQ(list->rowCount(), 200);
     EXPECT_EQ(rebuilds, 1);  // the one removed row
+    QObject::disconnect(removals);
+    QObject::disconnect(resets);
 
     // Closed, the window hears nothing and the next one is new.
     UnitListWindow::gDatabaseListWindow()->close();
