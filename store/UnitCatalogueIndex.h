@@ -12,7 +12,7 @@
 // which may make it fit for use: the catalogue checks a unit restored from
 // the start-up cache against its files there, so no reader or writer can
 // reach a unit the cache vouched for alone. The start-up load, which makes
-// such units, reads them back as stored.
+// such units, reads them back as stored (storedValue, storedEntries).
 
 #include <QHash>
 #include <QtGlobal>
@@ -96,13 +96,13 @@ public:
         return copy;
     }
 
-    // The same without HandOut: for the start-up load only.
+    // The same without HandOut: for the start-up load, and for walks that
+    // use only what the catalogue itself keeps (names, ids, flags).
     Value storedValue(const Key& key) const
     {
         const auto it = m_positions.constFind(key);
         return it == m_positions.cend() ? Value{} : m_entries[size_t(*it)].second;
     }
-    const Value& storedValueAt(qsizetype position) const { return m_entries[size_t(position)].second; }
     std::vector<std::pair<Key, Value>> storedEntries() const { return m_entries; }
 
     void clear()
