@@ -4,6 +4,8 @@
 //      faster.
 //   2. The cached load of 5,000 units against that of 500: at most 12 times
 //      the cost (no step grows faster than the number of units).
+//   3. For information: the check of 5,000 restored units' files after the
+//      load, at once and by the sweep between events.
 // Each figure is the best of several loads; the files are in the OS page
 // cache for both sides, so the ratio measures the work, not the disk.
 
@@ -16,7 +18,9 @@
 #include "store/UnitCatalogueFormat.h"
 #include "store/diskCache.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -120,9 +124,29 @@ int main(int argc, char** argv)
     fresh();
     IndexSupport::LoadDatabase();
     std::printf("cached load of 5,000 units: %s\n", qPrintable(Globals::startupLogInfo.last()));
+    // The check of the restored units' files after the load: all at once,
+    // and as the program runs it, in slices between events.
+    const double check_all = bestOf(
+        3,
+        [] {
+            IndexSupport::CommitAllData();
+            fresh();
+            IndexSupport::LoadDatabase();
+        },
+        [] { IndexSupport::CheckRestoredUnits(); });
+    IndexSupport::CommitAllData();
+    fresh();
+    IndexSupport::LoadDatabase();
+    QElapsedTimer swept;
+    swept.start();
+    while (IndexSupport::UncheckedUnitCount() > 0 && swept.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const double sweep_ms = double(swept.nsecsElapsed()) / 1e6;
 
     std::printf("load of 500 units:   %8.2f ms from the cache, %8.2f ms from the files\n", small_cached, small_files);
     std::printf("load of 5,000 units: %8.2f ms from the cache, %8.2f ms from the files\n", large_cached, large_files);
+    std::printf("check of 5,000 restored units: %8.2f ms at once, %8.2f ms until the sweep is done\n", check_all,
+                sweep_ms);
     bool ok = true;
     ok &= benchrun::report("5,000 units: files / cache (higher is better)", large_files / large_cached,
                            large_files / large_cached >= 10, ">= 10");

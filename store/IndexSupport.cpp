@@ -264,7 +264,8 @@ void SaveIndex()
 
     // Composed in memory from a snapshot, yielding per unit, then written at
     // once: the file never holds a count that disagrees with its entries.
-    const auto units = gUnitIndexByID->entries();
+    // Names and ids only: nothing of the units' files is used.
+    const auto units = gUnitIndexByID->storedEntries();
     MemoryBlock block;
     {
         BinaryStream out(block);
@@ -286,7 +287,7 @@ void SaveIndex()
 void ClearAllIsInQuenstarFlags()
 {
     requireCatalogue("ClearAllIsInQuenstarFlags");
-    for (const auto& [id, unit] : gUnitIndexByID->entries()) {
+    for (const auto& [id, unit] : gUnitIndexByID->storedEntries()) {
         unit->isInQuenstar = false;
         YieldToNextThread();
     }

@@ -28,10 +28,23 @@
 namespace IndexSupport {
 
 using UnitRef = std::shared_ptr<cDatabase>;
-using UnitsByID = UnitCatalogueIndex<double, UnitRef>;
+
+// A unit restored from the start-up cache is checked against its files
+// (CheckRestoredUnit) before the catalogue hands it out; appends, readers,
+// maintenance, statistics and queries all get their units from it.
+void CheckRestoredUnit(cDatabase& unit);
+struct CheckedOnHandOut {
+    void operator()(const UnitRef& unit) const
+    {
+        if (unit && unit->startupClaim)
+            CheckRestoredUnit(*unit);
+    }
+};
+
+using UnitsByID = UnitCatalogueIndex<double, UnitRef, CheckedOnHandOut>;
 // Keyed by NameKey(name): two names that differ only in letter case are one
 // name, as they are for the host's renames.
-using UnitsByName = UnitCatalogueIndex<QString, UnitRef>;
+using UnitsByName = UnitCatalogueIndex<QString, UnitRef, CheckedOnHandOut>;
 using ReapIndex = UnitCatalogueIndex<double, qint64>;
 
 // ---- the catalogue ----
@@ -114,7 +127,18 @@ void SaveReapIndex();
 
 // ---- start-up load and commit at quit ----
 
+// Units the start-up cache restored are not checked against their files
+// during the load: each is checked when the catalogue first hands it out,
+// and a sweep on the main thread, armed by the load, checks the others a
+// slice at a time between events. A unit whose files disagree with the
+// cache (the index file's length, the data file's length or last record)
+// is logged, loaded from its files and validated; a settings file of
+// another length is checked as a document.
 void LoadDatabase();
+// Restored units not checked yet.
+qint64 UncheckedUnitCount();
+// Checks now every restored unit the sweep has not reached.
+void CheckRestoredUnits();
 void CommitAllData();
 // Removes from the database folder the temporary files of saves that a
 // kill cut short (the catalogue's, the reap index's, the start-up cache's

@@ -13,6 +13,12 @@
 // (a catalogue cut short, or lost with only the cache left): its files are
 // still on disk, and a unit a script made is never reported by the host
 // again, so the unit is recovered under its id, without a name.
+//
+// The load touches no restored unit's files: that is what makes it fast. A
+// restored unit keeps the cache's claim on its files (record count, last
+// record, index dates, settings length) until it is checked against them,
+// when the catalogue first hands it out or when the sweep that the load
+// arms reaches it; a unit whose files disagree is loaded from them.
 
 #include "core/Log.h"
 #include "core/ProgramState.h"
@@ -20,6 +26,7 @@
 #include "platform/Baton.h"
 #include "platform/BinaryStream.h"
 #include "platform/Clocks.h"
+#include "platform/MainThread.h"
 #include "platform/MemoryBlock.h"
 #include "platform/NumberFormat.h"
 #include "platform/SafeReplace.h"
@@ -27,6 +34,7 @@
 #include "store/StoreLinks.h"
 #include "store/UnitCatalogueFormat.h"
 #include "store/UnitFileChecks.h"
+#include "store/diskCache.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -51,9 +59,6 @@ namespace IndexSupport {
 int gRewriterStopWaitMs = 60000;
 
 namespace {
-
-// Fewer units than this per worker are probed on fewer workers.
-constexpr size_t kProbesPerWorker = 256;
 
 quint32 checksum(const char* data, qint64 size)
 {
@@ -318,12 +323,11 @@ QSet<QByteArray> entryNames(const FolderItem& folder)
 }
 
 // What a restored unit's record promises of its files, and what they hold.
-// Filled on worker threads from private copies: nothing shared is touched.
 struct FileProbe {
-    // In: the names and what the record says.
-    QByteArray dataName;
-    QByteArray indexName;
-    QByteArray settingsName;  // empty when the unit has no settings file
+    // In: the paths and what the record says.
+    QByteArray dataPath;
+    QByteArray indexPath;
+    QByteArray settingsPath;  // empty when the unit had no settings file
     qint64 records = 0;
     qint64 nodes = 0;
     double lastDate = 0;  // 0 when the record has none
@@ -331,15 +335,14 @@ struct FileProbe {
     // Out: empty when the data and index files agree, else what differs;
     // whether the settings file's length differs.
     QString differs;
-    int openError = 0;  // the data file could not be opened
     bool settingsDiffer = false;
 };
 
-// The length of the folder's entry `name`; -1 when it cannot be asked.
-qint64 fileLength(int folderFd, const QByteArray& name)
+// The length of the file at `path`; -1 when it cannot be asked.
+qint64 fileLength(const QByteArray& path)
 {
     struct stat st;
-    if (folderFd < 0 || fstatat(folderFd, name.constData(), &st, 0) != 0)
+    if (::stat(path.constData(), &st) != 0)
         return -1;
     return st.st_size;
 }
@@ -349,22 +352,22 @@ qint64 fileLength(int folderFd, const QByteArray& name)
 // asks for two records' worth: exactly one comes back only when the file
 // ends where the record says. Damage that keeps both lengths and the last
 // record is for validation to find.
-void probeFiles(int folderFd, FileProbe& probe)
+void probeFiles(FileProbe& probe)
 {
     using namespace UnitFileFormat;
-    if (!probe.settingsName.isEmpty())
-        probe.settingsDiffer = fileLength(folderFd, probe.settingsName) != probe.settingsLength;
-    const qint64 indexLength = fileLength(folderFd, probe.indexName);
+    if (!probe.settingsPath.isEmpty())
+        probe.settingsDiffer = fileLength(probe.settingsPath) != probe.settingsLength;
+    const qint64 indexLength = fileLength(probe.indexPath);
     if (indexLength != probe.nodes * kIndexEntrySize) {
         probe.differs = QStringLiteral("the index file holds %1 bytes where the startup cache has %2 index dates")
                             .arg(indexLength)
                             .arg(probe.nodes);
         return;
     }
-    const int fd = ::openat(folderFd, probe.dataName.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(probe.dataPath.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        // Worded by the caller: the system's texts are not for threads.
-        probe.openError = errno;
+        probe.differs = QStringLiteral("the data file cannot be opened (") + QString::fromUtf8(std::strerror(errno)) +
+                        QLatin1Char(')');
         return;
     }
     const qint64 expected = probe.records * kRecordSize;
@@ -394,28 +397,6 @@ void probeFiles(int folderFd, FileProbe& probe)
                             .arg(QString::number(date, 'f', 0), QString::number(probe.lastDate, 'f', 0));
 }
 
-// Probes every unit's files, several at a time, with the baton let go: the
-// probes are system calls on private copies of the names.
-void probeAllFiles(int folderFd, std::vector<FileProbe>& probes)
-{
-    if (probes.empty())
-        return;
-    const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
-    const size_t count = std::min(workers, (probes.size() + kProbesPerWorker - 1) / kProbesPerWorker);
-    BatonRelease letGo;
-    std::vector<std::thread> threads;
-    threads.reserve(count);
-    for (size_t w = 1; w < count; ++w)
-        threads.emplace_back([&, w] {
-            for (size_t i = w; i < probes.size(); i += count)
-                probeFiles(folderFd, probes[i]);
-        });
-    for (size_t i = 0; i < probes.size(); i += count)
-        probeFiles(folderFd, probes[i]);
-    for (std::thread& t : threads)
-        t.join();
-}
-
 // Takes back what the start-up cache told of `unit`'s files, so that its
 // loader reads them afresh. Its settings stay: the cache's copy holds changes
 // the host made without a save.
@@ -428,6 +409,51 @@ void forgetSummary(cDatabase& unit)
     unit.IndexDate.clear();
     unit.indexLoaded = false;
     unit.Ready = false;
+}
+
+QString fileStem(const cDatabase& unit)
+{
+    return UnitFileFormat::kFilePrefix + Format(unit.UniqueID, QStringLiteral("#"), QLocale::c());
+}
+
+// The restored units, in catalogue order, for the sweep that checks those
+// nobody asked for. Weak: a unit deleted meanwhile, or a catalogue loaded
+// again, leaves nothing to check.
+struct RestoredUnits {
+    std::vector<std::weak_ptr<cDatabase>> units;
+    size_t next = 0;
+    MainTimer sweep;
+};
+
+RestoredUnits& restoredUnits()
+{
+    static RestoredUnits restored;
+    return restored;
+}
+
+// The sweep's turn waits this long after the last, and runs this long at
+// most: the main thread stays free for the host and the windows.
+constexpr int kSweepPeriodMs = 10;
+constexpr qint64 kSweepSliceNs = 4'000'000;
+
+// Checks restored units from the sweep's place on, for `sliceNs` at most
+// (all of them when negative). Stops the sweep once none is left.
+void sweepRestoredUnits(qint64 sliceNs)
+{
+    RestoredUnits& restored = restoredUnits();
+    QElapsedTimer slice;
+    slice.start();
+    while (restored.next < restored.units.size()) {
+        if (sliceNs >= 0 && slice.nsecsElapsed() >= sliceNs)
+            return;
+        // Taken before the check, which may yield to another sweep turn.
+        const UnitRef unit = restored.units[restored.next++].lock();
+        if (unit && unit->startupClaim)
+            CheckRestoredUnit(*unit);
+    }
+    restored.units.clear();
+    restored.next = 0;
+    restored.sweep.Stop();
 }
 
 // Data stage on the start-up cache file.
@@ -473,74 +499,30 @@ void loadData(qint64 storedCount)
     }
     // Binds the restored units to their files. One listing of the folder
     // stands in for two look-ups per unit; a unit with a missing file binds
-    // through its own loader, which creates the file. Each unit's files are
-    // checked against its record first, as cheaply as that can be told.
+    // through its own loader, which creates the file. The files of the
+    // others are not touched here: each unit keeps the cache's claim on
+    // them until it is checked (CheckRestoredUnit).
     const FolderItem& folder = Globals::gDatabaseFolder;
     const QSet<QByteArray> present = entryNames(folder);
     const QByteArray dataSuffix = QFile::encodeName(UnitFileFormat::kDataSuffix);
     const QByteArray indexSuffix = QFile::encodeName(UnitFileFormat::kIndexSuffix);
     const QByteArray settingsSuffix = QFile::encodeName(UnitFileFormat::kSettingsSuffix);
-    const int folderFd = ::open(QFile::encodeName(folder.NativePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    // The id is formatted once for the three names.
-    std::vector<QString> stems;
-    stems.reserve(records.size());
-    std::vector<FileProbe> probes;
-    std::vector<size_t> probeOf(records.size(), size_t(-1));
-    for (size_t r = 0; r < records.size(); ++r) {
-        const CachedRecord& record = records[r];
-        const cDatabase& unit = *record.unit;
-        stems.push_back(UnitFileFormat::kFilePrefix + Format(unit.UniqueID, QStringLiteral("#"), QLocale::c()));
-        const QByteArray stemBytes = QFile::encodeName(stems.back());
-        FileProbe probe;
-        probe.dataName = stemBytes + dataSuffix;
-        probe.indexName = stemBytes + indexSuffix;
-        if (!present.contains(probe.dataName) || !present.contains(probe.indexName))
-            continue;
-        if (const QByteArray settingsName = stemBytes + settingsSuffix; present.contains(settingsName)) {
-            probe.settingsName = settingsName;
-            probe.settingsLength =
-                qFromBigEndian<quint32>(bytes.constData() + record.offset + kRecordSettingsLengthOffset);
-        }
-        probe.records = unit.RecordCount;
-        probe.nodes = unit.IndexDate.size();
-        probe.lastDate = unit.LastRecordDate ? unit.LastRecordDate->TotalSeconds() : 0;
-        probeOf[r] = probes.size();
-        probes.push_back(std::move(probe));
-        YieldToNextThread();
-    }
-    probeAllFiles(folderFd, probes);
-    for (size_t r = 0; r < records.size(); ++r) {
-        const CachedRecord& record = records[r];
+    RestoredUnits& sweep = restoredUnits();
+    for (const CachedRecord& record : records) {
         cDatabase& unit = *record.unit;
-        const QString& stem = stems[r];
-        if (probeOf[r] != size_t(-1)) {
-            FileProbe& probe = probes[probeOf[r]];
-            if (probe.openError != 0)
-                probe.differs = QStringLiteral("the data file cannot be opened (") +
-                                QString::fromUtf8(std::strerror(probe.openError)) + QLatin1Char(')');
-            const QString dataName = stem + UnitFileFormat::kDataSuffix;
-            const QString indexName = stem + UnitFileFormat::kIndexSuffix;
-            unit.MyDataFolderitem = std::make_shared<FolderItem>(folder.Child(dataName));
-            unit.MyIndexFolderitem = std::make_shared<FolderItem>(folder.Child(indexName));
+        // The id is formatted once for the three names.
+        const QString stem = fileStem(unit);
+        const QByteArray stemBytes = QFile::encodeName(stem);
+        if (present.contains(stemBytes + dataSuffix) && present.contains(stemBytes + indexSuffix)) {
+            unit.MyDataFolderitem = std::make_shared<FolderItem>(folder.Child(stem + UnitFileFormat::kDataSuffix));
+            unit.MyIndexFolderitem = std::make_shared<FolderItem>(folder.Child(stem + UnitFileFormat::kIndexSuffix));
             unit.DictionaryFile = std::make_shared<FolderItem>(folder.Child(stem + UnitFileFormat::kSettingsSuffix));
-            if (probe.settingsDiffer)
-                UnitFileChecks::LoadSettings(unit, unit.MyXML);
-            if (!probe.differs.isEmpty()) {
-                Globals::WriteLog(QStringLiteral("unit \"") + unit.name + QStringLiteral("\" (") + stem +
-                                      QStringLiteral("): ") + probe.differs +
-                                      QStringLiteral("; its startup cache entry is dropped and it is loaded from "
-                                                     "its files"),
-                                  Globals::kError);
-                forgetSummary(unit);
-                unit.loadFromFolder(folder);
-                // What damage did inside the file is reported as validation
-                // reports it; the repair is the user's "Scan and Repair".
-                if (unit.Validate() != 0)
-                    Globals::WriteLog(QStringLiteral("unit \"") + unit.name + QStringLiteral("\" (") + stem +
-                                          QStringLiteral(") does not pass validation; Scan and Repair the Database "
-                                                         "rebuilds it"),
-                                      Globals::kError);
-            }
+            cDatabase::StartupCacheClaim claim;
+            if (present.contains(stemBytes + settingsSuffix))
+                claim.settingsLength =
+                    qFromBigEndian<quint32>(bytes.constData() + record.offset + kRecordSettingsLengthOffset);
+            unit.startupClaim = claim;
+            sweep.units.push_back(record.unit);
         } else {
             unit.loadFromFolder(folder);
         }
@@ -550,8 +532,6 @@ void loadData(qint64 storedCount)
                               Globals::kOrdinary);
         YieldToNextThread();
     }
-    if (folderFd >= 0)
-        ::close(folderFd);
 }
 
 QString seconds(qint64 milliseconds)
@@ -584,10 +564,94 @@ bool stopUnitRewriters()
 
 }  // namespace
 
+void CheckRestoredUnit(cDatabase& unit)
+{
+    if (!unit.startupClaim)
+        return;
+    cDatabase::StartupCacheClaim& claim = *unit.startupClaim;
+    if (claim.checking) {
+        // The check's own steps may reach the unit again; another thread
+        // waits until the check is done, letting it run.
+        if (claim.checker == std::this_thread::get_id())
+            return;
+        while (unit.startupClaim) {
+            BatonRelease letItRun;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return;
+    }
+    claim.checking = true;
+    claim.checker = std::this_thread::get_id();
+    // However the check ends, the unit is not checked twice.
+    struct Checked {
+        cDatabase& unit;
+        ~Checked() { unit.startupClaim.reset(); }
+    } checked{unit};
+    FileProbe probe;
+    if (unit.MyDataFolderitem && unit.MyIndexFolderitem) {
+        probe.dataPath = QFile::encodeName(unit.MyDataFolderitem->NativePath());
+        probe.indexPath = QFile::encodeName(unit.MyIndexFolderitem->NativePath());
+        if (claim.settingsLength >= 0 && unit.DictionaryFile) {
+            probe.settingsPath = QFile::encodeName(unit.DictionaryFile->NativePath());
+            probe.settingsLength = claim.settingsLength;
+        }
+        probe.records = unit.RecordCount;
+        probe.nodes = unit.IndexDate.size();
+        probe.lastDate = unit.LastRecordDate ? unit.LastRecordDate->TotalSeconds() : 0;
+        probeFiles(probe);
+    } else {
+        probe.differs = QStringLiteral("the unit is bound to no files");
+    }
+    if (probe.settingsDiffer)
+        UnitFileChecks::LoadSettings(unit, unit.MyXML);
+    if (probe.differs.isEmpty())
+        return;
+    const QString stem = fileStem(unit);
+    Globals::WriteLog(QStringLiteral("unit \"") + unit.name + QStringLiteral("\" (") + stem + QStringLiteral("): ") +
+                          probe.differs +
+                          QStringLiteral("; its startup cache entry is dropped and it is loaded from its files"),
+                      Globals::kError);
+    unit.CloseFiles();
+    diskCache::ClearDiskCache(&unit);
+    forgetSummary(unit);
+    // The caller only asked for the unit: a failure is logged, and the
+    // unit, not Ready, loads again when it is next used.
+    try {
+        unit.loadFromFolder(Globals::gDatabaseFolder);
+        // What damage did inside the file is reported as validation reports
+        // it; the repair is the user's "Scan and Repair".
+        if (unit.Validate() != 0)
+            Globals::WriteLog(QStringLiteral("unit \"") + unit.name + QStringLiteral("\" (") + stem +
+                                  QStringLiteral(") does not pass validation; Scan and Repair the Database "
+                                                 "rebuilds it"),
+                              Globals::kError);
+    } catch (const std::exception& e) {
+        Globals::describeException(e, QStringLiteral("IndexSupport.CheckRestoredUnit: ") + unit.name);
+    }
+}
+
+qint64 UncheckedUnitCount()
+{
+    qint64 count = 0;
+    for (const std::weak_ptr<cDatabase>& weak : restoredUnits().units)
+        if (const UnitRef unit = weak.lock(); unit && unit->startupClaim)
+            ++count;
+    return count;
+}
+
+void CheckRestoredUnits()
+{
+    sweepRestoredUnits(-1);
+}
+
 void LoadDatabase()
 {
     gIndexFile = Globals::gDatabaseFolder.Child(kCatalogueFileName);
     ResetCatalogue();
+    // A catalogue loaded again leaves its earlier units to their owners.
+    restoredUnits().sweep.Stop();
+    restoredUnits().units.clear();
+    restoredUnits().next = 0;
     const double t0 = Clocks::Microseconds();
     double t1 = t0;
     double t2 = t0;
@@ -609,17 +673,22 @@ void LoadDatabase()
     if (StoreLinks::LoadingProgress* progress = StoreLinks::loadingProgress())
         progress->close();
     // Every unit the cache did not carry loads from its files.
-    for (const auto& [id, unit] : gUnitIndexByID->entries()) {
+    for (const auto& [id, unit] : gUnitIndexByID->storedEntries()) {
         if (!(unit->Ready && unit->indexLoaded))
             unit->loadFromFolder(Globals::gDatabaseFolder);
         YieldToNextThread();
     }
+    if (!restoredUnits().units.empty())
+        restoredUnits().sweep.Start(kSweepPeriodMs, MainTimer::Mode::Periodic,
+                                    [] { sweepRestoredUnits(kSweepSliceNs); });
 }
 
 void CommitAllData()
 {
     if (!gUnitIndexByID)
         return;
+    // The cache must not repeat a claim that the files were never held to.
+    CheckRestoredUnits();
     FlushPendingSaves();
     const FolderItem folder = Globals::gDatabaseFolder;
     const FolderItem cacheFile = folder.Child(kStartupCacheFileName);

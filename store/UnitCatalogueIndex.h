@@ -7,13 +7,26 @@
 //
 // Replacing the value of a key keeps the key's place; a new key goes to the
 // end; removing a key closes the gap (linear, but units are rarely deleted).
+//
+// Every value handed out (value, valueAt, entries) first passes HandOut,
+// which may make it fit for use: the catalogue checks a unit restored from
+// the start-up cache against its files there, so no reader or writer can
+// reach a unit the cache vouched for alone. The start-up load, which makes
+// such units, reads them back as stored (storedValue, storedEntries).
 
 #include <QHash>
 #include <QtGlobal>
 #include <utility>
 #include <vector>
 
-template <class Key, class Value>
+// Hands values out as they are.
+struct HandOutAsStored {
+    template <class Value>
+    void operator()(const Value&) const
+    {}
+};
+
+template <class Key, class Value, class HandOut = HandOutAsStored>
 class UnitCatalogueIndex {
 public:
     qsizetype size() const { return qsizetype(m_entries.size()); }
@@ -23,7 +36,12 @@ public:
     Value value(const Key& key) const
     {
         const auto it = m_positions.constFind(key);
-        return it == m_positions.cend() ? Value{} : m_entries[size_t(*it)].second;
+        if (it == m_positions.cend())
+            return Value{};
+        // A copy first: handing out may yield, and the dictionary change.
+        Value found = m_entries[size_t(*it)].second;
+        HandOut{}(found);
+        return found;
     }
 
     void insert(const Key& key, Value value)
@@ -52,12 +70,40 @@ public:
 
     // Positions count from 0 here; callers check the range.
     const Key& keyAt(qsizetype position) const { return m_entries[size_t(position)].first; }
-    const Value& valueAt(qsizetype position) const { return m_entries[size_t(position)].second; }
+    // Handing out may yield and the dictionary change meanwhile: the value
+    // returned is the one at the position afterwards (handed out as well),
+    // or a default value when the position is past the end by then.
+    Value valueAt(qsizetype position) const
+    {
+        for (;;) {
+            if (position >= size())
+                return Value{};
+            Value found = m_entries[size_t(position)].second;
+            HandOut{}(found);
+            if (position < size() && m_entries[size_t(position)].second == found)
+                return found;
+        }
+    }
     void setValueAt(qsizetype position, Value value) { m_entries[size_t(position)].second = std::move(value); }
 
     // A copy to walk while the walker yields: the dictionary may change
     // between two yields.
-    std::vector<std::pair<Key, Value>> entries() const { return m_entries; }
+    std::vector<std::pair<Key, Value>> entries() const
+    {
+        std::vector<std::pair<Key, Value>> copy = m_entries;
+        for (const auto& entry : copy)
+            HandOut{}(entry.second);
+        return copy;
+    }
+
+    // The same without HandOut: for the start-up load, and for walks that
+    // use only what the catalogue itself keeps (names, ids, flags).
+    Value storedValue(const Key& key) const
+    {
+        const auto it = m_positions.constFind(key);
+        return it == m_positions.cend() ? Value{} : m_entries[size_t(*it)].second;
+    }
+    std::vector<std::pair<Key, Value>> storedEntries() const { return m_entries; }
 
     void clear()
     {

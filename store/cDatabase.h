@@ -31,6 +31,7 @@
 #include <QtGlobal>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -211,6 +212,14 @@ public:
     // ---- start-up cache ----
     void saveToStartupCache(BinaryStream& stream);
     void initFromStartupCache(BinaryStream& stream);
+    // Set while the summary restored from the start-up cache is not yet
+    // checked against the unit's files (IndexSupport::CheckRestoredUnit).
+    struct StartupCacheClaim {
+        qint64 settingsLength = -1;  // of the cache's copy; -1: no settings file
+        bool checking = false;       // the check runs on thread `checker`
+        std::thread::id checker;
+    };
+    std::optional<StartupCacheClaim> startupClaim;
 
     // File names of a unit id ("unit 1234.Vemod" ...).
     static QString DataFileName(double id);

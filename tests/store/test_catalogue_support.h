@@ -72,8 +72,17 @@ protected:
         return unit;
     }
 
-    // The program quits and starts again on the same folder.
+    // The program quits and starts again on the same folder, and runs until
+    // the units restored from the start-up cache are checked.
     void restart(bool commit = true)
+    {
+        restartUnchecked(commit);
+        IndexSupport::CheckRestoredUnits();
+    }
+
+    // The same, stopped right after the load: the restored units are not
+    // checked yet.
+    void restartUnchecked(bool commit = true)
     {
         if (commit)
             IndexSupport::CommitAllData();

@@ -412,8 +412,7 @@ TEST_F(StartupCacheTest, FilesThatDisagreeWithTheCacheAreLoadedFromThemAndTheNex
     }
 }
 
-// Many units are checked on several threads at once; each result reaches
-// its own unit.
+// Many units are checked; each result reaches its own unit.
 TEST_F(StartupCacheTest, AmongManyUnitsOnlyThoseWhoseFilesDisagreeAreReloaded)
 {
     constexpr int kUnits = 600;
@@ -438,6 +437,99 @@ TEST_F(StartupCacheTest, AmongManyUnitsOnlyThoseWhoseFilesDisagreeAreReloaded)
         EXPECT_EQ(log.containsPart(QStringLiteral("unit \"U%1\" (unit %1): the data file holds 16 bytes").arg(id)),
                   damaged.count(id) == 1)
             << id;
+    }
+}
+
+// The load leaves the restored units' files alone. Whatever first asks the
+// catalogue for a unit gets it checked against its files, so nothing reads,
+// counts or appends on the cache's word alone: with the data file cut to 600
+// records where the cache says 1,200, the next value lands after record 600
+// and the index follows the records.
+TEST_F(StartupCacheTest, ARestoredUnitIsCheckedWhenTheCatalogueFirstHandsItOut)
+{
+    using IndexSupport::UnitRef;
+    const struct {
+        const char* label;
+        std::function<UnitRef()> firstUse;
+    } uses[] = {
+        {"by id", [] { return GetDatabaseByID(101); }},
+        {"by name", [] { return IndexSupport::GetDatabaseByName(QStringLiteral("Hall Motion")); }},
+        {"by position", [] { return IndexSupport::GetDatabaseByIndex(1); }},
+        {"in a walk of the catalogue", [] { return IndexSupport::gUnitIndexByID->entries().front().second; }},
+    };
+    for (const auto& use : uses) {
+        SCOPED_TRACE(use.label);
+        startAfresh();
+        makeThreeUnits();
+        IndexSupport::CommitAllData();
+        {
+            QFile data(dataPath(101));
+            ASSERT_TRUE(data.resize(600 * 16));
+        }
+        const std::vector<Record> kept = recordsOnDisk(101);
+
+        LogCapture log;
+        restartUnchecked(false);
+        EXPECT_EQ(IndexSupport::UncheckedUnitCount(), 3);
+        EXPECT_FALSE(log.containsPart(QStringLiteral("its startup cache entry is dropped")));
+
+        const UnitRef unit = use.firstUse();
+        ASSERT_NE(unit, nullptr);
+        ASSERT_EQ(unit->UniqueID, 101);
+        EXPECT_EQ(log.countPart(QStringLiteral("unit \"Hall Motion\" (unit 101): the data file holds 9600 bytes where "
+                                               "the startup cache has 1200 records; its startup cache entry is "
+                                               "dropped and it is loaded from its files")),
+                  1)
+            << log.messages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(unit->RecordCount, 600u);
+        EXPECT_EQ(unit->IndexDate.size(), 2);
+        ASSERT_TRUE(unit->LastRecordDate);
+        EXPECT_EQ(unit->LastRecordDate->TotalSeconds(), kept.back().first);
+
+        const double next = kept.back().first + 30;
+        unit->AppendDatapoint(next, 42, false);
+        std::vector<Record> now = recordsOnDisk(101);
+        ASSERT_EQ(now.size(), 601u);
+        EXPECT_EQ(now.back(), Record(next, 42));
+        now.pop_back();
+        EXPECT_EQ(now, kept);
+        EXPECT_EQ(indexOnDisk(101).size(), 2u);
+        EXPECT_EQ(unit->Validate(), 0);
+        // Checked once only.
+        EXPECT_TRUE(GetDatabaseByID(101) == unit);
+        EXPECT_EQ(log.countPart(QStringLiteral("its startup cache entry is dropped")), 1);
+    }
+}
+
+// Units nobody asks for are checked soon after the load by a sweep on the
+// main thread, so damage is logged early and the next cache is sound.
+TEST_F(StartupCacheTest, TheSweepAfterTheLoadChecksTheUnitsNobodyAskedFor)
+{
+    constexpr int kUnits = 300;
+    for (int id = 1; id <= kUnits; ++id) {
+        writeUnitFiles(id, ascending(2, 3.0e9 + id, 60));
+        IndexSupport::MakeNewDatabaseWithName(QStringLiteral("U") + QString::number(id), id);
+    }
+    IndexSupport::FlushPendingSaves();
+    IndexSupport::CommitAllData();
+    const std::set<int> damaged = {1, 150, 300};
+    for (const int id : damaged) {
+        QFile f(dataPath(id));
+        ASSERT_TRUE(f.resize(16));
+    }
+    LogCapture log;
+    restartUnchecked(false);
+    EXPECT_EQ(IndexSupport::UncheckedUnitCount(), kUnits);
+    EXPECT_FALSE(log.containsPart(QStringLiteral("its startup cache entry is dropped")));
+
+    ASSERT_TRUE(testsupport::waitUntil([] { return IndexSupport::UncheckedUnitCount() == 0; }, 60000));
+    EXPECT_EQ(log.countPart(QStringLiteral("its startup cache entry is dropped")), int(damaged.size()));
+    for (int id = 1; id <= kUnits; ++id) {
+        // As stored: handing the unit out would check it here.
+        const IndexSupport::UnitRef unit = IndexSupport::gUnitIndexByID->storedValue(id);
+        ASSERT_NE(unit, nullptr) << id;
+        EXPECT_FALSE(unit->startupClaim.has_value()) << id;
+        EXPECT_EQ(unit->RecordCount, damaged.count(id) ? 1u : 2u) << id;
     }
 }
 
