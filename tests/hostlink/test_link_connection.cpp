@@ -343,8 +343,10 @@ TEST_F(LinkConnection, QuitSendsTheLastLineThenStopsTheLinkForGood)
 {
     FakeHost host;
     host.answerUnitRequests = false;
-    App app;
-    HostLinkStartup::Install(app);
+    const auto part = HostLinkStartup::Install();
+    App::Parts parts;
+    parts.hostLink = part.get();
+    App app(parts);
     app.parts.hostLink->start();
     QuenstarTargetModule::QuenStopTarget();
     startLink(host);
