@@ -119,7 +119,7 @@ int main(int argc, char** argv)
     IndexSupport::CommitAllData();
     fresh();
     IndexSupport::LoadDatabase();
-    std::printf("cached load of 5,000 units: %s\n", qPrintable(Globals::startupLogInfo.last()));
+    std::printf("cached load of 5,000 units: %s\n", qPrintable(Globals::gLog.startupLogInfo.last()));
 
     std::printf("load of 500 units:   %8.2f ms from the cache, %8.2f ms from the files\n", small_cached, small_files);
     std::printf("load of 5,000 units: %8.2f ms from the cache, %8.2f ms from the files\n", large_cached, large_files);
