@@ -107,18 +107,22 @@ void OfferMenus(App& app)
     menus.Offer();
 }
 
-void InstallSubsystems(App& app)
+Program::Program() = default;
+Program::~Program() = default;
+
+std::unique_ptr<Program> InstallSubsystems()
 {
+    auto program = std::make_unique<Program>();
     App::InstallUnhandledErrorPolicy();
-    StoreStartup::Install(app);
-    MaintenanceStartup::Install(app);
+    program->store = StoreStartup::Install();
+    program->maintenance = MaintenanceStartup::Install();
     MaintenanceWindows::Install();
-    HostLinkStartup::Install(app);
-    GraphsStartup::Install(app);
+    program->hostLink = HostLinkStartup::Install();
+    program->graphs = GraphsStartup::Install();
     GaugeRendering::install();
     LineGraphRendering::install();
-    AppleScriptSupport::Install(app);
-    MenusStartup::Install(app, requestQuit);
+    program->scripts = AppleScriptSupport::Install();
+    program->windows = MenusStartup::Install(requestQuit);
     // The start-up loading window shows the same icon as the about box.
     LoadingProgressWindow::SetIcon(ui::VemoIcon());
     // Every window, and the desktop's list of programs (its entry is
@@ -131,9 +135,18 @@ void InstallSubsystems(App& app)
     GraphEditorStartup::Install();
     UnitListStartup::Install();
     UnitWindowStartup::Install();
-    PreferencesStartup::Install(app);
-    static DatabaseInstance instance;
-    app.parts.instance = &instance;
+    program->instance = std::make_unique<DatabaseInstance>();
+    App::Parts parts;
+    parts.store = program->store.get();
+    parts.maintenance = program->maintenance.get();
+    parts.hostLink = program->hostLink.get();
+    parts.graphs = program->graphs.get();
+    parts.scripts = program->scripts.get();
+    parts.windows = program->windows.get();
+    parts.instance = program->instance.get();
+    program->app = std::make_unique<App>(parts);
+    PreferencesStartup::Install(*program->app);
+    return program;
 }
 
 std::unique_ptr<AppleEventServer> OpenScriptAccess(App& app)

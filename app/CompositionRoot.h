@@ -7,13 +7,38 @@
 #include <memory>
 
 class App;
+class AppGraphs;
+class AppHostLink;
+class AppInstance;
+class AppMaintenance;
+class AppScripts;
+class AppStore;
+class AppWindows;
 class AppleEventServer;
 class QuitSignals;
 
 namespace CompositionRoot {
 
-// Installs every subsystem into `app`.
-void InstallSubsystems(App& app);
+// The program as put together: each subsystem's part, owned here, and the
+// one App made with them.
+struct Program {
+    Program();
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    std::unique_ptr<AppStore> store;
+    std::unique_ptr<AppMaintenance> maintenance;
+    std::unique_ptr<AppHostLink> hostLink;
+    std::unique_ptr<AppGraphs> graphs;
+    std::unique_ptr<AppScripts> scripts;
+    std::unique_ptr<AppWindows> windows;
+    std::unique_ptr<AppInstance> instance;
+    std::unique_ptr<App> app;
+};
+
+// Installs every subsystem and makes the App with their parts.
+std::unique_ptr<Program> InstallSubsystems();
 
 // Opens the scripts' socket, delivering each event to `app`. Null when it
 // cannot listen (logged). Requests are served once the event loop runs.

@@ -123,7 +123,7 @@ int main(int argc, char** argv)
     IndexSupport::CommitAllData();
     fresh();
     IndexSupport::LoadDatabase();
-    std::printf("cached load of 5,000 units: %s\n", qPrintable(Globals::startupLogInfo.last()));
+    std::printf("cached load of 5,000 units: %s\n", qPrintable(Globals::gLog.startupLogInfo.last()));
     // The check of the restored units' files after the load: all at once,
     // and as the program runs it, in slices between events.
     const double check_all = bestOf(

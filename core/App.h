@@ -4,7 +4,7 @@
 //
 // The platform's application object (cApplication) runs the event loop;
 // App is what the program does at its edges. The composition root (app/)
-// makes one App, hands it each subsystem's part, sets Event_Open as the open
+// makes one App with each subsystem's part, sets Event_Open as the open
 // handler, and calls Event_Close when the loop has ended.
 //
 // Steps that belong to other subsystems go through the narrow interfaces
@@ -145,7 +145,8 @@ public:
     static inline const QString kActivityReason = QStringLiteral("Vemo working");
 
     // Each subsystem's part; null while that subsystem is not in the
-    // program. Set by the composition root (and by tests) before Event_Open.
+    // program. The composition root (and a test) hands them in when it makes
+    // the App; they do not change afterwards.
     struct Parts {
         AppPlatform* platform = nullptr;
         AppWindows* windows = nullptr;
@@ -156,7 +157,12 @@ public:
         AppScripts* scripts = nullptr;
         AppInstance* instance = nullptr;
     };
-    Parts parts;
+
+    // An App without parts runs the core's own steps only.
+    App() : parts() {}
+    explicit App(const Parts& subsystemParts) : parts(subsystemParts) {}
+
+    const Parts parts;
 
     // The activity begun at start-up, or null.
     ProcessActivity CurrentNSProcessActivity;

@@ -10,22 +10,14 @@
 
 namespace Globals {
 
-QStringList startupLogInfo;
-bool LogTargetCommands = false;
-bool DEBUGlogThreadTimes = false;
-bool DEBUGDutyCycle = false;
+LogState gLog;
 
 namespace {
-RemoteLogHandler& remoteLog()
-{
-    static RemoteLogHandler handler;
-    return handler;
-}
 
 void writeOnMainThread(const QString& message, const QString& colourCode)
 {
-    if (remoteLog()) {
-        remoteLog()(message, colourCode);
+    if (gLog.remoteLog) {
+        gLog.remoteLog(message, colourCode);
     } else {
         holdStartupLogLine(message);
     }
@@ -47,14 +39,15 @@ void logStack(const QStringList& stack)
 
 void holdStartupLogLine(const QString& message)
 {
-    startupLogInfo.append(message);
-    if (startupLogInfo.size() > kStartupLogLimit)
-        startupLogInfo.remove(0, startupLogInfo.size() - kStartupLogLimit);
+    QStringList& held = gLog.startupLogInfo;
+    held.append(message);
+    if (held.size() > kStartupLogLimit)
+        held.remove(0, held.size() - kStartupLogLimit);
 }
 
 void setRemoteLogHandler(RemoteLogHandler handler)
 {
-    remoteLog() = std::move(handler);
+    gLog.remoteLog = std::move(handler);
 }
 
 bool isMainThread()

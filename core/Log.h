@@ -4,8 +4,8 @@
 // Every subsystem reports through WriteLog. Lines made on a worker thread are
 // handed to the main thread in order; on the main thread each line goes to
 // the remote log (the host link, once it exists and is ready). Until then
-// only the text of each line is held in startupLogInfo and replayed with
-// "kwBl".
+// only the text of each line is held in gLog.startupLogInfo and replayed
+// with "kwBl".
 
 #include <QString>
 #include <QStringList>
@@ -28,10 +28,6 @@ bool isMainThread();
 // call reach a caller on the main thread.
 void WriteLog(const QString& message, const QString& colourCode);
 
-// Lines held while the host link is not ready (message text only). Bounded:
-// a host that never answers must not grow memory without limit, so the
-// oldest lines are dropped first. Touched on the main thread only.
-extern QStringList startupLogInfo;
 constexpr int kStartupLogLimit = 10000;
 void holdStartupLogLine(const QString& message);
 
@@ -41,10 +37,25 @@ void holdStartupLogLine(const QString& message);
 using RemoteLogHandler = std::function<void(const QString& message, const QString& colourCode)>;
 void setRemoteLogHandler(RemoteLogHandler handler);
 
-// Debug switches of the log; never stored.
-extern bool LogTargetCommands;
-extern bool DEBUGlogThreadTimes;
-extern bool DEBUGDutyCycle;
+// The log's state, in one object.
+struct LogState {
+    // Lines held while the host link is not ready (message text only).
+    // Bounded: a host that never answers must not grow memory without
+    // limit, so the oldest lines are dropped first. Touched on the main
+    // thread only.
+    QStringList startupLogInfo;
+    // Where main-thread lines go; none until the host link is installed.
+    RemoteLogHandler remoteLog;
+    // Debug switches of the log; never stored.
+    bool LogTargetCommands = false;
+    bool DEBUGlogThreadTimes = false;
+    bool DEBUGDutyCycle = false;
+};
+// The one log of the process. Unlike the rest of the program state it is
+// not handed down: every thread logs, from places that hold no context
+// (an exception logger deep in a worker, the platform's error policy), so
+// it must be reachable from anywhere.
+extern LogState gLog;
 
 // Logs a caught exception: its type's full name, a space and `context` with
 // "kwRd", then one "kwRd" line per stack entry (the program's own exceptions

@@ -24,6 +24,12 @@ std::shared_ptr<cRedrawThread> threadAt(int index)
 
 class GraphsPart : public AppGraphs {
 public:
+    GraphsPart() { HostLinkGraphs::setGraphRequests(&mRequests); }
+    ~GraphsPart() override
+    {
+        if (HostLinkGraphs::graphRequests() == &mRequests)
+            HostLinkGraphs::setGraphRequests(nullptr);
+    }
     void createRedrawWorkSets() override { GraphWorkSets::CreateRedrawWorkSets(); }
     void initGraphs() override { GraphingModule::InitGraphs(); }
     void createMinuteRedrawTimer() override
@@ -46,6 +52,11 @@ public:
         const auto thread = threadAt(index);
         return thread && thread->State() != cThread::ThreadState::NotRunning;
     }
+
+private:
+    // The host clients' graph requests and their subscribers live as long
+    // as the program's graphs part.
+    QSSupport::QSGraphRequests mRequests;
 };
 
 }  // namespace
@@ -59,14 +70,11 @@ void DropMinuteRedrawTimerForTests()
     gMinuteRedrawTimer.reset();
 }
 
-void Install(App& app)
+std::unique_ptr<AppGraphs> Install()
 {
-    static GraphsPart part;
     static GraphingModule::GraphRegistryLink registry;
-    static QSSupport::QSGraphRequests requests;
-    app.parts.graphs = &part;
     StoreLinks::setGraphRegistry(&registry);
-    HostLinkGraphs::setGraphRequests(&requests);
+    return std::make_unique<GraphsPart>();
 }
 
 }  // namespace GraphsStartup

@@ -3,14 +3,17 @@
 // the registry and its threads, the minute timer, stopping the threads at
 // quit), and its services to the store, the scripts and the host link.
 
-class App;
+#include <memory>
+
+class AppGraphs;
 class cMinuteRedrawTimer;
 
 namespace GraphsStartup {
 
-// Hands App the graphs' part and installs the graph registry for the store
-// and scripts and the graph service for the host link.
-void Install(App& app);
+// Installs the graph registry for the store and scripts and the graph
+// service for the host link, and returns the graphs' part for the App that
+// the composition root makes.
+std::unique_ptr<AppGraphs> Install();
 
 // The one minute timer, null until start-up makes it.
 cMinuteRedrawTimer* minuteRedrawTimer();

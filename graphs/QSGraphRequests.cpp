@@ -14,8 +14,6 @@
 
 namespace QSSupport {
 
-std::vector<double> SubscribedToGraphList;
-
 namespace {
 
 const QString kNotFound =

@@ -14,9 +14,6 @@ class cTargetCommand;
 
 namespace QSSupport {
 
-// Senders that asked for the graph list, each once, for the whole run.
-extern std::vector<double> SubscribedToGraphList;
-
 // Sends "Grph"/"SGls" with the "graphlist" document (one "graph" child per
 // graph, registry order, "Name" and "UniqueID"); target and sender id 0 for
 // every caller, as the host expects.
@@ -42,6 +39,9 @@ public:
     void HandleGraphEditCommand(cTargetCommand& command) override;
     // Drops the waiting long-term requests, with one log line.
     void HostConnectionEnded() override;
+
+    // Senders that asked for the graph list, each once, for the whole run.
+    std::vector<double> SubscribedToGraphList;
 
 private:
     // A host that keeps asking past a bound is told once, not once per

@@ -169,14 +169,14 @@ void cGraph::DataHasUpdated(cDatabase* unit)
     const GraphRef self = shared_from_this();
     if (!unit) {
         if (isBeingDisplayed()) {
-            if (Globals::LogTargetCommands)
+            if (Globals::gLog.LogTargetCommands)
                 Globals::WriteLog(
                     QStringLiteral("this is a timed update with a window open or a subscription, add to queue"),
                     Globals::kOrdinary);
             GraphWorkSets::EnterRedraw(self);
         }
         if (GetKeepUpdated()) {
-            if (Globals::LogTargetCommands)
+            if (Globals::gLog.LogTargetCommands)
                 Globals::WriteLog(QStringLiteral("this is a save to disk timed update, add to queue"),
                                   Globals::kOrdinary);
             GraphWorkSets::EnterSaveToDisk(self);

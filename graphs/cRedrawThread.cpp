@@ -143,7 +143,7 @@ cRedrawThread::Next cRedrawThread::drawGraph(const std::shared_ptr<cGraph>& grap
             GraphWorkSets::SaveToDiskNeededDictionary->remove(graph);
     }
 
-    if (Globals::DEBUGlogThreadTimes)
+    if (Globals::gLog.DEBUGlogThreadTimes)
         Globals::WriteLog(QStringLiteral("thread ") + QString::number(id) + QStringLiteral(" built graph ") +
                               graph->Name + QStringLiteral(" in ") +
                               QString::number(qint64(std::llround((Globals::cocoaMicroseconds() - start) / 1000.0))) +
@@ -151,7 +151,7 @@ cRedrawThread::Next cRedrawThread::drawGraph(const std::shared_ptr<cGraph>& grap
                           Globals::kOrdinary);
 
     if (redrawCount % 25 == 0) {
-        if (Globals::DEBUGlogThreadTimes)
+        if (Globals::gLog.DEBUGlogThreadTimes)
             Globals::WriteLog(QStringLiteral("redraw thread: ") + QString::number(id) +
                                   QStringLiteral(" has completed ") + QString::number(redrawCount) +
                                   QStringLiteral(" graphs, perform autorelease"),
@@ -160,7 +160,7 @@ cRedrawThread::Next cRedrawThread::drawGraph(const std::shared_ptr<cGraph>& grap
         return Next::TakeAnother;
     }
     if (itemCount >= 11) {
-        if (Globals::DEBUGlogThreadTimes)
+        if (Globals::gLog.DEBUGlogThreadTimes)
             Globals::WriteLog(QStringLiteral("thread: ") + QString::number(id) + kItemsInARow, Globals::kOrdinary);
         drainPool();
         return Next::EndCycle;
@@ -265,7 +265,7 @@ void cRedrawThread::Run()
         }
 
         const double elapsed = Globals::cocoaMicroseconds() - cycleStart;
-        if (elapsed > 5000000 && Globals::DEBUGlogThreadTimes)
+        if (elapsed > 5000000 && Globals::gLog.DEBUGlogThreadTimes)
             Globals::WriteLog(QStringLiteral("Event Thread(") + QString::number(id) + QStringLiteral(") loop took: ") +
                                   Format(elapsed / 1000.0, QStringLiteral("#,###,###,###,###.#")) +
                                   QStringLiteral(" ms"),

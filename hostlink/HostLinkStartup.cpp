@@ -87,11 +87,10 @@ void DisconnectFromProgram()
     delete listening().data();
 }
 
-void Install(App& app)
+std::unique_ptr<AppHostLink> Install()
 {
-    static HostLinkPart part;
-    app.parts.hostLink = &part;
     ConnectToProgram();
+    return std::make_unique<HostLinkPart>();
 }
 
 }  // namespace HostLinkStartup

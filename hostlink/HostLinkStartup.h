@@ -7,9 +7,10 @@
 #include "hostlink/cTargetCommand.h"
 #include "store/metadata.h"
 
+#include <memory>
 #include <vector>
 
-class App;
+class AppHostLink;
 
 namespace HostLinkStartup {
 
@@ -18,8 +19,9 @@ namespace HostLinkStartup {
 void ConnectToProgram();
 // Ends that listening (tests that want no link at all).
 void DisconnectFromProgram();
-// Hands App the host link's part and calls ConnectToProgram.
-void Install(App& app);
+// Calls ConnectToProgram and returns the host link's part for the App that
+// the composition root makes.
+std::unique_ptr<AppHostLink> Install();
 
 // The packets that carry one meta unit report, in their order.
 std::vector<cTargetCommand> MetaUnitPackets(const metadata::Report& report);

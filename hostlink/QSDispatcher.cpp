@@ -51,8 +51,8 @@ void readySequence()
         QuenstarTargetModule::QuenstarSocket->ConnectionState = QuenstarTargetModule::kReady;
     // Taken out first: a line held again during the replay (no link to
     // send it to) must not make the replay chase its own tail.
-    const QStringList held = std::move(Globals::startupLogInfo);
-    Globals::startupLogInfo.clear();
+    const QStringList held = std::move(Globals::gLog.startupLogInfo);
+    Globals::gLog.startupLogInfo.clear();
     for (const QString& text : held) {
         Globals::WriteLog(text, Globals::kOrdinary);
         YieldToNextThread();

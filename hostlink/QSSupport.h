@@ -47,7 +47,7 @@ void QSSendAuth(const cTargetCommand& request);
 void QSSendSysInfo();
 // The remote log: in state 3 the line goes to the host as "Sysm"/"WLog"
 // (colour code then message) and the socket is polled three times;
-// otherwise its text is held in Globals::startupLogInfo.
+// otherwise its text is held in Globals::gLog.startupLogInfo.
 void QSWriteRemoteLog(const QString& message, const QString& colourCode);
 
 // The application's minor version, as the identity reports it: the second

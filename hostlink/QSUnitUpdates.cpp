@@ -181,7 +181,7 @@ IndexSupport::UnitRef findUnit(const CXML& document, double id, const QSet<doubl
 void applyUnit(const CXMLRef& document, const QSet<double>& packetIDs, NewUnits& newUnits, bool& catalogueChanged,
                PacketLines& lines)
 {
-    const bool detailed = Globals::LogTargetCommands;
+    const bool detailed = Globals::gLog.LogTargetCommands;
     if (detailed)
         lines.line("unit name from Quenstar is (" + document->GetStringValue(kName, QStringLiteral("DefaultName")) +
                    ")");

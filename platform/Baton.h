@@ -43,6 +43,8 @@ int Waiting();
 void HandOn();
 
 namespace detail {
+// Process-wide by nature: there is one baton for all the program's threads,
+// and its yields are called from code that holds no context.
 extern std::atomic<int> gWaiting;
 // Set once a thread waits and the holder's slice has run kSliceMs; cleared
 // when the baton passes. The first waiter sets it when its timed wait for

@@ -51,6 +51,9 @@ private:
     void OnAboutToBlock();
 
     std::function<void()> mOpenHandler;
+    // Process-wide, like the one application object and its event loop:
+    // windows and workers ask Quitting() while they close, without a path
+    // to the application object.
     static bool sQuitting;
     // Loop level of each main-thread frame that needs the baton: the code
     // outside the loop (while it holds it) and each event delivery.

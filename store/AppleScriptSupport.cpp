@@ -367,10 +367,9 @@ public:
 };
 }  // namespace
 
-void Install(App& app)
+std::unique_ptr<AppScripts> Install()
 {
-    static ScriptsPart part;
-    app.parts.scripts = &part;
+    return std::make_unique<ScriptsPart>();
 }
 
 std::unique_ptr<AppleEventServer> StartScriptAccess(App& app, const QString& socketPath)

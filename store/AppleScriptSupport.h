@@ -25,6 +25,7 @@
 #include <optional>
 
 class App;
+class AppScripts;
 class AppleEvent;
 class AppleEventServer;
 class cDatabase;
@@ -67,9 +68,9 @@ void AddDatapoint(const QString& name, double value, const std::optional<DateVal
 // space, long time, a comma and the value with at most ten decimals.
 QString QueryTextLine(const DateValue& date, double value);
 
-// Hands App the scripting part: its Apple-event entry passes events of the
-// class to the suite.
-void Install(App& app);
+// The scripting part, for the App that the composition root makes: its
+// Apple-event entry passes events of the class to the suite.
+std::unique_ptr<AppScripts> Install();
 // Starts the script socket in the user's runtime folder, delivering each
 // event to the application's Apple-event entry. Null, with the reason
 // logged, when it cannot listen. Call on the main thread once the

@@ -35,10 +35,9 @@ public:
 
 }  // namespace
 
-void Install(App& app)
+std::unique_ptr<AppStore> Install()
 {
-    static StorePart part;
-    app.parts.store = &part;
+    return std::make_unique<StorePart>();
 }
 
 }  // namespace StoreStartup

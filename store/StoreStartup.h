@@ -3,11 +3,13 @@
 // settings, the catalogue and legacy reap index, the meta units, the
 // validate-and-rebuild run and the commit at quit.
 
-class App;
+#include <memory>
+
+class AppStore;
 
 namespace StoreStartup {
 
-// Hands App the store's part.
-void Install(App& app);
+// The store's part, for the App that the composition root makes.
+std::unique_ptr<AppStore> Install();
 
 }  // namespace StoreStartup

@@ -25,8 +25,8 @@ namespace {
 // Restores the program-wide debug switch on every way out of an append.
 class LogSwitchGuard {
 public:
-    LogSwitchGuard() : m_kept(Globals::LogTargetCommands) {}
-    ~LogSwitchGuard() { Globals::LogTargetCommands = m_kept; }
+    LogSwitchGuard() : m_kept(Globals::gLog.LogTargetCommands) {}
+    ~LogSwitchGuard() { Globals::gLog.LogTargetCommands = m_kept; }
     bool kept() const { return m_kept; }
 
 private:
@@ -35,7 +35,7 @@ private:
 
 void detail(const QString& line)
 {
-    if (Globals::LogTargetCommands)
+    if (Globals::gLog.LogTargetCommands)
         Globals::WriteLog(line, Globals::kOrdinary);
 }
 
@@ -108,7 +108,7 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
         Globals::WriteLog(name + QStringLiteral(" call to AppendDatapoint with leaveStreamOpen as true"),
                           Globals::kOrdinary);
     LogSwitchGuard logSwitch;
-    Globals::LogTargetCommands = DEBUGAddDatapoint;
+    Globals::gLog.LogTargetCommands = DEBUGAddDatapoint;
     try {
         // A NaN or infinite date breaks the ordering every reader relies on,
         // and such a value cannot be drawn or summed.
@@ -261,7 +261,7 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
         if (!L)
             OpenUnitFiles::keepOpen(this);
         label = {"7: update graphs"};
-        Globals::LogTargetCommands = logSwitch.kept();
+        Globals::gLog.LogTargetCommands = logSwitch.kept();
         StoreLinks::GraphRegistry* registry = StoreLinks::graphRegistry();
         const int graphs = registry ? registry->GetGraphCount() : 0;
         for (int i = 1; i <= graphs; ++i) {
@@ -277,10 +277,10 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
             YieldToNextThread();
         }
         label = {"8: check for single cycle and hit count meta units"};
-        Globals::LogTargetCommands = DEBUGAddDatapoint;
+        Globals::gLog.LogTargetCommands = DEBUGAddDatapoint;
         tellMetaUnits();
     } catch (const std::exception& e) {
-        Globals::LogTargetCommands = logSwitch.kept();
+        Globals::gLog.LogTargetCommands = logSwitch.kept();
         Globals::describeException(e, QStringLiteral("AddDatapoint (") + name + QStringLiteral(") ") + label.text());
     }
 }

@@ -53,12 +53,12 @@ void receivedQuenstarMetaUnit(const CXMLRef& definition)
     try {
         if (const std::shared_ptr<cMetaDataUnit> meta = metaUnitIndexByID->value(id)) {
             meta->loadFromTargetXML(definition);
-            if (Globals::LogTargetCommands)
+            if (Globals::gLog.LogTargetCommands)
                 Globals::WriteLog(QStringLiteral("meta unit updated (") + meta->name + QStringLiteral(")"),
                                   Globals::kOrdinary);
         } else {
             const std::shared_ptr<cMetaDataUnit> created = cMetaDataUnit::constructor(definition);
-            if (Globals::LogTargetCommands)
+            if (Globals::gLog.LogTargetCommands)
                 Globals::WriteLog(QStringLiteral("meta unit created ") + created->name, Globals::kOrdinary);
         }
     } catch (const std::exception& e) {

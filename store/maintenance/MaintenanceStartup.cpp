@@ -21,14 +21,12 @@ public:
     void createScanTimer() override { gScanTimer = std::make_unique<cScanTimer>(); }
 };
 
-Maintenance gPart;
 MaintenanceThreads::VerifyRunProvider gVerifyRun;
 
 }  // namespace
 
-void Install(App& app)
+std::unique_ptr<AppMaintenance> Install()
 {
-    app.parts.maintenance = &gPart;
     StoreLinks::setVerifyRun(&gVerifyRun);
     // The start-up cache must describe the files as a rewrite leaves them:
     // the commit at quit asks the threads to stop and waits for them, and
@@ -36,6 +34,7 @@ void Install(App& app)
     IndexSupport::unitRewriters().push_back(
         {[] { MaintenanceThreads::RequestStopAll(); },
          [] { return MaintenanceThreads::AnyRunning() || UnitRewriteLock::AnyHeld(); }});
+    return std::make_unique<Maintenance>();
 }
 
 void Uninstall()

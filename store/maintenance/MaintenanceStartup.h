@@ -6,13 +6,15 @@
 
 #include <memory>
 
-class App;
+class AppMaintenance;
 class cReapTimer;
 class cScanTimer;
 
 namespace MaintenanceStartup {
 
-void Install(App& app);
+// Makes the links and returns the maintenance part, for the App that the
+// composition root makes.
+std::unique_ptr<AppMaintenance> Install();
 // Undoes Install's links (tests).
 void Uninstall();
 

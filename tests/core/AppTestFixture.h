@@ -133,8 +133,8 @@ protected:
         return [this, name] { steps << QString::fromLatin1(name); };
     }
 
-    App app;
-    FakeAppParts fake{app};
+    FakeAppParts fake;
+    App app{fake.parts()};
     QStringList steps;
     std::function<void(bool)> validationFinished;
     LogCapture m_log;

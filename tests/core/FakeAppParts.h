@@ -51,7 +51,8 @@ public:
         std::function<void(const App::ProcessActivity& activity)> endActivity;
     };
 
-    explicit FakeAppParts(App& app) { app.parts = {this, this, this, this, this, this, this}; }
+    // Every part but the instance, for the App a test makes.
+    App::Parts parts() { return {this, this, this, this, this, this, this}; }
 
     Startup startup;
     Shutdown shutdown;

@@ -57,22 +57,22 @@ TEST(WriteLog, MainThreadLineGoesToTheRemoteLogAtOnce)
     WriteLog(QStringLiteral("hello"), Globals::kError);
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0], (LogLine{QStringLiteral("hello"), QStringLiteral("kwRd")}));
-    EXPECT_TRUE(Globals::startupLogInfo.isEmpty());
+    EXPECT_TRUE(Globals::gLog.startupLogInfo.isEmpty());
 }
 
 TEST(WriteLog, WithoutHostLinkOnlyTheTextIsHeldAndTheOldestGoFirst)
 {
     Globals::setRemoteLogHandler(nullptr);
-    Globals::startupLogInfo.clear();
+    Globals::gLog.startupLogInfo.clear();
     WriteLog(QStringLiteral("first"), Globals::kError);
-    EXPECT_EQ(Globals::startupLogInfo, QStringList{QStringLiteral("first")});
+    EXPECT_EQ(Globals::gLog.startupLogInfo, QStringList{QStringLiteral("first")});
 
     for (int i = 0; i < Globals::kStartupLogLimit + 4; ++i)
         WriteLog(QString::number(i), Globals::kOrdinary);
-    EXPECT_EQ(Globals::startupLogInfo.size(), Globals::kStartupLogLimit);
-    EXPECT_EQ(Globals::startupLogInfo.first(), QStringLiteral("4"));
-    EXPECT_EQ(Globals::startupLogInfo.last(), QString::number(Globals::kStartupLogLimit + 3));
-    Globals::startupLogInfo.clear();
+    EXPECT_EQ(Globals::gLog.startupLogInfo.size(), Globals::kStartupLogLimit);
+    EXPECT_EQ(Globals::gLog.startupLogInfo.first(), QStringLiteral("4"));
+    EXPECT_EQ(Globals::gLog.startupLogInfo.last(), QString::number(Globals::kStartupLogLimit + 3));
+    Globals::gLog.startupLogInfo.clear();
 }
 
 TEST(WriteLog, WorkerLinesReachTheMainThreadInOrder)

@@ -79,8 +79,8 @@ TEST_F(StartupTest, MissingHooksAreSkippedAndNoActivityIsLogged)
 
     OSInfo::ScopedMacOSVersion sierra(OSInfo::MacVersion{10, 12});
     resetProgramState();
-    App other;
-    FakeAppParts otherParts(other);
+    FakeAppParts otherParts;
+    App other(otherParts.parts());
     otherParts.startup.installedFonts = [] { return QStringList(); };
     otherParts.startup.beginActivity = [](quint64, const QString&) { return App::ProcessActivity(); };
     other.Event_Open();
@@ -109,8 +109,8 @@ TEST_F(StartupTest, StartupKeysAndTheirDefaults)
     };
     for (const Case& c : cases) {
         startAgainWithPreferences(c.fill);
-        App a;
-        FakeAppParts aParts(a);
+        FakeAppParts aParts;
+        App a(aParts.parts());
         QString cache;
         bool debugMenu = false;
         aParts.startup.installedFonts = [] { return QStringList(); };
@@ -242,8 +242,8 @@ TEST_F(StartupTest, DatabaseFolderSearch)
         steps.clear();
         m_log.lines.clear();
         const QString target = c.arrange(*this);
-        App a;
-        FakeAppParts aParts(a);
+        FakeAppParts aParts;
+        App a(aParts.parts());
         aParts.startup.showMessageBox = fake.startup.showMessageBox;
         a.FindDatabaseFolder();
         EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), target);
@@ -301,8 +301,8 @@ TEST_F(StartupTest, UnreadablePreferencesAreKeptAsideBeforeAnythingSaves)
         m_log.lines.clear();
         writeFile(defaultFolder() + QStringLiteral("/Preferences"), c.bytes);
         bool validated = false;
-        App a;
-        FakeAppParts aParts(a);
+        FakeAppParts aParts;
+        App a(aParts.parts());
         aParts.startup.installedFonts = [] { return QStringList(); };
         aParts.startup.validateAndRebuild = [&](std::function<void(bool)>) { validated = true; };
         a.Event_Open();

@@ -211,7 +211,6 @@ protected:
         GraphRenderers::setLineGraphRenderer(nullptr);
         GraphRenderers::setGaugeRenderer(nullptr);
         GraphViews::setFactory(nullptr);
-        QSSupport::SubscribedToGraphList.clear();
         Globals::soDisableGraphSaves = false;
         resetProgramState();
     }

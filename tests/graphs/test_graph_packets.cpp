@@ -83,7 +83,7 @@ TEST_F(GraphPacketTest, TheGraphListGoesOutInRegistryOrderAndRecordsEachSenderOn
     send(QStringLiteral("GGls"), 0, 42);
     send(QStringLiteral("GGls"), 0, 42);
     ASSERT_TRUE(waitUntil([&] { return host.Count(QStringLiteral("Grph"), QStringLiteral("SGls")) == 2; }));
-    EXPECT_EQ(QSSupport::SubscribedToGraphList, std::vector<double>{42});
+    EXPECT_EQ(requests.SubscribedToGraphList, std::vector<double>{42});
 
     const auto list = host.Last(QStringLiteral("Grph"), QStringLiteral("SGls"));
     EXPECT_EQ(list->TargetClassID, 0);
@@ -97,7 +97,7 @@ TEST_F(GraphPacketTest, TheGraphListGoesOutInRegistryOrderAndRecordsEachSenderOn
     EXPECT_EQ((*doc)->GetContainer(QStringLiteral("graph"), 2)->GetDoubleValue(QStringLiteral("UniqueID")), 22);
 
     send(QStringLiteral("UGls"), 0, 42);
-    ASSERT_TRUE(waitUntil([&] { return QSSupport::SubscribedToGraphList.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return requests.SubscribedToGraphList.empty(); }));
 }
 
 TEST_F(GraphPacketTest, PicturePacketsGoOncePerSubscriberByteForByteAndUGphEndsBothSubscriptions)

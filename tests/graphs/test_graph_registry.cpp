@@ -305,8 +305,10 @@ TEST_F(GraphRegistryTest, TheGraphsPartStartsTheModelAndItsQuitStopsEveryThread)
 {
     savedGraph(QStringLiteral("Kitchen"), 1);
     GraphingModule::gGraphXML.reset();
-    App app;
-    GraphsStartup::Install(app);
+    const auto part = GraphsStartup::Install();
+    App::Parts parts;
+    parts.graphs = part.get();
+    App app(parts);
     ASSERT_NE(app.parts.graphs, nullptr);
     EXPECT_NE(StoreLinks::graphRegistry(), nullptr);
     EXPECT_NE(HostLinkGraphs::graphRequests(), nullptr);
@@ -326,6 +328,17 @@ TEST_F(GraphRegistryTest, TheGraphsPartStartsTheModelAndItsQuitStopsEveryThread)
     EXPECT_TRUE(waitUntil([&] { return log.countPart(QStringLiteral("performing autorelease and quitting")) == 3; }));
     spinEventLoop(1100);
     EXPECT_FALSE(log.containsPart(QStringLiteral("restarting failed redraw thread")));
+    StoreLinks::setGraphRegistry(&registryLink);
+}
+
+TEST_F(GraphRegistryTest, TheHostsGraphServiceGoesWithTheGraphsPart)
+{
+    {
+        const auto part = GraphsStartup::Install();
+        EXPECT_NE(HostLinkGraphs::graphRequests(), nullptr);
+    }
+    // Nothing may reach the subscribers of a part that is gone.
+    EXPECT_EQ(HostLinkGraphs::graphRequests(), nullptr);
     StoreLinks::setGraphRegistry(&registryLink);
 }
 

@@ -26,7 +26,6 @@ protected:
         if (client.isEmpty())
             GTEST_SKIP() << "the client program is not built";
         prepareRegistry();
-        AppleScriptSupport::Install(app);
         socketPath = dir.filePath(QStringLiteral("vemo-events"));
         server = AppleScriptSupport::StartScriptAccess(app, socketPath);
         ASSERT_NE(server, nullptr);
@@ -50,7 +49,8 @@ protected:
 
     QString client;
     QString socketPath;
-    App app;
+    const std::unique_ptr<AppScripts> scripts = AppleScriptSupport::Install();
+    App app{App::Parts{.scripts = scripts.get()}};
     std::unique_ptr<AppleEventServer> server;
 };
 

@@ -223,10 +223,10 @@ TEST_F(Dispatcher, ReadyWithoutALinkKeepsHeldLinesInOrderAndEnds)
 {
     // No socket: the replayed lines cannot be sent and are held again; the
     // replay must end all the same, with the lines in their order.
-    Globals::startupLogInfo = {QStringLiteral("one"), QStringLiteral("two")};
+    Globals::gLog.startupLogInfo = {QStringLiteral("one"), QStringLiteral("two")};
     cTargetCommand p = hostPacket(QStringLiteral("Sysm"), QStringLiteral("PsOK"));
     QSSupport::HandleIncomingCommand(p);
-    EXPECT_EQ(Globals::startupLogInfo,
+    EXPECT_EQ(Globals::gLog.startupLogInfo,
               (QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("password OK sending data")}));
     EXPECT_TRUE(QSSupport::InitialLoading);
 }

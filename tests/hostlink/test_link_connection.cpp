@@ -80,7 +80,7 @@ TEST_F(LinkConnection, PasswordHandshakeReplaysHeldLinesInOrderWithOrdinaryColou
         host.LogLines(),
         (QStringList{QStringLiteral("kwBlearly error"), QStringLiteral("kwBlsending authentication"),
                      QStringLiteral("kwBlsending authentication..."), QStringLiteral("kwBlpassword OK sending data")}));
-    EXPECT_TRUE(Globals::startupLogInfo.isEmpty());
+    EXPECT_TRUE(Globals::gLog.startupLogInfo.isEmpty());
     // The replay follows the identity and the unit-list request.
     int firstLog = -1, rul = -1;
     for (int i = 0; i < int(host.received.size()); ++i) {
@@ -101,7 +101,7 @@ TEST_F(LinkConnection, WrongPasswordLeavesTheLinkAuthenticatingAndLinesHeld)
     EXPECT_EQ(std::get<QString>(host.Last(kSysm, QStringLiteral("Spas"))->GetData()), QString());
     EXPECT_EQ(state(), QuenstarTargetModule::kAuthenticating);
     Globals::WriteLog(QStringLiteral("not yet"), Globals::kOrdinary);
-    EXPECT_TRUE(Globals::startupLogInfo.contains(QStringLiteral("not yet")));
+    EXPECT_TRUE(Globals::gLog.startupLogInfo.contains(QStringLiteral("not yet")));
     EXPECT_EQ(host.Count(kSysm, QStringLiteral("WLog")), 0);
 }
 
@@ -343,8 +343,10 @@ TEST_F(LinkConnection, QuitSendsTheLastLineThenStopsTheLinkForGood)
 {
     FakeHost host;
     host.answerUnitRequests = false;
-    App app;
-    HostLinkStartup::Install(app);
+    const auto part = HostLinkStartup::Install();
+    App::Parts parts;
+    parts.hostLink = part.get();
+    App app(parts);
     app.parts.hostLink->start();
     QuenstarTargetModule::QuenStopTarget();
     startLink(host);
@@ -406,7 +408,7 @@ TEST_F(LinkConnection, SendWhileNotConnectedWritesNothing)
     QSSupport::QSSendCommand(p);
     EXPECT_FALSE(QSSupport::QuenstarPipeCriticalSection);
     Globals::WriteLog(QStringLiteral("held while no socket"), Globals::kOrdinary);
-    EXPECT_TRUE(Globals::startupLogInfo.contains(QStringLiteral("held while no socket")));
+    EXPECT_TRUE(Globals::gLog.startupLogInfo.contains(QStringLiteral("held while no socket")));
 }
 
 // A worker that sends numbered packets, yielding between them.

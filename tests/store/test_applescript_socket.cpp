@@ -39,7 +39,6 @@ protected:
         IndexSupport::gUnitIndexByID->insert(11, kitchen);
         IndexSupport::gUnitIndexByName->insert(IndexSupport::NameKey(QStringLiteral("Kitchen")), kitchen);
         cThread::SetTrappedExceptionHandler([](std::exception_ptr, const std::string&) {});
-        AppleScriptSupport::Install(app);
         socketPath = path(QStringLiteral("vemo-events"));
         server = AppleScriptSupport::StartScriptAccess(app, socketPath);
         ASSERT_NE(server, nullptr);
@@ -57,7 +56,8 @@ protected:
 
     QString client;
     QString socketPath;
-    App app;
+    const std::unique_ptr<AppScripts> scripts = AppleScriptSupport::Install();
+    App app{App::Parts{.scripts = scripts.get()}};
     std::unique_ptr<AppleEventServer> server;
     std::shared_ptr<cDatabase> kitchen;
     LogCapture log;

@@ -127,8 +127,10 @@ TEST_F(SuiteTest, DispatchIgnoresLetterCaseAndLeavesUnknownIdsAlone)
     ASSERT_NE(directObject(lower), nullptr);
 
     // Through the application's entry, as the socket delivers them.
-    App app;
-    AppleScriptSupport::Install(app);
+    const auto part = AppleScriptSupport::Install();
+    App::Parts parts;
+    parts.scripts = part.get();
+    App app(parts);
     AppleEvent viaApp = event("MRnt");
     viaApp.SetStringParam(QStringLiteral("----"), QStringLiteral("Kitchen"));
     EXPECT_TRUE(app.Event_HandleAppleEvent(viaApp, QStringLiteral("VEMO"), QStringLiteral("MRnt")));

@@ -249,14 +249,14 @@ TEST_F(StartupCacheTest, WithoutACatalogueFileNothingIsReadAndTheCacheStays)
     int shown = 0;
     FakeLoadingProgress window;
     window.onShow = [&] { ++shown; };
-    Globals::startupLogInfo.clear();
+    Globals::gLog.startupLogInfo.clear();
     restart(false);
     EXPECT_EQ(GetDatabaseCount(), 0);
     EXPECT_EQ(shown, 0);
     EXPECT_TRUE(QFile::exists(cachePath()));
-    ASSERT_FALSE(Globals::startupLogInfo.isEmpty());
-    EXPECT_TRUE(Globals::startupLogInfo.last().startsWith(QStringLiteral("Index load time: ")));
-    EXPECT_TRUE(Globals::startupLogInfo.last().contains(QStringLiteral("s  data load time: ")));
+    ASSERT_FALSE(Globals::gLog.startupLogInfo.isEmpty());
+    EXPECT_TRUE(Globals::gLog.startupLogInfo.last().startsWith(QStringLiteral("Index load time: ")));
+    EXPECT_TRUE(Globals::gLog.startupLogInfo.last().contains(QStringLiteral("s  data load time: ")));
 }
 
 // Units the catalogue lost (cut short, or emptied) but the cache still

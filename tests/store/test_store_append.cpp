@@ -341,19 +341,19 @@ TEST_F(AppendTest, DebugFlagSelectsDetailLinesAndTheSwitchIsRestored)
 {
     auto unit = loadUnit(kId);
     unit->MyXML->SetBooleanValue("Enabled", false);
-    Globals::LogTargetCommands = true;
+    Globals::gLog.LogTargetCommands = true;
     {
         LogCapture log;
         unit->AppendDatapoint(kT0, 1, false);
         EXPECT_TRUE(log.lines.empty()) << "the unit's own flag, not the program-wide switch, selects detail lines";
     }
-    EXPECT_TRUE(Globals::LogTargetCommands);
-    Globals::LogTargetCommands = false;
+    EXPECT_TRUE(Globals::gLog.LogTargetCommands);
+    Globals::gLog.LogTargetCommands = false;
     unit->DEBUGAddDatapoint = true;
     LogCapture log;
     unit->AppendDatapoint(kT0, 1, false);
     EXPECT_TRUE(log.containsPart(QStringLiteral("Lamp: not saving because the unit is disabled")));
-    EXPECT_FALSE(Globals::LogTargetCommands);
+    EXPECT_FALSE(Globals::gLog.LogTargetCommands);
 }
 
 TEST_F(AppendTest, AddingToAUnitWhoseFilesCannotBeOpenedIsLoggedNotThrown)

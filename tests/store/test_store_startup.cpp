@@ -44,8 +44,11 @@ TEST_F(StoreStartupTest, PreferencesSetTheCacheAtStartUp)
         diskCache::kChunkLimit = -1;
         diskCache::drawRenderTimes = !c.drawTimes;
 
-        StoreStartup::Install(app);
-        app.Event_Open();
+        const auto store = StoreStartup::Install();
+        App::Parts parts = fake.parts();
+        parts.store = store.get();
+        App withStore(parts);
+        withStore.Event_Open();
 
         ASSERT_TRUE(diskCache::cacheAccessSemaphore);
         EXPECT_TRUE(diskCache::cacheAccessSemaphore->TrySignal());
@@ -84,8 +87,11 @@ TEST_F(StoreStartupTest, LeftoverTemporaryFilesOfInterruptedSavesAreRemovedAndLo
     ASSERT_TRUE(QDir().mkpath(defaultFolder() + QStringLiteral("/working_1717171717171728_startup cache")));
 
     LogCapture log;
-    StoreStartup::Install(app);
-    app.Event_Open();
+    const auto store = StoreStartup::Install();
+    App::Parts parts = fake.parts();
+    parts.store = store.get();
+    App withStore(parts);
+    withStore.Event_Open();
 
     for (const auto& f : files) {
         EXPECT_EQ(QFile::exists(defaultFolder() + QLatin1Char('/') + QLatin1String(f.name)), !f.removed) << f.name;

@@ -39,14 +39,14 @@ LogCapture::LogCapture() : LogCapture(nullptr) {}
 
 LogCapture::LogCapture(std::function<void(const QString&, const QString&)> forward) : m_forward(std::move(forward))
 {
-    Globals::startupLogInfo.clear();
+    Globals::gLog.startupLogInfo.clear();
     listen();
 }
 
 LogCapture::~LogCapture()
 {
     Globals::setRemoteLogHandler(nullptr);
-    Globals::startupLogInfo.clear();
+    Globals::gLog.startupLogInfo.clear();
 }
 
 void LogCapture::listen()
@@ -129,13 +129,13 @@ void resetGlobals()
     Globals::cDataFile.reset();
     Globals::cIndexFile.reset();
     Globals::LastReapDay = 0;
-    Globals::startupLogInfo.clear();
+    Globals::gLog.startupLogInfo.clear();
     Globals::gDebugBlockMainThread = false;
     Globals::useBinaryIndexSearch = true;
     Globals::soDisableGraphSaves = false;
-    Globals::LogTargetCommands = false;
-    Globals::DEBUGlogThreadTimes = false;
-    Globals::DEBUGDutyCycle = false;
+    Globals::gLog.LogTargetCommands = false;
+    Globals::gLog.DEBUGlogThreadTimes = false;
+    Globals::gLog.DEBUGDutyCycle = false;
 }
 
 void resetStore()

@@ -300,9 +300,9 @@ TEST_F(MenuBarTest, EnablingFollowsTheFrontWindowsKind)
 TEST_F(MenuBarTest, DebugSwitchesToggleLogAndSaveBlockmain)
 {
     EXPECT_TRUE(bar.dispatch("LogCommandMenuitem"));
-    EXPECT_TRUE(Globals::LogTargetCommands);
+    EXPECT_TRUE(Globals::gLog.LogTargetCommands);
     EXPECT_TRUE(bar.dispatch("logcommandmenuitem"));
-    EXPECT_FALSE(Globals::LogTargetCommands);
+    EXPECT_FALSE(Globals::gLog.LogTargetCommands);
     EXPECT_TRUE(log.contains("Detailed logging of Quenstar Target Commands is ACTIVE."));
     EXPECT_TRUE(log.contains("disable logging of detailed target commands."));
 

@@ -125,14 +125,14 @@ void Install(MenuBar1& bar)
         return true;
     });
     bar.setAppHandler(QStringLiteral("LogCommandMenuitem"), [] {
-        LogTargetCommands = !LogTargetCommands;
-        WriteLog(LogTargetCommands ? QStringLiteral("Detailed logging of Quenstar Target Commands is ACTIVE.")
-                                   : QStringLiteral("disable logging of detailed target commands."),
+        gLog.LogTargetCommands = !gLog.LogTargetCommands;
+        WriteLog(gLog.LogTargetCommands ? QStringLiteral("Detailed logging of Quenstar Target Commands is ACTIVE.")
+                                        : QStringLiteral("disable logging of detailed target commands."),
                  kOrdinary);
         return true;
     });
     bar.setAppHandler(QStringLiteral("LogThreadTimesMenuitem"), [] {
-        DEBUGlogThreadTimes = !DEBUGlogThreadTimes;
+        gLog.DEBUGlogThreadTimes = !gLog.DEBUGlogThreadTimes;
         return true;
     });
     bar.setAppHandler(QStringLiteral("MainThreadSemaphoreMenuitem"), [] {
@@ -180,9 +180,9 @@ void Event_EnableMenuItems(MenuBar1& bar)
     // 4. New Gauge.
     bar.item(QStringLiteral("FileNewGauge")).setEnabled(bool(l.newGauge));
     // 5. Check marks.
-    bar.item(QStringLiteral("LogThreadTimesMenuitem")).setChecked(DEBUGlogThreadTimes);
+    bar.item(QStringLiteral("LogThreadTimesMenuitem")).setChecked(gLog.DEBUGlogThreadTimes);
     bar.item(QStringLiteral("MainThreadSemaphoreMenuitem")).setChecked(!gDebugBlockMainThread);
-    bar.item(QStringLiteral("debugDutyCycleMenu")).setChecked(DEBUGDutyCycle);
+    bar.item(QStringLiteral("debugDutyCycleMenu")).setChecked(gLog.DEBUGDutyCycle);
 }
 
 }  // namespace AppMenuCommands

@@ -22,13 +22,12 @@ void AppWindowsPart::showMessageBox(const QString& message)
 
 namespace MenusStartup {
 
-void Install(App& app, std::function<void()> quit)
+std::unique_ptr<AppWindows> Install(std::function<void()> quit)
 {
-    static AppWindowsPart part;
     MenuBar1& bar = MenuBar1::Instance();
     AppMenuCommands::links().quit = std::move(quit);
     AppMenuCommands::Install(bar);
-    app.parts.windows = &part;
+    return std::make_unique<AppWindowsPart>();
 }
 
 }  // namespace MenusStartup

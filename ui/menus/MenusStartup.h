@@ -6,6 +6,7 @@
 #include "core/App.h"
 
 #include <functional>
+#include <memory>
 
 class AppWindowsPart : public AppWindows {
 public:
@@ -17,6 +18,7 @@ public:
 namespace MenusStartup {
 
 // `quit` is the program's orderly quit, which the Quit command takes.
-void Install(App& app, std::function<void()> quit);
+// Returns App's windows part.
+std::unique_ptr<AppWindows> Install(std::function<void()> quit);
 
 }  // namespace MenusStartup

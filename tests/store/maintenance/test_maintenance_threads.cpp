@@ -276,8 +276,10 @@ TEST_F(ThreadTest, ScanTimerRunsOnceADayFromTwoOClock)
 
 TEST_F(ThreadTest, CommitAtQuitWaitsForTheRunningReap)
 {
-    App app;
-    MaintenanceStartup::Install(app);
+    const auto part = MaintenanceStartup::Install();
+    App::Parts parts;
+    parts.maintenance = part.get();
+    App app(parts);
     EXPECT_TRUE(app.parts.maintenance);
     useEmptyDatabaseIn(dir.path());
     auto first = addDays(1, QStringLiteral("A"), 0);
