@@ -8,6 +8,7 @@
 #include "hostlink/HostLinkStartup.h"
 #include "platform/FolderItem.h"
 #include "platform/QuitSignals.h"
+#include "platform/Services.h"
 #include "platform/SingleInstance.h"
 #include "platform/appleevents/AppleEventServer.h"
 #include "platform/cApplication.h"
@@ -107,14 +108,14 @@ void OfferMenus(App& app)
     menus.Offer();
 }
 
-void InstallSubsystems(App& app)
+void InstallSubsystems(App& app, Services& services)
 {
     App::InstallUnhandledErrorPolicy();
     StoreStartup::Install(app);
-    MaintenanceStartup::Install(app);
+    MaintenanceStartup::Install(app, services);
     MaintenanceWindows::Install();
     HostLinkStartup::Install(app);
-    GraphsStartup::Install(app);
+    GraphsStartup::Install(app, services);
     GaugeRendering::install();
     LineGraphRendering::install();
     AppleScriptSupport::Install(app);
@@ -127,11 +128,11 @@ void InstallSubsystems(App& app)
     QGuiApplication::setDesktopFileName(QStringLiteral("vemo"));
     MenuWorkLinks::Install();
     GraphWindowStartup::Install();
-    GaugeEditorStartup::Install();
-    GraphEditorStartup::Install();
+    GaugeEditorStartup::Install(services);
+    GraphEditorStartup::Install(services);
     UnitListStartup::Install();
-    UnitWindowStartup::Install();
-    PreferencesStartup::Install(app);
+    UnitWindowStartup::Install(services);
+    PreferencesStartup::Install(app, services);
     static DatabaseInstance instance;
     app.parts.instance = &instance;
 }

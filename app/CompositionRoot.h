@@ -9,11 +9,13 @@
 class App;
 class AppleEventServer;
 class QuitSignals;
+struct Services;
 
 namespace CompositionRoot {
 
-// Installs every subsystem into `app`.
-void InstallSubsystems(App& app);
+// Installs every subsystem into `app`, handing `services` (which outlives
+// them) to those that read the clock or the keys.
+void InstallSubsystems(App& app, Services& services);
 
 // Opens the scripts' socket, delivering each event to `app`. Null when it
 // cannot listen (logged). Requests are served once the event loop runs.

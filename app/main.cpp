@@ -2,6 +2,7 @@
 #include "core/App.h"
 #include "platform/Allocator.h"
 #include "platform/QuitSignals.h"
+#include "platform/Services.h"
 #include "platform/appleevents/AppleEventServer.h"
 #include "platform/cApplication.h"
 #include "platform/cThread.h"
@@ -10,8 +11,10 @@ int main(int argc, char** argv)
 {
     Allocator::KeepFreedMemoryForReuse();
     cApplication app(argc, argv);
+    // Before the App, so that it outlives every part that reads it.
+    SystemServices services;
     App vemo;
-    CompositionRoot::InstallSubsystems(vemo);
+    CompositionRoot::InstallSubsystems(vemo, services.services());
     // Before start-up, so that a quit asked for while it runs waits for the
     // loop and then takes the orderly path.
     const auto quitSignals = CompositionRoot::InstallQuitSignals();

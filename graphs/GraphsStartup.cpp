@@ -7,6 +7,7 @@
 #include "graphs/QSGraphRequests.h"
 #include "graphs/cMinuteRedrawTimer.h"
 #include "graphs/cRedrawThread.h"
+#include "platform/Services.h"
 
 #include <memory>
 
@@ -28,7 +29,7 @@ public:
     void initGraphs() override { GraphingModule::InitGraphs(); }
     void createMinuteRedrawTimer() override
     {
-        auto timer = std::make_unique<cMinuteRedrawTimer>();
+        auto timer = std::make_unique<cMinuteRedrawTimer>(*clock);
         timer->Constructor();
         gMinuteRedrawTimer = std::move(timer);
     }
@@ -46,6 +47,9 @@ public:
         const auto thread = threadAt(index);
         return thread && thread->State() != cThread::ThreadState::NotRunning;
     }
+
+    // What the minute timer reads; set by Install.
+    Clock* clock = nullptr;
 };
 
 }  // namespace
@@ -59,9 +63,10 @@ void DropMinuteRedrawTimerForTests()
     gMinuteRedrawTimer.reset();
 }
 
-void Install(App& app)
+void Install(App& app, Services& services)
 {
     static GraphsPart part;
+    part.clock = &services.clock;
     static GraphingModule::GraphRegistryLink registry;
     static QSSupport::QSGraphRequests requests;
     app.parts.graphs = &part;

@@ -5,12 +5,14 @@
 
 class App;
 class cMinuteRedrawTimer;
+struct Services;
 
 namespace GraphsStartup {
 
 // Hands App the graphs' part and installs the graph registry for the store
-// and scripts and the graph service for the host link.
-void Install(App& app);
+// and scripts and the graph service for the host link. The minute timer
+// reads the services' clock.
+void Install(App& app, Services& services);
 
 // The one minute timer, null until start-up makes it.
 cMinuteRedrawTimer* minuteRedrawTimer();

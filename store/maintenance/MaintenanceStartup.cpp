@@ -1,6 +1,7 @@
 #include "store/maintenance/MaintenanceStartup.h"
 
 #include "core/App.h"
+#include "platform/Services.h"
 #include "store/IndexSupport.h"
 #include "store/StoreLinks.h"
 #include "store/maintenance/MaintenanceThreads.h"
@@ -17,8 +18,11 @@ std::unique_ptr<cScanTimer> gScanTimer;
 
 class Maintenance : public AppMaintenance {
 public:
-    void createReapTimer() override { gReapTimer = std::make_unique<cReapTimer>(); }
-    void createScanTimer() override { gScanTimer = std::make_unique<cScanTimer>(); }
+    void createReapTimer() override { gReapTimer = std::make_unique<cReapTimer>(*clock); }
+    void createScanTimer() override { gScanTimer = std::make_unique<cScanTimer>(*clock); }
+
+    // What the timers read; set by Install.
+    Clock* clock = nullptr;
 };
 
 Maintenance gPart;
@@ -26,8 +30,9 @@ MaintenanceThreads::VerifyRunProvider gVerifyRun;
 
 }  // namespace
 
-void Install(App& app)
+void Install(App& app, Services& services)
 {
+    gPart.clock = &services.clock;
     app.parts.maintenance = &gPart;
     StoreLinks::setVerifyRun(&gVerifyRun);
     // The start-up cache must describe the files as a rewrite leaves them:

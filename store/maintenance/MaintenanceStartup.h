@@ -9,10 +9,12 @@
 class App;
 class cReapTimer;
 class cScanTimer;
+struct Services;
 
 namespace MaintenanceStartup {
 
-void Install(App& app);
+// The timers read the services' clock.
+void Install(App& app, Services& services);
 // Undoes Install's links (tests).
 void Uninstall();
 

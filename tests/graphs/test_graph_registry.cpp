@@ -4,6 +4,7 @@
 #include "core/App.h"
 #include "graphs/GraphsStartup.h"
 #include "graphs/cMinuteRedrawTimer.h"
+#include "platform/Services.h"
 #include "tests/graphs/GraphTestSupport.h"
 
 #include <QDir>
@@ -302,7 +303,8 @@ TEST_F(GraphRegistryTest, TheGraphsPartStartsTheModelAndItsQuitStopsEveryThread)
     savedGraph(QStringLiteral("Kitchen"), 1);
     GraphingModule::gGraphXML.reset();
     App app;
-    GraphsStartup::Install(app);
+    SystemServices services;
+    GraphsStartup::Install(app, services.services());
     ASSERT_NE(app.parts.graphs, nullptr);
     EXPECT_NE(StoreLinks::graphRegistry(), nullptr);
     EXPECT_NE(HostLinkGraphs::graphRequests(), nullptr);

@@ -192,8 +192,8 @@ TEST_F(UnitListWindowTest, StoreEventsChangeOneRowWithoutRebuilding)
     open();
     int rebuilds = 0;
     // A rebuild would drop and re-add every row.
-    QObject::connect(list->model(), &QAbstractItemModel::rowsRemoved, list, [&] { ++rebuilds; });
-    QObject::connect(list->model(), &QAbstractItemModel::modelReset, list, [&] { ++rebuilds; });
+    const auto removals = QObject::connect(list->model(), &QAbstractItemModel::rowsRemoved, list, [&] { ++rebuilds; });
+    const auto resets = QObject::connect(list->model(), &QAbstractItemModel::modelReset, list, [&] { ++rebuilds; });
     const int other = rowOf(1000);
     const QString before = list->cell(other, 1);
 
@@ -216,6 +216,10 @@ TEST_F(UnitListWindowTest, StoreEventsChangeOneRowWithoutRebuilding)
     EXPECT_EQ(rowOf(8), -1);
     EXPECT_EQ(list->rowCount(), 200);
     EXPECT_EQ(rebuilds, 1);  // the one removed row
+    // The closed list is deleted later, in another test, and clears its
+    // rows as it goes: it must not count into this test's stack then.
+    QObject::disconnect(removals);
+    QObject::disconnect(resets);
 
     // Closed, the window hears nothing and the next one is new.
     UnitListWindow::gDatabaseListWindow()->close();
