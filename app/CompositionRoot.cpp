@@ -8,6 +8,7 @@
 #include "hostlink/HostLinkStartup.h"
 #include "platform/FolderItem.h"
 #include "platform/QuitSignals.h"
+#include "platform/Services.h"
 #include "platform/SingleInstance.h"
 #include "platform/appleevents/AppleEventServer.h"
 #include "platform/cApplication.h"
@@ -110,15 +111,15 @@ void OfferMenus(App& app)
 Program::Program() = default;
 Program::~Program() = default;
 
-std::unique_ptr<Program> InstallSubsystems()
+std::unique_ptr<Program> InstallSubsystems(Services& services)
 {
     auto program = std::make_unique<Program>();
     App::InstallUnhandledErrorPolicy();
     program->store = StoreStartup::Install();
-    program->maintenance = MaintenanceStartup::Install();
+    program->maintenance = MaintenanceStartup::Install(services);
     MaintenanceWindows::Install();
     program->hostLink = HostLinkStartup::Install();
-    program->graphs = GraphsStartup::Install();
+    program->graphs = GraphsStartup::Install(services);
     GaugeRendering::install();
     LineGraphRendering::install();
     program->scripts = AppleScriptSupport::Install();
@@ -131,10 +132,10 @@ std::unique_ptr<Program> InstallSubsystems()
     QGuiApplication::setDesktopFileName(QStringLiteral("vemo"));
     MenuWorkLinks::Install();
     GraphWindowStartup::Install();
-    GaugeEditorStartup::Install();
-    GraphEditorStartup::Install();
+    GaugeEditorStartup::Install(services);
+    GraphEditorStartup::Install(services);
     UnitListStartup::Install();
-    UnitWindowStartup::Install();
+    UnitWindowStartup::Install(services);
     program->instance = std::make_unique<DatabaseInstance>();
     App::Parts parts;
     parts.store = program->store.get();
@@ -145,7 +146,7 @@ std::unique_ptr<Program> InstallSubsystems()
     parts.windows = program->windows.get();
     parts.instance = program->instance.get();
     program->app = std::make_unique<App>(parts);
-    PreferencesStartup::Install(*program->app);
+    PreferencesStartup::Install(*program->app, services);
     return program;
 }
 

@@ -16,6 +16,7 @@ class AppStore;
 class AppWindows;
 class AppleEventServer;
 class QuitSignals;
+struct Services;
 
 namespace CompositionRoot {
 
@@ -37,8 +38,9 @@ struct Program {
     std::unique_ptr<App> app;
 };
 
-// Installs every subsystem and makes the App with their parts.
-std::unique_ptr<Program> InstallSubsystems();
+// Installs every subsystem and makes the App with their parts, handing
+// `services` (which outlives them) to those that read the clock or the keys.
+std::unique_ptr<Program> InstallSubsystems(Services& services);
 
 // Opens the scripts' socket, delivering each event to `app`. Null when it
 // cannot listen (logged). Requests are served once the event loop runs.

@@ -2,6 +2,7 @@
 #include "core/App.h"
 #include "platform/Allocator.h"
 #include "platform/QuitSignals.h"
+#include "platform/Services.h"
 #include "platform/appleevents/AppleEventServer.h"
 #include "platform/cApplication.h"
 #include "platform/cThread.h"
@@ -10,7 +11,9 @@ int main(int argc, char** argv)
 {
     Allocator::KeepFreedMemoryForReuse();
     cApplication app(argc, argv);
-    const auto program = CompositionRoot::InstallSubsystems();
+    // Before the program, so that it outlives every part that reads it.
+    SystemServices services;
+    const auto program = CompositionRoot::InstallSubsystems(services.services());
     App& vemo = *program->app;
     // Before start-up, so that a quit asked for while it runs waits for the
     // loop and then takes the orderly path.

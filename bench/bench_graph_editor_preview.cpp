@@ -24,6 +24,7 @@
 #include "graphs/cGraph.h"
 #include "graphs/cRedrawThread.h"
 #include "graphs/linegraph/LineGraphRenderer.h"
+#include "platform/Services.h"
 #include "platform/cApplication.h"
 #include "platform/cSemaphore.h"
 #include "tests/graphs/DayGraph.h"
@@ -129,7 +130,8 @@ int main(int argc, char** argv)
     benchunits::BenchFolder folder;
     benchgraphs::setUp(folder.dir.path());
     GraphViews::setFactory(&GraphWindowStartup::views());
-    GraphEditorStartup::Install();
+    SystemServices services;
+    GraphEditorStartup::Install(services.services());
     benchgraphs::startThreads(3);
 
     const bool light = measure(60, 2000);

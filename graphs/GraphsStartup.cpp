@@ -7,6 +7,7 @@
 #include "graphs/QSGraphRequests.h"
 #include "graphs/cMinuteRedrawTimer.h"
 #include "graphs/cRedrawThread.h"
+#include "platform/Services.h"
 
 #include <memory>
 
@@ -24,7 +25,7 @@ std::shared_ptr<cRedrawThread> threadAt(int index)
 
 class GraphsPart : public AppGraphs {
 public:
-    GraphsPart() { HostLinkGraphs::setGraphRequests(&mRequests); }
+    explicit GraphsPart(Clock& clock) : clock(&clock) { HostLinkGraphs::setGraphRequests(&mRequests); }
     ~GraphsPart() override
     {
         if (HostLinkGraphs::graphRequests() == &mRequests)
@@ -34,7 +35,7 @@ public:
     void initGraphs() override { GraphingModule::InitGraphs(); }
     void createMinuteRedrawTimer() override
     {
-        auto timer = std::make_unique<cMinuteRedrawTimer>();
+        auto timer = std::make_unique<cMinuteRedrawTimer>(*clock);
         timer->Constructor();
         gMinuteRedrawTimer = std::move(timer);
     }
@@ -54,6 +55,8 @@ public:
     }
 
 private:
+    // What the minute timer reads.
+    Clock* clock;
     // The host clients' graph requests and their subscribers live as long
     // as the program's graphs part.
     QSSupport::QSGraphRequests mRequests;
@@ -70,11 +73,11 @@ void DropMinuteRedrawTimerForTests()
     gMinuteRedrawTimer.reset();
 }
 
-std::unique_ptr<AppGraphs> Install()
+std::unique_ptr<AppGraphs> Install(Services& services)
 {
     static GraphingModule::GraphRegistryLink registry;
     StoreLinks::setGraphRegistry(&registry);
-    return std::make_unique<GraphsPart>();
+    return std::make_unique<GraphsPart>(services.clock);
 }
 
 }  // namespace GraphsStartup

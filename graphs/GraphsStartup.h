@@ -7,13 +7,14 @@
 
 class AppGraphs;
 class cMinuteRedrawTimer;
+struct Services;
 
 namespace GraphsStartup {
 
 // Installs the graph registry for the store and scripts and the graph
 // service for the host link, and returns the graphs' part for the App that
-// the composition root makes.
-std::unique_ptr<AppGraphs> Install();
+// the composition root makes. The minute timer reads the services' clock.
+std::unique_ptr<AppGraphs> Install(Services& services);
 
 // The one minute timer, null until start-up makes it.
 cMinuteRedrawTimer* minuteRedrawTimer();

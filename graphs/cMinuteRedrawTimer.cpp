@@ -6,6 +6,7 @@
 #include "graphs/GraphingModule.h"
 #include "graphs/cRedrawThread.h"
 #include "platform/Baton.h"
+#include "platform/Services.h"
 #include "store/metadata.h"
 
 using namespace GraphSettingsKeys;
@@ -32,7 +33,7 @@ void cMinuteRedrawTimer::Event_Action()
     }
     GraphingModule::DropEndedThreads();
 
-    const DateValue tick = now();
+    const DateValue tick = mClock.Now();
     const qint64 minute = tick.Minute();
     if (minute == lastMinuteValue)
         return;

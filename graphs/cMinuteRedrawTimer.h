@@ -7,15 +7,18 @@
 // thread for the life of the program and only queues: it never draws and
 // wakes no thread.
 
-#include "platform/DateValue.h"
 #include "platform/MainThread.h"
 
 #include <QtGlobal>
-#include <functional>
+
+class Clock;
 
 class cMinuteRedrawTimer {
 public:
     static constexpr int kPeriodMs = 1000;
+
+    // `clock` is what a tick reads; it outlives the timer.
+    explicit cMinuteRedrawTimer(Clock& clock) : mClock(clock) {}
 
     // Arms the timer: repeating, every second.
     void Constructor();
@@ -25,9 +28,7 @@ public:
     // Minute of the hour (0..59, local) of the last minute pass.
     qint64 lastMinuteValue = 0;
 
-    // The clock a tick reads; tests replace it.
-    std::function<DateValue()> now = [] { return DateValue::Now(); };
-
 private:
+    Clock& mClock;
     MainTimer mTimer;
 };

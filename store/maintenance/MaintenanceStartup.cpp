@@ -1,6 +1,7 @@
 #include "store/maintenance/MaintenanceStartup.h"
 
 #include "core/App.h"
+#include "platform/Services.h"
 #include "store/IndexSupport.h"
 #include "store/StoreLinks.h"
 #include "store/maintenance/MaintenanceThreads.h"
@@ -17,15 +18,21 @@ std::unique_ptr<cScanTimer> gScanTimer;
 
 class Maintenance : public AppMaintenance {
 public:
-    void createReapTimer() override { gReapTimer = std::make_unique<cReapTimer>(); }
-    void createScanTimer() override { gScanTimer = std::make_unique<cScanTimer>(); }
+    void createReapTimer() override { gReapTimer = std::make_unique<cReapTimer>(*clock); }
+    void createScanTimer() override { gScanTimer = std::make_unique<cScanTimer>(*clock); }
+
+    explicit Maintenance(Clock& clock) : clock(&clock) {}
+
+private:
+    // What the timers read.
+    Clock* clock;
 };
 
 MaintenanceThreads::VerifyRunProvider gVerifyRun;
 
 }  // namespace
 
-std::unique_ptr<AppMaintenance> Install()
+std::unique_ptr<AppMaintenance> Install(Services& services)
 {
     StoreLinks::setVerifyRun(&gVerifyRun);
     // The start-up cache must describe the files as a rewrite leaves them:
@@ -34,7 +41,7 @@ std::unique_ptr<AppMaintenance> Install()
     IndexSupport::unitRewriters().push_back(
         {[] { MaintenanceThreads::RequestStopAll(); },
          [] { return MaintenanceThreads::AnyRunning() || UnitRewriteLock::AnyHeld(); }});
-    return std::make_unique<Maintenance>();
+    return std::make_unique<Maintenance>(services.clock);
 }
 
 void Uninstall()

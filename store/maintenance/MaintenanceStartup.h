@@ -9,12 +9,13 @@
 class AppMaintenance;
 class cReapTimer;
 class cScanTimer;
+struct Services;
 
 namespace MaintenanceStartup {
 
 // Makes the links and returns the maintenance part, for the App that the
-// composition root makes.
-std::unique_ptr<AppMaintenance> Install();
+// composition root makes. The timers read the services' clock.
+std::unique_ptr<AppMaintenance> Install(Services& services);
 // Undoes Install's links (tests).
 void Uninstall();
 

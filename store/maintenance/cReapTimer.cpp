@@ -1,16 +1,17 @@
 #include "store/maintenance/cReapTimer.h"
 
 #include "core/ProgramState.h"
+#include "platform/Services.h"
 #include "store/maintenance/MaintenanceThreads.h"
 
-cReapTimer::cReapTimer()
+cReapTimer::cReapTimer(Clock& clock) : mClock(clock)
 {
     m_timer.Start(kPeriodMs, MainTimer::Mode::Periodic, [this] { Event_Action(); });
 }
 
 void cReapTimer::Event_Action()
 {
-    const int day = now().DayOfYear();
+    const int day = mClock.Now().DayOfYear();
     if (day == Globals::LastReapDay)
         return;
     // The day counts as done even when a reap still runs from before.

@@ -2,23 +2,21 @@
 // Starts the reap of old records once after each change of day: every 30
 // seconds it compares today's day of the year with Globals::LastReapDay.
 
-#include "platform/DateValue.h"
 #include "platform/MainThread.h"
 
-#include <functional>
+class Clock;
 
 class cReapTimer {
 public:
     static constexpr int kPeriodMs = 30'000;
 
-    // Starts the repeating timer (main thread).
-    cReapTimer();
-    // One tick; public so that a test can tick with the clock it set.
+    // Starts the repeating timer (main thread). `clock` is what the ticks
+    // read; it outlives the timer.
+    explicit cReapTimer(Clock& clock);
+    // One tick; public so that a test can tick with the clock it handed in.
     void Event_Action();
 
-    // The clock the ticks read; tests set it.
-    std::function<DateValue()> now = [] { return DateValue::Now(); };
-
 private:
+    Clock& mClock;
     MainTimer m_timer;
 };

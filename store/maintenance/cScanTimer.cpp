@@ -2,17 +2,18 @@
 
 #include "core/Log.h"
 #include "core/Preferences.h"
+#include "platform/Services.h"
 #include "store/IndexSupport.h"
 
-cScanTimer::cScanTimer(std::function<DateValue()> clock) : now(std::move(clock))
+cScanTimer::cScanTimer(Clock& clock) : mClock(clock)
 {
-    LastScanDate = now();
+    LastScanDate = mClock.Now();
     m_timer.Start(kPeriodMs, MainTimer::Mode::Periodic, [this] { Event_Action(); });
 }
 
 void cScanTimer::Event_Action()
 {
-    const DateValue current = now();
+    const DateValue current = mClock.Now();
     if (current.DayOfYear() == LastScanDate.DayOfYear())
         return;
     if (current.Hour() < kFirstHour)

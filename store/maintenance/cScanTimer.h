@@ -6,23 +6,23 @@
 #include "platform/DateValue.h"
 #include "platform/MainThread.h"
 
-#include <functional>
+class Clock;
 
 class cScanTimer {
 public:
     static constexpr int kPeriodMs = 1'800'000;
     static constexpr int kFirstHour = 2;
 
-    // Starts the repeating timer (main thread). `now` is the clock the
-    // timer reads (tests give their own).
-    explicit cScanTimer(std::function<DateValue()> now = [] { return DateValue::Now(); });
+    // Starts the repeating timer (main thread). `clock` is what the timer
+    // reads; it outlives the timer.
+    explicit cScanTimer(Clock& clock);
     void Event_Action();
 
     // When the timer last started the nightly validation; until it first
     // has, when it was made.
     DateValue LastScanDate;
-    std::function<DateValue()> now;
 
 private:
+    Clock& mClock;
     MainTimer m_timer;
 };

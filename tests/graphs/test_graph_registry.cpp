@@ -4,6 +4,7 @@
 #include "core/App.h"
 #include "graphs/GraphsStartup.h"
 #include "graphs/cMinuteRedrawTimer.h"
+#include "platform/Services.h"
 #include "tests/graphs/GraphTestSupport.h"
 
 #include <QDir>
@@ -305,7 +306,8 @@ TEST_F(GraphRegistryTest, TheGraphsPartStartsTheModelAndItsQuitStopsEveryThread)
 {
     savedGraph(QStringLiteral("Kitchen"), 1);
     GraphingModule::gGraphXML.reset();
-    const auto part = GraphsStartup::Install();
+    SystemServices services;
+    const auto part = GraphsStartup::Install(services.services());
     App::Parts parts;
     parts.graphs = part.get();
     App app(parts);
@@ -334,7 +336,8 @@ TEST_F(GraphRegistryTest, TheGraphsPartStartsTheModelAndItsQuitStopsEveryThread)
 TEST_F(GraphRegistryTest, TheHostsGraphServiceGoesWithTheGraphsPart)
 {
     {
-        const auto part = GraphsStartup::Install();
+        SystemServices services;
+        const auto part = GraphsStartup::Install(services.services());
         EXPECT_NE(HostLinkGraphs::graphRequests(), nullptr);
     }
     // Nothing may reach the subscribers of a part that is gone.

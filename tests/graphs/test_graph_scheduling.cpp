@@ -4,6 +4,7 @@
 #include "graphs/cMinuteRedrawTimer.h"
 #include "store/diskCache.h"
 #include "tests/graphs/GraphTestSupport.h"
+#include "tests/support/FakeServices.h"
 
 namespace graphtest {
 namespace {
@@ -133,9 +134,8 @@ TEST_F(GraphSchedulingTest, TheMinuteTimerQueuesShownRollingGraphsOncePerMinute)
         graphs.push_back(graph);
     }
 
-    cMinuteRedrawTimer timer;
-    DateValue clock(2026, 5, 6, 10, 41, 5);
-    timer.now = [&] { return clock; };
+    testsupport::FakeClock clock(DateValue(2026, 5, 6, 10, 41, 5));
+    cMinuteRedrawTimer timer(clock);
     timer.Event_Action();
     for (size_t i = 0; i < graphs.size(); ++i)
         EXPECT_EQ(inRedrawSet(graphs[i]), cases[i].queued) << cases[i].name.toStdString();
@@ -143,10 +143,10 @@ TEST_F(GraphSchedulingTest, TheMinuteTimerQueuesShownRollingGraphsOncePerMinute)
 
     // A second tick of the same minute queues nothing.
     GraphWorkSets::RedrawNeededDictionary->clear();
-    clock = DateValue(2026, 5, 6, 10, 41, 59);
+    clock.now = DateValue(2026, 5, 6, 10, 41, 59);
     timer.Event_Action();
     EXPECT_TRUE(GraphWorkSets::RedrawNeededDictionary->empty());
-    clock = DateValue(2026, 5, 6, 10, 42, 0);
+    clock.now = DateValue(2026, 5, 6, 10, 42, 0);
     timer.Event_Action();
     EXPECT_EQ(GraphWorkSets::RedrawNeededDictionary->size(), 3u);
 }
@@ -160,7 +160,8 @@ TEST_F(GraphSchedulingTest, TheMinuteTimerStartsEndedThreadsAgainButNotOnesAsked
         GraphingModule::gRedrawThreads.push_back(thread);
     }
     GraphingModule::gRedrawThreads[2]->doQuit = true;
-    cMinuteRedrawTimer timer;
+    SystemClock clock;
+    cMinuteRedrawTimer timer(clock);
     timer.Event_Action();
     EXPECT_TRUE(log.contains(QStringLiteral("restarting failed redraw thread at index 0")));
     EXPECT_TRUE(log.contains(QStringLiteral("restarting failed redraw thread at index 1")));

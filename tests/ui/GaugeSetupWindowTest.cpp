@@ -10,6 +10,7 @@
 
 #include "graphs/gauges/GaugeRendering.h"
 #include "tests/graphs/GraphTestSupport.h"
+#include "tests/support/FakeServices.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "ui/common/ListBox.h"
 #include "ui/gaugeeditor/AdvancedBarGraphControls.h"
@@ -53,7 +54,7 @@ protected:
         Globals::fontList = {QStringLiteral("Helvetica"), QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")};
         GraphViews::setFactory(&GraphWindowStartup::views());
         AppMenuCommands::links() = {};
-        GaugeEditorStartup::Install();
+        GaugeEditorStartup::Install(services.services);
     }
 
     void TearDown() override
@@ -102,6 +103,7 @@ protected:
     bool saved() const { return QFile::exists(prefsPath()); }
 
     std::vector<GraphRef> gauges;
+    testsupport::FakeServices services;
     ScriptedPrompts prompts;
 };
 
@@ -467,7 +469,7 @@ TEST_F(GaugeEditorTest, CancelledNewGaugeClosesTheEditorAndCreatesNothing)
     const size_t graphsBefore = GraphingModule::gGraphXML->Containers().size();
     forget();
     prompts.answerName(std::nullopt);
-    auto* w = new GaugeSetupWindow();
+    auto* w = new GaugeSetupWindow(services.services);
     QPointer<GaugeSetupWindow> watch(w);
     w->SetupForNew();
     EXPECT_FALSE(w->isVisible());
@@ -580,9 +582,6 @@ TEST_F(GaugeEditorTest, ViewItemsKeysAndMenusReachTheEditor)
     EXPECT_EQ(w->TabPanel1()->currentIndex(), 2);
     EXPECT_TRUE(bar.dispatch(QStringLiteral("ViewTab2Menuitem")));
     EXPECT_EQ(w->TabPanel1()->currentIndex(), 1);
-    bool command = false;
-    const std::function<bool()> savedKey = GaugeSetupWindow::CommandKeyDown();
-    GaugeSetupWindow::CommandKeyDown() = [&command] { return command; };
     const struct {
         QString key;
         bool command;
@@ -591,11 +590,10 @@ TEST_F(GaugeEditorTest, ViewItemsKeysAndMenusReachTheEditor)
     } keys[] = {{"1", false, false, 1}, {"1", true, true, 0}, {"3", true, true, 2},
                 {"4", true, false, 2},  {"2", true, true, 1}, {"", true, false, 1}};
     for (const auto& k : keys) {
-        command = k.command;
+        services.keys.down = k.command ? Qt::ControlModifier : Qt::NoModifier;
         EXPECT_EQ(w->Event_KeyDown(k.key), k.handled) << k.key.toStdString();
         EXPECT_EQ(w->TabPanel1()->currentIndex(), k.tab) << k.key.toStdString();
     }
-    GaugeSetupWindow::CommandKeyDown() = savedKey;
 
     // Duplicate through the bar's "DuplicateMenuitem" (registered as
     // "duplicateMenuitem"): the copy opens in no editor.
@@ -620,7 +618,7 @@ TEST_F(GaugeEditorTest, ViewItemsKeysAndMenusReachTheEditor)
 
 TEST_F(GaugeEditorTest, HeaderControlsStandAtTheirPlacesAndFollowTheWindowsSize)
 {
-    GaugeSetupWindow w;
+    GaugeSetupWindow w(services.services);
     QWidget* content = w.centralWidget();
     EXPECT_EQ(content->size(), QSize(702, 592));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Gauge Setup"));

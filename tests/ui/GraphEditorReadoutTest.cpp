@@ -12,6 +12,7 @@
 #include "store/IndexSupport.h"
 #include "tests/graphs/DayGraph.h"
 #include "tests/graphs/GraphTestSupport.h"
+#include "tests/support/FakeServices.h"
 #include "tests/support/MouseMoves.h"
 #include "tests/support/PaintCounter.h"
 #include "ui/common/Graphics.h"
@@ -70,7 +71,7 @@ protected:
         picture = LineGraphRendering::drawLineGraph(*graph, {}).picture;
         ASSERT_FALSE(picture.isNull()) << log.messages().join('\n').toStdString();
         ASSERT_TRUE(graph->layerPointData);
-        window = new GraphSetupWindow();
+        window = new GraphSetupWindow(services.services);
         window->SetupForGraph(*graph);
         window->SetPicture(picture);
         canvas = window->Canvas1();
@@ -94,6 +95,7 @@ protected:
     const DateValue day = DateValue(2026, 1, 14, 0, 0, 0);
     std::shared_ptr<cGraph> graph;
     QImage picture;
+    testsupport::FakeServices services;
     QPointer<GraphSetupWindow> window;
     cGraphDisplayCanvas* canvas = nullptr;
 };

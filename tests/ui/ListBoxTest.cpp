@@ -1,5 +1,6 @@
 #include "ui/common/ListBox.h"
 
+#include "tests/support/FakeServices.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/HeadingDrag.h"
 
@@ -201,14 +202,15 @@ TEST(ListBoxEvents, ACellClickThatIsHandledDoesNotSelect)
 
 // Type-ahead with a hand-stepped tick counter.
 struct TypeAheadList : CountingList {
-    qint64 ticks = 1000;
+    testsupport::FakeClock clock;
     TypeAheadList()
     {
         list->deleteAllRows();
         for (const char* name : {"kitchen", "Attic", "Bath", "attic fan", "Basement"})
             list->addRow(QString::fromLatin1(name));
         list->setTypeAheadColumn(0);
-        list->setTickSource([this] { return ticks; });
+        clock.ticks = 1000;
+        list->setClock(clock);
         list->setFocus();
     }
 };
@@ -218,11 +220,11 @@ TEST(ListBoxTypeAhead, QuickKeysSearchTogetherAndAPauseStartsAgain)
     TypeAheadList l;
     QTest::keyClick(l.list.get(), Qt::Key_A);
     EXPECT_EQ(l.list->listIndex(), 1);  // "Attic", case ignored
-    l.ticks += ListBox::kTypeAheadTicks - 1;
+    l.clock.ticks += ListBox::kTypeAheadTicks - 1;
     QTest::keyClicks(l.list.get(), QStringLiteral("ttic "));
     EXPECT_EQ(l.list->typeAheadBuffer(), QStringLiteral("attic "));
     EXPECT_EQ(l.list->listIndex(), 3);  // "attic fan"
-    l.ticks += ListBox::kTypeAheadTicks;
+    l.clock.ticks += ListBox::kTypeAheadTicks;
     QTest::keyClick(l.list.get(), Qt::Key_B);
     EXPECT_EQ(l.list->typeAheadBuffer(), QStringLiteral("b"));
     EXPECT_EQ(l.list->listIndex(), 2);

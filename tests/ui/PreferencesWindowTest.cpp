@@ -15,6 +15,7 @@
 #include "store/diskCache.h"
 #include "store/relocation/DatabaseRelocation.h"
 #include "tests/store/StoreTestSupport.h"
+#include "tests/support/FakeServices.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestSupport.h"
 #include "ui/common/ControlTable.h"
@@ -75,20 +76,18 @@ protected:
         Globals::PrefFolder = Globals::gDatabaseFolder.Child(QStringLiteral("Preferences"));
         IndexSupport::ResetCatalogue();
         Preferences::SetApp(&app);
-        Preferences::OptionKeyDown() = [] { return false; };
     }
     void TearDown() override
     {
         if (window)
             delete window.data();
         Preferences::SetApp(nullptr);
-        Preferences::OptionKeyDown() = [] { return false; };
         resetProgramState();
     }
 
     Preferences* open()
     {
-        window = Preferences::Instance();
+        window = Preferences::Instance(services.services);
         window->show();
         return window;
     }
@@ -140,6 +139,7 @@ protected:
     }
 
     ScopedUserFolders home;
+    testsupport::FakeServices services;
     App app;
     ScriptedPrompts prompts;
     QPointer<Preferences> window;
@@ -398,7 +398,7 @@ TEST_F(PreferencesWindowTest, DebugSwitchShowsTheMenuAndSavesAtOnce)
     w->close();
     spinEventLoop(10);
 
-    Preferences::OptionKeyDown() = [] { return true; };
+    services.keys.down = Qt::AltModifier;
     w = open();
     EXPECT_TRUE(w->showDebugMenuCheckbox()->isVisible());
     EXPECT_FALSE(w->showDebugMenuCheckbox()->isChecked());
@@ -410,7 +410,7 @@ TEST_F(PreferencesWindowTest, DebugSwitchShowsTheMenuAndSavesAtOnce)
     EXPECT_TRUE(debugMenu.visible()) << "Cancel does not take back the switch";
 
     // Opening with the key on checks the box without acting on it.
-    Preferences::OptionKeyDown() = [] { return false; };
+    services.keys.down = Qt::NoModifier;
     debugMenu.setVisible(false);
     spinEventLoop(10);
     w = open();
@@ -665,7 +665,7 @@ TEST_F(PreferencesWindowTest, ControlsAreBuiltOnceEachAndLookedUpByName)
     EXPECT_EQ(w->DefaultFontPopup()->count(), 3);
     EXPECT_EQ(w->FontDemoLabel()->font().family(), QStringLiteral("Helvetica"));
     EXPECT_EQ(w->CacheInUseProgressbar()->maximum(), int(diskCache::kChunkLimit));
-    EXPECT_EQ(Preferences::Instance(), w) << "one window at most";
+    EXPECT_EQ(Preferences::Instance(services.services), w) << "one window at most";
     // Every control lies inside the window.
     for (QWidget* child : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         EXPECT_TRUE(content->rect().contains(child->geometry())) << child->objectName().toStdString();
@@ -738,7 +738,7 @@ TEST_F(PreferencesWindowTest, TabGoesFromSaveThroughTheGroupsToTheFontRow)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Preferences::OptionKeyDown() = [&c] { return c.debugSwitchShown; };
+        services.keys.down = c.debugSwitchShown ? Qt::AltModifier : Qt::NoModifier;
         app.databaseLocationPath = c.customLocation ? QStringLiteral("/Volumes/Other/Vemo") : QString();
         Preferences* w = openActive();
         QStringList stops{focused()};
@@ -761,11 +761,11 @@ TEST_F(PreferencesWindowTest, PreferencesMenuCommandOpensTheWindow)
     MenuBar1& bar = MenuBar1::Instance();
     AppMenuCommands::Install(bar);
     const auto before = AppMenuCommands::links().showPreferences;
-    PreferencesStartup::Install(app);
+    PreferencesStartup::Install(app, services.services);
     AppMenuCommands::Event_EnableMenuItems(bar);
     EXPECT_TRUE(bar.item(QStringLiteral("PreferencesMenuitem")).enabled());
     AppMenuCommands::links().showPreferences();
-    window = Preferences::Instance();
+    window = Preferences::Instance(services.services);
     EXPECT_TRUE(window->isVisible());
     AppMenuCommands::links().showPreferences = before;
 }

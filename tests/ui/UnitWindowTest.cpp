@@ -14,6 +14,7 @@
 #include "store/UnitEvents.h"
 #include "store/maintenance/MaintenanceThreads.h"
 #include "tests/store/StoreTestSupport.h"
+#include "tests/support/FakeServices.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestSupport.h"
 #include "ui/common/ListBox.h"
@@ -54,8 +55,7 @@ protected:
     {
         StoreTest::SetUp();
         testsupport::useEmptyDatabaseIn(dir.path());
-        UnitWindowStartup::Install();
-        UnitWindow::OptionKeyDown() = [] { return false; };
+        UnitWindowStartup::Install(services.services);
         log = std::make_unique<testsupport::LogCapture>();
     }
     void TearDown() override
@@ -98,6 +98,7 @@ protected:
         QDir().mkpath(folder);
         w.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
+    testsupport::FakeServices services;
 
     testsupport::ScriptedPrompts prompts;
     std::unique_ptr<testsupport::LogCapture> log;
@@ -411,13 +412,12 @@ TEST_F(UnitWindowTest, ReadyMadeRangesFollowTheCalendar)
         {24, QDateTime(QDate(2024, 3, 1), QTime(10, 0)), QDateTime(QDate(2024, 2, 29), QTime(10, 0))},
     };
     for (const Row& row : rows) {
-        UnitWindow::LocalNow() = [&] { return row.now; };
+        services.clock.localNow = row.now;
         prompts.answerPopUp(QVariant(row.tag));
         w.PopupArrow1_MouseDown();
         EXPECT_EQ(control<QDateTimeEdit>(w, "QueryStartDatePicker").dateTime(), row.start) << row.tag;
         EXPECT_EQ(control<QDateTimeEdit>(w, "QueryEndDatePicker").dateTime(), row.now) << row.tag;
     }
-    UnitWindow::LocalNow() = [] { return QDateTime::currentDateTime(); };
     prompts.answerPopUp(QVariant(0));
     w.PopupArrow1_MouseDown();
     EXPECT_EQ(control<QDateTimeEdit>(w, "QueryEndDatePicker").dateTime(), DateValue(kBase + 120).toQDateTime());

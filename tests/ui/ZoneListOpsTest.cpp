@@ -8,6 +8,7 @@
 #include "graphs/GraphSettingsKeys.h"
 #include "platform/NumberFormat.h"
 #include "tests/graphs/GraphTestSupport.h"
+#include "tests/support/FakeServices.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "ui/common/ListBox.h"
 
@@ -58,6 +59,7 @@ protected:
         window.widget = &parent;
         window.graph = [this] { return graph.get(); };
         window.updateDisplay = [this] { ++updates; };
+        window.keys = &services.keys;
         auto ops = std::make_unique<ZoneListOps>(layout, window, *list);
         ops->Open();
         return ops;
@@ -81,6 +83,7 @@ protected:
         ops.EditEnded(row, column);
     }
 
+    testsupport::FakeServices services;
     testsupport::ScriptedPrompts prompts;
     QWidget parent;
     std::unique_ptr<ListBox> list;

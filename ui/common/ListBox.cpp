@@ -1,7 +1,6 @@
 #include "ui/common/ListBox.h"
 
 #include "platform/Baton.h"
-#include "platform/Clocks.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -166,8 +165,7 @@ private:
     ListBox* mList;
 };
 
-ListBox::ListBox(QWidget* parent)
-    : QTreeWidget(parent), m_delegate(new Delegate(this)), m_ticks([] { return Clocks::Ticks(); })
+ListBox::ListBox(QWidget* parent) : QTreeWidget(parent), m_delegate(new Delegate(this))
 {
     setItemDelegate(m_delegate);
     setRootIsDecorated(false);
@@ -704,7 +702,7 @@ void ListBox::pressHeader(int column)
 
 void ListBox::typeAhead(const QString& text)
 {
-    const qint64 now = m_ticks();
+    const qint64 now = m_clock->Ticks();
     if (now - m_lastKeypress < kTypeAheadTicks)
         m_typeAheadBuffer += text;
     else
@@ -717,7 +715,7 @@ void ListBox::typeAhead(const QString& text)
         YieldToNextThread();
     }
     // The pause counts from the end of this search.
-    m_lastKeypress = m_ticks();
+    m_lastKeypress = m_clock->Ticks();
 }
 
 void ListBox::keyPressEvent(QKeyEvent* event)

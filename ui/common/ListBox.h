@@ -17,6 +17,8 @@
 // Rows are counted from 0; columns from 0. Top-level rows only: the list
 // is flat.
 
+#include "platform/Services.h"
+
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -176,8 +178,9 @@ public:
     // letter case ignored); -1 turns type-ahead off (the default).
     void setTypeAheadColumn(int column) { m_typeAheadColumn = column; }
     QString typeAheadBuffer() const { return m_typeAheadBuffer; }
-    // The tick counter of the type-ahead pause; tests step it by hand.
-    void setTickSource(std::function<qint64()> ticks) { m_ticks = std::move(ticks); }
+    // The clock of the type-ahead pause (the system clock until set); it
+    // outlives the list.
+    void setClock(Clock& clock) { m_clock = &clock; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -223,7 +226,8 @@ private:
     int m_typeAheadColumn = -1;
     QString m_typeAheadBuffer;
     qint64 m_lastKeypress = 0;
-    std::function<qint64()> m_ticks;
+    SystemClock m_systemClock;
+    Clock* m_clock = &m_systemClock;
     int m_tagIndexColumn = -1;
     QMultiHash<double, QTreeWidgetItem*> m_tagIndex;
     // Selection changes made inside the list's own reshuffles (sorting,

@@ -5,6 +5,7 @@
 #include "graphs/cGraph.h"
 #include "platform/Baton.h"
 #include "platform/NumberFormat.h"
+#include "platform/Services.h"
 #include "ui/common/EditorSaveTimer.h"
 #include "ui/common/ListBox.h"
 #include "ui/common/ListCellPainting.h"
@@ -15,7 +16,6 @@
 #include "ui/common/ZoneTemplates.h"
 
 #include <QAbstractButton>
-#include <QGuiApplication>
 #include <QToolButton>
 
 #include <algorithm>
@@ -52,9 +52,7 @@ bool is(int column, int at)
 
 ZoneListOps::ZoneListOps(Layout layout, Window window, ListBox& list)
     : m_layout(std::move(layout)), m_window(std::move(window)), m_list(list)
-{
-    liveModifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
-}
+{}
 
 QString ZoneListOps::AdditionText(Addition addition)
 {
@@ -171,7 +169,7 @@ bool ZoneListOps::Click(int row, int column)
 {
     const Columns& c = m_layout.columns;
     // Shift and Option clicks change the selection of several rows.
-    if (liveModifiers() & (Qt::ShiftModifier | Qt::AltModifier))
+    if (m_window.keys->Down() & (Qt::ShiftModifier | Qt::AltModifier))
         return false;
     if (is(column, c.start) || is(column, c.end) || is(column, c.label)) {
         m_list.editCell(row, column);

@@ -38,6 +38,7 @@
 
 class cGraph;
 class ListBox;
+class ModifierKeys;
 class QAbstractButton;
 class QPainter;
 class QSize;
@@ -97,14 +98,14 @@ public:
         qint64* lastEditedColumn = nullptr;
         // "-": follows the selection.
         QAbstractButton* removeButton = nullptr;
+        // The keys as held at a click (Shift and Option there change the
+        // selection of several rows); outlives the list.
+        ModifierKeys* keys = nullptr;
     };
 
     ZoneListOps(Layout layout, Window window, ListBox& list);
     ZoneListOps(const ZoneListOps&) = delete;
     ZoneListOps& operator=(const ZoneListOps&) = delete;
-
-    // The live Shift and Option (Alt) keys; tests replace it.
-    std::function<Qt::KeyboardModifiers()> liveModifiers;
 
     // The texts of the special menu's rows.
     static QString AdditionText(Addition addition);

@@ -6,13 +6,13 @@
 
 namespace GaugeEditorStartup {
 
-void Install()
+void Install(Services& services)
 {
     // The window deletes itself when it closes.
-    GraphWindowStartup::views().makeGaugeEditor = []() -> GraphViews::GraphEditorLink* {
-        return new GaugeSetupWindow();
+    GraphWindowStartup::views().makeGaugeEditor = [&services]() -> GraphViews::GraphEditorLink* {
+        return new GaugeSetupWindow(services);
     };
-    AppMenuCommands::links().newGauge = [] { (new GaugeSetupWindow())->SetupForNew(); };
+    AppMenuCommands::links().newGauge = [&services] { (new GaugeSetupWindow(services))->SetupForNew(); };
 }
 
 }  // namespace GaugeEditorStartup

@@ -3,8 +3,11 @@
 // it for a gauge's edit command, and the File menu's "New Gauge" opens one
 // for a new gauge.
 
+struct Services;
+
 namespace GaugeEditorStartup {
 
-void Install();
+// The editors read the keys of `services`, which outlives them.
+void Install(Services& services);
 
 }  // namespace GaugeEditorStartup

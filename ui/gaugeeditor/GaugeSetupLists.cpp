@@ -8,6 +8,7 @@
 #include "core/CXMLErrors.h"
 #include "graphs/cGraph.h"
 #include "graphs/series/cSavedQuery.h"
+#include "platform/Services.h"
 #include "ui/common/ListBox.h"
 #include "ui/gaugeeditor/GaugeSeriesList.h"
 #include "ui/gaugeeditor/GaugeZoneList.h"
@@ -37,6 +38,7 @@ void GaugeSetupWindow::makeLists()
     zoneWindow.settingUp = &settingUp;
     zoneWindow.updateDisplay = [this] { UpdateDisplay(); };
     zoneWindow.lastEditedZoneColumn = &lastEditedZoneColumn;
+    zoneWindow.keys = &mServices.keys;
     mZoneList = std::make_unique<GaugeZoneList>(
         zoneWindow, GaugeZoneList::Controls{zones, AddZoneButton(), RemoveZoneButton(), AddSpecialButton()});
 }

@@ -4,6 +4,7 @@
 #include "core/Preferences.h"
 #include "core/ProgramState.h"
 #include "graphs/cGraph.h"
+#include "platform/Services.h"
 #include "ui/common/ControlTable.h"
 #include "ui/common/EditorSaveTimer.h"
 #include "ui/common/ListBox.h"
@@ -79,7 +80,7 @@ bool GaugeSetupWindow::IsLinearOrBarRow(int row)
 // ---------------------------------------------------------------------------
 // Construction
 
-GaugeSetupWindow::GaugeSetupWindow()
+GaugeSetupWindow::GaugeSetupWindow(Services& services) : mServices(services)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     Layout();
@@ -551,15 +552,6 @@ void GaugeSetupWindow::Event_EnableMenuItems()
     ViewTab3Menuitem()->setEnabled(true);
 }
 
-std::function<bool()>& GaugeSetupWindow::CommandKeyDown()
-{
-    // The keyboard's state now, not the flags carried with the event.
-    static std::function<bool()> down = [] {
-        return bool(QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier);
-    };
-    return down;
-}
-
 bool GaugeSetupWindow::Event_KeyDown(const QString& key)
 {
     if (key.isEmpty())
@@ -572,7 +564,8 @@ bool GaugeSetupWindow::Event_KeyDown(const QString& key)
         tab = 1;
     else if (code == QLatin1Char('3'))
         tab = 2;
-    if (tab < 0 || !CommandKeyDown()())
+    // The keyboard's state now, not the flags carried with the event.
+    if (tab < 0 || !mServices.keys.CommandDown())
         return false;
     TabPanel1()->setCurrentIndex(tab);
     return true;

@@ -58,6 +58,7 @@ class QPainter;
 class QTabWidget;
 class QTimer;
 class QToolButton;
+struct Services;
 
 namespace ui {
 struct ControlSpec;
@@ -67,8 +68,9 @@ using ControlTable = std::vector<ControlSpec>;
 class GaugeSetupWindow : public QMainWindow, public GraphViews::GraphEditorLink {
 public:
     // Built and shown: "Gauge Setup", 702 x 592, every control in its design
-    // state, no gauge bound.
-    GaugeSetupWindow();
+    // state, no gauge bound. It reads the keys of `services`, which outlives
+    // it.
+    explicit GaugeSetupWindow(Services& services);
     ~GaugeSetupWindow() override;
 
     // The design size of the content area.
@@ -291,9 +293,6 @@ public:
     bool _ViewTab2Menuitem_Action();
     bool _ViewTab3Menuitem_Action();
 
-    // Whether the Command key (Ctrl here) is down now; replaceable by tests.
-    static std::function<bool()>& CommandKeyDown();
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -302,6 +301,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    Services& mServices;
+
     // ---- construction (GaugeSetupWindow.cpp) ----
     void Layout();
     void CreateControls();

@@ -15,6 +15,7 @@ ZoneListOps::Window opsWindow(const GaugeZoneList::Window& window, const GaugeZo
     ops.updateDisplay = window.updateDisplay;
     ops.lastEditedColumn = window.lastEditedZoneColumn;
     ops.removeButton = controls.removeButton;
+    ops.keys = window.keys;
     return ops;
 }
 

@@ -25,6 +25,8 @@ public:
     struct Window : GaugeListWindow {
         // The window's lastEditedZoneColumn, when it keeps it itself.
         qint64* lastEditedZoneColumn = nullptr;
+        // The keys as held at a click; outlives the list.
+        ModifierKeys* keys = nullptr;
     };
 
     struct Controls {

@@ -6,11 +6,13 @@
 
 namespace GraphEditorStartup {
 
-void Install()
+void Install(Services& services)
 {
     // The window deletes itself when it closes.
-    GraphWindowStartup::views().makeGraphEditor = []() -> GraphViews::GraphEditorLink* { return new GraphSetupWindow; };
-    AppMenuCommands::links().newGraph = [] { (new GraphSetupWindow)->SetupForNew(); };
+    GraphWindowStartup::views().makeGraphEditor = [&services]() -> GraphViews::GraphEditorLink* {
+        return new GraphSetupWindow(services);
+    };
+    AppMenuCommands::links().newGraph = [&services] { (new GraphSetupWindow(services))->SetupForNew(); };
 }
 
 }  // namespace GraphEditorStartup

@@ -3,8 +3,11 @@
 // graph (GraphWindowStartup::views().makeGraphEditor), and the New Graph
 // command makes one for a new graph.
 
+struct Services;
+
 namespace GraphEditorStartup {
 
-void Install();
+// The editors read the keys of `services`, which outlives them.
+void Install(Services& services);
 
 }  // namespace GraphEditorStartup

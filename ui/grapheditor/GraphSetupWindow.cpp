@@ -26,7 +26,7 @@ namespace {
 const QString kContentName = QStringLiteral("GraphSetupContent");
 }
 
-GraphSetupWindow::GraphSetupWindow()
+GraphSetupWindow::GraphSetupWindow(Services& services) : mServices(services)
 {
     setObjectName(QStringLiteral("GraphSetupWindow"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -47,6 +47,7 @@ class QLineEdit;
 class QPainter;
 class QTabWidget;
 class QToolButton;
+struct Services;
 
 namespace ui {
 class EditorSaveTimer;
@@ -68,8 +69,9 @@ public:
     static constexpr int kSaveReorderMs = 100;
     static constexpr int kTitleUpdateMs = 250;
 
-    // Built and shown, bound to no graph: "24 Hour Graph Setup".
-    GraphSetupWindow();
+    // Built and shown, bound to no graph: "24 Hour Graph Setup". It reads
+    // the keys of `services`, which outlives it.
+    explicit GraphSetupWindow(Services& services);
     ~GraphSetupWindow() override;
 
     // The window's controls, in creation order (window coordinates).
@@ -265,6 +267,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    Services& mServices;
+
     void Layout();
     void CreateControls();
     void _CreateControls0();

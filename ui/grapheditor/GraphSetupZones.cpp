@@ -13,6 +13,7 @@
 #include "ui/grapheditor/GraphSetupWindow.h"
 
 #include "core/CXMLErrors.h"
+#include "platform/Services.h"
 #include "ui/common/ListBox.h"
 #include "ui/common/PopupMenuButton.h"
 #include "ui/common/ZoneListOps.h"
@@ -60,6 +61,7 @@ void GraphSetupWindow::bindZoneList()
     window.updateDisplay = [this] { UpdateDisplay(); };
     window.lastEditedColumn = &lastZoneColumnEdited;
     window.removeButton = RemoveZoneButton();
+    window.keys = &mServices.keys;
     m_zoneList = std::make_unique<ZoneListOps>(graphZoneLayout(), window, *ZoneListbox());
 }
 

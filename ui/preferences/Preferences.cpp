@@ -10,6 +10,7 @@
 #include "graphs/cGraph.h"
 #include "platform/Baton.h"
 #include "platform/NumberFormat.h"
+#include "platform/Services.h"
 #include "store/diskCache.h"
 #include "ui/common/ControlTable.h"
 #include "ui/common/FileReveal.h"
@@ -298,30 +299,24 @@ void Preferences::SetApp(App* app)
     gApp = app;
 }
 
-std::function<bool()>& Preferences::OptionKeyDown()
-{
-    static std::function<bool()> down = [] { return QApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier); };
-    return down;
-}
-
-Preferences* Preferences::Instance()
+Preferences* Preferences::Instance(Services& services)
 {
     // A window that has closed is on its way out: the next opening builds a
     // new one, read afresh from the preferences.
     if (!gWindow || gWindow->m_closed)
-        gWindow = new Preferences;
+        gWindow = new Preferences(services);
     return gWindow;
 }
 
-void Preferences::ShowPreferences()
+void Preferences::ShowPreferences(Services& services)
 {
-    Preferences* window = Instance();
+    Preferences* window = Instance(services);
     window->show();
     window->raise();
     window->activateWindow();
 }
 
-Preferences::Preferences()
+Preferences::Preferences(Services& services) : mServices(services)
 {
     setObjectName(QStringLiteral("Preferences"));
     setWindowTitle(kTitle);
@@ -403,7 +398,7 @@ VEMO_ACCESSOR(QPushButton, ApplyFontButton)
 
 void Preferences::showDebugMenuCheckbox_Open()
 {
-    if (OptionKeyDown() && OptionKeyDown()())
+    if (mServices.keys.OptionDown())
         showDebugMenuCheckbox()->setVisible(true);
 }
 

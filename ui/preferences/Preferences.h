@@ -33,17 +33,20 @@ class QTimer;
 
 namespace ui {
 class SegmentedControl;
-}
+}  // namespace ui
+
+struct Services;
 
 class Preferences : public QDialog, private DatabaseRelocation::Ui {
 public:
     // Where the window finds the application's record of a custom database
     // path (App::databaseLocationPath); set once at start-up.
     static void SetApp(App* app);
-    // The open window, or a new one (built and filled, not yet shown).
-    static Preferences* Instance();
+    // The open window, or a new one (built and filled, not yet shown) that
+    // reads the Option key through `services`, which outlives it.
+    static Preferences* Instance(Services& services);
     // Instance(), shown and brought forward.
-    static void ShowPreferences();
+    static void ShowPreferences(Services& services);
 
     static inline const QString kTitle = QStringLiteral("Vemo Preferences");
     static inline const QString kDefaultAddress = QStringLiteral("127.0.0.1");
@@ -118,16 +121,15 @@ public:
     bool settingUp() const { return SettingUP.raised(); }
     QString savedFontName() const { return SavedFontName; }
 
-    // Whether the Alt key (the platform's Option key) is held as a window
-    // opens; replaceable by tests.
-    static std::function<bool()>& OptionKeyDown();
-
 protected:
     // Closing by the title bar's button saves nothing and puts nothing back.
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    Preferences();
+    explicit Preferences(Services& services);
+    // Whether the Alt key (the platform's Option key) is held as the
+    // window opens.
+    Services& mServices;
     void DefaultFontPopup_Open();
     void showDebugMenuCheckbox_Open();
     void Event_Open();

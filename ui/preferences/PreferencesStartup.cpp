@@ -5,10 +5,10 @@
 
 namespace PreferencesStartup {
 
-void Install(App& app)
+void Install(App& app, Services& services)
 {
     Preferences::SetApp(&app);
-    AppMenuCommands::links().showPreferences = [] { Preferences::ShowPreferences(); };
+    AppMenuCommands::links().showPreferences = [&services] { Preferences::ShowPreferences(services); };
 }
 
 }  // namespace PreferencesStartup

@@ -4,9 +4,11 @@
 // database path.
 
 class App;
+struct Services;
 
 namespace PreferencesStartup {
 
-void Install(App& app);
+// The window reads the keys of `services`, which outlives it.
+void Install(App& app, Services& services);
 
 }  // namespace PreferencesStartup

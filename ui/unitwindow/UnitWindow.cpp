@@ -3,6 +3,7 @@
 #include "core/CXML.h"
 #include "core/Log.h"
 #include "platform/NumberFormat.h"
+#include "platform/Services.h"
 #include "store/IndexSupport.h"
 #include "store/UnitEvents.h"
 #include "store/cDatabase.h"
@@ -96,20 +97,6 @@ const std::vector<UnitWindow::ReapRow>& UnitWindow::ReapRows()
 void UnitWindow::SetMenus(ui::MenuModel* menus)
 {
     gMenus = menus;
-}
-
-std::function<bool()>& UnitWindow::OptionKeyDown()
-{
-    static std::function<bool()> down = [] {
-        return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
-    };
-    return down;
-}
-
-std::function<QDateTime()>& UnitWindow::LocalNow()
-{
-    static std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
-    return now;
 }
 
 const ui::ControlTable& UnitWindow::Controls()
@@ -318,15 +305,15 @@ const ui::ControlTable& UnitWindow::Controls()
     return table;
 }
 
-UnitWindow* UnitWindow::Make(cDatabase& unit)
+UnitWindow* UnitWindow::Make(cDatabase& unit, Services& services)
 {
-    auto* window = new UnitWindow;
+    auto* window = new UnitWindow(services);
     window->show();
     window->SetupForUnit(unit);
     return window;
 }
 
-UnitWindow::UnitWindow()
+UnitWindow::UnitWindow(Services& services) : mServices(services)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("UnitWindow"));
@@ -419,7 +406,7 @@ void UnitWindow::makeControls(QWidget* content)
 
     // debugIndexButton_Open, Invalidate_Open: shown when the Option key is
     // held as the window is built.
-    if (OptionKeyDown()()) {
+    if (mServices.keys.OptionDown()) {
         m_debugIndex->setVisible(true);
         m_invalidate->setVisible(true);
     }
@@ -473,7 +460,7 @@ void UnitWindow::SetupForUnit(cDatabase& unit)
             m_unit = std::shared_ptr<cDatabase>(std::shared_ptr<cDatabase>(), &unit);
     }
     LoadValues();
-    if (OptionKeyDown()())
+    if (mServices.keys.OptionDown())
         m_debugIndex->setVisible(true);
 }
 
@@ -594,9 +581,9 @@ void UnitWindow::PopupArrow1_MouseDown()
     case 24:
     case 30: {
         const int days = chosen->toInt() == 24 ? 1 : 30;
-        m_end->setDateTime(LocalNow()());
+        m_end->setDateTime(mServices.clock.LocalNow());
         // Calendar days: the clock time stays, months and leap days carry.
-        m_start->setDateTime(LocalNow()().addDays(-days));
+        m_start->setDateTime(mServices.clock.LocalNow().addDays(-days));
         break;
     }
     default:
@@ -795,5 +782,5 @@ void UnitWindow::closeEvent(QCloseEvent* event)
 
 StoreLinks::UnitDetailWindowLink* UnitWindowFactory::NewUnitWindow(cDatabase& unit)
 {
-    return UnitWindow::Make(unit);
+    return UnitWindow::Make(unit, mServices);
 }

@@ -32,6 +32,7 @@ class QLabel;
 class QLineEdit;
 class QueryListWindow;
 class FilterByRangeNumber;
+struct Services;
 
 namespace ui {
 class MenuModel;
@@ -53,16 +54,14 @@ public:
     static const std::vector<ReapRow>& ReapRows();
 
     // Made, shown and bound to `unit` (what the store's factory does).
-    static UnitWindow* Make(cDatabase& unit);
+    static UnitWindow* Make(cDatabase& unit, Services& services);
     // Where the windows register their Close, Minimize and Zoom commands;
     // none: no menu commands (tests that do not need them).
     static void SetMenus(ui::MenuModel* menus);
-    // The Option key's state; replaced by tests.
-    static std::function<bool()>& OptionKeyDown();
-    // The clock of the ready-made ranges; replaced by tests.
-    static std::function<QDateTime()>& LocalNow();
 
-    UnitWindow();
+    // `services` gives the clock of the ready-made ranges and the Option
+    // key; it outlives the window.
+    explicit UnitWindow(Services& services);
     ~UnitWindow() override;
 
     static const ui::ControlTable& Controls();
@@ -102,6 +101,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    Services& mServices;
     void makeControls(QWidget* content);
     void listen();
     void BuildReapPopup();
@@ -147,5 +147,9 @@ private:
 // The store's seam: makes the unit windows.
 class UnitWindowFactory : public StoreLinks::UnitWindowFactory {
 public:
+    explicit UnitWindowFactory(Services& services) : mServices(services) {}
     StoreLinks::UnitDetailWindowLink* NewUnitWindow(cDatabase& unit) override;
+
+private:
+    Services& mServices;
 };

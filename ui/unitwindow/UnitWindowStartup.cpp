@@ -5,12 +5,15 @@
 #include "ui/unitwindow/QueryListWindow.h"
 #include "ui/unitwindow/UnitWindow.h"
 
+#include <memory>
+
 namespace UnitWindowStartup {
 
-void Install()
+void Install(Services& services)
 {
-    static UnitWindowFactory factory;
-    StoreLinks::setUnitWindowFactory(&factory);
+    static std::unique_ptr<UnitWindowFactory> factory;
+    factory = std::make_unique<UnitWindowFactory>(services);
+    StoreLinks::setUnitWindowFactory(factory.get());
     UnitWindow::SetMenus(&MenuBar1::Instance());
     QueryListWindow::SetMenus(&MenuBar1::Instance());
 }

@@ -3,8 +3,11 @@
 // it for ShowDetailWindow (the unit list's double-click and Return), and the
 // unit and datapoint list windows register their commands on the menu bar.
 
+struct Services;
+
 namespace UnitWindowStartup {
 
-void Install();
+// The windows read the clock and the keys of `services`, which outlives them.
+void Install(Services& services);
 
 }  // namespace UnitWindowStartup

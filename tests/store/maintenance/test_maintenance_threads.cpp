@@ -17,6 +17,7 @@
 #include "store/maintenance/cScanTimer.h"
 #include "store/maintenance/cVerifyAndRebuildThread.h"
 #include "tests/store/FakeStoreLinks.h"
+#include "tests/support/FakeServices.h"
 
 using namespace maintenancetest;
 using namespace MaintenanceThreads;
@@ -207,13 +208,12 @@ TEST_F(ThreadTest, AWorkerHoldingAUnitKeepsTheMainThreadsDeletesOut)
 
 TEST_F(ThreadTest, ReapTimerStartsOnceAfterEachChangeOfDay)
 {
-    DateValue clock(2025, 3, 10, 23, 59, 40);
-    Globals::LastReapDay = clock.DayOfYear();
-    cReapTimer timer;
-    timer.now = [&] { return clock; };
+    testsupport::FakeClock clock(DateValue(2025, 3, 10, 23, 59, 40));
+    Globals::LastReapDay = clock.now.DayOfYear();
+    cReapTimer timer(clock);
     timer.Event_Action();
     EXPECT_FALSE(gReapThread);
-    clock = DateValue(2025, 3, 11, 0, 0, 10);
+    clock.now = DateValue(2025, 3, 11, 0, 0, 10);
     timer.Event_Action();
     ASSERT_TRUE(gReapThread);
     const auto first = gReapThread;
@@ -226,10 +226,10 @@ TEST_F(ThreadTest, ReapTimerStartsOnceAfterEachChangeOfDay)
     // counts as done.
     ASSERT_TRUE(StartReap());
     const auto running = gReapThread;
-    clock = DateValue(2025, 3, 12, 0, 0, 5);
+    clock.now = DateValue(2025, 3, 12, 0, 0, 5);
     timer.Event_Action();
     EXPECT_EQ(gReapThread, running);
-    EXPECT_EQ(Globals::LastReapDay, clock.DayOfYear());
+    EXPECT_EQ(Globals::LastReapDay, clock.now.DayOfYear());
     ASSERT_TRUE(ended());
 }
 
@@ -254,18 +254,18 @@ TEST_F(ThreadTest, ScanTimerRunsOnceADayFromTwoOClock)
     };
     for (const Row& row : rows) {
         started = 0;
-        DateValue clock = row.made;
-        cScanTimer timer([&] { return clock; });
+        testsupport::FakeClock clock(row.made);
+        cScanTimer timer(clock);
         for (const auto& [at, runs] : row.ticks) {
-            clock = at;
+            clock.now = at;
             timer.Event_Action();
             EXPECT_EQ(started, runs) << at.SQLDateTime().toStdString();
         }
     }
     Globals::PrefRoot->SetBooleanValue(QStringLiteral("PerformNightlyValidation"), false);
-    DateValue clock(2025, 5, 1, 12, 0);
-    cScanTimer off([&] { return clock; });
-    clock = DateValue(2025, 5, 2, 2, 0);
+    testsupport::FakeClock clock(DateValue(2025, 5, 1, 12, 0));
+    cScanTimer off(clock);
+    clock.now = DateValue(2025, 5, 2, 2, 0);
     log->clear();
     off.Event_Action();
     off.Event_Action();
@@ -276,7 +276,8 @@ TEST_F(ThreadTest, ScanTimerRunsOnceADayFromTwoOClock)
 
 TEST_F(ThreadTest, CommitAtQuitWaitsForTheRunningReap)
 {
-    const auto part = MaintenanceStartup::Install();
+    SystemServices services;
+    const auto part = MaintenanceStartup::Install(services.services());
     App::Parts parts;
     parts.maintenance = part.get();
     App app(parts);

@@ -8,6 +8,7 @@
 
 #include "graphs/GraphSettingsKeys.h"
 #include "graphs/series/SavedQueryKeys.h"
+#include "tests/support/FakeServices.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/ui/gaugeeditor/GaugeListsTestSupport.h"
 #include "ui/common/ListBox.h"
@@ -49,7 +50,7 @@ protected:
 
     GaugeSetupWindow& open()
     {
-        window = new GaugeSetupWindow;
+        window = new GaugeSetupWindow(services.services);
         window->setupForGraph(*gauge);
         QApplication::processEvents();
         return *window;
@@ -65,6 +66,7 @@ protected:
 
     IndexSupport::UnitRef boiler, attic, cellar;
     QPointer<GaugeSetupWindow> window;
+    testsupport::FakeServices services;
     testsupport::ScriptedPrompts prompts;
 };
 

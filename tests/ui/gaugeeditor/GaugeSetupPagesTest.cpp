@@ -8,6 +8,7 @@
 
 #include "graphs/gauges/GaugeRendering.h"
 #include "tests/graphs/GraphTestSupport.h"
+#include "tests/support/FakeServices.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/ui/HeadingDrag.h"
 #include "ui/common/ControlTable.h"
@@ -49,7 +50,7 @@ protected:
         prepareRegistry();
         GraphViews::setFactory(&GraphWindowStartup::views());
         AppMenuCommands::links() = {};
-        GaugeEditorStartup::Install();
+        GaugeEditorStartup::Install(services.services);
     }
 
     void TearDown() override
@@ -92,6 +93,7 @@ protected:
     }
 
     std::vector<QPointer<GaugeSetupWindow>> opened;
+    testsupport::FakeServices services;
     ScriptedPrompts prompts;
 };
 
@@ -176,7 +178,7 @@ TEST_F(GaugeSetupPagesTest, TheListsKeepTheirColumnWidthsAndShowNoDropIndicator)
 
 TEST_F(GaugeSetupPagesTest, PageControlsStartAsTheLayoutMakesThem)
 {
-    GaugeSetupWindow w;
+    GaugeSetupWindow w(services.services);
     QApplication::processEvents();
     ListBox* units = w.unitListbox();
     EXPECT_EQ(units->columnCount(), 9);

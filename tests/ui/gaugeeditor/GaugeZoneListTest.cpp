@@ -8,6 +8,7 @@
 #include "graphs/GraphSettingsKeys.h"
 #include "graphs/series/SavedQueryKeys.h"
 #include "platform/NumberFormat.h"
+#include "platform/Services.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/ui/gaugeeditor/GaugeListsTestSupport.h"
 #include "ui/common/ListBox.h"
@@ -32,7 +33,15 @@ namespace {
 
 using namespace gaugelists;
 
+// The keys held when a click is handled: those the harness clicks with.
+struct ClickKeys final : ModifierKeys {
+    explicit ClickKeys(const Qt::KeyboardModifiers& held) : held(held) {}
+    Qt::KeyboardModifiers Down() override { return held; }
+    const Qt::KeyboardModifiers& held;
+};
+
 struct ZoneHarness : ListHarness {
+    ClickKeys keys{modifiers};
     QToolButton* add = new QToolButton(&window);
     QToolButton* remove = new QToolButton(&window);
     QToolButton* special = new QToolButton(&window);
@@ -49,8 +58,8 @@ struct ZoneHarness : ListHarness {
         remove->setEnabled(false);
         GaugeZoneList::Window w;
         bind(w, gauge);
+        w.keys = &keys;
         zones = std::make_unique<GaugeZoneList>(w, GaugeZoneList::Controls{list, add, remove, special});
-        zones->liveModifiers = [this] { return modifiers; };
         QObject::connect(add, &QToolButton::clicked, [this] { zones->Add(ZoneListOps::Addition::PlainZone); });
         QObject::connect(remove, &QToolButton::clicked, [this] { zones->RemoveSelected(); });
         QObject::connect(special, &QToolButton::pressed, [this] { zones->PopUpSpecialMenu(); });

@@ -354,7 +354,7 @@ TEST_F(GraphEditorNewTest, CancelClosesTheEditorAndMakesNothing)
     prompts.answerName(std::nullopt);
     const qint64 graphs = GraphingModule::GetGraphCount();
     const qint64 saved = GraphingModule::gGraphXML->GetContainerCount(kGraphNode);
-    auto* editor = new GraphSetupWindow;
+    auto* editor = new GraphSetupWindow(services.services);
     QPointer<GraphSetupWindow> watch(editor);
     EXPECT_FALSE(editor->SetupForNew());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -8,6 +8,7 @@
 
 #include "graphs/GraphWorkSets.h"
 #include "tests/graphs/GraphTestSupport.h"
+#include "tests/support/FakeServices.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "ui/common/EditorSaveTimer.h"
 #include "ui/grapheditor/GraphEditorStartup.h"
@@ -34,7 +35,7 @@ protected:
         GraphTest::SetUp();
         prepareRegistry();
         GraphViews::setFactory(&GraphWindowStartup::views());
-        GraphEditorStartup::Install();
+        GraphEditorStartup::Install(services.services);
     }
 
     void TearDown() override
@@ -67,6 +68,7 @@ protected:
     void forgetRedraw(const GraphRef& graph) { GraphWorkSets::RemoveGraphEverywhere(*graph); }
     bool redrawAsked(const GraphRef& graph) const { return inRedrawSet(graph); }
 
+    testsupport::FakeServices services;
     testsupport::ScriptedPrompts prompts;
 };
 

@@ -300,6 +300,8 @@ TEST_F(GraphSetupZonesTest, ShiftOrAltClicksOnlySelect)
     zone(settings(), 0, 10);
     open(2);
     for (Qt::KeyboardModifier modifier : {Qt::ShiftModifier, Qt::AltModifier}) {
+        // Held through the click.
+        services.keys.down = modifier;
         for (int column : {kStart, kColour, kOpacity, kLabel, kLabelColour}) {
             SCOPED_TRACE(column);
             list().setListIndex(-1);
@@ -318,8 +320,6 @@ TEST_F(GraphSetupZonesTest, ShiftAndAltAreReadLiveNotFromTheClick)
 {
     const CXMLRef only = zone(settings(), 0, 10);
     open(2);
-    Qt::KeyboardModifiers live = Qt::NoModifier;
-    editor->zoneList().liveModifiers = [&live] { return live; };
     const struct {
         const char* what;
         Qt::KeyboardModifiers held;     // live, when the click is handled
@@ -334,7 +334,7 @@ TEST_F(GraphSetupZonesTest, ShiftAndAltAreReadLiveNotFromTheClick)
         SCOPED_TRACE(c.what);
         list().setListIndex(-1);
         prompts.asked.clear();
-        live = c.held;
+        services.keys.down = c.held;
         if (c.opens)
             prompts.answerColour(QColor(9, 8, 7));
         click(0, kColour, c.inEvent);

@@ -1,0 +1,36 @@
+#pragma once
+// The services a test hands in: a clock that shows what the test sets and
+// modifier keys held as the test says.
+
+#include "platform/Services.h"
+
+namespace testsupport {
+
+class FakeClock final : public Clock {
+public:
+    FakeClock() = default;
+    explicit FakeClock(DateValue at) : now(at) {}
+
+    DateValue Now() override { return now; }
+    QDateTime LocalNow() override { return localNow.isValid() ? localNow : now.toQDateTime(); }
+    qint64 Ticks() override { return ticks; }
+
+    DateValue now{0.0};
+    // When set, LocalNow shows it (with its milliseconds) instead of `now`.
+    QDateTime localNow;
+    qint64 ticks = 0;
+};
+
+class FakeModifierKeys final : public ModifierKeys {
+public:
+    Qt::KeyboardModifiers Down() override { return down; }
+    Qt::KeyboardModifiers down = Qt::NoModifier;
+};
+
+struct FakeServices {
+    FakeClock clock;
+    FakeModifierKeys keys;
+    Services services{clock, keys};
+};
+
+}  // namespace testsupport
