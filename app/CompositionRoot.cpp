@@ -107,14 +107,15 @@ void OfferMenus(App& app)
     menus.Offer();
 }
 
-void InstallSubsystems(App& app)
+std::unique_ptr<Subsystems> InstallSubsystems(App& app)
 {
+    auto subsystems = std::make_unique<Subsystems>();
     App::InstallUnhandledErrorPolicy();
     StoreStartup::Install(app);
     MaintenanceStartup::Install(app);
     MaintenanceWindows::Install();
     HostLinkStartup::Install(app);
-    GraphsStartup::Install(app);
+    subsystems->graphsStartup.Install(app);
     GaugeRendering::install();
     LineGraphRendering::install();
     AppleScriptSupport::Install(app);
@@ -125,15 +126,16 @@ void InstallSubsystems(App& app)
     // "vemo.desktop"), show that icon too.
     QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(ui::VemoIcon())));
     QGuiApplication::setDesktopFileName(QStringLiteral("vemo"));
-    MenuWorkLinks::Install();
+    MenuWorkLinks::Install(subsystems->graphs);
     GraphWindowStartup::Install();
-    GaugeEditorStartup::Install();
-    GraphEditorStartup::Install();
+    GaugeEditorStartup::Install(subsystems->graphs);
+    GraphEditorStartup::Install(subsystems->graphs);
     UnitListStartup::Install();
     UnitWindowStartup::Install();
-    PreferencesStartup::Install(app);
+    PreferencesStartup::Install(app, subsystems->graphs);
     static DatabaseInstance instance;
     app.parts.instance = &instance;
+    return subsystems;
 }
 
 std::unique_ptr<AppleEventServer> OpenScriptAccess(App& app)

@@ -4,6 +4,9 @@
 // of start-up and shut-down is App's (core/App.cpp); the order here does
 // not matter, since nothing runs until App::Event_Open.
 
+#include "graphs/GraphingModule.h"
+#include "graphs/GraphsStartup.h"
+
 #include <memory>
 
 class App;
@@ -12,8 +15,15 @@ class QuitSignals;
 
 namespace CompositionRoot {
 
-// Installs every subsystem into `app`.
-void InstallSubsystems(App& app);
+// The modules with state, made here and kept for the run; destroyed after
+// App::Event_Close has stopped their threads.
+struct Subsystems {
+    GraphingModule graphs;
+    GraphsStartup graphsStartup{graphs};
+};
+
+// Makes the subsystems and installs every one into `app`.
+std::unique_ptr<Subsystems> InstallSubsystems(App& app);
 
 // Opens the scripts' socket, delivering each event to `app`. Null when it
 // cannot listen (logged). Requests are served once the event loop runs.

@@ -11,7 +11,7 @@ int main(int argc, char** argv)
     Allocator::KeepFreedMemoryForReuse();
     cApplication app(argc, argv);
     App vemo;
-    CompositionRoot::InstallSubsystems(vemo);
+    const auto subsystems = CompositionRoot::InstallSubsystems(vemo);
     // Before start-up, so that a quit asked for while it runs waits for the
     // loop and then takes the orderly path.
     const auto quitSignals = CompositionRoot::InstallQuitSignals();

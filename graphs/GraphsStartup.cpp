@@ -10,29 +10,20 @@
 
 #include <memory>
 
-namespace GraphsStartup {
-
-namespace {
-
-std::unique_ptr<cMinuteRedrawTimer> gMinuteRedrawTimer;
-
-std::shared_ptr<cRedrawThread> threadAt(int index)
-{
-    const auto& threads = GraphingModule::gRedrawThreads;
-    return index >= 0 && size_t(index) < threads.size() ? threads[size_t(index)] : nullptr;
-}
-
+// App's view of the graph model.
 class GraphsPart : public AppGraphs {
 public:
-    void createRedrawWorkSets() override { GraphWorkSets::CreateRedrawWorkSets(); }
-    void initGraphs() override { GraphingModule::InitGraphs(); }
+    explicit GraphsPart(GraphingModule& graphs) : mGraphs(graphs) {}
+
+    void createRedrawWorkSets() override { mGraphs.workSets.CreateRedrawWorkSets(); }
+    void initGraphs() override { mGraphs.InitGraphs(); }
     void createMinuteRedrawTimer() override
     {
-        auto timer = std::make_unique<cMinuteRedrawTimer>();
+        auto timer = std::make_unique<cMinuteRedrawTimer>(mGraphs);
         timer->Constructor();
-        gMinuteRedrawTimer = std::move(timer);
+        minuteRedrawTimer = std::move(timer);
     }
-    int redrawThreadCount() override { return int(GraphingModule::gRedrawThreads.size()); }
+    int redrawThreadCount() override { return int(mGraphs.gRedrawThreads.size()); }
     void askRedrawThreadToQuit(int index) override
     {
         if (const auto thread = threadAt(index)) {
@@ -46,27 +37,47 @@ public:
         const auto thread = threadAt(index);
         return thread && thread->State() != cThread::ThreadState::NotRunning;
     }
+
+    std::unique_ptr<cMinuteRedrawTimer> minuteRedrawTimer;
+
+private:
+    std::shared_ptr<cRedrawThread> threadAt(int index) const
+    {
+        const auto& threads = mGraphs.gRedrawThreads;
+        return index >= 0 && size_t(index) < threads.size() ? threads[size_t(index)] : nullptr;
+    }
+
+    GraphingModule& mGraphs;
 };
 
-}  // namespace
+class GraphsStartup::Parts {
+public:
+    explicit Parts(GraphingModule& graphs) : part(graphs), registry(graphs), requests(graphs) {}
 
-cMinuteRedrawTimer* minuteRedrawTimer()
+    GraphsPart part;
+    GraphingModule::GraphRegistryLink registry;
+    QSSupport::QSGraphRequests requests;
+};
+
+GraphsStartup::GraphsStartup(GraphingModule& graphs) : mParts(std::make_unique<Parts>(graphs)) {}
+
+GraphsStartup::~GraphsStartup()
 {
-    return gMinuteRedrawTimer.get();
-}
-void DropMinuteRedrawTimerForTests()
-{
-    gMinuteRedrawTimer.reset();
+    // The store and the host link must not keep services that end here.
+    if (StoreLinks::graphRegistry() == &mParts->registry)
+        StoreLinks::setGraphRegistry(nullptr);
+    if (HostLinkGraphs::graphRequests() == &mParts->requests)
+        HostLinkGraphs::setGraphRequests(nullptr);
 }
 
-void Install(App& app)
+cMinuteRedrawTimer* GraphsStartup::minuteRedrawTimer()
 {
-    static GraphsPart part;
-    static GraphingModule::GraphRegistryLink registry;
-    static QSSupport::QSGraphRequests requests;
-    app.parts.graphs = &part;
-    StoreLinks::setGraphRegistry(&registry);
-    HostLinkGraphs::setGraphRequests(&requests);
+    return mParts->part.minuteRedrawTimer.get();
 }
 
-}  // namespace GraphsStartup
+void GraphsStartup::Install(App& app)
+{
+    app.parts.graphs = &mParts->part;
+    StoreLinks::setGraphRegistry(&mParts->registry);
+    HostLinkGraphs::setGraphRequests(&mParts->requests);
+}

@@ -3,18 +3,29 @@
 // the registry and its threads, the minute timer, stopping the threads at
 // quit), and its services to the store, the scripts and the host link.
 
+#include <memory>
+
 class App;
+class GraphingModule;
 class cMinuteRedrawTimer;
 
-namespace GraphsStartup {
+// Made by the composition root beside the graph model it serves, and kept
+// for the run (it owns the minute timer and the services it installs).
+class GraphsStartup {
+public:
+    explicit GraphsStartup(GraphingModule& graphs);
+    ~GraphsStartup();
+    GraphsStartup(const GraphsStartup&) = delete;
+    GraphsStartup& operator=(const GraphsStartup&) = delete;
 
-// Hands App the graphs' part and installs the graph registry for the store
-// and scripts and the graph service for the host link.
-void Install(App& app);
+    // Hands App the graphs' part and installs the graph registry for the
+    // store and scripts and the graph service for the host link.
+    void Install(App& app);
 
-// The one minute timer, null until start-up makes it.
-cMinuteRedrawTimer* minuteRedrawTimer();
-// Drops the minute timer (tests; the program keeps it to the end).
-void DropMinuteRedrawTimerForTests();
+    // The one minute timer, null until start-up makes it.
+    cMinuteRedrawTimer* minuteRedrawTimer();
 
-}  // namespace GraphsStartup
+private:
+    class Parts;
+    std::unique_ptr<Parts> mParts;
+};

@@ -57,16 +57,16 @@ bool longTermRangeAcceptable(const CXML& keyed, QString* why)
 
 }  // namespace
 
-void SendGraphListToTarget(double)
+void SendGraphListToTarget(const GraphingModule& graphs, double)
 {
     cTargetCommand packet;
     packet.TargetClassType = HostCommandCodes::kClassGraph;
     packet.Command = HostCommandCodes::kGraphList;
     auto root = std::make_shared<CXML>();
     root->Name = QStringLiteral("graphlist");
-    const qint64 count = GraphingModule::GetGraphCount();
+    const qint64 count = graphs.GetGraphCount();
     for (qint64 i = 1; i <= count; ++i) {
-        const GraphRef graph = GraphingModule::GetGraphByIndex(i);
+        const GraphRef graph = graphs.GetGraphByIndex(i);
         if (graph) {
             auto entry = std::make_shared<CXML>();
             entry->Name = QStringLiteral("graph");
@@ -85,7 +85,7 @@ void QSGraphRequests::HandleSubscribeToGraphList(cTargetCommand& command)
     const double id = command.SenderClassID;
     if (std::find(SubscribedToGraphList.begin(), SubscribedToGraphList.end(), id) == SubscribedToGraphList.end())
         SubscribedToGraphList.push_back(id);
-    SendGraphListToTarget(id);
+    SendGraphListToTarget(mGraphs, id);
 }
 
 void QSGraphRequests::HandleUnSubscribeFromGraphList(cTargetCommand& command)
@@ -97,7 +97,7 @@ void QSGraphRequests::HandleUnSubscribeFromGraphList(cTargetCommand& command)
 
 void QSGraphRequests::HandleSubscribeToGraph(cTargetCommand& command)
 {
-    const GraphRef graph = GraphingModule::GetGraphByID(command.TargetClassID);
+    const GraphRef graph = mGraphs.GetGraphByID(command.TargetClassID);
     if (!graph) {
         logLine(kNotFound);
         return;
@@ -108,7 +108,7 @@ void QSGraphRequests::HandleSubscribeToGraph(cTargetCommand& command)
 
 void QSGraphRequests::HandleUNSubscribeToGraph(cTargetCommand& command)
 {
-    const GraphRef graph = GraphingModule::GetGraphByID(command.TargetClassID);
+    const GraphRef graph = mGraphs.GetGraphByID(command.TargetClassID);
     if (!graph) {
         logLine(QStringLiteral("UnSubscribe for graph updates was not able to find the referenced graph object"));
         return;
@@ -123,7 +123,7 @@ void QSGraphRequests::HandleUNSubscribeToGraph(cTargetCommand& command)
 
 void QSGraphRequests::HandleRequestForGraph(cTargetCommand& command)
 {
-    const GraphRef graph = GraphingModule::GetGraphByID(command.TargetClassID);
+    const GraphRef graph = mGraphs.GetGraphByID(command.TargetClassID);
     if (!graph) {
         logLine(kNotFound);
         return;
@@ -148,7 +148,7 @@ void QSGraphRequests::HandleRequestForGraph(cTargetCommand& command)
         logLine(QStringLiteral("long term graph request for ") + graph->Name + QStringLiteral(" refused: ") + why);
         return;
     }
-    const size_t waiting = GraphWorkSets::WaitingLongTermRequests();
+    const size_t waiting = mGraphs.workSets.WaitingLongTermRequests();
     if (waiting >= kMaxWaitingLongTermRequests) {
         if (!mRequestRefusalLogged)
             logLine(QStringLiteral("long term graph request for ") + graph->Name +
@@ -171,7 +171,7 @@ void QSGraphRequests::HandleRequestForGraph(cTargetCommand& command)
 
 void QSGraphRequests::HostConnectionEnded()
 {
-    const size_t dropped = GraphWorkSets::DropLongTermRequests();
+    const size_t dropped = mGraphs.workSets.DropLongTermRequests();
     if (dropped > 0)
         logLine(QStringLiteral("dropped %1 long term graph requests: the host connection they came over has ended")
                     .arg(dropped));
@@ -179,7 +179,7 @@ void QSGraphRequests::HostConnectionEnded()
 
 void QSGraphRequests::HandleGraphEditCommand(cTargetCommand& command)
 {
-    const GraphRef graph = GraphingModule::GetGraphByID(command.TargetClassID);
+    const GraphRef graph = mGraphs.GetGraphByID(command.TargetClassID);
     if (!graph)
         return;
     graph->ShowEditWindow();

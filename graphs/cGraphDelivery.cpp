@@ -62,7 +62,7 @@ void cGraph::ShowWindow()
 {
     if (MyWindow) {
         MyWindow->Show();
-        GraphingModule::wakeupARedrawThread();
+        mGraphs->wakeupARedrawThread();
         return;
     }
     MyXML->SetBooleanValue(GraphSettingsKeys::kVisible, true);
@@ -75,8 +75,8 @@ void cGraph::ShowWindow()
     } else {
         openWindowAtNextImage = true;
     }
-    GraphWorkSets::EnterRedraw(shared_from_this());
-    GraphingModule::wakeupARedrawThread();
+    mGraphs->workSets.EnterRedraw(shared_from_this());
+    mGraphs->wakeupARedrawThread();
 }
 
 void cGraph::ShowEditWindow()

@@ -13,8 +13,13 @@
 #include <QtGlobal>
 #include <functional>
 
+class GraphingModule;
+
 class cMinuteRedrawTimer {
 public:
+    // The timer of `graphs`, which outlives it.
+    explicit cMinuteRedrawTimer(GraphingModule& graphs) : mGraphs(graphs) {}
+
     static constexpr int kPeriodMs = 1000;
 
     // Arms the timer: repeating, every second.
@@ -29,5 +34,6 @@ public:
     std::function<DateValue()> now = [] { return DateValue::Now(); };
 
 private:
+    GraphingModule& mGraphs;
     MainTimer mTimer;
 };

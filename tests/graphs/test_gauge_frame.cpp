@@ -3,6 +3,7 @@
 // that cannot be drawn.
 
 #include "GaugeTestSupport.h"
+#include "graphs/GraphingModule.h"
 #include "graphs/cGraph.h"
 #include "graphs/gauges/GaugeFrame.h"
 #include "graphs/gauges/GaugeMakers.h"
@@ -143,7 +144,8 @@ TEST_F(GaugeFrameTest, TheInstalledRendererDrawsTheGraphsGauge)
 {
     GaugeRendering::install();
     ASSERT_NE(GraphRenderers::gaugeRenderer(), nullptr);
-    cGraph graph;
+    GraphingModule graphs;
+    cGraph graph(graphs);
     graph.Name = QStringLiteral("Cellar");
     graph.MyXML = std::make_shared<CXML>();
     graph.MyXML->SetStringValue(QStringLiteral("title"), QStringLiteral("Cellar"));

@@ -53,7 +53,7 @@ protected:
         Globals::fontList = {QStringLiteral("Helvetica"), QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")};
         GraphViews::setFactory(&GraphWindowStartup::views());
         AppMenuCommands::links() = {};
-        GaugeEditorStartup::Install();
+        GaugeEditorStartup::Install(graphModel);
     }
 
     void TearDown() override
@@ -97,7 +97,7 @@ protected:
     void forget()
     {
         QFile::remove(prefsPath());
-        GraphWorkSets::RedrawNeededDictionary->clear();
+        graphModel.workSets.RedrawNeededDictionary->clear();
     }
     bool saved() const { return QFile::exists(prefsPath()); }
 
@@ -413,9 +413,9 @@ TEST_F(GaugeEditorTest, NewGaugeIsNamedCreatedRegisteredAndSaved)
     prompts.answerName(QStringLiteral("Porch"));
     AppMenuCommands::links().newGauge();
     ASSERT_EQ(prompts.asked.size(), 1u);
-    GraphRef graph = GraphingModule::GetGraphByName(QStringLiteral("Porch"));
+    GraphRef graph = graphModel.GetGraphByName(QStringLiteral("Porch"));
     ASSERT_NE(graph, nullptr);
-    EXPECT_EQ(GraphingModule::GetGraphByID(graph->UniqueID), graph);
+    EXPECT_EQ(graphModel.GetGraphByID(graph->UniqueID), graph);
     auto* w = dynamic_cast<GaugeSetupWindow*>(graph->myEditGaugeWindow);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("New Gauge: Porch"));
@@ -437,7 +437,7 @@ TEST_F(GaugeEditorTest, NewGaugeIsNamedCreatedRegisteredAndSaved)
     EXPECT_EQ(doc.GetDoubleValue(kUniqueID), graph->UniqueID);
     EXPECT_EQ(doc.GetContainerCount(kSeriesNode), 0);
     EXPECT_EQ(doc.GetContainerCount(kZoneNode), 0);
-    EXPECT_EQ(GraphingModule::gGraphXML->Containers().back(), graph->MyXML);
+    EXPECT_EQ(graphModel.gGraphXML->Containers().back(), graph->MyXML);
     ASSERT_TRUE(saved());
     QFile file(prefsPath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -446,10 +446,10 @@ TEST_F(GaugeEditorTest, NewGaugeIsNamedCreatedRegisteredAndSaved)
     // A second one gets an id of its own.
     prompts.answerName(QStringLiteral("Attic"));
     AppMenuCommands::links().newGauge();
-    GraphRef second = GraphingModule::GetGraphByName(QStringLiteral("Attic"));
+    GraphRef second = graphModel.GetGraphByName(QStringLiteral("Attic"));
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second->UniqueID, graph->UniqueID);
-    EXPECT_EQ(GraphingModule::GetGraphByID(second->UniqueID), second);
+    EXPECT_EQ(graphModel.GetGraphByID(second->UniqueID), second);
 
     // Renaming retitles the editor.
     prompts.answerName(QStringLiteral("Front Porch"));
@@ -460,16 +460,16 @@ TEST_F(GaugeEditorTest, NewGaugeIsNamedCreatedRegisteredAndSaved)
 
 TEST_F(GaugeEditorTest, CancelledNewGaugeClosesTheEditorAndCreatesNothing)
 {
-    const size_t graphsBefore = GraphingModule::gGraphXML->Containers().size();
+    const size_t graphsBefore = graphModel.gGraphXML->Containers().size();
     forget();
     prompts.answerName(std::nullopt);
     auto* w = new GaugeSetupWindow();
     QPointer<GaugeSetupWindow> watch(w);
-    w->SetupForNew();
+    w->SetupForNew(graphModel);
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(w->myGraph, nullptr);
-    EXPECT_EQ(GraphingModule::gGraphXML->Containers().size(), graphsBefore);
-    EXPECT_EQ(GraphingModule::GetGraphCount(), 0);
+    EXPECT_EQ(graphModel.gGraphXML->Containers().size(), graphsBefore);
+    EXPECT_EQ(graphModel.GetGraphCount(), 0);
     EXPECT_TRUE(saved()) << "the close request saves the preferences";
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watch.isNull());
@@ -595,9 +595,9 @@ TEST_F(GaugeEditorTest, ViewItemsKeysAndMenusReachTheEditor)
 
     // Duplicate through the bar's "DuplicateMenuitem" (registered as
     // "duplicateMenuitem"): the copy opens in no editor.
-    const qint64 before = GraphingModule::GetGraphCount();
+    const qint64 before = graphModel.GetGraphCount();
     EXPECT_TRUE(bar.dispatch(QStringLiteral("DuplicateMenuitem")));
-    EXPECT_EQ(GraphingModule::GetGraphCount(), before + 1);
+    EXPECT_EQ(graphModel.GetGraphCount(), before + 1);
     EXPECT_EQ(w->myGraph, graph);
 
     // Rename cancelled changes nothing.
@@ -611,7 +611,7 @@ TEST_F(GaugeEditorTest, ViewItemsKeysAndMenusReachTheEditor)
     EXPECT_TRUE(bar.dispatch(QStringLiteral("CloseMenuitem")));
     EXPECT_EQ(graph->myEditGaugeWindow, nullptr);
     EXPECT_TRUE(saved());
-    EXPECT_NE(GraphingModule::GetGraphByName(QStringLiteral("Porch")), nullptr) << "the gauge stays";
+    EXPECT_NE(graphModel.GetGraphByName(QStringLiteral("Porch")), nullptr) << "the gauge stays";
 }
 
 TEST_F(GaugeEditorTest, HeaderControlsStandAtTheirPlacesAndFollowTheWindowsSize)

@@ -6,13 +6,13 @@
 
 namespace GaugeEditorStartup {
 
-void Install()
+void Install(GraphingModule& graphs)
 {
     // The window deletes itself when it closes.
     GraphWindowStartup::views().makeGaugeEditor = []() -> GraphViews::GraphEditorLink* {
         return new GaugeSetupWindow();
     };
-    AppMenuCommands::links().newGauge = [] { (new GaugeSetupWindow())->SetupForNew(); };
+    AppMenuCommands::links().newGauge = [&graphs] { (new GaugeSetupWindow())->SetupForNew(graphs); };
 }
 
 }  // namespace GaugeEditorStartup

@@ -3,8 +3,11 @@
 // it for a gauge's edit command, and the File menu's "New Gauge" opens one
 // for a new gauge.
 
+class GraphingModule;
+
 namespace GaugeEditorStartup {
 
-void Install();
+// New gauges belong to `graphs`.
+void Install(GraphingModule& graphs);
 
 }  // namespace GaugeEditorStartup

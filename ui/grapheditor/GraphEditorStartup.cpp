@@ -6,11 +6,11 @@
 
 namespace GraphEditorStartup {
 
-void Install()
+void Install(GraphingModule& graphs)
 {
     // The window deletes itself when it closes.
     GraphWindowStartup::views().makeGraphEditor = []() -> GraphViews::GraphEditorLink* { return new GraphSetupWindow; };
-    AppMenuCommands::links().newGraph = [] { (new GraphSetupWindow)->SetupForNew(); };
+    AppMenuCommands::links().newGraph = [&graphs] { (new GraphSetupWindow)->SetupForNew(graphs); };
 }
 
 }  // namespace GraphEditorStartup

@@ -3,8 +3,11 @@
 // graph (GraphWindowStartup::views().makeGraphEditor), and the New Graph
 // command makes one for a new graph.
 
+class GraphingModule;
+
 namespace GraphEditorStartup {
 
-void Install();
+// New graphs belong to `graphs`.
+void Install(GraphingModule& graphs);
 
 }  // namespace GraphEditorStartup

@@ -304,18 +304,20 @@ std::function<bool()>& Preferences::OptionKeyDown()
     return down;
 }
 
-Preferences* Preferences::Instance()
+Preferences* Preferences::Instance(GraphingModule* graphs)
 {
     // A window that has closed is on its way out: the next opening builds a
     // new one, read afresh from the preferences.
     if (!gWindow || gWindow->m_closed)
         gWindow = new Preferences;
+    if (graphs)
+        gWindow->m_graphs = graphs;
     return gWindow;
 }
 
-void Preferences::ShowPreferences()
+void Preferences::ShowPreferences(GraphingModule& graphs)
 {
-    Preferences* window = Instance();
+    Preferences* window = Instance(&graphs);
     window->show();
     window->raise();
     window->activateWindow();
@@ -522,9 +524,11 @@ void Preferences::CancelButton_Action()
 
 void Preferences::redrawShownGraphs()
 {
-    const qint64 count = GraphingModule::GetGraphCount();
+    if (!m_graphs)
+        return;
+    const qint64 count = m_graphs->GetGraphCount();
     for (qint64 position = 1; position <= count; ++position) {
-        if (const GraphRef graph = GraphingModule::GetGraphByIndex(position); graph && graph->isBeingDisplayed())
+        if (const GraphRef graph = m_graphs->GetGraphByIndex(position); graph && graph->isBeingDisplayed())
             graph->BuildGraph();
         YieldToNextThread();
     }

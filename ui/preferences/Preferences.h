@@ -20,6 +20,7 @@
 #include <memory>
 
 class App;
+class GraphingModule;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -41,9 +42,10 @@ public:
     // path (App::databaseLocationPath); set once at start-up.
     static void SetApp(App* app);
     // The open window, or a new one (built and filled, not yet shown).
-    static Preferences* Instance();
+    // A font change redraws the shown graphs of `graphs` (none when null).
+    static Preferences* Instance(GraphingModule* graphs = nullptr);
     // Instance(), shown and brought forward.
-    static void ShowPreferences();
+    static void ShowPreferences(GraphingModule& graphs);
 
     static inline const QString kTitle = QStringLiteral("Vemo Preferences");
     static inline const QString kDefaultAddress = QStringLiteral("127.0.0.1");
@@ -144,4 +146,5 @@ private:
     QString SavedFontName;
     FolderItem newDatabaseLocation;
     bool m_closed = false;
+    GraphingModule* m_graphs = nullptr;
 };

@@ -5,10 +5,10 @@
 
 namespace PreferencesStartup {
 
-void Install(App& app)
+void Install(App& app, GraphingModule& graphs)
 {
     Preferences::SetApp(&app);
-    AppMenuCommands::links().showPreferences = [] { Preferences::ShowPreferences(); };
+    AppMenuCommands::links().showPreferences = [&graphs] { Preferences::ShowPreferences(graphs); };
 }
 
 }  // namespace PreferencesStartup

@@ -4,9 +4,11 @@
 // database path.
 
 class App;
+class GraphingModule;
 
 namespace PreferencesStartup {
 
-void Install(App& app);
+// A font change redraws the shown graphs of `graphs`.
+void Install(App& app, GraphingModule& graphs);
 
 }  // namespace PreferencesStartup

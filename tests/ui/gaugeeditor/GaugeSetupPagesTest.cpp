@@ -49,7 +49,7 @@ protected:
         prepareRegistry();
         GraphViews::setFactory(&GraphWindowStartup::views());
         AppMenuCommands::links() = {};
-        GaugeEditorStartup::Install();
+        GaugeEditorStartup::Install(graphModel);
     }
 
     void TearDown() override
@@ -387,7 +387,7 @@ TEST_F(GaugeSetupPagesTest, EveryBarGraphControlReachesItsKeyAndAsksForAPreview)
         ASSERT_NE(w, nullptr);
         const QString prefs = Globals::PrefFolder.NativePath();
         QFile::remove(prefs);
-        GraphWorkSets::RedrawNeededDictionary->clear();
+        graphModel.workSets.RedrawNeededDictionary->clear();
         c.change(*w->AdvancedBarGraphControls1());
         QStringList untouched = barKeys;
         for (const auto& [key, value] : c.stored) {
