@@ -116,8 +116,6 @@ std::unique_ptr<Subsystems> InstallSubsystems(App& app)
     MaintenanceWindows::Install();
     HostLinkStartup::Install(app);
     subsystems->graphsStartup.Install(app);
-    GaugeRendering::install();
-    LineGraphRendering::install();
     AppleScriptSupport::Install(app);
     MenusStartup::Install(app, requestQuit);
     // The start-up loading window shows the same icon as the about box.
@@ -127,7 +125,6 @@ std::unique_ptr<Subsystems> InstallSubsystems(App& app)
     QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(ui::VemoIcon())));
     QGuiApplication::setDesktopFileName(QStringLiteral("vemo"));
     MenuWorkLinks::Install(subsystems->graphs);
-    GraphWindowStartup::Install();
     GaugeEditorStartup::Install(subsystems->graphs);
     GraphEditorStartup::Install(subsystems->graphs);
     UnitListStartup::Install();

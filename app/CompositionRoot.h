@@ -6,6 +6,9 @@
 
 #include "graphs/GraphingModule.h"
 #include "graphs/GraphsStartup.h"
+#include "graphs/gauges/GaugeRendering.h"
+#include "graphs/linegraph/LineGraphRenderer.h"
+#include "ui/graphwindow/GraphWindowStartup.h"
 
 #include <memory>
 
@@ -18,7 +21,9 @@ namespace CompositionRoot {
 // The modules with state, made here and kept for the run; destroyed after
 // App::Event_Close has stopped their threads.
 struct Subsystems {
-    GraphingModule graphs;
+    LineGraphRendering::Renderer lineGraphRenderer;
+    GaugeRendering::Renderer gaugeRenderer;
+    GraphingModule graphs{{&lineGraphRenderer, &gaugeRenderer, &GraphWindowStartup::views()}};
     GraphsStartup graphsStartup{graphs};
 };
 

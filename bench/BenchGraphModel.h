@@ -30,7 +30,8 @@ namespace benchgraphs {
 // model of the run, dropped by tearDown.
 inline std::unique_ptr<GraphingModule> setUp(const QString& folder)
 {
-    auto graphs = std::make_unique<GraphingModule>();
+    static LineGraphRendering::Renderer renderer;
+    auto graphs = std::make_unique<GraphingModule>(GraphingModule::Providers{&renderer, nullptr, nullptr});
     Globals::PrefRoot = std::make_shared<CXML>();
     Globals::PrefFolder = FolderItem(folder + QStringLiteral("/Preferences"));
     graphs->workSets.CreateRedrawWorkSets();
@@ -40,14 +41,12 @@ inline std::unique_ptr<GraphingModule> setUp(const QString& folder)
     graphs->addNewDatapointsSemaphore = std::make_unique<cSemaphore>(1);
     graphs->getNextGraphWaitingSemaphore = std::make_unique<cSemaphore>(1);
     Globals::PrefRoot->SetBooleanValue(QStringLiteral("retina"), true);
-    LineGraphRendering::install();
     return graphs;
 }
 
 // After stopThreads.
 inline void tearDown(std::unique_ptr<GraphingModule>& graphs)
 {
-    GraphRenderers::setLineGraphRenderer(nullptr);
     graphs->workSets.DestroyRedrawWorkSets();
     graphs.reset();
     testsupport::resetProgramState();

@@ -128,7 +128,7 @@ int main(int argc, char** argv)
     testsupport::resetProgramState();
     benchunits::BenchFolder folder;
     auto model = benchgraphs::setUp(folder.dir.path());
-    GraphViews::setFactory(&GraphWindowStartup::views());
+    model->views = &GraphWindowStartup::views();
     GraphEditorStartup::Install(*model);
     benchgraphs::startThreads(*model, 3);
 
@@ -136,7 +136,6 @@ int main(int argc, char** argv)
     const bool heavy = measure(*model, 1, 3000);
 
     benchgraphs::stopThreads(*model);
-    GraphViews::setFactory(nullptr);
     benchgraphs::tearDown(model);
     return light && heavy ? 0 : 1;
 }

@@ -19,7 +19,12 @@ QString fold(const QString& name)
 
 }  // namespace
 
-GraphingModule::GraphingModule() = default;
+GraphingModule::GraphingModule() : GraphingModule(Providers{}) {}
+
+GraphingModule::GraphingModule(Providers providers)
+    : lineGraphRenderer(providers.lineGraphRenderer), gaugeRenderer(providers.gaugeRenderer), views(providers.views)
+{}
+
 GraphingModule::~GraphingModule() = default;
 
 void GraphingModule::startThreads()
@@ -61,7 +66,7 @@ void GraphingModule::InitGraphs()
             toShow.push_back(graph);
         YieldToNextThread();
     }
-    if (GraphViews::Factory* views = GraphViews::factory())
+    if (views)
         views->SortGraphMenu();
 
     // Before the threads save pictures: a kill during a save leaves its

@@ -21,12 +21,32 @@
 class cSemaphore;
 class cRedrawThread;
 
+namespace GraphRenderers {
+class LineGraphRenderer;
+class GaugeRenderer;
+}  // namespace GraphRenderers
+namespace GraphViews {
+class Factory;
+}  // namespace GraphViews
+
 // One graph model: made by the composition root (and by each test), handed
 // to the graphs, threads, timer and windows that use it. The redraw threads
 // must have ended before it is destroyed.
 class GraphingModule {
 public:
+    // What draws the graphs and what shows them, handed in by whoever makes
+    // the model. Without a renderer of its kind a graph gets no picture
+    // ("failed to build image for ..."); without views the graphs run
+    // headless: nothing opens, pictures still go to subscribers and files.
+    struct Providers {
+        GraphRenderers::LineGraphRenderer* lineGraphRenderer = nullptr;
+        GraphRenderers::GaugeRenderer* gaugeRenderer = nullptr;
+        GraphViews::Factory* views = nullptr;
+    };
+
+    // A model without renderers or views.
     GraphingModule();
+    explicit GraphingModule(Providers providers);
     ~GraphingModule();
     GraphingModule(const GraphingModule&) = delete;
     GraphingModule& operator=(const GraphingModule&) = delete;
@@ -46,6 +66,11 @@ public:
 
     // The redraw and save sets the threads take their work from.
     GraphWorkSets workSets;
+
+    // Set at construction; tests may hand in others between drawings.
+    GraphRenderers::LineGraphRenderer* lineGraphRenderer;
+    GraphRenderers::GaugeRenderer* gaugeRenderer;
+    GraphViews::Factory* views;
 
     // The registry as the store and the scripts reach it (GraphingModuleAE.h).
     class GraphRegistryLink;

@@ -183,7 +183,7 @@ void QSGraphRequests::HandleGraphEditCommand(cTargetCommand& command)
     if (!graph)
         return;
     graph->ShowEditWindow();
-    if (GraphViews::Factory* views = GraphViews::factory())
+    if (GraphViews::Factory* views = mGraphs.views)
         views->BringToFront();
 }
 

@@ -184,7 +184,7 @@ void cGraph::makeOrRetitleMenuItem(const QString& text)
         MyMenuitem->SetText(text);
         return;
     }
-    if (GraphViews::Factory* views = GraphViews::factory())
+    if (GraphViews::Factory* views = mGraphs->views)
         MyMenuitem = views->NewMenuItem(*this, text);
 }
 

@@ -26,7 +26,7 @@ void cGraph::RedrawImageNow()
         openWindowAtNextImage = false;
     } else if (openWindowAtNextImage) {
         openWindowAtNextImage = false;
-        if (GraphViews::Factory* views = GraphViews::factory()) {
+        if (GraphViews::Factory* views = mGraphs->views) {
             MyWindow = views->NewGraphWindow();
             MyWindow->Setup(*this);
             MyWindow->SetImage(LastImage);
@@ -66,7 +66,7 @@ void cGraph::ShowWindow()
         return;
     }
     MyXML->SetBooleanValue(GraphSettingsKeys::kVisible, true);
-    GraphViews::Factory* views = GraphViews::factory();
+    GraphViews::Factory* views = mGraphs->views;
     if (!LastImage.isNull() && views) {
         MyWindow = views->NewGraphWindow();
         MyWindow->Setup(*this);
@@ -81,7 +81,7 @@ void cGraph::ShowWindow()
 
 void cGraph::ShowEditWindow()
 {
-    GraphViews::Factory* views = GraphViews::factory();
+    GraphViews::Factory* views = mGraphs->views;
     const QString kind = MyXML->GetStringValue(GraphSettingsKeys::kGraphType, GraphSettingsKeys::kDefaultGraphType);
     const bool lineGraph = kind.compare(GraphSettingsKeys::kDefaultGraphType, Qt::CaseInsensitive) == 0;
     GraphViews::GraphEditorLink*& editor = lineGraph ? MyEditWindow : myEditGaugeWindow;

@@ -41,7 +41,7 @@ constexpr GaugeMaker kGaugeMakers[] = {
 
 QImage gauge(cGraph& graph, GaugeKind kind, int orientation)
 {
-    GraphRenderers::GaugeRenderer* renderer = GraphRenderers::gaugeRenderer();
+    GraphRenderers::GaugeRenderer* renderer = graph.graphs().gaugeRenderer;
     return renderer ? renderer->makeGauge(graph, kind, orientation) : QImage();
 }
 
@@ -67,7 +67,7 @@ void drawStamp(QImage& picture, const QString& stamp)
 
 QImage cGraph::makeGraphTypeGraph()
 {
-    GraphRenderers::LineGraphRenderer* renderer = GraphRenderers::lineGraphRenderer();
+    GraphRenderers::LineGraphRenderer* renderer = mGraphs->lineGraphRenderer;
     return renderer ? renderer->makeGraphTypeGraph(*this) : QImage();
 }
 QImage cGraph::makeFullCircleMeter()

@@ -18,6 +18,8 @@
 #include "graphs/QSGraphRequests.h"
 #include "graphs/cGraph.h"
 #include "graphs/cRedrawThread.h"
+#include "graphs/gauges/GaugeRendering.h"
+#include "graphs/linegraph/LineGraphRenderer.h"
 #include "graphs/series/NewDatapointsWaiting.h"
 #include "graphs/series/cSavedQuery.h"
 #include "hostlink/cTargetCommand.h"
@@ -196,9 +198,6 @@ protected:
         useEmptyDatabaseIn(dir.path());
         Globals::MakeColors();
         graphModel.workSets.CreateRedrawWorkSets();
-        GraphRenderers::setLineGraphRenderer(&renderer);
-        GraphRenderers::setGaugeRenderer(&renderer);
-        GraphViews::setFactory(&views);
         StoreLinks::setGraphRegistry(&*registryLink);
         log.listen();
     }
@@ -211,13 +210,13 @@ protected:
         StoreLinks::setGraphRegistry(nullptr);
         registryLink.reset();
         madeModel.reset();
-        GraphRenderers::setLineGraphRenderer(nullptr);
-        GraphRenderers::setGaugeRenderer(nullptr);
-        GraphViews::setFactory(nullptr);
         QSSupport::SubscribedToGraphList.clear();
         Globals::soDisableGraphSaves = false;
         resetProgramState();
     }
+
+    // The tests' renderer and views.
+    GraphingModule::Providers testProviders() { return {&renderer, &renderer, &views}; }
 
     // The preferences' "SavedGraphs" and the registry, without threads.
     void prepareRegistry()
@@ -285,8 +284,11 @@ protected:
     QTemporaryDir dir;
     TestPictureRenderer renderer;
     FakeViews views;
+    // The program's own renderers, for the tests that draw real pictures.
+    LineGraphRendering::Renderer realLineRenderer;
+    GaugeRendering::Renderer realGaugeRenderer;
     // A fresh graph model for each test, dropped at its end.
-    std::optional<GraphingModule> madeModel{std::in_place};
+    std::optional<GraphingModule> madeModel{std::in_place, testProviders()};
     GraphingModule& graphModel = *madeModel;
     std::optional<GraphingModule::GraphRegistryLink> registryLink{std::in_place, graphModel};
     LogCapture log;

@@ -148,7 +148,7 @@ TEST_F(GraphRegistryTest, DuplicateNamesCountUpUntilFree)
     };
     double id = 1;
     for (const Case& c : cases) {
-        madeModel.emplace();
+        madeModel.emplace(testProviders());
         prepareRegistry();
         GraphRef source;
         for (const QString& name : c.taken) {

@@ -51,7 +51,7 @@ protected:
         GraphTest::SetUp();
         prepareRegistry();
         Globals::fontList = {QStringLiteral("Helvetica"), QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")};
-        GraphViews::setFactory(&GraphWindowStartup::views());
+        graphModel.views = &GraphWindowStartup::views();
         AppMenuCommands::links() = {};
         GaugeEditorStartup::Install(graphModel);
     }
@@ -658,7 +658,7 @@ TEST_F(GaugeEditorTest, VerticalBarsPreviewIsShownWholeInTheCanvas)
 {
     // A Vertical Bars gauge is far taller than the 264-point canvas: its
     // preview is shrunk to fit, title and bottom labels inside the canvas.
-    GaugeRendering::install();
+    graphModel.gaugeRenderer = &realGaugeRenderer;
     startThreads();
     GraphRef graph = gauge(QStringLiteral("Bars"), {{"GaugeType", "vertBars"}, {"title", "Living room"}});
     graph->AddUnit(makeUnit(QStringLiteral("Living"), 950));
@@ -666,7 +666,7 @@ TEST_F(GaugeEditorTest, VerticalBarsPreviewIsShownWholeInTheCanvas)
     cGraphDisplayCanvas* canvas = w->GaugeCanvas();
     waitUntil([&] { return !canvas->MyPicture().isNull(); }, 10000);
     stopThreads();
-    GraphRenderers::setGaugeRenderer(&renderer);
+    graphModel.gaugeRenderer = &renderer;
     const QImage picture = canvas->MyPicture();
     ASSERT_FALSE(picture.isNull());
     const qint64 factor = std::max<qint64>(1, qint64(picture.devicePixelRatio()));
@@ -714,7 +714,7 @@ TEST_F(GaugeEditorTest, ScreenshotsOfSeveralGaugeTypes)
     if (folder.isEmpty())
         GTEST_SKIP() << "VEMO_SAMPLES names no folder";
     QDir().mkpath(folder);
-    GaugeRendering::install();
+    graphModel.gaugeRenderer = &realGaugeRenderer;
     startThreads();
     const struct {
         const char* type;
@@ -737,7 +737,7 @@ TEST_F(GaugeEditorTest, ScreenshotsOfSeveralGaugeTypes)
         w->close();
     }
     stopThreads();
-    GraphRenderers::setGaugeRenderer(&renderer);
+    graphModel.gaugeRenderer = &renderer;
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ protected:
     void SetUp() override
     {
         GraphTest::SetUp();
-        GraphViews::setFactory(&GraphWindowStartup::views());
+        graphModel.views = &GraphWindowStartup::views();
         chart::setScaleFactor(1);
     }
 

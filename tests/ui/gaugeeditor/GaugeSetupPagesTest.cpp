@@ -47,7 +47,7 @@ protected:
     {
         GraphTest::SetUp();
         prepareRegistry();
-        GraphViews::setFactory(&GraphWindowStartup::views());
+        graphModel.views = &GraphWindowStartup::views();
         AppMenuCommands::links() = {};
         GaugeEditorStartup::Install(graphModel);
     }
@@ -408,7 +408,7 @@ TEST_F(GaugeSetupPagesTest, ScreenshotsOfTheThreeTabs)
     if (folder.isEmpty())
         GTEST_SKIP() << "VEMO_SAMPLES names no folder";
     QDir().mkpath(folder);
-    GaugeRendering::install();
+    graphModel.gaugeRenderer = &realGaugeRenderer;
     startThreads();
     const struct {
         const char* type;
@@ -446,7 +446,7 @@ TEST_F(GaugeSetupPagesTest, ScreenshotsOfTheThreeTabs)
         w->grab().save(QDir(folder).filePath(QString::fromLatin1(s.file)));
     }
     stopThreads();
-    GraphRenderers::setGaugeRenderer(&renderer);
+    graphModel.gaugeRenderer = &renderer;
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         GraphEditorTest::SetUp();
-        LineGraphRendering::install();
+        graphModel.lineGraphRenderer = &realLineRenderer;
         startThreads();
     }
 

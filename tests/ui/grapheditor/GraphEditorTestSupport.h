@@ -33,7 +33,7 @@ protected:
     {
         GraphTest::SetUp();
         prepareRegistry();
-        GraphViews::setFactory(&GraphWindowStartup::views());
+        graphModel.views = &GraphWindowStartup::views();
         GraphEditorStartup::Install(graphModel);
     }
 

@@ -709,7 +709,7 @@ TEST_F(GraphSeriesListTest, ScreenshotsOfTheUnitsTab)
     }
     for (const auto& unit : {lamp, heater, door})
         unit->Flush();
-    LineGraphRendering::install();
+    graphModel.lineGraphRenderer = &realLineRenderer;
     startThreads();
     graph->MyQueries[0]->SetColor(0xD03030);
     graph->MyQueries[0]->SetPointType(QStringLiteral("dot"));
