@@ -108,20 +108,18 @@ void OfferMenus(App& app)
     menus.Offer();
 }
 
-Program::Program() = default;
+Program::Program(Services& services) : graphsStartup(graphs, services.clock) {}
 Program::~Program() = default;
 
 std::unique_ptr<Program> InstallSubsystems(Services& services)
 {
-    auto program = std::make_unique<Program>();
+    auto program = std::make_unique<Program>(services);
     App::InstallUnhandledErrorPolicy();
     program->store = StoreStartup::Install();
     program->maintenance = MaintenanceStartup::Install(services);
     MaintenanceWindows::Install();
     program->hostLink = HostLinkStartup::Install();
-    program->graphs = GraphsStartup::Install(services);
-    GaugeRendering::install();
-    LineGraphRendering::install();
+    program->graphsStartup.Install();
     program->scripts = AppleScriptSupport::Install();
     program->windows = MenusStartup::Install(requestQuit);
     // The start-up loading window shows the same icon as the about box.
@@ -130,10 +128,9 @@ std::unique_ptr<Program> InstallSubsystems(Services& services)
     // "vemo.desktop"), show that icon too.
     QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(ui::VemoIcon())));
     QGuiApplication::setDesktopFileName(QStringLiteral("vemo"));
-    MenuWorkLinks::Install();
-    GraphWindowStartup::Install();
-    GaugeEditorStartup::Install(services);
-    GraphEditorStartup::Install(services);
+    MenuWorkLinks::Install(program->graphs);
+    GaugeEditorStartup::Install(services, program->graphs);
+    GraphEditorStartup::Install(services, program->graphs);
     UnitListStartup::Install();
     UnitWindowStartup::Install(services);
     program->instance = std::make_unique<DatabaseInstance>();
@@ -141,12 +138,12 @@ std::unique_ptr<Program> InstallSubsystems(Services& services)
     parts.store = program->store.get();
     parts.maintenance = program->maintenance.get();
     parts.hostLink = program->hostLink.get();
-    parts.graphs = program->graphs.get();
+    parts.graphs = &program->graphsStartup.part();
     parts.scripts = program->scripts.get();
     parts.windows = program->windows.get();
     parts.instance = program->instance.get();
     program->app = std::make_unique<App>(parts);
-    PreferencesStartup::Install(*program->app, services);
+    PreferencesStartup::Install(*program->app, services, program->graphs);
     return program;
 }
 

@@ -4,6 +4,12 @@
 // of start-up and shut-down is App's (core/App.cpp); the order here does
 // not matter, since nothing runs until App::Event_Open.
 
+#include "graphs/GraphingModule.h"
+#include "graphs/GraphsStartup.h"
+#include "graphs/gauges/GaugeRendering.h"
+#include "graphs/linegraph/LineGraphRenderer.h"
+#include "ui/graphwindow/GraphWindowStartup.h"
+
 #include <memory>
 
 class App;
@@ -20,26 +26,33 @@ struct Services;
 
 namespace CompositionRoot {
 
-// The program as put together: each subsystem's part, owned here, and the
-// one App made with them.
+// The program as put together: the modules with state and each subsystem's
+// part, owned here, and the one App made with them. Destroyed after
+// App::Event_Close has stopped their threads; the App goes first.
 struct Program {
-    Program();
+    // The modules that read the clock or the keys read `services`, which
+    // outlives the program.
+    explicit Program(Services& services);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
+    LineGraphRendering::Renderer lineGraphRenderer;
+    GaugeRendering::Renderer gaugeRenderer;
+    GraphingModule graphs{{&lineGraphRenderer, &gaugeRenderer, &GraphWindowStartup::views()}};
+    GraphsStartup graphsStartup;
+
     std::unique_ptr<AppStore> store;
     std::unique_ptr<AppMaintenance> maintenance;
     std::unique_ptr<AppHostLink> hostLink;
-    std::unique_ptr<AppGraphs> graphs;
     std::unique_ptr<AppScripts> scripts;
     std::unique_ptr<AppWindows> windows;
     std::unique_ptr<AppInstance> instance;
     std::unique_ptr<App> app;
 };
 
-// Installs every subsystem and makes the App with their parts, handing
-// `services` (which outlives them) to those that read the clock or the keys.
+// Makes the program: installs every subsystem and makes the App with their
+// parts, handing `services` to those that read the clock or the keys.
 std::unique_ptr<Program> InstallSubsystems(Services& services);
 
 // Opens the scripts' socket, delivering each event to `app`. Null when it

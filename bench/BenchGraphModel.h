@@ -26,26 +26,29 @@
 
 namespace benchgraphs {
 
-// After the program state's reset and the bench folder's making.
-inline void setUp(const QString& folder)
+// After the program state's reset and the bench folder's making. The graph
+// model of the run, dropped by tearDown.
+inline std::unique_ptr<GraphingModule> setUp(const QString& folder)
 {
+    static LineGraphRendering::Renderer renderer;
+    auto graphs = std::make_unique<GraphingModule>(GraphingModule::Providers{&renderer, nullptr, nullptr});
     Globals::PrefRoot = std::make_shared<CXML>();
     Globals::PrefFolder = FolderItem(folder + QStringLiteral("/Preferences"));
-    GraphWorkSets::CreateRedrawWorkSets();
-    GraphingModule::gGraphXML = std::make_shared<CXML>();
-    GraphingModule::gGraphXML->Name = GraphSettingsKeys::kSavedGraphs;
-    Globals::PrefRoot->InsertContainer(GraphingModule::gGraphXML);
-    GraphingModule::addNewDatapointsSemaphore = std::make_unique<cSemaphore>(1);
-    GraphingModule::getNextGraphWaitingSemaphore = std::make_unique<cSemaphore>(1);
+    graphs->workSets.CreateRedrawWorkSets();
+    graphs->gGraphXML = std::make_shared<CXML>();
+    graphs->gGraphXML->Name = GraphSettingsKeys::kSavedGraphs;
+    Globals::PrefRoot->InsertContainer(graphs->gGraphXML);
+    graphs->addNewDatapointsSemaphore = std::make_unique<cSemaphore>(1);
+    graphs->getNextGraphWaitingSemaphore = std::make_unique<cSemaphore>(1);
     Globals::PrefRoot->SetBooleanValue(QStringLiteral("retina"), true);
-    LineGraphRendering::install();
+    return graphs;
 }
 
-inline void tearDown()
+// After stopThreads.
+inline void tearDown(std::unique_ptr<GraphingModule>& graphs)
 {
-    GraphRenderers::setLineGraphRenderer(nullptr);
-    GraphingModule::ResetForTests();
-    GraphWorkSets::DestroyRedrawWorkSets();
+    graphs->workSets.DestroyRedrawWorkSets();
+    graphs.reset();
     testsupport::resetProgramState();
 }
 
@@ -61,38 +64,38 @@ inline std::vector<std::shared_ptr<cDatabase>> dayUnits(double idBase, const Dat
 }
 
 // A graph bound to a new document in the saved graphs' container.
-inline GraphRef savedGraph(double id)
+inline GraphRef savedGraph(GraphingModule& graphs, double id)
 {
     auto doc = std::make_shared<CXML>();
     doc->Name = GraphSettingsKeys::kGraphNode;
     doc->SetDoubleValue(GraphSettingsKeys::kUniqueID, id);
-    GraphingModule::gGraphXML->InsertContainer(doc);
-    auto graph = std::make_shared<cGraph>();
+    graphs.gGraphXML->InsertContainer(doc);
+    auto graph = std::make_shared<cGraph>(graphs);
     graph->LoadFromXML(doc);
     return graph;
 }
 
 // `count` redraw threads; none runs the save pass (the benchmarks draw only).
-inline void startThreads(int count)
+inline void startThreads(GraphingModule& graphs, int count)
 {
     for (int i = 0; i < count; ++i) {
-        auto thread = std::make_shared<cRedrawThread>();
+        auto thread = std::make_shared<cRedrawThread>(graphs);
         thread->id = i;
         thread->isMainThread = false;
-        GraphingModule::gRedrawThreads.push_back(thread);
+        graphs.gRedrawThreads.push_back(thread);
         thread->Start();
     }
 }
 
-inline void stopThreads()
+inline void stopThreads(GraphingModule& graphs)
 {
-    for (const auto& thread : GraphingModule::gRedrawThreads) {
+    for (const auto& thread : graphs.gRedrawThreads) {
         thread->doQuit = true;
         thread->Resume();
     }
-    for (const auto& thread : GraphingModule::gRedrawThreads)
+    for (const auto& thread : graphs.gRedrawThreads)
         testsupport::waitUntil([&] { return thread->State() == cThread::ThreadState::NotRunning; }, 60000);
-    GraphingModule::gRedrawThreads.clear();
+    graphs.gRedrawThreads.clear();
 }
 
 }  // namespace benchgraphs

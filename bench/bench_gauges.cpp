@@ -11,6 +11,7 @@
 
 #include "BenchRun.h"
 #include "BenchUnits.h"
+#include "graphs/GraphingModule.h"
 #include "graphs/cGraph.h"
 #include "graphs/gauges/GaugeFrame.h"
 #include "graphs/gauges/GaugeMakers.h"
@@ -61,7 +62,8 @@ int main(int argc, char** argv)
     std::vector<std::shared_ptr<cDatabase>> units{
         std::shared_ptr<cDatabase>(benchunits::makeUnit(1, daygraph::recordBytes(0, day, 1)).release())};
     units[0]->name = QString::fromUtf8(daygraph::kSpecs[0].name);
-    cGraph graph;
+    GraphingModule graphModel;
+    cGraph graph(graphModel);
     daygraph::bindGraph(graph, units, day, false);
 
     auto drawGraph = [&]() -> qsizetype {

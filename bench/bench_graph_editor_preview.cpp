@@ -57,10 +57,10 @@ double seconds(Clock::time_point from, Clock::time_point to)
 
 // One graph of records every `step` seconds, open in its editor; true when
 // the change met the target.
-bool measure(int step, double unitIdBase)
+bool measure(GraphingModule& model, int step, double unitIdBase)
 {
     const auto units = benchgraphs::dayUnits(unitIdBase, kDay, step);
-    GraphRef graph = benchgraphs::savedGraph(unitIdBase);
+    GraphRef graph = benchgraphs::savedGraph(model, unitIdBase);
     daygraph::bindGraph(*graph, units, kDay, true);
     graph->ShowEditWindow();
     auto* editor = dynamic_cast<GraphSetupWindow*>(graph->MyEditWindow);
@@ -128,17 +128,16 @@ int main(int argc, char** argv)
     cApplication app(argc, argv);
     testsupport::resetProgramState();
     benchunits::BenchFolder folder;
-    benchgraphs::setUp(folder.dir.path());
-    GraphViews::setFactory(&GraphWindowStartup::views());
+    auto model = benchgraphs::setUp(folder.dir.path());
+    model->views = &GraphWindowStartup::views();
     SystemServices services;
-    GraphEditorStartup::Install(services.services());
-    benchgraphs::startThreads(3);
+    GraphEditorStartup::Install(services.services(), *model);
+    benchgraphs::startThreads(*model, 3);
 
-    const bool light = measure(60, 2000);
-    const bool heavy = measure(1, 3000);
+    const bool light = measure(*model, 60, 2000);
+    const bool heavy = measure(*model, 1, 3000);
 
-    benchgraphs::stopThreads();
-    GraphViews::setFactory(nullptr);
-    benchgraphs::tearDown();
+    benchgraphs::stopThreads(*model);
+    benchgraphs::tearDown(model);
     return light && heavy ? 0 : 1;
 }

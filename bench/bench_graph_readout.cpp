@@ -13,6 +13,7 @@
 #include "chart/XYChart.h"
 #include "core/Preferences.h"
 #include "core/ProgramState.h"
+#include "graphs/GraphingModule.h"
 #include "graphs/cGraph.h"
 #include "graphs/linegraph/LineGraphRenderer.h"
 #include "graphs/series/cLayerPointData.h"
@@ -74,7 +75,8 @@ int main(int argc, char** argv)
         unit->name = QString::fromUtf8(daygraph::kSpecs[k].name);
         units.push_back(unit);
     }
-    auto graph = std::make_shared<cGraph>();
+    GraphingModule graphModel;
+    auto graph = std::make_shared<cGraph>(graphModel);
     daygraph::bindGraph(*graph, units, kDay, true);
 
     // Drawing the picture (with its point data), as a redraw thread does.

@@ -24,6 +24,7 @@
 #include "core/Preferences.h"
 #include "core/ProgramState.h"
 #include "graphs/GraphPictureData.h"
+#include "graphs/GraphingModule.h"
 #include "graphs/linegraph/LineGraphRenderer.h"
 #include "graphs/series/cLayerPointData.h"
 #include "platform/Allocator.h"
@@ -72,7 +73,8 @@ void writeUnits()
 // The graph over the units of the database folder, as loaded at start-up.
 struct DayGraph {
     std::vector<std::shared_ptr<cDatabase>> units;
-    std::shared_ptr<cGraph> graph = std::make_shared<cGraph>();
+    GraphingModule graphModel;
+    std::shared_ptr<cGraph> graph = std::make_shared<cGraph>(graphModel);
 
     explicit DayGraph(bool pointData)
     {

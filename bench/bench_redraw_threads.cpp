@@ -52,24 +52,24 @@ constexpr double kTarget = 2.2;
 const DateValue kDay(2024, 3, 1, 0, 0, 0);
 
 // Seconds until every graph has a new picture.
-double drawAll(const std::vector<GraphRef>& graphs, int threads)
+double drawAll(GraphingModule& model, const std::vector<GraphRef>& graphs, int threads)
 {
     for (const GraphRef& graph : graphs)
         graph->LastImage = QImage();
-    benchgraphs::startThreads(threads);
+    benchgraphs::startThreads(model, threads);
     testsupport::spinEventLoop(50);
     const auto start = Clock::now();
     for (const GraphRef& graph : graphs)
-        GraphWorkSets::EnterRedraw(graph);
-    GraphingModule::wakeupARedrawThread();
+        model.workSets.EnterRedraw(graph);
+    model.wakeupARedrawThread();
     const bool done = testsupport::waitUntil(
         [&] {
-            GraphingModule::wakeupARedrawThread();
+            model.wakeupARedrawThread();
             return std::all_of(graphs.begin(), graphs.end(), [](const GraphRef& g) { return !g->LastImage.isNull(); });
         },
         600000);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    benchgraphs::stopThreads();
+    benchgraphs::stopThreads(model);
     return done ? seconds : -1;
 }
 
@@ -83,21 +83,21 @@ int main(int argc, char** argv)
     cApplication app(argc, argv);
     testsupport::resetProgramState();
     benchunits::BenchFolder folder;
-    benchgraphs::setUp(folder.dir.path());
+    auto model = benchgraphs::setUp(folder.dir.path());
     const auto units = benchgraphs::dayUnits(1000, kDay, 1);
     std::vector<GraphRef> graphs;
     for (int i = 0; i < kGraphs; ++i) {
-        GraphRef graph = benchgraphs::savedGraph(500 + i);
+        GraphRef graph = benchgraphs::savedGraph(*model, 500 + i);
         daygraph::bindGraph(*graph, units, kDay, false);
         graphs.push_back(graph);
     }
 
     // One untimed pass warms the block cache and the fonts.
-    drawAll(graphs, 3);
+    drawAll(*model, graphs, 3);
     double bestOne = 1e300, bestThree = 1e300;
     for (int round = 0; round < kRounds; ++round) {
-        const double one = drawAll(graphs, 1);
-        const double three = drawAll(graphs, 3);
+        const double one = drawAll(*model, graphs, 1);
+        const double three = drawAll(*model, graphs, 3);
         if (one < 0 || three < 0) {
             std::printf("a drawing did not finish\n");
             return 2;
@@ -124,6 +124,6 @@ int main(int argc, char** argv)
                 : speedUp >= kTarget ? "PASS"
                                      : "FAIL");
     graphs.clear();
-    benchgraphs::tearDown();
+    benchgraphs::tearDown(model);
     return cores < 3 || speedUp >= kTarget ? 0 : 1;
 }

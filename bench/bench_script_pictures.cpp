@@ -74,7 +74,7 @@ int main(int argc, char** argv)
     benchrun::EmptyDatabase db;
     if (!db.valid())
         return 2;
-    benchgraphs::setUp(db.dir.path());
+    auto model = benchgraphs::setUp(db.dir.path());
 
     // A chart-like square picture: the largest bound scales it to 8,192
     // by 8,192.
@@ -82,8 +82,8 @@ int main(int argc, char** argv)
     doc->Name = GraphSettingsKeys::kGraphNode;
     doc->SetStringValue(GraphSettingsKeys::kName, QStringLiteral("Kitchen"));
     doc->SetDoubleValue(GraphSettingsKeys::kUniqueID, 1);
-    GraphingModule::gGraphXML->InsertContainer(doc);
-    auto graph = std::make_shared<cGraph>();
+    model->gGraphXML->InsertContainer(doc);
+    auto graph = std::make_shared<cGraph>(*model);
     graph->LoadFromXML(doc);
     QImage picture(1200, 1200, QImage::Format_RGB32);
     picture.fill(Qt::white);
@@ -99,7 +99,7 @@ int main(int argc, char** argv)
     }
     graph->LastImage = picture;
 
-    GraphingModule::GraphRegistryLink graphs;
+    GraphingModule::GraphRegistryLink graphs(*model);
     AppleEventServer server([&](AppleEvent& event) {
         return AppleScriptSupport::HandleDatabaseSuiteEvent(event.EventClass(), event.EventID(), event);
     });
@@ -147,6 +147,6 @@ int main(int argc, char** argv)
     const bool pass = benchrun::report("keep-alive lateness, 8 largest pictures / none", ratio,
                                        ratio <= 10 && pictures.load() == kScripts, "<= 10");
     graph.reset();
-    benchgraphs::tearDown();
+    benchgraphs::tearDown(model);
     return pass ? 0 : 1;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The renderers by graph kind: the line graph renderer draws kind "graph",
 // the gauge renderer every gauge type. cGraph's makers hand the drawing to
-// the installed renderer of their kind; the renderers themselves are built
-// elsewhere and install themselves at start-up.
+// the renderer of their kind that their GraphingModule was given; the
+// renderers themselves are built elsewhere.
 //
 // A renderer runs on a redraw thread holding the baton. It reads the
 // graph's settings and series with the baton held and may rasterise its own
@@ -44,12 +44,5 @@ public:
     // orientation is 0..3 for SquareMeter, 0 otherwise.
     virtual QImage makeGauge(cGraph& graph, GaugeKind kind, int orientation) = 0;
 };
-
-// Null while that renderer is not installed: the graph then has no picture
-// ("failed to build image for ...").
-LineGraphRenderer* lineGraphRenderer();
-void setLineGraphRenderer(LineGraphRenderer* renderer);
-GaugeRenderer* gaugeRenderer();
-void setGaugeRenderer(GaugeRenderer* renderer);
 
 }  // namespace GraphRenderers

@@ -2,7 +2,7 @@
 // The windows and menu entries of a graph, as the graph model sees them.
 // The windows (graph window, graph editor, gauge editor, Graphs menu) live
 // in ui/, above this folder, so the model reaches them only through these
-// narrow interfaces; one provider (the ui) installs a factory at start-up.
+// narrow interfaces; the ui's factory is handed to GraphingModule.
 // Without one the graphs run headless: nothing opens, pictures still go to
 // subscribers and image files.
 //
@@ -58,7 +58,7 @@ public:
     virtual void SetText(const QString& text) = 0;
 };
 
-// Makes the windows and menu entries; installed once by the ui.
+// Makes the windows and menu entries; the ui provides it.
 class Factory {
 public:
     virtual ~Factory() = default;
@@ -72,9 +72,5 @@ public:
     // Brings the application's process to the front (the host's "Edit").
     virtual void BringToFront() = 0;
 };
-
-// Null while no ui is installed.
-Factory* factory();
-void setFactory(Factory* views);
 
 }  // namespace GraphViews

@@ -3,43 +3,6 @@
 #include "graphs/cGraph.h"
 #include "graphs/series/NewDatapointsWaiting.h"
 
-namespace GraphWorkSets {
-
-std::unique_ptr<IdentitySet<RedrawItem>> RedrawNeededDictionary;
-std::unique_ptr<IdentitySet<std::shared_ptr<cGraph>>> SaveToDiskNeededDictionary;
-
-void CreateRedrawWorkSets()
-{
-    RedrawNeededDictionary = std::make_unique<IdentitySet<RedrawItem>>();
-    SaveToDiskNeededDictionary = std::make_unique<IdentitySet<std::shared_ptr<cGraph>>>();
-    Globals::NewDatapointsWaiting.clear();
-}
-
-void DestroyRedrawWorkSets()
-{
-    RedrawNeededDictionary.reset();
-    SaveToDiskNeededDictionary.reset();
-    Globals::NewDatapointsWaiting.clear();
-}
-
-void EnterRedraw(const std::shared_ptr<cGraph>& graph)
-{
-    if (RedrawNeededDictionary && graph && !graph->isDeleted())
-        RedrawNeededDictionary->add(RedrawItem(graph));
-}
-
-void EnterRedraw(const std::shared_ptr<cTargetCommand>& request)
-{
-    if (RedrawNeededDictionary && request)
-        RedrawNeededDictionary->add(RedrawItem(request));
-}
-
-void EnterSaveToDisk(const std::shared_ptr<cGraph>& graph)
-{
-    if (SaveToDiskNeededDictionary && graph && !graph->isDeleted())
-        SaveToDiskNeededDictionary->add(graph);
-}
-
 namespace {
 bool isLongTermRequest(const RedrawItem& item)
 {
@@ -47,12 +10,44 @@ bool isLongTermRequest(const RedrawItem& item)
 }
 }  // namespace
 
-size_t WaitingLongTermRequests()
+void GraphWorkSets::CreateRedrawWorkSets()
+{
+    RedrawNeededDictionary = std::make_unique<IdentitySet<RedrawItem>>();
+    SaveToDiskNeededDictionary = std::make_unique<IdentitySet<std::shared_ptr<cGraph>>>();
+    Globals::NewDatapointsWaiting.clear();
+}
+
+void GraphWorkSets::DestroyRedrawWorkSets()
+{
+    RedrawNeededDictionary.reset();
+    SaveToDiskNeededDictionary.reset();
+    Globals::NewDatapointsWaiting.clear();
+}
+
+void GraphWorkSets::EnterRedraw(const std::shared_ptr<cGraph>& graph)
+{
+    if (RedrawNeededDictionary && graph && !graph->isDeleted())
+        RedrawNeededDictionary->add(RedrawItem(graph));
+}
+
+void GraphWorkSets::EnterRedraw(const std::shared_ptr<cTargetCommand>& request)
+{
+    if (RedrawNeededDictionary && request)
+        RedrawNeededDictionary->add(RedrawItem(request));
+}
+
+void GraphWorkSets::EnterSaveToDisk(const std::shared_ptr<cGraph>& graph)
+{
+    if (SaveToDiskNeededDictionary && graph && !graph->isDeleted())
+        SaveToDiskNeededDictionary->add(graph);
+}
+
+size_t GraphWorkSets::WaitingLongTermRequests() const
 {
     return RedrawNeededDictionary ? RedrawNeededDictionary->countIf(isLongTermRequest) : 0;
 }
 
-size_t DropLongTermRequests()
+size_t GraphWorkSets::DropLongTermRequests()
 {
     if (!RedrawNeededDictionary)
         return 0;
@@ -61,7 +56,7 @@ size_t DropLongTermRequests()
     return before - RedrawNeededDictionary->size();
 }
 
-void RemoveGraphEverywhere(const cGraph& graph)
+void GraphWorkSets::RemoveGraphEverywhere(const cGraph& graph)
 {
     if (RedrawNeededDictionary) {
         RedrawNeededDictionary->removeIf([&graph](const RedrawItem& item) {
@@ -75,9 +70,7 @@ void RemoveGraphEverywhere(const cGraph& graph)
         RemoveSeries(series.get());
 }
 
-void RemoveSeries(const cSavedQuery* series)
+void GraphWorkSets::RemoveSeries(const cSavedQuery* series)
 {
     Globals::NewDatapointsWaiting.remove(series);
 }
-
-}  // namespace GraphWorkSets

@@ -10,7 +10,7 @@
 //   keep it (Globals::NewDatapointsWaiting, graphs/series/).
 //
 // The main thread adds without the redraw semaphores; the redraw threads
-// take items under them (GraphingModule). Threads are cooperative, so every
+// take items under them (GraphingModule, which owns the sets). Threads are cooperative, so every
 // operation here is whole. The sets hold shared references: an object taken
 // out stays valid for whoever took it.
 
@@ -108,31 +108,31 @@ private:
 // An entry of the redraw set: a graph, or a host's long-term request.
 using RedrawItem = std::variant<std::shared_ptr<cGraph>, std::shared_ptr<cTargetCommand>>;
 
-namespace GraphWorkSets {
+// The redraw and save sets of one graph model (owned by GraphingModule).
+class GraphWorkSets {
+public:
+    // Null until start-up creates them (CreateRedrawWorkSets).
+    std::unique_ptr<IdentitySet<RedrawItem>> RedrawNeededDictionary;
+    std::unique_ptr<IdentitySet<std::shared_ptr<cGraph>>> SaveToDiskNeededDictionary;
 
-// Null until start-up creates them (createRedrawWorkSets).
-extern std::unique_ptr<IdentitySet<RedrawItem>> RedrawNeededDictionary;
-extern std::unique_ptr<IdentitySet<std::shared_ptr<cGraph>>> SaveToDiskNeededDictionary;
+    // Creates the two sets, empty (the live-values set exists from the start).
+    void CreateRedrawWorkSets();
+    // Drops the sets.
+    void DestroyRedrawWorkSets();
 
-// Creates the two sets, empty (the live-values set exists from the start).
-void CreateRedrawWorkSets();
-// Drops the sets (tests).
-void DestroyRedrawWorkSets();
+    // The writers the rest of the program uses. Each does nothing while the
+    // sets do not exist yet.
+    void EnterRedraw(const std::shared_ptr<cGraph>& graph);
+    void EnterRedraw(const std::shared_ptr<cTargetCommand>& request);
+    void EnterSaveToDisk(const std::shared_ptr<cGraph>& graph);
 
-// The writers the rest of the program uses. Each does nothing while the
-// sets do not exist yet.
-void EnterRedraw(const std::shared_ptr<cGraph>& graph);
-void EnterRedraw(const std::shared_ptr<cTargetCommand>& request);
-void EnterSaveToDisk(const std::shared_ptr<cGraph>& graph);
+    // The host's long-term requests waiting in the redraw set.
+    size_t WaitingLongTermRequests() const;
+    // Takes every waiting long-term request out of the redraw set; how many.
+    size_t DropLongTermRequests();
 
-// The host's long-term requests waiting in the redraw set.
-size_t WaitingLongTermRequests();
-// Takes every waiting long-term request out of the redraw set; how many.
-size_t DropLongTermRequests();
-
-// Takes the graph and its series out of every set (Delete).
-void RemoveGraphEverywhere(const cGraph& graph);
-// Takes one series out of the live-values set (RemoveUnit).
-void RemoveSeries(const cSavedQuery* series);
-
-}  // namespace GraphWorkSets
+    // Takes the graph and its series out of every set (Delete).
+    void RemoveGraphEverywhere(const cGraph& graph);
+    // Takes one series out of the live-values set (RemoveUnit).
+    static void RemoveSeries(const cSavedQuery* series);
+};

@@ -8,39 +8,30 @@
 #include "platform/Baton.h"
 #include "platform/cSemaphore.h"
 
-#include <QHash>
 #include <algorithm>
 
-namespace GraphingModule {
-
-double chartTimeOffset = 0;
-std::unique_ptr<cSemaphore> addNewDatapointsSemaphore;
-std::unique_ptr<cSemaphore> getNextGraphWaitingSemaphore;
-CXMLRef gGraphXML;
-std::vector<std::shared_ptr<cRedrawThread>> gRedrawThreads;
-
 namespace {
-
-// The id index in registration order (its positions are GetGraphByIndex's)
-// and the name index by folded name.
-std::vector<GraphRef> gByID;
-QHash<QString, GraphRef> gByName;
-// A wake-up that found every thread busy: the next thread to end its cycle
-// starts another at once instead of sleeping.
-bool gPendingWake = false;
-// Threads replaced by ResetRedrawThreads that may still be finishing.
-std::vector<std::shared_ptr<cRedrawThread>> gRetiredThreads;
 
 QString fold(const QString& name)
 {
     return name.toCaseFolded();
 }
 
-void startThreads()
+}  // namespace
+
+GraphingModule::GraphingModule() : GraphingModule(Providers{}) {}
+
+GraphingModule::GraphingModule(Providers providers)
+    : lineGraphRenderer(providers.lineGraphRenderer), gaugeRenderer(providers.gaugeRenderer), views(providers.views)
+{}
+
+GraphingModule::~GraphingModule() = default;
+
+void GraphingModule::startThreads()
 {
     gRedrawThreads.resize(3);
     for (int position = 0; position < 3; ++position) {
-        auto thread = std::make_shared<cRedrawThread>();
+        auto thread = std::make_shared<cRedrawThread>(*this);
         gRedrawThreads[size_t(position)] = thread;
         thread->isMainThread = position == 0;
         thread->id = position;
@@ -49,9 +40,7 @@ void startThreads()
     }
 }
 
-}  // namespace
-
-void InitGraphs()
+void GraphingModule::InitGraphs()
 {
     gByID.clear();
     gByName.clear();
@@ -70,14 +59,14 @@ void InitGraphs()
     std::vector<GraphRef> toShow;
     const qint64 count = gGraphXML->GetContainerCount(GraphSettingsKeys::kGraphNode);
     for (qint64 position = 1; position <= count; ++position) {
-        auto graph = std::make_shared<cGraph>();
+        auto graph = std::make_shared<cGraph>(*this);
         const CXMLRef element = gGraphXML->GetContainer(GraphSettingsKeys::kGraphNode, position);
         graph->LoadFromXML(element);
         if (element->GetBooleanValue(GraphSettingsKeys::kVisible))
             toShow.push_back(graph);
         YieldToNextThread();
     }
-    if (GraphViews::Factory* views = GraphViews::factory())
+    if (views)
         views->SortGraphMenu();
 
     // Before the threads save pictures: a kill during a save leaves its
@@ -98,7 +87,7 @@ void InitGraphs()
     }
 }
 
-GraphRef GetGraphByID(double id)
+GraphRef GraphingModule::GetGraphByID(double id) const
 {
     for (const GraphRef& graph : gByID)
         if (graph->UniqueID == id)
@@ -106,24 +95,24 @@ GraphRef GetGraphByID(double id)
     return nullptr;
 }
 
-GraphRef GetGraphByName(const QString& name)
+GraphRef GraphingModule::GetGraphByName(const QString& name) const
 {
     return gByName.value(fold(name));
 }
 
-GraphRef GetGraphByIndex(qint64 position)
+GraphRef GraphingModule::GetGraphByIndex(qint64 position) const
 {
     if (position < 1 || position > qint64(gByID.size()))
         return nullptr;
     return gByID[size_t(position - 1)];
 }
 
-qint64 GetGraphCount()
+qint64 GraphingModule::GetGraphCount() const
 {
     return qint64(gByID.size());
 }
 
-void RegisterByID(const GraphRef& graph)
+void GraphingModule::RegisterByID(const GraphRef& graph)
 {
     for (GraphRef& entry : gByID) {
         if (entry->UniqueID == graph->UniqueID) {
@@ -134,33 +123,33 @@ void RegisterByID(const GraphRef& graph)
     gByID.push_back(graph);
 }
 
-void UnregisterID(double id)
+void GraphingModule::UnregisterID(double id)
 {
     gByID.erase(std::remove_if(gByID.begin(), gByID.end(), [id](const GraphRef& g) { return g->UniqueID == id; }),
                 gByID.end());
 }
 
-void RegisterName(const QString& name, const GraphRef& graph)
+void GraphingModule::RegisterName(const QString& name, const GraphRef& graph)
 {
     gByName.insert(fold(name), graph);
 }
-void UnregisterName(const QString& name)
+void GraphingModule::UnregisterName(const QString& name)
 {
     gByName.remove(fold(name));
 }
 
-void UnregisterName(const QString& name, const cGraph& graph)
+void GraphingModule::UnregisterName(const QString& name, const cGraph& graph)
 {
     const auto entry = gByName.constFind(fold(name));
     if (entry != gByName.constEnd() && entry.value().get() == &graph)
         gByName.remove(fold(name));
 }
-bool NameTaken(const QString& name)
+bool GraphingModule::NameTaken(const QString& name) const
 {
     return gByName.contains(fold(name));
 }
 
-void ResetRedrawThreads()
+void GraphingModule::ResetRedrawThreads()
 {
     for (auto& thread : gRedrawThreads) {
         if (thread) {
@@ -175,7 +164,7 @@ void ResetRedrawThreads()
     startThreads();
 }
 
-void wakeupARedrawThread()
+void GraphingModule::wakeupARedrawThread()
 {
     // The original waited here, in 100 ms sleeps on the main thread, for a
     // thread to go idle. A busy thread takes the set's next item without
@@ -190,31 +179,16 @@ void wakeupARedrawThread()
     }
 }
 
-void DropEndedThreads()
+void GraphingModule::DropEndedThreads()
 {
     std::erase_if(gRetiredThreads, [](const std::shared_ptr<cRedrawThread>& thread) {
         return thread->State() == cThread::ThreadState::NotRunning;
     });
 }
 
-bool TakePendingWake()
+bool GraphingModule::TakePendingWake()
 {
     const bool pending = gPendingWake;
     gPendingWake = false;
     return pending;
 }
-
-void ResetForTests()
-{
-    gByID.clear();
-    gByName.clear();
-    gRedrawThreads.clear();
-    gRetiredThreads.clear();
-    gGraphXML.reset();
-    addNewDatapointsSemaphore.reset();
-    getNextGraphWaitingSemaphore.reset();
-    chartTimeOffset = 0;
-    gPendingWake = false;
-}
-
-}  // namespace GraphingModule

@@ -10,8 +10,10 @@
 // does not change.
 
 #include "core/CXML.h"
+#include "graphs/GraphWorkSets.h"
 #include "graphs/cGraph.h"
 
+#include <QHash>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -19,59 +21,106 @@
 class cSemaphore;
 class cRedrawThread;
 
-namespace GraphingModule {
+namespace GraphRenderers {
+class LineGraphRenderer;
+class GaugeRenderer;
+}  // namespace GraphRenderers
+namespace GraphViews {
+class Factory;
+}  // namespace GraphViews
 
-// Seconds from 0001-01-01 00:00 to 1904-01-01 00:00: a date plus this is the
-// chart library's time. 0 until InitGraphs.
-extern double chartTimeOffset;
-inline constexpr double kChartTimeOffset = 60052752000.0;
+// One graph model: made by the composition root (and by each test), handed
+// to the graphs, threads, timer and windows that use it. The redraw threads
+// must have ended before it is destroyed.
+class GraphingModule {
+public:
+    // What draws the graphs and what shows them, handed in by whoever makes
+    // the model. Without a renderer of its kind a graph gets no picture
+    // ("failed to build image for ..."); without views the graphs run
+    // headless: nothing opens, pictures still go to subscribers and files.
+    struct Providers {
+        GraphRenderers::LineGraphRenderer* lineGraphRenderer = nullptr;
+        GraphRenderers::GaugeRenderer* gaugeRenderer = nullptr;
+        GraphViews::Factory* views = nullptr;
+    };
 
-// Null until InitGraphs.
-extern std::unique_ptr<cSemaphore> addNewDatapointsSemaphore;
-extern std::unique_ptr<cSemaphore> getNextGraphWaitingSemaphore;
-extern CXMLRef gGraphXML;
+    // A model without renderers or views.
+    GraphingModule();
+    explicit GraphingModule(Providers providers);
+    ~GraphingModule();
+    GraphingModule(const GraphingModule&) = delete;
+    GraphingModule& operator=(const GraphingModule&) = delete;
 
-// The three redraw threads at positions 0..2; empty until InitGraphs.
-extern std::vector<std::shared_ptr<cRedrawThread>> gRedrawThreads;
+    // Seconds from 0001-01-01 00:00 to 1904-01-01 00:00: a date plus this is
+    // the chart library's time. 0 until InitGraphs.
+    double chartTimeOffset = 0;
+    static constexpr double kChartTimeOffset = 60052752000.0;
 
-// Builds the registry from the preferences' "SavedGraphs", creates the
-// semaphores, starts the three redraw threads and shows the graphs that
-// were visible at the last quit.
-void InitGraphs();
+    // Null until InitGraphs.
+    std::unique_ptr<cSemaphore> addNewDatapointsSemaphore;
+    std::unique_ptr<cSemaphore> getNextGraphWaitingSemaphore;
+    CXMLRef gGraphXML;
 
-GraphRef GetGraphByID(double id);
-// Letter case ignored.
-GraphRef GetGraphByName(const QString& name);
-// 1-based; null outside 1..GetGraphCount().
-GraphRef GetGraphByIndex(qint64 position);
-qint64 GetGraphCount();
+    // The three redraw threads at positions 0..2; empty until InitGraphs.
+    std::vector<std::shared_ptr<cRedrawThread>> gRedrawThreads;
 
-// Enters a graph made by an editor's new-graph command (its document
-// already in gGraphXML) under its id.
-void RegisterByID(const GraphRef& graph);
-// The name index, kept by cGraph::LoadFromXML, SetName and Delete.
-void RegisterName(const QString& name, const GraphRef& graph);
-void UnregisterName(const QString& name);
-// Removes the entry of `name` only when it leads to `graph`: two graphs may
-// share a name, and the index then leads to the newer one, whose entry a
-// rename of the older must not take away.
-void UnregisterName(const QString& name, const cGraph& graph);
-void UnregisterID(double id);
-// Whether a name is taken (letter case ignored).
-bool NameTaken(const QString& name);
+    // The redraw and save sets the threads take their work from.
+    GraphWorkSets workSets;
 
-// Asks the three threads to quit (not waiting) and starts three new ones.
-void ResetRedrawThreads();
-// Resumes an idle redraw thread. Never waits: when all three are busy, the
-// next one to finish its cycle skips its sleep instead.
-void wakeupARedrawThread();
-// Drops the replaced threads whose run has ended (minute timer).
-void DropEndedThreads();
-// Whether a wake-up is waiting for a busy thread (taken by the threads).
-bool TakePendingWake();
+    // Set at construction; tests may hand in others between drawings.
+    GraphRenderers::LineGraphRenderer* lineGraphRenderer;
+    GraphRenderers::GaugeRenderer* gaugeRenderer;
+    GraphViews::Factory* views;
 
-// Empties the registry and drops the threads' references (tests; the
-// threads must have ended).
-void ResetForTests();
+    // The registry as the store and the scripts reach it (GraphingModuleAE.h).
+    class GraphRegistryLink;
 
-}  // namespace GraphingModule
+    // Builds the registry from the preferences' "SavedGraphs", creates the
+    // semaphores, starts the three redraw threads and shows the graphs that
+    // were visible at the last quit.
+    void InitGraphs();
+
+    GraphRef GetGraphByID(double id) const;
+    // Letter case ignored.
+    GraphRef GetGraphByName(const QString& name) const;
+    // 1-based; null outside 1..GetGraphCount().
+    GraphRef GetGraphByIndex(qint64 position) const;
+    qint64 GetGraphCount() const;
+
+    // Enters a graph made by an editor's new-graph command (its document
+    // already in gGraphXML) under its id.
+    void RegisterByID(const GraphRef& graph);
+    // The name index, kept by cGraph::LoadFromXML, SetName and Delete.
+    void RegisterName(const QString& name, const GraphRef& graph);
+    void UnregisterName(const QString& name);
+    // Removes the entry of `name` only when it leads to `graph`: two graphs
+    // may share a name, and the index then leads to the newer one, whose
+    // entry a rename of the older must not take away.
+    void UnregisterName(const QString& name, const cGraph& graph);
+    void UnregisterID(double id);
+    // Whether a name is taken (letter case ignored).
+    bool NameTaken(const QString& name) const;
+
+    // Asks the three threads to quit (not waiting) and starts three new ones.
+    void ResetRedrawThreads();
+    // Resumes an idle redraw thread. Never waits: when all three are busy,
+    // the next one to finish its cycle skips its sleep instead.
+    void wakeupARedrawThread();
+    // Drops the replaced threads whose run has ended (minute timer).
+    void DropEndedThreads();
+    // Whether a wake-up is waiting for a busy thread (taken by the threads).
+    bool TakePendingWake();
+
+private:
+    void startThreads();
+
+    // The id index in registration order (its positions are
+    // GetGraphByIndex's) and the name index by folded name.
+    std::vector<GraphRef> gByID;
+    QHash<QString, GraphRef> gByName;
+    // A wake-up that found every thread busy: the next thread to end its
+    // cycle starts another at once instead of sleeping.
+    bool gPendingWake = false;
+    // Threads replaced by ResetRedrawThreads that may still be finishing.
+    std::vector<std::shared_ptr<cRedrawThread>> gRetiredThreads;
+};

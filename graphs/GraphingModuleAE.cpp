@@ -12,45 +12,43 @@
 #include <chrono>
 #include <thread>
 
-namespace GraphingModule {
-
 namespace {
 const QString kDirectObject = QStringLiteral("----");
 const QString kMaxWidth = QStringLiteral("MWdt");
 const QString kMaxHeight = QStringLiteral("MHgt");
 }  // namespace
 
-int GraphRegistryLink::GetGraphCount()
+int GraphingModule::GraphRegistryLink::GetGraphCount()
 {
-    return int(GraphingModule::GetGraphCount());
+    return int(mGraphs.GetGraphCount());
 }
-bool GraphRegistryLink::HasGraph(int index)
+bool GraphingModule::GraphRegistryLink::HasGraph(int index)
 {
-    return GetGraphByIndex(index) != nullptr;
+    return mGraphs.GetGraphByIndex(index) != nullptr;
 }
 
-QString GraphRegistryLink::GraphName(int index)
+QString GraphingModule::GraphRegistryLink::GraphName(int index)
 {
-    const GraphRef graph = GetGraphByIndex(index);
+    const GraphRef graph = mGraphs.GetGraphByIndex(index);
     return graph ? graph->Name : QString();
 }
 
-void GraphRegistryLink::DataHasUpdated(int index, cDatabase& unit)
+void GraphingModule::GraphRegistryLink::DataHasUpdated(int index, cDatabase& unit)
 {
-    if (const GraphRef graph = GetGraphByIndex(index))
+    if (const GraphRef graph = mGraphs.GetGraphByIndex(index))
         graph->DataHasUpdated(&unit);
 }
 
-void GraphRegistryLink::invalidateLocalCache(int index, cDatabase* unit)
+void GraphingModule::GraphRegistryLink::invalidateLocalCache(int index, cDatabase* unit)
 {
-    if (const GraphRef graph = GetGraphByIndex(index))
+    if (const GraphRef graph = mGraphs.GetGraphByIndex(index))
         graph->invalidateLocalCache(unit);
 }
 
-bool GraphRegistryLink::GetGraphAE(AppleEvent& event)
+bool GraphingModule::GraphRegistryLink::GetGraphAE(AppleEvent& event)
 {
     const QString name = OSAComponent::UTF8StringParam(event, kDirectObject);
-    const GraphRef graph = GetGraphByName(name);
+    const GraphRef graph = mGraphs.GetGraphByName(name);
     if (!graph) {
         Globals::WriteLog(QStringLiteral("unable to find a graph named \"") + name, Globals::kOrdinary);
         return false;
@@ -95,17 +93,15 @@ bool GraphRegistryLink::GetGraphAE(AppleEvent& event)
     return true;
 }
 
-bool GraphRegistryLink::GetGraphListAE(AppleEvent& event)
+bool GraphingModule::GraphRegistryLink::GetGraphListAE(AppleEvent& event)
 {
     AppleEventDescList list;
-    const qint64 count = GraphingModule::GetGraphCount();
+    const qint64 count = mGraphs.GetGraphCount();
     for (qint64 i = 1; i <= count; ++i) {
-        if (const GraphRef graph = GetGraphByIndex(i))
+        if (const GraphRef graph = mGraphs.GetGraphByIndex(i))
             list.AppendString(graph->Name);
         YieldToNextThread();
     }
     event.ReplyDescList(list);
     return true;
 }
-
-}  // namespace GraphingModule

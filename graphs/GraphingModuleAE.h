@@ -5,12 +5,13 @@
 // graph's picture as PNG, fitted to a bound) and "GGLs" (the graph names)
 // are answered here. Main thread only.
 
+#include "graphs/GraphingModule.h"
 #include "store/StoreLinks.h"
 
-namespace GraphingModule {
-
-class GraphRegistryLink : public StoreLinks::GraphRegistry {
+class GraphingModule::GraphRegistryLink : public StoreLinks::GraphRegistry {
 public:
+    explicit GraphRegistryLink(GraphingModule& graphs) : mGraphs(graphs) {}
+
     int GetGraphCount() override;
     bool HasGraph(int index) override;
     QString GraphName(int index) override;
@@ -21,6 +22,7 @@ public:
 
     // How long "GGDa" waits for a graph's first picture.
     static constexpr int kPictureWaitMs = 1000;
-};
 
-}  // namespace GraphingModule
+private:
+    GraphingModule& mGraphs;
+};

@@ -11,35 +11,20 @@
 
 #include <memory>
 
-namespace GraphsStartup {
-
-namespace {
-
-std::unique_ptr<cMinuteRedrawTimer> gMinuteRedrawTimer;
-
-std::shared_ptr<cRedrawThread> threadAt(int index)
-{
-    const auto& threads = GraphingModule::gRedrawThreads;
-    return index >= 0 && size_t(index) < threads.size() ? threads[size_t(index)] : nullptr;
-}
-
+// App's view of the graph model.
 class GraphsPart : public AppGraphs {
 public:
-    explicit GraphsPart(Clock& clock) : clock(&clock) { HostLinkGraphs::setGraphRequests(&mRequests); }
-    ~GraphsPart() override
-    {
-        if (HostLinkGraphs::graphRequests() == &mRequests)
-            HostLinkGraphs::setGraphRequests(nullptr);
-    }
-    void createRedrawWorkSets() override { GraphWorkSets::CreateRedrawWorkSets(); }
-    void initGraphs() override { GraphingModule::InitGraphs(); }
+    GraphsPart(GraphingModule& graphs, Clock& clock) : mGraphs(graphs), mClock(clock) {}
+
+    void createRedrawWorkSets() override { mGraphs.workSets.CreateRedrawWorkSets(); }
+    void initGraphs() override { mGraphs.InitGraphs(); }
     void createMinuteRedrawTimer() override
     {
-        auto timer = std::make_unique<cMinuteRedrawTimer>(*clock);
+        auto timer = std::make_unique<cMinuteRedrawTimer>(mGraphs, mClock);
         timer->Constructor();
-        gMinuteRedrawTimer = std::move(timer);
+        minuteRedrawTimer = std::move(timer);
     }
-    int redrawThreadCount() override { return int(GraphingModule::gRedrawThreads.size()); }
+    int redrawThreadCount() override { return int(mGraphs.gRedrawThreads.size()); }
     void askRedrawThreadToQuit(int index) override
     {
         if (const auto thread = threadAt(index)) {
@@ -54,30 +39,52 @@ public:
         return thread && thread->State() != cThread::ThreadState::NotRunning;
     }
 
+    std::unique_ptr<cMinuteRedrawTimer> minuteRedrawTimer;
+
 private:
+    std::shared_ptr<cRedrawThread> threadAt(int index) const
+    {
+        const auto& threads = mGraphs.gRedrawThreads;
+        return index >= 0 && size_t(index) < threads.size() ? threads[size_t(index)] : nullptr;
+    }
+
+    GraphingModule& mGraphs;
     // What the minute timer reads.
-    Clock* clock;
-    // The host clients' graph requests and their subscribers live as long
-    // as the program's graphs part.
-    QSSupport::QSGraphRequests mRequests;
+    Clock& mClock;
 };
 
-}  // namespace
+class GraphsStartup::Parts {
+public:
+    Parts(GraphingModule& graphs, Clock& clock) : part(graphs, clock), registry(graphs), requests(graphs) {}
 
-cMinuteRedrawTimer* minuteRedrawTimer()
+    GraphsPart part;
+    GraphingModule::GraphRegistryLink registry;
+    QSSupport::QSGraphRequests requests;
+};
+
+GraphsStartup::GraphsStartup(GraphingModule& graphs, Clock& clock) : mParts(std::make_unique<Parts>(graphs, clock)) {}
+
+GraphsStartup::~GraphsStartup()
 {
-    return gMinuteRedrawTimer.get();
-}
-void DropMinuteRedrawTimerForTests()
-{
-    gMinuteRedrawTimer.reset();
+    // The store and the host link must not keep services that end here.
+    if (StoreLinks::graphRegistry() == &mParts->registry)
+        StoreLinks::setGraphRegistry(nullptr);
+    if (HostLinkGraphs::graphRequests() == &mParts->requests)
+        HostLinkGraphs::setGraphRequests(nullptr);
 }
 
-std::unique_ptr<AppGraphs> Install(Services& services)
+cMinuteRedrawTimer* GraphsStartup::minuteRedrawTimer()
 {
-    static GraphingModule::GraphRegistryLink registry;
-    StoreLinks::setGraphRegistry(&registry);
-    return std::make_unique<GraphsPart>(services.clock);
+    return mParts->part.minuteRedrawTimer.get();
 }
 
-}  // namespace GraphsStartup
+AppGraphs& GraphsStartup::part()
+{
+    return mParts->part;
+}
+
+void GraphsStartup::Install()
+{
+    StoreLinks::setGraphRegistry(&mParts->registry);
+    HostLinkGraphs::setGraphRequests(&mParts->requests);
+}

@@ -6,19 +6,31 @@
 #include <memory>
 
 class AppGraphs;
+class Clock;
+class GraphingModule;
 class cMinuteRedrawTimer;
-struct Services;
 
-namespace GraphsStartup {
+// Made by the composition root beside the graph model it serves, and kept
+// for the run (it owns the minute timer and the services it installs).
+class GraphsStartup {
+public:
+    // The minute timer reads `clock`; both outlive this object.
+    GraphsStartup(GraphingModule& graphs, Clock& clock);
+    ~GraphsStartup();
+    GraphsStartup(const GraphsStartup&) = delete;
+    GraphsStartup& operator=(const GraphsStartup&) = delete;
 
-// Installs the graph registry for the store and scripts and the graph
-// service for the host link, and returns the graphs' part for the App that
-// the composition root makes. The minute timer reads the services' clock.
-std::unique_ptr<AppGraphs> Install(Services& services);
+    // Installs the graph registry for the store and scripts and the graph
+    // service for the host link; they end with this object.
+    void Install();
 
-// The one minute timer, null until start-up makes it.
-cMinuteRedrawTimer* minuteRedrawTimer();
-// Drops the minute timer (tests; the program keeps it to the end).
-void DropMinuteRedrawTimerForTests();
+    // The graphs' part, for the App that the composition root makes.
+    AppGraphs& part();
 
-}  // namespace GraphsStartup
+    // The one minute timer, null until start-up makes it.
+    cMinuteRedrawTimer* minuteRedrawTimer();
+
+private:
+    class Parts;
+    std::unique_ptr<Parts> mParts;
+};

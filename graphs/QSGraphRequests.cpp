@@ -55,16 +55,16 @@ bool longTermRangeAcceptable(const CXML& keyed, QString* why)
 
 }  // namespace
 
-void SendGraphListToTarget(double)
+void SendGraphListToTarget(const GraphingModule& graphs, double)
 {
     cTargetCommand packet;
     packet.TargetClassType = HostCommandCodes::kClassGraph;
     packet.Command = HostCommandCodes::kGraphList;
     auto root = std::make_shared<CXML>();
     root->Name = QStringLiteral("graphlist");
-    const qint64 count = GraphingModule::GetGraphCount();
+    const qint64 count = graphs.GetGraphCount();
     for (qint64 i = 1; i <= count; ++i) {
-        const GraphRef graph = GraphingModule::GetGraphByIndex(i);
+        const GraphRef graph = graphs.GetGraphByIndex(i);
         if (graph) {
             auto entry = std::make_shared<CXML>();
             entry->Name = QStringLiteral("graph");
@@ -83,7 +83,7 @@ void QSGraphRequests::HandleSubscribeToGraphList(cTargetCommand& command)
     const double id = command.SenderClassID;
     if (std::find(SubscribedToGraphList.begin(), SubscribedToGraphList.end(), id) == SubscribedToGraphList.end())
         SubscribedToGraphList.push_back(id);
-    SendGraphListToTarget(id);
+    SendGraphListToTarget(mGraphs, id);
 }
 
 void QSGraphRequests::HandleUnSubscribeFromGraphList(cTargetCommand& command)
@@ -95,7 +95,7 @@ void QSGraphRequests::HandleUnSubscribeFromGraphList(cTargetCommand& command)
 
 void QSGraphRequests::HandleSubscribeToGraph(cTargetCommand& command)
 {
-    const GraphRef graph = GraphingModule::GetGraphByID(command.TargetClassID);
+    const GraphRef graph = mGraphs.GetGraphByID(command.TargetClassID);
     if (!graph) {
         logLine(kNotFound);
         return;
@@ -106,7 +106,7 @@ void QSGraphRequests::HandleSubscribeToGraph(cTargetCommand& command)
 
 void QSGraphRequests::HandleUNSubscribeToGraph(cTargetCommand& command)
 {
-    const GraphRef graph = GraphingModule::GetGraphByID(command.TargetClassID);
+    const GraphRef graph = mGraphs.GetGraphByID(command.TargetClassID);
     if (!graph) {
         logLine(QStringLiteral("UnSubscribe for graph updates was not able to find the referenced graph object"));
         return;
@@ -121,7 +121,7 @@ void QSGraphRequests::HandleUNSubscribeToGraph(cTargetCommand& command)
 
 void QSGraphRequests::HandleRequestForGraph(cTargetCommand& command)
 {
-    const GraphRef graph = GraphingModule::GetGraphByID(command.TargetClassID);
+    const GraphRef graph = mGraphs.GetGraphByID(command.TargetClassID);
     if (!graph) {
         logLine(kNotFound);
         return;
@@ -146,7 +146,7 @@ void QSGraphRequests::HandleRequestForGraph(cTargetCommand& command)
         logLine(QStringLiteral("long term graph request for ") + graph->Name + QStringLiteral(" refused: ") + why);
         return;
     }
-    const size_t waiting = GraphWorkSets::WaitingLongTermRequests();
+    const size_t waiting = mGraphs.workSets.WaitingLongTermRequests();
     if (waiting >= kMaxWaitingLongTermRequests) {
         if (!mRequestRefusalLogged)
             logLine(QStringLiteral("long term graph request for ") + graph->Name +
@@ -169,7 +169,7 @@ void QSGraphRequests::HandleRequestForGraph(cTargetCommand& command)
 
 void QSGraphRequests::HostConnectionEnded()
 {
-    const size_t dropped = GraphWorkSets::DropLongTermRequests();
+    const size_t dropped = mGraphs.workSets.DropLongTermRequests();
     if (dropped > 0)
         logLine(QStringLiteral("dropped %1 long term graph requests: the host connection they came over has ended")
                     .arg(dropped));
@@ -177,11 +177,11 @@ void QSGraphRequests::HostConnectionEnded()
 
 void QSGraphRequests::HandleGraphEditCommand(cTargetCommand& command)
 {
-    const GraphRef graph = GraphingModule::GetGraphByID(command.TargetClassID);
+    const GraphRef graph = mGraphs.GetGraphByID(command.TargetClassID);
     if (!graph)
         return;
     graph->ShowEditWindow();
-    if (GraphViews::Factory* views = GraphViews::factory())
+    if (GraphViews::Factory* views = mGraphs.views)
         views->BringToFront();
 }
 

@@ -11,13 +11,14 @@
 #include <vector>
 
 class cTargetCommand;
+class GraphingModule;
 
 namespace QSSupport {
 
 // Sends "Grph"/"SGls" with the "graphlist" document (one "graph" child per
 // graph, registry order, "Name" and "UniqueID"); target and sender id 0 for
 // every caller, as the host expects.
-void SendGraphListToTarget(double targetID);
+void SendGraphListToTarget(const GraphingModule& graphs, double targetID);
 
 // The longest range a long-term picture may span.
 inline constexpr double kLongestLongTermRangeSeconds = 100.0 * 366 * 86400;
@@ -31,6 +32,9 @@ inline constexpr std::size_t kMaxSubscribersPerGraph = 64;
 
 class QSGraphRequests : public HostLinkGraphs::GraphRequests {
 public:
+    // The requests about the graphs of `graphs`, which outlives this.
+    explicit QSGraphRequests(GraphingModule& graphs) : mGraphs(graphs) {}
+
     void HandleSubscribeToGraphList(cTargetCommand& command) override;
     void HandleUnSubscribeFromGraphList(cTargetCommand& command) override;
     void HandleSubscribeToGraph(cTargetCommand& command) override;
@@ -44,6 +48,7 @@ public:
     std::vector<double> SubscribedToGraphList;
 
 private:
+    GraphingModule& mGraphs;
     // A host that keeps asking past a bound is told once, not once per
     // packet: the refusal line is logged again only after a request or a
     // subscription (of that graph) was accepted since.

@@ -16,7 +16,7 @@
 
 using namespace GraphSettingsKeys;
 
-cGraph::cGraph() = default;
+cGraph::cGraph(GraphingModule& graphs) : mGraphs(&graphs) {}
 cGraph::~cGraph() = default;
 
 // ---- settings accessors ----
@@ -184,7 +184,7 @@ void cGraph::makeOrRetitleMenuItem(const QString& text)
         MyMenuitem->SetText(text);
         return;
     }
-    if (GraphViews::Factory* views = GraphViews::factory())
+    if (GraphViews::Factory* views = mGraphs->views)
         MyMenuitem = views->NewMenuItem(*this, text);
 }
 
@@ -200,8 +200,8 @@ void cGraph::LoadFromXML(const CXMLRef& element)
     UniqueID = MyXML->ObjectExists(kUniqueID) ? MyXML->GetDoubleValue(kUniqueID) : Globals::uniqueMicroseconds();
     Name = MyXML->GetStringValue(kName);
     if (!mDetached) {
-        GraphingModule::RegisterByID(shared_from_this());
-        GraphingModule::RegisterName(Name, shared_from_this());
+        mGraphs->RegisterByID(shared_from_this());
+        mGraphs->RegisterName(Name, shared_from_this());
     }
     loadSeries();
     makeOrRetitleMenuItem(menuText(Name));
@@ -216,9 +216,9 @@ void cGraph::SetName(const QString& name)
     if (MyWindow)
         MyWindow->SetTitle(QStringLiteral("Vemo: ") + name);
     if (!Name.isEmpty())
-        GraphingModule::UnregisterName(Name, *this);
+        mGraphs->UnregisterName(Name, *this);
     Name = name;
-    GraphingModule::RegisterName(Name, shared_from_this());
+    mGraphs->RegisterName(Name, shared_from_this());
     if (MyEditWindow)
         MyEditWindow->SetTitle(QStringLiteral("Edit Graph: ") + name);
     if (myEditGaugeWindow)

@@ -35,6 +35,7 @@ class cDatabase;
 class cSavedQuery;
 class cLayerPointData;
 class cTargetCommand;
+class GraphingModule;
 
 namespace GraphViews {
 class GraphWindowLink;
@@ -50,7 +51,9 @@ using UnitPtr = std::shared_ptr<cDatabase>;
 
 class cGraph : public std::enable_shared_from_this<cGraph> {
 public:
-    cGraph();
+    // A graph of `graphs`, which outlives it: the registry it enters, the
+    // work sets it is queued in and the threads that draw it.
+    explicit cGraph(GraphingModule& graphs);
     ~cGraph();
     cGraph(const cGraph&) = delete;
     cGraph& operator=(const cGraph&) = delete;
@@ -103,6 +106,9 @@ public:
     // True once Delete has run: the graph is out of the registry, the work
     // sets and the preferences, and is drawn and delivered no more.
     bool isDeleted() const { return mDeleted; }
+
+    // The graph model this graph belongs to.
+    GraphingModule& graphs() const { return *mGraphs; }
 
     // ---- operations ----
 
@@ -215,6 +221,7 @@ private:
     void loadSeries();
     QString baseFontName() const;
 
+    GraphingModule* mGraphs;
     bool mDEBUGAddDatapoint = false;
     bool mDeleted = false;
     // A detached copy for one drawing: not registered, no menu entry.

@@ -26,7 +26,7 @@ void cGraph::RedrawImageNow()
         openWindowAtNextImage = false;
     } else if (openWindowAtNextImage) {
         openWindowAtNextImage = false;
-        if (GraphViews::Factory* views = GraphViews::factory()) {
+        if (GraphViews::Factory* views = mGraphs->views) {
             MyWindow = views->NewGraphWindow();
             MyWindow->Setup(*this);
             MyWindow->SetImage(LastImage);
@@ -62,11 +62,11 @@ void cGraph::ShowWindow()
 {
     if (MyWindow) {
         MyWindow->Show();
-        GraphingModule::wakeupARedrawThread();
+        mGraphs->wakeupARedrawThread();
         return;
     }
     MyXML->SetBooleanValue(GraphSettingsKeys::kVisible, true);
-    GraphViews::Factory* views = GraphViews::factory();
+    GraphViews::Factory* views = mGraphs->views;
     if (!LastImage.isNull() && views) {
         MyWindow = views->NewGraphWindow();
         MyWindow->Setup(*this);
@@ -75,13 +75,13 @@ void cGraph::ShowWindow()
     } else {
         openWindowAtNextImage = true;
     }
-    GraphWorkSets::EnterRedraw(shared_from_this());
-    GraphingModule::wakeupARedrawThread();
+    mGraphs->workSets.EnterRedraw(shared_from_this());
+    mGraphs->wakeupARedrawThread();
 }
 
 void cGraph::ShowEditWindow()
 {
-    GraphViews::Factory* views = GraphViews::factory();
+    GraphViews::Factory* views = mGraphs->views;
     const QString kind = MyXML->GetStringValue(GraphSettingsKeys::kGraphType, GraphSettingsKeys::kDefaultGraphType);
     const bool lineGraph = kind.compare(GraphSettingsKeys::kDefaultGraphType, Qt::CaseInsensitive) == 0;
     GraphViews::GraphEditorLink*& editor = lineGraph ? MyEditWindow : myEditGaugeWindow;

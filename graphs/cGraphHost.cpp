@@ -17,7 +17,7 @@ void cGraph::SubscribeForUpdates(double client)
     if (std::find(SubscribedIDs.begin(), SubscribedIDs.end(), client) == SubscribedIDs.end())
         SubscribedIDs.push_back(client);
     // The next redraw sends the subscriber its first picture.
-    GraphWorkSets::EnterRedraw(shared_from_this());
+    mGraphs->workSets.EnterRedraw(shared_from_this());
 }
 
 void cGraph::UnSubscribeForUpdates(double client)
@@ -32,8 +32,8 @@ void cGraph::UnSubscribeForUpdates(double client)
 
 void cGraph::makeLongTermGraph(const std::shared_ptr<cTargetCommand>& request)
 {
-    GraphWorkSets::EnterRedraw(request);
-    GraphingModule::wakeupARedrawThread();
+    mGraphs->workSets.EnterRedraw(request);
+    mGraphs->wakeupARedrawThread();
 }
 
 cGraph::LongTermPicture cGraph::makeLongTermGraphThreaded(const cTargetCommand& request)
@@ -50,7 +50,7 @@ cGraph::LongTermPicture cGraph::makeLongTermGraphThreaded(const cTargetCommand& 
     settings->SetDate(kEndDate, keyed ? keyed->getDate(kEndDate) : std::nullopt);
     settings->SetBooleanValue(kKeepUpdated, false);
 
-    auto copy = std::make_shared<cGraph>();
+    auto copy = std::make_shared<cGraph>(*mGraphs);
     copy->mDetached = true;
     copy->LoadFromXML(settings);
     LongTermPicture result;

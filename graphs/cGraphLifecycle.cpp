@@ -18,10 +18,10 @@ using namespace GraphSettingsKeys;
 void cGraph::Delete()
 {
     const GraphRef self = shared_from_this();
-    if (GraphingModule::GetGraphByID(UniqueID))
-        GraphingModule::UnregisterID(UniqueID);
-    if (GraphingModule::NameTaken(Name))
-        GraphingModule::UnregisterName(Name);
+    if (mGraphs->GetGraphByID(UniqueID))
+        mGraphs->UnregisterID(UniqueID);
+    if (mGraphs->NameTaken(Name))
+        mGraphs->UnregisterName(Name);
     MyMenuitem.reset();
     if (GraphViews::GraphEditorLink* editor = MyEditWindow)
         editor->Close();
@@ -38,11 +38,11 @@ void cGraph::Delete()
     // be drawn by a redraw thread and sent to the host: take it out of
     // everything a thread or the host link can reach before it goes.
     mDeleted = true;
-    GraphWorkSets::RemoveGraphEverywhere(*this);
+    mGraphs->workSets.RemoveGraphEverywhere(*this);
     SubscribedIDs.clear();
     openWindowAtNextImage = false;
-    if (GraphingModule::gGraphXML && MyXML)
-        GraphingModule::gGraphXML->removeContainer(MyXML);
+    if (mGraphs->gGraphXML && MyXML)
+        mGraphs->gGraphXML->removeContainer(MyXML);
     Globals::SavePreferences();
 }
 
@@ -51,7 +51,7 @@ namespace {
 // The duplicate's name: the base gets " (duplicate)" unless it says so in
 // any letter case; a trailing number is kept as the counter and counts up
 // until the name is free.
-QString duplicateName(const QString& name)
+QString duplicateName(const GraphingModule& graphs, const QString& name)
 {
     static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
     QStringList words = name.split(QLatin1Char(' '));
@@ -67,7 +67,7 @@ QString duplicateName(const QString& name)
     if (!base.contains(QStringLiteral("(duplicate)"), Qt::CaseInsensitive))
         base += QStringLiteral(" (duplicate)");
     QString candidate = counter.isEmpty() ? base : base + QLatin1Char(' ') + counter;
-    while (GraphingModule::NameTaken(candidate)) {
+    while (graphs.NameTaken(candidate)) {
         const double current = counter.isEmpty() ? 0.0 : counter.toDouble();
         const double next = current + 1.0;
         if (!(next > current)) {
@@ -90,7 +90,7 @@ QString duplicateName(const QString& name)
 
 GraphRef cGraph::Duplicate()
 {
-    const QString newName = duplicateName(Name);
+    const QString newName = duplicateName(*mGraphs, Name);
     CXMLRef copy = MyXML->Clone();
     copy->Name = kGraphNode;
     copy->SetDoubleValue(kUniqueID, Globals::uniqueMicroseconds());
@@ -100,8 +100,8 @@ GraphRef cGraph::Duplicate()
     // no file updated until the user switches that on for it.
     if (copy->GetBooleanValue(kKeepUpdated))
         copy->SetBooleanValue(kKeepUpdated, false);
-    GraphingModule::gGraphXML->InsertContainer(copy);
-    auto graph = std::make_shared<cGraph>();
+    mGraphs->gGraphXML->InsertContainer(copy);
+    auto graph = std::make_shared<cGraph>(*mGraphs);
     graph->LoadFromXML(copy);
     graph->ShowWindow();
     Globals::SavePreferences();

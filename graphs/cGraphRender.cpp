@@ -41,7 +41,7 @@ constexpr GaugeMaker kGaugeMakers[] = {
 
 QImage gauge(cGraph& graph, GaugeKind kind, int orientation)
 {
-    GraphRenderers::GaugeRenderer* renderer = GraphRenderers::gaugeRenderer();
+    GraphRenderers::GaugeRenderer* renderer = graph.graphs().gaugeRenderer;
     return renderer ? renderer->makeGauge(graph, kind, orientation) : QImage();
 }
 
@@ -67,7 +67,7 @@ void drawStamp(QImage& picture, const QString& stamp)
 
 QImage cGraph::makeGraphTypeGraph()
 {
-    GraphRenderers::LineGraphRenderer* renderer = GraphRenderers::lineGraphRenderer();
+    GraphRenderers::LineGraphRenderer* renderer = mGraphs->lineGraphRenderer;
     return renderer ? renderer->makeGraphTypeGraph(*this) : QImage();
 }
 QImage cGraph::makeFullCircleMeter()
@@ -111,8 +111,8 @@ bool cGraph::BuildGraph()
 {
     if (Globals::isMainThread()) {
         // The main thread never draws.
-        GraphWorkSets::EnterRedraw(shared_from_this());
-        GraphingModule::wakeupARedrawThread();
+        mGraphs->workSets.EnterRedraw(shared_from_this());
+        mGraphs->wakeupARedrawThread();
         return false;
     }
     const double t0 = Globals::cocoaMicroseconds();
@@ -173,13 +173,13 @@ void cGraph::DataHasUpdated(cDatabase* unit)
                 Globals::WriteLog(
                     QStringLiteral("this is a timed update with a window open or a subscription, add to queue"),
                     Globals::kOrdinary);
-            GraphWorkSets::EnterRedraw(self);
+            mGraphs->workSets.EnterRedraw(self);
         }
         if (GetKeepUpdated()) {
             if (Globals::gLog.LogTargetCommands)
                 Globals::WriteLog(QStringLiteral("this is a save to disk timed update, add to queue"),
                                   Globals::kOrdinary);
-            GraphWorkSets::EnterSaveToDisk(self);
+            mGraphs->workSets.EnterSaveToDisk(self);
         }
         return;
     }
@@ -212,14 +212,14 @@ void cGraph::DataHasUpdated(cDatabase* unit)
         if (isBeingDisplayed()) {
             if (mDEBUGAddDatapoint)
                 Globals::WriteLog(Name + QStringLiteral(": is in use, adding to the update queue"), Globals::kOrdinary);
-            GraphWorkSets::EnterRedraw(self);
+            mGraphs->workSets.EnterRedraw(self);
         }
         if (GetKeepUpdated()) {
             if (mDEBUGAddDatapoint)
                 Globals::WriteLog(Name +
                                       QStringLiteral(": is being kept updated on disk, adding to the saveToDisk queue"),
                                   Globals::kOrdinary);
-            GraphWorkSets::EnterSaveToDisk(self);
+            mGraphs->workSets.EnterSaveToDisk(self);
         }
         YieldToNextThread();
     }

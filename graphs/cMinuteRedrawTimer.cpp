@@ -19,8 +19,8 @@ void cMinuteRedrawTimer::Constructor()
 void cMinuteRedrawTimer::Event_Action()
 {
     for (size_t index = 0; index < 3; ++index) {
-        if (index < GraphingModule::gRedrawThreads.size()) {
-            const std::shared_ptr<cRedrawThread> thread = GraphingModule::gRedrawThreads[index];
+        if (index < mGraphs.gRedrawThreads.size()) {
+            const std::shared_ptr<cRedrawThread> thread = mGraphs.gRedrawThreads[index];
             // A thread asked to quit has ended on purpose: running it again
             // would only have it quit once more.
             if (thread && !thread->doQuit && thread->State() == cThread::ThreadState::NotRunning) {
@@ -31,7 +31,7 @@ void cMinuteRedrawTimer::Event_Action()
         }
         YieldToNextThread();
     }
-    GraphingModule::DropEndedThreads();
+    mGraphs.DropEndedThreads();
 
     const DateValue tick = mClock.Now();
     const qint64 minute = tick.Minute();
@@ -41,16 +41,16 @@ void cMinuteRedrawTimer::Event_Action()
         metadata::calculateAllOnMinute();
     lastMinuteValue = minute;
 
-    const qint64 count = GraphingModule::GetGraphCount();
+    const qint64 count = mGraphs.GetGraphCount();
     for (qint64 position = 1; position <= count; ++position) {
-        const GraphRef graph = GraphingModule::GetGraphByIndex(position);
+        const GraphRef graph = mGraphs.GetGraphByIndex(position);
         if (graph && graph->graphType.compare(kGaugeKind, Qt::CaseInsensitive) != 0 && graph->isBeingDisplayed()) {
             const QString reportType = graph->GetReportType();
             const bool rolling =
                 reportType.compare(kLastHour, Qt::CaseInsensitive) == 0 ||
                 (reportType.compare(kDefaultReportType, Qt::CaseInsensitive) == 0 && !graph->GetReportDate());
             if (rolling)
-                GraphWorkSets::EnterRedraw(graph);
+                mGraphs.workSets.EnterRedraw(graph);
         }
         YieldToNextThread();
     }

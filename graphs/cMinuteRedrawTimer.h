@@ -12,13 +12,14 @@
 #include <QtGlobal>
 
 class Clock;
+class GraphingModule;
 
 class cMinuteRedrawTimer {
 public:
-    static constexpr int kPeriodMs = 1000;
+    // The timer of `graphs`; `clock` is what a tick reads. Both outlive it.
+    cMinuteRedrawTimer(GraphingModule& graphs, Clock& clock) : mGraphs(graphs), mClock(clock) {}
 
-    // `clock` is what a tick reads; it outlives the timer.
-    explicit cMinuteRedrawTimer(Clock& clock) : mClock(clock) {}
+    static constexpr int kPeriodMs = 1000;
 
     // Arms the timer: repeating, every second.
     void Constructor();
@@ -29,6 +30,7 @@ public:
     qint64 lastMinuteValue = 0;
 
 private:
+    GraphingModule& mGraphs;
     Clock& mClock;
     MainTimer mTimer;
 };

@@ -49,7 +49,7 @@ SemaphorePermit cRedrawThread::lockWithTimeout(cSemaphore* semaphore, const QStr
 
 void cRedrawThread::mergeLiveValues(double cycleStartMs)
 {
-    cSemaphore* lock = GraphingModule::addNewDatapointsSemaphore.get();
+    cSemaphore* lock = mGraphs.addNewDatapointsSemaphore.get();
     if (!lock)
         return;
     SemaphorePermit permit = SemaphorePermit::TryTake(lock);
@@ -132,15 +132,15 @@ cRedrawThread::Next cRedrawThread::drawGraph(const std::shared_ptr<cGraph>& grap
         Globals::WriteLog(graph->Name + QStringLiteral(" failed to create a graph."), Globals::kOrdinary);
     }
 
-    auto* saveSet = GraphWorkSets::SaveToDiskNeededDictionary.get();
+    auto* saveSet = mGraphs.workSets.SaveToDiskNeededDictionary.get();
     if (built && savePass && saveSet && saveSet->contains(graph) && !graph->isDeleted()) {
         try {
             graph->SaveImageNow(false);
         } catch (...) {
             Globals::describeException(std::current_exception(), QStringLiteral("SaveImageNow: ") + graph->Name);
         }
-        if (GraphWorkSets::SaveToDiskNeededDictionary)
-            GraphWorkSets::SaveToDiskNeededDictionary->remove(graph);
+        if (mGraphs.workSets.SaveToDiskNeededDictionary)
+            mGraphs.workSets.SaveToDiskNeededDictionary->remove(graph);
     }
 
     if (Globals::gLog.DEBUGlogThreadTimes)
@@ -170,7 +170,7 @@ cRedrawThread::Next cRedrawThread::drawGraph(const std::shared_ptr<cGraph>& grap
 
 void cRedrawThread::answerLongTermRequest(const cTargetCommand& request)
 {
-    const GraphRef graph = GraphingModule::GetGraphByID(request.TargetClassID);
+    const GraphRef graph = mGraphs.GetGraphByID(request.TargetClassID);
     if (!graph) {
         Globals::WriteLog(QStringLiteral("long term graph requested can not be found"), Globals::kOrdinary);
         return;
@@ -213,7 +213,7 @@ void cRedrawThread::Run()
             }
         }
 
-        cSemaphore* takeLock = GraphingModule::getNextGraphWaitingSemaphore.get();
+        cSemaphore* takeLock = mGraphs.getNextGraphWaitingSemaphore.get();
         // The take lock guards only the taking of the next item: each permit
         // goes back before the item is drawn.
         bool locked = false;
@@ -224,19 +224,19 @@ void cRedrawThread::Run()
                 takeLock,
                 QStringLiteral("cRedrawThread unable to lock getNextGraphWaiting Semaphore, continuing anyway"));
             locked = permit.held();
-            auto* redrawSet = GraphWorkSets::RedrawNeededDictionary.get();
-            auto* saveSet = GraphWorkSets::SaveToDiskNeededDictionary.get();
+            auto* redrawSet = mGraphs.workSets.RedrawNeededDictionary.get();
+            auto* saveSet = mGraphs.workSets.SaveToDiskNeededDictionary.get();
             const bool nothingToDraw =
                 (!redrawSet || redrawSet->empty()) && (!savePass || !saveSet || saveSet->empty());
             if (!nothingToDraw && redrawSet) {
                 if (savePass && saveSet) {
                     for (const GraphRef& graph : saveSet->snapshot()) {
-                        GraphWorkSets::EnterRedraw(graph);
+                        mGraphs.workSets.EnterRedraw(graph);
                         YieldToNextThread();
                     }
                 }
-                taken =
-                    GraphWorkSets::RedrawNeededDictionary && GraphWorkSets::RedrawNeededDictionary->takeFirst(&item);
+                taken = mGraphs.workSets.RedrawNeededDictionary &&
+                        mGraphs.workSets.RedrawNeededDictionary->takeFirst(&item);
             }
         }
         int itemCount = 0;
@@ -258,8 +258,8 @@ void cRedrawThread::Run()
                     takeLock,
                     QStringLiteral("cRedrawThread unable to lock getNextGraphWaitingSemaphore at bottom of loop."));
                 locked = permit.held();
-                taken =
-                    GraphWorkSets::RedrawNeededDictionary && GraphWorkSets::RedrawNeededDictionary->takeFirst(&item);
+                taken = mGraphs.workSets.RedrawNeededDictionary &&
+                        mGraphs.workSets.RedrawNeededDictionary->takeFirst(&item);
             }
             YieldToNextThread();
         }
@@ -272,7 +272,7 @@ void cRedrawThread::Run()
                               Globals::kError);
         // A wake-up that came while every thread was busy starts the next
         // cycle at once.
-        if (!GraphingModule::TakePendingWake())
+        if (!mGraphs.TakePendingWake())
             Sleep(kIdleSleepMs, true);
         YieldToNextThread();
     }

@@ -23,6 +23,7 @@
 
 class cGraph;
 class cTargetCommand;
+class GraphingModule;
 
 class cRedrawThread : public cThread {
 public:
@@ -38,6 +39,8 @@ public:
     // Graphs drawn by this thread object; kept when it is run again.
     qint64 redrawCount = 0;
 
+    // A thread of `graphs`, which outlives it.
+    explicit cRedrawThread(GraphingModule& graphs) : mGraphs(graphs) {}
     ~cRedrawThread() override;
 
     // Lock waits: polled every kLockPollMs, given up after kLockTimeoutMs.
@@ -51,6 +54,7 @@ protected:
     void Run() override;
 
 private:
+    GraphingModule& mGraphs;
     enum class Next { TakeAnother, EndCycle };
     SemaphorePermit lockWithTimeout(cSemaphore* semaphore, const QString& timeoutLine);
     void mergeLiveValues(double cycleStartMs);

@@ -47,8 +47,6 @@ private:
     std::unique_ptr<SeriesSource> m_current;
 };
 
-Renderer gRenderer;
-
 }  // namespace
 
 QImage Renderer::makeGauge(cGraph& graph, GraphRenderers::GaugeKind kind, int orientation)
@@ -59,11 +57,6 @@ QImage Renderer::makeGauge(cGraph& graph, GraphRenderers::GaugeKind kind, int or
         return QImage();
     BatonRelease release;
     return chart->makeChartPicture();
-}
-
-void install()
-{
-    GraphRenderers::setGaugeRenderer(&gRenderer);
 }
 
 }  // namespace GaugeRendering

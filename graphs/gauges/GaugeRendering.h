@@ -14,6 +14,4 @@ public:
 };
 
 // Installs the one renderer (start-up).
-void install();
-
 }  // namespace GaugeRendering

@@ -666,8 +666,6 @@ void LineGraphBuild::recover(const std::exception_ptr& failure)
     }
 }
 
-Renderer gRenderer;
-
 }  // namespace
 
 Drawing drawLineGraph(cGraph& graph, const Options& options)
@@ -696,11 +694,6 @@ QImage Renderer::makeGraphTypeGraph(cGraph& graph)
 QImage Renderer::makeGraphTypeGraph1(cGraph& graph, bool directDisplay)
 {
     return drawLineGraph(graph, Options{true, directDisplay}).picture;
-}
-
-void install()
-{
-    GraphRenderers::setLineGraphRenderer(&gRenderer);
 }
 
 }  // namespace LineGraphRendering

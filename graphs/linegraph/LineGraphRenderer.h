@@ -53,7 +53,4 @@ public:
     QImage makeGraphTypeGraph1(cGraph& graph, bool directDisplay);
 };
 
-// Installs the renderer in the graph model.
-void install();
-
 }  // namespace LineGraphRendering

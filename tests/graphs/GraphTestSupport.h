@@ -18,6 +18,8 @@
 #include "graphs/QSGraphRequests.h"
 #include "graphs/cGraph.h"
 #include "graphs/cRedrawThread.h"
+#include "graphs/gauges/GaugeRendering.h"
+#include "graphs/linegraph/LineGraphRenderer.h"
 #include "graphs/series/NewDatapointsWaiting.h"
 #include "graphs/series/cSavedQuery.h"
 #include "hostlink/cTargetCommand.h"
@@ -33,6 +35,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -194,59 +197,58 @@ protected:
         Globals::PrefRoot = std::make_shared<CXML>();
         useEmptyDatabaseIn(dir.path());
         Globals::MakeColors();
-        GraphWorkSets::CreateRedrawWorkSets();
-        GraphRenderers::setLineGraphRenderer(&renderer);
-        GraphRenderers::setGaugeRenderer(&renderer);
-        GraphViews::setFactory(&views);
-        StoreLinks::setGraphRegistry(&registryLink);
+        graphModel.workSets.CreateRedrawWorkSets();
+        StoreLinks::setGraphRegistry(&*registryLink);
         log.listen();
     }
 
     void TearDown() override
     {
-        GraphsStartup::DropMinuteRedrawTimerForTests();
         stopThreads();
-        GraphingModule::ResetForTests();
-        GraphWorkSets::DestroyRedrawWorkSets();
-        GraphRenderers::setLineGraphRenderer(nullptr);
-        GraphRenderers::setGaugeRenderer(nullptr);
-        GraphViews::setFactory(nullptr);
+        graphModel.workSets.DestroyRedrawWorkSets();
+        // The graphs go before the program state they were made in.
+        StoreLinks::setGraphRegistry(nullptr);
+        registryLink.reset();
+        madeModel.reset();
         Globals::soDisableGraphSaves = false;
         resetProgramState();
     }
 
+    // The tests' renderer and views.
+    GraphingModule::Providers testProviders() { return {&renderer, &renderer, &views}; }
+
     // The preferences' "SavedGraphs" and the registry, without threads.
     void prepareRegistry()
     {
-        GraphingModule::gGraphXML = Globals::PrefRoot->GetContainer(kSavedGraphs, 1);
-        if (!GraphingModule::gGraphXML) {
-            GraphingModule::gGraphXML = std::make_shared<CXML>();
-            GraphingModule::gGraphXML->Name = kSavedGraphs;
-            Globals::PrefRoot->InsertContainer(GraphingModule::gGraphXML);
+        graphModel.gGraphXML = Globals::PrefRoot->GetContainer(kSavedGraphs, 1);
+        if (!graphModel.gGraphXML) {
+            graphModel.gGraphXML = std::make_shared<CXML>();
+            graphModel.gGraphXML->Name = kSavedGraphs;
+            Globals::PrefRoot->InsertContainer(graphModel.gGraphXML);
         }
-        GraphingModule::addNewDatapointsSemaphore = std::make_unique<cSemaphore>(1);
-        GraphingModule::getNextGraphWaitingSemaphore = std::make_unique<cSemaphore>(1);
-        GraphingModule::chartTimeOffset = GraphingModule::kChartTimeOffset;
+        graphModel.addNewDatapointsSemaphore = std::make_unique<cSemaphore>(1);
+        graphModel.getNextGraphWaitingSemaphore = std::make_unique<cSemaphore>(1);
+        graphModel.chartTimeOffset = GraphingModule::kChartTimeOffset;
     }
 
     // A "GRAPH" document with a name and id, added to "SavedGraphs".
     CXMLRef savedGraph(const QString& name, double id, const QString& kind = QStringLiteral("graph"))
     {
-        if (!GraphingModule::gGraphXML)
+        if (!graphModel.gGraphXML)
             prepareRegistry();
         auto doc = std::make_shared<CXML>();
         doc->Name = kGraphNode;
         doc->SetStringValue(kName, name);
         doc->SetDoubleValue(kUniqueID, id);
         doc->SetStringValue(kGraphType, kind);
-        GraphingModule::gGraphXML->InsertContainer(doc);
+        graphModel.gGraphXML->InsertContainer(doc);
         return doc;
     }
 
     // A registered graph bound to a new saved document.
     GraphRef addGraph(const QString& name, double id, const QString& kind = QStringLiteral("graph"))
     {
-        auto graph = std::make_shared<cGraph>();
+        auto graph = std::make_shared<cGraph>(graphModel);
         graph->LoadFromXML(savedGraph(name, id, kind));
         return graph;
     }
@@ -256,32 +258,38 @@ protected:
         return IndexSupport::MakeNewDatabaseWithName(name, id);
     }
 
-    void startThreads() { GraphingModule::ResetRedrawThreads(); }
+    void startThreads() { graphModel.ResetRedrawThreads(); }
 
     void stopThreads()
     {
-        for (const auto& thread : GraphingModule::gRedrawThreads) {
+        for (const auto& thread : graphModel.gRedrawThreads) {
             if (!thread)
                 continue;
             thread->doQuit = true;
             thread->Resume();
         }
-        for (const auto& thread : GraphingModule::gRedrawThreads) {
+        for (const auto& thread : graphModel.gRedrawThreads) {
             if (thread)
                 waitUntil([&] { return thread->State() == cThread::ThreadState::NotRunning; }, 10000);
         }
-        GraphingModule::DropEndedThreads();
+        graphModel.DropEndedThreads();
     }
 
     bool inRedrawSet(const GraphRef& graph) const
     {
-        return GraphWorkSets::RedrawNeededDictionary->contains(RedrawItem(graph));
+        return graphModel.workSets.RedrawNeededDictionary->contains(RedrawItem(graph));
     }
 
     QTemporaryDir dir;
     TestPictureRenderer renderer;
     FakeViews views;
-    GraphingModule::GraphRegistryLink registryLink;
+    // The program's own renderers, for the tests that draw real pictures.
+    LineGraphRendering::Renderer realLineRenderer;
+    GaugeRendering::Renderer realGaugeRenderer;
+    // A fresh graph model for each test, dropped at its end.
+    std::optional<GraphingModule> madeModel{std::in_place, testProviders()};
+    GraphingModule& graphModel = *madeModel;
+    std::optional<GraphingModule::GraphRegistryLink> registryLink{std::in_place, graphModel};
     LogCapture log;
 };
 

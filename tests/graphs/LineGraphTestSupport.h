@@ -8,6 +8,7 @@
 #include "chart/XYChart.h"
 #include "core/CXML.h"
 #include "core/Preferences.h"
+#include "graphs/GraphingModule.h"
 #include "graphs/cGraph.h"
 #include "graphs/series/SavedQueryKeys.h"
 #include "graphs/series/cSavedQuery.h"
@@ -96,10 +97,10 @@ inline double at(double hours)
     return dayStart().TotalSeconds() + hours * 3600;
 }
 
-// A graph of kind "graph" for one fixed day.
-inline std::shared_ptr<cGraph> makeGraph(const QString& name = QStringLiteral("Climate"))
+// A graph of kind "graph" of `graphs` for one fixed day.
+inline std::shared_ptr<cGraph> makeGraph(GraphingModule& graphs, const QString& name = QStringLiteral("Climate"))
 {
-    auto graph = std::make_shared<cGraph>();
+    auto graph = std::make_shared<cGraph>(graphs);
     graph->MyXML = std::make_shared<CXML>();
     graph->MyXML->Name = QStringLiteral("GRAPH");
     graph->Name = name;

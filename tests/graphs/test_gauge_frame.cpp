@@ -3,6 +3,7 @@
 // that cannot be drawn.
 
 #include "GaugeTestSupport.h"
+#include "graphs/GraphingModule.h"
 #include "graphs/cGraph.h"
 #include "graphs/gauges/GaugeFrame.h"
 #include "graphs/gauges/GaugeMakers.h"
@@ -141,17 +142,16 @@ TEST_F(GaugeFrameTest, MissingSettingsDocumentEndsTheMakerWithAnError)
 
 TEST_F(GaugeFrameTest, TheInstalledRendererDrawsTheGraphsGauge)
 {
-    GaugeRendering::install();
-    ASSERT_NE(GraphRenderers::gaugeRenderer(), nullptr);
-    cGraph graph;
+    GaugeRendering::Renderer gauges;
+    GraphingModule graphs({nullptr, &gauges, nullptr});
+    ASSERT_NE(graphs.gaugeRenderer, nullptr);
+    cGraph graph(graphs);
     graph.Name = QStringLiteral("Cellar");
     graph.MyXML = std::make_shared<CXML>();
     graph.MyXML->SetStringValue(QStringLiteral("title"), QStringLiteral("Cellar"));
-    const QImage img = GraphRenderers::gaugeRenderer()->makeGauge(graph, GraphRenderers::GaugeKind::SemicircleMeter, 0);
+    const QImage img = graphs.gaugeRenderer->makeGauge(graph, GraphRenderers::GaugeKind::SemicircleMeter, 0);
     ASSERT_FALSE(img.isNull());
     EXPECT_EQ(img.width(), 200);  // "retina" off
     graph.MyXML = nullptr;
-    EXPECT_THROW(GraphRenderers::gaugeRenderer()->makeGauge(graph, GraphRenderers::GaugeKind::RoundMeter, 0),
-                 NilObjectException);
-    GraphRenderers::setGaugeRenderer(nullptr);
+    EXPECT_THROW(graphs.gaugeRenderer->makeGauge(graph, GraphRenderers::GaugeKind::RoundMeter, 0), NilObjectException);
 }

@@ -25,7 +25,7 @@ protected:
         GraphTest::SetUp();
         resetHooks(Wiring::Link);
         log.listen();
-        StoreLinks::setGraphRegistry(&registryLink);
+        StoreLinks::setGraphRegistry(&*registryLink);
         HostLinkGraphs::setGraphRequests(&requests);
         QuenstarTargetModule::timings() = {200, 150};
         prepareRegistry();
@@ -73,7 +73,7 @@ protected:
     }
 
     FakeHost host;
-    QSSupport::QSGraphRequests requests;
+    QSSupport::QSGraphRequests requests{graphModel};
 };
 
 TEST_F(GraphPacketTest, TheGraphListGoesOutInRegistryOrderAndRecordsEachSenderOnce)
@@ -241,10 +241,10 @@ TEST_F(GraphPacketTest, WaitingLongTermRequestsAreDroppedWhenTheirConnectionEnds
         // No redraw thread runs: the requests wait.
         for (int i = 0; i < 30; ++i)
             send(QStringLiteral("RGph"), 11, 42, range(i, DateValue(2026, 1, 1), DateValue(2026, 1, 2)));
-        ASSERT_TRUE(waitUntil([] { return GraphWorkSets::WaitingLongTermRequests() == 30; }));
+        ASSERT_TRUE(waitUntil([&] { return graphModel.workSets.WaitingLongTermRequests() == 30; }));
         log.clear();
         c.end();
-        ASSERT_TRUE(waitUntil([] { return GraphWorkSets::WaitingLongTermRequests() == 0; }));
+        ASSERT_TRUE(waitUntil([&] { return graphModel.workSets.WaitingLongTermRequests() == 0; }));
         EXPECT_EQ(log.countPart(QStringLiteral(
                       "dropped 30 long term graph requests: the host connection they came over has ended")),
                   1);
@@ -269,7 +269,7 @@ TEST_F(GraphPacketTest, WaitingRequestsAndSubscribersAreBounded)
         send(QStringLiteral("RGph"), 11, 42, range(double(i), DateValue(2026, 1, 1), DateValue(2026, 1, 2)));
     ASSERT_TRUE(waitUntil([&] { return log.containsPart(QStringLiteral("further requests are refused")); }));
     spinEventLoop(200);
-    EXPECT_EQ(GraphWorkSets::WaitingLongTermRequests(), requests);
+    EXPECT_EQ(graphModel.workSets.WaitingLongTermRequests(), requests);
     EXPECT_EQ(log.countPart(QStringLiteral("long term graph request for Kitchen refused: 100 requests are waiting")),
               1);
 
@@ -299,17 +299,17 @@ TEST_F(GraphPacketTest, ARedrawThreadAskedToQuitLeavesTheWaitingRequests)
     addGraph(QStringLiteral("Kitchen"), 11);
     for (int i = 0; i < 30; ++i)
         send(QStringLiteral("RGph"), 11, 42, range(i, DateValue(2026, 1, 1), DateValue(2026, 1, 2)));
-    ASSERT_TRUE(waitUntil([] { return GraphWorkSets::WaitingLongTermRequests() == 30; }));
-    renderer.onDrawing = [] {
-        for (const auto& thread : GraphingModule::gRedrawThreads)
+    ASSERT_TRUE(waitUntil([&] { return graphModel.workSets.WaitingLongTermRequests() == 30; }));
+    renderer.onDrawing = [this] {
+        for (const auto& thread : graphModel.gRedrawThreads)
             if (thread)
                 thread->doQuit = true;
     };
     startThreads();
-    for (const auto& thread : GraphingModule::gRedrawThreads)
+    for (const auto& thread : graphModel.gRedrawThreads)
         ASSERT_TRUE(waitUntil([&] { return thread->State() == cThread::ThreadState::NotRunning; }, 10000));
     EXPECT_LE(renderer.drawings.size(), 3u);
-    EXPECT_GE(GraphWorkSets::WaitingLongTermRequests(), 27u);
+    EXPECT_GE(graphModel.workSets.WaitingLongTermRequests(), 27u);
     renderer.onDrawing = nullptr;
 }
 

@@ -22,33 +22,33 @@ TEST_F(GraphRegistryTest, StartUpLoadsInOrderAndShowsOnlyTheVisibleAfterAllAreLo
     savedGraph(QStringLiteral("One"), 11);
     savedGraph(QStringLiteral("Two"), 22)->SetBooleanValue(kVisible, true);
     savedGraph(QStringLiteral("Three"), 33);
-    GraphingModule::gGraphXML.reset();
+    graphModel.gGraphXML.reset();
 
-    GraphingModule::InitGraphs();
+    graphModel.InitGraphs();
 
-    ASSERT_EQ(GraphingModule::GetGraphCount(), 3);
-    EXPECT_EQ(GraphingModule::GetGraphByIndex(1)->Name, QStringLiteral("One"));
-    EXPECT_EQ(GraphingModule::GetGraphByIndex(2)->Name, QStringLiteral("Two"));
-    EXPECT_EQ(GraphingModule::GetGraphByIndex(3)->Name, QStringLiteral("Three"));
-    EXPECT_EQ(GraphingModule::GetGraphByIndex(0), nullptr);
-    EXPECT_EQ(GraphingModule::GetGraphByIndex(4), nullptr);
-    EXPECT_EQ(GraphingModule::GetGraphByID(22)->Name, QStringLiteral("Two"));
-    EXPECT_EQ(GraphingModule::GetGraphByID(23), nullptr);
-    EXPECT_EQ(GraphingModule::GetGraphByName(QStringLiteral("tHREE"))->UniqueID, 33);
-    EXPECT_EQ(GraphingModule::GetGraphByName(QStringLiteral("Four")), nullptr);
+    ASSERT_EQ(graphModel.GetGraphCount(), 3);
+    EXPECT_EQ(graphModel.GetGraphByIndex(1)->Name, QStringLiteral("One"));
+    EXPECT_EQ(graphModel.GetGraphByIndex(2)->Name, QStringLiteral("Two"));
+    EXPECT_EQ(graphModel.GetGraphByIndex(3)->Name, QStringLiteral("Three"));
+    EXPECT_EQ(graphModel.GetGraphByIndex(0), nullptr);
+    EXPECT_EQ(graphModel.GetGraphByIndex(4), nullptr);
+    EXPECT_EQ(graphModel.GetGraphByID(22)->Name, QStringLiteral("Two"));
+    EXPECT_EQ(graphModel.GetGraphByID(23), nullptr);
+    EXPECT_EQ(graphModel.GetGraphByName(QStringLiteral("tHREE"))->UniqueID, 33);
+    EXPECT_EQ(graphModel.GetGraphByName(QStringLiteral("Four")), nullptr);
     EXPECT_EQ(views.sorts, 1);
-    EXPECT_EQ(GraphingModule::chartTimeOffset, 60052752000.0);
+    EXPECT_EQ(graphModel.chartTimeOffset, 60052752000.0);
 
-    ASSERT_EQ(GraphingModule::gRedrawThreads.size(), 3u);
+    ASSERT_EQ(graphModel.gRedrawThreads.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(GraphingModule::gRedrawThreads[i]->id, qint64(i));
-        EXPECT_EQ(GraphingModule::gRedrawThreads[i]->isMainThread, i == 0);
+        EXPECT_EQ(graphModel.gRedrawThreads[i]->id, qint64(i));
+        EXPECT_EQ(graphModel.gRedrawThreads[i]->isMainThread, i == 0);
     }
     // Only the second graph waits for its first picture to open its window,
     // which a redraw thread then draws.
-    EXPECT_FALSE(GraphingModule::GetGraphByIndex(1)->openWindowAtNextImage);
+    EXPECT_FALSE(graphModel.GetGraphByIndex(1)->openWindowAtNextImage);
     ASSERT_TRUE(waitUntil([&] { return views.windows.size() == 1; }));
-    EXPECT_EQ(views.windows[0]->bound, GraphingModule::GetGraphByID(22).get());
+    EXPECT_EQ(views.windows[0]->bound, graphModel.GetGraphByID(22).get());
     EXPECT_FALSE(views.windows[0]->images.empty());
 }
 
@@ -101,9 +101,9 @@ TEST_F(GraphRegistryTest, StartUpRemovesTemporaryImagesLeftInThePictureFoldersOn
     };
     for (const QString& name : removed + kept)
         touch(name);
-    GraphingModule::gGraphXML.reset();
+    graphModel.gGraphXML.reset();
 
-    GraphingModule::InitGraphs();
+    graphModel.InitGraphs();
 
     for (const QString& name : removed) {
         EXPECT_FALSE(QFileInfo::exists(path(name))) << name.toStdString();
@@ -119,11 +119,11 @@ TEST_F(GraphRegistryTest, StartUpRemovesTemporaryImagesLeftInThePictureFoldersOn
 
 TEST_F(GraphRegistryTest, MissingSavedGraphsIsCreatedAndTheThreadsStillRun)
 {
-    GraphingModule::InitGraphs();
-    EXPECT_EQ(GraphingModule::GetGraphCount(), 0);
-    EXPECT_EQ(GraphingModule::GetGraphByIndex(1), nullptr);
+    graphModel.InitGraphs();
+    EXPECT_EQ(graphModel.GetGraphCount(), 0);
+    EXPECT_EQ(graphModel.GetGraphByIndex(1), nullptr);
     EXPECT_TRUE(Globals::PrefRoot->GetContainer(kSavedGraphs, 1));
-    EXPECT_EQ(GraphingModule::gRedrawThreads.size(), 3u);
+    EXPECT_EQ(graphModel.gRedrawThreads.size(), 3u);
 }
 
 TEST_F(GraphRegistryTest, DuplicateNamesCountUpUntilFree)
@@ -153,7 +153,7 @@ TEST_F(GraphRegistryTest, DuplicateNamesCountUpUntilFree)
     };
     double id = 1;
     for (const Case& c : cases) {
-        GraphingModule::ResetForTests();
+        madeModel.emplace(testProviders());
         prepareRegistry();
         GraphRef source;
         for (const QString& name : c.taken) {
@@ -181,9 +181,9 @@ TEST_F(GraphRegistryTest, DuplicateCopiesEverythingButKeepsNoImageFileUpdated)
 
     const GraphRef copy = source->Duplicate();
     EXPECT_NE(copy->UniqueID, source->UniqueID);
-    EXPECT_EQ(GraphingModule::GetGraphByID(copy->UniqueID), copy);
-    EXPECT_EQ(GraphingModule::GetGraphCount(), 2);
-    EXPECT_EQ(GraphingModule::GetGraphByIndex(2), copy);
+    EXPECT_EQ(graphModel.GetGraphByID(copy->UniqueID), copy);
+    EXPECT_EQ(graphModel.GetGraphCount(), 2);
+    EXPECT_EQ(graphModel.GetGraphByIndex(2), copy);
     EXPECT_EQ(copy->MyXML->GetContainerCount(kSeriesNode), 1);
     EXPECT_EQ(copy->MyXML->GetContainer(kZoneNode, 1)->GetDoubleValue(QStringLiteral("zoneStart")), 3);
     EXPECT_EQ(copy->MyQueries.size(), 1u);
@@ -195,7 +195,7 @@ TEST_F(GraphRegistryTest, DuplicateCopiesEverythingButKeepsNoImageFileUpdated)
     // Its own window waits for its first picture; the preferences hold it.
     EXPECT_TRUE(copy->openWindowAtNextImage);
     EXPECT_TRUE(inRedrawSet(copy));
-    EXPECT_EQ(GraphingModule::gGraphXML->GetContainerCount(kGraphNode), 2);
+    EXPECT_EQ(graphModel.gGraphXML->GetContainerCount(kGraphNode), 2);
     CXML saved;
     ASSERT_EQ(saved.loadFromFile(Globals::PrefFolder), CXMLLoadResult::Read);
     EXPECT_EQ(saved.GetContainer(kSavedGraphs, 1)->GetContainerCount(kGraphNode), 2);
@@ -212,17 +212,17 @@ TEST_F(GraphRegistryTest, DeleteTakesTheGraphOutOfEverythingAThreadOrTheHostReac
     editor->backLink = &graph->MyEditWindow;
     graph->SubscribeForUpdates(5);
     graph->SetKeepUpdated(true);
-    GraphWorkSets::EnterSaveToDisk(graph);
+    graphModel.workSets.EnterSaveToDisk(graph);
     Globals::NewDatapointsWaiting.add(graph->MyQueries[0]);
 
     graph->Delete();
 
     EXPECT_TRUE(graph->isDeleted());
-    EXPECT_EQ(GraphingModule::GetGraphByID(5), nullptr);
-    EXPECT_EQ(GraphingModule::GetGraphByName(QStringLiteral("Kitchen")), nullptr);
-    EXPECT_EQ(GraphingModule::GetGraphCount(), 1);
+    EXPECT_EQ(graphModel.GetGraphByID(5), nullptr);
+    EXPECT_EQ(graphModel.GetGraphByName(QStringLiteral("Kitchen")), nullptr);
+    EXPECT_EQ(graphModel.GetGraphCount(), 1);
     EXPECT_FALSE(inRedrawSet(graph));
-    EXPECT_FALSE(GraphWorkSets::SaveToDiskNeededDictionary->contains(graph));
+    EXPECT_FALSE(graphModel.workSets.SaveToDiskNeededDictionary->contains(graph));
     EXPECT_FALSE(Globals::NewDatapointsWaiting.contains(graph->MyQueries[0].get()));
     EXPECT_TRUE(graph->SubscribedIDs.empty());
     EXPECT_TRUE(editor->closed);
@@ -239,40 +239,40 @@ TEST_F(GraphRegistryTest, DeleteTakesTheGraphOutOfEverythingAThreadOrTheHostReac
     graph->DataHasUpdated(lamp.get());
     graph->BuildGraph();
     EXPECT_FALSE(inRedrawSet(graph));
-    EXPECT_EQ(GraphingModule::GetGraphByIndex(1), other);
+    EXPECT_EQ(graphModel.GetGraphByIndex(1), other);
 }
 
 TEST_F(GraphRegistryTest, TwoGraphsOfOneNameLoseTheNameEntryWithEitherDelete)
 {
     const GraphRef a = addGraph(QStringLiteral("Same"), 1);
     const GraphRef b = addGraph(QStringLiteral("Same"), 2);
-    EXPECT_EQ(GraphingModule::GetGraphByName(QStringLiteral("Same")), b);
+    EXPECT_EQ(graphModel.GetGraphByName(QStringLiteral("Same")), b);
     a->Delete();
-    EXPECT_EQ(GraphingModule::GetGraphByName(QStringLiteral("Same")), nullptr);
-    EXPECT_EQ(GraphingModule::GetGraphByID(2), b);
+    EXPECT_EQ(graphModel.GetGraphByName(QStringLiteral("Same")), nullptr);
+    EXPECT_EQ(graphModel.GetGraphByID(2), b);
 }
 
 TEST_F(GraphRegistryTest, RenamingOneOfTwoGraphsOfOneNameLeavesTheOthersEntry)
 {
     const GraphRef older = addGraph(QStringLiteral("Same"), 1);
     const GraphRef newer = addGraph(QStringLiteral("Same"), 2);
-    ASSERT_EQ(GraphingModule::GetGraphByName(QStringLiteral("Same")), newer);
+    ASSERT_EQ(graphModel.GetGraphByName(QStringLiteral("Same")), newer);
     older->SetName(QStringLiteral("Other"));
-    EXPECT_EQ(GraphingModule::GetGraphByName(QStringLiteral("Same")), newer);
-    EXPECT_EQ(GraphingModule::GetGraphByName(QStringLiteral("Other")), older);
+    EXPECT_EQ(graphModel.GetGraphByName(QStringLiteral("Same")), newer);
+    EXPECT_EQ(graphModel.GetGraphByName(QStringLiteral("Other")), older);
     newer->SetName(QStringLiteral("Third"));
-    EXPECT_EQ(GraphingModule::GetGraphByName(QStringLiteral("Same")), nullptr) << "its own entry goes";
+    EXPECT_EQ(graphModel.GetGraphByName(QStringLiteral("Same")), nullptr) << "its own entry goes";
 }
 
 TEST_F(GraphRegistryTest, ResettingTheThreadsTwiceLeavesThreeRunningAndTheOldOnesEnd)
 {
     prepareRegistry();
     startThreads();
-    const auto first = GraphingModule::gRedrawThreads;
-    GraphingModule::ResetRedrawThreads();
-    GraphingModule::ResetRedrawThreads();
-    ASSERT_EQ(GraphingModule::gRedrawThreads.size(), 3u);
-    for (const auto& thread : GraphingModule::gRedrawThreads)
+    const auto first = graphModel.gRedrawThreads;
+    graphModel.ResetRedrawThreads();
+    graphModel.ResetRedrawThreads();
+    ASSERT_EQ(graphModel.gRedrawThreads.size(), 3u);
+    for (const auto& thread : graphModel.gRedrawThreads)
         EXPECT_NE(thread->State(), cThread::ThreadState::NotRunning);
     for (const auto& old : first)
         EXPECT_TRUE(waitUntil([&] { return old->State() == cThread::ThreadState::NotRunning; }));
@@ -286,11 +286,11 @@ TEST_F(GraphRegistryTest, WakingWithNoIdleThreadLeavesAWakeForTheNextCycleInstea
     // Threads that are not asleep: the old wake-up would wait on the main
     // thread until one was.
     for (int i = 0; i < 3; ++i)
-        GraphingModule::gRedrawThreads.push_back(std::make_shared<cRedrawThread>());
-    GraphingModule::wakeupARedrawThread();
-    EXPECT_TRUE(GraphingModule::TakePendingWake());
-    EXPECT_FALSE(GraphingModule::TakePendingWake());
-    GraphingModule::gRedrawThreads.clear();
+        graphModel.gRedrawThreads.push_back(std::make_shared<cRedrawThread>(graphModel));
+    graphModel.wakeupARedrawThread();
+    EXPECT_TRUE(graphModel.TakePendingWake());
+    EXPECT_FALSE(graphModel.TakePendingWake());
+    graphModel.gRedrawThreads.clear();
 
     // With running threads, a drawing asked for on the main thread is done
     // by one of them.
@@ -305,11 +305,12 @@ TEST_F(GraphRegistryTest, WakingWithNoIdleThreadLeavesAWakeForTheNextCycleInstea
 TEST_F(GraphRegistryTest, TheGraphsPartStartsTheModelAndItsQuitStopsEveryThread)
 {
     savedGraph(QStringLiteral("Kitchen"), 1);
-    GraphingModule::gGraphXML.reset();
+    graphModel.gGraphXML.reset();
     SystemServices services;
-    const auto part = GraphsStartup::Install(services.services());
+    GraphsStartup startup(graphModel, services.services().clock);
+    startup.Install();
     App::Parts parts;
-    parts.graphs = part.get();
+    parts.graphs = &startup.part();
     App app(parts);
     ASSERT_NE(app.parts.graphs, nullptr);
     EXPECT_NE(StoreLinks::graphRegistry(), nullptr);
@@ -317,8 +318,8 @@ TEST_F(GraphRegistryTest, TheGraphsPartStartsTheModelAndItsQuitStopsEveryThread)
     app.parts.graphs->createRedrawWorkSets();
     app.parts.graphs->initGraphs();
     app.parts.graphs->createMinuteRedrawTimer();
-    EXPECT_NE(GraphsStartup::minuteRedrawTimer(), nullptr);
-    EXPECT_EQ(GraphingModule::GetGraphCount(), 1);
+    EXPECT_NE(startup.minuteRedrawTimer(), nullptr);
+    EXPECT_EQ(graphModel.GetGraphCount(), 1);
     ASSERT_EQ(app.parts.graphs->redrawThreadCount(), 3);
 
     // Quit: each thread in turn is asked to stop and waited for, while the
@@ -330,19 +331,20 @@ TEST_F(GraphRegistryTest, TheGraphsPartStartsTheModelAndItsQuitStopsEveryThread)
     EXPECT_TRUE(waitUntil([&] { return log.countPart(QStringLiteral("performing autorelease and quitting")) == 3; }));
     spinEventLoop(1100);
     EXPECT_FALSE(log.containsPart(QStringLiteral("restarting failed redraw thread")));
-    StoreLinks::setGraphRegistry(&registryLink);
+    StoreLinks::setGraphRegistry(&*registryLink);
 }
 
 TEST_F(GraphRegistryTest, TheHostsGraphServiceGoesWithTheGraphsPart)
 {
     {
         SystemServices services;
-        const auto part = GraphsStartup::Install(services.services());
+        GraphsStartup startup(graphModel, services.services().clock);
+        startup.Install();
         EXPECT_NE(HostLinkGraphs::graphRequests(), nullptr);
     }
     // Nothing may reach the subscribers of a part that is gone.
     EXPECT_EQ(HostLinkGraphs::graphRequests(), nullptr);
-    StoreLinks::setGraphRegistry(&registryLink);
+    StoreLinks::setGraphRegistry(&*registryLink);
 }
 
 }  // namespace

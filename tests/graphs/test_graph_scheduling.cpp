@@ -40,9 +40,9 @@ TEST_F(GraphSchedulingTest, ManyStoredValuesQueueOneRedrawOfAShownGraph)
     for (int i = 0; i < 20; ++i)
         lamp->AppendDatapoint(base + i, i % 2, false);
 
-    EXPECT_EQ(GraphWorkSets::RedrawNeededDictionary->size(), 1u);
+    EXPECT_EQ(graphModel.workSets.RedrawNeededDictionary->size(), 1u);
     EXPECT_TRUE(inRedrawSet(shown));
-    EXPECT_TRUE(GraphWorkSets::SaveToDiskNeededDictionary->empty());
+    EXPECT_TRUE(graphModel.workSets.SaveToDiskNeededDictionary->empty());
     // Both graphs' series queued the values, shown or not.
     EXPECT_TRUE(Globals::NewDatapointsWaiting.contains(shown->MyQueries[0].get()));
     EXPECT_TRUE(Globals::NewDatapointsWaiting.contains(hidden->MyQueries[0].get()));
@@ -57,14 +57,14 @@ TEST_F(GraphSchedulingTest, AGraphKeptOnDiskEntersTheSaveSetAndBothSetsWhenShown
     const GraphRef kept = liveGraph(QStringLiteral("Kept"), 1, lamp);
     kept->SetKeepUpdated(true);
     lamp->AppendDatapoint(base, 1, false);
-    EXPECT_TRUE(GraphWorkSets::SaveToDiskNeededDictionary->contains(kept));
+    EXPECT_TRUE(graphModel.workSets.SaveToDiskNeededDictionary->contains(kept));
     EXPECT_FALSE(inRedrawSet(kept));
 
     kept->SubscribeForUpdates(99);
-    GraphWorkSets::RedrawNeededDictionary->clear();
+    graphModel.workSets.RedrawNeededDictionary->clear();
     lamp->AppendDatapoint(base + 1, 0, false);
     EXPECT_TRUE(inRedrawSet(kept));
-    EXPECT_EQ(GraphWorkSets::SaveToDiskNeededDictionary->size(), 1u);
+    EXPECT_EQ(graphModel.workSets.SaveToDiskNeededDictionary->size(), 1u);
 }
 
 TEST_F(GraphSchedulingTest, AGraphFixedToOneDayTakesOnlyValuesOfThatDay)
@@ -74,13 +74,13 @@ TEST_F(GraphSchedulingTest, AGraphFixedToOneDayTakesOnlyValuesOfThatDay)
     graph->SubscribeForUpdates(99);
     graph->MyXML->SetDate(kReportDate, DateValue(2026, 5, 6, 15, 0, 0));
     graph->setDEBUGAddDatapoint(true);
-    GraphWorkSets::RedrawNeededDictionary->clear();
+    graphModel.workSets.RedrawNeededDictionary->clear();
 
     lamp->AppendDatapoint(DateValue(2026, 5, 6, 23, 59, 59).TotalSeconds(), 1, false);
     EXPECT_TRUE(inRedrawSet(graph));
     EXPECT_EQ(graph->MyQueries[0]->newDataPoints.size(), 1);
 
-    GraphWorkSets::RedrawNeededDictionary->clear();
+    graphModel.workSets.RedrawNeededDictionary->clear();
     lamp->AppendDatapoint(DateValue(2026, 5, 7, 0, 0, 0).TotalSeconds(), 0, false);
     EXPECT_FALSE(inRedrawSet(graph));
     EXPECT_EQ(graph->MyQueries[0]->newDataPoints.size(), 1);
@@ -94,12 +94,12 @@ TEST_F(GraphSchedulingTest, TheTimedUpdateQueuesShownAndKeptGraphsWithoutTouchin
     shown->SubscribeForUpdates(4);
     const GraphRef kept = addGraph(QStringLiteral("Kept"), 2);
     kept->SetKeepUpdated(true);
-    GraphWorkSets::RedrawNeededDictionary->clear();
+    graphModel.workSets.RedrawNeededDictionary->clear();
     shown->DataHasUpdated(nullptr);
     kept->DataHasUpdated(nullptr);
     EXPECT_TRUE(inRedrawSet(shown));
     EXPECT_FALSE(inRedrawSet(kept));
-    EXPECT_TRUE(GraphWorkSets::SaveToDiskNeededDictionary->contains(kept));
+    EXPECT_TRUE(graphModel.workSets.SaveToDiskNeededDictionary->contains(kept));
 }
 
 TEST_F(GraphSchedulingTest, TheMinuteTimerQueuesShownRollingGraphsOncePerMinute)
@@ -135,40 +135,40 @@ TEST_F(GraphSchedulingTest, TheMinuteTimerQueuesShownRollingGraphsOncePerMinute)
     }
 
     testsupport::FakeClock clock(DateValue(2026, 5, 6, 10, 41, 5));
-    cMinuteRedrawTimer timer(clock);
+    cMinuteRedrawTimer timer(graphModel, clock);
     timer.Event_Action();
     for (size_t i = 0; i < graphs.size(); ++i)
         EXPECT_EQ(inRedrawSet(graphs[i]), cases[i].queued) << cases[i].name.toStdString();
     EXPECT_EQ(timer.lastMinuteValue, 41);
 
     // A second tick of the same minute queues nothing.
-    GraphWorkSets::RedrawNeededDictionary->clear();
+    graphModel.workSets.RedrawNeededDictionary->clear();
     clock.now = DateValue(2026, 5, 6, 10, 41, 59);
     timer.Event_Action();
-    EXPECT_TRUE(GraphWorkSets::RedrawNeededDictionary->empty());
+    EXPECT_TRUE(graphModel.workSets.RedrawNeededDictionary->empty());
     clock.now = DateValue(2026, 5, 6, 10, 42, 0);
     timer.Event_Action();
-    EXPECT_EQ(GraphWorkSets::RedrawNeededDictionary->size(), 3u);
+    EXPECT_EQ(graphModel.workSets.RedrawNeededDictionary->size(), 3u);
 }
 
 TEST_F(GraphSchedulingTest, TheMinuteTimerStartsEndedThreadsAgainButNotOnesAskedToQuit)
 {
     prepareRegistry();
     for (int i = 0; i < 3; ++i) {
-        auto thread = std::make_shared<cRedrawThread>();
+        auto thread = std::make_shared<cRedrawThread>(graphModel);
         thread->id = i;
-        GraphingModule::gRedrawThreads.push_back(thread);
+        graphModel.gRedrawThreads.push_back(thread);
     }
-    GraphingModule::gRedrawThreads[2]->doQuit = true;
+    graphModel.gRedrawThreads[2]->doQuit = true;
     SystemClock clock;
-    cMinuteRedrawTimer timer(clock);
+    cMinuteRedrawTimer timer(graphModel, clock);
     timer.Event_Action();
     EXPECT_TRUE(log.contains(QStringLiteral("restarting failed redraw thread at index 0")));
     EXPECT_TRUE(log.contains(QStringLiteral("restarting failed redraw thread at index 1")));
     EXPECT_FALSE(log.containsPart(QStringLiteral("at index 2")));
-    EXPECT_NE(GraphingModule::gRedrawThreads[1]->State(), cThread::ThreadState::NotRunning);
+    EXPECT_NE(graphModel.gRedrawThreads[1]->State(), cThread::ThreadState::NotRunning);
     // The object is the same: it keeps its position.
-    EXPECT_EQ(GraphingModule::gRedrawThreads[1]->id, 1);
+    EXPECT_EQ(graphModel.gRedrawThreads[1]->id, 1);
 }
 
 TEST_F(GraphSchedulingTest, BuildGraphChoosesTheRendererByKindAndGaugeType)

@@ -88,14 +88,14 @@ TEST_F(GraphSettingsTest, LoadingBindsRegistersAndMakesTheMenuEntry)
 {
     const CXMLRef doc = savedGraph(QStringLiteral("Heating"), 77);
     doc->SetStringValue(kTitle, QStringLiteral("Hall"));
-    auto graph = std::make_shared<cGraph>();
+    auto graph = std::make_shared<cGraph>(graphModel);
     graph->LoadFromXML(doc);
 
     EXPECT_EQ(graph->UniqueID, 77);
     EXPECT_EQ(graph->Name, QStringLiteral("Heating"));
     EXPECT_EQ(graph->graphType, QStringLiteral("graph"));
-    EXPECT_EQ(GraphingModule::GetGraphByID(77), graph);
-    EXPECT_EQ(GraphingModule::GetGraphByName(QStringLiteral("heating")), graph);
+    EXPECT_EQ(graphModel.GetGraphByID(77), graph);
+    EXPECT_EQ(graphModel.GetGraphByName(QStringLiteral("heating")), graph);
     ASSERT_EQ(views.menuItems.size(), 1u);
     EXPECT_EQ(views.menuItems[0]->text, QStringLiteral("Heating (Hall)"));
 
@@ -110,11 +110,11 @@ TEST_F(GraphSettingsTest, AGraphWithoutAnIdGetsAFreshOneHeldInMemoryOnly)
 {
     const CXMLRef doc = savedGraph(QStringLiteral("Kitchen"), 0);
     doc->removeObject(kUniqueID);
-    auto graph = std::make_shared<cGraph>();
+    auto graph = std::make_shared<cGraph>(graphModel);
     graph->LoadFromXML(doc);
     EXPECT_GT(graph->UniqueID, 0);
     EXPECT_FALSE(doc->ObjectExists(kUniqueID));
-    EXPECT_EQ(GraphingModule::GetGraphByID(graph->UniqueID), graph);
+    EXPECT_EQ(graphModel.GetGraphByID(graph->UniqueID), graph);
 }
 
 TEST_F(GraphSettingsTest, DisabledGraphSavesSwitchKeepUpdatedOffWithOneLogLine)
@@ -123,8 +123,8 @@ TEST_F(GraphSettingsTest, DisabledGraphSavesSwitchKeepUpdatedOffWithOneLogLine)
     const CXMLRef kept = savedGraph(QStringLiteral("Kept"), 1);
     kept->SetBooleanValue(kKeepUpdated, true);
     const CXMLRef plain = savedGraph(QStringLiteral("Plain"), 2);
-    std::make_shared<cGraph>()->LoadFromXML(kept);
-    std::make_shared<cGraph>()->LoadFromXML(plain);
+    std::make_shared<cGraph>(graphModel)->LoadFromXML(kept);
+    std::make_shared<cGraph>(graphModel)->LoadFromXML(plain);
 
     EXPECT_EQ(kept->GetStringValue(kKeepUpdated), QStringLiteral("False"));
     EXPECT_TRUE(log.contains(QStringLiteral("saves disabled for graph Kept")));
@@ -144,7 +144,7 @@ TEST_F(GraphSettingsTest, SeriesOfMissingUnitsStayAndAreLogged)
     unnamed->SetDoubleValue(QStringLiteral("UniqueID"), 405);
     doc->InsertContainer(unnamed);
 
-    auto graph = std::make_shared<cGraph>();
+    auto graph = std::make_shared<cGraph>(graphModel);
     graph->LoadFromXML(doc);
     EXPECT_EQ(graph->MyQueries.size(), 2u);
     EXPECT_TRUE(log.contains(QStringLiteral("in graph: Kitchen unit \"Gone\" was not found")));
@@ -162,9 +162,9 @@ TEST_F(GraphSettingsTest, RenamingMovesTheNameEntryAndRetitlesEveryWindow)
 
     a->SetName(QStringLiteral("B"));
     EXPECT_EQ(a->MyXML->GetStringValue(kName), QStringLiteral("B"));
-    EXPECT_EQ(GraphingModule::GetGraphByName(QStringLiteral("b")), a);
-    EXPECT_EQ(GraphingModule::GetGraphByName(QStringLiteral("A")), nullptr);
-    EXPECT_EQ(GraphingModule::GetGraphByID(2), b);
+    EXPECT_EQ(graphModel.GetGraphByName(QStringLiteral("b")), a);
+    EXPECT_EQ(graphModel.GetGraphByName(QStringLiteral("A")), nullptr);
+    EXPECT_EQ(graphModel.GetGraphByID(2), b);
     EXPECT_EQ(window.title, QStringLiteral("Vemo: B"));
     EXPECT_EQ(editor.title, QStringLiteral("Edit Graph: B"));
     EXPECT_EQ(gaugeEditor.title, QStringLiteral("Edit Gauge: B"));
@@ -230,7 +230,7 @@ TEST_F(GraphSettingsTest, DebugFlagReachesSeriesAndUnitsAndIsStoredOnlyWithSerie
 
     // Loading a document that says so starts with the flag on.
     graph->setDEBUGAddDatapoint(true);
-    auto reloaded = std::make_shared<cGraph>();
+    auto reloaded = std::make_shared<cGraph>(graphModel);
     reloaded->LoadFromXML(graph->MyXML);
     EXPECT_TRUE(reloaded->DEBUGAddDatapoint());
 }

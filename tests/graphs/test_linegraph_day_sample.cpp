@@ -9,6 +9,7 @@
 #include "chart/XYChart.h"
 #include "core/Log.h"
 #include "core/Preferences.h"
+#include "graphs/GraphingModule.h"
 #include "graphs/linegraph/LineGraphRenderer.h"
 #include "graphs/series/cLayerPointData.h"
 #include "store/IndexSupport.h"
@@ -44,13 +45,14 @@ protected:
             daygraph::fillUnit(*unit, k, day, step);
             units.push_back(unit);
         }
-        auto graph = std::make_shared<cGraph>();
+        auto graph = std::make_shared<cGraph>(graphModel);
         daygraph::bindGraph(*graph, units, day, pointData);
         return graph;
     }
 
     QTemporaryDir dir;
     LogCapture log;
+    GraphingModule graphModel;
     const DateValue day = DateValue(2026, 1, 14, 0, 0, 0);
 };
 

@@ -34,7 +34,8 @@ protected:
     Drawing draw(Options options = {}) { return drawLineGraph(*graph, options); }
 
     LogCapture log;
-    std::shared_ptr<cGraph> graph = makeGraph();
+    GraphingModule graphModel;
+    std::shared_ptr<cGraph> graph = makeGraph(graphModel);
 };
 
 std::vector<std::pair<double, double>> ramp(double from, double to, int count = 25)
@@ -171,7 +172,7 @@ TEST_F(LineGraphRendererTest, ASecondaryScaleAddsARightHandAxisInTheHorizontalGr
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        graph = makeGraph();
+        graph = makeGraph(graphModel);
         addSeries(*graph, QStringLiteral("Inside"), 0, ramp(18, 24));
         addSeries(*graph, QStringLiteral("Outside"), c.secondary ? 1 : 0, ramp(-3, 11));
         graph->MyXML->SetBooleanValue(QStringLiteral("DrawHorizLines"), c.horizontalLines);
@@ -241,7 +242,7 @@ TEST_F(LineGraphRendererTest, FailingStepReleasesEveryLockAndReturnsNoPicture)
     };
     for (const Case& c :
          {Case{"First", "makeGraph:9.AnalogData.First"}, Case{"Second", "makeGraph:9.AnalogData.Second"}}) {
-        graph = makeGraph();
+        graph = makeGraph(graphModel);
         log.clear();
         auto first = addSeries(*graph, QStringLiteral("First"), 0, ramp(1, 5));
         auto second = addSeries(*graph, QStringLiteral("Second"), 0, ramp(1, 5));

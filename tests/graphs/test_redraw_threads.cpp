@@ -41,7 +41,7 @@ TEST_F(RedrawThreadTest, ThreeThreadsUnderRandomDeletesNeverDrawAGraphAfterItsDe
             deleted.insert(victim.get());
         }
     }
-    ASSERT_TRUE(waitUntil([] { return GraphWorkSets::RedrawNeededDictionary->empty(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return graphModel.workSets.RedrawNeededDictionary->empty(); }, 20000));
     spinEventLoop(100);
 
     ASSERT_FALSE(deleted.empty());
@@ -60,15 +60,15 @@ TEST_F(RedrawThreadTest, AGraphThatRaisesIsLoggedAndTheOthersAreStillDrawn)
     const GraphRef bad = addGraph(QStringLiteral("Bad"), 1);
     const GraphRef good = addGraph(QStringLiteral("Good"), 2);
     renderer.throwFor.insert(QStringLiteral("Bad"));
-    GraphWorkSets::EnterRedraw(bad);
-    GraphWorkSets::EnterRedraw(good);
+    graphModel.workSets.EnterRedraw(bad);
+    graphModel.workSets.EnterRedraw(good);
     startThreads();
     ASSERT_TRUE(waitUntil([&] { return !good->LastImage.isNull(); }));
     EXPECT_TRUE(waitUntil([&] { return log.containsPart(QStringLiteral("BuildGraph: Bad")); }));
     EXPECT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("Bad failed to create a graph.")); }));
     // No thread's run ended through it.
     EXPECT_FALSE(log.containsPart(QStringLiteral("was trapped globally")));
-    for (const auto& thread : GraphingModule::gRedrawThreads)
+    for (const auto& thread : graphModel.gRedrawThreads)
         EXPECT_NE(thread->State(), cThread::ThreadState::NotRunning);
 }
 
@@ -81,7 +81,7 @@ TEST_F(RedrawThreadTest, AFailedDrawingDeliversNothingInsteadOfThePreviousPictur
     previous.fill(Qt::blue);
     graph->LastImage = previous;
     renderer.failFor.insert(QStringLiteral("Flaky"));
-    GraphWorkSets::EnterRedraw(graph);
+    graphModel.workSets.EnterRedraw(graph);
     startThreads();
     ASSERT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("Flaky failed to create a graph.")); }));
     spinEventLoop(50);
@@ -90,8 +90,8 @@ TEST_F(RedrawThreadTest, AFailedDrawingDeliversNothingInsteadOfThePreviousPictur
     EXPECT_EQ(graph->LastImage, previous);
 
     renderer.failFor.clear();
-    GraphWorkSets::EnterRedraw(graph);
-    GraphingModule::wakeupARedrawThread();
+    graphModel.workSets.EnterRedraw(graph);
+    graphModel.wakeupARedrawThread();
     ASSERT_TRUE(waitUntil([&] { return window.images.size() == 1; }));
     EXPECT_EQ(window.images[0].size(), QSize(120, 60));
     graph->MyWindow = nullptr;
@@ -103,17 +103,17 @@ TEST_F(RedrawThreadTest, TheSavePassDrawsAndSavesTheKeptGraphsOnThreadZero)
     kept->SetKeepUpdated(true);
     const FolderItem file(dir.filePath(QStringLiteral("kept.png")));
     kept->SetImageFile(file);
-    GraphWorkSets::EnterSaveToDisk(kept);
+    graphModel.workSets.EnterSaveToDisk(kept);
     startThreads();
     spinEventLoop(100);
     // No pass within 10 seconds of the threads' start.
     EXPECT_FALSE(file.Exists());
     EXPECT_EQ(renderer.count(QStringLiteral("Kept")), 0);
 
-    GraphingModule::gRedrawThreads[0]->LastDiskSave = DateValue(DateValue::Now().TotalSeconds() - 11);
-    GraphingModule::wakeupARedrawThread();
+    graphModel.gRedrawThreads[0]->LastDiskSave = DateValue(DateValue::Now().TotalSeconds() - 11);
+    graphModel.wakeupARedrawThread();
     ASSERT_TRUE(waitUntil([&] { return file.Exists(); }));
-    EXPECT_TRUE(GraphWorkSets::SaveToDiskNeededDictionary->empty());
+    EXPECT_TRUE(graphModel.workSets.SaveToDiskNeededDictionary->empty());
     EXPECT_EQ(renderer.count(QStringLiteral("Kept")), 1);
     QImage written(file.NativePath());
     EXPECT_EQ(written.size(), QSize(120, 60));
@@ -139,7 +139,7 @@ TEST_F(RedrawThreadTest, ASeriesWhoseLockIsHeldWaitsWhileTheOtherGraphsAreDrawn)
     ASSERT_TRUE(locked->DataAccessSemaphore->TrySignal());
 
     const GraphRef other = addGraph(QStringLiteral("Kitchen"), 2);
-    GraphWorkSets::EnterRedraw(other);
+    graphModel.workSets.EnterRedraw(other);
     startThreads();
 
     // The other graph is drawn without any thread having to give up on the
@@ -193,7 +193,7 @@ TEST_F(RedrawThreadTest, ALongTermDrawingUsesACopyAndLeavesTheLiveGraphAlone)
     EXPECT_EQ(drawn.picture.size(), QSize(120, 60));
     EXPECT_EQ(graph->MyXML->SaveToString(), before->SaveToString());
     EXPECT_TRUE(graph->MyQueries[0]->DataValidForAdjustment);
-    EXPECT_EQ(GraphingModule::GetGraphCount(), 1);
+    EXPECT_EQ(graphModel.GetGraphCount(), 1);
     EXPECT_TRUE(views.menuItems.size() == 1);
 }
 

@@ -52,9 +52,9 @@ protected:
         GraphTest::SetUp();
         prepareRegistry();
         Globals::fontList = {QStringLiteral("Helvetica"), QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")};
-        GraphViews::setFactory(&GraphWindowStartup::views());
+        graphModel.views = &GraphWindowStartup::views();
         AppMenuCommands::links() = {};
-        GaugeEditorStartup::Install(services.services);
+        GaugeEditorStartup::Install(services.services, graphModel);
     }
 
     void TearDown() override
@@ -98,7 +98,7 @@ protected:
     void forget()
     {
         QFile::remove(prefsPath());
-        GraphWorkSets::RedrawNeededDictionary->clear();
+        graphModel.workSets.RedrawNeededDictionary->clear();
     }
     bool saved() const { return QFile::exists(prefsPath()); }
 
@@ -419,9 +419,9 @@ TEST_F(GaugeEditorTest, NewGaugeIsNamedCreatedRegisteredAndSaved)
     prompts.answerName(QStringLiteral("Porch"));
     AppMenuCommands::links().newGauge();
     ASSERT_EQ(prompts.asked.size(), 1u);
-    GraphRef graph = GraphingModule::GetGraphByName(QStringLiteral("Porch"));
+    GraphRef graph = graphModel.GetGraphByName(QStringLiteral("Porch"));
     ASSERT_NE(graph, nullptr);
-    EXPECT_EQ(GraphingModule::GetGraphByID(graph->UniqueID), graph);
+    EXPECT_EQ(graphModel.GetGraphByID(graph->UniqueID), graph);
     auto* w = dynamic_cast<GaugeSetupWindow*>(graph->myEditGaugeWindow);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("New Gauge: Porch"));
@@ -443,7 +443,7 @@ TEST_F(GaugeEditorTest, NewGaugeIsNamedCreatedRegisteredAndSaved)
     EXPECT_EQ(doc.GetDoubleValue(kUniqueID), graph->UniqueID);
     EXPECT_EQ(doc.GetContainerCount(kSeriesNode), 0);
     EXPECT_EQ(doc.GetContainerCount(kZoneNode), 0);
-    EXPECT_EQ(GraphingModule::gGraphXML->Containers().back(), graph->MyXML);
+    EXPECT_EQ(graphModel.gGraphXML->Containers().back(), graph->MyXML);
     ASSERT_TRUE(saved());
     QFile file(prefsPath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -452,10 +452,10 @@ TEST_F(GaugeEditorTest, NewGaugeIsNamedCreatedRegisteredAndSaved)
     // A second one gets an id of its own.
     prompts.answerName(QStringLiteral("Attic"));
     AppMenuCommands::links().newGauge();
-    GraphRef second = GraphingModule::GetGraphByName(QStringLiteral("Attic"));
+    GraphRef second = graphModel.GetGraphByName(QStringLiteral("Attic"));
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second->UniqueID, graph->UniqueID);
-    EXPECT_EQ(GraphingModule::GetGraphByID(second->UniqueID), second);
+    EXPECT_EQ(graphModel.GetGraphByID(second->UniqueID), second);
 
     // Renaming retitles the editor.
     prompts.answerName(QStringLiteral("Front Porch"));
@@ -466,16 +466,16 @@ TEST_F(GaugeEditorTest, NewGaugeIsNamedCreatedRegisteredAndSaved)
 
 TEST_F(GaugeEditorTest, CancelledNewGaugeClosesTheEditorAndCreatesNothing)
 {
-    const size_t graphsBefore = GraphingModule::gGraphXML->Containers().size();
+    const size_t graphsBefore = graphModel.gGraphXML->Containers().size();
     forget();
     prompts.answerName(std::nullopt);
     auto* w = new GaugeSetupWindow(services.services);
     QPointer<GaugeSetupWindow> watch(w);
-    w->SetupForNew();
+    w->SetupForNew(graphModel);
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(w->myGraph, nullptr);
-    EXPECT_EQ(GraphingModule::gGraphXML->Containers().size(), graphsBefore);
-    EXPECT_EQ(GraphingModule::GetGraphCount(), 0);
+    EXPECT_EQ(graphModel.gGraphXML->Containers().size(), graphsBefore);
+    EXPECT_EQ(graphModel.GetGraphCount(), 0);
     EXPECT_TRUE(saved()) << "the close request saves the preferences";
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watch.isNull());
@@ -597,9 +597,9 @@ TEST_F(GaugeEditorTest, ViewItemsKeysAndMenusReachTheEditor)
 
     // Duplicate through the bar's "DuplicateMenuitem" (registered as
     // "duplicateMenuitem"): the copy opens in no editor.
-    const qint64 before = GraphingModule::GetGraphCount();
+    const qint64 before = graphModel.GetGraphCount();
     EXPECT_TRUE(bar.dispatch(QStringLiteral("DuplicateMenuitem")));
-    EXPECT_EQ(GraphingModule::GetGraphCount(), before + 1);
+    EXPECT_EQ(graphModel.GetGraphCount(), before + 1);
     EXPECT_EQ(w->myGraph, graph);
 
     // Rename cancelled changes nothing.
@@ -613,7 +613,7 @@ TEST_F(GaugeEditorTest, ViewItemsKeysAndMenusReachTheEditor)
     EXPECT_TRUE(bar.dispatch(QStringLiteral("CloseMenuitem")));
     EXPECT_EQ(graph->myEditGaugeWindow, nullptr);
     EXPECT_TRUE(saved());
-    EXPECT_NE(GraphingModule::GetGraphByName(QStringLiteral("Porch")), nullptr) << "the gauge stays";
+    EXPECT_NE(graphModel.GetGraphByName(QStringLiteral("Porch")), nullptr) << "the gauge stays";
 }
 
 TEST_F(GaugeEditorTest, HeaderControlsStandAtTheirPlacesAndFollowTheWindowsSize)
@@ -660,7 +660,7 @@ TEST_F(GaugeEditorTest, VerticalBarsPreviewIsShownWholeInTheCanvas)
 {
     // A Vertical Bars gauge is far taller than the 264-point canvas: its
     // preview is shrunk to fit, title and bottom labels inside the canvas.
-    GaugeRendering::install();
+    graphModel.gaugeRenderer = &realGaugeRenderer;
     startThreads();
     GraphRef graph = gauge(QStringLiteral("Bars"), {{"GaugeType", "vertBars"}, {"title", "Living room"}});
     graph->AddUnit(makeUnit(QStringLiteral("Living"), 950));
@@ -668,7 +668,7 @@ TEST_F(GaugeEditorTest, VerticalBarsPreviewIsShownWholeInTheCanvas)
     cGraphDisplayCanvas* canvas = w->GaugeCanvas();
     waitUntil([&] { return !canvas->MyPicture().isNull(); }, 10000);
     stopThreads();
-    GraphRenderers::setGaugeRenderer(&renderer);
+    graphModel.gaugeRenderer = &renderer;
     const QImage picture = canvas->MyPicture();
     ASSERT_FALSE(picture.isNull());
     const qint64 factor = std::max<qint64>(1, qint64(picture.devicePixelRatio()));
@@ -716,7 +716,7 @@ TEST_F(GaugeEditorTest, ScreenshotsOfSeveralGaugeTypes)
     if (folder.isEmpty())
         GTEST_SKIP() << "VEMO_SAMPLES names no folder";
     QDir().mkpath(folder);
-    GaugeRendering::install();
+    graphModel.gaugeRenderer = &realGaugeRenderer;
     startThreads();
     const struct {
         const char* type;
@@ -739,7 +739,7 @@ TEST_F(GaugeEditorTest, ScreenshotsOfSeveralGaugeTypes)
         w->close();
     }
     stopThreads();
-    GraphRenderers::setGaugeRenderer(&renderer);
+    graphModel.gaugeRenderer = &renderer;
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ protected:
     void SetUp() override
     {
         GraphTest::SetUp();
-        GraphViews::setFactory(&GraphWindowStartup::views());
+        graphModel.views = &GraphWindowStartup::views();
         chart::setScaleFactor(1);
     }
 
@@ -602,9 +602,9 @@ TEST_F(GraphWindowTest, DebugDuplicateAndInvalidateActOnTheGraph)
     EXPECT_TRUE(window->_DebugAddDatapointsMenu_Action());
     EXPECT_FALSE(debug.checked());
 
-    const qint64 before = GraphingModule::GetGraphCount();
+    const qint64 before = graphModel.GetGraphCount();
     EXPECT_TRUE(window->_duplicateMenuitem_Action());
-    EXPECT_EQ(GraphingModule::GetGraphCount(), before + 1);
+    EXPECT_EQ(graphModel.GetGraphCount(), before + 1);
 
     log.clear();
     EXPECT_TRUE(window->_EditInvalidateLocalCache_Action());
@@ -620,8 +620,8 @@ TEST_F(GraphWindowTest, ClosingWhileTheGraphRedrawsLeavesNoWindowBehind)
     renderer.yieldWhileDrawing = true;
     startThreads();
     const int drawn = renderer.count(QStringLiteral("Kitchen"));
-    GraphWorkSets::EnterRedraw(graph);
-    GraphingModule::wakeupARedrawThread();
+    graphModel.workSets.EnterRedraw(graph);
+    graphModel.wakeupARedrawThread();
     // Closed as soon as the drawing has begun (the renderer hands the baton
     // on in the middle of it).
     QPointer<GraphWindow> watch(window);

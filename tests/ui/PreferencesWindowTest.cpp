@@ -10,6 +10,7 @@
 #include "core/DatabaseLocationFormat.h"
 #include "core/Preferences.h"
 #include "core/ProgramState.h"
+#include "graphs/GraphingModule.h"
 #include "platform/FileOps.h"
 #include "store/IndexSupport.h"
 #include "store/diskCache.h"
@@ -761,7 +762,8 @@ TEST_F(PreferencesWindowTest, PreferencesMenuCommandOpensTheWindow)
     MenuBar1& bar = MenuBar1::Instance();
     AppMenuCommands::Install(bar);
     const auto before = AppMenuCommands::links().showPreferences;
-    PreferencesStartup::Install(app, services.services);
+    GraphingModule graphModel;
+    PreferencesStartup::Install(app, services.services, graphModel);
     AppMenuCommands::Event_EnableMenuItems(bar);
     EXPECT_TRUE(bar.item(QStringLiteral("PreferencesMenuitem")).enabled());
     AppMenuCommands::links().showPreferences();

@@ -6,6 +6,7 @@
 
 #include "ui/graphwindow/PreviewReadout.h"
 
+#include "graphs/GraphingModule.h"
 #include "graphs/cGraph.h"
 #include "graphs/series/cLayerPointData.h"
 #include "tests/support/MouseMoves.h"
@@ -121,7 +122,8 @@ protected:
     testsupport::LogCapture log;
     QWidget window;
     cGraphDisplayCanvas* canvas = nullptr;
-    std::shared_ptr<cGraph> graph = std::make_shared<cGraph>();
+    GraphingModule graphModel;
+    std::shared_ptr<cGraph> graph = std::make_shared<cGraph>(graphModel);
 };
 
 TEST_F(PreviewReadoutTest, MouseTestAndDrawingFollowThePictureAndCanvasOrigins)

@@ -303,7 +303,10 @@ TEST_F(UnitListWindowTest, ToolbarShowsThreeLabelledButtonsWithTheirMenus)
     QStringList reapRows;
     for (const QAction* action : bar->SetReapTimeItem->menu()->actions())
         reapRows << action->text();
-    EXPECT_EQ(reapRows, UnitLIstToolbar::kReapRows);
+    QStringList expectedRows;
+    for (const QStringView row : UnitLIstToolbar::kReapRows)
+        expectedRows << row.toString();
+    EXPECT_EQ(reapRows, expectedRows);
     EXPECT_FALSE(reapRows.contains(QStringLiteral("5 years")));
 }
 

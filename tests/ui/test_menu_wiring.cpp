@@ -6,6 +6,7 @@
 #include "tests/ui/MenuTestSupport.h"
 
 #include "core/ProgramState.h"
+#include "graphs/GraphingModule.h"
 #include "hostlink/QSSupport.h"
 #include "store/IndexSupport.h"
 #include "store/StoreLinks.h"
@@ -36,7 +37,7 @@ protected:
         StoreLinks::setVerifyRun(&verifyRun);
         MaintenanceWindows::Install();
         AppMenuCommands::Install(bar);
-        MenuWorkLinks::Install();
+        MenuWorkLinks::Install(graphModel);
     }
     void TearDown() override
     {
@@ -81,6 +82,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    GraphingModule graphModel;
     MenuBar1 bar;
     MaintenanceThreads::VerifyRunProvider verifyRun;
 };

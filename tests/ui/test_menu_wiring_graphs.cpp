@@ -20,7 +20,7 @@ protected:
         GraphTest::SetUp();
         AppMenuCommands::links() = {};
         AppMenuCommands::Install(bar);
-        MenuWorkLinks::Install();
+        MenuWorkLinks::Install(graphModel);
         bar.DebugMenuItem().setVisible(true);
     }
     void TearDown() override
@@ -37,15 +37,15 @@ TEST_F(MenuRedrawThreadsTest, RebuildRenderingThreadsPutsThreeNewThreadsInPlaceO
 {
     prepareRegistry();
     startThreads();
-    const auto old = GraphingModule::gRedrawThreads;
+    const auto old = graphModel.gRedrawThreads;
     ASSERT_EQ(old.size(), 3u);
 
     bar.enablingPass();
     EXPECT_TRUE(bar.item("DebugRebuildThreads").enabled());
     ASSERT_TRUE(bar.dispatch("DebugRebuildThreads"));
 
-    ASSERT_EQ(GraphingModule::gRedrawThreads.size(), 3u);
-    for (const auto& thread : GraphingModule::gRedrawThreads) {
+    ASSERT_EQ(graphModel.gRedrawThreads.size(), 3u);
+    for (const auto& thread : graphModel.gRedrawThreads) {
         EXPECT_EQ(std::count(old.begin(), old.end(), thread), 0) << "a new thread";
         EXPECT_NE(thread->State(), cThread::ThreadState::NotRunning);
     }

@@ -6,13 +6,13 @@
 
 namespace GaugeEditorStartup {
 
-void Install(Services& services)
+void Install(Services& services, GraphingModule& graphs)
 {
     // The window deletes itself when it closes.
     GraphWindowStartup::views().makeGaugeEditor = [&services]() -> GraphViews::GraphEditorLink* {
         return new GaugeSetupWindow(services);
     };
-    AppMenuCommands::links().newGauge = [&services] { (new GaugeSetupWindow(services))->SetupForNew(); };
+    AppMenuCommands::links().newGauge = [&services, &graphs] { (new GaugeSetupWindow(services))->SetupForNew(graphs); };
 }
 
 }  // namespace GaugeEditorStartup

@@ -3,11 +3,13 @@
 // it for a gauge's edit command, and the File menu's "New Gauge" opens one
 // for a new gauge.
 
+class GraphingModule;
 struct Services;
 
 namespace GaugeEditorStartup {
 
 // The editors read the keys of `services`, which outlives them.
-void Install(Services& services);
+// New gauges belong to `graphs`.
+void Install(Services& services, GraphingModule& graphs);
 
 }  // namespace GaugeEditorStartup

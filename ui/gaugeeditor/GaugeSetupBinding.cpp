@@ -70,7 +70,7 @@ void GaugeSetupWindow::setupForGraph(cGraph& graph)
     graph.BuildGraph();
 }
 
-void GaugeSetupWindow::SetupForNew()
+void GaugeSetupWindow::SetupForNew(GraphingModule& graphs)
 {
     Show();
     const std::optional<QString> name = ui::Prompts::Current().askName(this, std::nullopt);
@@ -81,7 +81,7 @@ void GaugeSetupWindow::SetupForNew()
     ui::SettingUpGuard guard(settingUp);
     setWindowTitle(QStringLiteral("New Gauge: ") + *name);
 
-    auto graph = std::make_shared<cGraph>();
+    auto graph = std::make_shared<cGraph>(graphs);
     myGraph = graph;
     auto settings = std::make_shared<CXML>();
     graph->MyXML = settings;
@@ -91,14 +91,14 @@ void GaugeSetupWindow::SetupForNew()
     graph->graphType = kGaugeKind;
     graph->UniqueID = Globals::uniqueMicroseconds();
     settings->SetDoubleValue(kUniqueID, graph->UniqueID);
-    GraphingModule::RegisterByID(graph);
+    graphs.RegisterByID(graph);
     graph->SetName(*name);
     // After SetName, so that the title "New Gauge: ..." stays.
     graph->myEditGaugeWindow = this;
     nameField()->setText(*name);
     settings->SetStringValue(kImageFormat, kDefaultImageFormat);
     FontPopup()->setCurrentIndex(0);
-    GraphingModule::gGraphXML->InsertContainer(settings);
+    graphs.gGraphXML->InsertContainer(settings);
     Globals::SortGraphMenu();
     ui::SaveEditorChange();
 }

@@ -47,6 +47,7 @@ class GaugeZoneList;
 class cDatabase;
 class cDoubleSlider;
 class cGraph;
+class GraphingModule;
 class cGraphDisplayCanvas;
 class cSavedQuery;
 class ListBox;
@@ -111,8 +112,8 @@ public:
     // Binds the window to an existing gauge and fills every control.
     void setupForGraph(cGraph& graph);
     // Shows the window, asks a name and creates, registers and saves a new
-    // gauge; Cancel closes the window.
-    void SetupForNew();
+    // gauge of `graphs`; Cancel closes the window.
+    void SetupForNew(GraphingModule& graphs);
     // Asks for a new preview picture (queues the gauge for a redraw thread).
     // Throws NilObjectException when no gauge is bound.
     void UpdateDisplay();

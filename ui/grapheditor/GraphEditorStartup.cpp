@@ -6,13 +6,13 @@
 
 namespace GraphEditorStartup {
 
-void Install(Services& services)
+void Install(Services& services, GraphingModule& graphs)
 {
     // The window deletes itself when it closes.
     GraphWindowStartup::views().makeGraphEditor = [&services]() -> GraphViews::GraphEditorLink* {
         return new GraphSetupWindow(services);
     };
-    AppMenuCommands::links().newGraph = [&services] { (new GraphSetupWindow(services))->SetupForNew(); };
+    AppMenuCommands::links().newGraph = [&services, &graphs] { (new GraphSetupWindow(services))->SetupForNew(graphs); };
 }
 
 }  // namespace GraphEditorStartup

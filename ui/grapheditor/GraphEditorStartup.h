@@ -3,11 +3,13 @@
 // graph (GraphWindowStartup::views().makeGraphEditor), and the New Graph
 // command makes one for a new graph.
 
+class GraphingModule;
 struct Services;
 
 namespace GraphEditorStartup {
 
 // The editors read the keys of `services`, which outlives them.
-void Install(Services& services);
+// New graphs belong to `graphs`.
+void Install(Services& services, GraphingModule& graphs);
 
 }  // namespace GraphEditorStartup

@@ -38,7 +38,8 @@ bool GraphSetupWindow::Event_CancelClose(bool quitting)
         TitleUpdateTimer()->stop();
     }
     ui::SaveEditorChange();
-    QSSupport::SendGraphListToTarget(0);
+    if (m_graphs)
+        QSSupport::SendGraphListToTarget(*m_graphs, 0);
     return false;
 }
 

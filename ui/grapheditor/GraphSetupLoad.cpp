@@ -54,6 +54,7 @@ void fillQuietly(Control* control, Set set)
 void GraphSetupWindow::SetupForGraph(cGraph& graph)
 {
     m_graph = graph.shared_from_this();
+    m_graphs = &graph.graphs();
     ui::SettingUpGuard settingUp(m_settingUp);
     const CXMLRef& xml = graph.MyXML;
     setWindowTitle(kEditTitlePrefix + graph.Name);
@@ -143,8 +144,9 @@ void GraphSetupWindow::SetupForGraph(cGraph& graph)
     UpdateDisplay();
 }
 
-bool GraphSetupWindow::SetupForNew()
+bool GraphSetupWindow::SetupForNew(GraphingModule& graphs)
 {
+    m_graphs = &graphs;
     Show();
     QPointer<GraphSetupWindow> self(this);
     const std::optional<QString> name = ui::Prompts::Current().askName(this, std::nullopt);
@@ -157,14 +159,14 @@ bool GraphSetupWindow::SetupForNew()
 
     ui::SettingUpGuard settingUp(m_settingUp);
     setWindowTitle(kNewTitlePrefix + *name);
-    auto graph = std::make_shared<cGraph>();
+    auto graph = std::make_shared<cGraph>(graphs);
     m_graph = graph;
     graph->MyXML = std::make_shared<CXML>();
     graph->MyXML->Name = kGraphNode;
     graph->MyXML->SetStringValue(kGraphType, kDefaultGraphType);
     graph->UniqueID = Globals::uniqueMicroseconds();
     graph->MyXML->SetDoubleValue(kUniqueID, graph->UniqueID);
-    GraphingModule::RegisterByID(graph);
+    graphs.RegisterByID(graph);
     graph->SetName(*name);
     fillQuietly(NameField(), [&](QLineEdit* f) { f->setText(*name); });
     Globals::SortGraphMenu();
@@ -175,7 +177,7 @@ bool GraphSetupWindow::SetupForNew()
     // The controls' rules for the rows shown (the date picker follows the
     // time frame row).
     TimeFramePopup_Change();
-    GraphingModule::gGraphXML->InsertContainer(graph->MyXML);
+    graphs.gGraphXML->InsertContainer(graph->MyXML);
     graph->MyEditWindow = this;
     ui::SaveEditorChange();
     return true;

@@ -33,6 +33,7 @@
 class CXML;
 class cDatabase;
 class cGraph;
+class GraphingModule;
 class cGraphDisplayCanvas;
 class cSavedQuery;
 class ListBox;
@@ -86,8 +87,8 @@ public:
 
     // ---- binding and preview (GraphSetupWindow.cpp, GraphSetupLoad.cpp) ----
     // Shows the window, asks the name; cancel closes the window. False when
-    // cancelled.
-    bool SetupForNew();
+    // cancelled. The new graph belongs to `graphs`.
+    bool SetupForNew(GraphingModule& graphs);
     // Has MyGraph drawn again; the picture arrives through SetPicture.
     void UpdateDisplay();
     // The graph edited; null before binding. Kept for the window's life.
@@ -279,6 +280,9 @@ private:
     void bindZoneList();
 
     std::shared_ptr<cGraph> m_graph;
+    // The graph model of the graph edited (or to be made); null before
+    // binding. Told of the graph list when the window closes.
+    GraphingModule* m_graphs = nullptr;
     ui::SettingUp m_settingUp;
     std::unique_ptr<ZoneListOps> m_zoneList;
 };

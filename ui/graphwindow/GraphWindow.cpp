@@ -423,8 +423,8 @@ bool GraphWindow::_EditInvalidateLocalCache_Action()
         if (graph->isDeleted())
             return true;
     }
-    GraphWorkSets::EnterRedraw(graph);
-    GraphingModule::wakeupARedrawThread();
+    graph->graphs().workSets.EnterRedraw(graph);
+    graph->graphs().wakeupARedrawThread();
     return true;
 }
 

@@ -56,9 +56,4 @@ Views& views()
     return instance;
 }
 
-void Install()
-{
-    GraphViews::setFactory(&views());
-}
-
 }  // namespace GraphWindowStartup

@@ -26,7 +26,5 @@ public:
 
 // The installed factory (made on first use).
 Views& views();
-// Installs views() as the graph model's factory.
-void Install();
 
 }  // namespace GraphWindowStartup

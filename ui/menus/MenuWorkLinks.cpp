@@ -7,7 +7,7 @@
 
 namespace MenuWorkLinks {
 
-void Install()
+void Install(GraphingModule& graphs)
 {
     AppMenuCommands::Links& links = AppMenuCommands::links();
     links.reapRunning = [] { return MaintenanceThreads::gReapThread != nullptr; };
@@ -15,7 +15,7 @@ void Install()
     links.verifyRunning = [] { return MaintenanceThreads::gVerifyAndRebuildThread != nullptr; };
     links.startRebuildAllData = [] { MaintenanceThreads::RebuildAllData(); };
     links.rebuildAllIndexes = [] { MaintenanceCommands::RebuildAllIndexes(); };
-    links.resetRedrawThreads = [] { GraphingModule::ResetRedrawThreads(); };
+    links.resetRedrawThreads = [&graphs] { graphs.ResetRedrawThreads(); };
 }
 
 }  // namespace MenuWorkLinks

@@ -4,8 +4,11 @@
 // progress window, and the redraw threads of the graphs. The windows' own
 // links (editors, preferences, unit windows) are filled by their folders.
 
+class GraphingModule;
+
 namespace MenuWorkLinks {
 
-void Install();
+// The redraw threads reset are those of `graphs`.
+void Install(GraphingModule& graphs);
 
 }  // namespace MenuWorkLinks

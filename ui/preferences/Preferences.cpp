@@ -299,18 +299,20 @@ void Preferences::SetApp(App* app)
     gApp = app;
 }
 
-Preferences* Preferences::Instance(Services& services)
+Preferences* Preferences::Instance(Services& services, GraphingModule* graphs)
 {
     // A window that has closed is on its way out: the next opening builds a
     // new one, read afresh from the preferences.
     if (!gWindow || gWindow->m_closed)
         gWindow = new Preferences(services);
+    if (graphs)
+        gWindow->m_graphs = graphs;
     return gWindow;
 }
 
-void Preferences::ShowPreferences(Services& services)
+void Preferences::ShowPreferences(Services& services, GraphingModule& graphs)
 {
-    Preferences* window = Instance(services);
+    Preferences* window = Instance(services, &graphs);
     window->show();
     window->raise();
     window->activateWindow();
@@ -517,9 +519,11 @@ void Preferences::CancelButton_Action()
 
 void Preferences::redrawShownGraphs()
 {
-    const qint64 count = GraphingModule::GetGraphCount();
+    if (!m_graphs)
+        return;
+    const qint64 count = m_graphs->GetGraphCount();
     for (qint64 position = 1; position <= count; ++position) {
-        if (const GraphRef graph = GraphingModule::GetGraphByIndex(position); graph && graph->isBeingDisplayed())
+        if (const GraphRef graph = m_graphs->GetGraphByIndex(position); graph && graph->isBeingDisplayed())
             graph->BuildGraph();
         YieldToNextThread();
     }

@@ -20,6 +20,7 @@
 #include <memory>
 
 class App;
+class GraphingModule;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -43,10 +44,11 @@ public:
     // path (App::databaseLocationPath); set once at start-up.
     static void SetApp(App* app);
     // The open window, or a new one (built and filled, not yet shown) that
-    // reads the Option key through `services`, which outlives it.
-    static Preferences* Instance(Services& services);
+    // reads the Option key through `services`, which outlives it. A font
+    // change redraws the shown graphs of `graphs` (none when null).
+    static Preferences* Instance(Services& services, GraphingModule* graphs = nullptr);
     // Instance(), shown and brought forward.
-    static void ShowPreferences(Services& services);
+    static void ShowPreferences(Services& services, GraphingModule& graphs);
 
     static inline const QString kTitle = QStringLiteral("Vemo Preferences");
     static inline const QString kDefaultAddress = QStringLiteral("127.0.0.1");
@@ -146,4 +148,5 @@ private:
     QString SavedFontName;
     FolderItem newDatabaseLocation;
     bool m_closed = false;
+    GraphingModule* m_graphs = nullptr;
 };

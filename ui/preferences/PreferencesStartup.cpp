@@ -5,10 +5,10 @@
 
 namespace PreferencesStartup {
 
-void Install(App& app, Services& services)
+void Install(App& app, Services& services, GraphingModule& graphs)
 {
     Preferences::SetApp(&app);
-    AppMenuCommands::links().showPreferences = [&services] { Preferences::ShowPreferences(services); };
+    AppMenuCommands::links().showPreferences = [&services, &graphs] { Preferences::ShowPreferences(services, graphs); };
 }
 
 }  // namespace PreferencesStartup

@@ -4,11 +4,13 @@
 // database path.
 
 class App;
+class GraphingModule;
 struct Services;
 
 namespace PreferencesStartup {
 
 // The window reads the keys of `services`, which outlives it.
-void Install(App& app, Services& services);
+// A font change redraws the shown graphs of `graphs`.
+void Install(App& app, Services& services, GraphingModule& graphs);
 
 }  // namespace PreferencesStartup

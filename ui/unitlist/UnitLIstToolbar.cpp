@@ -3,11 +3,7 @@
 #include <QMenu>
 #include <QToolButton>
 
-const QStringList UnitLIstToolbar::kEnableRows{QStringLiteral("Enable Selection"), QStringLiteral("Disable Selection")};
-const QStringList UnitLIstToolbar::kReapRows{QStringLiteral("30 days"), QStringLiteral("60 days"),
-                                             QStringLiteral("90 days"), QStringLiteral("6 months"),
-                                             QStringLiteral("1 year"),  QStringLiteral("forever")};
-const QStringList UnitLIstToolbar::kIgnoreOffRows{QStringLiteral("Ignore Offs"), QStringLiteral("Record Offs")};
+#include <span>
 
 UnitLIstToolbar::UnitLIstToolbar(QWidget* parent) : QToolBar(parent)
 {
@@ -36,11 +32,12 @@ QToolButton* UnitLIstToolbar::addDropDownButton(const QString& name, const QStri
 
 void UnitLIstToolbar::Open(std::function<void(const QString& rowText)> chosen)
 {
-    const std::pair<QToolButton*, const QStringList*> menus[] = {
-        {EnableItem, &kEnableRows}, {SetReapTimeItem, &kReapRows}, {IgnoreOffItem, &kIgnoreOffRows}};
+    const std::pair<QToolButton*, std::span<const QStringView>> menus[] = {
+        {EnableItem, kEnableRows}, {SetReapTimeItem, kReapRows}, {IgnoreOffItem, kIgnoreOffRows}};
     for (const auto& [button, rows] : menus) {
         auto* menu = new QMenu(button);
-        for (const QString& row : *rows) {
+        for (const QStringView rowView : rows) {
+            const QString row = rowView.toString();
             QAction* action = menu->addAction(row);
             connect(action, &QAction::triggered, this, [chosen, row] { chosen(row); });
         }

@@ -4,8 +4,10 @@
 // enabled whatever the selection.
 
 #include <QString>
+#include <QStringView>
 #include <QToolBar>
 
+#include <array>
 #include <functional>
 
 class QToolButton;
@@ -20,10 +22,11 @@ public:
     QToolButton* SetReapTimeItem = nullptr;
     QToolButton* IgnoreOffItem = nullptr;
 
-    // The menus' rows, top to bottom.
-    static const QStringList kEnableRows;
-    static const QStringList kReapRows;
-    static const QStringList kIgnoreOffRows;
+    // The menus' rows, top to bottom. Fixed texts, built at compile time.
+    static constexpr std::array<QStringView, 2> kEnableRows{u"Enable Selection", u"Disable Selection"};
+    static constexpr std::array<QStringView, 6> kReapRows{u"30 days",  u"60 days", u"90 days",
+                                                          u"6 months", u"1 year",  u"forever"};
+    static constexpr std::array<QStringView, 2> kIgnoreOffRows{u"Ignore Offs", u"Record Offs"};
 
     // Builds the three menus; a chosen row's text goes to `chosen`.
     void Open(std::function<void(const QString& rowText)> chosen);

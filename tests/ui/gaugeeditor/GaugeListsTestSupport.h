@@ -181,7 +181,7 @@ protected:
         return saved ? saved->GetContainer(name, n) : nullptr;
     }
 
-    void forgetRedraws() { GraphWorkSets::RedrawNeededDictionary->clear(); }
+    void forgetRedraws() { graphModel.workSets.RedrawNeededDictionary->clear(); }
     bool redrawAsked() const { return inRedrawSet(gauge); }
 
     GraphRef gauge;

@@ -487,7 +487,7 @@ TEST_F(GaugeSeriesListTest, ADraggedOrderReachesTheGaugeItsDocumentAndTheFileWit
 
     // Loading the saved gauge again gives that order with each series'
     // own settings.
-    auto reloaded = std::make_shared<cGraph>();
+    auto reloaded = std::make_shared<cGraph>(graphModel);
     reloaded->LoadFromXML(savedGauge());
     ASSERT_EQ(reloaded->MyQueries.size(), 3u);
     EXPECT_EQ(reloaded->MyQueries[0]->GetDisplayName(false), QStringLiteral("C"));

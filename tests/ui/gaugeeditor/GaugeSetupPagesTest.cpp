@@ -48,9 +48,9 @@ protected:
     {
         GraphTest::SetUp();
         prepareRegistry();
-        GraphViews::setFactory(&GraphWindowStartup::views());
+        graphModel.views = &GraphWindowStartup::views();
         AppMenuCommands::links() = {};
-        GaugeEditorStartup::Install(services.services);
+        GaugeEditorStartup::Install(services.services, graphModel);
     }
 
     void TearDown() override
@@ -389,7 +389,7 @@ TEST_F(GaugeSetupPagesTest, EveryBarGraphControlReachesItsKeyAndAsksForAPreview)
         ASSERT_NE(w, nullptr);
         const QString prefs = Globals::PrefFolder.NativePath();
         QFile::remove(prefs);
-        GraphWorkSets::RedrawNeededDictionary->clear();
+        graphModel.workSets.RedrawNeededDictionary->clear();
         c.change(*w->AdvancedBarGraphControls1());
         QStringList untouched = barKeys;
         for (const auto& [key, value] : c.stored) {
@@ -410,7 +410,7 @@ TEST_F(GaugeSetupPagesTest, ScreenshotsOfTheThreeTabs)
     if (folder.isEmpty())
         GTEST_SKIP() << "VEMO_SAMPLES names no folder";
     QDir().mkpath(folder);
-    GaugeRendering::install();
+    graphModel.gaugeRenderer = &realGaugeRenderer;
     startThreads();
     const struct {
         const char* type;
@@ -448,7 +448,7 @@ TEST_F(GaugeSetupPagesTest, ScreenshotsOfTheThreeTabs)
         w->grab().save(QDir(folder).filePath(QString::fromLatin1(s.file)));
     }
     stopThreads();
-    GraphRenderers::setGaugeRenderer(&renderer);
+    graphModel.gaugeRenderer = &renderer;
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ protected:
         GraphEditorTest::SetUp();
         resetHooks(testsupport::Wiring::Link);
         log.listen();
-        StoreLinks::setGraphRegistry(&registryLink);
+        StoreLinks::setGraphRegistry(&*registryLink);
         QuenstarTargetModule::timings() = {200, 150};
         Globals::PrefRoot->SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
         Globals::PrefRoot->SetIntegervalue(QStringLiteral("QSPort"), host.Port());

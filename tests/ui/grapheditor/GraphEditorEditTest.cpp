@@ -279,12 +279,12 @@ TEST_F(GraphEditorEditTest, RenameRetitlesTheEditorAndDuplicateLeavesItOnItsGrap
     EXPECT_TRUE(editor->_RenameMenuitem_Action());
     EXPECT_EQ(prompts.asked.back().text, QStringLiteral("Barn")) << "the field holds the current name";
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Edit Graph: Stable"));
-    EXPECT_EQ(GraphingModule::GetGraphByName(QStringLiteral("Stable")), graph);
+    EXPECT_EQ(graphModel.GetGraphByName(QStringLiteral("Stable")), graph);
 
-    const qint64 before = GraphingModule::GetGraphCount();
+    const qint64 before = graphModel.GetGraphCount();
     EXPECT_TRUE(editor->_duplicateMenuitem_Action());
-    EXPECT_EQ(GraphingModule::GetGraphCount(), before + 1);
-    const GraphRef copy = GraphingModule::GetGraphByIndex(GraphingModule::GetGraphCount());
+    EXPECT_EQ(graphModel.GetGraphCount(), before + 1);
+    const GraphRef copy = graphModel.GetGraphByIndex(graphModel.GetGraphCount());
     ASSERT_TRUE(copy);
     EXPECT_NE(copy->UniqueID, graph->UniqueID);
     EXPECT_EQ(editor->MyGraph(), graph) << "the editor stays on its graph";
@@ -323,9 +323,9 @@ TEST_F(GraphEditorNewTest, OkMakesARegisteredSavedGraphWithFourKeys)
     EXPECT_TRUE(bar.item(QStringLiteral("NewGraphMenuitem")).enabled()) << "New Graph is available";
     ASSERT_TRUE(bar.dispatch(QStringLiteral("NewGraphMenuitem")));
 
-    const GraphRef graph = GraphingModule::GetGraphByName(QStringLiteral(" Sun room "));
+    const GraphRef graph = graphModel.GetGraphByName(QStringLiteral(" Sun room "));
     ASSERT_TRUE(graph) << "registered under the name as typed";
-    EXPECT_EQ(GraphingModule::GetGraphByID(graph->UniqueID), graph);
+    EXPECT_EQ(graphModel.GetGraphByID(graph->UniqueID), graph);
     auto* editor = dynamic_cast<GraphSetupWindow*>(graph->MyEditWindow);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("New Graph:  Sun room "));
@@ -341,9 +341,7 @@ TEST_F(GraphEditorNewTest, OkMakesARegisteredSavedGraphWithFourKeys)
     EXPECT_EQ(xml->GetDoubleValue(kUniqueID), graph->UniqueID);
     EXPECT_EQ(xml->GetStringValue(kName), QStringLiteral(" Sun room "));
     EXPECT_EQ(xml->GetStringValue(kImageFormat), QStringLiteral("png"));
-    EXPECT_EQ(
-        GraphingModule::gGraphXML->GetContainer(kGraphNode, GraphingModule::gGraphXML->GetContainerCount(kGraphNode)),
-        xml)
+    EXPECT_EQ(graphModel.gGraphXML->GetContainer(kGraphNode, graphModel.gGraphXML->GetContainerCount(kGraphNode)), xml)
         << "the last child of SavedGraphs";
     EXPECT_TRUE(saved());
     EXPECT_FALSE(redrawAsked(graph)) << "no preview until the first edit";
@@ -352,15 +350,15 @@ TEST_F(GraphEditorNewTest, OkMakesARegisteredSavedGraphWithFourKeys)
 TEST_F(GraphEditorNewTest, CancelClosesTheEditorAndMakesNothing)
 {
     prompts.answerName(std::nullopt);
-    const qint64 graphs = GraphingModule::GetGraphCount();
-    const qint64 saved = GraphingModule::gGraphXML->GetContainerCount(kGraphNode);
+    const qint64 graphs = graphModel.GetGraphCount();
+    const qint64 saved = graphModel.gGraphXML->GetContainerCount(kGraphNode);
     auto* editor = new GraphSetupWindow(services.services);
     QPointer<GraphSetupWindow> watch(editor);
-    EXPECT_FALSE(editor->SetupForNew());
+    EXPECT_FALSE(editor->SetupForNew(graphModel));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watch.isNull()) << "closed and gone";
-    EXPECT_EQ(GraphingModule::GetGraphCount(), graphs);
-    EXPECT_EQ(GraphingModule::gGraphXML->GetContainerCount(kGraphNode), saved);
+    EXPECT_EQ(graphModel.GetGraphCount(), graphs);
+    EXPECT_EQ(graphModel.gGraphXML->GetContainerCount(kGraphNode), saved);
 }
 
 }  // namespace

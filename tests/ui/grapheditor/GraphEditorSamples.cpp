@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         GraphEditorTest::SetUp();
-        LineGraphRendering::install();
+        graphModel.lineGraphRenderer = &realLineRenderer;
         startThreads();
     }
 
@@ -112,7 +112,7 @@ TEST_F(GraphEditorSamplesTest, ANewGraphsEditor)
         GTEST_SKIP() << "VEMO_SAMPLES names no folder";
     prompts.answerName(QStringLiteral("Greenhouse"));
     auto* editor = new GraphSetupWindow(services.services);
-    ASSERT_TRUE(editor->SetupForNew());
+    ASSERT_TRUE(editor->SetupForNew(graphModel));
     spinEventLoop(50);
     editor->grab().save(QDir(folder).filePath(QStringLiteral("graph_editor_new.png")));
 }

@@ -34,8 +34,8 @@ protected:
     {
         GraphTest::SetUp();
         prepareRegistry();
-        GraphViews::setFactory(&GraphWindowStartup::views());
-        GraphEditorStartup::Install(services.services);
+        graphModel.views = &GraphWindowStartup::views();
+        GraphEditorStartup::Install(services.services, graphModel);
     }
 
     void TearDown() override
@@ -65,7 +65,7 @@ protected:
     bool saved() const { return QFile::exists(Globals::PrefFolder.NativePath()); }
 
     // The preview: forget a pending drawing, then see whether one was asked.
-    void forgetRedraw(const GraphRef& graph) { GraphWorkSets::RemoveGraphEverywhere(*graph); }
+    void forgetRedraw(const GraphRef& graph) { graphModel.workSets.RemoveGraphEverywhere(*graph); }
     bool redrawAsked(const GraphRef& graph) const { return inRedrawSet(graph); }
 
     testsupport::FakeServices services;

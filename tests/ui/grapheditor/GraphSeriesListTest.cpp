@@ -126,7 +126,7 @@ protected:
         if (tab && tab->window)
             delete tab->window.data();
         tab = std::make_unique<UnitsTab>(openEditor(graph));
-        GraphWorkSets::RedrawNeededDictionary->clear();
+        graphModel.workSets.RedrawNeededDictionary->clear();
         return *tab;
     }
 
@@ -294,7 +294,7 @@ TEST_F(GraphSeriesListTest, EachCellChoiceReachesItsRowsSeriesThePreviewAndTheSa
         else
             prompts.answerPopUp(c.answer);
         forgetSave();
-        GraphWorkSets::RedrawNeededDictionary->clear();
+        graphModel.workSets.RedrawNeededDictionary->clear();
         t.list->setListIndex(-1);
 
         EXPECT_TRUE(t.click(c.row, c.column, 5, 5));
@@ -374,7 +374,7 @@ TEST_F(GraphSeriesListTest, NoChoiceChangesNothingAndAnswersAsEachColumnDoes)
         else
             prompts.answerPopUp(c.answer);
         forgetSave();
-        GraphWorkSets::RedrawNeededDictionary->clear();
+        graphModel.workSets.RedrawNeededDictionary->clear();
         EXPECT_EQ(t.click(1, c.column, 0, 0), c.result);
         EXPECT_EQ(t.list->listIndex(), 1) << "the row is selected all the same";
         EXPECT_EQ(QString::fromUtf8(graph->MyXML->SaveToString().toBase64()), before);
@@ -709,7 +709,7 @@ TEST_F(GraphSeriesListTest, ScreenshotsOfTheUnitsTab)
     }
     for (const auto& unit : {lamp, heater, door})
         unit->Flush();
-    LineGraphRendering::install();
+    graphModel.lineGraphRenderer = &realLineRenderer;
     startThreads();
     graph->MyQueries[0]->SetColor(0xD03030);
     graph->MyQueries[0]->SetPointType(QStringLiteral("dot"));

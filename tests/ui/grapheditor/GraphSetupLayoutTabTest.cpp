@@ -336,7 +336,7 @@ TEST_F(GraphSetupLayoutTabTest, ANewGraphShowsTheDesignRowsWithTheirRules)
     editor = new GraphSetupWindow(services.services);
     prompts.answerName(QStringLiteral("Porch"));
     // Closed with the other editors when the test ends.
-    ASSERT_TRUE(editor->SetupForNew());
+    ASSERT_TRUE(editor->SetupForNew(graphModel));
     GraphSetupWindow& w = *editor;
     ASSERT_TRUE(w.MyGraph());
     const CXML& created = *w.MyGraph()->MyXML;
