@@ -107,11 +107,11 @@ void OfferMenus(App& app)
     menus.Offer();
 }
 
-void InstallSubsystems(App& app)
+void InstallSubsystems(App& app, RunObjects& objects)
 {
     App::InstallUnhandledErrorPolicy();
     StoreStartup::Install(app);
-    MaintenanceStartup::Install(app);
+    MaintenanceStartup::Install(app, objects.maintenanceThreads);
     MaintenanceWindows::Install();
     HostLinkStartup::Install(app);
     GraphsStartup::Install(app);
@@ -125,12 +125,12 @@ void InstallSubsystems(App& app)
     // "vemo.desktop"), show that icon too.
     QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(ui::VemoIcon())));
     QGuiApplication::setDesktopFileName(QStringLiteral("vemo"));
-    MenuWorkLinks::Install();
+    MenuWorkLinks::Install(objects.maintenanceThreads);
     GraphWindowStartup::Install();
     GaugeEditorStartup::Install();
     GraphEditorStartup::Install();
     UnitListStartup::Install();
-    UnitWindowStartup::Install();
+    UnitWindowStartup::Install(objects.maintenanceThreads);
     PreferencesStartup::Install(app);
     static DatabaseInstance instance;
     app.parts.instance = &instance;

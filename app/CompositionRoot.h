@@ -4,6 +4,8 @@
 // of start-up and shut-down is App's (core/App.cpp); the order here does
 // not matter, since nothing runs until App::Event_Open.
 
+#include "store/maintenance/MaintenanceThreads.h"
+
 #include <memory>
 
 class App;
@@ -12,8 +14,15 @@ class QuitSignals;
 
 namespace CompositionRoot {
 
-// Installs every subsystem into `app`.
-void InstallSubsystems(App& app);
+// The objects the root makes for the whole run and hands to the subsystems
+// that use them. main keeps them from before InstallSubsystems until after
+// App::Event_Close.
+struct RunObjects {
+    MaintenanceThreads maintenanceThreads;
+};
+
+// Installs every subsystem into `app`, handing each the run's objects it uses.
+void InstallSubsystems(App& app, RunObjects& objects);
 
 // Opens the scripts' socket, delivering each event to `app`. Null when it
 // cannot listen (logged). Requests are served once the event loop runs.

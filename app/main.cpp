@@ -11,7 +11,8 @@ int main(int argc, char** argv)
     Allocator::KeepFreedMemoryForReuse();
     cApplication app(argc, argv);
     App vemo;
-    CompositionRoot::InstallSubsystems(vemo);
+    CompositionRoot::RunObjects objects;
+    CompositionRoot::InstallSubsystems(vemo, objects);
     // Before start-up, so that a quit asked for while it runs waits for the
     // loop and then takes the orderly path.
     const auto quitSignals = CompositionRoot::InstallQuitSignals();

@@ -17,31 +17,38 @@ std::unique_ptr<cScanTimer> gScanTimer;
 
 class Maintenance : public AppMaintenance {
 public:
-    void createReapTimer() override { gReapTimer = std::make_unique<cReapTimer>(); }
+    void createReapTimer() override
+    {
+        if (threads)
+            gReapTimer = std::make_unique<cReapTimer>(*threads);
+    }
     void createScanTimer() override { gScanTimer = std::make_unique<cScanTimer>(); }
+
+    MaintenanceThreads* threads = nullptr;
 };
 
 Maintenance gPart;
-MaintenanceThreads::VerifyRunProvider gVerifyRun;
 
 }  // namespace
 
-void Install(App& app)
+void Install(App& app, MaintenanceThreads& threads)
 {
+    gPart.threads = &threads;
     app.parts.maintenance = &gPart;
-    StoreLinks::setVerifyRun(&gVerifyRun);
+    StoreLinks::setVerifyRun(&threads.verifyRun());
     // The start-up cache must describe the files as a rewrite leaves them:
     // the commit at quit asks the threads to stop and waits for them, and
     // for any unit still locked by a job on the main thread's behalf.
     IndexSupport::unitRewriters().push_back(
-        {[] { MaintenanceThreads::RequestStopAll(); },
-         [] { return MaintenanceThreads::AnyRunning() || UnitRewriteLock::AnyHeld(); }});
+        {[&threads] { threads.RequestStopAll(); },
+         [&threads] { return threads.AnyRunning() || UnitRewriteLock::AnyHeld(); }});
 }
 
 void Uninstall()
 {
-    if (StoreLinks::verifyRun() == &gVerifyRun)
+    if (gPart.threads && StoreLinks::verifyRun() == &gPart.threads->verifyRun())
         StoreLinks::setVerifyRun(nullptr);
+    gPart.threads = nullptr;
     gReapTimer.reset();
     gScanTimer.reset();
 }

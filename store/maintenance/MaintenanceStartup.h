@@ -7,13 +7,16 @@
 #include <memory>
 
 class App;
+class MaintenanceThreads;
 class cReapTimer;
 class cScanTimer;
 
 namespace MaintenanceStartup {
 
-void Install(App& app);
-// Undoes Install's links (tests).
+// The timers and the runs start their threads through `threads`, which
+// outlives them (until Uninstall, or the end of the program).
+void Install(App& app, MaintenanceThreads& threads);
+// Undoes Install's links and drops the timers (tests).
 void Uninstall();
 
 // The timers made at start-up, kept until the program quits; null before.

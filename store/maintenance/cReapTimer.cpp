@@ -3,7 +3,7 @@
 #include "core/ProgramState.h"
 #include "store/maintenance/MaintenanceThreads.h"
 
-cReapTimer::cReapTimer()
+cReapTimer::cReapTimer(MaintenanceThreads& threads) : mThreads(threads)
 {
     m_timer.Start(kPeriodMs, MainTimer::Mode::Periodic, [this] { Event_Action(); });
 }
@@ -15,5 +15,5 @@ void cReapTimer::Event_Action()
         return;
     // The day counts as done even when a reap still runs from before.
     Globals::LastReapDay = day;
-    MaintenanceThreads::StartReap();
+    mThreads.StartReap();
 }

@@ -7,12 +7,15 @@
 
 #include <functional>
 
+class MaintenanceThreads;
+
 class cReapTimer {
 public:
     static constexpr int kPeriodMs = 30'000;
 
-    // Starts the repeating timer (main thread).
-    cReapTimer();
+    // Starts the repeating timer (main thread); its reaps start through
+    // `threads`, which outlives it.
+    explicit cReapTimer(MaintenanceThreads& threads);
     // One tick; public so that a test can tick with the clock it set.
     void Event_Action();
 
@@ -20,5 +23,6 @@ public:
     std::function<DateValue()> now = [] { return DateValue::Now(); };
 
 private:
+    MaintenanceThreads& mThreads;
     MainTimer m_timer;
 };

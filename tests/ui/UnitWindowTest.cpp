@@ -54,7 +54,7 @@ protected:
     {
         StoreTest::SetUp();
         testsupport::useEmptyDatabaseIn(dir.path());
-        UnitWindowStartup::Install();
+        UnitWindowStartup::Install(threads);
         UnitWindow::OptionKeyDown() = [] { return false; };
         log = std::make_unique<testsupport::LogCapture>();
     }
@@ -63,7 +63,7 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             w->close();
         QApplication::processEvents();
-        MaintenanceThreads::Reset();
+        threads.Reset();
         log.reset();
         StoreTest::TearDown();
     }
@@ -101,6 +101,7 @@ protected:
 
     testsupport::ScriptedPrompts prompts;
     std::unique_ptr<testsupport::LogCapture> log;
+    MaintenanceThreads threads;
 };
 
 TEST_F(UnitWindowTest, ShowsTheUnitsFiguresAndOpensOncePerUnit)

@@ -4,8 +4,11 @@
 // progress window, and the redraw threads of the graphs. The windows' own
 // links (editors, preferences, unit windows) are filled by their folders.
 
+class MaintenanceThreads;
+
 namespace MenuWorkLinks {
 
-void Install();
+// The runs go through `threads`, which outlives the menus.
+void Install(MaintenanceThreads& threads);
 
 }  // namespace MenuWorkLinks

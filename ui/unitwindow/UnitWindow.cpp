@@ -318,15 +318,15 @@ const ui::ControlTable& UnitWindow::Controls()
     return table;
 }
 
-UnitWindow* UnitWindow::Make(cDatabase& unit)
+UnitWindow* UnitWindow::Make(cDatabase& unit, MaintenanceThreads& threads)
 {
-    auto* window = new UnitWindow;
+    auto* window = new UnitWindow(threads);
     window->show();
     window->SetupForUnit(unit);
     return window;
 }
 
-UnitWindow::UnitWindow()
+UnitWindow::UnitWindow(MaintenanceThreads& threads) : m_threads(threads)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("UnitWindow"));
@@ -665,7 +665,7 @@ void UnitWindow::SegmentedControl1_Action(int segment)
             prompts.showMessage(this, QStringLiteral("a rebuild process seems to be already running"));
             return;
         }
-        m_rebuildThread = MaintenanceThreads::StartOneUnitRebuild(m_unit);
+        m_rebuildThread = m_threads.StartOneUnitRebuild(m_unit);
         setMaintenanceEnabled(false);
         m_rebuildTimer.start();
         break;
@@ -795,5 +795,5 @@ void UnitWindow::closeEvent(QCloseEvent* event)
 
 StoreLinks::UnitDetailWindowLink* UnitWindowFactory::NewUnitWindow(cDatabase& unit)
 {
-    return UnitWindow::Make(unit);
+    return UnitWindow::Make(unit, m_threads);
 }

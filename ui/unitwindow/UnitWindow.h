@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 
+class MaintenanceThreads;
 class cDatabase;
 class cVerifyAndRebuildThread;
 class QCheckBox;
@@ -52,8 +53,9 @@ public:
     };
     static const std::vector<ReapRow>& ReapRows();
 
-    // Made, shown and bound to `unit` (what the store's factory does).
-    static UnitWindow* Make(cDatabase& unit);
+    // Made, shown and bound to `unit` (what the store's factory does); its
+    // rebuild runs through `threads`, which outlives the window.
+    static UnitWindow* Make(cDatabase& unit, MaintenanceThreads& threads);
     // Where the windows register their Close, Minimize and Zoom commands;
     // none: no menu commands (tests that do not need them).
     static void SetMenus(ui::MenuModel* menus);
@@ -62,7 +64,7 @@ public:
     // The clock of the ready-made ranges; replaced by tests.
     static std::function<QDateTime()>& LocalNow();
 
-    UnitWindow();
+    explicit UnitWindow(MaintenanceThreads& threads);
     ~UnitWindow() override;
 
     static const ui::ControlTable& Controls();
@@ -112,6 +114,7 @@ private:
     void setMaintenanceEnabled(bool enabled);
     void unbind();
 
+    MaintenanceThreads& m_threads;
     std::shared_ptr<cDatabase> m_unit;
     std::shared_ptr<cVerifyAndRebuildThread> m_rebuildThread;
     QTimer m_rebuildTimer;
@@ -147,5 +150,10 @@ private:
 // The store's seam: makes the unit windows.
 class UnitWindowFactory : public StoreLinks::UnitWindowFactory {
 public:
+    // The windows' rebuilds run through `threads`, which outlives them.
+    explicit UnitWindowFactory(MaintenanceThreads& threads) : m_threads(threads) {}
     StoreLinks::UnitDetailWindowLink* NewUnitWindow(cDatabase& unit) override;
+
+private:
+    MaintenanceThreads& m_threads;
 };

@@ -5,12 +5,16 @@
 #include "ui/unitwindow/QueryListWindow.h"
 #include "ui/unitwindow/UnitWindow.h"
 
+#include <optional>
+
 namespace UnitWindowStartup {
 
-void Install()
+void Install(MaintenanceThreads& threads)
 {
-    static UnitWindowFactory factory;
-    StoreLinks::setUnitWindowFactory(&factory);
+    // Made anew for each install: a test installs with its own threads.
+    static std::optional<UnitWindowFactory> factory;
+    factory.emplace(threads);
+    StoreLinks::setUnitWindowFactory(&*factory);
     UnitWindow::SetMenus(&MenuBar1::Instance());
     QueryListWindow::SetMenus(&MenuBar1::Instance());
 }

@@ -3,8 +3,11 @@
 // it for ShowDetailWindow (the unit list's double-click and Return), and the
 // unit and datapoint list windows register their commands on the menu bar.
 
+class MaintenanceThreads;
+
 namespace UnitWindowStartup {
 
-void Install();
+// The windows' rebuilds run through `threads`, which outlives them.
+void Install(MaintenanceThreads& threads);
 
 }  // namespace UnitWindowStartup
