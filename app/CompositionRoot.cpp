@@ -116,7 +116,7 @@ std::unique_ptr<Program> InstallSubsystems(Services& services)
     auto program = std::make_unique<Program>(services);
     App::InstallUnhandledErrorPolicy();
     program->store = StoreStartup::Install();
-    program->maintenance = MaintenanceStartup::Install(services);
+    program->maintenance = MaintenanceStartup::Install(services, program->maintenanceThreads);
     MaintenanceWindows::Install();
     program->hostLink = HostLinkStartup::Install();
     program->graphsStartup.Install();
@@ -128,11 +128,11 @@ std::unique_ptr<Program> InstallSubsystems(Services& services)
     // "vemo.desktop"), show that icon too.
     QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(ui::VemoIcon())));
     QGuiApplication::setDesktopFileName(QStringLiteral("vemo"));
-    MenuWorkLinks::Install(program->graphs);
+    MenuWorkLinks::Install(program->graphs, program->maintenanceThreads);
     GaugeEditorStartup::Install(services, program->graphs);
     GraphEditorStartup::Install(services, program->graphs);
     UnitListStartup::Install();
-    UnitWindowStartup::Install(services);
+    UnitWindowStartup::Install(services, program->maintenanceThreads);
     program->instance = std::make_unique<DatabaseInstance>();
     App::Parts parts;
     parts.store = program->store.get();

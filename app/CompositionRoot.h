@@ -8,6 +8,7 @@
 #include "graphs/GraphsStartup.h"
 #include "graphs/gauges/GaugeRendering.h"
 #include "graphs/linegraph/LineGraphRenderer.h"
+#include "store/maintenance/MaintenanceThreads.h"
 #include "ui/graphwindow/GraphWindowStartup.h"
 
 #include <memory>
@@ -37,6 +38,7 @@ struct Program {
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
+    MaintenanceThreads maintenanceThreads;
     LineGraphRendering::Renderer lineGraphRenderer;
     GaugeRendering::Renderer gaugeRenderer;
     GraphingModule graphs{{&lineGraphRenderer, &gaugeRenderer, &GraphWindowStartup::views()}};

@@ -7,6 +7,7 @@
 #include <memory>
 
 class AppMaintenance;
+class MaintenanceThreads;
 class cReapTimer;
 class cScanTimer;
 struct Services;
@@ -14,9 +15,11 @@ struct Services;
 namespace MaintenanceStartup {
 
 // Makes the links and returns the maintenance part, for the App that the
-// composition root makes. The timers read the services' clock.
-std::unique_ptr<AppMaintenance> Install(Services& services);
-// Undoes Install's links (tests).
+// composition root makes. The timers read the services' clock; they and
+// the runs start their threads through `threads`, which outlives them
+// (until Uninstall, or the end of the program).
+std::unique_ptr<AppMaintenance> Install(Services& services, MaintenanceThreads& threads);
+// Undoes Install's links and drops the timers (tests).
 void Uninstall();
 
 // The timers made at start-up, kept until the program quits; null before.

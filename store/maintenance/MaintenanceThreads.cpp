@@ -12,56 +12,47 @@
 #include <thread>
 #include <vector>
 
-namespace MaintenanceThreads {
+MaintenanceThreads::MaintenanceThreads(int waitLookMs) : gWaitLookMs(waitLookMs) {}
 
-std::shared_ptr<cReapThread> gReapThread;
-std::shared_ptr<cVerifyAndRebuildThread> gVerifyAndRebuildThread;
-int gWaitLookMs = 5000;
-
-namespace {
-
-std::vector<std::shared_ptr<cThread>>& kept()
+MaintenanceThreads::~MaintenanceThreads()
 {
-    static std::vector<std::shared_ptr<cThread>> threads;
-    return threads;
+    Reset();
 }
 
-void pruneEnded()
+void MaintenanceThreads::pruneEnded()
 {
-    std::erase_if(kept(),
+    std::erase_if(mKept,
                   [](const std::shared_ptr<cThread>& t) { return t->State() == cThread::ThreadState::NotRunning; });
 }
 
-}  // namespace
-
-void Keep(const std::shared_ptr<cThread>& thread)
+void MaintenanceThreads::Keep(const std::shared_ptr<cThread>& thread)
 {
     pruneEnded();
-    kept().push_back(thread);
+    mKept.push_back(thread);
 }
 
-bool StartReap()
+bool MaintenanceThreads::StartReap()
 {
     if (gReapThread)
         return false;
-    auto thread = std::make_shared<cReapThread>();
+    auto thread = std::make_shared<cReapThread>(*this);
     gReapThread = thread;
     Keep(thread);
     thread->Start();
     return true;
 }
 
-void ReapNow()
+void MaintenanceThreads::ReapNow()
 {
     if (!StartReap())
         MaintenanceLinks::ShowMessage(QStringLiteral("A background reap process is already running"));
 }
 
-bool StartVerifyAndRebuild(bool doVerify, std::function<void(bool completed)> finished)
+bool MaintenanceThreads::StartVerifyAndRebuild(bool doVerify, std::function<void(bool completed)> finished)
 {
     if (gVerifyAndRebuildThread)
         return false;
-    auto thread = std::make_shared<cVerifyAndRebuildThread>();
+    auto thread = std::make_shared<cVerifyAndRebuildThread>(*this);
     thread->doVerify = doVerify;
     thread->finished = std::move(finished);
     gVerifyAndRebuildThread = thread;
@@ -70,15 +61,15 @@ bool StartVerifyAndRebuild(bool doVerify, std::function<void(bool completed)> fi
     return true;
 }
 
-void RebuildAllData()
+void MaintenanceThreads::RebuildAllData()
 {
     if (!StartVerifyAndRebuild(false))
         MaintenanceLinks::ShowMessage(QStringLiteral("it seems a verify or rebuild thread is already running."));
 }
 
-std::shared_ptr<cVerifyAndRebuildThread> StartOneUnitRebuild(const std::shared_ptr<cDatabase>& unit)
+std::shared_ptr<cVerifyAndRebuildThread> MaintenanceThreads::StartOneUnitRebuild(const std::shared_ptr<cDatabase>& unit)
 {
-    auto thread = std::make_shared<cVerifyAndRebuildThread>();
+    auto thread = std::make_shared<cVerifyAndRebuildThread>(*this);
     thread->justOneUnit = unit;
     thread->doVerify = false;
     Keep(thread);
@@ -86,50 +77,47 @@ std::shared_ptr<cVerifyAndRebuildThread> StartOneUnitRebuild(const std::shared_p
     return thread;
 }
 
-bool AnyRunning()
+bool MaintenanceThreads::AnyRunning()
 {
-    return std::any_of(kept().begin(), kept().end(), [](const std::shared_ptr<cThread>& t) {
+    return std::any_of(mKept.begin(), mKept.end(), [](const std::shared_ptr<cThread>& t) {
         return t->State() != cThread::ThreadState::NotRunning;
     });
 }
 
-void RequestStopAll()
+void MaintenanceThreads::RequestStopAll()
 {
-    for (const std::shared_ptr<cThread>& t : kept())
+    for (const std::shared_ptr<cThread>& t : mKept)
         if (auto* job = dynamic_cast<cMaintenanceThread*>(t.get()); job && job->progress())
             job->progress()->doCancel = true;
 }
 
-bool VerifyRunProvider::active()
+bool MaintenanceThreads::VerifyRunProvider::active()
 {
-    return gVerifyAndRebuildThread != nullptr;
+    return mThreads.gVerifyAndRebuildThread != nullptr;
 }
 
-void VerifyRunProvider::showWindow()
+void MaintenanceThreads::VerifyRunProvider::showWindow()
 {
-    if (!gVerifyAndRebuildThread)
+    if (!mThreads.gVerifyAndRebuildThread)
         return;
-    const std::shared_ptr<BackgroundProgress> window = gVerifyAndRebuildThread->myStatusWindow;
+    const std::shared_ptr<BackgroundProgress> window = mThreads.gVerifyAndRebuildThread->myStatusWindow;
     if (window && window->bringToFront)
         window->bringToFront();
 }
 
-void VerifyRunProvider::start(std::function<void(bool completed)> finished)
+void MaintenanceThreads::VerifyRunProvider::start(std::function<void(bool completed)> finished)
 {
-    StartVerifyAndRebuild(true, std::move(finished));
+    mThreads.StartVerifyAndRebuild(true, std::move(finished));
 }
 
-void Reset()
+void MaintenanceThreads::Reset()
 {
     RequestStopAll();
     while (AnyRunning()) {
         BatonRelease letThemRun;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    kept().clear();
+    mKept.clear();
     gReapThread.reset();
     gVerifyAndRebuildThread.reset();
-    gWaitLookMs = 5000;
 }
-
-}  // namespace MaintenanceThreads

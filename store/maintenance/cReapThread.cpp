@@ -7,18 +7,13 @@
 #include "store/maintenance/MaintenanceThreads.h"
 #include "store/maintenance/cVerifyAndRebuildThread.h"
 
-namespace {
+cReapThread::cReapThread(MaintenanceThreads& threads) : cMaintenanceThread(kTitle), mThreads(threads) {}
 
-// A verification that is at work (not itself waiting for a reap).
-bool verificationAtWork()
+bool cReapThread::verificationAtWork() const
 {
-    const auto& verify = MaintenanceThreads::gVerifyAndRebuildThread;
+    const auto& verify = mThreads.gVerifyAndRebuildThread;
     return verify && !verify->waitingForReap();
 }
-
-}  // namespace
-
-cReapThread::cReapThread() : cMaintenanceThread(kTitle) {}
 
 void cReapThread::Run()
 {
@@ -26,8 +21,8 @@ void cReapThread::Run()
         Event_Run();
     } catch (...) {
         MaintenanceLinks::Log(QStringLiteral("ERROR unhandled exception in cReapThread"));
-        if (MaintenanceThreads::gReapThread.get() == this)
-            MaintenanceThreads::gReapThread.reset();
+        if (mThreads.gReapThread.get() == this)
+            mThreads.gReapThread.reset();
         letGoOfWindow();
     }
 }
@@ -39,17 +34,17 @@ void cReapThread::Event_Run()
         MaintenanceLinks::Log(
             QStringLiteral("Waiting for database verify/rebuild to complete before begining repeaing old database "
                            "records..."));
-        while (verificationAtWork() && sleepUnlessCancelled(MaintenanceThreads::gWaitLookMs))
+        while (verificationAtWork() && sleepUnlessCancelled(mThreads.gWaitLookMs))
             YieldToNextThread();
         if (myStatusWindow->doCancel) {
             letGoOfWindow();
             MaintenanceLinks::Log(QStringLiteral("user cancelled database reap process"));
-            if (MaintenanceThreads::gReapThread.get() == this)
-                MaintenanceThreads::gReapThread.reset();
+            if (mThreads.gReapThread.get() == this)
+                mThreads.gReapThread.reset();
             return;
         }
     }
-    if (MaintenanceThreads::gReapThread.get() != this) {
+    if (mThreads.gReapThread.get() != this) {
         myStatusWindow->displayMessage = QStringLiteral("more than one thread trying to reap.");
         letGoOfWindow();
         return;
@@ -60,7 +55,7 @@ void cReapThread::Event_Run()
             if (myStatusWindow->doCancel) {
                 letGoOfWindow();
                 MaintenanceLinks::Log(QStringLiteral("user cancelled database reap process"));
-                MaintenanceThreads::gReapThread.reset();
+                mThreads.gReapThread.reset();
                 return;
             }
             try {
@@ -78,5 +73,5 @@ void cReapThread::Event_Run()
     }
     myStatusWindow->displayMessage = QStringLiteral("Database Reap Complete.");
     letGoOfWindow();
-    MaintenanceThreads::gReapThread.reset();
+    mThreads.gReapThread.reset();
 }

@@ -1,19 +1,23 @@
 #pragma once
 // Reaps every unit of the catalogue on a worker thread, one unit after the
 // other, each by its own retention, with a floating progress window. One
-// runs at a time: MaintenanceThreads::gReapThread names it (a starter sets
-// it before starting the thread, the thread clears it when it ends).
+// runs at a time: the MaintenanceThreads object's gReapThread names it (a
+// starter sets it before starting the thread, the thread clears it when it
+// ends).
 
 #include "store/maintenance/cMaintenanceThread.h"
 
 #include <memory>
 
+class MaintenanceThreads;
+
 class cReapThread : public cMaintenanceThread {
 public:
     static inline const QString kTitle = QStringLiteral("Reaping Old Database Records");
 
-    // Main thread: opens the progress window.
-    cReapThread();
+    // Main thread: opens the progress window. `threads` registers the run
+    // and outlives it.
+    explicit cReapThread(MaintenanceThreads& threads);
 
 
 protected:
@@ -21,4 +25,8 @@ protected:
 
 private:
     void Event_Run();
+    // A verification that is at work (not itself waiting for a reap).
+    bool verificationAtWork() const;
+
+    MaintenanceThreads& mThreads;
 };

@@ -4,7 +4,7 @@
 #include "platform/Services.h"
 #include "store/maintenance/MaintenanceThreads.h"
 
-cReapTimer::cReapTimer(Clock& clock) : mClock(clock)
+cReapTimer::cReapTimer(MaintenanceThreads& threads, Clock& clock) : mThreads(threads), mClock(clock)
 {
     m_timer.Start(kPeriodMs, MainTimer::Mode::Periodic, [this] { Event_Action(); });
 }
@@ -16,5 +16,5 @@ void cReapTimer::Event_Action()
         return;
     // The day counts as done even when a reap still runs from before.
     Globals::LastReapDay = day;
-    MaintenanceThreads::StartReap();
+    mThreads.StartReap();
 }

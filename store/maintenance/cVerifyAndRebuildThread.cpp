@@ -7,12 +7,14 @@
 #include "store/maintenance/MaintenanceThreads.h"
 #include "store/maintenance/UnitRewriteLock.h"
 
-cVerifyAndRebuildThread::cVerifyAndRebuildThread() : cMaintenanceThread(kTitle) {}
+cVerifyAndRebuildThread::cVerifyAndRebuildThread(MaintenanceThreads& threads)
+    : cMaintenanceThread(kTitle), mThreads(threads)
+{}
 
 void cVerifyAndRebuildThread::end(bool completed)
 {
-    if (MaintenanceThreads::gVerifyAndRebuildThread.get() == this)
-        MaintenanceThreads::gVerifyAndRebuildThread.reset();
+    if (mThreads.gVerifyAndRebuildThread.get() == this)
+        mThreads.gVerifyAndRebuildThread.reset();
     if (!m_ended && !justOneUnit && finished) {
         m_ended = true;
         finished(completed);
@@ -56,10 +58,10 @@ void cVerifyAndRebuildThread::workOn(cDatabase& unit)
 
 void cVerifyAndRebuildThread::Event_Run()
 {
-    if (MaintenanceThreads::gReapThread) {
+    if (mThreads.gReapThread) {
         m_waitingForReap = true;
         myStatusWindow->displayMessage = QStringLiteral("Waiting for database reap to complete...");
-        while (MaintenanceThreads::gReapThread && sleepUnlessCancelled(MaintenanceThreads::gWaitLookMs))
+        while (mThreads.gReapThread && sleepUnlessCancelled(mThreads.gWaitLookMs))
             YieldToNextThread();
         m_waitingForReap = false;
         if (myStatusWindow->doCancel) {
@@ -76,7 +78,7 @@ void cVerifyAndRebuildThread::Event_Run()
         end(true);
         return;
     }
-    if (MaintenanceThreads::gVerifyAndRebuildThread.get() != this) {
+    if (mThreads.gVerifyAndRebuildThread.get() != this) {
         myStatusWindow->displayMessage = QStringLiteral("only one scan can run at a time");
         letGoOfWindow();
         return;

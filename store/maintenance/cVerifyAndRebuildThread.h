@@ -1,22 +1,24 @@
 #pragma once
 // Validates units and repairs what validation finds, or rebuilds units' data
 // outright, on a worker thread with a floating progress window: every unit of
-// the catalogue (registered in MaintenanceThreads::gVerifyAndRebuildThread
-// while it runs) or the one unit of a unit window (kept by that window).
+// the catalogue (registered in the MaintenanceThreads object's
+// gVerifyAndRebuildThread while it runs) or the one unit of a unit window
+// (kept by that window).
 
 #include "store/maintenance/cMaintenanceThread.h"
 
 #include <functional>
 #include <memory>
 
+class MaintenanceThreads;
 class cDatabase;
 
 class cVerifyAndRebuildThread : public cMaintenanceThread {
 public:
     static inline const QString kTitle = QStringLiteral("Validating and Repairing the Database");
 
-    // Main thread: opens the progress window.
-    cVerifyAndRebuildThread();
+    // Main thread: opens the progress window. `threads` outlives the run.
+    explicit cVerifyAndRebuildThread(MaintenanceThreads& threads);
 
     bool doVerify = true;
     std::shared_ptr<cDatabase> justOneUnit;
@@ -35,6 +37,7 @@ private:
     // Validates (or rebuilds) one unit and repairs what was found.
     void workOn(cDatabase& unit);
     void end(bool completed);
+    MaintenanceThreads& mThreads;
     bool m_waitingForReap = false;
     bool m_ended = false;
 };

@@ -17,7 +17,6 @@
 #include "store/diskCache.h"
 #include "store/maintenance/MaintenanceLinks.h"
 #include "store/maintenance/MaintenanceStartup.h"
-#include "store/maintenance/MaintenanceThreads.h"
 #include "store/metadata.h"
 
 #include <QDir>
@@ -100,7 +99,6 @@ void resetHooks(Wiring wiring)
     StoreLinks::setUnitWindowFactory(nullptr);
     StoreLinks::setLoadingProgress(nullptr);
     StoreLinks::setVerifyRun(nullptr);
-    MaintenanceThreads::Reset();
     MaintenanceStartup::Uninstall();
     MaintenanceLinks::setProgressWindows(nullptr);
     MaintenanceLinks::setPrompts(nullptr);

@@ -55,7 +55,7 @@ protected:
     {
         StoreTest::SetUp();
         testsupport::useEmptyDatabaseIn(dir.path());
-        UnitWindowStartup::Install(services.services);
+        UnitWindowStartup::Install(services.services, threads);
         log = std::make_unique<testsupport::LogCapture>();
     }
     void TearDown() override
@@ -63,7 +63,7 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             w->close();
         QApplication::processEvents();
-        MaintenanceThreads::Reset();
+        threads.Reset();
         log.reset();
         StoreTest::TearDown();
     }
@@ -102,6 +102,7 @@ protected:
 
     testsupport::ScriptedPrompts prompts;
     std::unique_ptr<testsupport::LogCapture> log;
+    MaintenanceThreads threads;
 };
 
 TEST_F(UnitWindowTest, ShowsTheUnitsFiguresAndOpensOncePerUnit)

@@ -33,15 +33,14 @@ protected:
         MenuTest::SetUp();
         ASSERT_TRUE(dir.isValid());
         useEmptyDatabaseIn(dir.path());
-        MaintenanceThreads::gWaitLookMs = 20;
-        StoreLinks::setVerifyRun(&verifyRun);
+        StoreLinks::setVerifyRun(&threads.verifyRun());
         MaintenanceWindows::Install();
         AppMenuCommands::Install(bar);
-        MenuWorkLinks::Install(graphModel);
+        MenuWorkLinks::Install(graphModel, threads);
     }
     void TearDown() override
     {
-        waitUntil([] { return !MaintenanceThreads::AnyRunning(); }, 20000);
+        waitUntil([this] { return !threads.AnyRunning(); }, 20000);
         // A progress window stays up for seconds after its work ended and
         // refuses a close from outside: deleted here, before the test's end,
         // whether it has closed itself yet or not, so none outlives the
@@ -76,7 +75,7 @@ protected:
     // The maintenance threads have ended and their lines reached the log.
     bool ended()
     {
-        const bool done = waitUntil([] { return !MaintenanceThreads::AnyRunning(); }, 20000);
+        const bool done = waitUntil([this] { return !threads.AnyRunning(); }, 20000);
         spinEventLoop(20);
         return done;
     }
@@ -84,7 +83,8 @@ protected:
     QTemporaryDir dir;
     GraphingModule graphModel;
     MenuBar1 bar;
-    MaintenanceThreads::VerifyRunProvider verifyRun;
+    // A waiting run looks again soon.
+    MaintenanceThreads threads{20};
 };
 
 // Midnight of today, in the store's seconds.
@@ -121,7 +121,7 @@ TEST_F(MenuWiringTest, ReapNowRemovesOldRecordsAndRefusesASecondRunMeanwhile)
     unit->MyXML->SetIntegervalue(QStringLiteral("ReapDays"), 1);
 
     ASSERT_TRUE(bar.dispatch("ReapNowMenu"));
-    ASSERT_TRUE(MaintenanceThreads::gReapThread);
+    ASSERT_TRUE(threads.gReapThread);
     bar.enablingPass();
     EXPECT_EQ(bar.item("ReapNowMenu").displayTitle(), "(database reap already running)");
     EXPECT_FALSE(bar.item("ReapNowMenu").enabled());
@@ -149,21 +149,21 @@ TEST_F(MenuWiringTest, RebuildAllDataAndScanAndRepairStartOneAllUnitsRunEach)
     for (const Case& c : {Case{"RebuildData", false}, Case{"FileRepair", true}}) {
         SCOPED_TRACE(c.item);
         ASSERT_TRUE(bar.dispatch(c.item));
-        ASSERT_TRUE(MaintenanceThreads::gVerifyAndRebuildThread);
-        EXPECT_EQ(MaintenanceThreads::gVerifyAndRebuildThread->doVerify, c.verifies);
-        const auto running = MaintenanceThreads::gVerifyAndRebuildThread;
+        ASSERT_TRUE(threads.gVerifyAndRebuildThread);
+        EXPECT_EQ(threads.gVerifyAndRebuildThread->doVerify, c.verifies);
+        const auto running = threads.gVerifyAndRebuildThread;
         // A second choice leaves the running one alone.
         prompts.asked.clear();
         log.lines.clear();
         ASSERT_TRUE(bar.dispatch(c.item));
-        EXPECT_EQ(MaintenanceThreads::gVerifyAndRebuildThread, running);
+        EXPECT_EQ(threads.gVerifyAndRebuildThread, running);
         if (c.verifies)
             EXPECT_TRUE(log.contains("in ValidateAndRebuild database but a validate and rebuild process seems to be "
                                      "already running."));
         else
             EXPECT_EQ(prompts.asked.back().text, "it seems a verify or rebuild thread is already running.");
         ASSERT_TRUE(ended());
-        EXPECT_FALSE(MaintenanceThreads::gVerifyAndRebuildThread);
+        EXPECT_FALSE(threads.gVerifyAndRebuildThread);
         EXPECT_EQ(decodeRecords(readAll(path(1, false))), records) << "nothing lost";
         EXPECT_EQ(decodeIndex(readAll(path(1, true))), indexFor(records));
     }

@@ -3,6 +3,7 @@
 
 #include "tests/graphs/GraphTestSupport.h"
 
+#include "store/maintenance/MaintenanceThreads.h"
 #include "ui/menus/AppMenuCommands.h"
 #include "ui/menus/MenuBar1.h"
 #include "ui/menus/MenuWorkLinks.h"
@@ -20,7 +21,7 @@ protected:
         GraphTest::SetUp();
         AppMenuCommands::links() = {};
         AppMenuCommands::Install(bar);
-        MenuWorkLinks::Install(graphModel);
+        MenuWorkLinks::Install(graphModel, threads);
         bar.DebugMenuItem().setVisible(true);
     }
     void TearDown() override
@@ -29,6 +30,7 @@ protected:
         GraphTest::TearDown();
     }
     MenuBar1 bar;
+    MaintenanceThreads threads;
 };
 
 }  // namespace

@@ -7,13 +7,13 @@
 
 namespace MenuWorkLinks {
 
-void Install(GraphingModule& graphs)
+void Install(GraphingModule& graphs, MaintenanceThreads& threads)
 {
     AppMenuCommands::Links& links = AppMenuCommands::links();
-    links.reapRunning = [] { return MaintenanceThreads::gReapThread != nullptr; };
-    links.startReap = [] { MaintenanceThreads::ReapNow(); };
-    links.verifyRunning = [] { return MaintenanceThreads::gVerifyAndRebuildThread != nullptr; };
-    links.startRebuildAllData = [] { MaintenanceThreads::RebuildAllData(); };
+    links.reapRunning = [&threads] { return threads.gReapThread != nullptr; };
+    links.startReap = [&threads] { threads.ReapNow(); };
+    links.verifyRunning = [&threads] { return threads.gVerifyAndRebuildThread != nullptr; };
+    links.startRebuildAllData = [&threads] { threads.RebuildAllData(); };
     links.rebuildAllIndexes = [] { MaintenanceCommands::RebuildAllIndexes(); };
     links.resetRedrawThreads = [&graphs] { graphs.ResetRedrawThreads(); };
 }

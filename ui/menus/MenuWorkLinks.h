@@ -5,10 +5,12 @@
 // links (editors, preferences, unit windows) are filled by their folders.
 
 class GraphingModule;
+class MaintenanceThreads;
 
 namespace MenuWorkLinks {
 
-// The redraw threads reset are those of `graphs`.
-void Install(GraphingModule& graphs);
+// The redraw threads reset are those of `graphs`; the runs go through
+// `threads`. Both outlive the menus.
+void Install(GraphingModule& graphs, MaintenanceThreads& threads);
 
 }  // namespace MenuWorkLinks

@@ -305,15 +305,15 @@ const ui::ControlTable& UnitWindow::Controls()
     return table;
 }
 
-UnitWindow* UnitWindow::Make(cDatabase& unit, Services& services)
+UnitWindow* UnitWindow::Make(cDatabase& unit, Services& services, MaintenanceThreads& threads)
 {
-    auto* window = new UnitWindow(services);
+    auto* window = new UnitWindow(services, threads);
     window->show();
     window->SetupForUnit(unit);
     return window;
 }
 
-UnitWindow::UnitWindow(Services& services) : mServices(services)
+UnitWindow::UnitWindow(Services& services, MaintenanceThreads& threads) : mServices(services), m_threads(threads)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("UnitWindow"));
@@ -652,7 +652,7 @@ void UnitWindow::SegmentedControl1_Action(int segment)
             prompts.showMessage(this, QStringLiteral("a rebuild process seems to be already running"));
             return;
         }
-        m_rebuildThread = MaintenanceThreads::StartOneUnitRebuild(m_unit);
+        m_rebuildThread = m_threads.StartOneUnitRebuild(m_unit);
         setMaintenanceEnabled(false);
         m_rebuildTimer.start();
         break;
@@ -782,5 +782,5 @@ void UnitWindow::closeEvent(QCloseEvent* event)
 
 StoreLinks::UnitDetailWindowLink* UnitWindowFactory::NewUnitWindow(cDatabase& unit)
 {
-    return UnitWindow::Make(unit, mServices);
+    return UnitWindow::Make(unit, mServices, m_threads);
 }

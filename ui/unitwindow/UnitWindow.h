@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 
+class MaintenanceThreads;
 class cDatabase;
 class cVerifyAndRebuildThread;
 class QCheckBox;
@@ -53,15 +54,16 @@ public:
     };
     static const std::vector<ReapRow>& ReapRows();
 
-    // Made, shown and bound to `unit` (what the store's factory does).
-    static UnitWindow* Make(cDatabase& unit, Services& services);
+    // Made, shown and bound to `unit` (what the store's factory does); its
+    // rebuild runs through `threads`, which outlives the window.
+    static UnitWindow* Make(cDatabase& unit, Services& services, MaintenanceThreads& threads);
     // Where the windows register their Close, Minimize and Zoom commands;
     // none: no menu commands (tests that do not need them).
     static void SetMenus(ui::MenuModel* menus);
 
     // `services` gives the clock of the ready-made ranges and the Option
-    // key; it outlives the window.
-    explicit UnitWindow(Services& services);
+    // key; the rebuild runs through `threads`. Both outlive the window.
+    UnitWindow(Services& services, MaintenanceThreads& threads);
     ~UnitWindow() override;
 
     static const ui::ControlTable& Controls();
@@ -112,6 +114,7 @@ private:
     void setMaintenanceEnabled(bool enabled);
     void unbind();
 
+    MaintenanceThreads& m_threads;
     std::shared_ptr<cDatabase> m_unit;
     std::shared_ptr<cVerifyAndRebuildThread> m_rebuildThread;
     QTimer m_rebuildTimer;
@@ -147,9 +150,11 @@ private:
 // The store's seam: makes the unit windows.
 class UnitWindowFactory : public StoreLinks::UnitWindowFactory {
 public:
-    explicit UnitWindowFactory(Services& services) : mServices(services) {}
+    // The windows' rebuilds run through `threads`; both outlive them.
+    UnitWindowFactory(Services& services, MaintenanceThreads& threads) : mServices(services), m_threads(threads) {}
     StoreLinks::UnitDetailWindowLink* NewUnitWindow(cDatabase& unit) override;
 
 private:
     Services& mServices;
+    MaintenanceThreads& m_threads;
 };

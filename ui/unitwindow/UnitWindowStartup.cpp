@@ -5,15 +5,16 @@
 #include "ui/unitwindow/QueryListWindow.h"
 #include "ui/unitwindow/UnitWindow.h"
 
-#include <memory>
+#include <optional>
 
 namespace UnitWindowStartup {
 
-void Install(Services& services)
+void Install(Services& services, MaintenanceThreads& threads)
 {
-    static std::unique_ptr<UnitWindowFactory> factory;
-    factory = std::make_unique<UnitWindowFactory>(services);
-    StoreLinks::setUnitWindowFactory(factory.get());
+    // Made anew for each install: a test installs with its own threads.
+    static std::optional<UnitWindowFactory> factory;
+    factory.emplace(services, threads);
+    StoreLinks::setUnitWindowFactory(&*factory);
     UnitWindow::SetMenus(&MenuBar1::Instance());
     QueryListWindow::SetMenus(&MenuBar1::Instance());
 }

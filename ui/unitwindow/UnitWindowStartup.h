@@ -3,11 +3,13 @@
 // it for ShowDetailWindow (the unit list's double-click and Return), and the
 // unit and datapoint list windows register their commands on the menu bar.
 
+class MaintenanceThreads;
 struct Services;
 
 namespace UnitWindowStartup {
 
-// The windows read the clock and the keys of `services`, which outlives them.
-void Install(Services& services);
+// The windows read the clock and the keys of `services`, and their rebuilds
+// run through `threads`; both outlive them.
+void Install(Services& services, MaintenanceThreads& threads);
 
 }  // namespace UnitWindowStartup

@@ -20,7 +20,6 @@
 #include "tests/support/FakeServices.h"
 
 using namespace maintenancetest;
-using namespace MaintenanceThreads;
 
 namespace {
 
@@ -30,8 +29,13 @@ protected:
     {
         MaintenanceTest::SetUp();
         IndexSupport::ResetCatalogue();
-        gWaitLookMs = 20;
-        StoreLinks::setVerifyRun(&verifyRun);
+        StoreLinks::setVerifyRun(&threads.verifyRun());
+    }
+    void TearDown() override
+    {
+        // The threads end before the catalogue and the folder go.
+        threads.Reset();
+        MaintenanceTest::TearDown();
     }
     // A unit whose records span the last ten days, one an hour.
     std::shared_ptr<cDatabase> addDays(double id, const QString& name, qint64 reapDays)
@@ -46,11 +50,12 @@ protected:
     // The threads have ended and their log lines have reached the log.
     bool ended()
     {
-        const bool done = waitUntil([] { return !AnyRunning(); }, 20000);
+        const bool done = waitUntil([this] { return !threads.AnyRunning(); }, 20000);
         spinEventLoop(20);
         return done;
     }
-    VerifyRunProvider verifyRun;
+    // A waiting run looks again soon.
+    MaintenanceThreads threads{20};
 };
 
 TEST_F(ThreadTest, ReapThreadReapsEveryUnitByItsOwnRetention)
@@ -58,12 +63,12 @@ TEST_F(ThreadTest, ReapThreadReapsEveryUnitByItsOwnRetention)
     addDays(1, QStringLiteral("A"), 1);
     addDays(2, QStringLiteral("B"), -1);
     addDays(3, QStringLiteral("C"), 0);
-    ASSERT_TRUE(StartReap());
-    EXPECT_FALSE(StartReap()) << "one reap at a time";
-    const std::shared_ptr<BackgroundProgress> window = gReapThread->progress();
+    ASSERT_TRUE(threads.StartReap());
+    EXPECT_FALSE(threads.StartReap()) << "one reap at a time";
+    const std::shared_ptr<BackgroundProgress> window = threads.gReapThread->progress();
     EXPECT_EQ(window->title, cReapThread::kTitle);
     ASSERT_TRUE(ended());
-    EXPECT_FALSE(gReapThread);
+    EXPECT_FALSE(threads.gReapThread);
     EXPECT_TRUE(window->done);
     EXPECT_EQ(window->displayMessage, QStringLiteral("Database Reap Complete."));
     EXPECT_EQ(window->progressMax, 3);
@@ -78,12 +83,31 @@ TEST_F(ThreadTest, CancelStopsTheReapBeforeTheNextUnit)
 {
     addDays(1, QStringLiteral("A"), 0);
     addDays(2, QStringLiteral("B"), 0);
-    ASSERT_TRUE(StartReap());
-    const std::shared_ptr<BackgroundProgress> window = gReapThread->progress();
+    ASSERT_TRUE(threads.StartReap());
+    const std::shared_ptr<BackgroundProgress> window = threads.gReapThread->progress();
     window->doCancel = true;  // before the thread has run at all
     ASSERT_TRUE(ended());
     EXPECT_TRUE(window->done);
-    EXPECT_FALSE(gReapThread);
+    EXPECT_FALSE(threads.gReapThread);
+    EXPECT_TRUE(log->contains(QStringLiteral("user cancelled database reap process")));
+    EXPECT_EQ(recordsOnDisk(1).size(), 241u) << "no unit reaped";
+}
+
+// The threads hold a reference to the object that started them: it stops
+// them and waits for them before it goes.
+TEST_F(ThreadTest, TheThreadsEndBeforeTheObjectThatStartedThemGoes)
+{
+    addDays(1, QStringLiteral("A"), 0);
+    addDays(2, QStringLiteral("B"), 0);
+    std::shared_ptr<cThread> reap;
+    {
+        MaintenanceThreads own(20);
+        ASSERT_TRUE(own.StartReap());
+        reap = own.gReapThread;
+    }
+    EXPECT_EQ(reap->State(), cThread::ThreadState::NotRunning);
+    EXPECT_FALSE(threads.gReapThread) << "another object's runs are its own";
+    spinEventLoop(20);
     EXPECT_TRUE(log->contains(QStringLiteral("user cancelled database reap process")));
     EXPECT_EQ(recordsOnDisk(1).size(), 241u) << "no unit reaped";
 }
@@ -96,7 +120,7 @@ TEST_F(ThreadTest, AFailingUnitIsLoggedAndTheOthersAreHandled)
     broken->MyDataFolderitem = std::make_shared<FolderItem>(path(QStringLiteral("no such folder/unit 2.Vemod")));
     for (const bool reap : {true, false}) {
         log->clear();
-        ASSERT_TRUE(reap ? StartReap() : StartVerifyAndRebuild(false));
+        ASSERT_TRUE(reap ? threads.StartReap() : threads.StartVerifyAndRebuild(false));
         ASSERT_TRUE(ended());
         EXPECT_EQ(log->countPart(
                       reap ? QStringLiteral("there was an error reaping the database for unit \"B\"")
@@ -118,14 +142,14 @@ TEST_F(ThreadTest, VerifyRunRepairsWhatValidationFinds)
     badIndex->IndexDate[1] += 1;
     std::optional<bool> completed;
     IndexSupport::ValidateAndRebuild([&](bool c) { completed = c; });
-    ASSERT_TRUE(verifyRun.active());
+    ASSERT_TRUE(threads.verifyRun().active());
     IndexSupport::ValidateAndRebuild();  // a second request only shows the window
     EXPECT_TRUE(log->contains(QStringLiteral(
         "in ValidateAndRebuild database but a validate and rebuild process seems to be already running.")));
-    const std::shared_ptr<BackgroundProgress> window = gVerifyAndRebuildThread->progress();
+    const std::shared_ptr<BackgroundProgress> window = threads.gVerifyAndRebuildThread->progress();
     ASSERT_TRUE(ended());
     EXPECT_EQ(completed, std::optional<bool>(true));
-    EXPECT_FALSE(gVerifyAndRebuildThread);
+    EXPECT_FALSE(threads.gVerifyAndRebuildThread);
     EXPECT_EQ(window->displayMessage, QStringLiteral("Database Verify and Rebuild complete"));
     EXPECT_EQ(recordsOnDisk(2), ascending(1200, 3e9));
     EXPECT_EQ(std::vector<double>(badIndex->IndexDate.begin(), badIndex->IndexDate.end()),
@@ -140,12 +164,12 @@ TEST_F(ThreadTest, OneUnitRebuildLeavesTheRegisteredRunAlone)
     std::vector<Record> disordered = ascending(50, 3e9);
     std::reverse(disordered.begin(), disordered.end());
     auto unit = addUnit(1, QStringLiteral("A"), disordered);
-    auto thread = StartOneUnitRebuild(unit);
+    auto thread = threads.StartOneUnitRebuild(unit);
     const std::shared_ptr<BackgroundProgress> window = thread->progress();
     ASSERT_TRUE(ended());
     EXPECT_EQ(window->displayMessage, QStringLiteral("Data Rebuild Complete"));
     EXPECT_TRUE(window->done);
-    EXPECT_FALSE(gVerifyAndRebuildThread);
+    EXPECT_FALSE(threads.gVerifyAndRebuildThread);
     EXPECT_EQ(recordsOnDisk(1), ascending(50, 3e9));
 }
 
@@ -154,21 +178,21 @@ TEST_F(ThreadTest, ReapAndVerifyStartedTogetherBothFinish)
     addDays(1, QStringLiteral("A"), 0);
     addDays(2, QStringLiteral("B"), 0);
     // Both registered before either has looked at the other.
-    ASSERT_TRUE(StartVerifyAndRebuild(true));
-    ASSERT_TRUE(StartReap());
+    ASSERT_TRUE(threads.StartVerifyAndRebuild(true));
+    ASSERT_TRUE(threads.StartReap());
     ASSERT_TRUE(ended()) << "neither waits for the other for ever";
-    EXPECT_FALSE(gReapThread);
-    EXPECT_FALSE(gVerifyAndRebuildThread);
+    EXPECT_FALSE(threads.gReapThread);
+    EXPECT_FALSE(threads.gVerifyAndRebuildThread);
     EXPECT_EQ(recordsOnDisk(1).size(), 1u);
 }
 
 TEST_F(ThreadTest, AThreadNotRegisteredRefusesToWork)
 {
     addDays(1, QStringLiteral("A"), 0);
-    auto reap = std::make_shared<cReapThread>();
-    auto verify = std::make_shared<cVerifyAndRebuildThread>();
-    Keep(reap);
-    Keep(verify);
+    auto reap = std::make_shared<cReapThread>(threads);
+    auto verify = std::make_shared<cVerifyAndRebuildThread>(threads);
+    threads.Keep(reap);
+    threads.Keep(verify);
     reap->Start();
     verify->Start();
     ASSERT_TRUE(ended());
@@ -210,25 +234,25 @@ TEST_F(ThreadTest, ReapTimerStartsOnceAfterEachChangeOfDay)
 {
     testsupport::FakeClock clock(DateValue(2025, 3, 10, 23, 59, 40));
     Globals::LastReapDay = clock.now.DayOfYear();
-    cReapTimer timer(clock);
+    cReapTimer timer(threads, clock);
     timer.Event_Action();
-    EXPECT_FALSE(gReapThread);
+    EXPECT_FALSE(threads.gReapThread);
     clock.now = DateValue(2025, 3, 11, 0, 0, 10);
     timer.Event_Action();
-    ASSERT_TRUE(gReapThread);
-    const auto first = gReapThread;
+    ASSERT_TRUE(threads.gReapThread);
+    const auto first = threads.gReapThread;
     timer.Event_Action();  // same day, reap still registered
-    EXPECT_EQ(gReapThread, first);
+    EXPECT_EQ(threads.gReapThread, first);
     ASSERT_TRUE(ended());
     timer.Event_Action();
-    EXPECT_FALSE(gReapThread) << "that day's reap is done";
+    EXPECT_FALSE(threads.gReapThread) << "that day's reap is done";
     // A reap still running when the day changes: no second one, and the day
     // counts as done.
-    ASSERT_TRUE(StartReap());
-    const auto running = gReapThread;
+    ASSERT_TRUE(threads.StartReap());
+    const auto running = threads.gReapThread;
     clock.now = DateValue(2025, 3, 12, 0, 0, 5);
     timer.Event_Action();
-    EXPECT_EQ(gReapThread, running);
+    EXPECT_EQ(threads.gReapThread, running);
     EXPECT_EQ(Globals::LastReapDay, clock.now.DayOfYear());
     ASSERT_TRUE(ended());
 }
@@ -277,7 +301,7 @@ TEST_F(ThreadTest, ScanTimerRunsOnceADayFromTwoOClock)
 TEST_F(ThreadTest, CommitAtQuitWaitsForTheRunningReap)
 {
     SystemServices services;
-    const auto part = MaintenanceStartup::Install(services.services());
+    const auto part = MaintenanceStartup::Install(services.services(), threads);
     App::Parts parts;
     parts.maintenance = part.get();
     App app(parts);
@@ -285,9 +309,9 @@ TEST_F(ThreadTest, CommitAtQuitWaitsForTheRunningReap)
     useEmptyDatabaseIn(dir.path());
     auto first = addDays(1, QStringLiteral("A"), 0);
     addDays(2, QStringLiteral("B"), 0);
-    ASSERT_TRUE(StartReap());
+    ASSERT_TRUE(threads.StartReap());
     IndexSupport::CommitAllData();
-    EXPECT_FALSE(AnyRunning()) << "the commit waited for the reap";
+    EXPECT_FALSE(threads.AnyRunning()) << "the commit waited for the reap";
     EXPECT_FALSE(log->containsPart(QStringLiteral("startup cache not written")));
     EXPECT_TRUE(QFile::exists(path(UnitCatalogueFormat::kStartupCacheFileName)));
     spinEventLoop(30);
@@ -299,7 +323,7 @@ TEST_F(ThreadTest, CommitAtQuitWaitsForTheRunningReap)
 TEST_F(ThreadTest, ACancelledJobStopsWaitingForTheOtherJob)
 {
     addDays(1, QStringLiteral("A"), 0);
-    gWaitLookMs = 600000;
+    threads.gWaitLookMs = 600000;
     for (const bool reapWaits : {true, false}) {
         SCOPED_TRACE(reapWaits ? "a reap waiting for a verification" : "a verification waiting for a reap");
         log->clear();
@@ -307,28 +331,28 @@ TEST_F(ThreadTest, ACancelledJobStopsWaitingForTheOtherJob)
         // waiting one for ever.
         std::shared_ptr<cThread> other;
         if (reapWaits) {
-            auto verify = std::make_shared<cVerifyAndRebuildThread>();
-            gVerifyAndRebuildThread = verify;
+            auto verify = std::make_shared<cVerifyAndRebuildThread>(threads);
+            threads.gVerifyAndRebuildThread = verify;
             other = verify;
-            ASSERT_TRUE(StartReap());
+            ASSERT_TRUE(threads.StartReap());
         } else {
-            auto reap = std::make_shared<cReapThread>();
-            gReapThread = reap;
+            auto reap = std::make_shared<cReapThread>(threads);
+            threads.gReapThread = reap;
             other = reap;
-            ASSERT_TRUE(StartVerifyAndRebuild(true));
+            ASSERT_TRUE(threads.StartVerifyAndRebuild(true));
         }
         const std::shared_ptr<BackgroundProgress> window =
-            reapWaits ? gReapThread->progress() : gVerifyAndRebuildThread->progress();
+            reapWaits ? threads.gReapThread->progress() : threads.gVerifyAndRebuildThread->progress();
         spinEventLoop(50);
-        ASSERT_TRUE(AnyRunning()) << "it waits";
+        ASSERT_TRUE(threads.AnyRunning()) << "it waits";
         window->doCancel = true;
         ASSERT_TRUE(ended());
         EXPECT_TRUE(window->done);
         EXPECT_TRUE(log->contains(reapWaits ? QStringLiteral("user cancelled database reap process")
                                             : QStringLiteral("user cancelled database verify and repair process")));
         EXPECT_EQ(recordsOnDisk(1).size(), 241u) << "the unit was not touched";
-        gReapThread.reset();
-        gVerifyAndRebuildThread.reset();
+        threads.gReapThread.reset();
+        threads.gVerifyAndRebuildThread.reset();
     }
 }
 
