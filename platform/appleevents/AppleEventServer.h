@@ -3,10 +3,11 @@
 // folder on which a script's client sends one Apple event and reads the
 // answer (byte form in AEWireFormat.h).
 //
-// The server lives on the main thread. Each request is handled inside the
-// socket's event delivery, which holds the baton, so the handler runs as
+// The server lives on the main thread. Each whole request is handled in an
+// event delivery of its own, which holds the baton, so the handler runs as
 // every other Apple event would: on the main thread, between the loop's
-// other events, letting the workers run only where it yields.
+// other events, letting the workers run only where it yields. One request
+// is handled a loop turn, the newest first (workNext).
 //
 // The socket is the user's alone: its folder is $XDG_RUNTIME_DIR when that
 // is a folder only the user can enter, else a folder of mode 0700 under /tmp

@@ -585,11 +585,9 @@ TEST_F(EventServerTest, ClientsThatNeverReadOrNeverSendDoNotLockScriptsOut)
     }
     EXPECT_LE(mostClients, AppleEventServer::kMaxConnections);
     EXPECT_LE(mostHeld, AppleEventServer::kMaxHeldBytes);
-    EXPECT_FALSE(lines
-                     .filter(QStringLiteral(
-                         "dropped a script client: the 32 script clients were all taken and it had been idle"))
-                     .isEmpty())
-        << lines.join(QLatin1Char('\n')).toStdString();
+    // Idle clients give up their places when newcomers need them; whether
+    // the flood closes them first depends on its pace (the burst below
+    // shows the drop on clients that never close).
 }
 
 // A burst of connections far beyond the client table waits in the kernel's
@@ -598,7 +596,9 @@ TEST_F(EventServerTest, ClientsThatNeverReadOrNeverSendDoNotLockScriptsOut)
 // server never holds more than its table.
 TEST_F(EventServerTest, ABurstOfConnectionsWaitsInTheQueueAndAScriptBehindItIsAnswered)
 {
+    QStringList lines;
     AppleEventServer server(ScriptClientFlood::Handler());
+    server.SetLog([&](const QString& line) { lines << line; });
     ASSERT_EQ(server.Listen(path), QString());
 
     // The loop does not run while the burst connects: nothing is taken yet.
@@ -636,6 +636,11 @@ TEST_F(EventServerTest, ABurstOfConnectionsWaitsInTheQueueAndAScriptBehindItIsAn
     ASSERT_TRUE(result.delivered) << result.error.toStdString();
     EXPECT_EQ(result.answer.status, AEWireFormat::Status::Handled);
     EXPECT_LE(mostClients, AppleEventServer::kMaxConnections);
+    EXPECT_FALSE(lines
+                     .filter(QStringLiteral(
+                         "dropped a script client: the 32 script clients were all taken and it had been idle"))
+                     .isEmpty())
+        << lines.join(QLatin1Char('\n')).toStdString();
 }
 
 // Whole requests that wait for their turn are worked on newest first: a
