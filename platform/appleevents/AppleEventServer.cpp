@@ -43,6 +43,14 @@ bool someoneListens(const QString& path)
     return rc == 0 || err == EAGAIN || err == EINPROGRESS;
 }
 
+// Whether the client at the other end has closed its connection: it can
+// take no answer. A client that only stopped sending is still there.
+bool peerGone(qintptr fd)
+{
+    pollfd state{int(fd), POLLIN, 0};
+    return ::poll(&state, 1, 0) > 0 && (state.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
 QByteArray failureAnswer(const QString& message)
 {
     AEWireFormat::Answer answer;
@@ -180,6 +188,11 @@ void AppleEventServer::onNewConnection()
                 continue;
             return;
         }
+        // Closed while it waited in the queue: nobody to answer.
+        if (peerGone(fd)) {
+            ::close(fd);
+            continue;
+        }
         auto* socket = new QLocalSocket(this);
         if (!socket->setSocketDescriptor(fd, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
             ::close(fd);
@@ -192,7 +205,30 @@ void AppleEventServer::onNewConnection()
 
 bool AppleEventServer::haveRoom()
 {
+    if (mClients.size() < kMaxConnections)
+        return true;
+    // Clients that have closed give up their places first, before the loop
+    // gets round to telling this server so.
+    const QList<QLocalSocket*> sockets = mClients.keys();
+    for (QLocalSocket* socket : sockets) {
+        const auto it = mClients.constFind(socket);
+        if (it != mClients.constEnd() && !it->busy && peerGone(socket->socketDescriptor()))
+            forget(socket);
+    }
     return mClients.size() < kMaxConnections || makeRoom();
+}
+
+void AppleEventServer::forget(QLocalSocket* socket)
+{
+    const auto it = mClients.find(socket);
+    if (it == mClients.end())
+        return;
+    if (it->gone)
+        *it->gone = true;
+    mClients.erase(it);
+    disconnect(socket, nullptr, this, nullptr);
+    socket->abort();
+    socket->deleteLater();
 }
 
 void AppleEventServer::retryAcceptSoon()
@@ -453,6 +489,10 @@ void AppleEventServer::workNext()
     if (mClock.elapsed() - mClients.value(oldest).lastActivity >= kLongestWaitMs)
         newest = oldest;
     scheduleWork();
+    // A client that has closed while its request waited takes no answer:
+    // its work is not done.
+    if (peerGone(newest->socketDescriptor()))
+        return forget(newest);
     const auto it = mClients.find(newest);
     auto event = std::make_unique<AppleEvent>(std::move(*it->waitingEvent));
     it->waitingEvent.reset();

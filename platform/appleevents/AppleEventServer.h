@@ -133,6 +133,9 @@ private:
     void onNewConnection();
     // Whether a newcomer can have a place now (one may be made for it).
     bool haveRoom();
+    // Ends a client that has closed, without a log line, as its
+    // disconnection would.
+    void forget(QLocalSocket* socket);
     void retryAcceptSoon();
     void accept(QLocalSocket* socket);
     void onReadyRead(QLocalSocket* socket);

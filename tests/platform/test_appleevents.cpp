@@ -686,6 +686,32 @@ TEST_F(EventServerTest, TheNewestWholeRequestIsWorkedOnFirst)
     ::close(script);
 }
 
+// A client that sent its request and closed before its turn can take no
+// answer: its request is not worked on, and it holds no place.
+TEST_F(EventServerTest, RequestsOfClientsThatHaveClosedAreNotWorkedOn)
+{
+    QStringList handled;
+    AppleEventServer server([&](AppleEvent& event) {
+        handled << event.EventID();
+        event.ReplyInteger(7);
+        return true;
+    });
+    ASSERT_EQ(server.Listen(path), QString());
+
+    const QByteArray stalled = ScriptClientFlood::StalledRequest();
+    for (int i = 0; i < 10; ++i) {
+        const int fd = ScriptClientFlood::Connect(path);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::send(fd, stalled.constData(), size_t(stalled.size()), MSG_NOSIGNAL), stalled.size());
+        ::close(fd);
+    }
+    const auto r = send(AppleEvent(QStringLiteral("Vemo"), QStringLiteral("GGLs")));
+    ASSERT_TRUE(r.delivered) << r.error.toStdString();
+    EXPECT_EQ(handled, QStringList{QStringLiteral("GGLs")});
+    spinUntil([&] { return server.ClientCount() == 0; });
+    EXPECT_EQ(server.ClientCount(), 0);
+}
+
 // Reply parts that take long to make are made off the main thread, a few
 // at once: the loop answers other scripts meanwhile, and each part reaches
 // its script in the reply as if the handler had put it.
