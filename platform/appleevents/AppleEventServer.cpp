@@ -332,7 +332,8 @@ bool AppleEventServer::makeRoom()
 
 qint64 AppleEventServer::heldBy(QLocalSocket* socket, const Client& client) const
 {
-    return client.request.size() + client.waitingBytes + (client.answered ? socket->bytesToWrite() : 0);
+    return client.request.size() + client.waitingBytes + client.bytesInWork +
+           (client.answered ? socket->bytesToWrite() : 0);
 }
 
 qint64 AppleEventServer::HeldBytes() const
@@ -511,6 +512,7 @@ void AppleEventServer::handle(QLocalSocket* socket, std::unique_ptr<AppleEvent> 
     // A reply that cannot fit the bytes the clients may hold is refused
     // by handlers that know its size before making it.
     event->SetReplyRoom(std::max<qint64>(0, std::min(kMaxReplyBytes, kMaxHeldBytes - HeldBytes())));
+    event->SetRepliesMadeLater(true);
     QPointer<QLocalSocket> alive(socket);
     AEWireFormat::Answer answer;
     Baton::Acquire();
@@ -545,6 +547,7 @@ void AppleEventServer::handle(QLocalSocket* socket, std::unique_ptr<AppleEvent> 
 
     // The parts still to make and the encoding go to the workers; the
     // event is theirs alone from here on.
+    it->bytesInWork = event->BytesToMakeLater();
     it->gone = std::make_shared<std::atomic<bool>>(false);
     const std::shared_ptr<std::atomic<bool>> gone = it->gone;
     ++mRepliesInWork;
@@ -573,6 +576,7 @@ void AppleEventServer::handle(QLocalSocket* socket, std::unique_ptr<AppleEvent> 
                 if (at == mClients.end() || at->serial != serial || body.isEmpty())
                     return;
                 at->busy = false;
+                at->bytesInWork = 0;
                 at->gone.reset();
                 deliver(socket, serial, std::move(body), true);
             },

@@ -127,6 +127,7 @@ private:
         std::shared_ptr<std::atomic<bool>> gone;   // set when it ends before its answer is made
         std::shared_ptr<AppleEvent> waitingEvent;  // its whole request, waiting for its turn
         qint64 waitingBytes = 0;
+        qint64 bytesInWork = 0;   // room kept for its answer while it is made
         quint64 readySerial = 0;  // order in which whole requests came
     };
 
