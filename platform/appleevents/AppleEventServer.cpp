@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -40,6 +41,14 @@ bool someoneListens(const QString& path)
     const int err = errno;
     ::close(fd);
     return rc == 0 || err == EAGAIN || err == EINPROGRESS;
+}
+
+// Whether the client at the other end has closed its connection: it can
+// take no answer. A client that only stopped sending is still there.
+bool peerGone(qintptr fd)
+{
+    pollfd state{int(fd), POLLIN, 0};
+    return ::poll(&state, 1, 0) > 0 && (state.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
 QByteArray failureAnswer(const QString& message)
@@ -104,9 +113,10 @@ QString AppleEventServer::Listen(const QString& socketPath)
         return QStringLiteral("no socket path");
     mServer = new QLocalServer(this);
     mServer->setMaxPendingConnections(kMaxConnections);
-    // Connections waiting to be accepted are served in turn; a short queue
-    // keeps a script that connects behind a burst from waiting on all of it.
-    mServer->setListenBacklogSize(kMaxConnections);
+    // Room for a burst of connections: every one waiting is taken at each
+    // loop turn (onNewConnection), so a script's connect is not left
+    // retrying behind connects that block in a full queue.
+    mServer->setListenBacklogSize(kListenBacklog);
     bool ok = mServer->listen(socketPath);
     if (!ok && mServer->serverError() == QAbstractSocket::AddressInUseError) {
         if (someoneListens(socketPath)) {
@@ -151,22 +161,94 @@ bool AppleEventServer::IsListening() const
 
 void AppleEventServer::onNewConnection()
 {
-    while (QLocalSocket* socket = mServer->nextPendingConnection())
+    // A connection is taken only when the table has a place for it or a
+    // client that may give up its place: one that has not had its chance
+    // to send waits in the listen queue (its request, once sent, waits in
+    // the kernel) rather than pushing out a script that just connected.
+    // The server object takes one connection a loop turn and holds it
+    // until asked; every other connection waiting is taken here at once,
+    // so under a burst a script's connect is not left retrying behind
+    // connects that block in a full queue.
+    ++mAcceptTurn;
+    while (mServer && mServer->hasPendingConnections()) {
+        if (!haveRoom())
+            return retryAcceptSoon();
+        accept(mServer->nextPendingConnection());
+    }
+    const int listener = mServer ? int(mServer->socketDescriptor()) : -1;
+    while (listener >= 0 && mServer) {
+        pollfd waiting{listener, POLLIN, 0};
+        if (::poll(&waiting, 1, 0) <= 0 || !(waiting.revents & POLLIN))
+            return;
+        if (!haveRoom())
+            return retryAcceptSoon();
+        const int fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return;
+        }
+        // Closed while it waited in the queue: nobody to answer.
+        if (peerGone(fd)) {
+            ::close(fd);
+            continue;
+        }
+        auto* socket = new QLocalSocket(this);
+        if (!socket->setSocketDescriptor(fd, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
+            ::close(fd);
+            delete socket;
+            continue;
+        }
         accept(socket);
+    }
+}
+
+bool AppleEventServer::haveRoom()
+{
+    if (mClients.size() < kMaxConnections)
+        return true;
+    // Clients that have closed give up their places first, before the loop
+    // gets round to telling this server so.
+    const QList<QLocalSocket*> sockets = mClients.keys();
+    for (QLocalSocket* socket : sockets) {
+        const auto it = mClients.constFind(socket);
+        if (it != mClients.constEnd() && !it->busy && peerGone(socket->socketDescriptor()))
+            forget(socket);
+    }
+    return mClients.size() < kMaxConnections || makeRoom();
+}
+
+void AppleEventServer::forget(QLocalSocket* socket)
+{
+    const auto it = mClients.find(socket);
+    if (it == mClients.end())
+        return;
+    if (it->gone)
+        *it->gone = true;
+    mClients.erase(it);
+    disconnect(socket, nullptr, this, nullptr);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void AppleEventServer::retryAcceptSoon()
+{
+    if (!mAcceptRetry) {
+        mAcceptRetry = new QTimer(this);
+        mAcceptRetry->setSingleShot(true);
+        connect(mAcceptRetry, &QTimer::timeout, this, &AppleEventServer::onNewConnection);
+    }
+    if (!mAcceptRetry->isActive())
+        mAcceptRetry->start(kAcceptRetryMs);
 }
 
 void AppleEventServer::accept(QLocalSocket* socket)
 {
     // Owned by the server object until it ends; destroyed with it.
     socket->setParent(this);
-    if (mClients.size() >= kMaxConnections && !makeRoom()) {
-        socket->abort();
-        socket->deleteLater();
-        log(QStringLiteral("refused a script client: all %1 clients are being answered").arg(kMaxConnections));
-        return;
-    }
     Client& client = mClients[socket];
     client.serial = ++mNextSerial;
+    client.acceptTurn = mAcceptTurn;
     client.lastActivity = mClock.elapsed();
     client.timer = new QTimer(socket);
     client.timer->setSingleShot(true);
@@ -203,21 +285,32 @@ bool AppleEventServer::makeRoom()
 {
     // Idle clients go first, the longest idle first; then those that do not
     // read their answers, the longest waiting first; a client still sending
-    // its request goes last. A client counts as idle only when nothing of
-    // its request has come, not even into the socket: a script accepted in
-    // a burst of connections has sent its request before this server reads
-    // it, and must not lose its place to the burst.
+    // its request goes last. A whole request keeps its place until it is
+    // worked on. A client counts as idle only when nothing of its request
+    // has come, not even into the socket, and it has had its chance to
+    // send: a script accepted in a burst of connections has sent, or is
+    // about to send, its request before this server reads it, and must not
+    // lose its place to the burst.
     QLocalSocket* victim[3] = {nullptr, nullptr, nullptr};  // idle, unread, sending
     qint64 since[3] = {0, 0, 0};
+    const qint64 now = mClock.elapsed();
     for (auto it = mClients.cbegin(); it != mClients.cend(); ++it) {
-        if (it->busy)
+        if (it->busy || it->waitingEvent)
             continue;
         int kind = 1;
         if (!it->answered) {
             int waiting = 0;
             if (::ioctl(int(it.key()->socketDescriptor()), FIONREAD, &waiting) != 0)
                 waiting = 0;
-            kind = it->request.isEmpty() && it.key()->bytesAvailable() == 0 && waiting == 0 ? 0 : 2;
+            // What a client has sent and this server not yet read is read
+            // at the next turn.
+            if (it.key()->bytesAvailable() > 0 || waiting > 0)
+                continue;
+            kind = it->request.isEmpty() ? 0 : 2;
+            // A script's client connects and then sends; on a busy machine
+            // it may not have run in between.
+            if (kind == 0 && (it->acceptTurn == mAcceptTurn || now - it->lastActivity < kIdleGraceMs))
+                continue;
         }
         if (!victim[kind] || it->lastActivity < since[kind]) {
             victim[kind] = it.key();
@@ -239,7 +332,8 @@ bool AppleEventServer::makeRoom()
 
 qint64 AppleEventServer::heldBy(QLocalSocket* socket, const Client& client) const
 {
-    return client.request.size() + (client.answered ? socket->bytesToWrite() : 0);
+    return client.request.size() + client.waitingBytes + client.bytesInWork +
+           (client.answered ? socket->bytesToWrite() : 0);
 }
 
 qint64 AppleEventServer::HeldBytes() const
@@ -305,7 +399,7 @@ void AppleEventServer::onBytesWritten(QLocalSocket* socket)
 void AppleEventServer::onReadyRead(QLocalSocket* socket)
 {
     auto it = mClients.find(socket);
-    if (it == mClients.end() || it->answered || it->busy) {
+    if (it == mClients.end() || it->answered || it->busy || it->waitingEvent) {
         socket->readAll();  // one request per connection; the rest is ignored
         return;
     }
@@ -335,14 +429,76 @@ void AppleEventServer::onReadyRead(QLocalSocket* socket)
     const QByteArray body = buffer.mid(AEWireFormat::kFrameHeaderSize, *length);
     buffer = QByteArray();
 
-    std::unique_ptr<AppleEvent> event;
+    std::shared_ptr<AppleEvent> event;
     try {
-        event = std::make_unique<AppleEvent>(AEWireFormat::DecodeRequest(body));
+        event = std::make_shared<AppleEvent>(AEWireFormat::DecodeRequest(body));
     } catch (const AEWireFormat::FormatError& e) {
         deliver(socket, it->serial, failureAnswer(QStringLiteral("malformed request: ") + QString::fromUtf8(e.what())));
         return;
     }
-    handle(socket, std::move(event));
+    // The request waits for its turn; the loop reads the other clients
+    // meanwhile.
+    it->waitingEvent = std::move(event);
+    it->waitingBytes = body.size();
+    it->readySerial = ++mNextReady;
+    it->lastActivity = mClock.elapsed();
+    it->timer->stop();
+    scheduleWork();
+}
+
+void AppleEventServer::scheduleWork()
+{
+    if (mWorkScheduled)
+        return;
+    mWorkScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            mWorkScheduled = false;
+            workNext();
+        },
+        Qt::QueuedConnection);
+}
+
+void AppleEventServer::workNext()
+{
+    // The request that came last is worked on first, one a loop turn. A
+    // script that asks and waits for its answer is then served at once
+    // however many requests wait; a burst of requests from clients that
+    // never read is worked on only while nothing newer comes, and those
+    // clients mostly give up, or are closed, before their answers are made
+    // only to be thrown away. No request waits longer than kLongestWaitMs
+    // while newer ones come: the oldest of those goes first.
+    QLocalSocket* newest = nullptr;
+    QLocalSocket* oldest = nullptr;
+    quint64 newestSerial = 0;
+    quint64 oldestSerial = 0;
+    for (auto it = mClients.cbegin(); it != mClients.cend(); ++it) {
+        if (!it->waitingEvent || it->busy)
+            continue;
+        if (it->readySerial > newestSerial) {
+            newest = it.key();
+            newestSerial = it->readySerial;
+        }
+        if (!oldest || it->readySerial < oldestSerial) {
+            oldest = it.key();
+            oldestSerial = it->readySerial;
+        }
+    }
+    if (!newest)
+        return;
+    if (mClock.elapsed() - mClients.value(oldest).lastActivity >= kLongestWaitMs)
+        newest = oldest;
+    scheduleWork();
+    // A client that has closed while its request waited takes no answer:
+    // its work is not done.
+    if (peerGone(newest->socketDescriptor()))
+        return forget(newest);
+    const auto it = mClients.find(newest);
+    auto event = std::make_unique<AppleEvent>(std::move(*it->waitingEvent));
+    it->waitingEvent.reset();
+    it->waitingBytes = 0;
+    handle(newest, std::move(event));
 }
 
 void AppleEventServer::handle(QLocalSocket* socket, std::unique_ptr<AppleEvent> event)
@@ -356,6 +512,7 @@ void AppleEventServer::handle(QLocalSocket* socket, std::unique_ptr<AppleEvent> 
     // A reply that cannot fit the bytes the clients may hold is refused
     // by handlers that know its size before making it.
     event->SetReplyRoom(std::max<qint64>(0, std::min(kMaxReplyBytes, kMaxHeldBytes - HeldBytes())));
+    event->SetRepliesMadeLater(true);
     QPointer<QLocalSocket> alive(socket);
     AEWireFormat::Answer answer;
     Baton::Acquire();
@@ -390,6 +547,7 @@ void AppleEventServer::handle(QLocalSocket* socket, std::unique_ptr<AppleEvent> 
 
     // The parts still to make and the encoding go to the workers; the
     // event is theirs alone from here on.
+    it->bytesInWork = event->BytesToMakeLater();
     it->gone = std::make_shared<std::atomic<bool>>(false);
     const std::shared_ptr<std::atomic<bool>> gone = it->gone;
     ++mRepliesInWork;
@@ -418,6 +576,7 @@ void AppleEventServer::handle(QLocalSocket* socket, std::unique_ptr<AppleEvent> 
                 if (at == mClients.end() || at->serial != serial || body.isEmpty())
                     return;
                 at->busy = false;
+                at->bytesInWork = 0;
                 at->gone.reset();
                 deliver(socket, serial, std::move(body), true);
             },

@@ -3,10 +3,11 @@
 // folder on which a script's client sends one Apple event and reads the
 // answer (byte form in AEWireFormat.h).
 //
-// The server lives on the main thread. Each request is handled inside the
-// socket's event delivery, which holds the baton, so the handler runs as
+// The server lives on the main thread. Each whole request is handled in an
+// event delivery of its own, which holds the baton, so the handler runs as
 // every other Apple event would: on the main thread, between the loop's
-// other events, letting the workers run only where it yields.
+// other events, letting the workers run only where it yields. One request
+// is handled a loop turn, the newest first (workNext).
 //
 // The socket is the user's alone: its folder is $XDG_RUNTIME_DIR when that
 // is a folder only the user can enter, else a folder of mode 0700 under /tmp
@@ -68,10 +69,23 @@ public:
     void SetLog(LogSink sink) { mLog = std::move(sink); }
 
     // Clients held at once. A newcomer to a full table takes the place of
-    // the client that has been idle longest (connected, request not in),
-    // else of the one whose answer has waited longest to be read: a script
-    // that connects and sends is never locked out by clients that do not.
+    // the client that has been idle longest (connected, request not in,
+    // for kIdleGraceMs and since an earlier burst), else of the one whose answer has
+    // waited longest to be read: a script that connects and sends is never
+    // locked out by clients that do not. With no such place the newcomer
+    // waits to be taken.
     static constexpr int kMaxConnections = 32;
+    // Connections the kernel may hold before they are taken.
+    static constexpr int kListenBacklog = 1024;
+    // Connections that find no place (every client in the table is busy,
+    // has a request not yet read, or has only just come) wait in
+    // the listen queue and are tried again after this.
+    static constexpr int kAcceptRetryMs = 20;
+    // A client that has sent nothing keeps its place at least this long.
+    static constexpr int kIdleGraceMs = 50;
+    // Whole requests are worked on newest first, one a loop turn, except
+    // that one waiting this long goes before newer ones.
+    static constexpr int kLongestWaitMs = 1000;
     // A client that has not sent its whole request by then is dropped.
     static constexpr int kRequestTimeoutMs = 30000;
     // A client that reads nothing of its answer for this long is dropped.
@@ -106,16 +120,29 @@ private:
         bool answered = false;
         bool busy = false;        // its event is being handled, or its answer made
         quint64 serial = 0;       // tells a client from a later one at the same address
+        quint64 acceptTurn = 0;   // the burst of connections it was taken in
         qint64 lastActivity = 0;  // ms on mClock: last byte in, or answer progress
         qint64 answerBytes = 0;
         QTimer* timer = nullptr;
-        std::shared_ptr<std::atomic<bool>> gone;  // set when it ends before its answer is made
+        std::shared_ptr<std::atomic<bool>> gone;   // set when it ends before its answer is made
+        std::shared_ptr<AppleEvent> waitingEvent;  // its whole request, waiting for its turn
+        qint64 waitingBytes = 0;
+        qint64 bytesInWork = 0;   // room kept for its answer while it is made
+        quint64 readySerial = 0;  // order in which whole requests came
     };
 
     void onNewConnection();
+    // Whether a newcomer can have a place now (one may be made for it).
+    bool haveRoom();
+    // Ends a client that has closed, without a log line, as its
+    // disconnection would.
+    void forget(QLocalSocket* socket);
+    void retryAcceptSoon();
     void accept(QLocalSocket* socket);
     void onReadyRead(QLocalSocket* socket);
     void onBytesWritten(QLocalSocket* socket);
+    void scheduleWork();
+    void workNext();
     void handle(QLocalSocket* socket, std::unique_ptr<AppleEvent> event);
     // Sends the answer (a body, or a whole frame when `framed`) when it
     // fits the bounds, else a failure answer.
@@ -138,6 +165,10 @@ private:
     QHash<QLocalSocket*, Client> mClients;
     QElapsedTimer mClock;
     QThreadPool* mWorkers = nullptr;
+    QTimer* mAcceptRetry = nullptr;
     int mRepliesInWork = 0;
     quint64 mNextSerial = 0;
+    quint64 mAcceptTurn = 0;
+    quint64 mNextReady = 0;
+    bool mWorkScheduled = false;
 };
