@@ -13,8 +13,11 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -52,11 +55,16 @@ QByteArray failureAnswer(const QString& message)
 
 }  // namespace
 
-AppleEventServer::AppleEventServer(Handler handler, QObject* parent) : QObject(parent), mHandler(std::move(handler))
+struct AppleEventServer::Workers {
+    std::mutex lock;
+    std::condition_variable allDone;
+    int running = 0;
+};
+
+AppleEventServer::AppleEventServer(Handler handler, QObject* parent)
+    : QObject(parent), mHandler(std::move(handler)), mWorkers(std::make_shared<Workers>())
 {
     mClock.start();
-    mWorkers = new QThreadPool(this);
-    mWorkers->setMaxThreadCount(kMaxRepliesInWork);
 }
 
 AppleEventServer::~AppleEventServer()
@@ -65,12 +73,13 @@ AppleEventServer::~AppleEventServer()
     for (const Client& client : std::as_const(mClients))
         if (client.gone)
             *client.gone = true;
+    mWaitingWork.clear();
     {
         // The workers never take the baton; answers they finish now are
         // posted to this object and go with it.
         BatonRelease released;
-        mWorkers->clear();
-        mWorkers->waitForDone();
+        std::unique_lock<std::mutex> hold(mWorkers->lock);
+        mWorkers->allDone.wait(hold, [this] { return mWorkers->running == 0; });
     }
     const QList<QLocalSocket*> sockets = mClients.keys();
     mClients.clear();
@@ -78,6 +87,48 @@ AppleEventServer::~AppleEventServer()
         disconnect(socket, nullptr, this, nullptr);
         delete socket;
     }
+}
+
+int AppleEventServer::RepliesMadeAtOnce()
+{
+    return std::clamp(QThreadPool::globalInstance()->maxThreadCount() - 1, 1, kMaxRepliesInWork);
+}
+
+void AppleEventServer::startWork(std::function<void()> work)
+{
+    if (mMaking >= RepliesMadeAtOnce()) {
+        mWaitingWork.push_back(std::move(work));
+        return;
+    }
+    ++mMaking;
+    {
+        const std::lock_guard<std::mutex> hold(mWorkers->lock);
+        ++mWorkers->running;
+    }
+    // Qt's shared pool, not one of our own: Qt spreads a large picture's
+    // scaling and conversion over every thread of that pool unless it is
+    // asked from one of them. Spread, two answers in work kept ten threads
+    // busy, and the scheduler shares the program's processor time among
+    // its busy threads: the main thread, woken by a timer, waited for a
+    // processor for a few hundred milliseconds at a time on a loaded
+    // machine. Made on the pool, each answer keeps one thread busy.
+    QThreadPool::globalInstance()->start([workers = mWorkers, work = std::move(work)]() mutable {
+        work();
+        work = nullptr;  // what it held (a picture, an answer) goes first
+        const std::lock_guard<std::mutex> hold(workers->lock);
+        if (--workers->running == 0)
+            workers->allDone.notify_all();
+    });
+}
+
+void AppleEventServer::doneWithWork()
+{
+    --mMaking;
+    if (mWaitingWork.empty())
+        return;
+    std::function<void()> next = std::move(mWaitingWork.front());
+    mWaitingWork.pop_front();
+    startWork(std::move(next));
 }
 
 void AppleEventServer::log(const QString& line) const
@@ -395,7 +446,7 @@ void AppleEventServer::handle(QLocalSocket* socket, std::unique_ptr<AppleEvent> 
     ++mRepliesInWork;
     std::shared_ptr<AppleEvent> shared(std::move(event));
     // The destructor waits for the workers, so this object outlives them.
-    mWorkers->start([this, socket, serial, gone, shared] {
+    startWork([this, socket, serial, gone, shared] {
         QByteArray body;
         int leftOut = 0;
         if (!gone->load()) {
@@ -411,6 +462,7 @@ void AppleEventServer::handle(QLocalSocket* socket, std::unique_ptr<AppleEvent> 
             this,
             [this, socket, serial, leftOut, body = std::move(body)]() mutable {
                 --mRepliesInWork;
+                doneWithWork();
                 if (leftOut > 0)
                     log(QStringLiteral("%1 part(s) of a script's reply could not be made; it goes without them")
                             .arg(leftOut));

@@ -13,7 +13,7 @@
 // named for the user id; the socket itself gets mode 0600.
 //
 // Reply parts that take long to make (AppleEvent::ReplyLater) are made and
-// the answer encoded on a few threads of the server's own, without the
+// the answer encoded on a few threads of Qt's shared pool, without the
 // baton, touching only that event; the finished answer comes back to the
 // main thread to be written. The main thread serves other clients and the
 // rest of the program meanwhile.
@@ -28,13 +28,13 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 
 class AppleEvent;
 class QLocalServer;
 class QLocalSocket;
-class QThreadPool;
 class QTimer;
 
 class AppleEventServer : public QObject {
@@ -93,6 +93,10 @@ public:
     // turn. A picture at the largest size a script may ask takes a few
     // hundred MB while it is made.
     static constexpr int kMaxRepliesInWork = 2;
+    // How many are made at once on this machine: kMaxRepliesInWork, but
+    // always leaving one thread of Qt's shared pool to the rest of the
+    // program (and at least one).
+    static int RepliesMadeAtOnce();
 
     int ClientCount() const { return int(mClients.size()); }
     // Bytes the clients have waiting now (see kMaxHeldBytes).
@@ -130,6 +134,10 @@ private:
     void makeRoomFor(qint64 bytes, QLocalSocket* keep);
     qint64 heldBy(QLocalSocket* socket, const Client& client) const;
     void log(const QString& line) const;
+    // Runs `work` off the main thread now, or once one of the answers in
+    // work is done; `doneWithWork` on the main thread starts the next.
+    void startWork(std::function<void()> work);
+    void doneWithWork();
 
     Handler mHandler;
     LogSink mLog;
@@ -137,7 +145,11 @@ private:
     QString mPath;
     QHash<QLocalSocket*, Client> mClients;
     QElapsedTimer mClock;
-    QThreadPool* mWorkers = nullptr;
+    // Answers being made; the destructor waits for them to end.
+    struct Workers;
+    std::shared_ptr<Workers> mWorkers;
+    std::deque<std::function<void()>> mWaitingWork;
+    int mMaking = 0;  // started on the pool, not yet back
     int mRepliesInWork = 0;
     quint64 mNextSerial = 0;
 };

@@ -19,6 +19,7 @@
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtEndian>
 
@@ -591,12 +592,17 @@ TEST_F(EventServerTest, LongRepliesAreMadeOffTheMainThreadAFewAtOnce)
             for (int most = mostAtOnce.load(); now > most && !mostAtOnce.compare_exchange_weak(most, now);)
                 ;
             const bool onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            // Qt spreads a large picture's scaling over its shared pool
+            // unless asked from a thread of that pool.
+            const bool spreadsPictures = !QThreadPool::globalInstance()->contains(QThread::currentThread());
             while (!finish.load())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             --making;
             if (id == QLatin1String("None"))
                 return QByteArray();
-            return QByteArray(onMainThread || Baton::IsHeld() ? "main" : "made by ") + id.toLatin1();
+            if (onMainThread || Baton::IsHeld())
+                return "main " + id.toLatin1();
+            return QByteArray(spreadsPictures ? "spread " : "made by ") + id.toLatin1();
         });
         return true;
     });
@@ -612,7 +618,7 @@ TEST_F(EventServerTest, LongRepliesAreMadeOffTheMainThreadAFewAtOnce)
             results[size_t(i)] = AppleEventClient::Send(path, AppleEvent(QStringLiteral("Vemo"), ids[i]), 60000);
         });
     spinUntil([&] {
-        return server.RepliesInWork() == int(ids.size()) && making.load() == AppleEventServer::kMaxRepliesInWork;
+        return server.RepliesInWork() == int(ids.size()) && making.load() == AppleEventServer::RepliesMadeAtOnce();
     });
     ASSERT_EQ(server.RepliesInWork(), int(ids.size()));
 
@@ -626,7 +632,7 @@ TEST_F(EventServerTest, LongRepliesAreMadeOffTheMainThreadAFewAtOnce)
     spinUntil([&] { return server.RepliesInWork() == 0 && server.ClientCount() == 0; });
     for (std::thread& t : clients)
         t.join();
-    EXPECT_EQ(mostAtOnce.load(), AppleEventServer::kMaxRepliesInWork);
+    EXPECT_EQ(mostAtOnce.load(), AppleEventServer::RepliesMadeAtOnce());
     for (int i = 0; i < ids.size(); ++i) {
         SCOPED_TRACE(ids[i].toStdString());
         const auto& r = results[size_t(i)];
