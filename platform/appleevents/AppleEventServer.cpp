@@ -228,7 +228,7 @@ void AppleEventServer::accept(QLocalSocket* socket)
         if (it->answered)
             drop(socket, QStringLiteral("its answer went unread for %1 seconds (%2 of %3 bytes left)")
                              .arg(kReplyTimeoutMs / 1000)
-                             .arg(socket->bytesToWrite())
+                             .arg(socket->bytesToWrite() + it->unsent.size() - it->unsentAt)
                              .arg(it->answerBytes));
         else
             drop(socket, QStringLiteral("it sent no whole request within %1 seconds").arg(kRequestTimeoutMs / 1000));
@@ -290,7 +290,8 @@ bool AppleEventServer::makeRoom()
 
 qint64 AppleEventServer::heldBy(QLocalSocket* socket, const Client& client) const
 {
-    return client.request.size() + (client.answered ? socket->bytesToWrite() : 0);
+    return client.request.size() +
+           (client.answered ? socket->bytesToWrite() + client.unsent.size() - client.unsentAt : 0);
 }
 
 qint64 AppleEventServer::HeldBytes() const
@@ -351,6 +352,8 @@ void AppleEventServer::onBytesWritten(QLocalSocket* socket)
     // The client reads: its time to read the rest starts again.
     it->lastActivity = mClock.elapsed();
     it->timer->start(kReplyTimeoutMs);
+    if (!it->unsent.isEmpty())
+        handOver(socket, *it);
 }
 
 void AppleEventServer::onReadyRead(QLocalSocket* socket)
@@ -512,10 +515,28 @@ void AppleEventServer::answerOnce(QLocalSocket* socket, const QByteArray& frame)
     // out; each bit it reads starts it again, so a slow reader of a long
     // answer is not cut off.
     it->timer->start(kReplyTimeoutMs);
-    socket->write(frame);
+    it->unsent = frame;  // shared, not copied
+    it->unsentAt = 0;
+    handOver(socket, *it);
+}
+
+void AppleEventServer::handOver(QLocalSocket* socket, Client& client)
+{
+    if (socket->bytesToWrite() >= kWriteSliceBytes)
+        return;
+    const qsizetype slice = std::min<qsizetype>(kWriteSliceBytes, client.unsent.size() - client.unsentAt);
+    socket->write(client.unsent.constData() + client.unsentAt, slice);
+    client.unsentAt += slice;
+    const bool all = client.unsentAt == client.unsent.size();
+    if (all) {
+        client.unsent = QByteArray();
+        client.unsentAt = 0;
+    }
     // What the socket takes now is no longer held here: a short answer
     // leaves at once.
     socket->flush();
+    if (!all)
+        return;
     // Closes once the answer is written; then `disconnected` deletes it.
     socket->disconnectFromServer();
     if (socket->state() == QLocalSocket::UnconnectedState) {

@@ -89,6 +89,11 @@ public:
     // a script asking after clients that do not read waits behind at most
     // two such replies being made.
     static constexpr qint64 kMaxHeldBytes = 24 << 20;
+    // A long answer goes into the socket this many bytes at a time, the
+    // next slice when the socket holds less than one: the socket copies
+    // what it is given, and the main thread copies a slice per loop turn
+    // instead of a picture's megabytes at once.
+    static constexpr qint64 kWriteSliceBytes = 256 << 10;
     // Answers made and encoded off the main thread at once; more wait in
     // turn. A picture at the largest size a script may ask takes a few
     // hundred MB while it is made.
@@ -112,6 +117,8 @@ private:
         quint64 serial = 0;       // tells a client from a later one at the same address
         qint64 lastActivity = 0;  // ms on mClock: last byte in, or answer progress
         qint64 answerBytes = 0;
+        QByteArray unsent;       // the answer, shared, while part of it is not yet in the socket
+        qsizetype unsentAt = 0;  // where the part not yet in the socket begins
         QTimer* timer = nullptr;
         std::shared_ptr<std::atomic<bool>> gone;  // set when it ends before its answer is made
     };
@@ -125,6 +132,9 @@ private:
     // fits the bounds, else a failure answer.
     void deliver(QLocalSocket* socket, quint64 serial, QByteArray answer, bool framed = false);
     void answerOnce(QLocalSocket* socket, const QByteArray& frame);
+    // Hands the socket the next slice of a client's answer when what it
+    // holds runs low; closes the connection once all of it is handed over.
+    void handOver(QLocalSocket* socket, Client& client);
     // Ends a client's connection at once, with a log line saying why.
     void drop(QLocalSocket* socket, const QString& why);
     // Drops one client of a full table; false when every client is busy.

@@ -726,6 +726,48 @@ TEST_F(EventServerTest, StalledClientsHoldNoMoreThanTheBoundAllTogether)
         t.join();
 }
 
+// A long answer is handed to the socket a slice at a time as the client
+// reads, not copied into it whole on the main thread; it arrives whole and
+// unchanged, and all of it counts as held until it is read.
+TEST_F(EventServerTest, ALongAnswerGoesIntoTheSocketASliceAtATime)
+{
+    const QString text(3 << 20, QLatin1Char('x'));  // 6 MB of UTF-16
+    AppleEventServer server([&](AppleEvent& event) {
+        event.ReplyString(text);
+        return true;
+    });
+    ASSERT_EQ(server.Listen(path), QString());
+    const int fd = ScriptClientFlood::Connect(path);
+    ASSERT_GE(fd, 0);
+    const QByteArray request =
+        AEWireFormat::Frame(AEWireFormat::EncodeRequest(AppleEvent(QStringLiteral("Vemo"), QStringLiteral("Long"))));
+    ASSERT_EQ(::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), ssize_t(request.size()));
+
+    // Not read yet: the socket holds less than two slices of it.
+    spinUntil([&] { return server.HeldBytes() > 0; });
+    EXPECT_GT(server.HeldBytes(), qint64(text.size()));
+    for (const QLocalSocket* socket : server.findChildren<QLocalSocket*>())
+        EXPECT_LT(socket->bytesToWrite(), 2 * AppleEventServer::kWriteSliceBytes);
+
+    QByteArray received;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        char buffer[65536];
+        for (ssize_t n; (n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0;)
+            received.append(buffer, n);
+        done = true;
+    });
+    spinUntil([&] { return done.load(); });
+    reader.join();
+    ::close(fd);
+    const AEWireFormat::Answer answer = decodeFramed(received);
+    ASSERT_EQ(answer.status, AEWireFormat::Status::Handled);
+    const AEDesc* reply = answer.reply.find(keyDirectObject);
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(reply->data, AppleEvent::TextDesc(text).data);
+    EXPECT_EQ(server.ClientCount(), 0);
+}
+
 TEST_F(EventServerTest, AnAnswerNotReadInTimeOrTooLargeEndsTheClient)
 {
     QStringList lines;
