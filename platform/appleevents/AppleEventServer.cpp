@@ -353,7 +353,7 @@ void AppleEventServer::onBytesWritten(QLocalSocket* socket)
     it->lastActivity = mClock.elapsed();
     it->timer->start(kReplyTimeoutMs);
     if (!it->unsent.isEmpty())
-        handOver(socket, *it);
+        handOver(socket);
 }
 
 void AppleEventServer::onReadyRead(QLocalSocket* socket)
@@ -517,30 +517,48 @@ void AppleEventServer::answerOnce(QLocalSocket* socket, const QByteArray& frame)
     it->timer->start(kReplyTimeoutMs);
     it->unsent = frame;  // shared, not copied
     it->unsentAt = 0;
-    handOver(socket, *it);
+    handOver(socket);
 }
 
-void AppleEventServer::handOver(QLocalSocket* socket, Client& client)
+void AppleEventServer::handOver(QLocalSocket* socket)
 {
-    if (socket->bytesToWrite() >= kWriteSliceBytes)
+    // A flush below may signal bytesWritten at once, which calls here
+    // again: the loop below goes on with the answer itself.
+    if (mHandingOver == socket)
         return;
-    const qsizetype slice = std::min<qsizetype>(kWriteSliceBytes, client.unsent.size() - client.unsentAt);
-    socket->write(client.unsent.constData() + client.unsentAt, slice);
-    client.unsentAt += slice;
-    const bool all = client.unsentAt == client.unsent.size();
-    if (all) {
-        client.unsent = QByteArray();
-        client.unsentAt = 0;
+    mHandingOver = socket;
+    for (;;) {
+        // Looked up each time: a flush may end the client.
+        const auto it = mClients.find(socket);
+        if (it == mClients.end() || it->unsent.isEmpty() || socket->bytesToWrite() >= kWriteSliceBytes)
+            break;
+        const qsizetype slice = std::min<qsizetype>(kWriteSliceBytes, it->unsent.size() - it->unsentAt);
+        socket->write(it->unsent.constData() + it->unsentAt, slice);
+        it->unsentAt += slice;
+        const bool all = it->unsentAt == it->unsent.size();
+        if (all) {
+            it->unsent = QByteArray();
+            it->unsentAt = 0;
+        }
+        // What the socket takes now is no longer held here: a short answer
+        // leaves at once.
+        socket->flush();
+        if (all) {
+            // Closes once the answer is written; then `disconnected`
+            // deletes it.
+            socket->disconnectFromServer();
+            if (socket->state() == QLocalSocket::UnconnectedState) {
+                mClients.remove(socket);
+                socket->deleteLater();
+            }
+            break;
+        }
+        // What the socket still holds brings a bytesWritten signal, and
+        // the next slice with it. A socket that passed all of it on at
+        // once signals nothing more when this runs inside that signal:
+        // the next slice goes now.
+        if (socket->bytesToWrite() > 0)
+            break;
     }
-    // What the socket takes now is no longer held here: a short answer
-    // leaves at once.
-    socket->flush();
-    if (!all)
-        return;
-    // Closes once the answer is written; then `disconnected` deletes it.
-    socket->disconnectFromServer();
-    if (socket->state() == QLocalSocket::UnconnectedState) {
-        mClients.remove(socket);
-        socket->deleteLater();
-    }
+    mHandingOver = nullptr;
 }

@@ -134,7 +134,7 @@ private:
     void answerOnce(QLocalSocket* socket, const QByteArray& frame);
     // Hands the socket the next slice of a client's answer when what it
     // holds runs low; closes the connection once all of it is handed over.
-    void handOver(QLocalSocket* socket, Client& client);
+    void handOver(QLocalSocket* socket);
     // Ends a client's connection at once, with a log line saying why.
     void drop(QLocalSocket* socket, const QString& why);
     // Drops one client of a full table; false when every client is busy.
@@ -160,6 +160,7 @@ private:
     std::shared_ptr<Workers> mWorkers;
     std::deque<std::function<void()>> mWaitingWork;
     int mMaking = 0;  // started on the pool, not yet back
+    QLocalSocket* mHandingOver = nullptr;
     int mRepliesInWork = 0;
     quint64 mNextSerial = 0;
 };

@@ -728,44 +728,63 @@ TEST_F(EventServerTest, StalledClientsHoldNoMoreThanTheBoundAllTogether)
 
 // A long answer is handed to the socket a slice at a time as the client
 // reads, not copied into it whole on the main thread; it arrives whole and
-// unchanged, and all of it counts as held until it is read.
+// unchanged, and what the system has not taken counts as held until it is
+// read. Also when the system takes whole slices at once, so that the socket
+// signals no more progress while it is being handed the next.
 TEST_F(EventServerTest, ALongAnswerGoesIntoTheSocketASliceAtATime)
 {
     const QString text(3 << 20, QLatin1Char('x'));  // 6 MB of UTF-16
+    int sendBuffer = 0;
+    AppleEventServer* serving = nullptr;
     AppleEventServer server([&](AppleEvent& event) {
+        if (sendBuffer > 0) {
+            for (const QLocalSocket* socket : serving->findChildren<QLocalSocket*>())
+                ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof(sendBuffer));
+        }
         event.ReplyString(text);
         return true;
     });
+    serving = &server;
     ASSERT_EQ(server.Listen(path), QString());
-    const int fd = ScriptClientFlood::Connect(path);
-    ASSERT_GE(fd, 0);
-    const QByteArray request =
-        AEWireFormat::Frame(AEWireFormat::EncodeRequest(AppleEvent(QStringLiteral("Vemo"), QStringLiteral("Long"))));
-    ASSERT_EQ(::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), ssize_t(request.size()));
+    // The system may take whole slices, not the whole answer.
+    for (const int buffer : {0, 1 << 20}) {
+        SCOPED_TRACE(buffer);
+        sendBuffer = buffer;
+        const int fd = ScriptClientFlood::Connect(path);
+        ASSERT_GE(fd, 0);
+        const QByteArray request = AEWireFormat::Frame(
+            AEWireFormat::EncodeRequest(AppleEvent(QStringLiteral("Vemo"), QStringLiteral("Long"))));
+        ASSERT_EQ(::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), ssize_t(request.size()));
 
-    // Not read yet: the socket holds less than two slices of it.
-    spinUntil([&] { return server.HeldBytes() > 0; });
-    EXPECT_GT(server.HeldBytes(), qint64(text.size()));
-    for (const QLocalSocket* socket : server.findChildren<QLocalSocket*>())
-        EXPECT_LT(socket->bytesToWrite(), 2 * AppleEventServer::kWriteSliceBytes);
+        // Not read yet: the socket holds less than two slices of it.
+        spinUntil([&] { return server.HeldBytes() > 0; });
+        if (buffer == 0) {
+            EXPECT_GT(server.HeldBytes(), qint64(text.size()));
+        }
+        for (const QLocalSocket* socket : server.findChildren<QLocalSocket*>())
+            EXPECT_LT(socket->bytesToWrite(), 2 * AppleEventServer::kWriteSliceBytes);
 
-    QByteArray received;
-    std::atomic<bool> done{false};
-    std::thread reader([&] {
-        char buffer[65536];
-        for (ssize_t n; (n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0;)
-            received.append(buffer, n);
-        done = true;
-    });
-    spinUntil([&] { return done.load(); });
-    reader.join();
-    ::close(fd);
-    const AEWireFormat::Answer answer = decodeFramed(received);
-    ASSERT_EQ(answer.status, AEWireFormat::Status::Handled);
-    const AEDesc* reply = answer.reply.find(keyDirectObject);
-    ASSERT_NE(reply, nullptr);
-    EXPECT_EQ(reply->data, AppleEvent::TextDesc(text).data);
-    EXPECT_EQ(server.ClientCount(), 0);
+        QByteArray received;
+        std::atomic<bool> done{false};
+        std::thread reader([&] {
+            timeval limit{30, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+            char chunk[65536];
+            for (ssize_t n; (n = ::recv(fd, chunk, sizeof(chunk), 0)) > 0;)
+                received.append(chunk, n);
+            done = true;
+        });
+        spinUntil([&] { return done.load(); });
+        reader.join();
+        ::close(fd);
+        const AEWireFormat::Answer answer = decodeFramed(received);
+        ASSERT_EQ(answer.status, AEWireFormat::Status::Handled);
+        const AEDesc* reply = answer.reply.find(keyDirectObject);
+        ASSERT_NE(reply, nullptr);
+        EXPECT_EQ(reply->data, AppleEvent::TextDesc(text).data);
+        spinUntil([&] { return server.ClientCount() == 0; });
+        EXPECT_EQ(server.ClientCount(), 0);
+    }
 }
 
 TEST_F(EventServerTest, AnAnswerNotReadInTimeOrTooLargeEndsTheClient)
