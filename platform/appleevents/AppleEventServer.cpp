@@ -13,8 +13,11 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -61,11 +64,16 @@ QByteArray failureAnswer(const QString& message)
 
 }  // namespace
 
-AppleEventServer::AppleEventServer(Handler handler, QObject* parent) : QObject(parent), mHandler(std::move(handler))
+struct AppleEventServer::Workers {
+    std::mutex lock;
+    std::condition_variable allDone;
+    int running = 0;
+};
+
+AppleEventServer::AppleEventServer(Handler handler, QObject* parent)
+    : QObject(parent), mHandler(std::move(handler)), mWorkers(std::make_shared<Workers>())
 {
     mClock.start();
-    mWorkers = new QThreadPool(this);
-    mWorkers->setMaxThreadCount(kMaxRepliesInWork);
 }
 
 AppleEventServer::~AppleEventServer()
@@ -74,12 +82,13 @@ AppleEventServer::~AppleEventServer()
     for (const Client& client : std::as_const(mClients))
         if (client.gone)
             *client.gone = true;
+    mWaitingWork.clear();
     {
         // The workers never take the baton; answers they finish now are
         // posted to this object and go with it.
         BatonRelease released;
-        mWorkers->clear();
-        mWorkers->waitForDone();
+        std::unique_lock<std::mutex> hold(mWorkers->lock);
+        mWorkers->allDone.wait(hold, [this] { return mWorkers->running == 0; });
     }
     const QList<QLocalSocket*> sockets = mClients.keys();
     mClients.clear();
@@ -87,6 +96,48 @@ AppleEventServer::~AppleEventServer()
         disconnect(socket, nullptr, this, nullptr);
         delete socket;
     }
+}
+
+int AppleEventServer::RepliesMadeAtOnce()
+{
+    return std::clamp(QThreadPool::globalInstance()->maxThreadCount() - 1, 1, kMaxRepliesInWork);
+}
+
+void AppleEventServer::startWork(std::function<void()> work)
+{
+    if (mMaking >= RepliesMadeAtOnce()) {
+        mWaitingWork.push_back(std::move(work));
+        return;
+    }
+    ++mMaking;
+    {
+        const std::lock_guard<std::mutex> hold(mWorkers->lock);
+        ++mWorkers->running;
+    }
+    // Qt's shared pool, not one of our own: Qt spreads a large picture's
+    // scaling and conversion over every thread of that pool unless it is
+    // asked from one of them. Spread, two answers in work kept ten threads
+    // busy, and the scheduler shares the program's processor time among
+    // its busy threads: the main thread, woken by a timer, waited for a
+    // processor for a few hundred milliseconds at a time on a loaded
+    // machine. Made on the pool, each answer keeps one thread busy.
+    QThreadPool::globalInstance()->start([workers = mWorkers, work = std::move(work)]() mutable {
+        work();
+        work = nullptr;  // what it held (a picture, an answer) goes first
+        const std::lock_guard<std::mutex> hold(workers->lock);
+        if (--workers->running == 0)
+            workers->allDone.notify_all();
+    });
+}
+
+void AppleEventServer::doneWithWork()
+{
+    --mMaking;
+    if (mWaitingWork.empty())
+        return;
+    std::function<void()> next = std::move(mWaitingWork.front());
+    mWaitingWork.pop_front();
+    startWork(std::move(next));
 }
 
 void AppleEventServer::log(const QString& line) const
@@ -259,7 +310,7 @@ void AppleEventServer::accept(QLocalSocket* socket)
         if (it->answered)
             drop(socket, QStringLiteral("its answer went unread for %1 seconds (%2 of %3 bytes left)")
                              .arg(kReplyTimeoutMs / 1000)
-                             .arg(socket->bytesToWrite())
+                             .arg(socket->bytesToWrite() + it->unsent.size() - it->unsentAt)
                              .arg(it->answerBytes));
         else
             drop(socket, QStringLiteral("it sent no whole request within %1 seconds").arg(kRequestTimeoutMs / 1000));
@@ -333,7 +384,7 @@ bool AppleEventServer::makeRoom()
 qint64 AppleEventServer::heldBy(QLocalSocket* socket, const Client& client) const
 {
     return client.request.size() + client.waitingBytes + client.bytesInWork +
-           (client.answered ? socket->bytesToWrite() : 0);
+           (client.answered ? socket->bytesToWrite() + client.unsent.size() - client.unsentAt : 0);
 }
 
 qint64 AppleEventServer::HeldBytes() const
@@ -394,6 +445,8 @@ void AppleEventServer::onBytesWritten(QLocalSocket* socket)
     // The client reads: its time to read the rest starts again.
     it->lastActivity = mClock.elapsed();
     it->timer->start(kReplyTimeoutMs);
+    if (!it->unsent.isEmpty())
+        handOver(socket);
 }
 
 void AppleEventServer::onReadyRead(QLocalSocket* socket)
@@ -553,7 +606,7 @@ void AppleEventServer::handle(QLocalSocket* socket, std::unique_ptr<AppleEvent> 
     ++mRepliesInWork;
     std::shared_ptr<AppleEvent> shared(std::move(event));
     // The destructor waits for the workers, so this object outlives them.
-    mWorkers->start([this, socket, serial, gone, shared] {
+    startWork([this, socket, serial, gone, shared] {
         QByteArray body;
         int leftOut = 0;
         if (!gone->load()) {
@@ -569,6 +622,7 @@ void AppleEventServer::handle(QLocalSocket* socket, std::unique_ptr<AppleEvent> 
             this,
             [this, socket, serial, leftOut, body = std::move(body)]() mutable {
                 --mRepliesInWork;
+                doneWithWork();
                 if (leftOut > 0)
                     log(QStringLiteral("%1 part(s) of a script's reply could not be made; it goes without them")
                             .arg(leftOut));
@@ -619,14 +673,50 @@ void AppleEventServer::answerOnce(QLocalSocket* socket, const QByteArray& frame)
     // out; each bit it reads starts it again, so a slow reader of a long
     // answer is not cut off.
     it->timer->start(kReplyTimeoutMs);
-    socket->write(frame);
-    // What the socket takes now is no longer held here: a short answer
-    // leaves at once.
-    socket->flush();
-    // Closes once the answer is written; then `disconnected` deletes it.
-    socket->disconnectFromServer();
-    if (socket->state() == QLocalSocket::UnconnectedState) {
-        mClients.remove(socket);
-        socket->deleteLater();
+    it->unsent = frame;  // shared, not copied
+    it->unsentAt = 0;
+    handOver(socket);
+}
+
+void AppleEventServer::handOver(QLocalSocket* socket)
+{
+    // A flush below may signal bytesWritten at once, which calls here
+    // again: the loop below goes on with the answer itself.
+    if (mHandingOver == socket)
+        return;
+    mHandingOver = socket;
+    for (;;) {
+        // Looked up each time: a flush may end the client.
+        const auto it = mClients.find(socket);
+        if (it == mClients.end() || it->unsent.isEmpty() || socket->bytesToWrite() >= kWriteSliceBytes)
+            break;
+        const qsizetype slice = std::min<qsizetype>(kWriteSliceBytes, it->unsent.size() - it->unsentAt);
+        socket->write(it->unsent.constData() + it->unsentAt, slice);
+        it->unsentAt += slice;
+        const bool all = it->unsentAt == it->unsent.size();
+        if (all) {
+            it->unsent = QByteArray();
+            it->unsentAt = 0;
+        }
+        // What the socket takes now is no longer held here: a short answer
+        // leaves at once.
+        socket->flush();
+        if (all) {
+            // Closes once the answer is written; then `disconnected`
+            // deletes it.
+            socket->disconnectFromServer();
+            if (socket->state() == QLocalSocket::UnconnectedState) {
+                mClients.remove(socket);
+                socket->deleteLater();
+            }
+            break;
+        }
+        // What the socket still holds brings a bytesWritten signal, and
+        // the next slice with it. A socket that passed all of it on at
+        // once signals nothing more when this runs inside that signal:
+        // the next slice goes now.
+        if (socket->bytesToWrite() > 0)
+            break;
     }
+    mHandingOver = nullptr;
 }

@@ -14,7 +14,7 @@
 // named for the user id; the socket itself gets mode 0600.
 //
 // Reply parts that take long to make (AppleEvent::ReplyLater) are made and
-// the answer encoded on a few threads of the server's own, without the
+// the answer encoded on a few threads of Qt's shared pool, without the
 // baton, touching only that event; the finished answer comes back to the
 // main thread to be written. The main thread serves other clients and the
 // rest of the program meanwhile.
@@ -29,13 +29,13 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 
 class AppleEvent;
 class QLocalServer;
 class QLocalSocket;
-class QThreadPool;
 class QTimer;
 
 class AppleEventServer : public QObject {
@@ -103,10 +103,19 @@ public:
     // a script asking after clients that do not read waits behind at most
     // two such replies being made.
     static constexpr qint64 kMaxHeldBytes = 24 << 20;
+    // A long answer goes into the socket this many bytes at a time, the
+    // next slice when the socket holds less than one: the socket copies
+    // what it is given, and the main thread copies a slice per loop turn
+    // instead of a picture's megabytes at once.
+    static constexpr qint64 kWriteSliceBytes = 256 << 10;
     // Answers made and encoded off the main thread at once; more wait in
     // turn. A picture at the largest size a script may ask takes a few
     // hundred MB while it is made.
     static constexpr int kMaxRepliesInWork = 2;
+    // How many are made at once on this machine: kMaxRepliesInWork, but
+    // always leaving one thread of Qt's shared pool to the rest of the
+    // program (and at least one).
+    static int RepliesMadeAtOnce();
 
     int ClientCount() const { return int(mClients.size()); }
     // Bytes the clients have waiting now (see kMaxHeldBytes).
@@ -123,6 +132,8 @@ private:
         quint64 acceptTurn = 0;   // the burst of connections it was taken in
         qint64 lastActivity = 0;  // ms on mClock: last byte in, or answer progress
         qint64 answerBytes = 0;
+        QByteArray unsent;       // the answer, shared, while part of it is not yet in the socket
+        qsizetype unsentAt = 0;  // where the part not yet in the socket begins
         QTimer* timer = nullptr;
         std::shared_ptr<std::atomic<bool>> gone;   // set when it ends before its answer is made
         std::shared_ptr<AppleEvent> waitingEvent;  // its whole request, waiting for its turn
@@ -148,6 +159,9 @@ private:
     // fits the bounds, else a failure answer.
     void deliver(QLocalSocket* socket, quint64 serial, QByteArray answer, bool framed = false);
     void answerOnce(QLocalSocket* socket, const QByteArray& frame);
+    // Hands the socket the next slice of a client's answer when what it
+    // holds runs low; closes the connection once all of it is handed over.
+    void handOver(QLocalSocket* socket);
     // Ends a client's connection at once, with a log line saying why.
     void drop(QLocalSocket* socket, const QString& why);
     // Drops one client of a full table; false when every client is busy.
@@ -157,6 +171,10 @@ private:
     void makeRoomFor(qint64 bytes, QLocalSocket* keep);
     qint64 heldBy(QLocalSocket* socket, const Client& client) const;
     void log(const QString& line) const;
+    // Runs `work` off the main thread now, or once one of the answers in
+    // work is done; `doneWithWork` on the main thread starts the next.
+    void startWork(std::function<void()> work);
+    void doneWithWork();
 
     Handler mHandler;
     LogSink mLog;
@@ -164,7 +182,12 @@ private:
     QString mPath;
     QHash<QLocalSocket*, Client> mClients;
     QElapsedTimer mClock;
-    QThreadPool* mWorkers = nullptr;
+    // Answers being made; the destructor waits for them to end.
+    struct Workers;
+    std::shared_ptr<Workers> mWorkers;
+    std::deque<std::function<void()>> mWaitingWork;
+    int mMaking = 0;  // started on the pool, not yet back
+    QLocalSocket* mHandingOver = nullptr;
     QTimer* mAcceptRetry = nullptr;
     int mRepliesInWork = 0;
     quint64 mNextSerial = 0;

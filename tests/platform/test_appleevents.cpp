@@ -19,6 +19,7 @@
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtEndian>
 
@@ -731,12 +732,17 @@ TEST_F(EventServerTest, LongRepliesAreMadeOffTheMainThreadAFewAtOnce)
             for (int most = mostAtOnce.load(); now > most && !mostAtOnce.compare_exchange_weak(most, now);)
                 ;
             const bool onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            // Qt spreads a large picture's scaling over its shared pool
+            // unless asked from a thread of that pool.
+            const bool spreadsPictures = !QThreadPool::globalInstance()->contains(QThread::currentThread());
             while (!finish.load())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             --making;
             if (id == QLatin1String("None"))
                 return QByteArray();
-            return QByteArray(onMainThread || Baton::IsHeld() ? "main" : "made by ") + id.toLatin1();
+            if (onMainThread || Baton::IsHeld())
+                return "main " + id.toLatin1();
+            return QByteArray(spreadsPictures ? "spread " : "made by ") + id.toLatin1();
         });
         return true;
     });
@@ -752,7 +758,7 @@ TEST_F(EventServerTest, LongRepliesAreMadeOffTheMainThreadAFewAtOnce)
             results[size_t(i)] = AppleEventClient::Send(path, AppleEvent(QStringLiteral("Vemo"), ids[i]), 60000);
         });
     spinUntil([&] {
-        return server.RepliesInWork() == int(ids.size()) && making.load() == AppleEventServer::kMaxRepliesInWork;
+        return server.RepliesInWork() == int(ids.size()) && making.load() == AppleEventServer::RepliesMadeAtOnce();
     });
     ASSERT_EQ(server.RepliesInWork(), int(ids.size()));
 
@@ -766,7 +772,7 @@ TEST_F(EventServerTest, LongRepliesAreMadeOffTheMainThreadAFewAtOnce)
     spinUntil([&] { return server.RepliesInWork() == 0 && server.ClientCount() == 0; });
     for (std::thread& t : clients)
         t.join();
-    EXPECT_EQ(mostAtOnce.load(), AppleEventServer::kMaxRepliesInWork);
+    EXPECT_EQ(mostAtOnce.load(), AppleEventServer::RepliesMadeAtOnce());
     for (int i = 0; i < ids.size(); ++i) {
         SCOPED_TRACE(ids[i].toStdString());
         const auto& r = results[size_t(i)];
@@ -858,6 +864,67 @@ TEST_F(EventServerTest, StalledClientsHoldNoMoreThanTheBoundAllTogether)
     stop = true;
     for (std::thread& t : clients)
         t.join();
+}
+
+// A long answer is handed to the socket a slice at a time as the client
+// reads, not copied into it whole on the main thread; it arrives whole and
+// unchanged, and what the system has not taken counts as held until it is
+// read. Also when the system takes whole slices at once, so that the socket
+// signals no more progress while it is being handed the next.
+TEST_F(EventServerTest, ALongAnswerGoesIntoTheSocketASliceAtATime)
+{
+    const QString text(3 << 20, QLatin1Char('x'));  // 6 MB of UTF-16
+    int sendBuffer = 0;
+    AppleEventServer* serving = nullptr;
+    AppleEventServer server([&](AppleEvent& event) {
+        if (sendBuffer > 0) {
+            for (const QLocalSocket* socket : serving->findChildren<QLocalSocket*>())
+                ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof(sendBuffer));
+        }
+        event.ReplyString(text);
+        return true;
+    });
+    serving = &server;
+    ASSERT_EQ(server.Listen(path), QString());
+    // The system may take whole slices, not the whole answer.
+    for (const int buffer : {0, 1 << 20}) {
+        SCOPED_TRACE(buffer);
+        sendBuffer = buffer;
+        const int fd = ScriptClientFlood::Connect(path);
+        ASSERT_GE(fd, 0);
+        const QByteArray request = AEWireFormat::Frame(
+            AEWireFormat::EncodeRequest(AppleEvent(QStringLiteral("Vemo"), QStringLiteral("Long"))));
+        ASSERT_EQ(::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), ssize_t(request.size()));
+
+        // Not read yet: the socket holds less than two slices of it.
+        spinUntil([&] { return server.HeldBytes() > 0; });
+        if (buffer == 0) {
+            EXPECT_GT(server.HeldBytes(), qint64(text.size()));
+        }
+        for (const QLocalSocket* socket : server.findChildren<QLocalSocket*>())
+            EXPECT_LT(socket->bytesToWrite(), 2 * AppleEventServer::kWriteSliceBytes);
+
+        QByteArray received;
+        std::atomic<bool> done{false};
+        std::thread reader([&] {
+            timeval limit{30, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+            char chunk[65536];
+            for (ssize_t n; (n = ::recv(fd, chunk, sizeof(chunk), 0)) > 0;)
+                received.append(chunk, n);
+            done = true;
+        });
+        spinUntil([&] { return done.load(); });
+        reader.join();
+        ::close(fd);
+        const AEWireFormat::Answer answer = decodeFramed(received);
+        ASSERT_EQ(answer.status, AEWireFormat::Status::Handled);
+        const AEDesc* reply = answer.reply.find(keyDirectObject);
+        ASSERT_NE(reply, nullptr);
+        EXPECT_EQ(reply->data, AppleEvent::TextDesc(text).data);
+        spinUntil([&] { return server.ClientCount() == 0; });
+        EXPECT_EQ(server.ClientCount(), 0);
+    }
 }
 
 TEST_F(EventServerTest, AnAnswerNotReadInTimeOrTooLargeEndsTheClient)
