@@ -91,8 +91,10 @@ bool recordReplies(int stalled)
         benchunits::makeUnit(id, benchunits::makeRecords(AppleScriptSupport::kMaxReplyRecords, 3.0e9, 60)));
     IndexSupport::gUnitIndexByID->insert(id, unit);
     IndexSupport::gUnitIndexByName->insert(IndexSupport::NameKey(unit->name), unit);
-    App app;
-    AppleScriptSupport::Install(app);
+    const std::unique_ptr<AppScripts> scripts = AppleScriptSupport::Install();
+    App::Parts parts;
+    parts.scripts = scripts.get();
+    App app(parts);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("events"));
     std::unique_ptr<AppleEventServer> server = AppleScriptSupport::StartScriptAccess(app, path);
