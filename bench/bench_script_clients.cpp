@@ -3,14 +3,23 @@
 // connect and send nothing. The same script is first timed alone; the
 // target is an answer within one second at worst during the flood, and the
 // ratio of the flood's median answer to the quiet median is reported.
+//
+// Then the same against the program's own handler: 16 and then 200 clients
+// at once each ask "Rcnt" for the most records a reply may hold (about
+// 10.7 MB) of a unit that has them, and never read; the script asks "MRnt"
+// of that unit. Target: an answer within one second at worst.
 
 #include "BenchRun.h"
+#include "BenchUnits.h"
+#include "core/App.h"
 #include "platform/Baton.h"
 #include "platform/appleevents/AEWireFormat.h"
 #include "platform/appleevents/AppleEvent.h"
 #include "platform/appleevents/AppleEventClient.h"
 #include "platform/appleevents/AppleEventServer.h"
 #include "platform/cApplication.h"
+#include "store/AppleScriptSupport.h"
+#include "store/IndexSupport.h"
 #include "tests/support/ScriptClientFlood.h"
 
 #include <QElapsedTimer>
@@ -35,12 +44,13 @@ struct Times {
 };
 
 // The well-behaved script asks again and again until `until` is set.
-void script(const QString& path, const std::atomic<bool>& until, int atLeast, Times& times)
+void script(const QString& path, const std::atomic<bool>& until, int atLeast, Times& times,
+            const AppleEvent& ask = AppleEvent(QStringLiteral("Vemo"), QStringLiteral("GGLs")))
 {
     while (!until.load() || int(times.ms.size()) + times.failed < atLeast) {
         QElapsedTimer t;
         t.start();
-        const auto r = AppleEventClient::Send(path, AppleEvent(QStringLiteral("Vemo"), QStringLiteral("GGLs")), 10000);
+        const auto r = AppleEventClient::Send(path, ask, 10000);
         if (r.delivered && r.answer.status == AEWireFormat::Status::Handled)
             times.ms.push_back(double(t.nsecsElapsed()) / 1e6);
         else {
@@ -67,6 +77,91 @@ double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// `stalled` clients at once ask for the longest record reply and never
+// read it, while the script asks for the unit's last date; true when every
+// answer came within a second.
+bool recordReplies(int stalled)
+{
+    benchunits::BenchFolder folder;
+    IndexSupport::ResetCatalogue();
+    const double id = 4242;
+    std::shared_ptr<cDatabase> unit(
+        benchunits::makeUnit(id, benchunits::makeRecords(AppleScriptSupport::kMaxReplyRecords, 3.0e9, 60)));
+    IndexSupport::gUnitIndexByID->insert(id, unit);
+    IndexSupport::gUnitIndexByName->insert(IndexSupport::NameKey(unit->name), unit);
+    const std::unique_ptr<AppScripts> scripts = AppleScriptSupport::Install();
+    App::Parts parts;
+    parts.scripts = scripts.get();
+    App app(parts);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("events"));
+    std::unique_ptr<AppleEventServer> server = AppleScriptSupport::StartScriptAccess(app, path);
+    if (!server)
+        return false;
+
+    AppleEvent ask(QStringLiteral("Vemo"), QStringLiteral("MRnt"));
+    ask.SetStringParam(QStringLiteral("----"), unit->name);
+    Times quiet;
+    {
+        std::atomic<bool> done{false}, stop{true};
+        std::thread t([&] {
+            script(path, stop, 20, quiet, ask);
+            done = true;
+        });
+        serveUntil(done);
+        t.join();
+    }
+
+    AppleEvent big(QStringLiteral("Vemo"), QStringLiteral("Rcnt"));
+    big.SetStringParam(QStringLiteral("kFor"), unit->name);
+    big.SetIntegerParam(QStringLiteral("----"), AppleScriptSupport::kMaxReplyRecords);
+    const QByteArray request = AEWireFormat::Frame(AEWireFormat::EncodeRequest(big));
+    Times flooded;
+    std::atomic<int> sent{0};
+    {
+        std::atomic<bool> floodDone{false}, scriptDone{false}, stop{false};
+        std::thread flood([&] {
+            std::vector<int> fds;
+            for (int i = 0; i < stalled && !stop.load(); ++i) {
+                const int fd = ScriptClientFlood::Connect(path);
+                if (fd < 0)
+                    continue;
+                if (::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size())
+                    ++sent;
+                fds.push_back(fd);
+            }
+            // They stay, never reading, while the script asks.
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            for (int fd : fds)
+                ::close(fd);
+            floodDone = true;
+        });
+        std::thread t([&] {
+            script(path, floodDone, 20, flooded, ask);
+            scriptDone = true;
+        });
+        serveUntil(scriptDone);
+        flood.join();
+        t.join();
+    }
+    server.reset();
+    IndexSupport::ResetCatalogue();
+
+    const double worst = flooded.ms.empty() ? 1e9 : *std::max_element(flooded.ms.begin(), flooded.ms.end());
+    std::printf("records: quiet median %.2f ms; %d clients asking %lld records each (%d sent): %zu answers, "
+                "%d failed, median %.2f ms\n",
+                median(quiet.ms), stalled, (long long)AppleScriptSupport::kMaxReplyRecords, sent.load(),
+                flooded.ms.size(), flooded.failed, median(flooded.ms));
+    std::printf("%-58s ratio %7.2f\n",
+                qPrintable(QStringLiteral("record replies x%1: median answer, stalled / quiet").arg(stalled)),
+                median(flooded.ms) / std::max(1e-3, median(quiet.ms)));
+    const bool pass = flooded.failed == 0 && worst <= 1000;
+    std::printf("%-58s %7.2f ms  target %-6s %s\n",
+                qPrintable(QStringLiteral("record replies x%1: worst answer").arg(stalled)), worst, "<= 1000",
+                pass ? "PASS" : "FAIL");
+    return pass;
 }
 
 }  // namespace
@@ -128,5 +223,8 @@ int main(int argc, char** argv)
     const bool pass = flooded.failed == 0 && worst <= 1000;
     std::printf("%-58s %7.2f ms  target %-6s %s\n", "worst answer during the flood", worst, "<= 1000",
                 pass ? "PASS" : "FAIL");
-    return pass ? 0 : 1;
+    server.Close();
+    const bool records16 = recordReplies(16);
+    const bool records200 = recordReplies(200);
+    return pass && records16 && records200 ? 0 : 1;
 }

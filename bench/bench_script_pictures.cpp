@@ -36,10 +36,31 @@ namespace {
 constexpr int kScripts = 8;
 constexpr int kKeepAliveMs = 50;
 
+// The calling thread's time on a processor and waiting for one so far, in
+// ns: tells a tick made late by work on the main thread from one made late
+// by waiting for a processor.
+struct SchedTimes {
+    qint64 ran = 0;
+    qint64 waited = 0;
+};
+SchedTimes schedTimes()
+{
+    SchedTimes t;
+    if (FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
+        long long ran = 0, waited = 0;
+        if (std::fscanf(f, "%lld %lld", &ran, &waited) == 2)
+            t = SchedTimes{ran, waited};
+        std::fclose(f);
+    }
+    return t;
+}
+
 // Runs the loop with a repeating timer until `done`, and gives the worst
 // lateness of its ticks in milliseconds.
 double worstLateness(const std::function<bool()>& done, int atLeastMs)
 {
+    SchedTimes lastSched = schedTimes();
+    SchedTimes worstSched;
     QElapsedTimer clock;
     clock.start();
     qint64 last = clock.nsecsElapsed();
@@ -48,8 +69,14 @@ double worstLateness(const std::function<bool()>& done, int atLeastMs)
     keepAlive.setTimerType(Qt::PreciseTimer);
     QObject::connect(&keepAlive, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        worst = std::max(worst, double(now - last) / 1e6 - kKeepAliveMs);
+        const SchedTimes sched = schedTimes();
+        const double late = double(now - last) / 1e6 - kKeepAliveMs;
+        if (late > worst) {
+            worst = late;
+            worstSched = SchedTimes{sched.ran - lastSched.ran, sched.waited - lastSched.waited};
+        }
         last = now;
+        lastSched = sched;
     });
     keepAlive.start(kKeepAliveMs);
     while (!done() || clock.elapsed() < atLeastMs) {
@@ -58,6 +85,8 @@ double worstLateness(const std::function<bool()>& done, int atLeastMs)
         loop.exec();
     }
     Baton::Acquire();
+    std::printf("  worst tick %.2f ms late: the main thread ran %.2f ms and waited %.2f ms for a processor\n", worst,
+                worstSched.ran / 1e6, worstSched.waited / 1e6);
     // A loop held up at the end counts too.
     return std::max(worst, double(clock.nsecsElapsed() - last) / 1e6 - kKeepAliveMs);
 }

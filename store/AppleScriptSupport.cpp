@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QTextStream>
+#include <QtEndian>
 
 #include <cstring>
 
@@ -89,10 +90,43 @@ void checkReplySize(const cVemoQuery& result, const cDatabase& unit, const Apple
     checkReplyRoom(n, unit, event);
 }
 
+// The reply of records made in one go, as putRecordListReply makes it,
+// from arrays of its own: it touches nothing shared, so the socket server
+// makes it off the main thread.
+AEDesc recordListDesc(const std::vector<double>& dates, const std::vector<double>& values)
+{
+    AEDesc reply;
+    AECreateList(nullptr, 0, false, &reply);
+    reply.items.reserve(qsizetype(dates.size()));
+    for (size_t i = 0; i < dates.size(); ++i) {
+        AEDesc pair;
+        AECreateList(nullptr, 0, false, &pair);
+        char count[8];
+        qToLittleEndian(DateCount(dates[i]), count);
+        AEDesc date;
+        AECreateDesc(typeLongDateTime, count, sizeof(count), &date);
+        AEDesc value;
+        AECreateDesc(typeIEEE64BitFloatingPoint, &values[i], sizeof(double), &value);
+        AEPutDesc(&pair, 0, &date);
+        AEPutDesc(&pair, 0, &value);
+        AEPutDesc(&reply, 0, &pair);
+    }
+    return reply;
+}
+
 // The reply of records: a list of (date, double) pairs in the result's
-// order. Each descriptor goes as soon as it has been appended.
+// order. Each descriptor goes as soon as it has been appended. A reply
+// that a socket carries is made after the handler returns, off the main
+// thread: a long one held the loop for most of a second.
 void putRecordListReply(AppleEvent& event, const cVemoQuery& result)
 {
+    if (event.RepliesMadeLater()) {
+        event.ReplyDescLater(
+            keyDirectObject,
+            [dates = result.dateCache, values = result.valueCache] { return recordListDesc(dates, values); },
+            qint64(result.dateCache.size()) * kReplyBytesPerRecord);
+        return;
+    }
     const DescBlock reply = MakeDescList();
     for (size_t i = 0; i < result.dateCache.size(); ++i) {
         const DescBlock pair = MakeDescList();

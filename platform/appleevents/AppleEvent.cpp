@@ -168,7 +168,14 @@ AEDesc AppleEvent::FileDesc(const FolderItem& file)
 
 void AppleEvent::ReplyLater(AEKeyword keyword, DescType type, ReplyMaker maker)
 {
-    mToMake.push_back(ToMake{keyword, type, std::move(maker)});
+    mToMake.push_back(ToMake{keyword, type, std::move(maker), nullptr});
+}
+
+void AppleEvent::ReplyDescLater(AEKeyword keyword, DescMaker maker, qint64 expectedBytes)
+{
+    mBytesToMakeLater += expectedBytes;
+    ToMake part{keyword, typeNull, nullptr, std::move(maker)};
+    mToMake.push_back(std::move(part));
 }
 
 int AppleEvent::MakeReplies()
@@ -177,6 +184,12 @@ int AppleEvent::MakeReplies()
     std::vector<ToMake> toMake = std::move(mToMake);
     mToMake.clear();
     for (ToMake& part : toMake) {
+        if (part.descMaker) {
+            const AEDesc desc = part.descMaker();
+            part.descMaker = nullptr;
+            AEPutParamDesc(&mReply, part.keyword, &desc);
+            continue;
+        }
         const QByteArray bytes = part.maker ? part.maker() : QByteArray();
         // The maker and what it holds (a picture) go as soon as it is done.
         part.maker = nullptr;

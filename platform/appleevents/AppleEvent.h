@@ -84,7 +84,18 @@ public:
     // replacing what it held; empty bytes leave the reply without it.
     using ReplyMaker = std::function<QByteArray()>;
     void ReplyLater(AEKeyword keyword, DescType type, ReplyMaker maker);
+    // The same for a part that is a whole descriptor (a long list), with
+    // the bytes it will take on the socket when known: the socket server
+    // keeps room for them while it is made.
+    using DescMaker = std::function<AEDesc()>;
+    void ReplyDescLater(AEKeyword keyword, DescMaker maker, qint64 expectedBytes = 0);
+    qint64 BytesToMakeLater() const { return mBytesToMakeLater; }
     bool HasRepliesToMake() const { return !mToMake.empty(); }
+    // Whether whoever carries this event runs the makers after the handler
+    // returns (the socket server does); a handler may then leave long parts
+    // to be made later.
+    bool RepliesMadeLater() const { return mRepliesMadeLater; }
+    void SetRepliesMadeLater(bool later) { mRepliesMadeLater = later; }
     // Runs the makers in the order given and puts their descriptors; the
     // number of parts left out for empty bytes. Any thread, once the
     // handler has returned.
@@ -114,7 +125,10 @@ private:
         AEKeyword keyword;
         DescType type;
         ReplyMaker maker;
+        DescMaker descMaker;
     };
     std::vector<ToMake> mToMake;
     qint64 mReplyRoom = std::numeric_limits<qint64>::max();
+    bool mRepliesMadeLater = false;
+    qint64 mBytesToMakeLater = 0;
 };

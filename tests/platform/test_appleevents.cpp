@@ -19,6 +19,7 @@
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtEndian>
 
@@ -28,7 +29,9 @@
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -338,6 +341,24 @@ TEST(AEWireFormat, DamagedOrHostileBodiesAreRefusedBeforeAllocating)
 
 namespace {
 
+// A connection that does not wait for the server: -1 when the kernel's
+// queue of connections to be taken is full.
+int nonBlockingConnect(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, native.constData(), size_t(native.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 class EventServerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -565,11 +586,131 @@ TEST_F(EventServerTest, ClientsThatNeverReadOrNeverSendDoNotLockScriptsOut)
     }
     EXPECT_LE(mostClients, AppleEventServer::kMaxConnections);
     EXPECT_LE(mostHeld, AppleEventServer::kMaxHeldBytes);
+    // Idle clients give up their places when newcomers need them; whether
+    // the flood closes them first depends on its pace (the burst below
+    // shows the drop on clients that never close).
+}
+
+// A burst of connections far beyond the client table waits in the kernel's
+// queue, none refused, and is taken in turn: a script that connects behind
+// the burst, all of whose connections never send, is answered, and the
+// server never holds more than its table.
+TEST_F(EventServerTest, ABurstOfConnectionsWaitsInTheQueueAndAScriptBehindItIsAnswered)
+{
+    QStringList lines;
+    AppleEventServer server(ScriptClientFlood::Handler());
+    server.SetLog([&](const QString& line) { lines << line; });
+    ASSERT_EQ(server.Listen(path), QString());
+
+    // The loop does not run while the burst connects: nothing is taken yet.
+    constexpr int kBurst = 200;
+    std::vector<int> idle;
+    int refused = 0;
+    for (int i = 0; i < kBurst; ++i) {
+        const int fd = nonBlockingConnect(path);
+        if (fd < 0)
+            ++refused;
+        else
+            idle.push_back(fd);
+    }
+    EXPECT_EQ(refused, 0);
+
+    std::atomic<bool> done{false};
+    int mostClients = 0;
+    AppleEventClient::Result result;
+    std::thread client([&] {
+        result = AppleEventClient::Send(path, AppleEvent(QStringLiteral("Vemo"), QStringLiteral("GGLs")), 60000);
+        done = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (!done.load() && clock.elapsed() < 90000) {
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
+        mostClients = std::max(mostClients, server.ClientCount());
+    }
+    Baton::Acquire();
+    client.join();
+    for (int fd : idle)
+        ::close(fd);
+    ASSERT_TRUE(result.delivered) << result.error.toStdString();
+    EXPECT_EQ(result.answer.status, AEWireFormat::Status::Handled);
+    EXPECT_LE(mostClients, AppleEventServer::kMaxConnections);
     EXPECT_FALSE(lines
                      .filter(QStringLiteral(
                          "dropped a script client: the 32 script clients were all taken and it had been idle"))
                      .isEmpty())
         << lines.join(QLatin1Char('\n')).toStdString();
+}
+
+// Whole requests that wait for their turn are worked on newest first: a
+// script that asks behind requests whose clients never read is answered
+// before their answers are made, not after all of them.
+TEST_F(EventServerTest, TheNewestWholeRequestIsWorkedOnFirst)
+{
+    QStringList order;
+    AppleEventServer server([&](AppleEvent& event) {
+        order << event.EventID();
+        if (event.EventID() == QLatin1String("Big "))
+            event.ReplyString(QString(64 << 10, QLatin1Char('x')));
+        else
+            event.ReplyInteger(7);
+        return true;
+    });
+    ASSERT_EQ(server.Listen(path), QString());
+
+    // Within the table and the smallest listen queue: all are in before
+    // the loop runs.
+    constexpr int kStalled = 20;
+    const QByteArray stalled = ScriptClientFlood::StalledRequest();
+    std::vector<int> fds;
+    for (int i = 0; i < kStalled; ++i) {
+        const int fd = ScriptClientFlood::Connect(path);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::send(fd, stalled.constData(), size_t(stalled.size()), MSG_NOSIGNAL), stalled.size());
+        fds.push_back(fd);
+    }
+    const int script = ScriptClientFlood::Connect(path);
+    ASSERT_GE(script, 0);
+    const QByteArray request =
+        AEWireFormat::Frame(AEWireFormat::EncodeRequest(AppleEvent(QStringLiteral("Vemo"), QStringLiteral("GGLs"))));
+    ASSERT_EQ(::send(script, request.constData(), size_t(request.size()), MSG_NOSIGNAL), request.size());
+
+    spinUntil([&] { return order.contains(QStringLiteral("GGLs")); });
+    const qsizetype at = order.indexOf(QStringLiteral("GGLs"));
+    ASSERT_GE(at, 0);
+    // A request or two may have been worked on before the script's came in.
+    EXPECT_LE(at, 2) << order.join(QLatin1Char(',')).toStdString();
+    for (int fd : fds)
+        ::close(fd);
+    ::close(script);
+}
+
+// A client that sent its request and closed before its turn can take no
+// answer: its request is not worked on, and it holds no place.
+TEST_F(EventServerTest, RequestsOfClientsThatHaveClosedAreNotWorkedOn)
+{
+    QStringList handled;
+    AppleEventServer server([&](AppleEvent& event) {
+        handled << event.EventID();
+        event.ReplyInteger(7);
+        return true;
+    });
+    ASSERT_EQ(server.Listen(path), QString());
+
+    const QByteArray stalled = ScriptClientFlood::StalledRequest();
+    for (int i = 0; i < 10; ++i) {
+        const int fd = ScriptClientFlood::Connect(path);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::send(fd, stalled.constData(), size_t(stalled.size()), MSG_NOSIGNAL), stalled.size());
+        ::close(fd);
+    }
+    const auto r = send(AppleEvent(QStringLiteral("Vemo"), QStringLiteral("GGLs")));
+    ASSERT_TRUE(r.delivered) << r.error.toStdString();
+    EXPECT_EQ(handled, QStringList{QStringLiteral("GGLs")});
+    spinUntil([&] { return server.ClientCount() == 0; });
+    EXPECT_EQ(server.ClientCount(), 0);
 }
 
 // Reply parts that take long to make are made off the main thread, a few
@@ -591,12 +732,17 @@ TEST_F(EventServerTest, LongRepliesAreMadeOffTheMainThreadAFewAtOnce)
             for (int most = mostAtOnce.load(); now > most && !mostAtOnce.compare_exchange_weak(most, now);)
                 ;
             const bool onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            // Qt spreads a large picture's scaling over its shared pool
+            // unless asked from a thread of that pool.
+            const bool spreadsPictures = !QThreadPool::globalInstance()->contains(QThread::currentThread());
             while (!finish.load())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             --making;
             if (id == QLatin1String("None"))
                 return QByteArray();
-            return QByteArray(onMainThread || Baton::IsHeld() ? "main" : "made by ") + id.toLatin1();
+            if (onMainThread || Baton::IsHeld())
+                return "main " + id.toLatin1();
+            return QByteArray(spreadsPictures ? "spread " : "made by ") + id.toLatin1();
         });
         return true;
     });
@@ -612,7 +758,7 @@ TEST_F(EventServerTest, LongRepliesAreMadeOffTheMainThreadAFewAtOnce)
             results[size_t(i)] = AppleEventClient::Send(path, AppleEvent(QStringLiteral("Vemo"), ids[i]), 60000);
         });
     spinUntil([&] {
-        return server.RepliesInWork() == int(ids.size()) && making.load() == AppleEventServer::kMaxRepliesInWork;
+        return server.RepliesInWork() == int(ids.size()) && making.load() == AppleEventServer::RepliesMadeAtOnce();
     });
     ASSERT_EQ(server.RepliesInWork(), int(ids.size()));
 
@@ -626,7 +772,7 @@ TEST_F(EventServerTest, LongRepliesAreMadeOffTheMainThreadAFewAtOnce)
     spinUntil([&] { return server.RepliesInWork() == 0 && server.ClientCount() == 0; });
     for (std::thread& t : clients)
         t.join();
-    EXPECT_EQ(mostAtOnce.load(), AppleEventServer::kMaxRepliesInWork);
+    EXPECT_EQ(mostAtOnce.load(), AppleEventServer::RepliesMadeAtOnce());
     for (int i = 0; i < ids.size(); ++i) {
         SCOPED_TRACE(ids[i].toStdString());
         const auto& r = results[size_t(i)];
@@ -718,6 +864,67 @@ TEST_F(EventServerTest, StalledClientsHoldNoMoreThanTheBoundAllTogether)
     stop = true;
     for (std::thread& t : clients)
         t.join();
+}
+
+// A long answer is handed to the socket a slice at a time as the client
+// reads, not copied into it whole on the main thread; it arrives whole and
+// unchanged, and what the system has not taken counts as held until it is
+// read. Also when the system takes whole slices at once, so that the socket
+// signals no more progress while it is being handed the next.
+TEST_F(EventServerTest, ALongAnswerGoesIntoTheSocketASliceAtATime)
+{
+    const QString text(3 << 20, QLatin1Char('x'));  // 6 MB of UTF-16
+    int sendBuffer = 0;
+    AppleEventServer* serving = nullptr;
+    AppleEventServer server([&](AppleEvent& event) {
+        if (sendBuffer > 0) {
+            for (const QLocalSocket* socket : serving->findChildren<QLocalSocket*>())
+                ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof(sendBuffer));
+        }
+        event.ReplyString(text);
+        return true;
+    });
+    serving = &server;
+    ASSERT_EQ(server.Listen(path), QString());
+    // The system may take whole slices, not the whole answer.
+    for (const int buffer : {0, 1 << 20}) {
+        SCOPED_TRACE(buffer);
+        sendBuffer = buffer;
+        const int fd = ScriptClientFlood::Connect(path);
+        ASSERT_GE(fd, 0);
+        const QByteArray request = AEWireFormat::Frame(
+            AEWireFormat::EncodeRequest(AppleEvent(QStringLiteral("Vemo"), QStringLiteral("Long"))));
+        ASSERT_EQ(::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), ssize_t(request.size()));
+
+        // Not read yet: the socket holds less than two slices of it.
+        spinUntil([&] { return server.HeldBytes() > 0; });
+        if (buffer == 0) {
+            EXPECT_GT(server.HeldBytes(), qint64(text.size()));
+        }
+        for (const QLocalSocket* socket : server.findChildren<QLocalSocket*>())
+            EXPECT_LT(socket->bytesToWrite(), 2 * AppleEventServer::kWriteSliceBytes);
+
+        QByteArray received;
+        std::atomic<bool> done{false};
+        std::thread reader([&] {
+            timeval limit{30, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+            char chunk[65536];
+            for (ssize_t n; (n = ::recv(fd, chunk, sizeof(chunk), 0)) > 0;)
+                received.append(chunk, n);
+            done = true;
+        });
+        spinUntil([&] { return done.load(); });
+        reader.join();
+        ::close(fd);
+        const AEWireFormat::Answer answer = decodeFramed(received);
+        ASSERT_EQ(answer.status, AEWireFormat::Status::Handled);
+        const AEDesc* reply = answer.reply.find(keyDirectObject);
+        ASSERT_NE(reply, nullptr);
+        EXPECT_EQ(reply->data, AppleEvent::TextDesc(text).data);
+        spinUntil([&] { return server.ClientCount() == 0; });
+        EXPECT_EQ(server.ClientCount(), 0);
+    }
 }
 
 TEST_F(EventServerTest, AnAnswerNotReadInTimeOrTooLargeEndsTheClient)

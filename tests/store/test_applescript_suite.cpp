@@ -9,6 +9,7 @@
 #include "core/App.h"
 #include "core/RuntimeException.h"
 #include "platform/FileOps.h"
+#include "platform/appleevents/AEWireFormat.h"
 #include "platform/appleevents/AppleEvent.h"
 #include "store/AppleScriptSupport.h"
 #include "store/OSAComponent.h"
@@ -25,6 +26,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 using namespace cattest;
 using AppleScriptSupport::HandleDatabaseSuiteEvent;
@@ -351,6 +353,55 @@ TEST_F(SuiteTest, QueryRepliesWithTheRecordsBetweenBothDates)
     unknown.SetStringParam(QStringLiteral("----"), QStringLiteral("Attic"));
     EXPECT_FALSE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Qury"), unknown));
     EXPECT_TRUE(log.containsPart(QStringLiteral("unable to find a unit named \"Attic")));
+}
+
+// An event that the socket server carries leaves its list of records to be
+// made after the handler returns, on another thread; the reply, and the
+// bytes that go to the script, are those made on the main thread.
+TEST_F(SuiteTest, RecordRepliesLeftToBeMadeLaterAreTheSameReplies)
+{
+    const auto recent = [] {
+        AppleEvent e = event("Rcnt");
+        e.SetStringParam(QStringLiteral("kFor"), QStringLiteral("Kitchen"));
+        e.SetIntegerParam(QStringLiteral("----"), 4);
+        return e;
+    };
+    const auto between = [] {
+        AppleEvent e = event("Qury");
+        e.SetStringParam(QStringLiteral("----"), QStringLiteral("Kitchen"));
+        e.SetDescParam(QStringLiteral("Strt"), *OSAComponent::MakeDateDesc(B + 60));
+        e.SetDescParam(QStringLiteral("EndD"), *OSAComponent::MakeDateDesc(B + 180));
+        return e;
+    };
+    const auto empty = [] {
+        AppleEvent e = event("Rcnt");
+        e.SetStringParam(QStringLiteral("kFor"), QStringLiteral("Kitchen"));
+        e.SetIntegerParam(QStringLiteral("----"), 0);
+        return e;
+    };
+    for (const auto& make : {std::function<AppleEvent()>(recent), std::function<AppleEvent()>(between),
+                             std::function<AppleEvent()>(empty)}) {
+        AppleEvent now = make();
+        AppleEvent later = make();
+        SCOPED_TRACE(now.EventID().toStdString());
+        later.SetRepliesMadeLater(true);
+        ASSERT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), now.EventID(), now));
+        ASSERT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), later.EventID(), later));
+        EXPECT_FALSE(now.HasRepliesToMake());
+        ASSERT_TRUE(later.HasRepliesToMake());
+        EXPECT_EQ(directObject(later), nullptr);
+        int leftOut = -1;
+        std::thread maker([&] { leftOut = later.MakeReplies(); });
+        maker.join();
+        EXPECT_EQ(leftOut, 0);
+        ASSERT_NE(directObject(later), nullptr);
+        EXPECT_EQ(*later.ReplyRecord(), *now.ReplyRecord());
+        AEWireFormat::Answer a, b;
+        a.status = b.status = AEWireFormat::Status::Handled;
+        a.reply = *now.ReplyRecord();
+        b.reply = *later.ReplyRecord();
+        EXPECT_EQ(AEWireFormat::EncodeAnswer(b), AEWireFormat::EncodeAnswer(a));
+    }
 }
 
 TEST_F(SuiteTest, QueryToAFileWritesOneLinePerRecordAndRepliesTheLastIndex)
