@@ -33,8 +33,8 @@ inline double sample(int i)
 // a 1248 x 400 plot).
 inline std::unique_ptr<chart::XYChart> make(const std::vector<double>& x, const std::vector<double>& y, double scale)
 {
-    chart::setScaleFactor(scale);
-    auto c = std::make_unique<chart::XYChart>(kChartW, kChartH);
+    auto c = std::make_unique<chart::XYChart>(kChartW, kChartH, chart::Color::Background, chart::Color::Transparent, 0,
+                                              scale);
     c->setBackground(0xFFFFFF);
     c->addTitle(QStringLiteral("Living room"), QString(), 10);
     c->setPlotArea(60, 28, kPlotW, kPlotH, 0xFFFFFF, -1, 0x888888, 0xDDDDDD, 0xDDDDDD);

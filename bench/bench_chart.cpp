@@ -50,13 +50,12 @@ int main(int argc, char** argv)
 {
     benchrun::useOffscreenUnlessSet();
     QGuiApplication app(argc, argv);
-    chart::setScaleFactor(kScale);
 
     const double t0 = chart::chartTime(2024, 3, 1);
     std::vector<double> x(kPoints);
     for (int i = 0; i < kPoints; ++i)
         x[size_t(i)] = t0 + i;
-    chart::XYChart c(kChartW, kChartH);
+    chart::XYChart c(kChartW, kChartH, chart::Color::Background, chart::Color::Transparent, 0, kScale);
     c.setBackground(0xFFFFFF);
     c.setPlotArea(25, 35, kPlotW, kPlotH, 0xFFFFFF, -1, 0x121212, chart::Color::Transparent, chart::Color::Transparent);
     c.setClipping(0);

@@ -44,7 +44,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     Baton::Acquire();
     gaugetest::usePreferences(true);
-    chart::setScaleFactor(2);
+    const double gaugeScale = 2;  // "retina" on
 
     gaugetest::FakeGauge gauge;
     gauge.xml->SetStringValue(QStringLiteral("title"), QStringLiteral("Boiler"));
@@ -76,7 +76,8 @@ int main(int argc, char** argv)
     auto drawGauges = [&] {
         qsizetype bytes = 0;
         for (const gaugetest::GaugeType& type : gaugetest::allGaugeTypes())
-            bytes += ImageEncoding::EncodePNG(GaugeMakers::makeGauge(gauge, type.kind, type.orientation)).size();
+            bytes +=
+                ImageEncoding::EncodePNG(GaugeMakers::makeGauge(gauge, type.kind, type.orientation, gaugeScale)).size();
         return bytes;
     };
 
@@ -102,7 +103,7 @@ int main(int argc, char** argv)
         qsizetype bytes = 0;
         for (int round = 0; round < 10; ++round) {
             auto a = std::chrono::steady_clock::now();
-            picture = GaugeMakers::makeGauge(gauge, type.kind, type.orientation);
+            picture = GaugeMakers::makeGauge(gauge, type.kind, type.orientation, gaugeScale);
             auto b = std::chrono::steady_clock::now();
             bytes = ImageEncoding::EncodePNG(picture).size();
             auto e = std::chrono::steady_clock::now();

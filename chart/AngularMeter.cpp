@@ -19,8 +19,8 @@ double finiteAngle(double a, double fallback)
 }
 }  // namespace
 
-AngularMeter::AngularMeter(int width, int height, int bgColour, int edgeColour, int raisedEffect)
-    : BaseMeter(width, height, bgColour, edgeColour, raisedEffect)
+AngularMeter::AngularMeter(int width, int height, int bgColour, int edgeColour, int raisedEffect, double scaleFactor)
+    : BaseMeter(width, height, bgColour, edgeColour, raisedEffect, scaleFactor)
 {
     m_cx = width / 2;
     m_cy = height / 2;

@@ -15,7 +15,7 @@ public:
     static constexpr int kMeterRadius = -INT_MAX;
 
     AngularMeter(int width, int height, int bgColour = Color::Background, int edgeColour = Color::Transparent,
-                 int raisedEffect = 0);
+                 int raisedEffect = 0, double scaleFactor = 1);
 
     void setMeter(int cx, int cy, int radius, double startAngle, double endAngle);
     // A full ring (radii in device pixels; 0 for the inner radius is a disc).

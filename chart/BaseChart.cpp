@@ -17,9 +17,9 @@ int clampSide(int v)
 }
 }  // namespace
 
-BaseChart::BaseChart(int width, int height, int bgColour, int edgeColour, int)
-    : m_scale(chart::scaleFactor()), m_width(clampSide(width)), m_height(clampSide(height)), m_bgColour(bgColour),
-      m_edgeColour(edgeColour)
+BaseChart::BaseChart(int width, int height, int bgColour, int edgeColour, int, double scaleFactor)
+    : m_scale(clampScaleFactor(scaleFactor)), m_width(clampSide(width)), m_height(clampSide(height)),
+      m_bgColour(bgColour), m_edgeColour(edgeColour)
 {}
 
 BaseChart::~BaseChart() = default;

@@ -15,21 +15,19 @@ class TextBox;
 class LegendBox;
 
 // What every chart has: its size, background, rounded frame, free text
-// boxes, titles and legend, and the picture output. The chart captures the
-// process-wide scale factor when it is made and keeps copies of everything
-// it is given, so a finished chart can be rasterised on any thread.
+// boxes, titles and legend, and the picture output. The chart is given its
+// scale factor when it is made and keeps copies of everything it is given,
+// so a finished chart can be rasterised on any thread, and charts at
+// different factors can be drawn on several threads at once.
 class BaseChart {
 public:
     BaseChart(int width, int height, int bgColour = Color::Background, int edgeColour = Color::Transparent,
-              int raisedEffect = 0);
+              int raisedEffect = 0, double scaleFactor = 1);
     virtual ~BaseChart();
     BaseChart(const BaseChart&) = delete;
     BaseChart& operator=(const BaseChart&) = delete;
 
     static constexpr double kNoValue = chart::kNoValue;
-    // The process-wide factor new charts take (1 or 2).
-    static double ScaleFactor() { return chart::scaleFactor(); }
-    static void setScaleFactor(double factor) { chart::setScaleFactor(factor); }
     static double chartTime(int year, int month, int day, int hour = 0, int minute = 0, double second = 0)
     {
         return chart::chartTime(year, month, day, hour, minute, second);

@@ -5,8 +5,8 @@
 
 namespace chart {
 
-BaseMeter::BaseMeter(int width, int height, int bgColour, int edgeColour, int raisedEffect)
-    : BaseChart(width, height, bgColour, edgeColour, raisedEffect)
+BaseMeter::BaseMeter(int width, int height, int bgColour, int edgeColour, int raisedEffect, double scaleFactor)
+    : BaseChart(width, height, bgColour, edgeColour, raisedEffect, scaleFactor)
 {
     ChartText::Style st;
     st.font = QStringLiteral("|1");

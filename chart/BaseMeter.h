@@ -27,7 +27,7 @@ namespace chart {
 
 class BaseMeter : public BaseChart {
 public:
-    BaseMeter(int width, int height, int bgColour, int edgeColour, int raisedEffect);
+    BaseMeter(int width, int height, int bgColour, int edgeColour, int raisedEffect, double scaleFactor = 1);
     ~BaseMeter() override;
 
     // Ends of the scale and the tick steps (0: none). A step that would

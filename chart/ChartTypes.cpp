@@ -2,14 +2,9 @@
 
 #include <QDate>
 #include <QLinearGradient>
-#include <atomic>
 #include <cmath>
 
 namespace chart {
-
-namespace {
-std::atomic<double> g_scaleFactor{1.0};
-}
 
 bool isSilver(int colour)
 {
@@ -70,18 +65,11 @@ QBrush fillBrush(int colour, const QRectF& area)
     return QBrush(g);
 }
 
-void setScaleFactor(double factor)
+double clampScaleFactor(double factor)
 {
     if (!(factor > 0) || !std::isfinite(factor))
-        factor = 1.0;
-    if (factor > kMaxScaleFactor)
-        factor = kMaxScaleFactor;
-    g_scaleFactor.store(factor);
-}
-
-double scaleFactor()
-{
-    return g_scaleFactor.load();
+        return 1.0;
+    return factor > kMaxScaleFactor ? kMaxScaleFactor : factor;
 }
 
 double chartTime(int year, int month, int day, int hour, int minute, double second)

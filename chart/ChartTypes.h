@@ -118,10 +118,10 @@ int silverAngle(int colour);
 // area for a silver code, the plain colour otherwise.
 QBrush fillBrush(int colour, const QRectF& area);
 
-// The process-wide output scale factor (1 or 2 in practice). A chart reads
-// it once, when it is made; nothing reads it while drawing.
-void setScaleFactor(double factor);
-double scaleFactor();
+// A chart's output scale factor (1 or 2 in practice) as a chart keeps it:
+// anything not a positive finite number is 1, and it is at most
+// kMaxScaleFactor.
+double clampScaleFactor(double factor);
 
 // Chart time: seconds since 0001-01-01 00:00:00 of the proleptic Gregorian
 // calendar, on the local wall clock. The store's 1904 seconds plus

@@ -6,8 +6,8 @@
 
 namespace chart {
 
-LinearMeter::LinearMeter(int width, int height, int bgColour, int edgeColour, int raisedEffect)
-    : BaseMeter(width, height, bgColour, edgeColour, raisedEffect)
+LinearMeter::LinearMeter(int width, int height, int bgColour, int edgeColour, int raisedEffect, double scaleFactor)
+    : BaseMeter(width, height, bgColour, edgeColour, raisedEffect, scaleFactor)
 {}
 
 void LinearMeter::setMeter(int left, int top, int width, int height, int axisPosition, bool reversed)

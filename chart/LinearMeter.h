@@ -11,7 +11,7 @@ namespace chart {
 class LinearMeter : public BaseMeter {
 public:
     LinearMeter(int width, int height, int bgColour = Color::Background, int edgeColour = Color::Transparent,
-                int raisedEffect = 0);
+                int raisedEffect = 0, double scaleFactor = 1);
 
     void setMeter(int left, int top, int width, int height, int axisPosition = Align::Left, bool reversed = false);
     // The stretch of the bar between two values in a colour, with a label

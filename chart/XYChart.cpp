@@ -25,8 +25,8 @@ namespace {
 constexpr int kMaxImageMapAreas = 200000;
 }
 
-XYChart::XYChart(int width, int height, int bgColour, int edgeColour, int raisedEffect)
-    : BaseChart(width, height, bgColour, edgeColour, raisedEffect), m_plotArea(this)
+XYChart::XYChart(int width, int height, int bgColour, int edgeColour, int raisedEffect, double scaleFactor)
+    : BaseChart(width, height, bgColour, edgeColour, raisedEffect, scaleFactor), m_plotArea(this)
 {
     m_xAxis = std::make_unique<Axis>(this, Axis::Side::Bottom, 0);
     m_yAxis = std::make_unique<Axis>(this, Axis::Side::Left, 0);

@@ -16,8 +16,8 @@
 //   - sizes in the "<*size=N*>" label markup (9 x factor for meters),
 //   - scatter symbol sizes (9 x factor for point symbols).
 //
-// The scale factor is process-wide (BaseChart::setScaleFactor); each chart
-// reads it once, in its constructor. Every array handed to a chart is
+// The scale factor is a constructor argument of each chart (1 by default),
+// fixed for the chart's life. Every array handed to a chart is
 // copied, so a finished chart shares nothing with its callers and can be
 // rasterised (makeChartPicture) on another thread. A chart is used by one
 // thread at a time: its layout and text measurements are cached inside it.
@@ -52,7 +52,7 @@ class Line;
 class XYChart : public BaseChart {
 public:
     XYChart(int width, int height, int bgColour = Color::Background, int edgeColour = Color::Transparent,
-            int raisedEffect = 0);
+            int raisedEffect = 0, double scaleFactor = 1);
     ~XYChart() override;
 
     PlotArea* setPlotArea(int x, int y, int width, int height, int bgColour = Color::Transparent, int altBgColour = -1,

@@ -4,11 +4,11 @@
 namespace GaugeMakers {
 
 // A dial whose scale runs the whole circle, on a silver disc with a grey rim.
-std::unique_ptr<chart::AngularMeter> buildFullCircleMeter(GaugeSource& gauge)
+std::unique_ptr<chart::AngularMeter> buildFullCircleMeter(GaugeSource& gauge, double scaleFactor)
 {
     using namespace GaugeFrame;
     CXML& settings = settingsOf(gauge);
-    auto chartObject = std::make_unique<chart::AngularMeter>(200, 200, kWhite, kTransparent, 0);
+    auto chartObject = std::make_unique<chart::AngularMeter>(200, 200, kWhite, kTransparent, 0, scaleFactor);
     chart::AngularMeter& m = *chartObject;
     const double S = m.scaleFactorOfChart();
     m.setMeter(100, 100, 85, 0, 360);
@@ -21,9 +21,9 @@ std::unique_ptr<chart::AngularMeter> buildFullCircleMeter(GaugeSource& gauge)
     return chartObject;
 }
 
-QImage makeFullCircleMeter(GaugeSource& gauge)
+QImage makeFullCircleMeter(GaugeSource& gauge, double scaleFactor)
 {
-    return buildFullCircleMeter(gauge)->makeChartPicture();
+    return buildFullCircleMeter(gauge, scaleFactor)->makeChartPicture();
 }
 
 }  // namespace GaugeMakers

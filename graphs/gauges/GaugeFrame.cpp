@@ -78,11 +78,11 @@ CXML& settingsOf(GaugeSource& gauge)
     return *x;
 }
 
-void applyRetinaPreference()
+double retinaScaleFactor()
 {
     if (!Globals::PrefRoot)
         throw NilObjectException("no preferences document");
-    chart::BaseChart::setScaleFactor(Globals::PrefRoot->getBooleanValue(QStringLiteral("retina"), true) ? 2 : 1);
+    return Globals::PrefRoot->getBooleanValue(QStringLiteral("retina"), true) ? 2 : 1;
 }
 
 Scale readScale(GaugeSource& gauge, CXML& settings)

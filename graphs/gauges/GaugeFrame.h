@@ -5,9 +5,8 @@
 // format.
 //
 // The scale factor S a maker multiplies by is the one its chart was made
-// with (BaseChart::scaleFactorOfChart), never the process-wide value read
-// later: another redraw thread may change that between two yields, and a
-// chart drawn with one factor must get its scaled sizes for that factor.
+// with (BaseChart::scaleFactorOfChart), so a chart drawn with one factor
+// gets its scaled sizes for that factor.
 
 #include "chart/AngularMeter.h"
 #include "chart/LegendBox.h"
@@ -39,9 +38,9 @@ QString valueLabelFormat(double scaleFactor);
 
 // The gauge's settings document; raises NilObjectException without one.
 CXML& settingsOf(GaugeSource& gauge);
-// Sets the chart library's process-wide factor from the preference
-// "retina" (2 on, 1 off); raises NilObjectException without preferences.
-void applyRetinaPreference();
+// The scale factor the gauges are drawn at, from the preference "retina"
+// (2 on or absent, 1 off); raises NilObjectException without preferences.
+double retinaScaleFactor();
 
 struct Scale {
     double start;

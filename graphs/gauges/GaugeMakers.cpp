@@ -2,35 +2,36 @@
 
 namespace GaugeMakers {
 
-std::unique_ptr<chart::BaseChart> buildGauge(GaugeSource& gauge, GraphRenderers::GaugeKind kind, int orientation)
+std::unique_ptr<chart::BaseChart> buildGauge(GaugeSource& gauge, GraphRenderers::GaugeKind kind, int orientation,
+                                             double scaleFactor)
 {
     using K = GraphRenderers::GaugeKind;
     switch (kind) {
     case K::HorizontalMeter:
-        return buildHorizontalMeterGauge(gauge);
+        return buildHorizontalMeterGauge(gauge, scaleFactor);
     case K::VerticalMeter:
-        return buildVerticalMeterGauge(gauge);
+        return buildVerticalMeterGauge(gauge, scaleFactor);
     case K::VerticalBars:
-        return buildVerticalBarGraph(gauge);
+        return buildVerticalBarGraph(gauge, scaleFactor);
     case K::HorizontalBars:
-        return buildHorizontalBarGauge(gauge);
+        return buildHorizontalBarGauge(gauge, scaleFactor);
     case K::SemicircleMeter:
-        return buildSemicircleMeter(gauge);
+        return buildSemicircleMeter(gauge, scaleFactor);
     case K::FullCircleMeter:
-        return buildFullCircleMeter(gauge);
+        return buildFullCircleMeter(gauge, scaleFactor);
     case K::RoundMeter:
-        return buildRoundMeter(gauge);
+        return buildRoundMeter(gauge, scaleFactor);
     case K::SquareMeter:
-        return buildSquareMeter(gauge, orientation);
+        return buildSquareMeter(gauge, orientation, scaleFactor);
     case K::WideMeter:
-        return buildWideMeter(gauge);
+        return buildWideMeter(gauge, scaleFactor);
     }
     return nullptr;
 }
 
-QImage makeGauge(GaugeSource& gauge, GraphRenderers::GaugeKind kind, int orientation)
+QImage makeGauge(GaugeSource& gauge, GraphRenderers::GaugeKind kind, int orientation, double scaleFactor)
 {
-    std::unique_ptr<chart::BaseChart> c = buildGauge(gauge, kind, orientation);
+    std::unique_ptr<chart::BaseChart> c = buildGauge(gauge, kind, orientation, scaleFactor);
     return c ? c->makeChartPicture() : QImage();
 }
 

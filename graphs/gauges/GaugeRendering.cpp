@@ -1,6 +1,7 @@
 #include "graphs/gauges/GaugeRendering.h"
 
 #include "graphs/cGraph.h"
+#include "graphs/gauges/GaugeFrame.h"
 #include "graphs/gauges/GaugeMakers.h"
 #include "graphs/series/cSavedQuery.h"
 #include "platform/Baton.h"
@@ -52,7 +53,8 @@ private:
 QImage Renderer::makeGauge(cGraph& graph, GraphRenderers::GaugeKind kind, int orientation)
 {
     GraphSource source(graph);
-    std::unique_ptr<chart::BaseChart> chart = GaugeMakers::buildGauge(source, kind, orientation);
+    std::unique_ptr<chart::BaseChart> chart =
+        GaugeMakers::buildGauge(source, kind, orientation, GaugeFrame::retinaScaleFactor());
     if (!chart)
         return QImage();
     BatonRelease release;

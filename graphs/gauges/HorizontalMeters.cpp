@@ -9,12 +9,12 @@ namespace GaugeMakers {
 
 namespace {
 
-std::unique_ptr<chart::LinearMeter> buildHorizontal(GaugeSource& gauge, bool barGauge)
+std::unique_ptr<chart::LinearMeter> buildHorizontal(GaugeSource& gauge, bool barGauge, double scaleFactor)
 {
     using namespace GaugeFrame;
     CXML& settings = settingsOf(gauge);
     auto chartObject = std::make_unique<chart::LinearMeter>(
-        250, 65, barGauge ? kWhite : chart::BaseChart::silverColor(90), kTransparent, 0);
+        250, 65, barGauge ? kWhite : chart::BaseChart::silverColor(90), kTransparent, 0, scaleFactor);
     chart::LinearMeter& m = *chartObject;
     const QString title = settings.GetStringValue(QStringLiteral("title"), QString());
     int titleHeight = 0;
@@ -49,24 +49,24 @@ std::unique_ptr<chart::LinearMeter> buildHorizontal(GaugeSource& gauge, bool bar
 
 }  // namespace
 
-std::unique_ptr<chart::LinearMeter> buildHorizontalMeterGauge(GaugeSource& gauge)
+std::unique_ptr<chart::LinearMeter> buildHorizontalMeterGauge(GaugeSource& gauge, double scaleFactor)
 {
-    return buildHorizontal(gauge, false);
+    return buildHorizontal(gauge, false, scaleFactor);
 }
 
-std::unique_ptr<chart::LinearMeter> buildHorizontalBarGauge(GaugeSource& gauge)
+std::unique_ptr<chart::LinearMeter> buildHorizontalBarGauge(GaugeSource& gauge, double scaleFactor)
 {
-    return buildHorizontal(gauge, true);
+    return buildHorizontal(gauge, true, scaleFactor);
 }
 
-QImage makeHorizontalMeterGauge(GaugeSource& gauge)
+QImage makeHorizontalMeterGauge(GaugeSource& gauge, double scaleFactor)
 {
-    return buildHorizontalMeterGauge(gauge)->makeChartPicture();
+    return buildHorizontalMeterGauge(gauge, scaleFactor)->makeChartPicture();
 }
 
-QImage makeHorizontalBarGauge(GaugeSource& gauge)
+QImage makeHorizontalBarGauge(GaugeSource& gauge, double scaleFactor)
 {
-    return buildHorizontalBarGauge(gauge)->makeChartPicture();
+    return buildHorizontalBarGauge(gauge, scaleFactor)->makeChartPicture();
 }
 
 }  // namespace GaugeMakers

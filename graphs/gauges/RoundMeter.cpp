@@ -4,11 +4,11 @@
 namespace GaugeMakers {
 
 // A dial over 270 degrees on a silver disc with a grey rim.
-std::unique_ptr<chart::AngularMeter> buildRoundMeter(GaugeSource& gauge)
+std::unique_ptr<chart::AngularMeter> buildRoundMeter(GaugeSource& gauge, double scaleFactor)
 {
     using namespace GaugeFrame;
     CXML& settings = settingsOf(gauge);
-    auto chartObject = std::make_unique<chart::AngularMeter>(200, 200, kWhite, kTransparent, 0);
+    auto chartObject = std::make_unique<chart::AngularMeter>(200, 200, kWhite, kTransparent, 0, scaleFactor);
     chart::AngularMeter& m = *chartObject;
     const double S = m.scaleFactorOfChart();
     m.setMeter(100, 100, 85, -135, 135);
@@ -22,9 +22,9 @@ std::unique_ptr<chart::AngularMeter> buildRoundMeter(GaugeSource& gauge)
     return chartObject;
 }
 
-QImage makeRoundMeter(GaugeSource& gauge)
+QImage makeRoundMeter(GaugeSource& gauge, double scaleFactor)
 {
-    return buildRoundMeter(gauge)->makeChartPicture();
+    return buildRoundMeter(gauge, scaleFactor)->makeChartPicture();
 }
 
 }  // namespace GaugeMakers

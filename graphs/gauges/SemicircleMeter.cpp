@@ -4,13 +4,11 @@
 namespace GaugeMakers {
 
 // The upper half of a dial, 200 x 115, on a silver scale background.
-std::unique_ptr<chart::AngularMeter> buildSemicircleMeter(GaugeSource& gauge)
+std::unique_ptr<chart::AngularMeter> buildSemicircleMeter(GaugeSource& gauge, double scaleFactor)
 {
     using namespace GaugeFrame;
     CXML& settings = settingsOf(gauge);
-    // The factor is set before the chart is made, which takes it then.
-    applyRetinaPreference();
-    auto chartObject = std::make_unique<chart::AngularMeter>(200, 115, kWhite, kTransparent, 0);
+    auto chartObject = std::make_unique<chart::AngularMeter>(200, 115, kWhite, kTransparent, 0, scaleFactor);
     chart::AngularMeter& m = *chartObject;
     m.setMeter(100, 100, 85, -90, 90);
     setAngularScale(gauge, m, settings);
@@ -19,9 +17,9 @@ std::unique_ptr<chart::AngularMeter> buildSemicircleMeter(GaugeSource& gauge)
     return chartObject;
 }
 
-QImage makeSemicircleMeter(GaugeSource& gauge)
+QImage makeSemicircleMeter(GaugeSource& gauge, double scaleFactor)
 {
-    return buildSemicircleMeter(gauge)->makeChartPicture();
+    return buildSemicircleMeter(gauge, scaleFactor)->makeChartPicture();
 }
 
 }  // namespace GaugeMakers

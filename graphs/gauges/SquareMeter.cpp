@@ -26,12 +26,11 @@ constexpr Orientation kOrientations[4] = {
 
 // A quarter dial in a 110 x 110 square, with the last value in the corner
 // opposite the centre.
-std::unique_ptr<chart::AngularMeter> buildSquareMeter(GaugeSource& gauge, int orientation)
+std::unique_ptr<chart::AngularMeter> buildSquareMeter(GaugeSource& gauge, int orientation, double scaleFactor)
 {
     using namespace GaugeFrame;
     CXML& settings = settingsOf(gauge);
-    applyRetinaPreference();
-    auto chartObject = std::make_unique<chart::AngularMeter>(110, 110, kWhite, kTransparent, 0);
+    auto chartObject = std::make_unique<chart::AngularMeter>(110, 110, kWhite, kTransparent, 0, scaleFactor);
     chart::AngularMeter& m = *chartObject;
     const QString title = settings.GetStringValue(QStringLiteral("title"), QString());
     if (orientation < 0 || orientation > 3) {
@@ -57,9 +56,9 @@ std::unique_ptr<chart::AngularMeter> buildSquareMeter(GaugeSource& gauge, int or
     return chartObject;
 }
 
-QImage makeSquareMeter(GaugeSource& gauge, int orientation)
+QImage makeSquareMeter(GaugeSource& gauge, int orientation, double scaleFactor)
 {
-    return buildSquareMeter(gauge, orientation)->makeChartPicture();
+    return buildSquareMeter(gauge, orientation, scaleFactor)->makeChartPicture();
 }
 
 }  // namespace GaugeMakers

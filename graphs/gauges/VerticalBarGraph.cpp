@@ -13,7 +13,7 @@ namespace GaugeMakers {
 
 // One bar per series at its unit's current value, side by side on an XY
 // chart, with the series' names under the bars.
-std::unique_ptr<chart::XYChart> buildVerticalBarGraph(GaugeSource& gauge)
+std::unique_ptr<chart::XYChart> buildVerticalBarGraph(GaugeSource& gauge, double scaleFactor)
 {
     using namespace GaugeFrame;
     CXML& settings = settingsOf(gauge);
@@ -40,8 +40,8 @@ std::unique_ptr<chart::XYChart> buildVerticalBarGraph(GaugeSource& gauge)
                             n > 0 ? (chart::kMaxChartSide - 40) / n : chart::kMaxChartSide);
     graphHeight = clampSetting(gauge, QStringLiteral("graphHeight"), graphHeight, 40, chart::kMaxChartSide);
 
-    auto chartObject =
-        std::make_unique<chart::XYChart>(int(barWidth * n + 40), int(graphHeight), int(0xFFFF0000u), kTransparent, 0);
+    auto chartObject = std::make_unique<chart::XYChart>(int(barWidth * n + 40), int(graphHeight), int(0xFFFF0000u),
+                                                        kTransparent, 0, scaleFactor);
     chart::XYChart& c = *chartObject;
     const Scale scale = readScale(gauge, settings);
     c.yAxis()->setLinearScale(scale.start, scale.end, scale.tick, 0);
@@ -94,9 +94,9 @@ std::unique_ptr<chart::XYChart> buildVerticalBarGraph(GaugeSource& gauge)
     return chartObject;
 }
 
-QImage makeVerticalBarGraph(GaugeSource& gauge)
+QImage makeVerticalBarGraph(GaugeSource& gauge, double scaleFactor)
 {
-    return buildVerticalBarGraph(gauge)->makeChartPicture();
+    return buildVerticalBarGraph(gauge, scaleFactor)->makeChartPicture();
 }
 
 }  // namespace GaugeMakers

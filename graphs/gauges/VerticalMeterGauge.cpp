@@ -5,11 +5,11 @@ namespace GaugeMakers {
 
 // An upright meter 60 x 230 with its scale on the left; a title above it
 // makes the chart taller, a legend beside it wider.
-std::unique_ptr<chart::LinearMeter> buildVerticalMeterGauge(GaugeSource& gauge)
+std::unique_ptr<chart::LinearMeter> buildVerticalMeterGauge(GaugeSource& gauge, double scaleFactor)
 {
     using namespace GaugeFrame;
     CXML& settings = settingsOf(gauge);
-    auto chartObject = std::make_unique<chart::LinearMeter>(60, 230, kWhite, kTransparent, 0);
+    auto chartObject = std::make_unique<chart::LinearMeter>(60, 230, kWhite, kTransparent, 0, scaleFactor);
     chart::LinearMeter& m = *chartObject;
     chart::TextBox* titleBox = nullptr;
     int titleOffset = 0;
@@ -51,9 +51,9 @@ std::unique_ptr<chart::LinearMeter> buildVerticalMeterGauge(GaugeSource& gauge)
     return chartObject;
 }
 
-QImage makeVerticalMeterGauge(GaugeSource& gauge)
+QImage makeVerticalMeterGauge(GaugeSource& gauge, double scaleFactor)
 {
-    return buildVerticalMeterGauge(gauge)->makeChartPicture();
+    return buildVerticalMeterGauge(gauge, scaleFactor)->makeChartPicture();
 }
 
 }  // namespace GaugeMakers

@@ -4,12 +4,11 @@
 namespace GaugeMakers {
 
 // The top 48 degrees of a large dial whose centre lies below the picture.
-std::unique_ptr<chart::AngularMeter> buildWideMeter(GaugeSource& gauge)
+std::unique_ptr<chart::AngularMeter> buildWideMeter(GaugeSource& gauge, double scaleFactor)
 {
     using namespace GaugeFrame;
     CXML& settings = settingsOf(gauge);
-    applyRetinaPreference();
-    auto chartObject = std::make_unique<chart::AngularMeter>(200, 60, kWhite, kTransparent, 0);
+    auto chartObject = std::make_unique<chart::AngularMeter>(200, 60, kWhite, kTransparent, 0, scaleFactor);
     chart::AngularMeter& m = *chartObject;
     m.setMeter(100, 218, 210, -24, 24);
     setAngularScale(gauge, m, settings);
@@ -17,9 +16,9 @@ std::unique_ptr<chart::AngularMeter> buildWideMeter(GaugeSource& gauge)
     return chartObject;
 }
 
-QImage makeWideMeter(GaugeSource& gauge)
+QImage makeWideMeter(GaugeSource& gauge, double scaleFactor)
 {
-    return buildWideMeter(gauge)->makeChartPicture();
+    return buildWideMeter(gauge, scaleFactor)->makeChartPicture();
 }
 
 }  // namespace GaugeMakers

@@ -270,10 +270,10 @@ void LineGraphBuild::canvas()
     m_stepLabel = QStringLiteral("1");
     if (!Globals::PrefRoot)
         throw NilObjectException("makeGraph: no preferences document");
-    chart::setScaleFactor(Globals::PrefRoot->getBooleanValue(kPrefRetina, true) ? 2 : 1);
+    const double scaleFactor = Globals::PrefRoot->getBooleanValue(kPrefRetina, true) ? 2 : 1;
     m_chart = std::make_unique<chart::XYChart>(m_plotWidth + LineGraphLayout::kChartExtraWidth,
                                                m_plotHeight + LineGraphLayout::kChartExtraHeight, Color::Background,
-                                               Color::Transparent, 0);
+                                               Color::Transparent, 0, scaleFactor);
     // The frame's radius is in device pixels: read the factor this chart took.
     const int radius = int(m_chart->scaleFactorOfChart() * 5);
     m_chart->setRoundedFrame(Color::Background, radius, -1, -1, -1);

@@ -25,22 +25,12 @@ inline double dayStart()
     return chart::chartTime(2024, 3, 1);
 }
 
-// Makes charts at a given scale factor and puts the process-wide factor
-// back afterwards, so tests do not leak it into each other.
-class ScaleGuard {
-public:
-    explicit ScaleGuard(double factor) : m_old(chart::scaleFactor()) { chart::setScaleFactor(factor); }
-    ~ScaleGuard() { chart::setScaleFactor(m_old); }
-
-private:
-    double m_old;
-};
-
 // The line graph's usual frame: 674 x 235 chart, plot area 575 x 170 at
 // (50, 35) on a white background, y axis fixed at 0..100.
-inline std::unique_ptr<chart::XYChart> makeFramedChart()
+inline std::unique_ptr<chart::XYChart> makeFramedChart(double scaleFactor = 1)
 {
-    auto c = std::make_unique<chart::XYChart>(674, 235);
+    auto c =
+        std::make_unique<chart::XYChart>(674, 235, chart::Color::Background, chart::Color::Transparent, 0, scaleFactor);
     c->setBackground(0xFFFFFF, chart::Color::Transparent, 0);
     c->setPlotArea(50, 35, 575, 170, 0xFFFFFF, -1, chart::Color::Transparent, chart::Color::Transparent,
                    chart::Color::Transparent);

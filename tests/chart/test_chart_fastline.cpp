@@ -48,7 +48,6 @@ std::vector<ColumnInk> columnInk(const QImage& img, const QRect& area)
 
 TEST(ChartFastLine, FastLineInksWhatTheFullLineInks)
 {
-    ScaleGuard sg(2);
     const int day = 86400;
     // A room temperature of one-second samples with sensor noise (the
     // picture's toothed band), a steep daily swing (its bold slopes), and
@@ -91,7 +90,7 @@ TEST(ChartFastLine, FastLineInksWhatTheFullLineInks)
             y[size_t(i)] = c.value(i);
         QImage pictures[2];
         for (int fast = 0; fast < 2; ++fast) {
-            auto chart = makeFramedChart();
+            auto chart = makeFramedChart(2);
             LineLayer* layer = c.step ? chart->addStepLineLayer(y, 0x0000FF) : chart->addLineLayer(y, 0x0000FF);
             layer->setXData(x);
             layer->setLineWidth(c.width);
@@ -134,12 +133,11 @@ TEST(ChartFastLine, FastLineInksWhatTheFullLineInks)
 
 TEST(ChartFastLine, ShortSeriesKeepEveryPointAndDenseAreasFollowTheColumns)
 {
-    ScaleGuard sg(2);
     const int n = 1000;
     std::vector<double> x = dayDates(n), y(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         y[size_t(i)] = (i % 2) ? 10 : 90;
-    auto c = makeFramedChart();
+    auto c = makeFramedChart(2);
     LineLayer* layer = c->addLineLayer(y, 0x0000FF);
     layer->setXData(x);
     layer->setFastLineMode(true);
@@ -249,8 +247,7 @@ TEST(ChartLineSampling, SearchedColumnsMatchTheWalkOverEveryPoint)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        ScaleGuard sg(2);
-        auto c = makeFramedChart();
+        auto c = makeFramedChart(2);
         std::vector<double> x = dayDates(k.points), y(size_t(k.points));
         for (int i = 0; i < k.points; ++i) {
             y[size_t(i)] = (k.gapEvery && i % k.gapEvery == 1) ? kNoValue : 50 + 40 * std::sin(i * 0.013);
@@ -285,10 +282,9 @@ TEST(ChartLineSampling, SearchedColumnsMatchTheWalkOverEveryPoint)
 // decimator keeps, found by search; gaps break it in the same places.
 TEST(ChartFastLine, ColumnSearchKeepsThePointsOfTheWalk)
 {
-    ScaleGuard sg(2);
     for (int gapEvery : {0, 997}) {
         SCOPED_TRACE(gapEvery);
-        auto c = makeFramedChart();
+        auto c = makeFramedChart(2);
         const int n = 86400;
         const std::vector<double> x = dayDates(n);
         std::vector<double> y(static_cast<size_t>(n));

@@ -7,6 +7,7 @@
 
 #include <span>
 
+#include <atomic>
 #include <cmath>
 #include <thread>
 
@@ -15,8 +16,7 @@ using namespace charttest;
 
 TEST(ChartLayout, ValuesLandOnThePlotAreaEdges)
 {
-    ScaleGuard sg(2);
-    auto c = makeFramedChart();
+    auto c = makeFramedChart(2);
     auto* layer = c->addLineLayer({10, 90}, 0x0000FF);
     layer->setXData({dayStart(), dayStart() + 86400});
     EXPECT_EQ(c->getXCoor(dayStart()), 50);
@@ -26,8 +26,7 @@ TEST(ChartLayout, ValuesLandOnThePlotAreaEdges)
     EXPECT_EQ(c->getYCoor(100), 35);
     EXPECT_EQ(c->getYCoor(50), 120);
     // Coordinates are logical: the same at scale factor 1.
-    ScaleGuard one(1);
-    auto c1 = makeFramedChart();
+    auto c1 = makeFramedChart(1);
     c1->addLineLayer({10, 90})->setXData({dayStart(), dayStart() + 86400});
     EXPECT_EQ(c1->getYCoor(50), 120);
     EXPECT_EQ(c1->getXCoor(dayStart()), 50);
@@ -195,14 +194,9 @@ TEST(ChartLayout, ArraysAreCopiedWhenGiven)
     EXPECT_EQ(layer->getXIndexOf(dayStart() + 100), 1);
 }
 
-TEST(ChartLayout, ScaleFactorIsCapturedWhenTheChartIsMade)
+TEST(ChartLayout, ScaleFactorIsGivenWhenTheChartIsMade)
 {
-    std::unique_ptr<XYChart> c;
-    {
-        ScaleGuard sg(2);
-        c = makeFramedChart();
-    }
-    ScaleGuard sg(1);
+    std::unique_ptr<XYChart> c = makeFramedChart(2);
     EXPECT_EQ(c->scaleFactorOfChart(), 2);
     const QImage img = c->makeChartPicture();
     EXPECT_EQ(img.width(), 674 * 2);
@@ -264,8 +258,7 @@ TEST(ChartLayout, TextBoxesMeasureRightAfterSetText)
 
 TEST(ChartLayout, MarkupSizesArriveInDevicePixels)
 {
-    ScaleGuard sg(2);
-    auto c = makeFramedChart();
+    auto c = makeFramedChart(2);
     TextBox* plain = c->addText(0, 0, "100", "Helvetica", 9);
     TextBox* marked = c->addText(0, 0, "<*size=18*>100<*/size*>", "Helvetica", 30);
     EXPECT_EQ(marked->getWidth(), plain->getWidth());
@@ -325,15 +318,51 @@ TEST(ChartLayout, LabelsAtPositionsNameTheLanes)
 
 TEST(ChartLayout, AFinishedChartRendersTheSameOnAnotherThread)
 {
-    ScaleGuard sg(2);
-    auto c = makeFramedChart();
+    auto c = makeFramedChart(2);
     c->addLineLayer({10, 80, 30}, 0x3366FF)->setXData(dayDates(3));
     c->yAxis()->addZone(20, 40, 0x80FF0000);
     c->xAxis()->setLabelFormat("{value|h:nna}");
     const QImage here = c->makeChartPicture();
-    chart::setScaleFactor(1);  // must not matter to a chart already made
     QImage there;
     std::thread t([&] { there = c->makeChartPicture(); });
     t.join();
     EXPECT_EQ(here, there);
+}
+
+// Charts made and drawn at the same time on two threads, one at factor 1
+// and one at factor 2, each keep their own factor: the redraw threads draw
+// graphs side by side.
+TEST(ChartLayout, DrawingsOnTwoThreadsAtOnceKeepTheirOwnScaleFactors)
+{
+    struct Drawing {
+        double factor;
+        std::vector<double> seen;
+        std::vector<QSize> sizes;
+    };
+    Drawing drawings[2] = {{1, {}, {}}, {2, {}, {}}};
+    std::atomic<int> ready{0};
+    auto draw = [&](Drawing& d) {
+        ++ready;
+        while (ready.load() < 2)
+            std::this_thread::yield();
+        for (int i = 0; i < 50; ++i) {
+            auto c = makeFramedChart(d.factor);
+            c->setRoundedFrame(0x000000, int(c->scaleFactorOfChart() * 5), -1, -1, -1);
+            c->addLineLayer({10, 80, 30}, 0x3366FF)->setXData(dayDates(3));
+            d.seen.push_back(c->scaleFactorOfChart());
+            d.sizes.push_back(c->makeChartPicture().size());
+        }
+    };
+    std::thread one([&] { draw(drawings[0]); });
+    std::thread two([&] { draw(drawings[1]); });
+    one.join();
+    two.join();
+    for (const Drawing& d : drawings) {
+        SCOPED_TRACE(d.factor);
+        ASSERT_EQ(d.sizes.size(), 50u);
+        for (size_t i = 0; i < d.sizes.size(); ++i) {
+            EXPECT_EQ(d.seen[i], d.factor) << "drawing " << i;
+            EXPECT_EQ(d.sizes[i], QSize(int(674 * d.factor), int(235 * d.factor))) << "drawing " << i;
+        }
+    }
 }

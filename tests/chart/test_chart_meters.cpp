@@ -25,13 +25,12 @@ class Meters : public ::testing::TestWithParam<double> {
 protected:
     double S() const { return GetParam(); }
     int sc(double v) const { return int(std::trunc(v * S())); }
-    ScaleGuard sg{GetParam()};
 };
 
 // A semicircle dial: centre (100, 100), radius 85, -90 to 90 degrees, 0..100.
-std::unique_ptr<AngularMeter> dial()
+std::unique_ptr<AngularMeter> dial(double scaleFactor)
 {
-    auto m = std::make_unique<AngularMeter>(200, 115, 0xFFFFFF, Color::Transparent, 0);
+    auto m = std::make_unique<AngularMeter>(200, 115, 0xFFFFFF, Color::Transparent, 0, scaleFactor);
     m->setMeter(100, 100, 85, -90, 90);
     m->setScale(0, 100, 10, 5, 0);
     return m;
@@ -58,7 +57,7 @@ TEST_P(Meters, AngularPointerStandsAtItsValueAndPegsAtTheScaleEnds)
                           {std::nan(""), -90},
                           {INFINITY, -90}};
     for (const Case& c : cases) {
-        auto m = dial();
+        auto m = dial(S());
         MeterPointer* p = m->addPointer(c.value, 0x00FF00, -1, PointerShape::FancyTriangle);
         p->setShapeAndOffset(PointerShape::Line, -0.15, 0.95, 1);
         EXPECT_NEAR(m->angleOf(c.value), c.angle, 1e-9) << c.value;
@@ -76,7 +75,7 @@ TEST_P(Meters, AngularPointerStandsAtItsValueAndPegsAtTheScaleEnds)
 
 TEST_P(Meters, AngularZonesTakeDevicePixelRadii)
 {
-    auto m = dial();
+    auto m = dial(S());
     m->addZone(0, 50, sc(75), sc(85), 0xFF0000, -1);  // band under the scale
     m->addZone(50, 100, 0, sc(85), 0x0000FF, -1);     // sector from the centre
     ASSERT_EQ(m->zones().size(), 2u);
@@ -94,7 +93,7 @@ TEST_P(Meters, AngularZonesTakeDevicePixelRadii)
 
 TEST_P(Meters, ColourScaleSortsItsStopsAndBlendsBetweenThem)
 {
-    auto m = dial();
+    auto m = dial(S());
     // Stops out of order, as zones entered out of order give them.
     m->addColorScale({100, double(0x0000FF), 0, double(0xFF0000), 50, double(0x00FF00)}, sc(85), sc(-10), sc(85),
                      sc(-10), -1);
@@ -117,20 +116,20 @@ TEST_P(Meters, ColourScaleSortsItsStopsAndBlendsBetweenThem)
 
 TEST_P(Meters, AColourScaleOfOneStopHoldsItsColourToTheEnd)
 {
-    auto m = dial();
+    auto m = dial(S());
     m->addColorScale({40, double(0xFF0000)}, sc(85), sc(-85), sc(85), sc(-85), -1);
     const QImage img = m->makeChartPicture();
     EXPECT_TRUE(near(probe(img, m->pointAt(80, 40).x(), m->pointAt(80, 40).y()), kRed, 10));
     EXPECT_TRUE(near(probe(img, m->pointAt(20, 40).x(), m->pointAt(20, 40).y()), kWhite, 10));
     // An empty scale draws nothing and does no harm.
-    auto e = dial();
+    auto e = dial(S());
     e->addColorScale({}, sc(85), sc(-10), sc(85), sc(-10), -1);
     EXPECT_FALSE(e->makeChartPicture().isNull());
 }
 
 TEST_P(Meters, RingsAndScaleBackgroundLieWhereTheirRadiiSay)
 {
-    AngularMeter m(200, 200, 0xFFFFFF, Color::Transparent, 0);
+    AngularMeter m(200, 200, 0xFFFFFF, Color::Transparent, 0, S());
     m.setMeter(100, 100, 85, 0, 360);
     m.addRing(0, sc(60), 0x0000FF, -1);
     m.addRing(sc(88), sc(90), 0xFF0000, -1);
@@ -142,7 +141,7 @@ TEST_P(Meters, RingsAndScaleBackgroundLieWhereTheirRadiiSay)
 
 TEST_P(Meters, TicksFollowTheScaleAndABadStepDrawsNone)
 {
-    auto m = dial();
+    auto m = dial(S());
     EXPECT_EQ(m->majorTickValues().size(), 11u);
     EXPECT_EQ(m->minorTickValues().size(), 10u);
     for (double bad : {0.0, -10.0, 1e-9, double(NAN)}) {
@@ -157,7 +156,7 @@ TEST_P(Meters, TicksFollowTheScaleAndABadStepDrawsNone)
 
 TEST_P(Meters, AngularLabelsInsideKeepTheirOffsetFromTheTicks)
 {
-    auto m = dial();
+    auto m = dial(S());
     m->setLabelFormat("<*size=" + QString::number(sc(9)) + "*>{value}<*/size*>");
     m->setLabelPos(true, sc(7));
     EXPECT_EQ(m->labelText(50), "<*size=" + QString::number(sc(9)) + "*>50<*/size*>");
@@ -176,7 +175,7 @@ TEST_P(Meters, AngularLabelsInsideKeepTheirOffsetFromTheTicks)
 
 TEST_P(Meters, LinearMeterMapsValuesAlongTheBar)
 {
-    LinearMeter m(250, 65, 0xFFFFFF, Color::Transparent, 0);
+    LinearMeter m(250, 65, 0xFFFFFF, Color::Transparent, 0, S());
     m.setMeter(15, 25, 220, 20, Align::Top, false);
     m.setScale(0, 100, 10, 0, 0);
     EXPECT_TRUE(m.isHorizontal());
@@ -189,7 +188,7 @@ TEST_P(Meters, LinearMeterMapsValuesAlongTheBar)
     // Labels above the bar.
     EXPECT_LT(m.labelCentre(50).y(), 25);
 
-    LinearMeter v(60, 230, 0xFFFFFF, Color::Transparent, 0);
+    LinearMeter v(60, 230, 0xFFFFFF, Color::Transparent, 0, S());
     v.setMeter(25, 15, 20, 200, Align::Left, false);
     v.setScale(0, 100, 10, 0, 0);
     EXPECT_FALSE(v.isHorizontal());
@@ -200,7 +199,7 @@ TEST_P(Meters, LinearMeterMapsValuesAlongTheBar)
 
 TEST_P(Meters, LinearPointerAndZonesDrawOnTheBar)
 {
-    LinearMeter m(250, 65, 0xFFFFFF, Color::Transparent, 0);
+    LinearMeter m(250, 65, 0xFFFFFF, Color::Transparent, 0, S());
     m.setMeter(15, 25, 220, 20, Align::Top, false);
     m.setScale(0, 100, 10, 0, 0);
     m.addZone(0, 40, 0xFF0000);
@@ -215,7 +214,7 @@ TEST_P(Meters, LinearPointerAndZonesDrawOnTheBar)
 TEST_P(Meters, AZoneLabelRaisedAbovePointersCoversThem)
 {
     for (bool raised : {false, true}) {
-        LinearMeter m(250, 65, 0xFFFFFF, Color::Transparent, 0);
+        LinearMeter m(250, 65, 0xFFFFFF, Color::Transparent, 0, S());
         m.setMeter(15, 25, 220, 20, Align::Top, false);
         m.setScale(0, 100, 10, 0, 0);
         // A label of spaces: its box shows only its background.
@@ -234,7 +233,7 @@ TEST_P(Meters, AZoneLabelRaisedAbovePointersCoversThem)
 
 TEST_P(Meters, LabelTableCellsSitUnderTheirBars)
 {
-    XYChart c(130, 250, Color::Background, Color::Transparent, 0);
+    XYChart c(130, 250, Color::Background, Color::Transparent, 0, S());
     c.setPlotArea(30, 15, 90, 220);
     c.yAxis()->setLinearScale(0, 100, 10);
     c.addBarLayer({10, 20, 30}, {0xFF0000});

@@ -15,16 +15,17 @@ const QColor kRed(255, 0, 0);
 const QColor kBlue(0, 0, 255);
 const QColor kGreen(0, 255, 0);
 
+// Every chart here is drawn at scale factor 2 unless a test says otherwise.
 class ChartPixels : public ::testing::Test {
 protected:
-    ScaleGuard sg{2};
+    static constexpr double kScale = 2;
 };
 
 }  // namespace
 
 TEST_F(ChartPixels, ZonesFillTheirBandsOnBothAxes)
 {
-    auto c = makeFramedChart();
+    auto c = makeFramedChart(kScale);
     c->addLineLayer({0, 0}, Color::Transparent)->setXData({dayStart(), dayStart() + 86400});
     c->yAxis()->addZone(60, 40, 0xFF0000);  // ends in either order
     c->xAxis()->addZone(dayStart() + 3600, dayStart() + 7200, 0x0000FF);
@@ -40,7 +41,7 @@ TEST_F(ChartPixels, ZonesFillTheirBandsOnBothAxes)
 
 TEST_F(ChartPixels, TransparencyByteBlendsAndFullTransparencyDrawsNothing)
 {
-    auto c = makeFramedChart();
+    auto c = makeFramedChart(kScale);
     c->addLineLayer({0, 0}, Color::Transparent)->setXData({dayStart(), dayStart() + 86400});
     c->yAxis()->addZone(10, 30, 0x80FF0000);        // half transparent red
     c->yAxis()->addZone(50, 70, int(0xFF00FF00u));  // invisible
@@ -61,7 +62,7 @@ TEST_F(ChartPixels, TransparencyByteBlendsAndFullTransparencyDrawsNothing)
 
 TEST_F(ChartPixels, ALineRunsThroughItsPointsAndBreaksAtNoValue)
 {
-    auto c = makeFramedChart();
+    auto c = makeFramedChart(kScale);
     const std::vector<double> x = dayDates(5);
     auto* layer = c->addLineLayer({50, 50, kNoValue, 50, 50}, 0x0000FF);
     layer->setXData(x);
@@ -79,7 +80,7 @@ TEST_F(ChartPixels, ALineRunsThroughItsPointsAndBreaksAtNoValue)
 
 TEST_F(ChartPixels, AStepLineHoldsEachValueUntilTheNextPoint)
 {
-    auto c = makeFramedChart();
+    auto c = makeFramedChart(kScale);
     const std::vector<double> x = dayDates(3);
     auto* layer = c->addStepLineLayer({20, 80, 80}, 0x00FF00);
     layer->setXData(x);
@@ -93,7 +94,7 @@ TEST_F(ChartPixels, AStepLineHoldsEachValueUntilTheNextPoint)
 
 TEST_F(ChartPixels, InterLineFillTakesTheColourOfTheUpperLine)
 {
-    auto c = makeFramedChart();
+    auto c = makeFramedChart(kScale);
     const std::vector<double> x = dayDates(4);
     auto* layer = c->addStepLineLayer({60, 20, 40, 40}, Color::Transparent);
     layer->addDataSet({40, 40, 40, 40}, Color::Transparent);
@@ -112,7 +113,7 @@ TEST_F(ChartPixels, InterLineFillTakesTheColourOfTheUpperLine)
 
 TEST_F(ChartPixels, FillDownToAFarMarkStaysInsideThePlotArea)
 {
-    auto c = makeFramedChart();
+    auto c = makeFramedChart(kScale);
     const std::vector<double> x = dayDates(2);
     auto* layer = c->addStepLineLayer({50, 50}, 0x0000FF);
     layer->setXData(x);
@@ -128,7 +129,7 @@ TEST_F(ChartPixels, FillDownToAFarMarkStaysInsideThePlotArea)
 
 TEST_F(ChartPixels, AMarkDrawnOnTopCoversTheSeries)
 {
-    auto c = makeFramedChart();
+    auto c = makeFramedChart(kScale);
     auto* area = c->addAreaLayer({100, 100}, 0x00FF00);
     area->setXData(dayDates(2));
     Mark* m = c->yAxis()->addMark(50, 0xFF0000, "Limit");
@@ -144,7 +145,7 @@ TEST_F(ChartPixels, AMarkDrawnOnTopCoversTheSeries)
 
 TEST_F(ChartPixels, ScatterSymbolsStandAtTheirPointsExceptNoValue)
 {
-    auto c = makeFramedChart();
+    auto c = makeFramedChart(kScale);
     const std::vector<double> x = dayDates(3);
     c->addScatterLayer(x, {30, kNoValue, 70}, "", Symbol::Circle, 18, 0xFF0000, -1);
     // Keep the symbols off the plot's edges, where the axis line and the
@@ -167,9 +168,8 @@ TEST_F(ChartPixels, EverySymbolShapeIsAsWideAsItsSizeAtBothScaleFactors)
     };
     const Case cases[] = {{Symbol::Square, "square"}, {Symbol::Circle, "circle"}, {Symbol::Dot, "solid sphere"}};
     for (double factor : {1.0, 2.0}) {
-        ScaleGuard sf(factor);
         for (const Case& k : cases) {
-            auto c = makeFramedChart();
+            auto c = makeFramedChart(factor);
             const std::vector<double> x = dayDates(3);
             c->xAxis()->setLinearScale(x[0], x[2]);
             c->addScatterLayer({x[1]}, {50}, "", k.shape, int(9 * factor), 0xFF0000, -1);
@@ -188,7 +188,7 @@ TEST_F(ChartPixels, EverySymbolShapeIsAsWideAsItsSizeAtBothScaleFactors)
 
 TEST_F(ChartPixels, RoundedFrameRadiusIsInDevicePixels)
 {
-    auto c = makeFramedChart();
+    auto c = makeFramedChart(kScale);
     c->setRoundedFrame(0x000000, 10, -1, -1, -1);  // 5 logical pixels at factor 2
     const QImage img = c->makeChartPicture();
     EXPECT_TRUE(near(img.pixelColor(0, 0), QColor(0, 0, 0)));
@@ -199,7 +199,7 @@ TEST_F(ChartPixels, RoundedFrameRadiusIsInDevicePixels)
 
 TEST_F(ChartPixels, SilverPlotBackgroundAndAlternateBands)
 {
-    auto c = std::make_unique<XYChart>(674, 235);
+    auto c = std::make_unique<XYChart>(674, 235, Color::Background, Color::Transparent, 0, kScale);
     c->setBackground(0xFFFFFF);
     c->setPlotArea(50, 35, 575, 170, BaseChart::silverColor(90), 0x0000FF, 0x121212, 0x121212, Color::Transparent);
     c->yAxis()->setLinearScale(0, 100, 20);
@@ -218,7 +218,7 @@ TEST_F(ChartPixels, AMarksLabelTakesThePlaceOfTheAxisLabelsItWouldCover)
     // The same mark on an axis labelled every 20 (40 among them) and every
     // 25 (no label near 40).
     auto chartWithTicksEvery = [](double step) {
-        auto c = makeFramedChart();
+        auto c = makeFramedChart(kScale);
         c->addLineLayer({0, 0}, Color::Transparent)->setXData({dayStart(), dayStart() + 86400});
         c->yAxis()->setLinearScale(0, 100, step);
         c->yAxis()->addMark(40, 0xFF0000, "too warm", "", 8);

@@ -30,9 +30,8 @@ TEST(ChartRobustness, BadValuesAndScalesStillRender)
         {"huge values", {1e300, -1e300, 1e-300}, -1e300, 1e300},
         {"empty data", {}, 0, 1},
     };
-    ScaleGuard sg(2);
     for (const Case& k : cases) {
-        auto c = makeFramedChart();
+        auto c = makeFramedChart(2);
         c->yAxis()->setLinearScale(k.lower, k.upper);
         auto* line = c->addLineLayer(k.values, 0xFF0000);
         line->setXData(dayDates(int(k.values.size())));
@@ -54,7 +53,6 @@ TEST(ChartRobustness, BadValuesAndScalesStillRender)
 
 TEST(ChartRobustness, SizesAreClamped)
 {
-    ScaleGuard sg(2);
     struct Case {
         int w, h;
         int maxDevW, maxDevH;
@@ -66,7 +64,7 @@ TEST(ChartRobustness, SizesAreClamped)
         {2000000000, 2000000000, kMaxDevicePixels, kMaxDevicePixels},
     };
     for (const Case& k : cases) {
-        XYChart c(k.w, k.h);
+        XYChart c(k.w, k.h, Color::Background, Color::Transparent, 0, 2);
         c.setPlotArea(10, 10, k.w - 100, k.h - 200);  // zero or negative plot sizes
         c.addLineLayer({1, 2, 3});
         const QImage img = c.makeChartPicture();
@@ -106,11 +104,9 @@ TEST(ChartRobustness, HostileArgumentsToBoxesAndLayers)
     legend->addKey("still here", 0x00FF00);
     EXPECT_EQ(legend->getKeyCount(), 2);
     EXPECT_EQ(second->getKeyCount(), 0);
-    chart::setScaleFactor(std::nan(""));
-    EXPECT_EQ(chart::scaleFactor(), 1);
-    chart::setScaleFactor(1e9);
-    EXPECT_EQ(chart::scaleFactor(), kMaxScaleFactor);
-    chart::setScaleFactor(1);
+    // A factor that is no number counts as 1, one too large is capped.
+    EXPECT_EQ(XYChart(10, 10, Color::Background, Color::Transparent, 0, std::nan("")).scaleFactorOfChart(), 1);
+    EXPECT_EQ(XYChart(10, 10, Color::Background, Color::Transparent, 0, 1e9).scaleFactorOfChart(), kMaxScaleFactor);
     EXPECT_FALSE(c->makeChartPicture().isNull());
 }
 

@@ -14,10 +14,10 @@ using namespace charttest;
 
 namespace {
 
-std::unique_ptr<XYChart> lineGraphSample(const QString& title, bool legend)
+std::unique_ptr<XYChart> lineGraphSample(const QString& title, bool legend, double scale)
 {
-    auto c = std::make_unique<XYChart>(674, 235, Color::Background, Color::Transparent, 0);
-    c->setRoundedFrame(Color::Background, int(BaseChart::ScaleFactor() * 5), -1, -1, -1);
+    auto c = std::make_unique<XYChart>(674, 235, Color::Background, Color::Transparent, 0, scale);
+    c->setRoundedFrame(Color::Background, int(scale * 5), -1, -1, -1);
     c->setBackground(0xFFFFFF, Color::Transparent, 0);
     c->setPlotArea(62, 35, 553, 170, BaseChart::silverColor(90), 0xFAFAFF, 0x121212, 0x121212, 0x121212);
     c->setClipping(0);
@@ -62,11 +62,10 @@ TEST(ChartSamples, WriteSamplePictures)
         GTEST_SKIP() << "set VEMO_SAMPLES to a folder to write sample charts";
     ASSERT_TRUE(QDir().mkpath(folder));
     for (double scale : {1.0, 2.0}) {
-        ScaleGuard sg(scale);
         const QString suffix = scale == 2 ? "@2x" : "";
         {
             // Temperatures with a zone and a mark, dense data in fast mode.
-            auto c = lineGraphSample("Temperatures", true);
+            auto c = lineGraphSample("Temperatures", true, scale);
             const int n = 86400;
             std::vector<double> x = dayDates(n), a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
             for (int i = 0; i < n; ++i) {
@@ -91,7 +90,7 @@ TEST(ChartSamples, WriteSamplePictures)
         }
         {
             // Binary lanes: filled on/off steps, an x-axis zone and symbols.
-            auto c = lineGraphSample("Doors and motion", true);
+            auto c = lineGraphSample("Doors and motion", true, scale);
             Axis* lanes = c->addAxis(Align::Left, 0);
             lanes->setColors(Color::Transparent, Color::TextColor, -1, -1);
             lanes->setLabels({"Front door", "", "Motion", "", "", "", "", ""})->setFontStyle("Helvetica.dfont", 0);
@@ -102,8 +101,8 @@ TEST(ChartSamples, WriteSamplePictures)
             door->setLineWidth(2);
             Mark* base = lanes->addMark(-9999, Color::Transparent);
             c->addInterLineLayer(door->getLine(0), base->getLine(), 0x6022AA22, -1);
-            c->addScatterLayer(x, {2, 2.2, 2.4, kNoValue, 2.1, 2.3, 2, 2.2, 2.4}, "", Symbol::Circle,
-                               int(9 * BaseChart::ScaleFactor()), 0xCC2222, -1)
+            c->addScatterLayer(x, {2, 2.2, 2.4, kNoValue, 2.1, 2.3, 2, 2.2, 2.4}, "", Symbol::Circle, int(9 * scale),
+                               0xCC2222, -1)
                 ->setUseYAxis(lanes);
             c->xAxis()->addZone(x[2], x[3], 0x802233FF);
             c->getLegend()->addKey("Front door", 0x22AA22);
@@ -113,7 +112,7 @@ TEST(ChartSamples, WriteSamplePictures)
         }
         {
             // Bars, as the vertical bars gauge draws them.
-            XYChart c(3 * 30 + 40, 250, Color::Background, Color::Transparent, 0);
+            XYChart c(3 * 30 + 40, 250, Color::Background, Color::Transparent, 0, scale);
             c.yAxis()->setLinearScale(0, 100, 10);
             c.setPlotArea(30, 15, 90, 220, BaseChart::silverColor(90), 0xFFFFFF, 0xAAAAAA, 0xC0C0C0,
                           Color::Transparent);

@@ -125,8 +125,7 @@ TEST(WorkSpread, APictureWithItsLinesInkedSideBySideIsThePictureOfOneThread)
 {
     for (const double factor : {1.0, 2.0}) {
         SCOPED_TRACE(factor);
-        ScaleGuard scale(factor);
-        auto c = makeFramedChart();
+        auto c = makeFramedChart(factor);
         const std::vector<double> dense = dayDates(20000), sparse = dayDates(9);
         std::vector<double> noisy(dense.size()), wave(sparse.size());
         for (size_t i = 0; i < noisy.size(); ++i)

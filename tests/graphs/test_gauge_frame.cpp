@@ -91,7 +91,7 @@ TEST_F(GaugeFrameTest, ATickIntervalThatCannotBeDrawnIsClampedAndLoggedOnce)
         FakeGauge g;
         g.xml->SetDoubleValue(QStringLiteral("tickInterval"), bad);
         for (int i = 0; i < 3; ++i) {
-            auto m = GaugeMakers::buildSemicircleMeter(g);
+            auto m = GaugeMakers::buildSemicircleMeter(g, 1);
             EXPECT_DOUBLE_EQ(m->majorTick(), 1.0) << bad;  // 100 / 100 ticks
             EXPECT_EQ(m->majorTickValues().size(), 101u);
         }
@@ -113,8 +113,8 @@ TEST_F(GaugeFrameTest, AFineTickIntervalIsDrawnAsGiven)
         FakeGauge g;
         g.xml->SetDoubleValue(QStringLiteral("scaleEnd"), c.end);
         g.xml->SetDoubleValue(QStringLiteral("tickInterval"), c.tick);
-        auto angular = GaugeMakers::buildSemicircleMeter(g);
-        auto linear = GaugeMakers::buildHorizontalMeterGauge(g);
+        auto angular = GaugeMakers::buildSemicircleMeter(g, 1);
+        auto linear = GaugeMakers::buildHorizontalMeterGauge(g, 1);
         for (const chart::BaseMeter* m : {static_cast<const chart::BaseMeter*>(angular.get()),
                                           static_cast<const chart::BaseMeter*>(linear.get())}) {
             EXPECT_EQ(m->majorTick(), c.tick) << c.tick;
@@ -133,11 +133,11 @@ TEST_F(GaugeFrameTest, MissingSettingsDocumentEndsTheMakerWithAnError)
 {
     FakeGauge g;
     g.xml = nullptr;
-    EXPECT_THROW(GaugeMakers::makeHorizontalMeterGauge(g), NilObjectException);
-    EXPECT_THROW(GaugeMakers::makeWideMeter(g), NilObjectException);
+    EXPECT_THROW(GaugeMakers::makeHorizontalMeterGauge(g, 1), NilObjectException);
+    EXPECT_THROW(GaugeMakers::makeWideMeter(g, 1), NilObjectException);
     FakeGauge h;
     h.add(5).failValue = true;
-    EXPECT_THROW(GaugeMakers::makeRoundMeter(h), std::runtime_error);
+    EXPECT_THROW(GaugeMakers::makeRoundMeter(h, 1), std::runtime_error);
 }
 
 TEST_F(GaugeFrameTest, TheInstalledRendererDrawsTheGraphsGauge)
@@ -154,4 +154,24 @@ TEST_F(GaugeFrameTest, TheInstalledRendererDrawsTheGraphsGauge)
     EXPECT_EQ(img.width(), 200);  // "retina" off
     graph.MyXML = nullptr;
     EXPECT_THROW(graphs.gaugeRenderer->makeGauge(graph, GraphRenderers::GaugeKind::RoundMeter, 0), NilObjectException);
+}
+
+// Every kind of gauge is drawn at the factor "retina" gives when it is
+// drawn, whatever kind was drawn before it.
+TEST_F(GaugeFrameTest, TheRendererDrawsEveryKindAtTheRetinaFactor)
+{
+    GaugeRendering::Renderer renderer;
+    cGraph graph;
+    graph.Name = QStringLiteral("Cellar");
+    graph.MyXML = std::make_shared<CXML>();
+    for (bool retina : {false, true, false}) {
+        usePreferences(retina);
+        for (const GaugeType& type : allGaugeTypes()) {
+            const QImage img = renderer.makeGauge(graph, type.kind, type.orientation);
+            ASSERT_FALSE(img.isNull()) << type.name;
+            EXPECT_EQ(img.devicePixelRatio(), retina ? 2 : 1) << type.name << " retina " << retina;
+        }
+    }
+    Globals::PrefRoot = nullptr;
+    EXPECT_THROW(renderer.makeGauge(graph, GraphRenderers::GaugeKind::SemicircleMeter, 0), NilObjectException);
 }

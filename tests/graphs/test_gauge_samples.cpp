@@ -20,12 +20,10 @@ TEST(GaugeSamples, WriteSamplePictures)
         GTEST_SKIP() << "set VEMO_SAMPLES to a folder to write sample gauges";
     ASSERT_TRUE(QDir().mkpath(folder));
     testsupport::resetProgramState();
-    const double old = chart::scaleFactor();
     for (int factor : {1, 2}) {
         for (bool smooth : {false, true}) {
             for (const GaugeType& type : allGaugeTypes()) {
                 usePreferences(factor == 2);
-                chart::setScaleFactor(factor);
                 FakeGauge g;
                 g.xml->SetStringValue(QStringLiteral("title"), QStringLiteral("Boiler °C"));
                 g.xml->SetBooleanValue(QStringLiteral("SmoothZone"), smooth);
@@ -41,7 +39,7 @@ TEST(GaugeSamples, WriteSamplePictures)
                 FakeSeries& ret = g.add(67, 0xCC6600, QStringLiteral("Return"));
                 ret.pointer = 2;
                 ret.outline = true;
-                const QImage img = GaugeMakers::makeGauge(g, type.kind, type.orientation);
+                const QImage img = GaugeMakers::makeGauge(g, type.kind, type.orientation, factor);
                 ASSERT_FALSE(img.isNull()) << type.name;
                 const QString name =
                     QStringLiteral("gauge_%1%2_x%3.png")
@@ -51,6 +49,5 @@ TEST(GaugeSamples, WriteSamplePictures)
             }
         }
     }
-    chart::setScaleFactor(old);
     testsupport::resetProgramState();
 }

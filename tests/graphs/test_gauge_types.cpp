@@ -25,20 +25,13 @@ protected:
         testsupport::resetProgramState();
         GaugeFrame::resetLoggedSettings();
         usePreferences(S() == 2);
-        m_old = chart::scaleFactor();
-        chart::setScaleFactor(S());
     }
-    void TearDown() override
-    {
-        chart::setScaleFactor(m_old);
-        testsupport::resetProgramState();
-    }
+    void TearDown() override { testsupport::resetProgramState(); }
     double S() const { return GetParam(); }
     int sc(double v) const { return int(std::trunc(v * S())); }
     QString labelFormat() const { return "<*size=" + QString::number(sc(9)) + "*>{value}<*/size*>"; }
 
     testsupport::LogCapture log;
-    double m_old = 1;
 };
 
 // Angular pointers: the pixel halfway out along a value's angle has the
@@ -63,7 +56,7 @@ TEST_P(GaugeTypes, HorizontalMeterLaysOutBarTitleAndLegend)
 {
     FakeGauge g;
     g.add(30);
-    auto m = buildHorizontalMeterGauge(g);
+    auto m = buildHorizontalMeterGauge(g, S());
     EXPECT_EQ(m->barRect(), QRect(15, 25, 220, 20));
     EXPECT_EQ(m->axisPosition(), chart::Align::Top);
     EXPECT_EQ(m->labelFormat(), labelFormat());
@@ -78,11 +71,11 @@ TEST_P(GaugeTypes, HorizontalMeterLaysOutBarTitleAndLegend)
     EXPECT_DOUBLE_EQ(m->getPointer(0)->endOffset(), 0.95);
     EXPECT_EQ(m->getPointer(0)->edgeColour(), -1);
     g.list[0]->outline = true;
-    EXPECT_EQ(buildHorizontalMeterGauge(g)->getPointer(0)->edgeColour(), 0x000000);
+    EXPECT_EQ(buildHorizontalMeterGauge(g, S())->getPointer(0)->edgeColour(), 0x000000);
 
     g.xml->SetStringValue(QStringLiteral("title"), QStringLiteral("Boiler"));
     g.xml->SetBooleanValue(QStringLiteral("drawLegend"), false);
-    auto t = buildHorizontalMeterGauge(g);
+    auto t = buildHorizontalMeterGauge(g, S());
     EXPECT_EQ(t->barRect().top(), 40);
     EXPECT_GT(t->getHeight(), 65);
     EXPECT_EQ(t->getLegend(), nullptr);
@@ -98,7 +91,7 @@ TEST_P(GaugeTypes, HorizontalMeterPointerStandsAtItsValueAndPegsAtTheEnds)
          {Case{30, 30}, Case{75, 75}, Case{-40, 0}, Case{100, 100}, Case{250, 100}, Case{std::nan(""), 0}}) {
         FakeGauge g;
         g.add(c.value);
-        auto m = buildHorizontalMeterGauge(g);
+        auto m = buildHorizontalMeterGauge(g, S());
         const QImage img = m->makeChartPicture();
         const double x = m->coorOf(c.drawnAt);
         EXPECT_TRUE(near(probe(img, x, 35), kGreen, 30)) << c.value << " at " << x;
@@ -113,7 +106,7 @@ TEST_P(GaugeTypes, LinearZoneLabelsTakeTheirStyle)
     CXMLRef hot = g.zone(60, 100, 0x0000FF, 100, true);
     hot->SetColorValue(QStringLiteral("zoneLabelColor"), 0xFFFF00);
     for (bool barGauge : {false, true}) {
-        auto m = barGauge ? buildHorizontalBarGauge(g) : buildHorizontalMeterGauge(g);
+        auto m = barGauge ? buildHorizontalBarGauge(g, S()) : buildHorizontalMeterGauge(g, S());
         ASSERT_EQ(m->zones().size(), 2u);
         const chart::TextBox* cold = m->zones()[0].label.get();
         const chart::TextBox* hotLabel = m->zones()[1].label.get();
@@ -128,7 +121,7 @@ TEST_P(GaugeTypes, LinearZoneLabelsTakeTheirStyle)
         EXPECT_TRUE(near(probe(img, m->coorOf(5), 27), kRed, 10));
     }
     g.xml->SetBooleanValue(QStringLiteral("glass"), false);
-    auto plain = buildHorizontalMeterGauge(g);
+    auto plain = buildHorizontalMeterGauge(g, S());
     EXPECT_EQ(plain->zones()[0].label->backgroundColour(), GaugeFrame::kTransparent);
 }
 
@@ -138,13 +131,13 @@ TEST_P(GaugeTypes, HorizontalBarGaugeSkipsSeriesWithoutUnitAndKeepsDefaultLabels
     g.add(20, 0x00FF00, "A");
     g.add(40, 0x00FF00, "B").unit = false;
     g.add(60, 0x00FF00, "C");
-    auto m = buildHorizontalBarGauge(g);
+    auto m = buildHorizontalBarGauge(g, S());
     EXPECT_EQ(m->getPointerCount(), 2);
     EXPECT_EQ(m->getLegend()->getKeyCount(), 2);
     EXPECT_TRUE(m->labelFormat().isEmpty());
     const QImage img = m->makeChartPicture();
     EXPECT_TRUE(near(probe(img, 3, 3), QColor(255, 255, 255), 2));  // white, not silver
-    auto meter = buildHorizontalMeterGauge(g);
+    auto meter = buildHorizontalMeterGauge(g, S());
     EXPECT_EQ(meter->getPointerCount(), 3);
     EXPECT_DOUBLE_EQ(meter->getPointer(1)->value(), 0);
 }
@@ -154,7 +147,7 @@ TEST_P(GaugeTypes, VerticalMeterKeysEverySeriesButPointsOnlyWithAUnit)
     FakeGauge g;
     g.add(10).unit = false;
     g.add(70);
-    auto m = buildVerticalMeterGauge(g);
+    auto m = buildVerticalMeterGauge(g, S());
     EXPECT_EQ(m->barRect(), QRect(25, 15, 20, 200));
     EXPECT_EQ(m->axisPosition(), chart::Align::Left);
     EXPECT_EQ(m->getPointerCount(), 1);
@@ -171,22 +164,21 @@ TEST_P(GaugeTypes, VerticalMeterKeysEverySeriesButPointsOnlyWithAUnit)
 
     g.xml->SetStringValue(QStringLiteral("title"), QStringLiteral("Tank"));
     g.xml->SetBooleanValue(QStringLiteral("drawLegend"), false);
-    auto t = buildVerticalMeterGauge(g);
+    auto t = buildVerticalMeterGauge(g, S());
     EXPECT_GT(t->barRect().top(), 15);
     EXPECT_EQ(t->getHeight(), 230 + t->barRect().top() - 15);
     EXPECT_EQ(t->getWidth(), 60);
 }
 
-TEST_P(GaugeTypes, SemicircleMeterSetsTheFactorFromRetinaAndScalesOnlyItsOwnSizes)
+TEST_P(GaugeTypes, SemicircleMeterTakesTheFactorFromRetinaAndScalesOnlyItsOwnSizes)
 {
     usePreferences(S() == 2);
-    chart::setScaleFactor(S() == 2 ? 1 : 2);  // the maker must set it itself
     FakeGauge g;
     g.zone(0, 40, 0xFF0000);
     g.zone(60, 100, 0x0000FF, 100, true);
     g.add(75);
-    auto m = buildSemicircleMeter(g);
-    EXPECT_EQ(chart::scaleFactor(), S());
+    auto m = buildSemicircleMeter(g, GaugeFrame::retinaScaleFactor());
+    EXPECT_EQ(GaugeFrame::retinaScaleFactor(), S());
     EXPECT_EQ(m->scaleFactorOfChart(), S());
     EXPECT_EQ(m->centreX(), 100);
     EXPECT_EQ(m->radius(), 85);
@@ -213,7 +205,7 @@ TEST_P(GaugeTypes, SmoothZonesBecomeOneColourScale)
 {
     FakeGauge g;
     g.xml->SetBooleanValue(QStringLiteral("SmoothZone"), true);
-    auto none = buildFullCircleMeter(g);
+    auto none = buildFullCircleMeter(g, S());
     ASSERT_EQ(none->colorScales().size(), 1u);
     EXPECT_TRUE(none->colorScales()[0].stops.empty());
     EXPECT_EQ(none->colorScales()[0].startWidth, sc(-10));
@@ -222,7 +214,7 @@ TEST_P(GaugeTypes, SmoothZonesBecomeOneColourScale)
     g.zone(60, 100, 0x0000FF);
     g.zone(0, 30, 0x00FF00);
     g.zone(30, 60, 0xFF0000, 100, true);
-    auto m = buildFullCircleMeter(g);
+    auto m = buildFullCircleMeter(g, S());
     EXPECT_TRUE(m->zones().empty());
     const auto& cs = m->colorScales().at(0);
     ASSERT_EQ(cs.stops.size(), 3u);
@@ -238,7 +230,7 @@ TEST_P(GaugeTypes, FullCircleAndRoundMetersScaleDiscAndRim)
     for (bool round : {false, true}) {
         FakeGauge g;
         g.add(60);
-        auto m = round ? buildRoundMeter(g) : buildFullCircleMeter(g);
+        auto m = round ? buildRoundMeter(g, S()) : buildFullCircleMeter(g, S());
         EXPECT_EQ(m->scaleFactorOfChart(), S());
         EXPECT_EQ(m->startAngle(), round ? -135 : 0);
         EXPECT_EQ(m->endAngle(), round ? 135 : 360);
@@ -252,7 +244,7 @@ TEST_P(GaugeTypes, FullCircleAndRoundMetersScaleDiscAndRim)
         const QColor rim = probe(img, 100, 100 - 89);
         EXPECT_TRUE(near(rim, QColor(0x99, 0x99, 0x99), 40)) << round;
         g.xml->SetBooleanValue(QStringLiteral("drawLegend"), false);
-        EXPECT_EQ((round ? buildRoundMeter(g) : buildFullCircleMeter(g))->getHeight(), 200);
+        EXPECT_EQ((round ? buildRoundMeter(g, S()) : buildFullCircleMeter(g, S()))->getHeight(), 200);
     }
 }
 
@@ -274,7 +266,7 @@ TEST_P(GaugeTypes, SquareMetersPlaceDialTitleAndValueBoxByOrientation)
         g.add(1.5);
         g.add(2).unit = false;
         g.add(3.14159);
-        auto m = buildSquareMeter(g, c.orientation);
+        auto m = buildSquareMeter(g, c.orientation, S());
         EXPECT_EQ(QPoint(m->centreX(), m->centreY()), c.centre);
         EXPECT_EQ(m->startAngle(), c.start);
         EXPECT_EQ(m->endAngle(), c.end);
@@ -286,7 +278,7 @@ TEST_P(GaugeTypes, SquareMetersPlaceDialTitleAndValueBoxByOrientation)
     g.add(-2.5);
     g.xml->SetBooleanValue(QStringLiteral("drawLegend"), false);
     g.xml->SetStringValue(QStringLiteral("title"), QStringLiteral("Attic"));
-    auto m = buildSquareMeter(g, 3);
+    auto m = buildSquareMeter(g, 3, S());
     EXPECT_EQ(m->getHeight(), 110);
     ASSERT_EQ(m->getTextBoxCount(), 2);
     EXPECT_EQ(m->getTextBox(0)->getText(), QStringLiteral("Attic"));
@@ -306,7 +298,7 @@ TEST_P(GaugeTypes, SquareMeterValueBoxShowsTheLastValueAndNothingForNaN)
         FakeGauge g;
         for (double v : c.values)
             g.add(v);
-        auto m = buildSquareMeter(g, 0);
+        auto m = buildSquareMeter(g, 0, S());
         ASSERT_EQ(m->getTextBoxCount(), 1);  // no title: the value box alone
         const chart::TextBox* box = m->getTextBox(0);
         EXPECT_EQ(box->getText(), c.text);
@@ -327,10 +319,10 @@ TEST_P(GaugeTypes, SquareMeterWithABadOrientationLogsAndDrawsTheFirst)
     FakeGauge g;
     g.add(50);
     for (int bad : {4, -1}) {
-        const QImage img = makeSquareMeter(g, bad);
+        const QImage img = makeSquareMeter(g, bad, S());
         EXPECT_FALSE(img.isNull());
         EXPECT_TRUE(log.contains(QStringLiteral("Invalid orientation (") + QString::number(bad) + ")"));
-        auto m = buildSquareMeter(g, bad);
+        auto m = buildSquareMeter(g, bad, S());
         EXPECT_EQ(QPoint(m->centreX(), m->centreY()), QPoint(15, 95));
     }
 }
@@ -341,7 +333,7 @@ TEST_P(GaugeTypes, WideMeterShowsTheTopOfALargeDial)
     FakeGauge g;
     g.zone(0, 30, 0xFF0000);
     g.add(50);
-    auto m = buildWideMeter(g);
+    auto m = buildWideMeter(g, S());
     EXPECT_EQ(m->getWidth(), 200);
     EXPECT_EQ(QPoint(m->centreX(), m->centreY()), QPoint(100, 218));
     EXPECT_EQ(m->radius(), 210);
@@ -364,7 +356,7 @@ TEST_P(GaugeTypes, VerticalBarsDrawOneBarPerSeriesWithNamesUnderThem)
     g.add(80, 0x00FF00, "Hall").unit = false;
     g.add(20, 0x0000FF, "Garage");
     g.xml->SetBooleanValue(QStringLiteral("drawLegend"), false);
-    auto c = buildVerticalBarGraph(g);
+    auto c = buildVerticalBarGraph(g, S());
     EXPECT_EQ(c->getWidth(), 130);
     EXPECT_EQ(c->getHeight(), 250);
     const chart::PlotArea* pa = c->getPlotArea();
@@ -376,7 +368,7 @@ TEST_P(GaugeTypes, VerticalBarsDrawOneBarPerSeriesWithNamesUnderThem)
     EXPECT_TRUE(near(probe(img, c->getXCoor(2), c->getYCoor(10)), QColor(0, 0, 255), 60));
 
     g.xml->SetBooleanValue(QStringLiteral("drawLegend"), true);
-    auto named = buildVerticalBarGraph(g);
+    auto named = buildVerticalBarGraph(g, S());
     const chart::LabelTable* table = named->xAxis()->labelTable();
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(named->getHeight(), 250 + table->getHeight() - 5);
@@ -398,8 +390,8 @@ TEST_P(GaugeTypes, VerticalBarsClampSizesThatCannotBeDrawn)
         g.xml->SetBooleanValue(QStringLiteral("drawLegend"), false);
         g.xml->SetIntegervalue(QStringLiteral("BarWidth"), c.barWidth);
         g.xml->SetIntegervalue(QStringLiteral("graphHeight"), c.graphHeight);
-        auto first = buildVerticalBarGraph(g);
-        auto second = buildVerticalBarGraph(g);
+        auto first = buildVerticalBarGraph(g, S());
+        auto second = buildVerticalBarGraph(g, S());
         EXPECT_EQ(first->getWidth(), c.width) << c.barWidth;
         EXPECT_EQ(first->getHeight(), c.height) << c.graphHeight;
         EXPECT_GE(first->getPlotArea()->getHeight(), 0);
@@ -415,13 +407,13 @@ TEST_P(GaugeTypes, VerticalBarsLabelValuesWhenAsked)
     g.xml->SetBooleanValue(QStringLiteral("drawValue"), true);
     g.xml->SetBooleanValue(QStringLiteral("RotateValue"), true);
     g.xml->SetStringValue(QStringLiteral("valueSuffix"), QStringLiteral("°"));
-    auto c = buildVerticalBarGraph(g);
+    auto c = buildVerticalBarGraph(g, S());
     auto* bars = dynamic_cast<chart::BarLayer*>(c->getLayer(0));
     ASSERT_NE(bars, nullptr);
     EXPECT_EQ(bars->aggregateLabelFormat(), QStringLiteral(" {value}°"));
     EXPECT_EQ(bars->aggregateLabelStyle()->style().angle, 90);
     g.xml->SetBooleanValue(QStringLiteral("RotateValue"), false);
-    auto upright = buildVerticalBarGraph(g);
+    auto upright = buildVerticalBarGraph(g, S());
     auto* plain = dynamic_cast<chart::BarLayer*>(upright->getLayer(0));
     EXPECT_EQ(plain->aggregateLabelFormat(), QStringLiteral("{value}°"));
     EXPECT_FALSE(upright->makeChartPicture().isNull());

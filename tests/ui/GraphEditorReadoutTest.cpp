@@ -5,7 +5,6 @@
 
 #include "ui/grapheditor/GraphSetupWindow.h"
 
-#include "chart/ChartTypes.h"
 #include "chart/XYChart.h"
 #include "graphs/linegraph/LineGraphRenderer.h"
 #include "graphs/series/cLayerPointData.h"
@@ -46,14 +45,12 @@ protected:
     {
         GraphTest::SetUp();
         prepareRegistry();
-        chart::setScaleFactor(1);
         Globals::PrefRoot->SetBooleanValue(QStringLiteral("retina"), true);
     }
     void TearDown() override
     {
         delete window.data();
         graph.reset();
-        chart::setScaleFactor(1);
         GraphTest::TearDown();
     }
 

@@ -10,7 +10,6 @@
 #include "platform/QuitSignals.h"
 #include "ui/menus/AppMenuCommands.h"
 
-#include "chart/ChartTypes.h"
 #include "graphs/series/cLayerPointData.h"
 #include "platform/FileOps.h"
 #include "tests/graphs/GraphTestSupport.h"
@@ -115,7 +114,6 @@ protected:
     {
         GraphTest::SetUp();
         graphModel.views = &GraphWindowStartup::views();
-        chart::setScaleFactor(1);
     }
 
     void TearDown() override
@@ -129,7 +127,6 @@ protected:
         for (const QPointer<QWidget>& w : windows)
             delete w.data();
         graphs.clear();
-        chart::setScaleFactor(1);
         GraphTest::TearDown();
     }
 
@@ -171,8 +168,6 @@ TEST_F(GraphWindowTest, NewWindowIsBlankAndUntitled)
 TEST_F(GraphWindowTest, WindowTakesThePictureSizeAtThePicturesOwnScale)
 {
     GraphWindow window;
-    // The charts' factor in force now differs from the pictures' own.
-    chart::setScaleFactor(1);
     const struct {
         int w, h;
         double scale;
