@@ -191,9 +191,12 @@ TEST_F(UnitListWindowTest, StoreEventsChangeOneRowWithoutRebuilding)
     addUnit(7, QStringLiteral("Lamp"), 5);
     open();
     int rebuilds = 0;
-    // A rebuild would drop and re-add every row.
-    QObject::connect(list->model(), &QAbstractItemModel::rowsRemoved, list, [&] { ++rebuilds; });
-    QObject::connect(list->model(), &QAbstractItemModel::modelReset, list, [&] { ++rebuilds; });
+    // A rebuild would drop and re-add every row. The counters are
+    // disconnected when the test ends: the closed window outlives it and
+    // its list still changes in the next test of this process.
+    QObject counting;
+    QObject::connect(list->model(), &QAbstractItemModel::rowsRemoved, &counting, [&] { ++rebuilds; });
+    QObject::connect(list->model(), &QAbstractItemModel::modelReset, &counting, [&] { ++rebuilds; });
     const int other = rowOf(1000);
     const QString before = list->cell(other, 1);
 
