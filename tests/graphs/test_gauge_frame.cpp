@@ -161,7 +161,8 @@ TEST_F(GaugeFrameTest, TheInstalledRendererDrawsTheGraphsGauge)
 TEST_F(GaugeFrameTest, TheRendererDrawsEveryKindAtTheRetinaFactor)
 {
     GaugeRendering::Renderer renderer;
-    cGraph graph;
+    GraphingModule graphs({nullptr, &renderer, nullptr});
+    cGraph graph(graphs);
     graph.Name = QStringLiteral("Cellar");
     graph.MyXML = std::make_shared<CXML>();
     for (bool retina : {false, true, false}) {
