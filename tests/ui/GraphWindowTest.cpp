@@ -702,6 +702,9 @@ TEST_F(GraphWindowTest, ScreenshotsWithTheReadoutShowing)
         moveMouse(window->graphCanvas(), QPoint(120, 100));
         paintOf(*window, scale)
             .save(QDir(folder).filePath(QStringLiteral("graph_window_readout_left_%1x.png").arg(int(scale))));
+        // The window takes the picture's size once its layout has run, as
+        // the event loop would let it before anything is drawn on screen.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         window->grab().save(QDir(folder).filePath(QStringLiteral("graph_window_%1x.png").arg(int(scale))));
     }
 }
