@@ -116,12 +116,12 @@ std::unique_ptr<Program> InstallSubsystems(Services& services)
     auto program = std::make_unique<Program>(services);
     App::InstallUnhandledErrorPolicy();
     program->store = StoreStartup::Install();
-    program->maintenance = MaintenanceStartup::Install(services, program->maintenanceThreads);
+    program->maintenance = MaintenanceStartup::Install(services, program->maintenanceThreads, program->state);
     MaintenanceWindows::Install();
     program->hostLink = HostLinkStartup::Install();
     program->graphsStartup.Install();
     program->scripts = AppleScriptSupport::Install();
-    program->windows = MenusStartup::Install(requestQuit);
+    program->windows = MenusStartup::Install(requestQuit, program->state);
     // The start-up loading window shows the same icon as the about box.
     LoadingProgressWindow::SetIcon(ui::VemoIcon());
     // Every window, and the desktop's list of programs (its entry is
@@ -142,7 +142,7 @@ std::unique_ptr<Program> InstallSubsystems(Services& services)
     parts.scripts = program->scripts.get();
     parts.windows = program->windows.get();
     parts.instance = program->instance.get();
-    program->app = std::make_unique<App>(parts);
+    program->app = std::make_unique<App>(parts, program->state);
     PreferencesStartup::Install(*program->app, services, program->graphs);
     return program;
 }

@@ -4,6 +4,7 @@
 // of start-up and shut-down is App's (core/App.cpp); the order here does
 // not matter, since nothing runs until App::Event_Open.
 
+#include "core/ProgramState.h"
 #include "graphs/GraphingModule.h"
 #include "graphs/GraphsStartup.h"
 #include "graphs/gauges/GaugeRendering.h"
@@ -38,10 +39,12 @@ struct Program {
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
+    // What start-up fills and every subsystem reads; made before them all.
+    ProgramState state;
     MaintenanceThreads maintenanceThreads;
     LineGraphRendering::Renderer lineGraphRenderer;
     GaugeRendering::Renderer gaugeRenderer;
-    GraphingModule graphs{{&lineGraphRenderer, &gaugeRenderer, &GraphWindowStartup::views()}};
+    GraphingModule graphs{state, {&lineGraphRenderer, &gaugeRenderer, &GraphWindowStartup::views()}};
     GraphsStartup graphsStartup;
 
     std::unique_ptr<AppStore> store;

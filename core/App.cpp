@@ -47,6 +47,16 @@ QString keptAsideName(const FolderItem& file)
 
 // ---- Start-up ----
 
+App::App() : App(Parts()) {}
+
+App::App(const Parts& subsystemParts)
+    : mOwnState(std::make_unique<ProgramState>()), parts(subsystemParts), state(*mOwnState)
+{}
+
+App::App(const Parts& subsystemParts, ProgramState& programState) : parts(subsystemParts), state(programState) {}
+
+App::~App() = default;
+
 void App::Event_Open()
 {
     keepAwake();            // 1, 2
@@ -101,10 +111,10 @@ void App::createSharedState()
     if (parts.graphs)
         parts.graphs->createRedrawWorkSets();
     // The first automatic reap follows the next change of day.
-    LastReapDay = DateValue::Now().DayOfYear();
+    state.LastReapDay = DateValue::Now().DayOfYear();
     // The store's file types.
-    cDataFile = MakeDataFileType();
-    cIndexFile = MakeIndexFileType();
+    state.cDataFile = MakeDataFileType();
+    state.cIndexFile = MakeIndexFileType();
 }
 
 void App::applyStartupKeys()
@@ -269,10 +279,10 @@ void App::collectFonts()
 {
     try {
         const QStringList names = parts.platform ? parts.platform->installedFonts() : OSInfo::InstalledFontFamilies();
-        fontList.clear();
-        fontList.reserve(names.size());
+        state.fontList.clear();
+        state.fontList.reserve(names.size());
         for (const QString& name : names) {
-            fontList.append(name);
+            state.fontList.append(name);
             YieldToNextThread();
         }
     } catch (const std::exception&) {

@@ -21,6 +21,7 @@
 
 class AppleEvent;
 class FolderItem;
+class ProgramState;
 
 // Platform services without a Linux twin, and the two with a default.
 class AppPlatform {
@@ -137,6 +138,9 @@ public:
 };
 
 class App {
+    // The state of an App made without the program's (a test's App).
+    std::unique_ptr<ProgramState> mOwnState;
+
 public:
     using ProcessActivity = AppPlatform::ProcessActivity;
 
@@ -158,11 +162,18 @@ public:
         AppInstance* instance = nullptr;
     };
 
-    // An App without parts runs the core's own steps only.
-    App() : parts() {}
-    explicit App(const Parts& subsystemParts) : parts(subsystemParts) {}
+    // An App without parts runs the core's own steps only. Without the
+    // program's state, the App keeps a fresh one of its own.
+    App();
+    explicit App(const Parts& subsystemParts);
+    App(const Parts& subsystemParts, ProgramState& programState);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
 
     const Parts parts;
+    // What start-up fills and the subsystems read; outlives the App.
+    ProgramState& state;
 
     // The activity begun at start-up, or null.
     ProcessActivity CurrentNSProcessActivity;

@@ -17,8 +17,8 @@ struct FileType {
     QString ConformsTo;
 };
 
-// The store's own types, made by start-up into Globals::cDataFile and
-// Globals::cIndexFile.
+// The store's own types, made by start-up into the program state's
+// cDataFile and cIndexFile.
 FileType MakeDataFileType();   // "Vemo Data", ".Vemod", "Vemo"
 FileType MakeIndexFileType();  // "Vemo Index", ".Vemoi", "Vemi"
 

@@ -8,6 +8,7 @@ namespace Globals {
 CXMLRef PrefRoot;
 FolderItem PrefFolder;
 CXMLRef gColorXML;
+bool preferencesSavesBlocked = false;
 
 void SavePreferences()
 {

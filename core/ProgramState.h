@@ -15,22 +15,32 @@
 #include <QStringList>
 #include <optional>
 
+// The program's state: made once by the composition root, before any
+// subsystem's part, and handed to what reads it (App, the graph model, the
+// reap timer, the windows). A test makes its own.
+class ProgramState {
+public:
+    // Names of the installed fonts, collected at start-up.
+    QStringList fontList;
+    // File types of the store's files; none until start-up makes them.
+    std::optional<FileType> cDataFile;
+    std::optional<FileType> cIndexFile;
+    // Day of the year (1..366) of the last automatic reap; 0 until start-up.
+    int LastReapDay = 0;
+    // Set by the start-up options dialog: graphs keep no image file updated.
+    bool soDisableGraphSaves = false;
+};
+
 namespace Globals {
 
+// These three are still read by the catalogue's functions, the units and
+// the disk block cache, which are handed no context yet; they join
+// ProgramState once those are objects that can carry it.
 extern FolderItem gDatabaseFolder;
-// Names of the installed fonts, collected at start-up.
-extern QStringList fontList;
-// File types of the store's files; none until start-up makes them.
-extern std::optional<FileType> cDataFile;
-extern std::optional<FileType> cIndexFile;
-// Day of the year (1..366) of the last automatic reap; 0 until start-up.
-extern int LastReapDay;
 // The main thread waits for the disk block cache's semaphore as workers do
 // (preference "blockmain").
 extern bool gDebugBlockMainThread;
 // Finding a date may search a unit's index nodes by halving.
 extern bool useBinaryIndexSearch;
-// Set by the start-up options dialog: graphs keep no image file updated.
-extern bool soDisableGraphSaves;
 
 }  // namespace Globals

@@ -1,6 +1,7 @@
 #include "graphs/GraphingModule.h"
 
 #include "core/Preferences.h"
+#include "core/ProgramState.h"
 #include "graphs/GraphImageTempFiles.h"
 #include "graphs/GraphSettingsKeys.h"
 #include "graphs/GraphViews.h"
@@ -22,7 +23,13 @@ QString fold(const QString& name)
 GraphingModule::GraphingModule() : GraphingModule(Providers{}) {}
 
 GraphingModule::GraphingModule(Providers providers)
-    : lineGraphRenderer(providers.lineGraphRenderer), gaugeRenderer(providers.gaugeRenderer), views(providers.views)
+    : mOwnState(std::make_unique<ProgramState>()), state(*mOwnState), lineGraphRenderer(providers.lineGraphRenderer),
+      gaugeRenderer(providers.gaugeRenderer), views(providers.views)
+{}
+
+GraphingModule::GraphingModule(ProgramState& programState, Providers providers)
+    : state(programState), lineGraphRenderer(providers.lineGraphRenderer), gaugeRenderer(providers.gaugeRenderer),
+      views(providers.views)
 {}
 
 GraphingModule::~GraphingModule() = default;

@@ -20,6 +20,7 @@
 
 class cSemaphore;
 class cRedrawThread;
+class ProgramState;
 
 namespace GraphRenderers {
 class LineGraphRenderer;
@@ -44,12 +45,22 @@ public:
         GraphViews::Factory* views = nullptr;
     };
 
-    // A model without renderers or views.
+    // A model without renderers or views. Without the program's state, the
+    // model keeps a fresh one of its own (a test's model).
     GraphingModule();
     explicit GraphingModule(Providers providers);
+    GraphingModule(ProgramState& programState, Providers providers);
     ~GraphingModule();
     GraphingModule(const GraphingModule&) = delete;
     GraphingModule& operator=(const GraphingModule&) = delete;
+
+private:
+    std::unique_ptr<ProgramState> mOwnState;
+
+public:
+    // The program's state, which the graphs and their editors read;
+    // outlives the model.
+    ProgramState& state;
 
     // Seconds from 0001-01-01 00:00 to 1904-01-01 00:00: a date plus this is
     // the chart library's time. 0 until InitGraphs.

@@ -191,7 +191,7 @@ void cGraph::makeOrRetitleMenuItem(const QString& text)
 void cGraph::LoadFromXML(const CXMLRef& element)
 {
     MyXML = element;
-    if (Globals::soDisableGraphSaves && MyXML->getBooleanValue(kKeepUpdated, false)) {
+    if (mGraphs->state.soDisableGraphSaves && MyXML->getBooleanValue(kKeepUpdated, false)) {
         SetKeepUpdated(false);
         Globals::WriteLog(QStringLiteral("saves disabled for graph ") + MyXML->GetStringValue(kName),
                           Globals::kOrdinary);

@@ -21,21 +21,25 @@ MaintenanceThreads* gInstalledThreads = nullptr;
 
 class Maintenance : public AppMaintenance {
 public:
-    void createReapTimer() override { gReapTimer = std::make_unique<cReapTimer>(*threads, *clock); }
+    void createReapTimer() override { gReapTimer = std::make_unique<cReapTimer>(*threads, *clock, *state); }
     void createScanTimer() override { gScanTimer = std::make_unique<cScanTimer>(*clock); }
 
-    Maintenance(Clock& clock, MaintenanceThreads& threads) : clock(&clock), threads(&threads) {}
+    Maintenance(Clock& clock, MaintenanceThreads& threads, ProgramState& state)
+        : clock(&clock), threads(&threads), state(&state)
+    {}
 
 private:
     // What the timers read.
     Clock* clock;
     // Where the reaps start their threads.
     MaintenanceThreads* threads;
+    // Where the reap timer keeps the day of the last reap.
+    ProgramState* state;
 };
 
 }  // namespace
 
-std::unique_ptr<AppMaintenance> Install(Services& services, MaintenanceThreads& threads)
+std::unique_ptr<AppMaintenance> Install(Services& services, MaintenanceThreads& threads, ProgramState& state)
 {
     gInstalledThreads = &threads;
     StoreLinks::setVerifyRun(&threads.verifyRun());
@@ -45,7 +49,7 @@ std::unique_ptr<AppMaintenance> Install(Services& services, MaintenanceThreads& 
     IndexSupport::unitRewriters().push_back(
         {[&threads] { threads.RequestStopAll(); },
          [&threads] { return threads.AnyRunning() || UnitRewriteLock::AnyHeld(); }});
-    return std::make_unique<Maintenance>(services.clock, threads);
+    return std::make_unique<Maintenance>(services.clock, threads, state);
 }
 
 void Uninstall()

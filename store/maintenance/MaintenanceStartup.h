@@ -8,6 +8,7 @@
 
 class AppMaintenance;
 class MaintenanceThreads;
+class ProgramState;
 class cReapTimer;
 class cScanTimer;
 struct Services;
@@ -16,9 +17,10 @@ namespace MaintenanceStartup {
 
 // Makes the links and returns the maintenance part, for the App that the
 // composition root makes. The timers read the services' clock; they and
-// the runs start their threads through `threads`, which outlives them
-// (until Uninstall, or the end of the program).
-std::unique_ptr<AppMaintenance> Install(Services& services, MaintenanceThreads& threads);
+// the runs start their threads through `threads`; the reap timer keeps its
+// day in `state`. Both outlive them (until Uninstall, or the end of the
+// program).
+std::unique_ptr<AppMaintenance> Install(Services& services, MaintenanceThreads& threads, ProgramState& state);
 // Undoes Install's links and drops the timers (tests).
 void Uninstall();
 

@@ -4,7 +4,8 @@
 #include "platform/Services.h"
 #include "store/maintenance/MaintenanceThreads.h"
 
-cReapTimer::cReapTimer(MaintenanceThreads& threads, Clock& clock) : mThreads(threads), mClock(clock)
+cReapTimer::cReapTimer(MaintenanceThreads& threads, Clock& clock, ProgramState& state)
+    : mThreads(threads), mClock(clock), mState(state)
 {
     m_timer.Start(kPeriodMs, MainTimer::Mode::Periodic, [this] { Event_Action(); });
 }
@@ -12,9 +13,9 @@ cReapTimer::cReapTimer(MaintenanceThreads& threads, Clock& clock) : mThreads(thr
 void cReapTimer::Event_Action()
 {
     const int day = mClock.Now().DayOfYear();
-    if (day == Globals::LastReapDay)
+    if (day == mState.LastReapDay)
         return;
     // The day counts as done even when a reap still runs from before.
-    Globals::LastReapDay = day;
+    mState.LastReapDay = day;
     mThreads.StartReap();
 }

@@ -63,11 +63,11 @@ TEST_F(StartupTest, StepsRunInTheirFixedOrder)
     };
     EXPECT_EQ(steps, expected);
     EXPECT_TRUE(app.CurrentNSProcessActivity);
-    EXPECT_EQ(Globals::fontList, QStringList{QStringLiteral("Helvetica")});
-    EXPECT_EQ(Globals::LastReapDay, DateValue::Now().DayOfYear());
-    ASSERT_TRUE(Globals::cDataFile && Globals::cIndexFile);
-    EXPECT_EQ(Globals::cDataFile->Extensions, QStringLiteral(".Vemod"));
-    EXPECT_EQ(Globals::cIndexFile->MacType, QStringLiteral("Vemi"));
+    EXPECT_EQ(app.state.fontList, QStringList{QStringLiteral("Helvetica")});
+    EXPECT_EQ(app.state.LastReapDay, DateValue::Now().DayOfYear());
+    ASSERT_TRUE(app.state.cDataFile && app.state.cIndexFile);
+    EXPECT_EQ(app.state.cDataFile->Extensions, QStringLiteral(".Vemod"));
+    EXPECT_EQ(app.state.cIndexFile->MacType, QStringLiteral("Vemi"));
 }
 
 TEST_F(StartupTest, MissingHooksAreSkippedAndNoActivityIsLogged)

@@ -210,7 +210,6 @@ protected:
         StoreLinks::setGraphRegistry(nullptr);
         registryLink.reset();
         madeModel.reset();
-        Globals::soDisableGraphSaves = false;
         resetProgramState();
     }
 

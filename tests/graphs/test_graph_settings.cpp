@@ -119,7 +119,7 @@ TEST_F(GraphSettingsTest, AGraphWithoutAnIdGetsAFreshOneHeldInMemoryOnly)
 
 TEST_F(GraphSettingsTest, DisabledGraphSavesSwitchKeepUpdatedOffWithOneLogLine)
 {
-    Globals::soDisableGraphSaves = true;
+    graphModel.state.soDisableGraphSaves = true;
     const CXMLRef kept = savedGraph(QStringLiteral("Kept"), 1);
     kept->SetBooleanValue(kKeepUpdated, true);
     const CXMLRef plain = savedGraph(QStringLiteral("Plain"), 2);

@@ -123,14 +123,9 @@ void resetGlobals()
     Globals::PrefFolder = FolderItem();
     Globals::preferencesSavesBlocked = false;
     Globals::gDatabaseFolder = FolderItem();
-    Globals::fontList.clear();
-    Globals::cDataFile.reset();
-    Globals::cIndexFile.reset();
-    Globals::LastReapDay = 0;
     Globals::gLog.startupLogInfo.clear();
     Globals::gDebugBlockMainThread = false;
     Globals::useBinaryIndexSearch = true;
-    Globals::soDisableGraphSaves = false;
     Globals::gLog.LogTargetCommands = false;
     Globals::gLog.DEBUGlogThreadTimes = false;
     Globals::gLog.DEBUGDutyCycle = false;

@@ -51,7 +51,8 @@ protected:
     {
         GraphTest::SetUp();
         prepareRegistry();
-        Globals::fontList = {QStringLiteral("Helvetica"), QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")};
+        graphModel.state.fontList = {QStringLiteral("Helvetica"), QStringLiteral("Verdana"),
+                                     QStringLiteral("DejaVu Sans")};
         graphModel.views = &GraphWindowStartup::views();
         AppMenuCommands::links() = {};
         GaugeEditorStartup::Install(services.services, graphModel);
@@ -469,7 +470,7 @@ TEST_F(GaugeEditorTest, CancelledNewGaugeClosesTheEditorAndCreatesNothing)
     const size_t graphsBefore = graphModel.gGraphXML->Containers().size();
     forget();
     prompts.answerName(std::nullopt);
-    auto* w = new GaugeSetupWindow(services.services);
+    auto* w = new GaugeSetupWindow(services.services, graphModel.state);
     QPointer<GaugeSetupWindow> watch(w);
     w->SetupForNew(graphModel);
     EXPECT_FALSE(w->isVisible());
@@ -618,13 +619,13 @@ TEST_F(GaugeEditorTest, ViewItemsKeysAndMenusReachTheEditor)
 
 TEST_F(GaugeEditorTest, HeaderControlsStandAtTheirPlacesAndFollowTheWindowsSize)
 {
-    GaugeSetupWindow w(services.services);
+    GaugeSetupWindow w(services.services, graphModel.state);
     QWidget* content = w.centralWidget();
     EXPECT_EQ(content->size(), QSize(702, 592));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Gauge Setup"));
     EXPECT_EQ(w.GaugeTypePopup()->currentText(), QStringLiteral("Horizontal Meter"));
     EXPECT_TRUE(w.nameField()->text().isEmpty());
-    EXPECT_EQ(w.FontPopup()->count(), 2 + Globals::fontList.size());
+    EXPECT_EQ(w.FontPopup()->count(), 2 + graphModel.state.fontList.size());
     EXPECT_EQ(w.FontPopup()->currentIndex(), -1) << "the popup's rows select nothing";
     EXPECT_FALSE(w.SaveReorderTimer()->isActive());
     EXPECT_EQ(w.SaveReorderTimer()->interval(), 100);

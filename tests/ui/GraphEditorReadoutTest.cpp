@@ -68,7 +68,7 @@ protected:
         picture = LineGraphRendering::drawLineGraph(*graph, {}).picture;
         ASSERT_FALSE(picture.isNull()) << log.messages().join('\n').toStdString();
         ASSERT_TRUE(graph->layerPointData);
-        window = new GraphSetupWindow(services.services);
+        window = new GraphSetupWindow(services.services, graphModel.state);
         window->SetupForGraph(*graph);
         window->SetPicture(picture);
         canvas = window->Canvas1();

@@ -71,24 +71,22 @@ protected:
     {
         QDir().mkpath(home.root() + QStringLiteral("/db"));
         resetProgramState();
-        Globals::fontList = {QStringLiteral("Helvetica"), QStringLiteral("Verdana"), QStringLiteral("Courier")};
+        app.state.fontList = {QStringLiteral("Helvetica"), QStringLiteral("Verdana"), QStringLiteral("Courier")};
         Globals::gDatabaseFolder = FolderItem(home.root() + QStringLiteral("/db"));
         Globals::PrefRoot = std::make_shared<CXML>();
         Globals::PrefFolder = Globals::gDatabaseFolder.Child(QStringLiteral("Preferences"));
         IndexSupport::ResetCatalogue();
-        Preferences::SetApp(&app);
     }
     void TearDown() override
     {
         if (window)
             delete window.data();
-        Preferences::SetApp(nullptr);
         resetProgramState();
     }
 
     Preferences* open()
     {
-        window = Preferences::Instance(services.services);
+        window = Preferences::Instance(*windowApp, services.services);
         window->show();
         return window;
     }
@@ -142,6 +140,8 @@ protected:
     ScopedUserFolders home;
     testsupport::FakeServices services;
     App app;
+    // The App whose record of a custom database path the next window keeps.
+    App* windowApp = &app;
     ScriptedPrompts prompts;
     QPointer<Preferences> window;
 };
@@ -371,7 +371,7 @@ TEST_F(PreferencesWindowTest, CancelPutsBackAnAppliedFontAndDropsEdits)
 // none does; the first installed font is no stand-in.
 TEST_F(PreferencesWindowTest, TheFontSampleShowsTheStoredFontOrElseTheSystemFont)
 {
-    Globals::fontList = {QStringLiteral("Verdana"), QStringLiteral("Courier")};
+    app.state.fontList = {QStringLiteral("Verdana"), QStringLiteral("Courier")};
     const struct {
         const char* stored;
         const char* sampleFamily;
@@ -503,11 +503,11 @@ TEST_F(PreferencesWindowTest, LocationFileHoldsTheEscapedPathThatTheNextStartOpe
         next.FindDatabaseFolder();
         EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), folder);
         EXPECT_EQ(next.databaseLocationPath, text);
-        Preferences::SetApp(&next);
+        windowApp = &next;
         EXPECT_EQ(open()->CustomPathLabel()->text(), text);
         window->CancelButton()->click();
         EXPECT_TRUE(closed());
-        Preferences::SetApp(&app);
+        windowApp = &app;
         if (c.segment == Preferences::SelectNewLocation)
             QDir(folder).rename(folder, home.root() + QStringLiteral("/db"));
         QDir(chosen).removeRecursively();
@@ -666,7 +666,7 @@ TEST_F(PreferencesWindowTest, ControlsAreBuiltOnceEachAndLookedUpByName)
     EXPECT_EQ(w->DefaultFontPopup()->count(), 3);
     EXPECT_EQ(w->FontDemoLabel()->font().family(), QStringLiteral("Helvetica"));
     EXPECT_EQ(w->CacheInUseProgressbar()->maximum(), int(diskCache::kChunkLimit));
-    EXPECT_EQ(Preferences::Instance(services.services), w) << "one window at most";
+    EXPECT_EQ(Preferences::Instance(app, services.services), w) << "one window at most";
     // Every control lies inside the window.
     for (QWidget* child : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         EXPECT_TRUE(content->rect().contains(child->geometry())) << child->objectName().toStdString();
@@ -767,7 +767,7 @@ TEST_F(PreferencesWindowTest, PreferencesMenuCommandOpensTheWindow)
     AppMenuCommands::Event_EnableMenuItems(bar);
     EXPECT_TRUE(bar.item(QStringLiteral("PreferencesMenuitem")).enabled());
     AppMenuCommands::links().showPreferences();
-    window = Preferences::Instance(services.services);
+    window = Preferences::Instance(app, services.services);
     EXPECT_TRUE(window->isVisible());
     AppMenuCommands::links().showPreferences = before;
 }

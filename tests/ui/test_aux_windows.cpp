@@ -108,8 +108,8 @@ TEST_F(AuxWindowsTest, OnlyStartupWithTheseOptionsSetsTheFlag)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.how) + (c.checked ? " checked" : " unchecked"));
-        Globals::soDisableGraphSaves = false;
-        StartupOptionsWindow window;
+        ProgramState state;
+        StartupOptionsWindow window(state);
         window.show();
         QApplication::setActiveWindow(&window);
         ui::Control<QCheckBox>(&window, "DisableGraphSavesCheckbox")->setChecked(c.checked);
@@ -124,14 +124,15 @@ TEST_F(AuxWindowsTest, OnlyStartupWithTheseOptionsSetsTheFlag)
             QTest::keyClick(&window, Qt::Key_Escape);
         else
             window.close();
-        EXPECT_EQ(Globals::soDisableGraphSaves, c.expected);
+        EXPECT_EQ(state.soDisableGraphSaves, c.expected);
         EXPECT_FALSE(window.isVisible());
     }
 }
 
 TEST_F(AuxWindowsTest, StartupOptionsDialogLayoutAndModalShow)
 {
-    StartupOptionsWindow window;
+    ProgramState state;
+    StartupOptionsWindow window(state);
     EXPECT_EQ(window.windowTitle(), "Startup Options");
     EXPECT_EQ(window.size(), QSize(600, 188));
     EXPECT_EQ(ui::Control<QLabel>(&window, "Label1")->text(), StartupOptionsWindow::kExplanation);
@@ -145,21 +146,22 @@ TEST_F(AuxWindowsTest, StartupOptionsDialogLayoutAndModalShow)
     window.close();
 
     // The start-up's modal show returns once the dialog closes.
-    Globals::soDisableGraphSaves = false;
+    ProgramState startupState;
     QTimer::singleShot(0, [] {
         auto* dialog = dynamic_cast<StartupOptionsWindow*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         ui::Control<QCheckBox>(dialog, "DisableGraphSavesCheckbox")->setChecked(true);
         ui::Control<QPushButton>(dialog, "StartupWithOptionsButton")->click();
     });
-    AppWindowsPart part;
+    AppWindowsPart part(startupState);
     part.showStartupOptions();
-    EXPECT_TRUE(Globals::soDisableGraphSaves);
+    EXPECT_TRUE(startupState.soDisableGraphSaves);
 }
 
 TEST_F(AuxWindowsTest, WindowsPartShowsTheDebugMenuAndMessages)
 {
-    AppWindowsPart part;
+    ProgramState state;
+    AppWindowsPart part(state);
     MenuBar1::Instance().DebugMenuItem().setVisible(false);
     part.showDebugMenu();
     EXPECT_TRUE(MenuBar1::Instance().DebugMenuItem().visible());

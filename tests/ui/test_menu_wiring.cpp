@@ -131,7 +131,7 @@ TEST_F(MenuWiringTest, ReapNowRemovesOldRecordsAndRefusesASecondRunMeanwhile)
 
     ASSERT_TRUE(ended());
     EXPECT_EQ(decodeRecords(readAll(path(1, false))).size(), 24u + 1) << "yesterday and today's midnight kept";
-    EXPECT_EQ(Globals::LastReapDay, 0) << "the daily reap still follows the next change of day";
+    EXPECT_EQ(graphModel.state.LastReapDay, 0) << "the daily reap still follows the next change of day";
     bar.enablingPass();
     EXPECT_EQ(bar.item("ReapNowMenu").displayTitle(), "Reap old database records now");
     EXPECT_TRUE(bar.item("ReapNowMenu").enabled());

@@ -1,5 +1,6 @@
 #include "ui/gaugeeditor/GaugeEditorStartup.h"
 
+#include "graphs/GraphingModule.h"
 #include "ui/gaugeeditor/GaugeSetupWindow.h"
 #include "ui/graphwindow/GraphWindowStartup.h"
 #include "ui/menus/AppMenuCommands.h"
@@ -9,10 +10,12 @@ namespace GaugeEditorStartup {
 void Install(Services& services, GraphingModule& graphs)
 {
     // The window deletes itself when it closes.
-    GraphWindowStartup::views().makeGaugeEditor = [&services]() -> GraphViews::GraphEditorLink* {
-        return new GaugeSetupWindow(services);
+    GraphWindowStartup::views().makeGaugeEditor = [&services, &graphs]() -> GraphViews::GraphEditorLink* {
+        return new GaugeSetupWindow(services, graphs.state);
     };
-    AppMenuCommands::links().newGauge = [&services, &graphs] { (new GaugeSetupWindow(services))->SetupForNew(graphs); };
+    AppMenuCommands::links().newGauge = [&services, &graphs] {
+        (new GaugeSetupWindow(services, graphs.state))->SetupForNew(graphs);
+    };
 }
 
 }  // namespace GaugeEditorStartup

@@ -131,7 +131,7 @@ void GaugeSetupWindow::FontPopup_Open()
     const QSignalBlocker quiet(popup);
     popup->addItem(kDefaultFontRow);
     popup->insertSeparator(popup->count());
-    popup->addItems(Globals::fontList);
+    popup->addItems(mState.fontList);
     popup->setCurrentIndex(-1);
 }
 

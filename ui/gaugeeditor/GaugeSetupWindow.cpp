@@ -80,7 +80,7 @@ bool GaugeSetupWindow::IsLinearOrBarRow(int row)
 // ---------------------------------------------------------------------------
 // Construction
 
-GaugeSetupWindow::GaugeSetupWindow(Services& services) : mServices(services)
+GaugeSetupWindow::GaugeSetupWindow(Services& services, const ProgramState& state) : mServices(services), mState(state)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     Layout();

@@ -48,6 +48,7 @@ class cDatabase;
 class cDoubleSlider;
 class cGraph;
 class GraphingModule;
+class ProgramState;
 class cGraphDisplayCanvas;
 class cSavedQuery;
 class ListBox;
@@ -69,9 +70,9 @@ using ControlTable = std::vector<ControlSpec>;
 class GaugeSetupWindow : public QMainWindow, public GraphViews::GraphEditorLink {
 public:
     // Built and shown: "Gauge Setup", 702 x 592, every control in its design
-    // state, no gauge bound. It reads the keys of `services`, which outlives
-    // it.
-    explicit GaugeSetupWindow(Services& services);
+    // state, no gauge bound. It reads the keys of `services` and the font
+    // names of `state`, which outlive it.
+    GaugeSetupWindow(Services& services, const ProgramState& state);
     ~GaugeSetupWindow() override;
 
     // The design size of the content area.
@@ -303,6 +304,7 @@ protected:
 
 private:
     Services& mServices;
+    const ProgramState& mState;
 
     // ---- construction (GaugeSetupWindow.cpp) ----
     void Layout();

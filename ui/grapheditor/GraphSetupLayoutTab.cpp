@@ -153,7 +153,7 @@ void GraphSetupWindow::FontPopup_Open()
     popup->addItem(kDefaultFontRow);
     popup->insertSeparator(popup->count());
     // In the order the system listed them when the program started.
-    popup->addItems(Globals::fontList);
+    popup->addItems(mState.fontList);
 }
 
 void GraphSetupWindow::FontPopup_Change()

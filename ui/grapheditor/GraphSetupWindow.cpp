@@ -26,7 +26,7 @@ namespace {
 const QString kContentName = QStringLiteral("GraphSetupContent");
 }
 
-GraphSetupWindow::GraphSetupWindow(Services& services) : mServices(services)
+GraphSetupWindow::GraphSetupWindow(Services& services, const ProgramState& state) : mServices(services), mState(state)
 {
     setObjectName(QStringLiteral("GraphSetupWindow"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -34,6 +34,7 @@ class CXML;
 class cDatabase;
 class cGraph;
 class GraphingModule;
+class ProgramState;
 class cGraphDisplayCanvas;
 class cSavedQuery;
 class ListBox;
@@ -71,8 +72,9 @@ public:
     static constexpr int kTitleUpdateMs = 250;
 
     // Built and shown, bound to no graph: "24 Hour Graph Setup". It reads
-    // the keys of `services`, which outlives it.
-    explicit GraphSetupWindow(Services& services);
+    // the keys of `services` and the font names of `state`, which outlive
+    // it.
+    GraphSetupWindow(Services& services, const ProgramState& state);
     ~GraphSetupWindow() override;
 
     // The window's controls, in creation order (window coordinates).
@@ -269,6 +271,7 @@ protected:
 
 private:
     Services& mServices;
+    const ProgramState& mState;
 
     void Layout();
     void CreateControls();

@@ -7,7 +7,7 @@
 
 void AppWindowsPart::showStartupOptions()
 {
-    StartupOptionsWindow::ShowModal();
+    StartupOptionsWindow::ShowModal(mState);
 }
 
 void AppWindowsPart::showDebugMenu()
@@ -22,12 +22,12 @@ void AppWindowsPart::showMessageBox(const QString& message)
 
 namespace MenusStartup {
 
-std::unique_ptr<AppWindows> Install(std::function<void()> quit)
+std::unique_ptr<AppWindows> Install(std::function<void()> quit, ProgramState& state)
 {
     MenuBar1& bar = MenuBar1::Instance();
     AppMenuCommands::links().quit = std::move(quit);
     AppMenuCommands::Install(bar);
-    return std::make_unique<AppWindowsPart>();
+    return std::make_unique<AppWindowsPart>(state);
 }
 
 }  // namespace MenusStartup

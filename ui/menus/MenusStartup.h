@@ -10,15 +10,20 @@
 
 class AppWindowsPart : public AppWindows {
 public:
+    // The start-up options go into `state`, which outlives the part.
+    explicit AppWindowsPart(ProgramState& state) : mState(state) {}
     void showStartupOptions() override;
     void showDebugMenu() override;
     void showMessageBox(const QString& message) override;
+
+private:
+    ProgramState& mState;
 };
 
 namespace MenusStartup {
 
 // `quit` is the program's orderly quit, which the Quit command takes.
-// Returns App's windows part.
-std::unique_ptr<AppWindows> Install(std::function<void()> quit);
+// Returns App's windows part, whose start-up options go into `state`.
+std::unique_ptr<AppWindows> Install(std::function<void()> quit, ProgramState& state);
 
 }  // namespace MenusStartup

@@ -9,7 +9,7 @@
 using ui::ButtonRole;
 using ui::ControlKind;
 
-StartupOptionsWindow::StartupOptionsWindow()
+StartupOptionsWindow::StartupOptionsWindow(ProgramState& state) : mState(state)
 {
     setObjectName(QStringLiteral("StartupOptionsWindow"));
     setWindowTitle(QStringLiteral("Startup Options"));
@@ -52,16 +52,15 @@ StartupOptionsWindow::StartupOptionsWindow()
             [this] { StartupNormallyButton_Action(); });
 }
 
-void StartupOptionsWindow::ShowModal()
+void StartupOptionsWindow::ShowModal(ProgramState& state)
 {
-    StartupOptionsWindow window;
+    StartupOptionsWindow window(state);
     window.exec();
 }
 
 void StartupOptionsWindow::StartupWithOptionsButton_Action()
 {
-    Globals::soDisableGraphSaves =
-        ui::Control<QCheckBox>(this, QStringLiteral("DisableGraphSavesCheckbox"))->isChecked();
+    mState.soDisableGraphSaves = ui::Control<QCheckBox>(this, QStringLiteral("DisableGraphSavesCheckbox"))->isChecked();
     close();
 }
 

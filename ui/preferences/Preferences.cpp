@@ -42,8 +42,6 @@ using ui::ControlKind;
 
 namespace {
 
-App* gApp = nullptr;
-QString gLocationPathWithoutApp;
 QPointer<Preferences> gWindow;
 
 const QString kFontTip = QStringLiteral(
@@ -294,31 +292,26 @@ private:
 
 }  // namespace
 
-void Preferences::SetApp(App* app)
-{
-    gApp = app;
-}
-
-Preferences* Preferences::Instance(Services& services, GraphingModule* graphs)
+Preferences* Preferences::Instance(App& app, Services& services, GraphingModule* graphs)
 {
     // A window that has closed is on its way out: the next opening builds a
     // new one, read afresh from the preferences.
     if (!gWindow || gWindow->m_closed)
-        gWindow = new Preferences(services);
+        gWindow = new Preferences(app, services);
     if (graphs)
         gWindow->m_graphs = graphs;
     return gWindow;
 }
 
-void Preferences::ShowPreferences(Services& services, GraphingModule& graphs)
+void Preferences::ShowPreferences(App& app, Services& services, GraphingModule& graphs)
 {
-    Preferences* window = Instance(services, &graphs);
+    Preferences* window = Instance(app, services, &graphs);
     window->show();
     window->raise();
     window->activateWindow();
 }
 
-Preferences::Preferences(Services& services) : mServices(services)
+Preferences::Preferences(App& app, Services& services) : mApp(app), mServices(services)
 {
     setObjectName(QStringLiteral("Preferences"));
     setWindowTitle(kTitle);
@@ -410,7 +403,7 @@ void Preferences::DefaultFontPopup_Open()
     // The first row added shows as chosen, but nobody chose it: the sample
     // keeps the system font until the opening finds the stored font.
     const QSignalBlocker quiet(popup);
-    for (const QString& name : Globals::fontList)
+    for (const QString& name : mApp.state.fontList)
         popup->addItem(name);
 }
 
@@ -451,7 +444,7 @@ void Preferences::Event_Open()
 
 QString& Preferences::locationPath()
 {
-    return gApp ? gApp->databaseLocationPath : gLocationPathWithoutApp;
+    return mApp.databaseLocationPath;
 }
 
 // ---- saving and cancelling ----
@@ -678,8 +671,8 @@ bool Preferences::moveOrCopyDatabase(const FolderItem& newFolder)
         return false;
     // The program records into the new folder now: a later start on it must
     // hand over to this one.
-    if (gApp && gApp->parts.instance)
-        gApp->parts.instance->databaseMoved(Globals::gDatabaseFolder);
+    if (mApp.parts.instance)
+        mApp.parts.instance->databaseMoved(Globals::gDatabaseFolder);
     return true;
 }
 

@@ -40,15 +40,14 @@ struct Services;
 
 class Preferences : public QDialog, private DatabaseRelocation::Ui {
 public:
-    // Where the window finds the application's record of a custom database
-    // path (App::databaseLocationPath); set once at start-up.
-    static void SetApp(App* app);
     // The open window, or a new one (built and filled, not yet shown) that
-    // reads the Option key through `services`, which outlives it. A font
-    // change redraws the shown graphs of `graphs` (none when null).
-    static Preferences* Instance(Services& services, GraphingModule* graphs = nullptr);
+    // keeps the application's record of a custom database path in `app`
+    // (App::databaseLocationPath) and reads the Option key through
+    // `services`; both outlive it. A font change redraws the shown graphs of
+    // `graphs` (none when null).
+    static Preferences* Instance(App& app, Services& services, GraphingModule* graphs = nullptr);
     // Instance(), shown and brought forward.
-    static void ShowPreferences(Services& services, GraphingModule& graphs);
+    static void ShowPreferences(App& app, Services& services, GraphingModule& graphs);
 
     static inline const QString kTitle = QStringLiteral("Vemo Preferences");
     static inline const QString kDefaultAddress = QStringLiteral("127.0.0.1");
@@ -128,7 +127,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    explicit Preferences(Services& services);
+    Preferences(App& app, Services& services);
+    // Holds the record of a custom database path and the database-instance
+    // claim that follows a move.
+    App& mApp;
     // Whether the Alt key (the platform's Option key) is held as the
     // window opens.
     Services& mServices;

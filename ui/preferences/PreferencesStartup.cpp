@@ -7,8 +7,9 @@ namespace PreferencesStartup {
 
 void Install(App& app, Services& services, GraphingModule& graphs)
 {
-    Preferences::SetApp(&app);
-    AppMenuCommands::links().showPreferences = [&services, &graphs] { Preferences::ShowPreferences(services, graphs); };
+    AppMenuCommands::links().showPreferences = [&app, &services, &graphs] {
+        Preferences::ShowPreferences(app, services, graphs);
+    };
 }
 
 }  // namespace PreferencesStartup

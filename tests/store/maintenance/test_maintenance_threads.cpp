@@ -233,8 +233,9 @@ TEST_F(ThreadTest, AWorkerHoldingAUnitKeepsTheMainThreadsDeletesOut)
 TEST_F(ThreadTest, ReapTimerStartsOnceAfterEachChangeOfDay)
 {
     testsupport::FakeClock clock(DateValue(2025, 3, 10, 23, 59, 40));
-    Globals::LastReapDay = clock.now.DayOfYear();
-    cReapTimer timer(threads, clock);
+    ProgramState state;
+    state.LastReapDay = clock.now.DayOfYear();
+    cReapTimer timer(threads, clock, state);
     timer.Event_Action();
     EXPECT_FALSE(threads.gReapThread);
     clock.now = DateValue(2025, 3, 11, 0, 0, 10);
@@ -253,7 +254,7 @@ TEST_F(ThreadTest, ReapTimerStartsOnceAfterEachChangeOfDay)
     clock.now = DateValue(2025, 3, 12, 0, 0, 5);
     timer.Event_Action();
     EXPECT_EQ(threads.gReapThread, running);
-    EXPECT_EQ(Globals::LastReapDay, clock.now.DayOfYear());
+    EXPECT_EQ(state.LastReapDay, clock.now.DayOfYear());
     ASSERT_TRUE(ended());
 }
 
@@ -301,10 +302,11 @@ TEST_F(ThreadTest, ScanTimerRunsOnceADayFromTwoOClock)
 TEST_F(ThreadTest, CommitAtQuitWaitsForTheRunningReap)
 {
     SystemServices services;
-    const auto part = MaintenanceStartup::Install(services.services(), threads);
+    ProgramState state;
+    const auto part = MaintenanceStartup::Install(services.services(), threads, state);
     App::Parts parts;
     parts.maintenance = part.get();
-    App app(parts);
+    App app(parts, state);
     EXPECT_TRUE(app.parts.maintenance);
     useEmptyDatabaseIn(dir.path());
     auto first = addDays(1, QStringLiteral("A"), 0);

@@ -50,7 +50,7 @@ protected:
 
     GaugeSetupWindow& open()
     {
-        window = new GaugeSetupWindow(services.services);
+        window = new GaugeSetupWindow(services.services, graphModel.state);
         window->setupForGraph(*gauge);
         QApplication::processEvents();
         return *window;

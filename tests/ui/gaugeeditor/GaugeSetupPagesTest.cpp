@@ -178,7 +178,7 @@ TEST_F(GaugeSetupPagesTest, TheListsKeepTheirColumnWidthsAndShowNoDropIndicator)
 
 TEST_F(GaugeSetupPagesTest, PageControlsStartAsTheLayoutMakesThem)
 {
-    GaugeSetupWindow w(services.services);
+    GaugeSetupWindow w(services.services, graphModel.state);
     QApplication::processEvents();
     ListBox* units = w.unitListbox();
     EXPECT_EQ(units->columnCount(), 9);

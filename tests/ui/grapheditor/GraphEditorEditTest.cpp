@@ -352,7 +352,7 @@ TEST_F(GraphEditorNewTest, CancelClosesTheEditorAndMakesNothing)
     prompts.answerName(std::nullopt);
     const qint64 graphs = graphModel.GetGraphCount();
     const qint64 saved = graphModel.gGraphXML->GetContainerCount(kGraphNode);
-    auto* editor = new GraphSetupWindow(services.services);
+    auto* editor = new GraphSetupWindow(services.services, graphModel.state);
     QPointer<GraphSetupWindow> watch(editor);
     EXPECT_FALSE(editor->SetupForNew(graphModel));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

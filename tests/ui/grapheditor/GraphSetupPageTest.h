@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         GraphEditorTest::SetUp();
-        Globals::fontList = {QStringLiteral("Helvetica"), QStringLiteral("Courier"), QStringLiteral("Times")};
+        graphModel.state.fontList = {QStringLiteral("Helvetica"), QStringLiteral("Courier"), QStringLiteral("Times")};
         graph = addGraph(QStringLiteral("Temps"), 1001);
     }
 
