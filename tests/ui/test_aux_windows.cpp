@@ -202,7 +202,7 @@ TEST_F(AuxWindowsTest, MemoryWindowAppendsReportsAndDrainsTheRenderersEntries)
 {
     EXPECT_FALSE(MemoryDebugLog::Add("before any window")) << "nothing is kept without a window";
     auto* window = new memoryWindow;
-    Globals::MemDebugWindow = window;
+    QPointer<memoryWindow> watch(window);
     auto* text = ui::Control<QPlainTextEdit>(window, "TextArea1");
     EXPECT_EQ(window->windowTitle(), "Untitled");
     EXPECT_TRUE(text->toPlainText().isEmpty());
@@ -237,7 +237,7 @@ TEST_F(AuxWindowsTest, MemoryWindowAppendsReportsAndDrainsTheRenderersEntries)
     ASSERT_TRUE(MemoryDebugLog::Add("lost"));
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(Globals::MemDebugWindow);
+    EXPECT_FALSE(watch) << "a closed window is deleted";
     EXPECT_FALSE(MemoryDebugLog::IsOpen());
     EXPECT_FALSE(MemoryDebugLog::TakeFirst().has_value());
 }

@@ -3,6 +3,7 @@
 #include "tests/ui/MenuTestSupport.h"
 
 #include "core/Log.h"
+#include "core/MemoryDebugLog.h"
 #include "core/Preferences.h"
 #include "core/ProgramState.h"
 #include "store/IndexSupport.h"
@@ -348,19 +349,39 @@ TEST_F(MenuBarTest, ApplicationCommandsReachTheirWindowsAndServices)
     EXPECT_TRUE(Globals::gDatabaseListWindow->isVisible());
 }
 
+// The memory windows not yet closed.
+std::vector<memoryWindow*> openMemoryWindows()
+{
+    std::vector<memoryWindow*> open;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = dynamic_cast<memoryWindow*>(widget); window && !window->closed())
+            open.push_back(window);
+    return open;
+}
+
 TEST_F(MenuBarTest, ShowMemoryWindowKeepsOneWindowUntilItCloses)
 {
     EXPECT_TRUE(bar.dispatch("DebugMemoryWindow"));
-    QPointer<memoryWindow> first = Globals::MemDebugWindow;
+    ASSERT_EQ(openMemoryWindows().size(), 1u);
+    QPointer<memoryWindow> first = openMemoryWindows().front();
+    EXPECT_TRUE(bar.dispatch("DebugMemoryWindow"));
+    EXPECT_EQ(openMemoryWindows(), std::vector<memoryWindow*>{first.data()});
+    first->close();
+    EXPECT_TRUE(openMemoryWindows().empty());
+    // A new window while the closed one still waits to be deleted.
     ASSERT_TRUE(first);
     EXPECT_TRUE(bar.dispatch("DebugMemoryWindow"));
-    EXPECT_EQ(Globals::MemDebugWindow, first);
-    first->close();
+    ASSERT_EQ(openMemoryWindows().size(), 1u);
+    QPointer<memoryWindow> second = openMemoryWindows().front();
+    EXPECT_NE(second.data(), first.data());
+    // The first window goes only now: the second window's queue stays open.
     QApplication::processEvents();
-    EXPECT_FALSE(Globals::MemDebugWindow);
-    EXPECT_TRUE(bar.dispatch("DebugMemoryWindow"));
-    EXPECT_TRUE(Globals::MemDebugWindow);
-    EXPECT_NE(Globals::MemDebugWindow.data(), first.data());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(MemoryDebugLog::IsOpen());
+    second->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(MemoryDebugLog::IsOpen());
 }
 
 TEST_F(MenuBarTest, EveryWindowShowsTheSameItemsInItsOwnBar)

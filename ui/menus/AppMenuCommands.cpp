@@ -16,6 +16,8 @@
 #include "ui/menus/memoryWindow.h"
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <memory>
 
 using namespace Globals;
 
@@ -143,12 +145,14 @@ void Install(MenuBar1& bar)
         SavePreferences();
         return true;
     });
-    bar.setAppHandler(QStringLiteral("DebugMemoryWindow"), [] {
-        if (!MemDebugWindow)
-            MemDebugWindow = new memoryWindow;
-        bringForward(MemDebugWindow);
-        return true;
-    });
+    // The debug memory window while it is open; the command keeps one.
+    bar.setAppHandler(QStringLiteral("DebugMemoryWindow"),
+                      [MemDebugWindow = std::make_shared<QPointer<memoryWindow>>()] {
+                          if (!*MemDebugWindow || (*MemDebugWindow)->closed())
+                              *MemDebugWindow = new memoryWindow;
+                          bringForward(*MemDebugWindow);
+                          return true;
+                      });
     linked(bar, "DebugRebuildThreads", &Links::resetRedrawThreads, [] {
         links().resetRedrawThreads();
         return true;

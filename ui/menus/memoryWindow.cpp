@@ -21,10 +21,6 @@
 
 using ui::ControlKind;
 
-namespace Globals {
-QPointer<memoryWindow> MemDebugWindow;
-}
-
 namespace {
 
 const QString kCRLF = QStringLiteral("\r\n");
@@ -88,8 +84,9 @@ memoryWindow::memoryWindow()
 
 memoryWindow::~memoryWindow()
 {
-    // Entries still waiting go with the window.
-    if (!Globals::MemDebugWindow || Globals::MemDebugWindow == this)
+    // Entries still waiting go with the window; a closed window's went at
+    // its close, and the queue may serve a later window by now.
+    if (!m_closed)
         MemoryDebugLog::Close();
 }
 
@@ -190,8 +187,7 @@ void memoryWindow::Timer1_Action()
 void memoryWindow::closeEvent(QCloseEvent* event)
 {
     // Event_CancelClose: the close goes ahead, quitting or not.
-    if (Globals::MemDebugWindow == this)
-        Globals::MemDebugWindow = nullptr;
+    m_closed = true;
     MemoryDebugLog::Close();
     QMainWindow::closeEvent(event);
 }

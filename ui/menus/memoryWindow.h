@@ -2,8 +2,8 @@
 // The debug memory window: on request a report of the program's live objects
 // by class with the memory in use, and of the host link's received bytes;
 // every second it shows the memory-usage entries that the line-graph
-// renderer queued (core/MemoryDebugLog.h) while the window is open. At most
-// one exists (Globals::MemDebugWindow).
+// renderer queued (core/MemoryDebugLog.h) while the window is open. The
+// Debug menu's command keeps at most one open (MemDebugWindow).
 
 #include <QMainWindow>
 #include <QPointer>
@@ -34,6 +34,9 @@ public:
     // The bytes the program's allocator holds in use.
     static qint64 MemoryInUse();
 
+    // Whether the window has closed (it is deleted soon after).
+    bool closed() const { return m_closed; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -41,9 +44,8 @@ private:
     // Appends at the very end without touching what is there.
     void append(const QString& text);
     QPlainTextEdit* TextArea1() const;
-};
 
-namespace Globals {
-// The debug memory window while it is open.
-extern QPointer<memoryWindow> MemDebugWindow;
-}  // namespace Globals
+    // Set by the close; the queue is already closed then, perhaps opened
+    // again by the window that followed this one.
+    bool m_closed = false;
+};
