@@ -4,9 +4,13 @@
 // second recorder of the same files.
 
 #include "tests/hostlink/HostLinkTestSupport.h"
+#include "tests/support/FakeServices.h"
 #include "tests/support/ProgramKillRun.h"
 #include "tests/support/QuitPath.h"
 
+#include "app/CompositionRoot.h"
+#include "core/App.h"
+#include "core/ProgramState.h"
 #include "platform/SingleInstance.h"
 #include "platform/cApplication.h"
 #include "ui/menus/GlobalsWindows.h"
@@ -188,5 +192,17 @@ TEST(WholeProgram, ASecondStartHandsOverToTheRunningProgramAndEnds)
 }
 
 #endif
+
+// App's start-up fills the state that the graphs and the editors read: the
+// composition root must hand its one state to both, or they would each read
+// a fresh one of their own (the fonts, the start-up options, the reap day).
+TEST(CompositionRoot, TheAppAndTheGraphModelShareTheProgramsState)
+{
+    testsupport::FakeServices services;
+    const auto program = CompositionRoot::InstallSubsystems(services.services);
+    ASSERT_TRUE(program->app);
+    EXPECT_EQ(&program->app->state, &program->state);
+    EXPECT_EQ(&program->graphs.state, &program->state);
+}
 
 }  // namespace
