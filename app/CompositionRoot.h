@@ -8,7 +8,9 @@
 #include "graphs/GraphsStartup.h"
 #include "graphs/gauges/GaugeRendering.h"
 #include "graphs/linegraph/LineGraphRenderer.h"
+#include "store/StoreModules.h"
 #include "store/maintenance/MaintenanceThreads.h"
+#include "store/metadata.h"
 #include "ui/graphwindow/GraphWindowStartup.h"
 
 #include <memory>
@@ -39,6 +41,7 @@ struct Program {
     Program& operator=(const Program&) = delete;
 
     MaintenanceThreads maintenanceThreads;
+    metadata metaUnits;
     LineGraphRendering::Renderer lineGraphRenderer;
     GaugeRendering::Renderer gaugeRenderer;
     GraphingModule graphs{{&lineGraphRenderer, &gaugeRenderer, &GraphWindowStartup::views()}};
@@ -51,6 +54,9 @@ struct Program {
     std::unique_ptr<AppWindows> windows;
     std::unique_ptr<AppInstance> instance;
     std::unique_ptr<App> app;
+
+    // The store's objects, for the windows above the store.
+    StoreModules storeModules() { return {metaUnits}; }
 };
 
 // Makes the program: installs every subsystem and makes the App with their

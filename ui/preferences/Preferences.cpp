@@ -299,26 +299,26 @@ void Preferences::SetApp(App* app)
     gApp = app;
 }
 
-Preferences* Preferences::Instance(Services& services, GraphingModule* graphs)
+Preferences* Preferences::Instance(Services& services, const StoreModules& store, GraphingModule* graphs)
 {
     // A window that has closed is on its way out: the next opening builds a
     // new one, read afresh from the preferences.
     if (!gWindow || gWindow->m_closed)
-        gWindow = new Preferences(services);
+        gWindow = new Preferences(services, store);
     if (graphs)
         gWindow->m_graphs = graphs;
     return gWindow;
 }
 
-void Preferences::ShowPreferences(Services& services, GraphingModule& graphs)
+void Preferences::ShowPreferences(Services& services, const StoreModules& store, GraphingModule& graphs)
 {
-    Preferences* window = Instance(services, &graphs);
+    Preferences* window = Instance(services, store, &graphs);
     window->show();
     window->raise();
     window->activateWindow();
 }
 
-Preferences::Preferences(Services& services) : mServices(services)
+Preferences::Preferences(Services& services, const StoreModules& store) : mServices(services), mStore(store)
 {
     setObjectName(QStringLiteral("Preferences"));
     setWindowTitle(kTitle);
@@ -674,7 +674,7 @@ void Preferences::SegmentedControl1_Action(int index)
 
 bool Preferences::moveOrCopyDatabase(const FolderItem& newFolder)
 {
-    if (!DatabaseRelocation::moveOrCopyDatabase(newFolder, *this))
+    if (!DatabaseRelocation::moveOrCopyDatabase(newFolder, *this, mStore.metaUnits))
         return false;
     // The program records into the new folder now: a later start on it must
     // hand over to this one.
