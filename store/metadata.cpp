@@ -13,7 +13,6 @@
 
 #include <cmath>
 #include <malloc.h>
-#include <vector>
 
 metadata::metadata(Clock& clock, MemoryFigure memoryInUse)
     : mClock(clock), mMemoryInUse(std::move(memoryInUse)), mListening(std::make_unique<QObject>())
@@ -30,11 +29,9 @@ metadata::~metadata()
         return;
     // The source units outlive this object: their lists must not keep meta
     // units that would reach it.
-    std::vector<double> ids;
+    // entries() is a copy: Delete may remove from the index.
     for (const auto& [id, meta] : metaUnitIndexByID->entries())
-        ids.push_back(id);
-    for (const double id : ids)
-        unitDeletedByHost(id);
+        meta->Delete(false);
 }
 
 double metadata::SystemMemoryInUse()
