@@ -108,14 +108,14 @@ void OfferMenus(App& app)
     menus.Offer();
 }
 
-Program::Program(Services& services) : graphsStartup(graphs, services.clock) {}
+Program::Program(Services& services) : metaUnits(services.clock), graphsStartup(graphs, services.clock, &metaUnits) {}
 Program::~Program() = default;
 
 std::unique_ptr<Program> InstallSubsystems(Services& services)
 {
     auto program = std::make_unique<Program>(services);
     App::InstallUnhandledErrorPolicy();
-    program->store = StoreStartup::Install();
+    program->store = StoreStartup::Install(program->metaUnits);
     program->maintenance = MaintenanceStartup::Install(services, program->maintenanceThreads, program->state);
     MaintenanceWindows::Install();
     program->hostLink = HostLinkStartup::Install();
@@ -143,7 +143,7 @@ std::unique_ptr<Program> InstallSubsystems(Services& services)
     parts.windows = program->windows.get();
     parts.instance = program->instance.get();
     program->app = std::make_unique<App>(parts, program->state);
-    PreferencesStartup::Install(*program->app, services, program->graphs);
+    PreferencesStartup::Install(*program->app, services, program->storeModules(), program->graphs);
     return program;
 }
 

@@ -9,7 +9,9 @@
 #include "graphs/GraphsStartup.h"
 #include "graphs/gauges/GaugeRendering.h"
 #include "graphs/linegraph/LineGraphRenderer.h"
+#include "store/StoreModules.h"
 #include "store/maintenance/MaintenanceThreads.h"
+#include "store/metadata.h"
 #include "ui/graphwindow/GraphWindowStartup.h"
 
 #include <memory>
@@ -42,6 +44,7 @@ struct Program {
     // What start-up fills and every subsystem reads; made before them all.
     ProgramState state;
     MaintenanceThreads maintenanceThreads;
+    metadata metaUnits;
     LineGraphRendering::Renderer lineGraphRenderer;
     GaugeRendering::Renderer gaugeRenderer;
     GraphingModule graphs{state, {&lineGraphRenderer, &gaugeRenderer, &GraphWindowStartup::views()}};
@@ -54,6 +57,9 @@ struct Program {
     std::unique_ptr<AppWindows> windows;
     std::unique_ptr<AppInstance> instance;
     std::unique_ptr<App> app;
+
+    // The store's objects, for the windows above the store.
+    StoreModules storeModules() { return {metaUnits}; }
 };
 
 // Makes the program: installs every subsystem and makes the App with their

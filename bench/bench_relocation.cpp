@@ -11,7 +11,9 @@
 #include "core/Preferences.h"
 #include "platform/Clocks.h"
 #include "platform/FileOps.h"
+#include "platform/Services.h"
 #include "store/IndexSupport.h"
+#include "store/metadata.h"
 #include "store/relocation/DatabaseRelocation.h"
 #include "tests/support/TestSupport.h"
 
@@ -125,8 +127,10 @@ int main(int argc, char** argv)
         target.CreateAsFolder();
         const FolderItem oldParent = Globals::gDatabaseFolder.Parent();
         QuietUi ui;
+        SystemClock clock;
+        metadata metaUnits(clock);
         const double r0 = Clocks::Microseconds();
-        const bool moved = DatabaseRelocation::moveOrCopyDatabase(target, ui);
+        const bool moved = DatabaseRelocation::moveOrCopyDatabase(target, ui, metaUnits);
         relocation = std::min(relocation, Clocks::Microseconds() - r0);
         if (!moved) {
             std::printf("relocation failed: %s\n", qPrintable(ui.messages.join(QLatin1Char(' '))));

@@ -14,13 +14,15 @@
 // App's view of the graph model.
 class GraphsPart : public AppGraphs {
 public:
-    GraphsPart(GraphingModule& graphs, Clock& clock) : mGraphs(graphs), mClock(clock) {}
+    GraphsPart(GraphingModule& graphs, Clock& clock, metadata* metaUnits)
+        : mGraphs(graphs), mClock(clock), mMetaUnits(metaUnits)
+    {}
 
     void createRedrawWorkSets() override { mGraphs.workSets.CreateRedrawWorkSets(); }
     void initGraphs() override { mGraphs.InitGraphs(); }
     void createMinuteRedrawTimer() override
     {
-        auto timer = std::make_unique<cMinuteRedrawTimer>(mGraphs, mClock);
+        auto timer = std::make_unique<cMinuteRedrawTimer>(mGraphs, mClock, mMetaUnits);
         timer->Constructor();
         minuteRedrawTimer = std::move(timer);
     }
@@ -49,20 +51,25 @@ private:
     }
 
     GraphingModule& mGraphs;
-    // What the minute timer reads.
+    // What the minute timer reads, and the meta units it schedules.
     Clock& mClock;
+    metadata* mMetaUnits;
 };
 
 class GraphsStartup::Parts {
 public:
-    Parts(GraphingModule& graphs, Clock& clock) : part(graphs, clock), registry(graphs), requests(graphs) {}
+    Parts(GraphingModule& graphs, Clock& clock, metadata* metaUnits)
+        : part(graphs, clock, metaUnits), registry(graphs), requests(graphs)
+    {}
 
     GraphsPart part;
     GraphingModule::GraphRegistryLink registry;
     QSSupport::QSGraphRequests requests;
 };
 
-GraphsStartup::GraphsStartup(GraphingModule& graphs, Clock& clock) : mParts(std::make_unique<Parts>(graphs, clock)) {}
+GraphsStartup::GraphsStartup(GraphingModule& graphs, Clock& clock, metadata* metaUnits)
+    : mParts(std::make_unique<Parts>(graphs, clock, metaUnits))
+{}
 
 GraphsStartup::~GraphsStartup()
 {

@@ -9,13 +9,15 @@ class AppGraphs;
 class Clock;
 class GraphingModule;
 class cMinuteRedrawTimer;
+class metadata;
 
 // Made by the composition root beside the graph model it serves, and kept
 // for the run (it owns the minute timer and the services it installs).
 class GraphsStartup {
 public:
-    // The minute timer reads `clock`; both outlive this object.
-    GraphsStartup(GraphingModule& graphs, Clock& clock);
+    // The minute timer reads `clock` and schedules `metaUnits` (none: no
+    // meta units); they outlive this object.
+    GraphsStartup(GraphingModule& graphs, Clock& clock, metadata* metaUnits);
     ~GraphsStartup();
     GraphsStartup(const GraphsStartup&) = delete;
     GraphsStartup& operator=(const GraphsStartup&) = delete;

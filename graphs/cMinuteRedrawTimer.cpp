@@ -37,8 +37,8 @@ void cMinuteRedrawTimer::Event_Action()
     const qint64 minute = tick.Minute();
     if (minute == lastMinuteValue)
         return;
-    if (metadata::metaUnitIndexByID)
-        metadata::calculateAllOnMinute();
+    if (mMetaUnits)
+        mMetaUnits->calculateAllOnMinute();
     lastMinuteValue = minute;
 
     const qint64 count = mGraphs.GetGraphCount();

@@ -13,11 +13,15 @@
 
 class Clock;
 class GraphingModule;
+class metadata;
 
 class cMinuteRedrawTimer {
 public:
-    // The timer of `graphs`; `clock` is what a tick reads. Both outlive it.
-    cMinuteRedrawTimer(GraphingModule& graphs, Clock& clock) : mGraphs(graphs), mClock(clock) {}
+    // The timer of `graphs`; `clock` is what a tick reads; `metaUnits` (none:
+    // no meta units) compute at each new minute. All outlive it.
+    cMinuteRedrawTimer(GraphingModule& graphs, Clock& clock, metadata* metaUnits)
+        : mGraphs(graphs), mClock(clock), mMetaUnits(metaUnits)
+    {}
 
     static constexpr int kPeriodMs = 1000;
 
@@ -32,5 +36,6 @@ public:
 private:
     GraphingModule& mGraphs;
     Clock& mClock;
+    metadata* mMetaUnits;
     MainTimer mTimer;
 };

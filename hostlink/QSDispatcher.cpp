@@ -13,7 +13,6 @@
 #include "store/MotionReports.h"
 #include "store/UnitEvents.h"
 #include "store/UnitHostCommands.h"
-#include "store/metadata.h"
 
 namespace QSSupport {
 
@@ -135,8 +134,7 @@ void unitGone(cTargetCommand& command)
             UnitEvents::RaiseRecordsChanged(unit->UniqueID, unit->RecordCount);
         }
     }
-    if (metadata::metaUnitIndexByID && metadata::metaUnitIndexByID->contains(id))
-        metadata::unitDeletedByHost(id);
+    UnitEvents::RaiseHostDeletedUnit(id);
 }
 
 // Recognised so that the table lists every command the host sends.

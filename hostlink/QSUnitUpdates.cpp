@@ -9,7 +9,6 @@
 #include "store/IndexSupport.h"
 #include "store/UnitCatalogueFormat.h"
 #include "store/UnitEvents.h"
-#include "store/metadata.h"
 
 #include <QSet>
 #include <cmath>
@@ -222,7 +221,7 @@ void applyUnit(const CXMLRef& document, const QSet<double>& packetIDs, NewUnits&
     if (document->ObjectExists(kTargetID)) {
         const double own = Globals::PrefRoot ? Globals::PrefRoot->GetDoubleValue(kUniqueID) : 0;
         if (document->GetDoubleValue(kTargetID) == own)
-            metadata::receivedQuenstarMetaUnit(document);
+            UnitEvents::RaiseHostMetaUnitDefinition(document);
     } else if (document->ObjectExists(kTargetName)) {
         lines.line("unit " + name + " has targetName set to " + document->GetStringValue(kTargetName));
     }

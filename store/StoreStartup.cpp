@@ -12,6 +12,8 @@ namespace {
 
 class StorePart : public AppStore {
 public:
+    explicit StorePart(metadata& metaUnits) : mMetaUnits(metaUnits) {}
+
     void createCacheSemaphore() override { diskCache::cacheAccessSemaphore = std::make_unique<cSemaphore>(1); }
     void applyCacheSettings(bool enableCache, qint64 chunkLimit, bool drawRenderTimes) override
     {
@@ -25,19 +27,22 @@ public:
         IndexSupport::LoadDatabase();
     }
     void loadReapIndex() override { IndexSupport::LoadReapIndex(); }
-    void initMetaData() override { metadata::initMetaData(); }
+    void initMetaData() override { mMetaUnits.initMetaData(); }
     void validateAndRebuild(std::function<void(bool completed)> finished) override
     {
         IndexSupport::ValidateAndRebuild(std::move(finished));
     }
     void commitAllData() override { IndexSupport::CommitAllData(); }
+
+private:
+    metadata& mMetaUnits;
 };
 
 }  // namespace
 
-std::unique_ptr<AppStore> Install()
+std::unique_ptr<AppStore> Install(metadata& metaUnits)
 {
-    return std::make_unique<StorePart>();
+    return std::make_unique<StorePart>(metaUnits);
 }
 
 }  // namespace StoreStartup

@@ -6,10 +6,12 @@
 #include <memory>
 
 class AppStore;
+class metadata;
 
 namespace StoreStartup {
 
-// The store's part, for the App that the composition root makes.
-std::unique_ptr<AppStore> Install();
+// The store's part, for the App that the composition root makes; start-up
+// creates the index of `metaUnits`, which outlives the part.
+std::unique_ptr<AppStore> Install(metadata& metaUnits);
 
 }  // namespace StoreStartup

@@ -77,3 +77,13 @@ void UnitEvents::RaiseMetaUnitReport(const metadata::Report& report)
 {
     deliver([=] { emit instance().metaUnitReport(report); });
 }
+
+void UnitEvents::RaiseHostMetaUnitDefinition(const CXMLRef& definition)
+{
+    deliver([=] { emit instance().hostMetaUnitDefinition(definition); });
+}
+
+void UnitEvents::RaiseHostDeletedUnit(double unitID)
+{
+    deliver([=] { emit instance().hostDeletedUnit(unitID); });
+}

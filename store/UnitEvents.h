@@ -30,6 +30,8 @@ public:
     static void RaiseUnitListChanged();
     static void RaiseUnitListRedraw();
     static void RaiseMetaUnitReport(const metadata::Report& report);
+    static void RaiseHostMetaUnitDefinition(const CXMLRef& definition);
+    static void RaiseHostDeletedUnit(double unitID);
 
 signals:
     // The unit's records changed (appended, drained, reindexed, rebuilt).
@@ -48,6 +50,11 @@ signals:
     void unitListRedraw();
     // A meta unit computed a new value (or definition) for the host.
     void metaUnitReport(const metadata::Report& report);
+    // The host sent the definition of one of this program's own meta units
+    // ("TargetID" equal to its "UniqueID"), for the meta units.
+    void hostMetaUnitDefinition(const CXMLRef& definition);
+    // The host deleted a unit ("Sysm"/"UntD"), for the meta units.
+    void hostDeletedUnit(double unitID);
 
 private:
     UnitEvents();

@@ -45,22 +45,16 @@ IndexSupport::UnitRef sourceUnit(double id)
     return IndexSupport::gUnitIndexByID->value(id);
 }
 
-const UnitStatistics::Clock& statisticsClock()
-{
-    static const UnitStatistics::Clock clock = [] { return metadata::Now(); };
-    return clock;
-}
-
 }  // namespace
 
-std::shared_ptr<cMetaDataUnit> cMetaDataUnit::constructor(const CXMLRef& definition)
+std::shared_ptr<cMetaDataUnit> cMetaDataUnit::constructor(metadata& owner, const CXMLRef& definition)
 {
-    auto meta = std::make_shared<cMetaDataUnit>();
+    auto meta = std::make_shared<cMetaDataUnit>(owner);
     meta->myXML = definition;
     meta->uniqueID = definition->GetDoubleValue(QStringLiteral("UniqueID"));
-    if (!metadata::metaUnitIndexByID)
-        metadata::initMetaData();
-    metadata::metaUnitIndexByID->insert(meta->uniqueID, meta);
+    if (!owner.metaUnitIndexByID)
+        owner.initMetaData();
+    owner.metaUnitIndexByID->insert(meta->uniqueID, meta);
     meta->loadFromTargetXML(definition);
     meta->calculate(true);
     return meta;
@@ -123,7 +117,7 @@ void cMetaDataUnit::loadFromTargetXML(const CXMLRef& definition)
 
 void cMetaDataUnit::calculate(bool send)
 {
-    const double now = metadata::Now();
+    const double now = mOwner.Now();
     if (mLastCalculateTime) {
         // Whole seconds, truncated toward zero: a clock set back gives a
         // negative span and waits.
@@ -145,24 +139,25 @@ void cMetaDataUnit::calculate(bool send)
         return;
     }
     const qint64 minutes = myXML->GetIntegerValue(QStringLiteral("timeFrame"), 1440);
+    const UnitStatistics::Clock clock = [this] { return mOwner.Now(); };
     double result = 0;
     try {
         if (isKind(kind, kLastCycle))
             return;
         if (isKind(kind, kMemoryUsage))
-            result = std::round(metadata::MemoryInUse() / 1048576.0 * 100.0) / 100.0;
+            result = std::round(mOwner.MemoryInUse() / 1048576.0 * 100.0) / 100.0;
         else if (isKind(kind, kDutyCycle))
-            result = UnitStatistics::DutyCycle(*source, minutes, statisticsClock());
+            result = UnitStatistics::DutyCycle(*source, minutes, clock);
         else if (isKind(kind, kRuntime))
-            result = double(UnitStatistics::Runtime(*source, minutes, statisticsClock()));
+            result = double(UnitStatistics::Runtime(*source, minutes, clock));
         else if (isKind(kind, kAverage))
-            result = UnitStatistics::Average(*source, minutes, statisticsClock());
+            result = UnitStatistics::Average(*source, minutes, clock);
         else if (isKind(kind, kHitCount))
-            result = double(UnitStatistics::hitCount(*source, minutes, statisticsClock()));
+            result = double(UnitStatistics::hitCount(*source, minutes, clock));
         else if (isKind(kind, kMinValue))
-            result = UnitStatistics::minValue(*source, minutes, statisticsClock());
+            result = UnitStatistics::minValue(*source, minutes, clock);
         else if (isKind(kind, kMaxValue))
-            result = UnitStatistics::maxValue(*source, minutes, statisticsClock());
+            result = UnitStatistics::maxValue(*source, minutes, clock);
         else
             Globals::WriteLog(QStringLiteral("unknown meta data type specified (") +
                                   myXML->GetStringValue(QStringLiteral("metaType")) + QStringLiteral(")"),
@@ -187,14 +182,14 @@ void cMetaDataUnit::calculate(bool send)
 void cMetaDataUnit::updateValue(double newValue)
 {
     value = newValue;
-    mLastCalculateTime = metadata::Now();
+    mLastCalculateTime = mOwner.Now();
     sendValueReport(newValue);
 }
 
 void cMetaDataUnit::Delete(bool)
 {
-    if (metadata::metaUnitIndexByID)
-        metadata::metaUnitIndexByID->remove(uniqueID);
+    if (mOwner.metaUnitIndexByID)
+        mOwner.metaUnitIndexByID->remove(uniqueID);
     if (myXML)
         leaveSourceList(myXML->GetDoubleValue(QStringLiteral("unitID")));
 }
@@ -211,19 +206,19 @@ void cMetaDataUnit::sendValueReport(double reported) const
 void cMetaDataUnit::setupAsNew(const QString& newName, const QString& kind, double sourceID, qint64 hours,
                                qint64 intervalMinutes, double id)
 {
-    if (!metadata::metaUnitIndexByID)
-        metadata::initMetaData();
+    if (!mOwner.metaUnitIndexByID)
+        mOwner.initMetaData();
     bool send = false;
     if (!myXML) {
         myXML = std::make_shared<CXML>();
         if (id == 0)
             id = Globals::uniqueMicroseconds();
     } else {
-        metadata::metaUnitIndexByID->remove(uniqueID);
+        mOwner.metaUnitIndexByID->remove(uniqueID);
         send = true;
     }
     uniqueID = id;
-    metadata::metaUnitIndexByID->insert(uniqueID, shared_from_this());
+    mOwner.metaUnitIndexByID->insert(uniqueID, shared_from_this());
     myXML->SetDoubleValue(QStringLiteral("UniqueID"), uniqueID);
     myXML->Name = QStringLiteral("Unit");
 
@@ -286,8 +281,8 @@ void cMetaDataUnit::setupAsNew(const QString& newName, const QString& kind, doub
 
 void cMetaDataUnit::SaveXMLDEP()
 {
-    const bool saved = !metadata::gMetaDataFolder.IsNull() && myXML &&
-                       myXML->SaveToFile(metadata::gMetaDataFolder.Child(
+    const bool saved = !mOwner.gMetaDataFolder.IsNull() && myXML &&
+                       myXML->SaveToFile(mOwner.gMetaDataFolder.Child(
                            QStringLiteral("meta data unit ") + Format(uniqueID, QStringLiteral("#"), QLocale::c()) +
                            QStringLiteral(".Vemod")));
     if (!saved)

@@ -3,7 +3,7 @@
 // statistic of another unit (its source unit) over the last "timeFrame"
 // minutes, or this program's own memory use. Its definition is the host's
 // unit document (MetaUnitDefinition); every result it reports goes back as a
-// "Unit"/"UCsv" packet through metadata::sendCommand.
+// "Unit"/"UCsv" packet through the host link.
 //
 // Kinds ("DeviceType", letter case ignored): "Duty Cycle", "Runtime",
 // "Average Value", "Hit Count", "Min Value", "Max Value", "Duty Cycle Of
@@ -12,8 +12,8 @@
 // store's append reaches them on every stored value.
 //
 // Threads: main thread only (host link, minute timer, the store's append).
-// metadata::metaUnitIndexByID owns the meta units; a source unit's list
-// holds references.
+// Its metadata object's metaUnitIndexByID owns the meta units; a source
+// unit's list holds references.
 
 #include "core/CXML.h"
 #include "store/DependentMetaUnit.h"
@@ -22,14 +22,18 @@
 #include <memory>
 #include <optional>
 
+class metadata;
+
 class cMetaDataUnit : public DependentMetaUnit, public std::enable_shared_from_this<cMetaDataUnit> {
 public:
     // Builds, registers and first computes a meta unit (the constructor of
     // the definition): myXML and uniqueID from the definition, entered in
-    // metaUnitIndexByID, the definition applied, then calculate(true).
-    static std::shared_ptr<cMetaDataUnit> constructor(const CXMLRef& definition);
-    // An object with its defaults only, for setupAsNew.
-    cMetaDataUnit() = default;
+    // owner's metaUnitIndexByID, the definition applied, then
+    // calculate(true).
+    static std::shared_ptr<cMetaDataUnit> constructor(metadata& owner, const CXMLRef& definition);
+    // An object of `owner` with its defaults only, for setupAsNew. The
+    // owner outlives it.
+    explicit cMetaDataUnit(metadata& owner) : mOwner(owner) {}
 
     // Applies a new or changed definition (name, value, interval, source).
     void loadFromTargetXML(const CXMLRef& definition);
@@ -44,8 +48,8 @@ public:
     // command; kept for the host's protocol).
     void setupAsNew(const QString& newName, const QString& kind, double sourceID, qint64 hours, qint64 intervalMinutes,
                     double id);
-    // Saves the definition as "meta data unit <id>.Vemod" in
-    // metadata::gMetaDataFolder.
+    // Saves the definition as "meta data unit <id>.Vemod" in the owner's
+    // gMetaDataFolder.
     void SaveXMLDEP();
 
     // DependentMetaUnit: what the store's append reads.
@@ -61,6 +65,8 @@ public:
     double value = 0;
 
 private:
+    metadata& mOwner;
+
     // Sends a "Unit"/"UCsv" packet with the value.
     void sendValueReport(double reported) const;
     // Leaves the "Hit Count" / "Duty Cycle Of Last Cycle" list of the unit

@@ -5,45 +5,59 @@
 #include "core/Log.h"
 #include "platform/Baton.h"
 #include "platform/DateValue.h"
+#include "platform/Services.h"
+#include "store/UnitEvents.h"
 #include "store/cMetaDataUnit.h"
+
+#include <QObject>
 
 #include <cmath>
 #include <malloc.h>
 
-namespace metadata {
-
-std::unique_ptr<MetaUnitsByID> metaUnitIndexByID;
-FolderItem gMetaDataFolder;
-
-Seams& seams()
+metadata::metadata(Clock& clock, MemoryFigure memoryInUse)
+    : mClock(clock), mMemoryInUse(std::move(memoryInUse)), mListening(std::make_unique<QObject>())
 {
-    static Seams s;
-    return s;
+    QObject::connect(&UnitEvents::instance(), &UnitEvents::hostMetaUnitDefinition, mListening.get(),
+                     [this](const CXMLRef& definition) { receivedQuenstarMetaUnit(definition); });
+    QObject::connect(&UnitEvents::instance(), &UnitEvents::hostDeletedUnit, mListening.get(),
+                     [this](double id) { unitDeletedByHost(id); });
 }
 
-double Now()
+metadata::~metadata()
 {
-    if (seams().now)
-        return seams().now();
-    return std::floor(DateValue::Now().TotalSeconds());
+    if (!metaUnitIndexByID)
+        return;
+    // The source units outlive this object: their lists must not keep meta
+    // units that would reach it.
+    // entries() is a copy: Delete may remove from the index.
+    for (const auto& [id, meta] : metaUnitIndexByID->entries())
+        meta->Delete(false);
 }
 
-double MemoryInUse()
+double metadata::SystemMemoryInUse()
 {
-    if (seams().memoryInUse)
-        return seams().memoryInUse();
     // Bytes the allocator has handed to the program's objects, small
     // blocks and mapped large ones.
     const struct mallinfo2 info = mallinfo2();
     return double(info.uordblks) + double(info.hblkhd);
 }
 
-void initMetaData()
+double metadata::Now()
+{
+    return std::floor(mClock.Now().TotalSeconds());
+}
+
+double metadata::MemoryInUse()
+{
+    return mMemoryInUse ? mMemoryInUse() : SystemMemoryInUse();
+}
+
+void metadata::initMetaData()
 {
     metaUnitIndexByID = std::make_unique<MetaUnitsByID>();
 }
 
-void receivedQuenstarMetaUnit(const CXMLRef& definition)
+void metadata::receivedQuenstarMetaUnit(const CXMLRef& definition)
 {
     if (!definition)
         return;
@@ -57,7 +71,7 @@ void receivedQuenstarMetaUnit(const CXMLRef& definition)
                 Globals::WriteLog(QStringLiteral("meta unit updated (") + meta->name + QStringLiteral(")"),
                                   Globals::kOrdinary);
         } else {
-            const std::shared_ptr<cMetaDataUnit> created = cMetaDataUnit::constructor(definition);
+            const std::shared_ptr<cMetaDataUnit> created = cMetaDataUnit::constructor(*this, definition);
             if (Globals::gLog.LogTargetCommands)
                 Globals::WriteLog(QStringLiteral("meta unit created ") + created->name, Globals::kOrdinary);
         }
@@ -69,7 +83,7 @@ void receivedQuenstarMetaUnit(const CXMLRef& definition)
     }
 }
 
-void calculateAllOnMinute()
+void metadata::calculateAllOnMinute()
 {
     if (!metaUnitIndexByID)
         return;
@@ -87,12 +101,10 @@ void calculateAllOnMinute()
     }
 }
 
-void unitDeletedByHost(double id)
+void metadata::unitDeletedByHost(double id)
 {
     if (!metaUnitIndexByID)
         return;
     if (const std::shared_ptr<cMetaDataUnit> meta = metaUnitIndexByID->value(id))
         meta->Delete(false);
 }
-
-}  // namespace metadata

@@ -60,13 +60,13 @@ std::shared_ptr<FolderItem> inFolder(const FolderItem& folder, const std::shared
 // Every reference the program holds into the database folder, pointed at
 // `folder`. A unit's files are closed first so that its next access opens
 // them at their new place.
-void pointEverythingAt(const FolderItem& folder, const std::vector<IndexSupport::UnitRef>& units)
+void pointEverythingAt(const FolderItem& folder, const std::vector<IndexSupport::UnitRef>& units, metadata& metaUnits)
 {
     Globals::gDatabaseFolder = folder;
     Globals::PrefFolder = folder.Child(QStringLiteral("Preferences"));
     IndexSupport::gIndexFile = folder.Child(UnitCatalogueFormat::kCatalogueFileName);
     IndexSupport::gReapIndexFile = folder.Child(UnitCatalogueFormat::kReapIndexFileName);
-    metadata::gMetaDataFolder = folder.Child(kMetaDataFolderName);
+    metaUnits.gMetaDataFolder = folder.Child(kMetaDataFolderName);
     for (const IndexSupport::UnitRef& unit : units) {
         unit->CloseFiles();
         unit->MyDataFolderitem = inFolder(folder, unit->MyDataFolderitem, cDatabase::DataFileName(unit->UniqueID));
@@ -75,7 +75,7 @@ void pointEverythingAt(const FolderItem& folder, const std::vector<IndexSupport:
     }
 }
 
-bool moveWithinVolume(const FolderItem& oldFolder, const FolderItem& newFolder, Ui& ui)
+bool moveWithinVolume(const FolderItem& oldFolder, const FolderItem& newFolder, Ui& ui, metadata& metaUnits)
 {
     const std::vector<IndexSupport::UnitRef> units = snapshot();
     FolderItem moving = oldFolder;
@@ -93,11 +93,11 @@ bool moveWithinVolume(const FolderItem& oldFolder, const FolderItem& newFolder, 
         if (back.MoveTo(oldFolder) == 0)
             newFolder.CreateAsFolder();
         else
-            pointEverythingAt(newFolder, units);
+            pointEverythingAt(newFolder, units, metaUnits);
         ui.showMessage(kLocationNotWritten);
         return false;
     }
-    pointEverythingAt(newFolder, units);
+    pointEverythingAt(newFolder, units, metaUnits);
     ui.showMessage(kMoved);
     return true;
 }
@@ -122,7 +122,7 @@ void undoCopy(const std::vector<IndexSupport::UnitRef>& units, CopySheet& sheet,
     sheet.close();
 }
 
-bool copyToOtherVolume(const FolderItem& oldFolder, const FolderItem& newFolder, Ui& ui)
+bool copyToOtherVolume(const FolderItem& oldFolder, const FolderItem& newFolder, Ui& ui, metadata& metaUnits)
 {
     const std::vector<IndexSupport::UnitRef> units = snapshot();
     // 64 bits: a database of many years passes 4 GB.
@@ -226,7 +226,7 @@ bool copyToOtherVolume(const FolderItem& oldFolder, const FolderItem& newFolder,
     Globals::gDatabaseFolder = newFolder;
     ui.setLocationPath(DatabaseLocationFormat::Encode(path));
     Globals::PrefFolder = preferences;
-    metadata::gMetaDataFolder = metaFolder;
+    metaUnits.gMetaDataFolder = metaFolder;
     for (const IndexSupport::UnitRef& unit : units) {
         // Files first, then writes again: the queued values go into the copy.
         unit->makeNewDatabaseLive();
@@ -294,7 +294,7 @@ QString PreviousFolderName(const QString& name, const QDateTime& when)
            QStringLiteral(")");
 }
 
-bool moveOrCopyDatabase(const FolderItem& newFolder, Ui& ui)
+bool moveOrCopyDatabase(const FolderItem& newFolder, Ui& ui, metadata& metaUnits)
 {
     const FolderItem oldFolder = Globals::gDatabaseFolder;
     if (oldFolder.IsNull() || newFolder.IsNull() || newFolder.Parent().IsNull())
@@ -313,8 +313,8 @@ bool moveOrCopyDatabase(const FolderItem& newFolder, Ui& ui)
         return false;
     }
     if (FileOps::VolumeId(oldFolder) == FileOps::VolumeId(newFolder.Parent()))
-        return moveWithinVolume(oldFolder, newFolder, ui);
-    return copyToOtherVolume(oldFolder, newFolder, ui);
+        return moveWithinVolume(oldFolder, newFolder, ui, metaUnits);
+    return copyToOtherVolume(oldFolder, newFolder, ui, metaUnits);
 }
 
 }  // namespace DatabaseRelocation

@@ -21,6 +21,8 @@
 #include <functional>
 #include <memory>
 
+class metadata;
+
 namespace DatabaseRelocation {
 
 // The file in the user's preferences folder that names a database folder
@@ -100,10 +102,10 @@ bool HoldsDatabase(const FolderItem& folder);
 
 // Makes `newFolder` (an existing folder that is not the root of a volume)
 // the database folder. True when the database now lives there and every
-// reference of the program (globals, catalogue files, every unit's files)
-// points there; false when it stays where it was, after a message (or a
+// reference of the program (globals, catalogue files, every unit's files,
+// the folder of `metaUnits`' files) points there; false when it stays where it was, after a message (or a
 // cancelled copy).
-bool moveOrCopyDatabase(const FolderItem& newFolder, Ui& ui);
+bool moveOrCopyDatabase(const FolderItem& newFolder, Ui& ui, metadata& metaUnits);
 
 // The dated name the old folder keeps after a switch to a copy:
 // "<name> (previous YYYY-MM-DD hh-mm-ss)".

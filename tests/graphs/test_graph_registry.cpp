@@ -307,7 +307,7 @@ TEST_F(GraphRegistryTest, TheGraphsPartStartsTheModelAndItsQuitStopsEveryThread)
     savedGraph(QStringLiteral("Kitchen"), 1);
     graphModel.gGraphXML.reset();
     SystemServices services;
-    GraphsStartup startup(graphModel, services.services().clock);
+    GraphsStartup startup(graphModel, services.services().clock, nullptr);
     startup.Install();
     App::Parts parts;
     parts.graphs = &startup.part();
@@ -338,7 +338,7 @@ TEST_F(GraphRegistryTest, TheHostsGraphServiceGoesWithTheGraphsPart)
 {
     {
         SystemServices services;
-        GraphsStartup startup(graphModel, services.services().clock);
+        GraphsStartup startup(graphModel, services.services().clock, nullptr);
         startup.Install();
         EXPECT_NE(HostLinkGraphs::graphRequests(), nullptr);
     }

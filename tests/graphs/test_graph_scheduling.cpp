@@ -3,6 +3,7 @@
 
 #include "graphs/cMinuteRedrawTimer.h"
 #include "store/diskCache.h"
+#include "store/metadata.h"
 #include "tests/graphs/GraphTestSupport.h"
 #include "tests/support/FakeServices.h"
 
@@ -135,7 +136,7 @@ TEST_F(GraphSchedulingTest, TheMinuteTimerQueuesShownRollingGraphsOncePerMinute)
     }
 
     testsupport::FakeClock clock(DateValue(2026, 5, 6, 10, 41, 5));
-    cMinuteRedrawTimer timer(graphModel, clock);
+    cMinuteRedrawTimer timer(graphModel, clock, nullptr);
     timer.Event_Action();
     for (size_t i = 0; i < graphs.size(); ++i)
         EXPECT_EQ(inRedrawSet(graphs[i]), cases[i].queued) << cases[i].name.toStdString();
@@ -151,6 +152,32 @@ TEST_F(GraphSchedulingTest, TheMinuteTimerQueuesShownRollingGraphsOncePerMinute)
     EXPECT_EQ(graphModel.workSets.RedrawNeededDictionary->size(), 3u);
 }
 
+TEST_F(GraphSchedulingTest, TheMinuteTimerHasItsMetaUnitsComputeOnceEachNewMinute)
+{
+    prepareRegistry();
+    testsupport::FakeClock clock(DateValue(2026, 5, 6, 10, 40, 0));
+    // Each computation of the meta unit below measures once.
+    int measured = 0;
+    metadata metaUnits(clock, [&] { return 1048576.0 * ++measured; });
+    auto definition = std::make_shared<CXML>();
+    definition->SetDoubleValue(QStringLiteral("UniqueID"), 500);
+    definition->SetStringValue(QStringLiteral("DeviceType"), QStringLiteral("Memory Usage"));
+    definition->SetIntegervalue(QStringLiteral("interval"), 1);
+    metaUnits.receivedQuenstarMetaUnit(definition);
+    ASSERT_EQ(measured, 1);
+
+    cMinuteRedrawTimer timer(graphModel, clock, &metaUnits);
+    clock.now = DateValue(2026, 5, 6, 10, 41, 5);
+    timer.Event_Action();
+    EXPECT_EQ(measured, 2);
+    clock.now = DateValue(2026, 5, 6, 10, 41, 59);
+    timer.Event_Action();
+    EXPECT_EQ(measured, 2) << "the same minute";
+    clock.now = DateValue(2026, 5, 6, 10, 42, 0);
+    timer.Event_Action();
+    EXPECT_EQ(measured, 3);
+}
+
 TEST_F(GraphSchedulingTest, TheMinuteTimerStartsEndedThreadsAgainButNotOnesAskedToQuit)
 {
     prepareRegistry();
@@ -161,7 +188,7 @@ TEST_F(GraphSchedulingTest, TheMinuteTimerStartsEndedThreadsAgainButNotOnesAsked
     }
     graphModel.gRedrawThreads[2]->doQuit = true;
     SystemClock clock;
-    cMinuteRedrawTimer timer(graphModel, clock);
+    cMinuteRedrawTimer timer(graphModel, clock, nullptr);
     timer.Event_Action();
     EXPECT_TRUE(log.contains(QStringLiteral("restarting failed redraw thread at index 0")));
     EXPECT_TRUE(log.contains(QStringLiteral("restarting failed redraw thread at index 1")));

@@ -4,8 +4,12 @@
 
 #include "HostLinkTestSupport.h"
 
+#include "hostlink/HostCommandCodes.h"
+#include "hostlink/QSDispatcher.h"
 #include "platform/FileOps.h"
 #include "store/UnitCatalogueFormat.h"
+#include "store/metadata.h"
+#include "tests/support/FakeServices.h"
 
 #include <cerrno>
 
@@ -181,6 +185,23 @@ TEST_F(UnitUpdates, TargetIdAndTargetNameLines)
     EXPECT_FALSE(log.containsPart(QStringLiteral("unit Foreign has targetName")));
     EXPECT_TRUE(log.containsPart(QStringLiteral("unit Named has targetName set to Scripts")));
     EXPECT_EQ(unit(30)->RecordCount, 1u);
+}
+
+TEST_F(UnitUpdates, OwnMetaUnitsReachTheMetaUnitsAndTheHostsDeletionRemovesThem)
+{
+    testsupport::FakeClock clock(DateValue(2024, 5, 6, 10, 0, 0));
+    metadata metaUnits(clock);
+    metaUnits.initMetaData();
+    Globals::PrefRoot->SetDoubleValue(QStringLiteral("UniqueID"), 999);
+    apply({{40, QStringLiteral("Own meta"), 1.0, kTen, 999.0}, {41, QStringLiteral("Foreign meta"), 1.0, kTen, 123.0}});
+    ASSERT_TRUE(metaUnits.metaUnitIndexByID->value(40));
+    EXPECT_FALSE(metaUnits.metaUnitIndexByID->value(41));
+
+    cTargetCommand gone = hostPacket(HostCommandCodes::kClassSystem, HostCommandCodes::kUnitGone);
+    gone.SetDataFromDouble(40);
+    cTargetCommand parsed = roundTrip(gone);
+    QSSupport::HandleIncomingCommand(parsed);
+    EXPECT_FALSE(metaUnits.metaUnitIndexByID->value(40));
 }
 
 TEST_F(UnitUpdates, ReadyIsLoggedOncePerStartAndTheListWindowRedrawnOnce)

@@ -8,6 +8,8 @@
 #include "store/UnitStatistics.h"
 #include "store/cMetaDataUnit.h"
 
+#include "tests/support/FakeServices.h"
+
 #include <cmath>
 
 using namespace cattest;
@@ -21,7 +23,6 @@ protected:
     void SetUp() override
     {
         CatalogueTest::SetUp();
-        metadata::seams().now = [this] { return now; };
         QObject::connect(&UnitEvents::instance(), &UnitEvents::metaUnitReport, &listener,
                          [this](const metadata::Report& r) { sent.push_back(r); });
         // Records at -50, -33 and -16 minutes: on, off, on.
@@ -45,7 +46,7 @@ protected:
         return d;
     }
 
-    std::shared_ptr<cMetaDataUnit> meta(double id) { return metadata::metaUnitIndexByID->value(id); }
+    std::shared_ptr<cMetaDataUnit> meta(double id) { return metaUnits.metaUnitIndexByID->value(id); }
 
     std::vector<double> reportedValues(double id) const
     {
@@ -56,7 +57,12 @@ protected:
         return out;
     }
 
-    double now = kNow;
+    // Sets the meta units' clock.
+    void setNow(double seconds) { clock.now = DateValue(seconds); }
+    double now() const { return clock.now.TotalSeconds(); }
+
+    testsupport::FakeClock clock{DateValue(kNow)};
+    metadata metaUnits{clock};
     QObject listener;
     std::vector<metadata::Report> sent;
     IndexSupport::UnitRef source;
@@ -74,7 +80,7 @@ TEST_P(MetaUnitKindTest, AFirstDefinitionComputesAndReportsItsKind)
 {
     const KindCase& c = GetParam();
     const double expected = c.expected(*source);
-    metadata::receivedQuenstarMetaUnit(definition(500, c.kind, 1));
+    metaUnits.receivedQuenstarMetaUnit(definition(500, c.kind, 1));
     ASSERT_NE(meta(500), nullptr);
     EXPECT_EQ(reportedValues(500), std::vector<double>{expected});
     EXPECT_EQ(meta(500)->value, expected);
@@ -104,8 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MetaUnitTest, MemoryUsageNeedsNoSourceUnit)
 {
-    metadata::seams().memoryInUse = [] { return 123456789.0; };
-    metadata::receivedQuenstarMetaUnit(definition(500, QStringLiteral("Memory Usage"), 777));
+    metadata measured(clock, [] { return 123456789.0; });
+    measured.receivedQuenstarMetaUnit(definition(500, QStringLiteral("Memory Usage"), 777));
     EXPECT_EQ(reportedValues(500), std::vector<double>{117.74});
 }
 
@@ -114,7 +120,7 @@ TEST_F(MetaUnitTest, AnUnknownKindIsLoggedAndReportsZero)
     LogCapture log;
     auto d = definition(500, QStringLiteral("Bogus"), 1);
     d->SetStringValue(QStringLiteral("metaType"), QStringLiteral("Bogus Kind"));
-    metadata::receivedQuenstarMetaUnit(d);
+    metaUnits.receivedQuenstarMetaUnit(d);
     EXPECT_TRUE(log.containsPart(QStringLiteral("unknown meta data type specified (Bogus Kind)")));
     EXPECT_EQ(reportedValues(500), std::vector<double>{0});
 }
@@ -123,9 +129,9 @@ TEST_F(MetaUnitTest, AFailingStatisticIsLoggedAndSkippedWhileTheOthersGoOn)
 {
     makeUnit(QStringLiteral("Never Used"), 2);
     LogCapture log;
-    metadata::receivedQuenstarMetaUnit(definition(500, QStringLiteral("Average Value"), 2));
-    metadata::receivedQuenstarMetaUnit(definition(501, QStringLiteral("Max Value"), 2));
-    metadata::receivedQuenstarMetaUnit(definition(502, QStringLiteral("Hit Count"), 1));
+    metaUnits.receivedQuenstarMetaUnit(definition(500, QStringLiteral("Average Value"), 2));
+    metaUnits.receivedQuenstarMetaUnit(definition(501, QStringLiteral("Max Value"), 2));
+    metaUnits.receivedQuenstarMetaUnit(definition(502, QStringLiteral("Hit Count"), 1));
     ASSERT_NE(meta(500), nullptr);
     EXPECT_EQ(meta(500)->value, -1);
     EXPECT_TRUE(reportedValues(500).empty());
@@ -134,8 +140,8 @@ TEST_F(MetaUnitTest, AFailingStatisticIsLoggedAndSkippedWhileTheOthersGoOn)
 
     // The minute schedule meets the failure again and still reaches the rest.
     sent.clear();
-    now = kNow + 60;
-    metadata::calculateAllOnMinute();
+    setNow(kNow + 60);
+    metaUnits.calculateAllOnMinute();
     EXPECT_TRUE(reportedValues(500).empty());
     EXPECT_EQ(meta(502)->mLastCalculateTime, kNow + 60);
 }
@@ -143,11 +149,11 @@ TEST_F(MetaUnitTest, AFailingStatisticIsLoggedAndSkippedWhileTheOthersGoOn)
 TEST_F(MetaUnitTest, AMissingSourceUnitIsLoggedOncePerInterval)
 {
     LogCapture log;
-    metadata::receivedQuenstarMetaUnit(definition(500, QStringLiteral("Duty Cycle"), 99));
-    now += 30;
-    metadata::calculateAllOnMinute();
-    now += 60;
-    metadata::calculateAllOnMinute();
+    metaUnits.receivedQuenstarMetaUnit(definition(500, QStringLiteral("Duty Cycle"), 99));
+    setNow(now() + 30);
+    metaUnits.calculateAllOnMinute();
+    setNow(now() + 60);
+    metaUnits.calculateAllOnMinute();
     EXPECT_EQ(log.countPart(QStringLiteral("unit referenced in meta data unit meta Duty Cycle is linked to a unit that "
                                            "no longer exists")),
               2);
@@ -156,11 +162,11 @@ TEST_F(MetaUnitTest, AMissingSourceUnitIsLoggedOncePerInterval)
 
 TEST_F(MetaUnitTest, ARepeatedDefinitionUpdatesNameAndValueOnly)
 {
-    metadata::receivedQuenstarMetaUnit(definition(500, QStringLiteral("Max Value"), 1));
+    metaUnits.receivedQuenstarMetaUnit(definition(500, QStringLiteral("Max Value"), 1));
     sent.clear();
     auto again = definition(500, QStringLiteral("Max Value"), 1, 1, 42);
     again->SetStringValue(QStringLiteral("Name"), QStringLiteral("Renamed"));
-    metadata::receivedQuenstarMetaUnit(again);
+    metaUnits.receivedQuenstarMetaUnit(again);
     EXPECT_EQ(meta(500)->name, QStringLiteral("Renamed"));
     EXPECT_EQ(meta(500)->value, 42);
     EXPECT_TRUE(sent.empty());
@@ -168,8 +174,8 @@ TEST_F(MetaUnitTest, ARepeatedDefinitionUpdatesNameAndValueOnly)
 
 TEST_F(MetaUnitTest, ANewIntervalComputesAtOnceThenFollowsTheNewSchedule)
 {
-    metadata::receivedQuenstarMetaUnit(definition(500, QStringLiteral("Max Value"), 1, 5));
-    metadata::receivedQuenstarMetaUnit(definition(500, QStringLiteral("Max Value"), 1, 3, 7));
+    metaUnits.receivedQuenstarMetaUnit(definition(500, QStringLiteral("Max Value"), 1, 5));
+    metaUnits.receivedQuenstarMetaUnit(definition(500, QStringLiteral("Max Value"), 1, 3, 7));
     // Computed at once (1 differs from the host's 7) and sent.
     EXPECT_EQ(reportedValues(500), (std::vector<double>{1, 1}));
     // The host's value is taken first; the computation then replaces it.
@@ -187,12 +193,12 @@ class MetaUnitScheduleTest : public MetaUnitTest, public ::testing::WithParamInt
 
 TEST_P(MetaUnitScheduleTest, TheMinuteTickComputesWhenTheIntervalHasPassed)
 {
-    metadata::receivedQuenstarMetaUnit(definition(500, QStringLiteral("Max Value"), 1, GetParam().interval));
+    metaUnits.receivedQuenstarMetaUnit(definition(500, QStringLiteral("Max Value"), 1, GetParam().interval));
     for (size_t i = 0; i < GetParam().ticks.size(); ++i) {
-        now = kNow + GetParam().ticks[i];
+        setNow(kNow + GetParam().ticks[i]);
         meta(500)->value = -5;  // any computation then reports
         sent.clear();
-        metadata::calculateAllOnMinute();
+        metaUnits.calculateAllOnMinute();
         EXPECT_EQ(!sent.empty(), GetParam().computed[i]) << "tick " << i;
     }
 }
@@ -209,11 +215,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MetaUnitTest, AHitCountFollowsEveryStoredValueAndKeepsItsSchedule)
 {
-    metadata::receivedQuenstarMetaUnit(definition(500, QStringLiteral("Hit Count"), 1, 1, 0));
+    metaUnits.receivedQuenstarMetaUnit(definition(500, QStringLiteral("Hit Count"), 1, 1, 0));
     ASSERT_EQ(source->dutyCycleLastCycleMetaUnits.size(), 1);
     const std::optional<double> scheduled = meta(500)->mLastCalculateTime;
     sent.clear();
-    now = kNow + 10;
+    setNow(kNow + 10);
     source->AppendDatapoint(kNow + 5, 1, false);
     EXPECT_EQ(reportedValues(500), std::vector<double>{3});
     EXPECT_EQ(meta(500)->mLastCalculateTime, scheduled);
@@ -225,8 +231,8 @@ TEST_F(MetaUnitTest, AHitCountFollowsEveryStoredValueAndKeepsItsSchedule)
 
 TEST_F(MetaUnitTest, TwoLastCycleMetaUnitsShareOneComputationPerStoredValue)
 {
-    metadata::receivedQuenstarMetaUnit(definition(500, QStringLiteral("Duty Cycle Of Last Cycle"), 1));
-    metadata::receivedQuenstarMetaUnit(definition(501, QStringLiteral("Duty Cycle Of Last Cycle"), 1));
+    metaUnits.receivedQuenstarMetaUnit(definition(500, QStringLiteral("Duty Cycle Of Last Cycle"), 1));
+    metaUnits.receivedQuenstarMetaUnit(definition(501, QStringLiteral("Duty Cycle Of Last Cycle"), 1));
     sent.clear();
     source->AppendDatapoint(kNow + 5, 0, false);
     const double expected = UnitStatistics::DutyCycleLastCycleOnly(*source);
@@ -234,15 +240,15 @@ TEST_F(MetaUnitTest, TwoLastCycleMetaUnitsShareOneComputationPerStoredValue)
     EXPECT_EQ(reportedValues(501), std::vector<double>{expected});
     // The minute schedule computes nothing for this kind.
     sent.clear();
-    now += 600;
-    metadata::calculateAllOnMinute();
+    setNow(now() + 600);
+    metaUnits.calculateAllOnMinute();
     EXPECT_TRUE(sent.empty());
 }
 
 TEST_F(MetaUnitTest, TheStartUpHooksGiveALastCycleMetaUnitItsSourcesDutyCycle)
 {
     // No hook of the test's own: the one the store installs at start-up.
-    metadata::receivedQuenstarMetaUnit(definition(500, QStringLiteral("Duty Cycle Of Last Cycle"), 1));
+    metaUnits.receivedQuenstarMetaUnit(definition(500, QStringLiteral("Duty Cycle Of Last Cycle"), 1));
     sent.clear();
     // The three newest records: off at -2000 s, on at -1000 s, off at +5 s.
     source->AppendDatapoint(kNow + 5, 0, false);
@@ -251,11 +257,11 @@ TEST_F(MetaUnitTest, TheStartUpHooksGiveALastCycleMetaUnitItsSourcesDutyCycle)
 
 TEST_F(MetaUnitTest, ADefinitionBeforeItsSourceExistsLinksOnTheNextOne)
 {
-    metadata::receivedQuenstarMetaUnit(definition(500, QStringLiteral("Hit Count"), 2, 1, 0));
+    metaUnits.receivedQuenstarMetaUnit(definition(500, QStringLiteral("Hit Count"), 2, 1, 0));
     EXPECT_TRUE(sent.empty());
     auto later = makeUnit(QStringLiteral("Later"), 2, {{kNow - 100, 1}});
     later->loadFromFolder(Globals::gDatabaseFolder);
-    metadata::receivedQuenstarMetaUnit(definition(500, QStringLiteral("Hit Count"), 2, 1, 0));
+    metaUnits.receivedQuenstarMetaUnit(definition(500, QStringLiteral("Hit Count"), 2, 1, 0));
     EXPECT_EQ(later->dutyCycleLastCycleMetaUnits.size(), 1);
     EXPECT_EQ(reportedValues(500), std::vector<double>{1});
 }
@@ -263,21 +269,36 @@ TEST_F(MetaUnitTest, ADefinitionBeforeItsSourceExistsLinksOnTheNextOne)
 TEST_F(MetaUnitTest, MovingToAnotherSourceOrDeletingLeavesTheOldList)
 {
     makeUnit(QStringLiteral("Other"), 2);
-    metadata::receivedQuenstarMetaUnit(definition(500, QStringLiteral("Hit Count"), 1));
+    metaUnits.receivedQuenstarMetaUnit(definition(500, QStringLiteral("Hit Count"), 1));
     ASSERT_EQ(source->dutyCycleLastCycleMetaUnits.size(), 1);
-    metadata::receivedQuenstarMetaUnit(definition(500, QStringLiteral("Hit Count"), 2));
+    metaUnits.receivedQuenstarMetaUnit(definition(500, QStringLiteral("Hit Count"), 2));
     EXPECT_TRUE(source->dutyCycleLastCycleMetaUnits.isEmpty());
     EXPECT_EQ(IndexSupport::GetDatabaseByID(2)->dutyCycleLastCycleMetaUnits.size(), 1);
 
-    metadata::unitDeletedByHost(500);
+    metaUnits.unitDeletedByHost(500);
     EXPECT_EQ(meta(500), nullptr);
     EXPECT_TRUE(IndexSupport::GetDatabaseByID(2)->dutyCycleLastCycleMetaUnits.isEmpty());
-    metadata::unitDeletedByHost(12345);  // not a meta unit: nothing
+    metaUnits.unitDeletedByHost(12345);  // not a meta unit: nothing
+}
+
+TEST_F(MetaUnitTest, MetaUnitsLeaveTheirSourceUnitsWhenTheirObjectGoes)
+{
+    {
+        metadata shortLived(clock);
+        shortLived.receivedQuenstarMetaUnit(definition(600, QStringLiteral("Hit Count"), 1));
+        shortLived.receivedQuenstarMetaUnit(definition(601, QStringLiteral("Duty Cycle Of Last Cycle"), 1));
+        ASSERT_EQ(source->dutyCycleLastCycleMetaUnits.size(), 2);
+    }
+    // The source unit outlives them: its appends must not reach them.
+    EXPECT_TRUE(source->dutyCycleLastCycleMetaUnits.isEmpty());
+    sent.clear();
+    source->AppendDatapoint(kNow + 5, 0, false);
+    EXPECT_TRUE(sent.empty());
 }
 
 TEST_F(MetaUnitTest, SetupAsNewDefinesTheUnitInTheHost)
 {
-    auto m = std::make_shared<cMetaDataUnit>();
+    auto m = std::make_shared<cMetaDataUnit>(metaUnits);
     m->setupAsNew(QString(), QStringLiteral("Runtime"), 1, 24, 5, 0);
     ASSERT_GT(m->uniqueID, 0);
     EXPECT_EQ(meta(m->uniqueID), m);
@@ -298,9 +319,9 @@ TEST_F(MetaUnitTest, SetupAsNewDefinesTheUnitInTheHost)
     EXPECT_EQ(sent[0].metaType, QStringLiteral("Runtime"));
     EXPECT_EQ(sent[0].linkedUnitName, QStringLiteral("Furnace"));
 
-    EXPECT_THROW(
-        std::make_shared<cMetaDataUnit>()->setupAsNew(QStringLiteral("x"), QStringLiteral("Runtime"), 99, 1, 1, 0),
-        std::exception);
+    EXPECT_THROW(std::make_shared<cMetaDataUnit>(metaUnits)->setupAsNew(QStringLiteral("x"), QStringLiteral("Runtime"),
+                                                                        99, 1, 1, 0),
+                 std::exception);
 }
 
 }  // namespace

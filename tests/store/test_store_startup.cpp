@@ -5,7 +5,9 @@
 #include "platform/cSemaphore.h"
 #include "store/StoreStartup.h"
 #include "store/diskCache.h"
+#include "store/metadata.h"
 #include "tests/core/AppTestFixture.h"
+#include "tests/support/FakeServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +16,11 @@ namespace {
 
 // The block cache's settings go back to their defaults with the rest of the
 // program state after each test.
-class StoreStartupTest : public coretest::AppFixture {};
+class StoreStartupTest : public coretest::AppFixture {
+protected:
+    testsupport::FakeClock clock;
+    metadata metaUnits{clock};
+};
 
 struct CacheCase {
     const char* what;
@@ -44,7 +50,7 @@ TEST_F(StoreStartupTest, PreferencesSetTheCacheAtStartUp)
         diskCache::kChunkLimit = -1;
         diskCache::drawRenderTimes = !c.drawTimes;
 
-        const auto store = StoreStartup::Install();
+        const auto store = StoreStartup::Install(metaUnits);
         App::Parts parts = fake.parts();
         parts.store = store.get();
         App withStore(parts);
@@ -87,7 +93,7 @@ TEST_F(StoreStartupTest, LeftoverTemporaryFilesOfInterruptedSavesAreRemovedAndLo
     ASSERT_TRUE(QDir().mkpath(defaultFolder() + QStringLiteral("/working_1717171717171728_startup cache")));
 
     LogCapture log;
-    const auto store = StoreStartup::Install();
+    const auto store = StoreStartup::Install(metaUnits);
     App::Parts parts = fake.parts();
     parts.store = store.get();
     App withStore(parts);

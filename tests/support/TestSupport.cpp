@@ -17,7 +17,6 @@
 #include "store/diskCache.h"
 #include "store/maintenance/MaintenanceLinks.h"
 #include "store/maintenance/MaintenanceStartup.h"
-#include "store/metadata.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -105,7 +104,6 @@ void resetHooks(Wiring wiring)
     MaintenanceLinks::setRebuildProgress(nullptr);
     IndexSupport::unitRewriters().clear();
     IndexSupport::gRewriterStopWaitMs = 60000;
-    metadata::seams() = metadata::Seams();
     HostLinkGraphs::setGraphRequests(nullptr);
     FileOps::SetExchangeCallForTesting(nullptr);
     FileOps::SetSyncCallForTesting(nullptr);
@@ -142,7 +140,6 @@ void resetStore()
     IndexSupport::gIndexFile = FolderItem();
     IndexSupport::gReapIndexFile = FolderItem();
     IndexSupport::gIndexHasChanges = false;
-    metadata::metaUnitIndexByID.reset();
     diskCache::ClearDiskCache(nullptr);
     diskCache::cacheAccessSemaphore.reset();
     diskCache::diskCacheEnabled = true;
@@ -179,7 +176,6 @@ void useEmptyDatabaseIn(const QString& folder)
     IndexSupport::gIndexFile = FolderItem(QDir(folder).filePath(UnitCatalogueFormat::kCatalogueFileName));
     IndexSupport::gReapIndexFile = FolderItem(QDir(folder).filePath(UnitCatalogueFormat::kReapIndexFileName));
     IndexSupport::gIndexHasChanges = false;
-    metadata::initMetaData();
 }
 
 void spinEventLoop(int ms)

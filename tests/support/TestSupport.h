@@ -69,22 +69,20 @@ enum class Wiring {
 
 // Uninstalls every provider the store and the host link reach above them
 // (graph registry, unit windows, loading window, verify run, graph service),
-// the unit rewriters, the meta units' clock and the file layer's fault
-// calls, then installs the wiring asked for. The one place the tests touch
-// these as a whole. The remote log is left alone: it belongs to LogCapture,
-// which may already be listening.
+// the unit rewriters and the file layer's fault calls, then installs the wiring asked for. The one place the tests
+// touch these as a whole. The remote log is left alone: it belongs to LogCapture, which may already be listening.
 void resetHooks(Wiring wiring = Wiring::None);
 
 // Puts the program back as it is before start-up: preferences, database
 // folder, fonts, file types, reap day, held start-up lines and debug flags;
-// the catalogue, reap index and meta units; the disk block cache and its
+// the catalogue and reap index; the disk block cache and its
 // settings; the host link stopped with its flags and timings reset; and every
 // hook registry cleared (resetHooks()). Fixtures call it in SetUp and TearDown
 // and add their own setup after it.
 void resetProgramState();
 
-// An empty catalogue, reap index and meta-unit index whose files live in
-// `folder`, which becomes the database folder.
+// An empty catalogue and reap index whose files live in `folder`, which
+// becomes the database folder.
 void useEmptyDatabaseIn(const QString& folder);
 
 // Runs the main event loop for about `ms` milliseconds, lending the baton to

@@ -14,6 +14,7 @@
 #include "platform/FileOps.h"
 #include "store/IndexSupport.h"
 #include "store/diskCache.h"
+#include "store/metadata.h"
 #include "store/relocation/DatabaseRelocation.h"
 #include "tests/store/StoreTestSupport.h"
 #include "tests/support/FakeServices.h"
@@ -86,7 +87,7 @@ protected:
 
     Preferences* open()
     {
-        window = Preferences::Instance(*windowApp, services.services);
+        window = Preferences::Instance(*windowApp, services.services, store());
         window->show();
         return window;
     }
@@ -139,6 +140,8 @@ protected:
 
     ScopedUserFolders home;
     testsupport::FakeServices services;
+    metadata metaUnits{services.clock};
+    StoreModules store() { return {metaUnits}; }
     App app;
     // The App whose record of a custom database path the next window keeps.
     App* windowApp = &app;
@@ -666,7 +669,7 @@ TEST_F(PreferencesWindowTest, ControlsAreBuiltOnceEachAndLookedUpByName)
     EXPECT_EQ(w->DefaultFontPopup()->count(), 3);
     EXPECT_EQ(w->FontDemoLabel()->font().family(), QStringLiteral("Helvetica"));
     EXPECT_EQ(w->CacheInUseProgressbar()->maximum(), int(diskCache::kChunkLimit));
-    EXPECT_EQ(Preferences::Instance(app, services.services), w) << "one window at most";
+    EXPECT_EQ(Preferences::Instance(app, services.services, store()), w) << "one window at most";
     // Every control lies inside the window.
     for (QWidget* child : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         EXPECT_TRUE(content->rect().contains(child->geometry())) << child->objectName().toStdString();
@@ -763,11 +766,11 @@ TEST_F(PreferencesWindowTest, PreferencesMenuCommandOpensTheWindow)
     AppMenuCommands::Install(bar);
     const auto before = AppMenuCommands::links().showPreferences;
     GraphingModule graphModel;
-    PreferencesStartup::Install(app, services.services, graphModel);
+    PreferencesStartup::Install(app, services.services, store(), graphModel);
     AppMenuCommands::Event_EnableMenuItems(bar);
     EXPECT_TRUE(bar.item(QStringLiteral("PreferencesMenuitem")).enabled());
     AppMenuCommands::links().showPreferences();
-    window = Preferences::Instance(app, services.services);
+    window = Preferences::Instance(app, services.services, store());
     EXPECT_TRUE(window->isVisible());
     AppMenuCommands::links().showPreferences = before;
 }

@@ -292,26 +292,27 @@ private:
 
 }  // namespace
 
-Preferences* Preferences::Instance(App& app, Services& services, GraphingModule* graphs)
+Preferences* Preferences::Instance(App& app, Services& services, const StoreModules& store, GraphingModule* graphs)
 {
     // A window that has closed is on its way out: the next opening builds a
     // new one, read afresh from the preferences.
     if (!gWindow || gWindow->m_closed)
-        gWindow = new Preferences(app, services);
+        gWindow = new Preferences(app, services, store);
     if (graphs)
         gWindow->m_graphs = graphs;
     return gWindow;
 }
 
-void Preferences::ShowPreferences(App& app, Services& services, GraphingModule& graphs)
+void Preferences::ShowPreferences(App& app, Services& services, const StoreModules& store, GraphingModule& graphs)
 {
-    Preferences* window = Instance(app, services, &graphs);
+    Preferences* window = Instance(app, services, store, &graphs);
     window->show();
     window->raise();
     window->activateWindow();
 }
 
-Preferences::Preferences(App& app, Services& services) : mApp(app), mServices(services)
+Preferences::Preferences(App& app, Services& services, const StoreModules& store)
+    : mApp(app), mServices(services), mStore(store)
 {
     setObjectName(QStringLiteral("Preferences"));
     setWindowTitle(kTitle);
@@ -667,7 +668,7 @@ void Preferences::SegmentedControl1_Action(int index)
 
 bool Preferences::moveOrCopyDatabase(const FolderItem& newFolder)
 {
-    if (!DatabaseRelocation::moveOrCopyDatabase(newFolder, *this))
+    if (!DatabaseRelocation::moveOrCopyDatabase(newFolder, *this, mStore.metaUnits))
         return false;
     // The program records into the new folder now: a later start on it must
     // hand over to this one.

@@ -10,6 +10,7 @@
 // accessor named after it.
 
 #include "platform/FolderItem.h"
+#include "store/StoreModules.h"
 #include "store/relocation/DatabaseRelocation.h"
 #include "ui/common/SettingUpGuard.h"
 
@@ -43,11 +44,12 @@ public:
     // The open window, or a new one (built and filled, not yet shown) that
     // keeps the application's record of a custom database path in `app`
     // (App::databaseLocationPath) and reads the Option key through
-    // `services`; both outlive it. A font change redraws the shown graphs of
+    // `services` and changes `store`; all three outlive it. A font change redraws the shown graphs of
     // `graphs` (none when null).
-    static Preferences* Instance(App& app, Services& services, GraphingModule* graphs = nullptr);
+    static Preferences* Instance(App& app, Services& services, const StoreModules& store,
+                                 GraphingModule* graphs = nullptr);
     // Instance(), shown and brought forward.
-    static void ShowPreferences(App& app, Services& services, GraphingModule& graphs);
+    static void ShowPreferences(App& app, Services& services, const StoreModules& store, GraphingModule& graphs);
 
     static inline const QString kTitle = QStringLiteral("Vemo Preferences");
     static inline const QString kDefaultAddress = QStringLiteral("127.0.0.1");
@@ -127,13 +129,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    Preferences(App& app, Services& services);
+    Preferences(App& app, Services& services, const StoreModules& store);
     // Holds the record of a custom database path and the database-instance
     // claim that follows a move.
     App& mApp;
     // Whether the Alt key (the platform's Option key) is held as the
     // window opens.
     Services& mServices;
+    StoreModules mStore;
     void DefaultFontPopup_Open();
     void showDebugMenuCheckbox_Open();
     void Event_Open();

@@ -5,10 +5,10 @@
 
 namespace PreferencesStartup {
 
-void Install(App& app, Services& services, GraphingModule& graphs)
+void Install(App& app, Services& services, const StoreModules& store, GraphingModule& graphs)
 {
-    AppMenuCommands::links().showPreferences = [&app, &services, &graphs] {
-        Preferences::ShowPreferences(app, services, graphs);
+    AppMenuCommands::links().showPreferences = [&app, &services, store, &graphs] {
+        Preferences::ShowPreferences(app, services, store, graphs);
     };
 }
 

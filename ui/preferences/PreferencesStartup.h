@@ -6,11 +6,12 @@
 class App;
 class GraphingModule;
 struct Services;
+struct StoreModules;
 
 namespace PreferencesStartup {
 
-// The window reads the keys of `services`, which outlives it.
-// A font change redraws the shown graphs of `graphs`.
-void Install(App& app, Services& services, GraphingModule& graphs);
+// The window reads the keys of `services` and changes `store`, which
+// outlive it. A font change redraws the shown graphs of `graphs`.
+void Install(App& app, Services& services, const StoreModules& store, GraphingModule& graphs);
 
 }  // namespace PreferencesStartup

@@ -9,7 +9,9 @@
 #include "platform/FileOps.h"
 #include "store/IndexSupport.h"
 #include "store/UnitCatalogueFormat.h"
+#include "store/metadata.h"
 #include "store/relocation/DatabaseRelocation.h"
+#include "tests/support/FakeServices.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -151,6 +153,8 @@ protected:
     QString oldFolder;
     std::map<double, QByteArray> original;
     FakeUi ui;
+    testsupport::FakeClock clock;
+    metadata metaUnits{clock};
 };
 
 TEST_F(RelocationTest, MoveWithinOneVolumeRepointsEveryReference)
@@ -158,12 +162,14 @@ TEST_F(RelocationTest, MoveWithinOneVolumeRepointsEveryReference)
     const FolderItem target(sameVolume.path() + QStringLiteral("/Vemo"));
     ASSERT_EQ(target.CreateAsFolder(), 0);
     const auto unit = IndexSupport::GetDatabaseByID(kIds[0]);
-    ASSERT_TRUE(DatabaseRelocation::moveOrCopyDatabase(target, ui));
+    ASSERT_TRUE(DatabaseRelocation::moveOrCopyDatabase(target, ui, metaUnits));
     EXPECT_EQ(ui.messages, QStringList{DatabaseRelocation::kMoved});
     EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), target.NativePath());
     EXPECT_EQ(Globals::PrefFolder.NativePath(), target.NativePath() + QStringLiteral("/Preferences"));
     EXPECT_EQ(IndexSupport::gIndexFile.Parent().NativePath(), target.NativePath());
     EXPECT_EQ(IndexSupport::gReapIndexFile.Parent().NativePath(), target.NativePath());
+    EXPECT_EQ(metaUnits.gMetaDataFolder.NativePath(),
+              target.Child(DatabaseRelocation::kMetaDataFolderName).NativePath());
     // The unit writes into its moved files at once, without a restart.
     EXPECT_EQ(unit->MyDataFolderitem->Parent().NativePath(), target.NativePath());
     unit->AppendDatapoint(4e9, 1.5, false);
@@ -179,7 +185,7 @@ TEST_F(RelocationTest, FailedMoveStepsLeaveTheOldDatabaseInUse)
         const FolderItem target(sameVolume.path() + QStringLiteral("/Vemo"));
         ASSERT_EQ(target.CreateAsFolder(), 0);
         failAt(step);
-        EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(target, ui));
+        EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(target, ui, metaUnits));
         EXPECT_EQ(ui.messages.size(), 1);
         EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), oldFolder);
         EXPECT_EQ(IndexSupport::GetDatabaseByID(kIds[0])->MyDataFolderitem->Parent().NativePath(), oldFolder);
@@ -196,10 +202,10 @@ TEST_F(RelocationTest, RefusesAFolderThatHoldsAnotherDatabaseOrLiesInside)
     const FolderItem other(sameVolume.path() + QStringLiteral("/Vemo"));
     ASSERT_EQ(other.CreateAsFolder(), 0);
     writeAll(other.Child(UnitCatalogueFormat::kCatalogueFileName).NativePath(), QByteArray(4, '\0'));
-    EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(other, ui));
+    EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(other, ui, metaUnits));
     const FolderItem inside(oldFolder + QStringLiteral("/Vemo"));
     ASSERT_EQ(inside.CreateAsFolder(), 0);
-    EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(inside, ui));
+    EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(inside, ui, metaUnits));
     EXPECT_EQ(ui.messages, (QStringList{DatabaseRelocation::kHoldsOtherDatabase, DatabaseRelocation::kInsideDatabase}));
     EXPECT_TRUE(other.Child(UnitCatalogueFormat::kCatalogueFileName).Exists());
     EXPECT_EQ(reopenWholeDatabase(), oldFolder);
@@ -234,10 +240,12 @@ TEST_F(CopyRelocationTest, CompleteCopyBecomesTheLiveDatabaseWithValuesThatArriv
             first->AppendDatapoint(4e9, 2.5, false);  // queued while the copy runs
         }
     };
-    ASSERT_TRUE(DatabaseRelocation::moveOrCopyDatabase(target, ui));
+    ASSERT_TRUE(DatabaseRelocation::moveOrCopyDatabase(target, ui, metaUnits));
     EXPECT_EQ(ui.messages, QStringList{DatabaseRelocation::kCopied});
     EXPECT_TRUE(ui.sheet.closed);
     EXPECT_EQ(ui.locationPath, target.NativePath());
+    EXPECT_EQ(metaUnits.gMetaDataFolder.NativePath(),
+              target.Child(DatabaseRelocation::kMetaDataFolderName).NativePath());
     EXPECT_EQ(locationFileText(), target.NativePath());
     for (const QString& name : {QStringLiteral("Preferences"), UnitCatalogueFormat::kCatalogueFileName,
                                 UnitCatalogueFormat::kReapIndexFileName, DatabaseRelocation::kMetaDataFolderName})
@@ -273,7 +281,7 @@ TEST_F(CopyRelocationTest, AFailureAtAnyStepBeforeTheSwitchKeepsTheOldDatabase)
         ui.sheet = SheetRecord{};
         ui.cancelOnFirstStep = c.cancel;
         failAt(c.step, c.occurrence);
-        EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(target, ui));
+        EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(target, ui, metaUnits));
         EXPECT_EQ(ui.messages, c.cancel ? QStringList{} : QStringList{DatabaseRelocation::kCopyFailed});
         EXPECT_TRUE(ui.sheet.closed);
         EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), oldFolder);
@@ -293,7 +301,7 @@ TEST_F(CopyRelocationTest, AFailureAtAnyStepBeforeTheSwitchKeepsTheOldDatabase)
 TEST_F(CopyRelocationTest, ByteTotalIsShownInKilobytes)
 {
     failAt(Step::LocationFile);
-    EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(target, ui));
+    EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(target, ui, metaUnits));
     EXPECT_TRUE(ui.sheet.total.startsWith(QStringLiteral("Copying ")));
     EXPECT_TRUE(ui.sheet.total.endsWith(QStringLiteral("k in total")));
     EXPECT_EQ(ui.sheet.statuses.last(), QStringLiteral("Error..."));

@@ -1,0 +1,10 @@
+#pragma once
+// The store's objects with state, owned by the composition root and handed
+// together to what above the store reaches more than one of them (the
+// preferences window). Each outlives whatever it is handed to.
+
+class metadata;
+
+struct StoreModules {
+    metadata& metaUnits;
+};
