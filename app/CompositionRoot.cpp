@@ -18,7 +18,6 @@
 #include "ui/gaugeeditor/GaugeEditorStartup.h"
 #include "ui/grapheditor/GraphEditorStartup.h"
 #include "ui/graphwindow/GraphWindowStartup.h"
-#include "ui/maintenance/LoadingProgressWindow.h"
 #include "ui/maintenance/MaintenanceWindows.h"
 #include "ui/menus/GlobalsWindows.h"
 #include "ui/menus/MenuBar1.h"
@@ -108,27 +107,31 @@ void OfferMenus(App& app)
     menus.Offer();
 }
 
-Program::Program(Services& services) : graphsStartup(graphs, services.clock) {}
+// The start-up loading window shows the same icon as the about box.
+Program::Program(Services& services)
+    : maintenanceWindows(ui::VemoIcon()),
+      graphViews(GraphEditorStartup::EditorMaker(services), GaugeEditorStartup::EditorMaker(services)),
+      graphsStartup(graphs, services.clock)
+{}
 Program::~Program() = default;
 
 std::unique_ptr<Program> InstallSubsystems(Services& services)
 {
     auto program = std::make_unique<Program>(services);
     App::InstallUnhandledErrorPolicy();
-    program->store = StoreStartup::Install();
+    program->store =
+        StoreStartup::Install(&program->maintenanceWindows.loading, &program->maintenanceThreads.verifyRun());
     program->maintenance = MaintenanceStartup::Install(services, program->maintenanceThreads);
     MaintenanceWindows::Install();
     program->hostLink = HostLinkStartup::Install();
     program->graphsStartup.Install();
     program->scripts = AppleScriptSupport::Install();
-    program->windows = MenusStartup::Install(requestQuit);
-    // The start-up loading window shows the same icon as the about box.
-    LoadingProgressWindow::SetIcon(ui::VemoIcon());
+    program->windows = MenusStartup::Install(requestQuit, &program->maintenanceThreads.verifyRun());
     // Every window, and the desktop's list of programs (its entry is
     // "vemo.desktop"), show that icon too.
     QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(ui::VemoIcon())));
     QGuiApplication::setDesktopFileName(QStringLiteral("vemo"));
-    MenuWorkLinks::Install(program->graphs, program->maintenanceThreads);
+    MenuWorkLinks::Install(program->graphs, program->maintenanceThreads, &program->maintenanceWindows.rebuild);
     GaugeEditorStartup::Install(services, program->graphs);
     GraphEditorStartup::Install(services, program->graphs);
     UnitListStartup::Install();

@@ -10,6 +10,7 @@
 #include "graphs/linegraph/LineGraphRenderer.h"
 #include "store/maintenance/MaintenanceThreads.h"
 #include "ui/graphwindow/GraphWindowStartup.h"
+#include "ui/maintenance/MaintenanceWindows.h"
 
 #include <memory>
 
@@ -38,10 +39,12 @@ struct Program {
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    MaintenanceThreads maintenanceThreads;
+    MaintenanceWindows::Windows maintenanceWindows;
+    MaintenanceThreads maintenanceThreads{MaintenanceThreads::kDefaultWaitLookMs, &maintenanceWindows.progress};
     LineGraphRendering::Renderer lineGraphRenderer;
     GaugeRendering::Renderer gaugeRenderer;
-    GraphingModule graphs{{&lineGraphRenderer, &gaugeRenderer, &GraphWindowStartup::views()}};
+    GraphWindowStartup::Views graphViews;
+    GraphingModule graphs{{&lineGraphRenderer, &gaugeRenderer, &graphViews}};
     GraphsStartup graphsStartup;
 
     std::unique_ptr<AppStore> store;

@@ -5,8 +5,6 @@ namespace StoreLinks {
 namespace {
 GraphRegistry* gGraphs = nullptr;
 UnitWindowFactory* gUnitWindows = nullptr;
-LoadingProgress* gLoading = nullptr;
-VerifyRun* gVerify = nullptr;
 }  // namespace
 
 GraphRegistry* graphRegistry()
@@ -24,22 +22,6 @@ UnitWindowFactory* unitWindowFactory()
 void setUnitWindowFactory(UnitWindowFactory* factory)
 {
     gUnitWindows = factory;
-}
-LoadingProgress* loadingProgress()
-{
-    return gLoading;
-}
-void setLoadingProgress(LoadingProgress* progress)
-{
-    gLoading = progress;
-}
-VerifyRun* verifyRun()
-{
-    return gVerify;
-}
-void setVerifyRun(VerifyRun* run)
-{
-    gVerify = run;
 }
 
 }  // namespace StoreLinks

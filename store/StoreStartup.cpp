@@ -12,6 +12,7 @@ namespace {
 
 class StorePart : public AppStore {
 public:
+    StorePart(StoreLinks::LoadingProgress* loading, StoreLinks::VerifyRun* verify) : loading(loading), verify(verify) {}
     void createCacheSemaphore() override { diskCache::cacheAccessSemaphore = std::make_unique<cSemaphore>(1); }
     void applyCacheSettings(bool enableCache, qint64 chunkLimit, bool drawRenderTimes) override
     {
@@ -22,22 +23,26 @@ public:
     void loadDatabase() override
     {
         IndexSupport::RemoveLeftoverTempFiles();
-        IndexSupport::LoadDatabase();
+        IndexSupport::LoadDatabase(loading);
     }
     void loadReapIndex() override { IndexSupport::LoadReapIndex(); }
     void initMetaData() override { metadata::initMetaData(); }
     void validateAndRebuild(std::function<void(bool completed)> finished) override
     {
-        IndexSupport::ValidateAndRebuild(std::move(finished));
+        IndexSupport::ValidateAndRebuild(verify, std::move(finished));
     }
     void commitAllData() override { IndexSupport::CommitAllData(); }
+
+private:
+    StoreLinks::LoadingProgress* loading;
+    StoreLinks::VerifyRun* verify;
 };
 
 }  // namespace
 
-std::unique_ptr<AppStore> Install()
+std::unique_ptr<AppStore> Install(StoreLinks::LoadingProgress* loading, StoreLinks::VerifyRun* verify)
 {
-    return std::make_unique<StorePart>();
+    return std::make_unique<StorePart>(loading, verify);
 }
 
 }  // namespace StoreStartup

@@ -3,13 +3,17 @@
 // settings, the catalogue and legacy reap index, the meta units, the
 // validate-and-rebuild run and the commit at quit.
 
+#include "store/StoreLinks.h"
+
 #include <memory>
 
 class AppStore;
 
 namespace StoreStartup {
 
-// The store's part, for the App that the composition root makes.
-std::unique_ptr<AppStore> Install();
+// The store's part, for the App that the composition root makes. The load
+// shows `loading` and the start-up validation runs through `verify` (null:
+// none); both outlive the part.
+std::unique_ptr<AppStore> Install(StoreLinks::LoadingProgress* loading, StoreLinks::VerifyRun* verify);
 
 }  // namespace StoreStartup

@@ -16,7 +16,6 @@
 #include "store/UnitCatalogueFormat.h"
 #include "store/diskCache.h"
 #include "store/maintenance/MaintenanceLinks.h"
-#include "store/maintenance/MaintenanceStartup.h"
 #include "store/metadata.h"
 
 #include <QDir>
@@ -97,12 +96,7 @@ void resetHooks(Wiring wiring)
 {
     StoreLinks::setGraphRegistry(nullptr);
     StoreLinks::setUnitWindowFactory(nullptr);
-    StoreLinks::setLoadingProgress(nullptr);
-    StoreLinks::setVerifyRun(nullptr);
-    MaintenanceStartup::Uninstall();
-    MaintenanceLinks::setProgressWindows(nullptr);
     MaintenanceLinks::setPrompts(nullptr);
-    MaintenanceLinks::setRebuildProgress(nullptr);
     IndexSupport::unitRewriters().clear();
     IndexSupport::gRewriterStopWaitMs = 60000;
     metadata::seams() = metadata::Seams();

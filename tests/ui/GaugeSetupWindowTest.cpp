@@ -52,7 +52,7 @@ protected:
         GraphTest::SetUp();
         prepareRegistry();
         Globals::fontList = {QStringLiteral("Helvetica"), QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")};
-        graphModel.views = &GraphWindowStartup::views();
+        graphModel.views = &windowViews;
         AppMenuCommands::links() = {};
         GaugeEditorStartup::Install(services.services, graphModel);
     }
@@ -66,7 +66,6 @@ protected:
         for (const QPointer<QWidget>& w : windows)
             delete w.data();
         QApplication::processEvents();
-        GraphWindowStartup::views().makeGaugeEditor = nullptr;
         AppMenuCommands::links() = {};
         MenuBar1::Instance().frontWindow = nullptr;
         gauges.clear();
@@ -104,6 +103,8 @@ protected:
 
     std::vector<GraphRef> gauges;
     testsupport::FakeServices services;
+    // The graph windows' factory, opening gauge editors.
+    GraphWindowStartup::Views windowViews{{}, GaugeEditorStartup::EditorMaker(services.services)};
     ScriptedPrompts prompts;
 };
 

@@ -6,12 +6,14 @@
 
 namespace GaugeEditorStartup {
 
-void Install(Services& services, GraphingModule& graphs)
+GraphWindowStartup::Views::EditorMaker EditorMaker(Services& services)
 {
     // The window deletes itself when it closes.
-    GraphWindowStartup::views().makeGaugeEditor = [&services]() -> GraphViews::GraphEditorLink* {
-        return new GaugeSetupWindow(services);
-    };
+    return [&services]() -> GraphViews::GraphEditorLink* { return new GaugeSetupWindow(services); };
+}
+
+void Install(Services& services, GraphingModule& graphs)
+{
     AppMenuCommands::links().newGauge = [&services, &graphs] { (new GaugeSetupWindow(services))->SetupForNew(graphs); };
 }
 

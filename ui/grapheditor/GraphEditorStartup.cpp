@@ -6,12 +6,14 @@
 
 namespace GraphEditorStartup {
 
-void Install(Services& services, GraphingModule& graphs)
+GraphWindowStartup::Views::EditorMaker EditorMaker(Services& services)
 {
     // The window deletes itself when it closes.
-    GraphWindowStartup::views().makeGraphEditor = [&services]() -> GraphViews::GraphEditorLink* {
-        return new GraphSetupWindow(services);
-    };
+    return [&services]() -> GraphViews::GraphEditorLink* { return new GraphSetupWindow(services); };
+}
+
+void Install(Services& services, GraphingModule& graphs)
+{
     AppMenuCommands::links().newGraph = [&services, &graphs] { (new GraphSetupWindow(services))->SetupForNew(graphs); };
 }
 

@@ -4,6 +4,7 @@
 // options dialog, the Debug menu, message boxes).
 
 #include "core/App.h"
+#include "store/StoreLinks.h"
 
 #include <functional>
 #include <memory>
@@ -17,8 +18,9 @@ public:
 
 namespace MenusStartup {
 
-// `quit` is the program's orderly quit, which the Quit command takes.
+// `quit` is the program's orderly quit, which the Quit command takes;
+// Repair Database starts `verifyRun`, which outlives the menus.
 // Returns App's windows part.
-std::unique_ptr<AppWindows> Install(std::function<void()> quit);
+std::unique_ptr<AppWindows> Install(std::function<void()> quit, StoreLinks::VerifyRun* verifyRun);
 
 }  // namespace MenusStartup
