@@ -27,7 +27,6 @@
 #include "ui/menus/VemoIcon.h"
 #include "ui/preferences/PreferencesStartup.h"
 #include "ui/unitlist/UnitListStartup.h"
-#include "ui/unitwindow/UnitWindowStartup.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -111,7 +110,7 @@ void OfferMenus(App& app)
 Program::Program(Services& services)
     : maintenanceWindows(ui::VemoIcon()),
       graphViews(GraphEditorStartup::EditorMaker(services), GaugeEditorStartup::EditorMaker(services)),
-      graphsStartup(graphs, services.clock)
+      graphsStartup(graphs, services.clock), unitWindows(services, maintenanceThreads, &MenuBar1::Instance())
 {}
 Program::~Program() = default;
 
@@ -134,8 +133,7 @@ std::unique_ptr<Program> InstallSubsystems(Services& services)
     MenuWorkLinks::Install(program->graphs, program->maintenanceThreads, &program->maintenanceWindows.rebuild);
     GaugeEditorStartup::Install(services, program->graphs);
     GraphEditorStartup::Install(services, program->graphs);
-    UnitListStartup::Install();
-    UnitWindowStartup::Install(services, program->maintenanceThreads);
+    UnitListStartup::Install(&program->unitWindows);
     program->instance = std::make_unique<DatabaseInstance>();
     App::Parts parts;
     parts.store = program->store.get();

@@ -11,6 +11,7 @@
 #include "store/maintenance/MaintenanceThreads.h"
 #include "ui/graphwindow/GraphWindowStartup.h"
 #include "ui/maintenance/MaintenanceWindows.h"
+#include "ui/unitwindow/UnitWindow.h"
 
 #include <memory>
 
@@ -46,6 +47,8 @@ struct Program {
     GraphWindowStartup::Views graphViews;
     GraphingModule graphs{{&lineGraphRenderer, &gaugeRenderer, &graphViews}};
     GraphsStartup graphsStartup;
+    // The unit detail windows, opened from the unit list.
+    UnitWindowFactory unitWindows;
 
     std::unique_ptr<AppStore> store;
     std::unique_ptr<AppMaintenance> maintenance;

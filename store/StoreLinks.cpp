@@ -4,7 +4,6 @@ namespace StoreLinks {
 
 namespace {
 GraphRegistry* gGraphs = nullptr;
-UnitWindowFactory* gUnitWindows = nullptr;
 }  // namespace
 
 GraphRegistry* graphRegistry()
@@ -14,14 +13,6 @@ GraphRegistry* graphRegistry()
 void setGraphRegistry(GraphRegistry* registry)
 {
     gGraphs = registry;
-}
-UnitWindowFactory* unitWindowFactory()
-{
-    return gUnitWindows;
-}
-void setUnitWindowFactory(UnitWindowFactory* factory)
-{
-    gUnitWindows = factory;
 }
 
 }  // namespace StoreLinks

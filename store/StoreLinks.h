@@ -2,9 +2,9 @@
 // What the record store and the catalogue need of subsystems built above
 // them, each with exactly one provider: the graph registry, the unit detail
 // window, the loading window and the validate-and-rebuild run. Each is a
-// narrow interface; the graph registry and the unit window factory are
-// installed at start-up, the other two are handed to the store's part and
-// the scan timer. With none the store goes on without it, which is exactly
+// narrow interface; the graph registry is installed at start-up, the
+// others are handed to what uses them (the unit list, the store's part, the
+// scan timer). With none the store goes on without it, which is exactly
 // the state of a program without those graphs or windows.
 //
 // Everything with many listeners (unit list rows, detail windows following
@@ -81,7 +81,5 @@ public:
 // program. Set at start-up (and by tests), on the main thread.
 GraphRegistry* graphRegistry();
 void setGraphRegistry(GraphRegistry* registry);
-UnitWindowFactory* unitWindowFactory();
-void setUnitWindowFactory(UnitWindowFactory* factory);
 
 }  // namespace StoreLinks

@@ -95,7 +95,6 @@ int LogCapture::countPart(const QString& part) const
 void resetHooks(Wiring wiring)
 {
     StoreLinks::setGraphRegistry(nullptr);
-    StoreLinks::setUnitWindowFactory(nullptr);
     MaintenanceLinks::setPrompts(nullptr);
     IndexSupport::unitRewriters().clear();
     IndexSupport::gRewriterStopWaitMs = 60000;
