@@ -18,7 +18,6 @@
 #include "ui/gaugeeditor/GaugeEditorStartup.h"
 #include "ui/grapheditor/GraphEditorStartup.h"
 #include "ui/graphwindow/GraphWindowStartup.h"
-#include "ui/maintenance/LoadingProgressWindow.h"
 #include "ui/maintenance/MaintenanceWindows.h"
 #include "ui/menus/GlobalsWindows.h"
 #include "ui/menus/MenuBar1.h"
@@ -28,7 +27,6 @@
 #include "ui/menus/VemoIcon.h"
 #include "ui/preferences/PreferencesStartup.h"
 #include "ui/unitlist/UnitListStartup.h"
-#include "ui/unitwindow/UnitWindowStartup.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -108,31 +106,35 @@ void OfferMenus(App& app)
     menus.Offer();
 }
 
-Program::Program(Services& services) : metaUnits(services.clock), graphsStartup(graphs, services.clock, &metaUnits) {}
+// The start-up loading window shows the same icon as the about box.
+Program::Program(Services& services)
+    : maintenanceWindows(ui::VemoIcon()), metaUnits(services.clock),
+      graphViews(GraphEditorStartup::EditorMaker(services, state), GaugeEditorStartup::EditorMaker(services, state)),
+      graphsStartup(graphs, services.clock, &metaUnits),
+      unitWindows(services, maintenanceThreads, &MenuBar1::Instance())
+{}
 Program::~Program() = default;
 
 std::unique_ptr<Program> InstallSubsystems(Services& services)
 {
     auto program = std::make_unique<Program>(services);
     App::InstallUnhandledErrorPolicy();
-    program->store = StoreStartup::Install(program->metaUnits);
+    program->store = StoreStartup::Install(program->metaUnits, &program->maintenanceWindows.loading,
+                                           &program->maintenanceThreads.verifyRun());
     program->maintenance = MaintenanceStartup::Install(services, program->maintenanceThreads, program->state);
     MaintenanceWindows::Install();
     program->hostLink = HostLinkStartup::Install();
     program->graphsStartup.Install();
     program->scripts = AppleScriptSupport::Install();
-    program->windows = MenusStartup::Install(requestQuit, program->state);
-    // The start-up loading window shows the same icon as the about box.
-    LoadingProgressWindow::SetIcon(ui::VemoIcon());
+    program->windows = MenusStartup::Install(requestQuit, program->state, &program->maintenanceThreads.verifyRun());
     // Every window, and the desktop's list of programs (its entry is
     // "vemo.desktop"), show that icon too.
     QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(ui::VemoIcon())));
     QGuiApplication::setDesktopFileName(QStringLiteral("vemo"));
-    MenuWorkLinks::Install(program->graphs, program->maintenanceThreads);
+    MenuWorkLinks::Install(program->graphs, program->maintenanceThreads, &program->maintenanceWindows.rebuild);
     GaugeEditorStartup::Install(services, program->graphs);
     GraphEditorStartup::Install(services, program->graphs);
-    UnitListStartup::Install();
-    UnitWindowStartup::Install(services, program->maintenanceThreads);
+    UnitListStartup::Install(&program->unitWindows);
     program->instance = std::make_unique<DatabaseInstance>();
     App::Parts parts;
     parts.store = program->store.get();

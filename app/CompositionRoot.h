@@ -13,6 +13,8 @@
 #include "store/maintenance/MaintenanceThreads.h"
 #include "store/metadata.h"
 #include "ui/graphwindow/GraphWindowStartup.h"
+#include "ui/maintenance/MaintenanceWindows.h"
+#include "ui/unitwindow/UnitWindow.h"
 
 #include <memory>
 
@@ -43,12 +45,16 @@ struct Program {
 
     // What start-up fills and every subsystem reads; made before them all.
     ProgramState state;
-    MaintenanceThreads maintenanceThreads;
+    MaintenanceWindows::Windows maintenanceWindows;
+    MaintenanceThreads maintenanceThreads{MaintenanceThreads::kDefaultWaitLookMs, &maintenanceWindows.progress};
     metadata metaUnits;
     LineGraphRendering::Renderer lineGraphRenderer;
     GaugeRendering::Renderer gaugeRenderer;
-    GraphingModule graphs{state, {&lineGraphRenderer, &gaugeRenderer, &GraphWindowStartup::views()}};
+    GraphWindowStartup::Views graphViews;
+    GraphingModule graphs{state, {&lineGraphRenderer, &gaugeRenderer, &graphViews}};
     GraphsStartup graphsStartup;
+    // The unit detail windows, opened from the unit list.
+    UnitWindowFactory unitWindows;
 
     std::unique_ptr<AppStore> store;
     std::unique_ptr<AppMaintenance> maintenance;

@@ -129,8 +129,9 @@ int main(int argc, char** argv)
     testsupport::resetProgramState();
     benchunits::BenchFolder folder;
     auto model = benchgraphs::setUp(folder.dir.path());
-    model->views = &GraphWindowStartup::views();
     SystemServices services;
+    GraphWindowStartup::Views views(GraphEditorStartup::EditorMaker(services.services(), model->state));
+    model->views = &views;
     GraphEditorStartup::Install(services.services(), *model);
     benchgraphs::startThreads(*model, 3);
 

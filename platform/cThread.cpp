@@ -14,6 +14,9 @@ namespace {
 
 thread_local cThread* tCurrent = nullptr;
 
+// The program's last-resort error policy, process-wide like std::terminate's
+// handler: the event loop, the timers and every thread's outermost catch
+// report through it, and none of them has an owner to ask for one.
 std::mutex gHandlerMutex;
 cThread::TrappedExceptionHandler gHandler;
 

@@ -293,9 +293,8 @@ void ClearAllIsInQuenstarFlags()
     }
 }
 
-void ValidateAndRebuild(std::function<void(bool completed)> finished)
+void ValidateAndRebuild(StoreLinks::VerifyRun* run, std::function<void(bool completed)> finished)
 {
-    StoreLinks::VerifyRun* run = StoreLinks::verifyRun();
     if (run && run->active()) {
         Globals::WriteLog(QStringLiteral("in ValidateAndRebuild database but a validate and rebuild process seems "
                                          "to be already running."),

@@ -25,6 +25,11 @@
 #include <memory>
 #include <vector>
 
+namespace StoreLinks {
+class LoadingProgress;
+class VerifyRun;
+}  // namespace StoreLinks
+
 namespace IndexSupport {
 
 using UnitRef = std::shared_ptr<cDatabase>;
@@ -104,8 +109,9 @@ bool WriteReplacing(const FolderItem& file, const QString& tempName, const QByte
                     const ReplaceTexts& texts);
 void ClearAllIsInQuenstarFlags();
 // Starts the validate-and-rebuild run over all units, or shows the running
-// one. `finished` (may be empty) is called once when a run started here ends.
-void ValidateAndRebuild(std::function<void(bool completed)> finished = {});
+// one, through `run` (null: the program has no validation, which is logged).
+// `finished` (may be empty) is called once when a run started here ends.
+void ValidateAndRebuild(StoreLinks::VerifyRun* run, std::function<void(bool completed)> finished = {});
 
 // Empties both dictionaries (creating them) and forgets pending saves. The
 // start-up load begins with it; tests use it for a clean catalogue.
@@ -133,8 +139,9 @@ void SaveReapIndex();
 // slice at a time between events. A unit whose files disagree with the
 // cache (the index file's length, the data file's length or last record)
 // is logged, loaded from its files and validated; a settings file of
-// another length is checked as a document.
-void LoadDatabase();
+// another length is checked as a document. `progress` (null: none) is the
+// loading window.
+void LoadDatabase(StoreLinks::LoadingProgress* progress = nullptr);
 // Restored units not checked yet.
 qint64 UncheckedUnitCount();
 // Checks now every restored unit the sweep has not reached.

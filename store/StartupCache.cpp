@@ -65,20 +65,21 @@ quint32 checksum(const char* data, qint64 size)
     return quint32(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(data), uInt(size)));
 }
 
-void progressShow()
+// `progress` is the loading window, null for a program without one.
+void progressShow(StoreLinks::LoadingProgress* progress)
 {
-    if (StoreLinks::LoadingProgress* progress = StoreLinks::loadingProgress())
+    if (progress)
         progress->show();
 }
-void progressValue(qint64 value)
+void progressValue(StoreLinks::LoadingProgress* progress, qint64 value)
 {
-    if (StoreLinks::LoadingProgress* progress = StoreLinks::loadingProgress())
+    if (progress)
         progress->setValue(value);
 }
 
 // Catalogue stage: the units of the catalogue file, without their summaries.
 // Returns false when the file cannot be opened (logged).
-bool readCatalogue(qint64& storedCount)
+bool readCatalogue(qint64& storedCount, StoreLinks::LoadingProgress* progress)
 {
     std::unique_ptr<BinaryStream> in = BinaryStream::Open(gIndexFile);
     if (!in) {
@@ -103,8 +104,8 @@ bool readCatalogue(qint64& storedCount)
                           Globals::kOrdinary);
     storedCount = limit;
 
-    progressShow();
-    if (StoreLinks::LoadingProgress* progress = StoreLinks::loadingProgress()) {
+    progressShow(progress);
+    if (progress) {
         progress->setMaximum(limit);
         progress->setLabel(QStringLiteral("Loading ") + QString::number(limit) + QStringLiteral(" unit Databases"));
     }
@@ -161,14 +162,14 @@ bool readCatalogue(qint64& storedCount)
 }
 
 // Every unit of the id index loads itself from its files.
-void loadEveryUnitFromFiles()
+void loadEveryUnitFromFiles(StoreLinks::LoadingProgress* progress)
 {
     qint64 done = 0;
     for (const auto& [id, unit] : gUnitIndexByID->entries()) {
         unit->loadFromFolder(Globals::gDatabaseFolder);
         ++done;
         if (done % kProgressStep == 0)
-            progressValue(done);
+            progressValue(progress, done);
         YieldToNextThread();
     }
 }
@@ -274,7 +275,8 @@ void renewUnits(const std::vector<CachedRecord>& records)
 
 // Restores the units from checked records. False (after renewing the units)
 // when a record cannot be read after all.
-bool restoreFromRecords(const QByteArray& bytes, const std::vector<CachedRecord>& records, QString& why)
+bool restoreFromRecords(const QByteArray& bytes, const std::vector<CachedRecord>& records, QString& why,
+                        StoreLinks::LoadingProgress* progress)
 {
     qint64 k = 1;
     // One stream over the whole cache; every record was checked to lie
@@ -292,7 +294,7 @@ bool restoreFromRecords(const QByteArray& bytes, const std::vector<CachedRecord>
             return false;
         }
         if (k % kProgressStep == 0)
-            progressValue(k);
+            progressValue(progress, k);
         YieldToNextThread();
         ++k;
     }
@@ -457,7 +459,7 @@ void sweepRestoredUnits(qint64 sliceNs)
 }
 
 // Data stage on the start-up cache file.
-void loadData(qint64 storedCount)
+void loadData(qint64 storedCount, StoreLinks::LoadingProgress* progress)
 {
     const FolderItem cacheFile = Globals::gDatabaseFolder.Child(kStartupCacheFileName);
     const QString count = QString::number(storedCount);
@@ -466,7 +468,7 @@ void loadData(qint64 storedCount)
         Globals::WriteLog(QStringLiteral("no startup cache file found, loading ") + count +
                               QStringLiteral(" unit databases without cache."),
                           Globals::kOrdinary);
-        loadEveryUnitFromFiles();
+        loadEveryUnitFromFiles(progress);
         return;
     }
     const QByteArray bytes = in->ReadBytes(in->Length());
@@ -478,7 +480,7 @@ void loadData(qint64 storedCount)
         Globals::WriteLog(QStringLiteral("startup cache file is unknown version: ") + QString::number(version) +
                               QStringLiteral(". Loading ") + count + QStringLiteral(" unit databases without cache."),
                           Globals::kOrdinary);
-        loadEveryUnitFromFiles();
+        loadEveryUnitFromFiles(progress);
         return;
     }
     Globals::WriteLog(QStringLiteral("valid startup cache file found, fast loading ") + count +
@@ -486,7 +488,7 @@ void loadData(qint64 storedCount)
                       Globals::kOrdinary);
     QString why;
     std::vector<CachedRecord> records = checkFrames(bytes, why);
-    const bool restored = why.isEmpty() && restoreFromRecords(bytes, records, why);
+    const bool restored = why.isEmpty() && restoreFromRecords(bytes, records, why, progress);
     // Deleted before the units touch their files: a cache that made this
     // start fail must not make the next one fail too.
     cacheFile.Delete();
@@ -494,7 +496,7 @@ void loadData(qint64 storedCount)
         Globals::WriteLog(QStringLiteral("startup cache file is damaged (") + why + QStringLiteral("). Loading ") +
                               count + QStringLiteral(" unit databases without cache."),
                           Globals::kOrdinary);
-        loadEveryUnitFromFiles();
+        loadEveryUnitFromFiles(progress);
         return;
     }
     // Binds the restored units to their files. One listing of the folder
@@ -644,7 +646,7 @@ void CheckRestoredUnits()
     sweepRestoredUnits(-1);
 }
 
-void LoadDatabase()
+void LoadDatabase(StoreLinks::LoadingProgress* progress)
 {
     gIndexFile = Globals::gDatabaseFolder.Child(kCatalogueFileName);
     ResetCatalogue();
@@ -657,11 +659,11 @@ void LoadDatabase()
     double t2 = t0;
     if (gIndexFile.Exists()) {
         qint64 storedCount = 0;
-        if (!readCatalogue(storedCount))
+        if (!readCatalogue(storedCount, progress))
             return;
         t1 = Clocks::Microseconds();
         t2 = Clocks::Microseconds();
-        loadData(storedCount);
+        loadData(storedCount, progress);
     } else {
         t1 = Clocks::Microseconds();
         t2 = Clocks::Microseconds();
@@ -670,7 +672,7 @@ void LoadDatabase()
     Globals::holdStartupLogLine(QStringLiteral("Index load time: ") + seconds(qint64((t1 - t0) / 1000)) +
                                 QStringLiteral("s  data load time: ") + seconds(qint64((t3 - t2) / 1000)) +
                                 QStringLiteral("s"));
-    if (StoreLinks::LoadingProgress* progress = StoreLinks::loadingProgress())
+    if (progress)
         progress->close();
     // Every unit the cache did not carry loads from its files.
     for (const auto& [id, unit] : gUnitIndexByID->storedEntries()) {

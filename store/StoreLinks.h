@@ -2,9 +2,10 @@
 // What the record store and the catalogue need of subsystems built above
 // them, each with exactly one provider: the graph registry, the unit detail
 // window, the loading window and the validate-and-rebuild run. Each is a
-// narrow interface that its provider installs at start-up; with none
-// installed the store goes on without it, which is exactly the state of a
-// program without those graphs or windows.
+// narrow interface; the graph registry is installed at start-up, the
+// others are handed to what uses them (the unit list, the store's part, the
+// scan timer). With none the store goes on without it, which is exactly
+// the state of a program without those graphs or windows.
 //
 // Everything with many listeners (unit list rows, detail windows following
 // their unit, graphs, the host link) hears of a unit through UnitEvents.
@@ -80,11 +81,5 @@ public:
 // program. Set at start-up (and by tests), on the main thread.
 GraphRegistry* graphRegistry();
 void setGraphRegistry(GraphRegistry* registry);
-UnitWindowFactory* unitWindowFactory();
-void setUnitWindowFactory(UnitWindowFactory* factory);
-LoadingProgress* loadingProgress();
-void setLoadingProgress(LoadingProgress* progress);
-VerifyRun* verifyRun();
-void setVerifyRun(VerifyRun* run);
 
 }  // namespace StoreLinks

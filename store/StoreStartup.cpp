@@ -12,7 +12,9 @@ namespace {
 
 class StorePart : public AppStore {
 public:
-    explicit StorePart(metadata& metaUnits) : mMetaUnits(metaUnits) {}
+    StorePart(metadata& metaUnits, StoreLinks::LoadingProgress* loading, StoreLinks::VerifyRun* verify)
+        : mMetaUnits(metaUnits), loading(loading), verify(verify)
+    {}
 
     void createCacheSemaphore() override { diskCache::cacheAccessSemaphore = std::make_unique<cSemaphore>(1); }
     void applyCacheSettings(bool enableCache, qint64 chunkLimit, bool drawRenderTimes) override
@@ -24,25 +26,28 @@ public:
     void loadDatabase() override
     {
         IndexSupport::RemoveLeftoverTempFiles();
-        IndexSupport::LoadDatabase();
+        IndexSupport::LoadDatabase(loading);
     }
     void loadReapIndex() override { IndexSupport::LoadReapIndex(); }
     void initMetaData() override { mMetaUnits.initMetaData(); }
     void validateAndRebuild(std::function<void(bool completed)> finished) override
     {
-        IndexSupport::ValidateAndRebuild(std::move(finished));
+        IndexSupport::ValidateAndRebuild(verify, std::move(finished));
     }
     void commitAllData() override { IndexSupport::CommitAllData(); }
 
 private:
     metadata& mMetaUnits;
+    StoreLinks::LoadingProgress* loading;
+    StoreLinks::VerifyRun* verify;
 };
 
 }  // namespace
 
-std::unique_ptr<AppStore> Install(metadata& metaUnits)
+std::unique_ptr<AppStore> Install(metadata& metaUnits, StoreLinks::LoadingProgress* loading,
+                                  StoreLinks::VerifyRun* verify)
 {
-    return std::make_unique<StorePart>(metaUnits);
+    return std::make_unique<StorePart>(metaUnits, loading, verify);
 }
 
 }  // namespace StoreStartup

@@ -3,6 +3,8 @@
 // settings, the catalogue and legacy reap index, the meta units, the
 // validate-and-rebuild run and the commit at quit.
 
+#include "store/StoreLinks.h"
+
 #include <memory>
 
 class AppStore;
@@ -11,7 +13,10 @@ class metadata;
 namespace StoreStartup {
 
 // The store's part, for the App that the composition root makes; start-up
-// creates the index of `metaUnits`, which outlives the part.
-std::unique_ptr<AppStore> Install(metadata& metaUnits);
+// creates the index of `metaUnits`. The load shows `loading` and the
+// start-up validation runs through `verify` (null: none). All three outlive
+// the part.
+std::unique_ptr<AppStore> Install(metadata& metaUnits, StoreLinks::LoadingProgress* loading,
+                                  StoreLinks::VerifyRun* verify);
 
 }  // namespace StoreStartup

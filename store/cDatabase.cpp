@@ -376,13 +376,13 @@ double cDatabase::CurrentValue()
     return mCurrentValue;
 }
 
-void cDatabase::ShowDetailWindow()
+void cDatabase::ShowDetailWindow(StoreLinks::UnitWindowFactory* windows)
 {
     if (MyDetailWindow) {
         MyDetailWindow->Show();
         return;
     }
-    if (StoreLinks::UnitWindowFactory* windows = StoreLinks::unitWindowFactory())
+    if (windows)
         MyDetailWindow = windows->NewUnitWindow(*this);
 }
 

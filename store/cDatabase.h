@@ -177,7 +177,9 @@ public:
     // Closes both streams; the unit leaves the set of open unit files.
     void CloseFiles();
     void Flush();
-    void ShowDetailWindow();
+    // Brings the unit's detail window forward, or has `windows` make it
+    // (null: the program has none).
+    void ShowDetailWindow(StoreLinks::UnitWindowFactory* windows);
     void SetReapDateDEP(qint64 days);
 
     // ---- maintenance (store/maintenance/) ----

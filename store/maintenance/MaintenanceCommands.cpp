@@ -8,20 +8,13 @@
 
 namespace MaintenanceCommands {
 
-namespace {
-
-// Calls `fn` on the window when the program has one.
-template <class Fn>
-void window(Fn fn)
+void RebuildAllIndexes(MaintenanceLinks::RebuildProgress* progress)
 {
-    if (MaintenanceLinks::RebuildProgress* w = MaintenanceLinks::rebuildProgress())
-        fn(*w);
-}
-
-}  // namespace
-
-void RebuildAllIndexes()
-{
+    // Calls `fn` on the window when the program has one.
+    const auto window = [progress](auto fn) {
+        if (progress)
+            fn(*progress);
+    };
     const qint64 count = IndexSupport::GetDatabaseCount();
     MaintenanceLinks::Log(QStringLiteral("Rebuilding indexes on ") + QString::number(count) +
                           QStringLiteral(" databases..."));

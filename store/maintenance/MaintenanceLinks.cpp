@@ -5,19 +5,9 @@
 namespace MaintenanceLinks {
 
 namespace {
-ProgressWindows* gWindows = nullptr;
 Prompts* gPrompts = nullptr;
-RebuildProgress* gRebuild = nullptr;
 }  // namespace
 
-ProgressWindows* progressWindows()
-{
-    return gWindows;
-}
-void setProgressWindows(ProgressWindows* windows)
-{
-    gWindows = windows;
-}
 Prompts* prompts()
 {
     return gPrompts;
@@ -26,20 +16,12 @@ void setPrompts(Prompts* p)
 {
     gPrompts = p;
 }
-RebuildProgress* rebuildProgress()
-{
-    return gRebuild;
-}
-void setRebuildProgress(RebuildProgress* progress)
-{
-    gRebuild = progress;
-}
 
-std::shared_ptr<BackgroundProgress> OpenProgressWindow(const QString& title)
+std::shared_ptr<BackgroundProgress> OpenProgressWindow(ProgressWindows* windows, const QString& title)
 {
     auto progress = std::make_shared<BackgroundProgress>();
-    if (gWindows)
-        gWindows->open(progress);
+    if (windows)
+        windows->open(progress);
     progress->title = title;
     return progress;
 }

@@ -1,10 +1,11 @@
 #pragma once
-// What storage maintenance needs of the windows above the store, each with
-// one provider that the composition root installs: the floating progress
-// window of the jobs on worker threads, the message box and yes/no question,
-// and the passive window of "Rebuild All Indexes". With no provider the jobs
-// run all the same: progress goes nowhere, a message goes to the log, and a
-// question is answered no (nothing is removed without a yes).
+// What storage maintenance needs of the windows above the store: the
+// floating progress window of the jobs on worker threads and the passive
+// window of "Rebuild All Indexes" (handed to the threads and the command by
+// whoever makes them), and the message box and yes/no question (installed).
+// With no provider the jobs run all the same: progress goes nowhere, a
+// message goes to the log, and a question is answered no (nothing is removed
+// without a yes).
 
 #include "store/StoreLinks.h"
 #include "store/maintenance/BackgroundProgress.h"
@@ -37,16 +38,12 @@ public:
 // closed meanwhile is made again.
 using RebuildProgress = StoreLinks::LoadingProgress;
 
-ProgressWindows* progressWindows();
-void setProgressWindows(ProgressWindows* windows);
 Prompts* prompts();
 void setPrompts(Prompts* prompts);
-RebuildProgress* rebuildProgress();
-void setRebuildProgress(RebuildProgress* progress);
 
-// A new job's progress, titled, with its window opened when there is a
-// provider. Main thread.
-std::shared_ptr<BackgroundProgress> OpenProgressWindow(const QString& title);
+// A new job's progress, titled, with its window opened by `windows` (null:
+// none). Main thread.
+std::shared_ptr<BackgroundProgress> OpenProgressWindow(ProgressWindows* windows, const QString& title);
 // A log line of storage maintenance: every one, errors included, in the
 // ordinary colour.
 void Log(const QString& line);

@@ -3,7 +3,6 @@
 #include "core/App.h"
 #include "platform/Services.h"
 #include "store/IndexSupport.h"
-#include "store/StoreLinks.h"
 #include "store/maintenance/MaintenanceThreads.h"
 #include "store/maintenance/UnitRewriteLock.h"
 #include "store/maintenance/cReapTimer.h"
@@ -13,16 +12,10 @@ namespace MaintenanceStartup {
 
 namespace {
 
-std::unique_ptr<cReapTimer> gReapTimer;
-std::unique_ptr<cScanTimer> gScanTimer;
-// Whose verify runs Install handed the store, so that Uninstall takes back
-// only its own.
-MaintenanceThreads* gInstalledThreads = nullptr;
-
 class Maintenance : public AppMaintenance {
 public:
-    void createReapTimer() override { gReapTimer = std::make_unique<cReapTimer>(*threads, *clock, *state); }
-    void createScanTimer() override { gScanTimer = std::make_unique<cScanTimer>(*clock); }
+    void createReapTimer() override { reapTimer = std::make_unique<cReapTimer>(*threads, *clock, *state); }
+    void createScanTimer() override { scanTimer = std::make_unique<cScanTimer>(*clock, &threads->verifyRun()); }
 
     Maintenance(Clock& clock, MaintenanceThreads& threads, ProgramState& state)
         : clock(&clock), threads(&threads), state(&state)
@@ -31,18 +24,19 @@ public:
 private:
     // What the timers read.
     Clock* clock;
-    // Where the reaps start their threads.
+    // Where the reaps and the nightly validation start their threads.
     MaintenanceThreads* threads;
     // Where the reap timer keeps the day of the last reap.
     ProgramState* state;
+    // Made at start-up, kept until the program quits.
+    std::unique_ptr<cReapTimer> reapTimer;
+    std::unique_ptr<cScanTimer> scanTimer;
 };
 
 }  // namespace
 
 std::unique_ptr<AppMaintenance> Install(Services& services, MaintenanceThreads& threads, ProgramState& state)
 {
-    gInstalledThreads = &threads;
-    StoreLinks::setVerifyRun(&threads.verifyRun());
     // The start-up cache must describe the files as a rewrite leaves them:
     // the commit at quit asks the threads to stop and waits for them, and
     // for any unit still locked by a job on the main thread's behalf.
@@ -50,24 +44,6 @@ std::unique_ptr<AppMaintenance> Install(Services& services, MaintenanceThreads& 
         {[&threads] { threads.RequestStopAll(); },
          [&threads] { return threads.AnyRunning() || UnitRewriteLock::AnyHeld(); }});
     return std::make_unique<Maintenance>(services.clock, threads, state);
-}
-
-void Uninstall()
-{
-    if (gInstalledThreads && StoreLinks::verifyRun() == &gInstalledThreads->verifyRun())
-        StoreLinks::setVerifyRun(nullptr);
-    gInstalledThreads = nullptr;
-    gReapTimer.reset();
-    gScanTimer.reset();
-}
-
-cReapTimer* ReapTimer()
-{
-    return gReapTimer.get();
-}
-cScanTimer* ScanTimer()
-{
-    return gScanTimer.get();
 }
 
 }  // namespace MaintenanceStartup

@@ -12,7 +12,9 @@
 #include <thread>
 #include <vector>
 
-MaintenanceThreads::MaintenanceThreads(int waitLookMs) : gWaitLookMs(waitLookMs) {}
+MaintenanceThreads::MaintenanceThreads(int waitLookMs, MaintenanceLinks::ProgressWindows* windows)
+    : gWaitLookMs(waitLookMs), progressWindows(windows)
+{}
 
 MaintenanceThreads::~MaintenanceThreads()
 {

@@ -18,13 +18,19 @@ class cDatabase;
 class cReapThread;
 class cThread;
 class cVerifyAndRebuildThread;
+namespace MaintenanceLinks {
+class ProgressWindows;
+}
 
 class MaintenanceThreads {
 public:
     static constexpr int kDefaultWaitLookMs = 5000;
 
     // `waitLookMs`: how often a thread waiting for the other looks again.
-    explicit MaintenanceThreads(int waitLookMs = kDefaultWaitLookMs);
+    // `windows` (null: none) opens each thread's progress window; it
+    // outlives this object.
+    explicit MaintenanceThreads(int waitLookMs = kDefaultWaitLookMs,
+                                MaintenanceLinks::ProgressWindows* windows = nullptr);
     // Asks running threads to stop and waits for them (main thread, holding
     // the baton).
     ~MaintenanceThreads();
@@ -37,6 +43,8 @@ public:
     std::shared_ptr<cVerifyAndRebuildThread> gVerifyAndRebuildThread;
     // How often a thread waiting for the other looks again (5,000 ms).
     int gWaitLookMs = kDefaultWaitLookMs;
+    // Where the threads' progress windows open; null: nowhere.
+    MaintenanceLinks::ProgressWindows* const progressWindows;
 
     // Starts a reap unless one runs; false when one does.
     bool StartReap();

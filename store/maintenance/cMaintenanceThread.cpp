@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-cMaintenanceThread::cMaintenanceThread(const QString& title)
-    : myStatusWindow(MaintenanceLinks::OpenProgressWindow(title)), m_progress(myStatusWindow)
+cMaintenanceThread::cMaintenanceThread(const QString& title, MaintenanceLinks::ProgressWindows* windows)
+    : myStatusWindow(MaintenanceLinks::OpenProgressWindow(windows, title)), m_progress(myStatusWindow)
 {}
 
 void cMaintenanceThread::letGoOfWindow()

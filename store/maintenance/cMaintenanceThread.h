@@ -8,6 +8,10 @@
 
 #include <memory>
 
+namespace MaintenanceLinks {
+class ProgressWindows;
+}
+
 class cMaintenanceThread : public cThread {
 public:
     // Null once the run has let go of it.
@@ -16,8 +20,9 @@ public:
     std::shared_ptr<BackgroundProgress> progress() const { return m_progress; }
 
 protected:
-    // Main thread: opens the progress window under `title`.
-    explicit cMaintenanceThread(const QString& title);
+    // Main thread: opens the progress window under `title` through
+    // `windows` (null: the run shows none).
+    cMaintenanceThread(const QString& title, MaintenanceLinks::ProgressWindows* windows);
     // Sets `done` and lets go of the window; nothing when already let go.
     void letGoOfWindow();
     // The catalogue's unit count, read once, as the bar's maximum.

@@ -7,7 +7,9 @@
 #include "store/maintenance/MaintenanceThreads.h"
 #include "store/maintenance/cVerifyAndRebuildThread.h"
 
-cReapThread::cReapThread(MaintenanceThreads& threads) : cMaintenanceThread(kTitle), mThreads(threads) {}
+cReapThread::cReapThread(MaintenanceThreads& threads)
+    : cMaintenanceThread(kTitle, threads.progressWindows), mThreads(threads)
+{}
 
 bool cReapThread::verificationAtWork() const
 {

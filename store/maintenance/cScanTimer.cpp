@@ -5,7 +5,7 @@
 #include "platform/Services.h"
 #include "store/IndexSupport.h"
 
-cScanTimer::cScanTimer(Clock& clock) : mClock(clock)
+cScanTimer::cScanTimer(Clock& clock, StoreLinks::VerifyRun* run) : mClock(clock), mRun(run)
 {
     LastScanDate = mClock.Now();
     m_timer.Start(kPeriodMs, MainTimer::Mode::Periodic, [this] { Event_Action(); });
@@ -22,7 +22,7 @@ void cScanTimer::Event_Action()
     const bool perform =
         !Globals::PrefRoot || Globals::PrefRoot->getBooleanValue(QStringLiteral("PerformNightlyValidation"), true);
     if (perform)
-        IndexSupport::ValidateAndRebuild();
+        IndexSupport::ValidateAndRebuild(mRun);
     else
         Globals::WriteLog(QStringLiteral("nightly database scan and log file processing is turned off in the "
                                          "preferences."),

@@ -7,6 +7,9 @@
 #include "platform/MainThread.h"
 
 class Clock;
+namespace StoreLinks {
+class VerifyRun;
+}
 
 class cScanTimer {
 public:
@@ -14,8 +17,9 @@ public:
     static constexpr int kFirstHour = 2;
 
     // Starts the repeating timer (main thread). `clock` is what the timer
-    // reads; it outlives the timer.
-    explicit cScanTimer(Clock& clock);
+    // reads and `run` (null: none) the validation it starts; both outlive
+    // the timer.
+    cScanTimer(Clock& clock, StoreLinks::VerifyRun* run);
     void Event_Action();
 
     // When the timer last started the nightly validation; until it first
@@ -24,5 +28,6 @@ public:
 
 private:
     Clock& mClock;
+    StoreLinks::VerifyRun* mRun;
     MainTimer m_timer;
 };

@@ -8,7 +8,7 @@
 #include "store/maintenance/UnitRewriteLock.h"
 
 cVerifyAndRebuildThread::cVerifyAndRebuildThread(MaintenanceThreads& threads)
-    : cMaintenanceThread(kTitle), mThreads(threads)
+    : cMaintenanceThread(kTitle, threads.progressWindows), mThreads(threads)
 {}
 
 void cVerifyAndRebuildThread::end(bool completed)

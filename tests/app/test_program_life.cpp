@@ -49,7 +49,7 @@ protected:
 
 TEST_F(ProgramLife, ClosingTheOnlyWindowKeepsTheProgramRecording)
 {
-    Globals::SetUnitListWindowMaker([] { return UnitListWindow::Make(&MenuBar1::Instance()); });
+    Globals::SetUnitListWindowMaker([] { return UnitListWindow::Make(&MenuBar1::Instance(), nullptr); });
     FakeHost host;
     const double id = 4101;
     host.units.append({id, QStringLiteral("Porch"), 1.0, QStringLiteral("5/6/2024 10:00:00")});

@@ -1,6 +1,7 @@
 #pragma once
 // Stand-ins for the providers the store reaches above itself, as plain
-// functions a test fills; each installs itself while it lives.
+// functions a test fills. The graph registry installs itself while it
+// lives; the others are handed to what uses them.
 
 #include "store/StoreLinks.h"
 
@@ -43,9 +44,6 @@ public:
     std::function<void()> show;
     std::function<void(std::function<void(bool)> finished)> begin;
 
-    FakeVerifyRun() { StoreLinks::setVerifyRun(this); }
-    ~FakeVerifyRun() override { StoreLinks::setVerifyRun(nullptr); }
-
     bool active() override { return isActive(); }
     void showWindow() override
     {
@@ -66,9 +64,6 @@ public:
     std::function<void(qint64)> onMaximum;
     std::function<void(qint64)> onValue;
     std::function<void(const QString&)> onLabel;
-
-    FakeLoadingProgress() { StoreLinks::setLoadingProgress(this); }
-    ~FakeLoadingProgress() override { StoreLinks::setLoadingProgress(nullptr); }
 
     void show() override
     {

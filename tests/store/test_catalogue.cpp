@@ -335,8 +335,8 @@ TEST_F(CatalogueTest, ValidateAndRebuildStartsOneRunAndShowsARunningOne)
         running = true;
     };
     LogCapture log;
-    IndexSupport::ValidateAndRebuild();
-    IndexSupport::ValidateAndRebuild();
+    IndexSupport::ValidateAndRebuild(&run);
+    IndexSupport::ValidateAndRebuild(&run);
     EXPECT_EQ(started, 1);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(log.countPart(QStringLiteral("in ValidateAndRebuild database but a validate and rebuild process seems "

@@ -73,23 +73,24 @@ protected:
     }
 
     // The program quits and starts again on the same folder, and runs until
-    // the units restored from the start-up cache are checked.
-    void restart(bool commit = true)
+    // the units restored from the start-up cache are checked. The load shows
+    // `progress` (null: no window).
+    void restart(bool commit = true, StoreLinks::LoadingProgress* progress = nullptr)
     {
-        restartUnchecked(commit);
+        restartUnchecked(commit, progress);
         IndexSupport::CheckRestoredUnits();
     }
 
     // The same, stopped right after the load: the restored units are not
     // checked yet.
-    void restartUnchecked(bool commit = true)
+    void restartUnchecked(bool commit = true, StoreLinks::LoadingProgress* progress = nullptr)
     {
         if (commit)
             IndexSupport::CommitAllData();
         diskCache::ClearDiskCache(static_cast<const cDatabase*>(nullptr));
         IndexSupport::gUnitIndexByID.reset();
         IndexSupport::gUnitIndexByName.reset();
-        IndexSupport::LoadDatabase();
+        IndexSupport::LoadDatabase(progress);
         IndexSupport::LoadReapIndex();
     }
 };

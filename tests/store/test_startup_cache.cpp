@@ -250,7 +250,7 @@ TEST_F(StartupCacheTest, WithoutACatalogueFileNothingIsReadAndTheCacheStays)
     FakeLoadingProgress window;
     window.onShow = [&] { ++shown; };
     Globals::gLog.startupLogInfo.clear();
-    restart(false);
+    restart(false, &window);
     EXPECT_EQ(GetDatabaseCount(), 0);
     EXPECT_EQ(shown, 0);
     EXPECT_TRUE(QFile::exists(cachePath()));
@@ -289,7 +289,7 @@ TEST_F(StartupCacheTest, CachedUnitsTheCatalogueLacksAreRecoveredUnderTheirIds)
         FakeLoadingProgress window;
         window.onLabel = [&](const QString& text) { label = text; };
         LogCapture log;
-        restart(false);
+        restart(false, &window);
         EXPECT_EQ(label, c.window);
         EXPECT_FALSE(QFile::exists(cachePath()));
         EXPECT_FALSE(log.containsPart(QStringLiteral("startup cache file is damaged")));
@@ -657,7 +657,7 @@ TEST_F(StartupCacheTest, AUnitMissingFromTheCacheLoadsFromItsFilesAfterTheWindow
         closed = true;
         loadedBeforeClose = GetDatabaseByID(102)->Ready;
     };
-    restart(false);
+    restart(false, &window);
     EXPECT_TRUE(closed);
     EXPECT_FALSE(loadedBeforeClose);
     expectCatalogueHolds(expected);
@@ -693,7 +693,7 @@ TEST_P(LoadingProgressTest, TheBarMovesEvery25Units)
     window.onValue = [&](qint64 v) { values.push_back(v); };
     window.onMaximum = [&](qint64 v) { maximum = v; };
     window.onLabel = [&](const QString& t) { label = t; };
-    restart(false);
+    restart(false, &window);
     EXPECT_EQ(values, GetParam().values);
     EXPECT_EQ(maximum, GetParam().units);
     EXPECT_EQ(label, QStringLiteral("Loading %1 unit Databases").arg(GetParam().units));

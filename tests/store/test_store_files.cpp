@@ -27,8 +27,6 @@ class FilesTest : public StoreTest {};
 
 struct WindowFactory : StoreLinks::UnitWindowFactory {
     std::function<StoreLinks::UnitDetailWindowLink*(cDatabase&)> make;
-    WindowFactory() { StoreLinks::setUnitWindowFactory(this); }
-    ~WindowFactory() override { StoreLinks::setUnitWindowFactory(nullptr); }
     StoreLinks::UnitDetailWindowLink* NewUnitWindow(cDatabase& unit) override { return make(unit); }
 };
 
@@ -254,12 +252,12 @@ TEST_F(FilesTest, DetailWindowOpensOnceAndComesToTheFront)
         ++made;
         return &window;
     };
-    unit->ShowDetailWindow();
-    unit->ShowDetailWindow();
+    unit->ShowDetailWindow(&windows);
+    unit->ShowDetailWindow(&windows);
     EXPECT_EQ(made, 1);
     EXPECT_EQ(window.shows, 1);
     unit->MyDetailWindow = nullptr;  // the window closed
-    unit->ShowDetailWindow();
+    unit->ShowDetailWindow(&windows);
     EXPECT_EQ(made, 2);
     unit->MyDetailWindow = nullptr;
 }

@@ -50,7 +50,7 @@ TEST_F(StoreStartupTest, PreferencesSetTheCacheAtStartUp)
         diskCache::kChunkLimit = -1;
         diskCache::drawRenderTimes = !c.drawTimes;
 
-        const auto store = StoreStartup::Install(metaUnits);
+        const auto store = StoreStartup::Install(metaUnits, nullptr, nullptr);
         App::Parts parts = fake.parts();
         parts.store = store.get();
         App withStore(parts);
@@ -93,7 +93,7 @@ TEST_F(StoreStartupTest, LeftoverTemporaryFilesOfInterruptedSavesAreRemovedAndLo
     ASSERT_TRUE(QDir().mkpath(defaultFolder() + QStringLiteral("/working_1717171717171728_startup cache")));
 
     LogCapture log;
-    const auto store = StoreStartup::Install(metaUnits);
+    const auto store = StoreStartup::Install(metaUnits, nullptr, nullptr);
     App::Parts parts = fake.parts();
     parts.store = store.get();
     App withStore(parts);

@@ -16,7 +16,6 @@
 #include "store/UnitCatalogueFormat.h"
 #include "store/diskCache.h"
 #include "store/maintenance/MaintenanceLinks.h"
-#include "store/maintenance/MaintenanceStartup.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -95,13 +94,7 @@ int LogCapture::countPart(const QString& part) const
 void resetHooks(Wiring wiring)
 {
     StoreLinks::setGraphRegistry(nullptr);
-    StoreLinks::setUnitWindowFactory(nullptr);
-    StoreLinks::setLoadingProgress(nullptr);
-    StoreLinks::setVerifyRun(nullptr);
-    MaintenanceStartup::Uninstall();
-    MaintenanceLinks::setProgressWindows(nullptr);
     MaintenanceLinks::setPrompts(nullptr);
-    MaintenanceLinks::setRebuildProgress(nullptr);
     IndexSupport::unitRewriters().clear();
     IndexSupport::gRewriterStopWaitMs = 60000;
     HostLinkGraphs::setGraphRequests(nullptr);

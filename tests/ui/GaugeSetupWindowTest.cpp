@@ -53,7 +53,7 @@ protected:
         prepareRegistry();
         graphModel.state.fontList = {QStringLiteral("Helvetica"), QStringLiteral("Verdana"),
                                      QStringLiteral("DejaVu Sans")};
-        graphModel.views = &GraphWindowStartup::views();
+        graphModel.views = &windowViews;
         AppMenuCommands::links() = {};
         GaugeEditorStartup::Install(services.services, graphModel);
     }
@@ -67,7 +67,6 @@ protected:
         for (const QPointer<QWidget>& w : windows)
             delete w.data();
         QApplication::processEvents();
-        GraphWindowStartup::views().makeGaugeEditor = nullptr;
         AppMenuCommands::links() = {};
         MenuBar1::Instance().frontWindow = nullptr;
         gauges.clear();
@@ -105,6 +104,8 @@ protected:
 
     std::vector<GraphRef> gauges;
     testsupport::FakeServices services;
+    // The graph windows' factory, opening gauge editors.
+    GraphWindowStartup::Views windowViews{{}, GaugeEditorStartup::EditorMaker(services.services, graphModel.state)};
     ScriptedPrompts prompts;
 };
 

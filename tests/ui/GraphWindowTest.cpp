@@ -113,7 +113,7 @@ protected:
     void SetUp() override
     {
         GraphTest::SetUp();
-        graphModel.views = &GraphWindowStartup::views();
+        graphModel.views = &windowViews;
     }
 
     void TearDown() override
@@ -145,6 +145,8 @@ protected:
     }
 
     std::vector<GraphRef> graphs;
+    // The graph windows' factory, without editors.
+    GraphWindowStartup::Views windowViews;
     ScriptedPrompts prompts;
 };
 

@@ -50,8 +50,6 @@ public:
     std::map<double, int> made;
     std::map<double, int> shown;
     std::vector<std::unique_ptr<Window>> windows;
-    CountingWindows() { StoreLinks::setUnitWindowFactory(this); }
-    ~CountingWindows() override { StoreLinks::setUnitWindowFactory(nullptr); }
     StoreLinks::UnitDetailWindowLink* NewUnitWindow(cDatabase& unit) override
     {
         ++made[unit.UniqueID];
@@ -80,9 +78,10 @@ protected:
         testsupport::resetProgramState();
     }
 
-    UnitListWindow& open()
+    // Detail windows open through `unitWindows` (null: none).
+    UnitListWindow& open(StoreLinks::UnitWindowFactory* unitWindows = nullptr)
     {
-        UnitListWindow* w = UnitListWindow::ShowDatabaseListWindow();
+        UnitListWindow* w = UnitListWindow::ShowDatabaseListWindow(nullptr, unitWindows);
         list = w->UnitListbox();
         return *w;
     }
@@ -383,7 +382,7 @@ TEST_F(UnitListWindowTest, ReturnAndDoubleClickOpenEachSelectedUnitsDetailWindow
     CountingWindows windows;
     for (int i = 1; i <= 4; ++i)
         addUnit(i, QStringLiteral("U%1").arg(i), 1);
-    UnitListWindow& window = open();
+    UnitListWindow& window = open(&windows);
     select({1, 2, 4});
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_EQ(windows.made, (std::map<double, int>{{1, 1}, {2, 1}, {4, 1}}));

@@ -50,11 +50,12 @@ protected:
         MaintenanceWindows::Uninstall();
         resetProgramState();
     }
+    MaintenanceWindows::Windows windows;
 };
 
 TEST_F(MaintenanceWindowsTest, BackgroundWindowFollowsItsJobAndClosesAfterIt)
 {
-    auto job = MaintenanceLinks::OpenProgressWindow(QStringLiteral("Reaping Old Database Records"));
+    auto job = MaintenanceLinks::OpenProgressWindow(&windows.progress, QStringLiteral("Reaping Old Database Records"));
     QPointer<BackgroundProgressWindow> window;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* b = dynamic_cast<BackgroundProgressWindow*>(w))
@@ -109,7 +110,8 @@ TEST_F(MaintenanceWindowsTest, TheQuitClosesTheWindowAndCancelsItsJob)
         bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Quit; }
     } stopQuit;
     QCoreApplication::instance()->installEventFilter(&stopQuit);
-    auto job = MaintenanceLinks::OpenProgressWindow(QStringLiteral("Validating and Repairing the Database"));
+    auto job = MaintenanceLinks::OpenProgressWindow(&windows.progress,
+                                                    QStringLiteral("Validating and Repairing the Database"));
     QPointer<BackgroundProgressWindow> window;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* b = dynamic_cast<BackgroundProgressWindow*>(w))
@@ -130,7 +132,8 @@ TEST_F(MaintenanceWindowsTest, TheQuitClosesTheWindowAndCancelsItsJob)
 
 TEST_F(MaintenanceWindowsTest, CancelAsksTheJobAndFreezesTheWindow)
 {
-    auto job = MaintenanceLinks::OpenProgressWindow(QStringLiteral("Validating and Repairing the Database"));
+    auto job = MaintenanceLinks::OpenProgressWindow(&windows.progress,
+                                                    QStringLiteral("Validating and Repairing the Database"));
     BackgroundProgressWindow* window = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* b = dynamic_cast<BackgroundProgressWindow*>(w); b && b->isVisible())
@@ -183,8 +186,7 @@ TEST_F(MaintenanceWindowsTest, RebuildWindowNamesEachUnitInWork)
         }
         void setLabel(const QString& t) override { real.setLabel(t); }
     } watch;
-    MaintenanceLinks::setRebuildProgress(&watch);
-    MaintenanceCommands::RebuildAllIndexes();
+    MaintenanceCommands::RebuildAllIndexes(&watch);
     EXPECT_EQ(watch.labels.size(), 2);
     EXPECT_TRUE(watch.labels.contains(QStringLiteral("Reindex: Garage door")));
     EXPECT_EQ(watch.values, (std::vector<qint64>{50, 100}));
@@ -202,9 +204,8 @@ TEST_F(MaintenanceWindowsTest, LoadingWindowShowsTheBarAfterEvery25thUnit)
 {
     QImage icon(256, 256, QImage::Format_ARGB32);
     icon.fill(QColor(40, 110, 200));
-    LoadingProgressWindow::SetIcon(icon);
-    StoreLinks::LoadingProgress* load = StoreLinks::loadingProgress();
-    ASSERT_TRUE(load);
+    LoadingProgressWindows loading(icon);
+    StoreLinks::LoadingProgress* load = &loading;
     load->show();
     load->setMaximum(60);
     load->setLabel(QStringLiteral("Loading 60 unit Databases"));
@@ -221,7 +222,6 @@ TEST_F(MaintenanceWindowsTest, LoadingWindowShowsTheBarAfterEvery25thUnit)
     load->close();
     spinEventLoop(10);
     EXPECT_FALSE(LoadingProgressWindow::IsOpen());
-    LoadingProgressWindow::SetIcon(QImage());
 }
 
 TEST_F(MaintenanceWindowsTest, CopySheetStepsAndCancels)

@@ -33,10 +33,9 @@ protected:
         MenuTest::SetUp();
         ASSERT_TRUE(dir.isValid());
         useEmptyDatabaseIn(dir.path());
-        StoreLinks::setVerifyRun(&threads.verifyRun());
         MaintenanceWindows::Install();
-        AppMenuCommands::Install(bar);
-        MenuWorkLinks::Install(graphModel, threads);
+        AppMenuCommands::Install(bar, &threads.verifyRun());
+        MenuWorkLinks::Install(graphModel, threads, &windows.rebuild);
     }
     void TearDown() override
     {
@@ -83,8 +82,9 @@ protected:
     QTemporaryDir dir;
     GraphingModule graphModel;
     MenuBar1 bar;
+    MaintenanceWindows::Windows windows;
     // A waiting run looks again soon.
-    MaintenanceThreads threads{20};
+    MaintenanceThreads threads{20, &windows.progress};
 };
 
 // Midnight of today, in the store's seconds.
@@ -189,7 +189,7 @@ TEST_F(MenuWiringTest, RebuildAllIndexesMakesEveryIndexAgainWithItsWindowOpenMea
 
 TEST_F(MenuWiringTest, TheUnitListsCommandsComeWithTheUnitList)
 {
-    UnitListStartup::Install();
+    UnitListStartup::Install(nullptr);
     ui::Prompts::Install(&prompts);  // never the real sheets in a test
     bar.enablingPass();
     EXPECT_TRUE(bar.item("ListWindowMenuitem").enabled());

@@ -21,7 +21,7 @@ protected:
         GraphTest::SetUp();
         AppMenuCommands::links() = {};
         AppMenuCommands::Install(bar);
-        MenuWorkLinks::Install(graphModel, threads);
+        MenuWorkLinks::Install(graphModel, threads, nullptr);
         bar.DebugMenuItem().setVisible(true);
     }
     void TearDown() override

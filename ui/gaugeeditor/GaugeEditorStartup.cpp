@@ -7,12 +7,14 @@
 
 namespace GaugeEditorStartup {
 
-void Install(Services& services, GraphingModule& graphs)
+GraphWindowStartup::Views::EditorMaker EditorMaker(Services& services, const ProgramState& state)
 {
     // The window deletes itself when it closes.
-    GraphWindowStartup::views().makeGaugeEditor = [&services, &graphs]() -> GraphViews::GraphEditorLink* {
-        return new GaugeSetupWindow(services, graphs.state);
-    };
+    return [&services, &state]() -> GraphViews::GraphEditorLink* { return new GaugeSetupWindow(services, state); };
+}
+
+void Install(Services& services, GraphingModule& graphs)
+{
     AppMenuCommands::links().newGauge = [&services, &graphs] {
         (new GaugeSetupWindow(services, graphs.state))->SetupForNew(graphs);
     };

@@ -1,14 +1,19 @@
 #pragma once
 // Puts the gauge editor into the program: the graph model's factory makes
-// it for a gauge's edit command, and the File menu's "New Gauge" opens one
-// for a new gauge.
+// it for a gauge's edit command (with EditorMaker), and the File menu's
+// "New Gauge" opens one for a new gauge.
+
+#include "ui/graphwindow/GraphWindowStartup.h"
 
 class GraphingModule;
+class ProgramState;
 struct Services;
 
 namespace GaugeEditorStartup {
 
-// The editors read the keys of `services`, which outlives them.
+// The editors read the keys of `services` and the fonts of `state`, which
+// outlive them.
+GraphWindowStartup::Views::EditorMaker EditorMaker(Services& services, const ProgramState& state);
 // New gauges belong to `graphs`.
 void Install(Services& services, GraphingModule& graphs);
 

@@ -7,12 +7,14 @@
 
 namespace GraphEditorStartup {
 
-void Install(Services& services, GraphingModule& graphs)
+GraphWindowStartup::Views::EditorMaker EditorMaker(Services& services, const ProgramState& state)
 {
     // The window deletes itself when it closes.
-    GraphWindowStartup::views().makeGraphEditor = [&services, &graphs]() -> GraphViews::GraphEditorLink* {
-        return new GraphSetupWindow(services, graphs.state);
-    };
+    return [&services, &state]() -> GraphViews::GraphEditorLink* { return new GraphSetupWindow(services, state); };
+}
+
+void Install(Services& services, GraphingModule& graphs)
+{
     AppMenuCommands::links().newGraph = [&services, &graphs] {
         (new GraphSetupWindow(services, graphs.state))->SetupForNew(graphs);
     };

@@ -1,14 +1,19 @@
 #pragma once
 // Puts the graph editor into the program: the graph model opens it for a
-// graph (GraphWindowStartup::views().makeGraphEditor), and the New Graph
-// command makes one for a new graph.
+// graph (the graph windows' factory, made with EditorMaker), and the New
+// Graph command makes one for a new graph.
+
+#include "ui/graphwindow/GraphWindowStartup.h"
 
 class GraphingModule;
+class ProgramState;
 struct Services;
 
 namespace GraphEditorStartup {
 
-// The editors read the keys of `services`, which outlives them.
+// The editors read the keys of `services` and the fonts of `state`, which
+// outlive them.
+GraphWindowStartup::Views::EditorMaker EditorMaker(Services& services, const ProgramState& state);
 // New graphs belong to `graphs`.
 void Install(Services& services, GraphingModule& graphs);
 

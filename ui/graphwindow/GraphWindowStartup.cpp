@@ -9,6 +9,10 @@
 
 namespace GraphWindowStartup {
 
+Views::Views(EditorMaker makeGraphEditor, EditorMaker makeGaugeEditor)
+    : makeGraphEditor(std::move(makeGraphEditor)), makeGaugeEditor(std::move(makeGaugeEditor))
+{}
+
 GraphViews::GraphWindowLink* Views::NewGraphWindow()
 {
     return new GraphWindow;
@@ -48,12 +52,6 @@ void Views::BringToFront()
         front->raise();
         front->activateWindow();
     }
-}
-
-Views& views()
-{
-    static Views instance;
-    return instance;
 }
 
 }  // namespace GraphWindowStartup

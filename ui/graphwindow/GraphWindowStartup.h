@@ -1,7 +1,8 @@
 #pragma once
 // Puts the graph windows into the program: the factory through which the
 // graph model makes a graph's window and Graphs-menu entry
-// (GraphViews::Factory). The editors plug into it when they exist.
+// (GraphViews::Factory). It is made with the editors' makers when they
+// exist.
 
 #include "graphs/GraphViews.h"
 
@@ -11,6 +12,11 @@ namespace GraphWindowStartup {
 
 class Views : public GraphViews::Factory {
 public:
+    using EditorMaker = std::function<GraphViews::GraphEditorLink*()>;
+
+    // How the graph editor and the gauge editor are made.
+    explicit Views(EditorMaker makeGraphEditor = {}, EditorMaker makeGaugeEditor = {});
+
     GraphViews::GraphWindowLink* NewGraphWindow() override;
     // Null while no editor is installed: the graph then opens none.
     GraphViews::GraphEditorLink* NewGraphEditor() override;
@@ -19,12 +25,9 @@ public:
     void SortGraphMenu() override;
     void BringToFront() override;
 
-    // How the graph editor and the gauge editor are made.
-    std::function<GraphViews::GraphEditorLink*()> makeGraphEditor;
-    std::function<GraphViews::GraphEditorLink*()> makeGaugeEditor;
+private:
+    EditorMaker makeGraphEditor;
+    EditorMaker makeGaugeEditor;
 };
-
-// The installed factory (made on first use).
-Views& views();
 
 }  // namespace GraphWindowStartup

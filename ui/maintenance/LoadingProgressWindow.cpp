@@ -13,21 +13,15 @@ namespace {
 
 QPointer<LoadingProgressWindow> gOpen;
 
-QImage& icon()
-{
-    static QImage image;
-    return image;
-}
-
 // Paints the icon's top-left 128 x 128 points into its 64 x 64 square.
 class IconCanvas : public QWidget {
 public:
-    using QWidget::QWidget;
+    IconCanvas(QWidget* parent, const QImage& icon) : QWidget(parent), mIcon(icon) {}
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const QImage& picture = icon();
+        const QImage& picture = mIcon;
         if (picture.isNull())
             return;
         QPainter p(this);
@@ -35,16 +29,19 @@ protected:
         const double ratio = picture.devicePixelRatio();
         p.drawImage(QRectF(0, 0, 64, 64), picture, QRectF(0, 0, 128 * ratio, 128 * ratio));
     }
+
+private:
+    QImage mIcon;
 };
 
-ui::ControlTable controls()
+ui::ControlTable controls(const QImage& icon)
 {
     return {
         {.name = "Canvas1",
          .kind = ControlKind::Custom,
          .geometry = {20, 7, 64, 64},
-         .make = [](QWidget* parent) -> QWidget* {
-             auto* canvas = new IconCanvas(parent);
+         .make = [icon](QWidget* parent) -> QWidget* {
+             auto* canvas = new IconCanvas(parent, icon);
              canvas->setAttribute(Qt::WA_TranslucentBackground);
              canvas->setFocusPolicy(Qt::NoFocus);
              return canvas;
@@ -64,7 +61,7 @@ ui::ControlTable controls()
 
 }  // namespace
 
-LoadingProgressWindow::LoadingProgressWindow()
+LoadingProgressWindow::LoadingProgressWindow(const QImage& icon)
     : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                            Qt::WindowMinimizeButtonHint)
 {
@@ -73,15 +70,15 @@ LoadingProgressWindow::LoadingProgressWindow()
     setWindowModality(Qt::ApplicationModal);
     setWindowTitle(kTitle);
     setFixedSize(413, 85);
-    ui::BuildControls(this, controls());
+    ui::BuildControls(this, controls(icon));
 }
 
-LoadingProgressWindow* LoadingProgressWindow::Instance()
+LoadingProgressWindow* LoadingProgressWindow::Instance(const QImage& icon)
 {
     // A window closed by the user or the driver is deleted later; it is
     // not open any more.
     if (!IsOpen()) {
-        gOpen = new LoadingProgressWindow();
+        gOpen = new LoadingProgressWindow(icon);
         gOpen->show();
     }
     return gOpen;
@@ -90,11 +87,6 @@ LoadingProgressWindow* LoadingProgressWindow::Instance()
 bool LoadingProgressWindow::IsOpen()
 {
     return gOpen && gOpen->isVisible();
-}
-
-void LoadingProgressWindow::SetIcon(const QImage& image)
-{
-    icon() = image;
 }
 
 QLabel* LoadingProgressWindow::StaticText1() const

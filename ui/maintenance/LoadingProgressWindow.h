@@ -2,7 +2,7 @@
 // The window of the start-up load of the unit catalogue: the application
 // icon, a bar and a label. The load writes them and redraws at once; the
 // window has no timer and never closes itself. One open at a time, reached
-// through Instance() at every step.
+// through Instance() at every step; its driver holds the icon.
 
 #include "store/StoreLinks.h"
 #include "ui/maintenance/PassiveProgressDriver.h"
@@ -17,20 +17,28 @@ class LoadingProgressWindow : public QWidget {
 public:
     static inline const QString kTitle = QStringLiteral("Vemo Loading...");
 
-    static LoadingProgressWindow* Instance();
+    // The open window, or a new one showing `icon` (its top-left 128 x 128
+    // points at half size; none: the canvas stays empty).
+    static LoadingProgressWindow* Instance(const QImage& icon = QImage());
     static bool IsOpen();
 
     QLabel* StaticText1() const;
     QProgressBar* ProgressBar1() const;
     QWidget* Canvas1() const;
 
-    // The application icon the canvas shows (its top-left 128 x 128 points
-    // at half size); none: the canvas stays empty.
-    static void SetIcon(const QImage& icon);
-
 private:
-    LoadingProgressWindow();
+    explicit LoadingProgressWindow(const QImage& icon);
 };
 
-// The driver's side.
-using LoadingProgressWindows = PassiveProgressDriver<LoadingProgressWindow, &LoadingProgressWindow::StaticText1>;
+// The driver's side; each window it opens shows `icon`.
+class LoadingProgressWindows
+    : public PassiveProgressDriver<LoadingProgressWindow, &LoadingProgressWindow::StaticText1> {
+public:
+    explicit LoadingProgressWindows(QImage icon = QImage()) : mIcon(std::move(icon)) {}
+
+protected:
+    LoadingProgressWindow* window() override { return LoadingProgressWindow::Instance(mIcon); }
+
+private:
+    QImage mIcon;
+};

@@ -1,11 +1,7 @@
 #include "ui/maintenance/MaintenanceWindows.h"
 
-#include "store/StoreLinks.h"
 #include "store/maintenance/MaintenanceLinks.h"
 #include "ui/common/Prompts.h"
-#include "ui/maintenance/BackgroundProgressWindow.h"
-#include "ui/maintenance/LoadingProgressWindow.h"
-#include "ui/maintenance/RebuildProgressWindow.h"
 
 namespace MaintenanceWindows {
 
@@ -20,26 +16,17 @@ public:
 };
 
 SharedPrompts gPrompts;
-BackgroundProgressWindows gProgressWindows;
-RebuildProgressWindows gRebuildWindow;
-LoadingProgressWindows gLoadingWindow;
 
 }  // namespace
 
 void Install()
 {
     MaintenanceLinks::setPrompts(&gPrompts);
-    MaintenanceLinks::setProgressWindows(&gProgressWindows);
-    MaintenanceLinks::setRebuildProgress(&gRebuildWindow);
-    StoreLinks::setLoadingProgress(&gLoadingWindow);
 }
 
 void Uninstall()
 {
     MaintenanceLinks::setPrompts(nullptr);
-    MaintenanceLinks::setProgressWindows(nullptr);
-    MaintenanceLinks::setRebuildProgress(nullptr);
-    StoreLinks::setLoadingProgress(nullptr);
 }
 
 }  // namespace MaintenanceWindows

@@ -1,10 +1,26 @@
 #pragma once
-// Installs the maintenance windows as the providers the store reaches
-// through its links: the floating progress window of the maintenance
-// threads, the rebuild and loading windows, and the message box and yes/no
-// question (through the shared prompts of ui/common).
+// The maintenance windows as the providers the store reaches: the floating
+// progress window of the maintenance threads, the rebuild and loading
+// windows (one object the composition root hands to the threads, the menu
+// command and the store's part), and the message box and yes/no question
+// (installed, through the shared prompts of ui/common).
+
+#include "ui/maintenance/BackgroundProgressWindow.h"
+#include "ui/maintenance/LoadingProgressWindow.h"
+#include "ui/maintenance/RebuildProgressWindow.h"
+
+#include <QImage>
 
 namespace MaintenanceWindows {
+
+struct Windows {
+    // The loading window shows `loadingIcon` (none: an empty canvas).
+    explicit Windows(QImage loadingIcon = QImage()) : loading(std::move(loadingIcon)) {}
+
+    BackgroundProgressWindows progress;
+    RebuildProgressWindows rebuild;
+    LoadingProgressWindows loading;
+};
 
 void Install();
 void Uninstall();

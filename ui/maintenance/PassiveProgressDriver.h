@@ -10,22 +10,27 @@
 #include <QLabel>
 
 // `Window` has a static Instance() and ProgressBar1(); `label` is its label.
+// A driver whose window is made with arguments reaches it through window().
 template <class Window, QLabel* (Window::*label)() const>
 class PassiveProgressDriver : public StoreLinks::LoadingProgress {
 public:
-    void show() override { Window::Instance()->show(); }
-    void close() override { Window::Instance()->close(); }
-    void setMaximum(qint64 maximum) override { ProgressBars::SetMaximum(Window::Instance()->ProgressBar1(), maximum); }
+    void show() override { window()->show(); }
+    void close() override { window()->close(); }
+    void setMaximum(qint64 maximum) override { ProgressBars::SetMaximum(window()->ProgressBar1(), maximum); }
     void setValue(qint64 value) override
     {
-        Window* w = Window::Instance();
+        Window* w = window();
         ProgressBars::SetValue(w->ProgressBar1(), value);
         w->repaint();
     }
     void setLabel(const QString& text) override
     {
-        Window* w = Window::Instance();
+        Window* w = window();
         (w->*label)()->setText(text);
         w->repaint();
     }
+
+protected:
+    // The open window, or a new one.
+    virtual Window* window() { return Window::Instance(); }
 };

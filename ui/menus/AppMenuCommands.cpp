@@ -79,7 +79,7 @@ bool anyUnitUnreported()
 
 }  // namespace
 
-void Install(MenuBar1& bar)
+void Install(MenuBar1& bar, StoreLinks::VerifyRun* verifyRun)
 {
     bar.setAppHandler(QStringLiteral("AboutMenuitem"), [] {
         bringForward(AboutBox::Shared());
@@ -112,8 +112,8 @@ void Install(MenuBar1& bar)
         links().showOrphanedUnits();
         return true;
     });
-    bar.setAppHandler(QStringLiteral("FileRepair"), [] {
-        IndexSupport::ValidateAndRebuild();
+    bar.setAppHandler(QStringLiteral("FileRepair"), [verifyRun] {
+        IndexSupport::ValidateAndRebuild(verifyRun);
         return true;
     });
     oneRunAtATime(bar, "ReapNowMenu", &Links::reapRunning, &Links::startReap, kReapRunningMessage);

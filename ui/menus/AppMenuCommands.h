@@ -12,6 +12,9 @@
 #include <functional>
 
 class MenuBar1;
+namespace StoreLinks {
+class VerifyRun;
+}
 
 namespace AppMenuCommands {
 
@@ -54,7 +57,9 @@ inline const QString kReapRunningMessage = QStringLiteral("A background reap pro
 inline const QString kRebuildRunningMessage = QStringLiteral("it seems a verify or rebuild thread is already running.");
 
 // Registers the application's handlers and its enabling handler on `bar`.
-void Install(MenuBar1& bar);
+// Repair Database starts `verifyRun` (null: the program has no validation,
+// which the command logs); it outlives the menus.
+void Install(MenuBar1& bar, StoreLinks::VerifyRun* verifyRun = nullptr);
 
 // The application's enabling pass (run by the bar before a menu opens or a
 // shortcut is matched).

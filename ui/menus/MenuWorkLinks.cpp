@@ -7,14 +7,14 @@
 
 namespace MenuWorkLinks {
 
-void Install(GraphingModule& graphs, MaintenanceThreads& threads)
+void Install(GraphingModule& graphs, MaintenanceThreads& threads, MaintenanceLinks::RebuildProgress* rebuildWindow)
 {
     AppMenuCommands::Links& links = AppMenuCommands::links();
     links.reapRunning = [&threads] { return threads.gReapThread != nullptr; };
     links.startReap = [&threads] { threads.ReapNow(); };
     links.verifyRunning = [&threads] { return threads.gVerifyAndRebuildThread != nullptr; };
     links.startRebuildAllData = [&threads] { threads.RebuildAllData(); };
-    links.rebuildAllIndexes = [] { MaintenanceCommands::RebuildAllIndexes(); };
+    links.rebuildAllIndexes = [rebuildWindow] { MaintenanceCommands::RebuildAllIndexes(rebuildWindow); };
     links.resetRedrawThreads = [&graphs] { graphs.ResetRedrawThreads(); };
 }
 

@@ -4,13 +4,16 @@
 // progress window, and the redraw threads of the graphs. The windows' own
 // links (editors, preferences, unit windows) are filled by their folders.
 
+#include "store/maintenance/MaintenanceLinks.h"
+
 class GraphingModule;
 class MaintenanceThreads;
 
 namespace MenuWorkLinks {
 
 // The redraw threads reset are those of `graphs`; the runs go through
-// `threads`. Both outlive the menus.
-void Install(GraphingModule& graphs, MaintenanceThreads& threads);
+// `threads`; Rebuild All Indexes shows `rebuildWindow` (null: none). All
+// outlive the menus.
+void Install(GraphingModule& graphs, MaintenanceThreads& threads, MaintenanceLinks::RebuildProgress* rebuildWindow);
 
 }  // namespace MenuWorkLinks

@@ -4,6 +4,7 @@
 // options dialog, the Debug menu, message boxes).
 
 #include "core/App.h"
+#include "store/StoreLinks.h"
 
 #include <functional>
 #include <memory>
@@ -22,8 +23,9 @@ private:
 
 namespace MenusStartup {
 
-// `quit` is the program's orderly quit, which the Quit command takes.
+// `quit` is the program's orderly quit, which the Quit command takes;
+// Repair Database starts `verifyRun`, which outlives the menus.
 // Returns App's windows part, whose start-up options go into `state`.
-std::unique_ptr<AppWindows> Install(std::function<void()> quit, ProgramState& state);
+std::unique_ptr<AppWindows> Install(std::function<void()> quit, ProgramState& state, StoreLinks::VerifyRun* verifyRun);
 
 }  // namespace MenusStartup

@@ -21,8 +21,6 @@
 namespace {
 
 QPointer<OrphanedUnitsWindow> gWindow;
-// Where the window gets its menu bar; none: no menu bar (tests).
-ui::MenuModel* gMenus = nullptr;
 
 // Why a listed unit that is no longer orphaned keeps its stored data, in
 // the order isOrphaned tests it.
@@ -38,10 +36,10 @@ QString keptBecause(const cDatabase& unit)
 
 }  // namespace
 
-OrphanedUnitsWindow* OrphanedUnitsWindow::Show()
+OrphanedUnitsWindow* OrphanedUnitsWindow::Show(ui::MenuModel* menus)
 {
     if (!gWindow) {
-        gWindow = new OrphanedUnitsWindow();
+        gWindow = new OrphanedUnitsWindow(menus);
         gWindow->BuildList();
     }
     gWindow->show();
@@ -74,7 +72,7 @@ bool OrphanedUnitsWindow::anyOrphaned()
     return false;
 }
 
-OrphanedUnitsWindow::OrphanedUnitsWindow() : QWidget(nullptr, Qt::Window)
+OrphanedUnitsWindow::OrphanedUnitsWindow(ui::MenuModel* menus) : QWidget(nullptr, Qt::Window)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kTitle);
@@ -85,7 +83,7 @@ OrphanedUnitsWindow::OrphanedUnitsWindow() : QWidget(nullptr, Qt::Window)
     content->setObjectName(QStringLiteral("OrphanedUnitsContent"));
     content->setFixedSize(kWidth, kHeight);
     makeControls(content);
-    ui::SetWindowContent(this, content, gMenus);
+    ui::SetWindowContent(this, content, menus);
     adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -140,11 +138,6 @@ const ui::ControlTable& OrphanedUnitsWindow::Controls()
          .tabIndex = 3},
     };
     return table;
-}
-
-void OrphanedUnitsWindow::SetMenus(ui::MenuModel* menus)
-{
-    gMenus = menus;
 }
 
 void OrphanedUnitsWindow::makeControls(QWidget* content)

@@ -43,10 +43,9 @@ public:
         "There is currently no active connection to Quenstar, or Quenstar has not sent its unit list yet, so no "
         "unit can be listed as orphaned. Connect to Quenstar and press Refresh List.");
 
-    // The open window brought forward, or a new one (shown, list built).
-    // The menu model whose bar the window shows; none: no menu bar.
-    static void SetMenus(ui::MenuModel* menus);
-    static OrphanedUnitsWindow* Show();
+    // The open window brought forward, or a new one (shown, list built)
+    // showing the bar of `menus` (none: no menu bar).
+    static OrphanedUnitsWindow* Show(ui::MenuModel* menus = nullptr);
     static OrphanedUnitsWindow* current();
 
     // Whether the unit counts as orphaned now: still in the catalogue, the
@@ -76,7 +75,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    OrphanedUnitsWindow();
+    explicit OrphanedUnitsWindow(ui::MenuModel* menus);
     void makeControls(QWidget* content);
     void showCount();
     void removeFromListButton_Action();

@@ -9,14 +9,13 @@
 
 namespace UnitListStartup {
 
-void Install()
+void Install(StoreLinks::UnitWindowFactory* unitWindows)
 {
     static SheetPrompts sheets;
     ui::Prompts::Install(&sheets);
-    Globals::SetUnitListWindowMaker([] { return UnitListWindow::Make(&MenuBar1::Instance()); });
-    OrphanedUnitsWindow::SetMenus(&MenuBar1::Instance());
+    Globals::SetUnitListWindowMaker([unitWindows] { return UnitListWindow::Make(&MenuBar1::Instance(), unitWindows); });
     AppMenuCommands::Links& links = AppMenuCommands::links();
-    links.showOrphanedUnits = [] { OrphanedUnitsWindow::Show(); };
+    links.showOrphanedUnits = [] { OrphanedUnitsWindow::Show(&MenuBar1::Instance()); };
     links.anyOrphaned = [] { return OrphanedUnitsWindow::anyOrphaned(); };
 }
 

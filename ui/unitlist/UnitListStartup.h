@@ -5,8 +5,12 @@
 // Quenstar" shows (enabled by its own rule), and every yes/no question and
 // display name is asked with the program's own sheets.
 
+#include "store/StoreLinks.h"
+
 namespace UnitListStartup {
 
-void Install();
+// The unit list opens detail windows through `unitWindows` (null: none),
+// which outlives it.
+void Install(StoreLinks::UnitWindowFactory* unitWindows);
 
 }  // namespace UnitListStartup

@@ -35,9 +35,10 @@ UnitListWindow* UnitListWindow::gDatabaseListWindow()
     return qobject_cast<UnitListWindow*>(Globals::gDatabaseListWindow.data());
 }
 
-UnitListWindow* UnitListWindow::Make(ui::MenuModel* menus)
+UnitListWindow* UnitListWindow::Make(ui::MenuModel* menus, StoreLinks::UnitWindowFactory* unitWindows)
 {
     auto* window = new UnitListWindow();
+    window->mUnitWindows = unitWindows;
     if (menus)
         window->AddMenuHandlers(*menus);
     // The list keeps its layout size below the menu bar and toolbar.
@@ -51,10 +52,10 @@ UnitListWindow* UnitListWindow::Make(ui::MenuModel* menus)
     return window;
 }
 
-UnitListWindow* UnitListWindow::ShowDatabaseListWindow(ui::MenuModel* menus)
+UnitListWindow* UnitListWindow::ShowDatabaseListWindow(ui::MenuModel* menus, StoreLinks::UnitWindowFactory* unitWindows)
 {
     if (!Globals::gDatabaseListWindow)
-        Globals::gDatabaseListWindow = Make(menus);
+        Globals::gDatabaseListWindow = Make(menus, unitWindows);
     Globals::ShowDatabaseListWindow();
     return gDatabaseListWindow();
 }
@@ -210,7 +211,7 @@ void UnitListWindow::ShowSelectedDetailWindow()
 {
     for (int row : mList->selectedRows()) {
         if (const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByID(mList->cellTag(row, 0).toDouble()))
-            unit->ShowDetailWindow();
+            unit->ShowDetailWindow(mUnitWindows);
         YieldToNextThread();
     }
 }

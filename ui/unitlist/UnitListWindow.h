@@ -25,6 +25,10 @@
 
 #include <functional>
 
+namespace StoreLinks {
+class UnitWindowFactory;
+}
+
 class ListBox;
 class QPainter;
 class QKeyEvent;
@@ -48,11 +52,14 @@ public:
     static UnitListWindow* gDatabaseListWindow();
     // A new window, hidden, its list built and sorted by name; it
     // registers its Database menu handlers with `menus` and gets its menu
-    // bar from it. What Globals::ShowDatabaseListWindow makes.
-    static UnitListWindow* Make(ui::MenuModel* menus);
-    // Globals::ShowDatabaseListWindow, making the window with `menus` when
-    // there is none.
-    static UnitListWindow* ShowDatabaseListWindow(ui::MenuModel* menus = nullptr);
+    // bar from it. What Globals::ShowDatabaseListWindow makes. Return and
+    // a double-click open detail windows through `unitWindows` (null: none),
+    // which outlives the window.
+    static UnitListWindow* Make(ui::MenuModel* menus, StoreLinks::UnitWindowFactory* unitWindows);
+    // Globals::ShowDatabaseListWindow, making the window with `menus` and
+    // `unitWindows` when there is none.
+    static UnitListWindow* ShowDatabaseListWindow(ui::MenuModel* menus = nullptr,
+                                                  StoreLinks::UnitWindowFactory* unitWindows = nullptr);
 
     // The list's place in the window.
     static const ui::ControlTable& Controls();
@@ -123,4 +130,6 @@ private:
 
     ListBox* mList = nullptr;
     UnitLIstToolbar* mToolbar = nullptr;
+    // Where the detail windows are made; null: none.
+    StoreLinks::UnitWindowFactory* mUnitWindows = nullptr;
 };

@@ -19,8 +19,6 @@
 
 namespace {
 
-ui::MenuModel* gListMenus = nullptr;
-
 // "query.csv"'s temporary files beside the chosen file.
 const SafeReplace::TempNamePattern kSaveTempName{QStringLiteral(".query-"), QStringLiteral("0"),
                                                  QStringLiteral(".tmp")};
@@ -33,11 +31,6 @@ QByteArray csvField(const QString& text)
 }
 
 }  // namespace
-
-void QueryListWindow::SetMenus(ui::MenuModel* menus)
-{
-    gListMenus = menus;
-}
 
 const ui::ControlTable& QueryListWindow::Controls()
 {
@@ -77,7 +70,7 @@ const ui::ControlTable& QueryListWindow::Controls()
     return table;
 }
 
-QueryListWindow::QueryListWindow()
+QueryListWindow::QueryListWindow(ui::MenuModel* menus)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("QueryListWindow"));
@@ -112,18 +105,18 @@ QueryListWindow::QueryListWindow()
     m_timer.setInterval(kBlockMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { loadBlock(); });
 
-    if (gListMenus) {
+    if (menus) {
         // Save and Delete are menu commands only: the window shows the bar.
-        gListMenus->installOn(this);
-        gListMenus->setWindowHandler(this, QStringLiteral("CloseMenuitem"), [this] {
+        menus->installOn(this);
+        menus->setWindowHandler(this, QStringLiteral("CloseMenuitem"), [this] {
             close();
             return true;
         });
-        gListMenus->setWindowHandler(this, QStringLiteral("EditClear"), [this] { return EditClear_Action(); });
-        gListMenus->setWindowHandler(this, QStringLiteral("FileSave"), [this] { return FileSave_Action(); });
+        menus->setWindowHandler(this, QStringLiteral("EditClear"), [this] { return EditClear_Action(); });
+        menus->setWindowHandler(this, QStringLiteral("FileSave"), [this] { return FileSave_Action(); });
         // ListBox1_EnableMenuItems: Delete while rows are selected.
-        gListMenus->setEnabler(m_list, [this] {
-            if (ui::MenuItem* clear = gListMenus->find(QStringLiteral("EditClear")))
+        menus->setEnabler(m_list, [this, menus] {
+            if (ui::MenuItem* clear = menus->find(QStringLiteral("EditClear")))
                 clear->setEnabled(m_list->selectedCount() > 0);
         });
     }

@@ -34,10 +34,9 @@ public:
     static constexpr int kBlockRecords = 100;
     static constexpr int kBlockMs = 100;
 
-    // Where the windows register Close, Delete and Save; none: no commands.
-    static void SetMenus(ui::MenuModel* menus);
-
-    QueryListWindow();
+    // `menus`: where the window registers Close, Delete and Save and gets
+    // its menu bar; none: no commands. It outlives the window.
+    explicit QueryListWindow(ui::MenuModel* menus = nullptr);
     ~QueryListWindow() override;
 
     static const ui::ControlTable& Controls();

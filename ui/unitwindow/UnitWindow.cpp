@@ -33,8 +33,6 @@
 
 namespace {
 
-ui::MenuModel* gMenus = nullptr;
-
 const QString kEnabled = QStringLiteral("Enabled");
 const QString kIgnoreOff = QStringLiteral("IgnoreOff");
 const QString kSaveAll = QStringLiteral("SaveAll");
@@ -92,11 +90,6 @@ const std::vector<UnitWindow::ReapRow>& UnitWindow::ReapRows()
     static const std::vector<ReapRow> rows{{"30 days", 30}, {"60 days", 60},   {"90 days", 90}, {"6 months", 186},
                                            {"1 year", 366}, {"5 years", 1825}, {"forever", -1}};
     return rows;
-}
-
-void UnitWindow::SetMenus(ui::MenuModel* menus)
-{
-    gMenus = menus;
 }
 
 const ui::ControlTable& UnitWindow::Controls()
@@ -305,15 +298,16 @@ const ui::ControlTable& UnitWindow::Controls()
     return table;
 }
 
-UnitWindow* UnitWindow::Make(cDatabase& unit, Services& services, MaintenanceThreads& threads)
+UnitWindow* UnitWindow::Make(cDatabase& unit, Services& services, MaintenanceThreads& threads, ui::MenuModel* menus)
 {
-    auto* window = new UnitWindow(services, threads);
+    auto* window = new UnitWindow(services, threads, menus);
     window->show();
     window->SetupForUnit(unit);
     return window;
 }
 
-UnitWindow::UnitWindow(Services& services, MaintenanceThreads& threads) : mServices(services), m_threads(threads)
+UnitWindow::UnitWindow(Services& services, MaintenanceThreads& threads, ui::MenuModel* menus)
+    : mServices(services), m_threads(threads), mMenus(menus)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("UnitWindow"));
@@ -325,21 +319,21 @@ UnitWindow::UnitWindow(Services& services, MaintenanceThreads& threads) : mServi
     content->setObjectName(QStringLiteral("UnitWindowContent"));
     content->setFixedSize(kWidth, kHeight);
     makeControls(content);
-    ui::SetWindowContent(this, content, gMenus);
+    ui::SetWindowContent(this, content, mMenus);
     // Event_Open: the rows exist before any unit is bound.
     BuildReapPopup();
     m_rebuildTimer.setInterval(kRebuildPollMs);
     connect(&m_rebuildTimer, &QTimer::timeout, this, [this] { reenableRebuildButtonTimer_Action(); });
-    if (gMenus) {
-        gMenus->setWindowHandler(this, QStringLiteral("CloseMenuitem"), [this] {
+    if (mMenus) {
+        mMenus->setWindowHandler(this, QStringLiteral("CloseMenuitem"), [this] {
             close();
             return true;
         });
-        gMenus->setWindowHandler(this, QStringLiteral("MinimizeMenuitem"), [this] {
+        mMenus->setWindowHandler(this, QStringLiteral("MinimizeMenuitem"), [this] {
             showMinimized();
             return true;
         });
-        gMenus->setWindowHandler(this, QStringLiteral("ZoomMenuitem"), [this] {
+        mMenus->setWindowHandler(this, QStringLiteral("ZoomMenuitem"), [this] {
             showMaximized();
             return true;
         });
@@ -595,7 +589,7 @@ QueryListWindow* UnitWindow::RunQueryButton_Action()
 {
     if (!m_unit)
         return nullptr;
-    auto* list = new QueryListWindow;
+    auto* list = new QueryListWindow(mMenus);
     list->show();
     list->RunQuery(m_unit->UniqueID, DateValue::FromQDateTime(m_start->dateTime()),
                    DateValue::FromQDateTime(m_end->dateTime()));
@@ -782,5 +776,5 @@ void UnitWindow::closeEvent(QCloseEvent* event)
 
 StoreLinks::UnitDetailWindowLink* UnitWindowFactory::NewUnitWindow(cDatabase& unit)
 {
-    return UnitWindow::Make(unit, mServices, m_threads);
+    return UnitWindow::Make(unit, mServices, m_threads, mMenus);
 }

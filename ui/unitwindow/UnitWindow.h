@@ -3,7 +3,7 @@
 // last record dates, file sizes, index nodes and storage settings, with the
 // unit's maintenance commands and the query range that opens datapoint
 // lists. A unit has at most one; the store reaches it through the unit's
-// MyDetailWindow and the factory installed by UnitWindowStartup.
+// MyDetailWindow, and the unit list opens it through a UnitWindowFactory.
 //
 // The window follows its unit through UnitEvents (records, settings,
 // re-keying, deletion) with itself as the listening context, so a closed
@@ -56,14 +56,15 @@ public:
 
     // Made, shown and bound to `unit` (what the store's factory does); its
     // rebuild runs through `threads`, which outlives the window.
-    static UnitWindow* Make(cDatabase& unit, Services& services, MaintenanceThreads& threads);
-    // Where the windows register their Close, Minimize and Zoom commands;
-    // none: no menu commands (tests that do not need them).
-    static void SetMenus(ui::MenuModel* menus);
+    static UnitWindow* Make(cDatabase& unit, Services& services, MaintenanceThreads& threads,
+                            ui::MenuModel* menus = nullptr);
 
     // `services` gives the clock of the ready-made ranges and the Option
     // key; the rebuild runs through `threads`. Both outlive the window.
-    UnitWindow(Services& services, MaintenanceThreads& threads);
+    // `menus`: where the window, and the datapoint lists it opens, register
+    // their commands and get their menu bar; none: no menu commands (tests
+    // that do not need them).
+    UnitWindow(Services& services, MaintenanceThreads& threads, ui::MenuModel* menus = nullptr);
     ~UnitWindow() override;
 
     static const ui::ControlTable& Controls();
@@ -115,6 +116,7 @@ private:
     void unbind();
 
     MaintenanceThreads& m_threads;
+    ui::MenuModel* const mMenus;
     std::shared_ptr<cDatabase> m_unit;
     std::shared_ptr<cVerifyAndRebuildThread> m_rebuildThread;
     QTimer m_rebuildTimer;
@@ -150,11 +152,15 @@ private:
 // The store's seam: makes the unit windows.
 class UnitWindowFactory : public StoreLinks::UnitWindowFactory {
 public:
-    // The windows' rebuilds run through `threads`; both outlive them.
-    UnitWindowFactory(Services& services, MaintenanceThreads& threads) : mServices(services), m_threads(threads) {}
+    // The windows' rebuilds run through `threads`, their commands go to
+    // `menus` (none: no commands); all outlive them.
+    UnitWindowFactory(Services& services, MaintenanceThreads& threads, ui::MenuModel* menus = nullptr)
+        : mServices(services), m_threads(threads), mMenus(menus)
+    {}
     StoreLinks::UnitDetailWindowLink* NewUnitWindow(cDatabase& unit) override;
 
 private:
     Services& mServices;
     MaintenanceThreads& m_threads;
+    ui::MenuModel* mMenus;
 };

@@ -29,7 +29,6 @@ protected:
     {
         MaintenanceTest::SetUp();
         IndexSupport::ResetCatalogue();
-        StoreLinks::setVerifyRun(&threads.verifyRun());
     }
     void TearDown() override
     {
@@ -141,9 +140,9 @@ TEST_F(ThreadTest, VerifyRunRepairsWhatValidationFinds)
     auto badIndex = addUnit(3, QStringLiteral("Index"), ascending(1200, 3e9));
     badIndex->IndexDate[1] += 1;
     std::optional<bool> completed;
-    IndexSupport::ValidateAndRebuild([&](bool c) { completed = c; });
+    IndexSupport::ValidateAndRebuild(&threads.verifyRun(), [&](bool c) { completed = c; });
     ASSERT_TRUE(threads.verifyRun().active());
-    IndexSupport::ValidateAndRebuild();  // a second request only shows the window
+    IndexSupport::ValidateAndRebuild(&threads.verifyRun());  // a second request only shows the window
     EXPECT_TRUE(log->contains(QStringLiteral(
         "in ValidateAndRebuild database but a validate and rebuild process seems to be already running.")));
     const std::shared_ptr<BackgroundProgress> window = threads.gVerifyAndRebuildThread->progress();
@@ -280,7 +279,7 @@ TEST_F(ThreadTest, ScanTimerRunsOnceADayFromTwoOClock)
     for (const Row& row : rows) {
         started = 0;
         testsupport::FakeClock clock(row.made);
-        cScanTimer timer(clock);
+        cScanTimer timer(clock, &fake);
         for (const auto& [at, runs] : row.ticks) {
             clock.now = at;
             timer.Event_Action();
@@ -289,7 +288,7 @@ TEST_F(ThreadTest, ScanTimerRunsOnceADayFromTwoOClock)
     }
     Globals::PrefRoot->SetBooleanValue(QStringLiteral("PerformNightlyValidation"), false);
     testsupport::FakeClock clock(DateValue(2025, 5, 1, 12, 0));
-    cScanTimer off(clock);
+    cScanTimer off(clock, &fake);
     clock.now = DateValue(2025, 5, 2, 2, 0);
     log->clear();
     off.Event_Action();

@@ -48,7 +48,7 @@ protected:
     {
         GraphTest::SetUp();
         prepareRegistry();
-        graphModel.views = &GraphWindowStartup::views();
+        graphModel.views = &windowViews;
         AppMenuCommands::links() = {};
         GaugeEditorStartup::Install(services.services, graphModel);
     }
@@ -58,7 +58,6 @@ protected:
         for (const QPointer<GaugeSetupWindow>& w : opened)
             delete w.data();
         QApplication::processEvents();
-        GraphWindowStartup::views().makeGaugeEditor = nullptr;
         AppMenuCommands::links() = {};
         MenuBar1::Instance().frontWindow = nullptr;
         GraphTest::TearDown();
@@ -94,6 +93,8 @@ protected:
 
     std::vector<QPointer<GaugeSetupWindow>> opened;
     testsupport::FakeServices services;
+    // The graph windows' factory, opening gauge editors.
+    GraphWindowStartup::Views windowViews{{}, GaugeEditorStartup::EditorMaker(services.services, graphModel.state)};
     ScriptedPrompts prompts;
 };
 

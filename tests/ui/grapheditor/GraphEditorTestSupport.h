@@ -34,7 +34,7 @@ protected:
     {
         GraphTest::SetUp();
         prepareRegistry();
-        graphModel.views = &GraphWindowStartup::views();
+        graphModel.views = &windowViews;
         GraphEditorStartup::Install(services.services, graphModel);
     }
 
@@ -48,7 +48,6 @@ protected:
                 windows.emplace_back(w);
         for (const QPointer<QWidget>& w : windows)
             delete w.data();
-        GraphWindowStartup::views().makeGraphEditor = nullptr;
         AppMenuCommands::links().newGraph = nullptr;
         GraphTest::TearDown();
     }
@@ -69,6 +68,8 @@ protected:
     bool redrawAsked(const GraphRef& graph) const { return inRedrawSet(graph); }
 
     testsupport::FakeServices services;
+    // The graph windows' factory, opening graph editors.
+    GraphWindowStartup::Views windowViews{GraphEditorStartup::EditorMaker(services.services, graphModel.state)};
     testsupport::ScriptedPrompts prompts;
 };
 
