@@ -118,10 +118,10 @@ std::unique_ptr<Program> InstallSubsystems(Services& services)
     program->store = StoreStartup::Install();
     program->maintenance = MaintenanceStartup::Install(services, program->maintenanceThreads);
     MaintenanceWindows::Install();
-    program->hostLink = HostLinkStartup::Install();
+    program->hostLink = HostLinkStartup::Install(program->link);
     program->graphsStartup.Install();
     program->scripts = AppleScriptSupport::Install();
-    program->windows = MenusStartup::Install(requestQuit);
+    program->windows = MenusStartup::Install(requestQuit, program->link);
     // The start-up loading window shows the same icon as the about box.
     LoadingProgressWindow::SetIcon(ui::VemoIcon());
     // Every window, and the desktop's list of programs (its entry is
@@ -131,7 +131,7 @@ std::unique_ptr<Program> InstallSubsystems(Services& services)
     MenuWorkLinks::Install(program->graphs, program->maintenanceThreads);
     GaugeEditorStartup::Install(services, program->graphs);
     GraphEditorStartup::Install(services, program->graphs);
-    UnitListStartup::Install();
+    UnitListStartup::Install(program->link);
     UnitWindowStartup::Install(services, program->maintenanceThreads);
     program->instance = std::make_unique<DatabaseInstance>();
     App::Parts parts;

@@ -8,6 +8,8 @@
 #include "graphs/GraphsStartup.h"
 #include "graphs/gauges/GaugeRendering.h"
 #include "graphs/linegraph/LineGraphRenderer.h"
+#include "hostlink/QuenstarLink.h"
+#include "hostlink/cTargetCommand.h"
 #include "store/maintenance/MaintenanceThreads.h"
 #include "ui/graphwindow/GraphWindowStartup.h"
 
@@ -41,8 +43,13 @@ struct Program {
     MaintenanceThreads maintenanceThreads;
     LineGraphRendering::Renderer lineGraphRenderer;
     GaugeRendering::Renderer gaugeRenderer;
-    GraphingModule graphs{{&lineGraphRenderer, &gaugeRenderer, &GraphWindowStartup::views()}};
+    // The graphs send through the link; nothing is sent before start-up,
+    // when the link exists.
+    GraphingModule graphs{{&lineGraphRenderer, &gaugeRenderer, &GraphWindowStartup::views()},
+                          [this](cTargetCommand& packet) { link.QSSendCommand(packet); }};
     GraphsStartup graphsStartup;
+    // Goes before the graphs' part whose host requests it serves.
+    QuenstarLink link{&graphsStartup.hostRequests()};
 
     std::unique_ptr<AppStore> store;
     std::unique_ptr<AppMaintenance> maintenance;

@@ -21,9 +21,16 @@ QString fold(const QString& name)
 
 GraphingModule::GraphingModule() : GraphingModule(Providers{}) {}
 
-GraphingModule::GraphingModule(Providers providers)
-    : lineGraphRenderer(providers.lineGraphRenderer), gaugeRenderer(providers.gaugeRenderer), views(providers.views)
+GraphingModule::GraphingModule(Providers providers, HostLinkGraphs::PacketSender sendToHost)
+    : lineGraphRenderer(providers.lineGraphRenderer), gaugeRenderer(providers.gaugeRenderer), views(providers.views),
+      sendToHost(std::move(sendToHost))
 {}
+
+void GraphingModule::SendToHost(cTargetCommand& packet) const
+{
+    if (sendToHost)
+        sendToHost(packet);
+}
 
 GraphingModule::~GraphingModule() = default;
 

@@ -12,6 +12,7 @@
 #include "core/CXML.h"
 #include "graphs/GraphWorkSets.h"
 #include "graphs/cGraph.h"
+#include "hostlink/GraphRequests.h"
 
 #include <QHash>
 #include <QString>
@@ -46,7 +47,8 @@ public:
 
     // A model without renderers or views.
     GraphingModule();
-    explicit GraphingModule(Providers providers);
+    // `sendToHost` is the host link's sender (QuenstarLink::QSSendCommand).
+    explicit GraphingModule(Providers providers, HostLinkGraphs::PacketSender sendToHost = {});
     ~GraphingModule();
     GraphingModule(const GraphingModule&) = delete;
     GraphingModule& operator=(const GraphingModule&) = delete;
@@ -71,6 +73,12 @@ public:
     GraphRenderers::LineGraphRenderer* lineGraphRenderer;
     GraphRenderers::GaugeRenderer* gaugeRenderer;
     GraphViews::Factory* views;
+    // Where the pictures and graph lists for the host's clients go. Set at
+    // construction; tests may hand in another before any drawing. Empty:
+    // nothing is sent, as when no host is connected.
+    HostLinkGraphs::PacketSender sendToHost;
+    // Sends through sendToHost, if there is one. Any thread.
+    void SendToHost(cTargetCommand& packet) const;
 
     // The registry as the store and the scripts reach it (GraphingModuleAE.h).
     class GraphRegistryLink;

@@ -21,7 +21,7 @@ protected:
         cTargetCommand p = hostPacket(QStringLiteral("Sysm"), QStringLiteral("SULs"));
         p.SetDataFromPlist(FakeHost::UnitListDocument(units));
         cTargetCommand parsed = roundTrip(p);
-        QSSupport::QSGotUnitUpdate(parsed);
+        QSSupport::QSGotUnitUpdate(link, parsed);
     }
 
     static IndexSupport::UnitRef unit(double id) { return IndexSupport::GetDatabaseByID(id); }
@@ -137,7 +137,7 @@ TEST_F(UnitUpdates, IdsThatNameNoUnitAreRefused)
         cTargetCommand p = hostPacket(QStringLiteral("Sysm"), QStringLiteral("SULs"));
         p.SetDataFromPlist(root);
         log.clear();
-        QSSupport::QSGotUnitUpdate(p);
+        QSSupport::QSGotUnitUpdate(link, p);
         EXPECT_EQ(IndexSupport::GetDatabaseCount(), 0) << bad;
         EXPECT_TRUE(log.containsPart(QStringLiteral("unit update refused"))) << bad;
     }
@@ -189,7 +189,7 @@ TEST_F(UnitUpdates, ReadyIsLoggedOncePerStartAndTheListWindowRedrawnOnce)
     QObject listWindow;
     QObject::connect(&UnitEvents::instance(), &UnitEvents::unitListRedraw, &listWindow, [&] { ++redraws; });
     apply({});
-    EXPECT_TRUE(QSSupport::ConnectionReady);
+    EXPECT_TRUE(link.ConnectionReady);
     EXPECT_EQ(log.countPart(QStringLiteral("Ready...")), 1);
     EXPECT_EQ(redraws, 1);
 
@@ -197,7 +197,7 @@ TEST_F(UnitUpdates, ReadyIsLoggedOncePerStartAndTheListWindowRedrawnOnce)
     apply({});
     EXPECT_EQ(log.countPart(QStringLiteral("Ready...")), 1);
     EXPECT_EQ(redraws, 1);
-    EXPECT_FALSE(QSSupport::initialConnection);
+    EXPECT_FALSE(link.initialConnection);
 }
 
 TEST_F(UnitUpdates, LargeListOfNewUnitsWritesTheCatalogueOnce)

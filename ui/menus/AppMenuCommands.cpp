@@ -77,7 +77,7 @@ bool anyUnitUnreported()
 
 }  // namespace
 
-void Install(MenuBar1& bar)
+void Install(MenuBar1& bar, const QuenstarLink* link)
 {
     bar.setAppHandler(QStringLiteral("AboutMenuitem"), [] {
         bringForward(AboutBox::Shared());
@@ -143,9 +143,9 @@ void Install(MenuBar1& bar)
         SavePreferences();
         return true;
     });
-    bar.setAppHandler(QStringLiteral("DebugMemoryWindow"), [] {
+    bar.setAppHandler(QStringLiteral("DebugMemoryWindow"), [link] {
         if (!MemDebugWindow)
-            MemDebugWindow = new memoryWindow;
+            MemDebugWindow = new memoryWindow(link);
         bringForward(MemDebugWindow);
         return true;
     });

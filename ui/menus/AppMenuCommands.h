@@ -12,6 +12,7 @@
 #include <functional>
 
 class MenuBar1;
+class QuenstarLink;
 
 namespace AppMenuCommands {
 
@@ -54,7 +55,9 @@ inline const QString kReapRunningMessage = QStringLiteral("A background reap pro
 inline const QString kRebuildRunningMessage = QStringLiteral("it seems a verify or rebuild thread is already running.");
 
 // Registers the application's handlers and its enabling handler on `bar`.
-void Install(MenuBar1& bar);
+// The memory window reports on `link` (which outlives the bar's handlers);
+// none: on no host connection.
+void Install(MenuBar1& bar, const QuenstarLink* link = nullptr);
 
 // The application's enabling pass (run by the bar before a menu opens or a
 // shortcut is matched).

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+class QuenstarLink;
+
 class AppWindowsPart : public AppWindows {
 public:
     void showStartupOptions() override;
@@ -18,7 +20,8 @@ public:
 namespace MenusStartup {
 
 // `quit` is the program's orderly quit, which the Quit command takes.
-// Returns App's windows part.
-std::unique_ptr<AppWindows> Install(std::function<void()> quit);
+// The memory window reports on `link`, which outlives the menus. Returns
+// App's windows part.
+std::unique_ptr<AppWindows> Install(std::function<void()> quit, const QuenstarLink& link);
 
 }  // namespace MenusStartup

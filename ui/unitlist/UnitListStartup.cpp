@@ -9,15 +9,15 @@
 
 namespace UnitListStartup {
 
-void Install()
+void Install(const QuenstarLink& link)
 {
     static SheetPrompts sheets;
     ui::Prompts::Install(&sheets);
     Globals::SetUnitListWindowMaker([] { return UnitListWindow::Make(&MenuBar1::Instance()); });
     OrphanedUnitsWindow::SetMenus(&MenuBar1::Instance());
     AppMenuCommands::Links& links = AppMenuCommands::links();
-    links.showOrphanedUnits = [] { OrphanedUnitsWindow::Show(); };
-    links.anyOrphaned = [] { return OrphanedUnitsWindow::anyOrphaned(); };
+    links.showOrphanedUnits = [&link] { OrphanedUnitsWindow::Show(link); };
+    links.anyOrphaned = [&link] { return OrphanedUnitsWindow::anyOrphaned(link); };
 }
 
 }  // namespace UnitListStartup

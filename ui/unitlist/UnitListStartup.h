@@ -5,8 +5,12 @@
 // Quenstar" shows (enabled by its own rule), and every yes/no question and
 // display name is asked with the program's own sheets.
 
+class QuenstarLink;
+
 namespace UnitListStartup {
 
-void Install();
+// The orphaned units window asks `link`, which outlives the program's
+// windows, whether the host's unit list has arrived.
+void Install(const QuenstarLink& link);
 
 }  // namespace UnitListStartup
