@@ -123,10 +123,11 @@ std::unique_ptr<Program> InstallSubsystems(Services& services)
                                            &program->maintenanceThreads.verifyRun());
     program->maintenance = MaintenanceStartup::Install(services, program->maintenanceThreads, program->state);
     MaintenanceWindows::Install();
-    program->hostLink = HostLinkStartup::Install();
+    program->hostLink = HostLinkStartup::Install(program->link);
     program->graphsStartup.Install();
     program->scripts = AppleScriptSupport::Install();
-    program->windows = MenusStartup::Install(requestQuit, program->state, &program->maintenanceThreads.verifyRun());
+    program->windows =
+        MenusStartup::Install(requestQuit, program->state, &program->maintenanceThreads.verifyRun(), program->link);
     // Every window, and the desktop's list of programs (its entry is
     // "vemo.desktop"), show that icon too.
     QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(ui::VemoIcon())));
@@ -134,7 +135,7 @@ std::unique_ptr<Program> InstallSubsystems(Services& services)
     MenuWorkLinks::Install(program->graphs, program->maintenanceThreads, &program->maintenanceWindows.rebuild);
     GaugeEditorStartup::Install(services, program->graphs);
     GraphEditorStartup::Install(services, program->graphs);
-    UnitListStartup::Install(&program->unitWindows);
+    UnitListStartup::Install(&program->unitWindows, program->link);
     program->instance = std::make_unique<DatabaseInstance>();
     App::Parts parts;
     parts.store = program->store.get();

@@ -9,6 +9,8 @@
 #include "graphs/GraphsStartup.h"
 #include "graphs/gauges/GaugeRendering.h"
 #include "graphs/linegraph/LineGraphRenderer.h"
+#include "hostlink/QuenstarLink.h"
+#include "hostlink/cTargetCommand.h"
 #include "store/StoreModules.h"
 #include "store/maintenance/MaintenanceThreads.h"
 #include "store/metadata.h"
@@ -51,8 +53,14 @@ struct Program {
     LineGraphRendering::Renderer lineGraphRenderer;
     GaugeRendering::Renderer gaugeRenderer;
     GraphWindowStartup::Views graphViews;
-    GraphingModule graphs{state, {&lineGraphRenderer, &gaugeRenderer, &graphViews}};
+    // The graphs send through the link; nothing is sent before start-up,
+    // when the link exists.
+    GraphingModule graphs{state, {&lineGraphRenderer, &gaugeRenderer, &graphViews}, [this](cTargetCommand& packet) {
+                              link.QSSendCommand(packet);
+                          }};
     GraphsStartup graphsStartup;
+    // Goes before the graphs' part whose host requests it serves.
+    QuenstarLink link{&graphsStartup.hostRequests()};
     // The unit detail windows, opened from the unit list.
     UnitWindowFactory unitWindows;
 

@@ -19,7 +19,7 @@
 #include "BenchRun.h"
 #include "core/CXML.h"
 #include "core/Preferences.h"
-#include "hostlink/QuenstarTargetModule.h"
+#include "hostlink/QuenstarLink.h"
 #include "hostlink/RawTargetCommand.h"
 #include "hostlink/cTargetCommand.h"
 #include "platform/cApplication.h"
@@ -171,16 +171,17 @@ int child(int argc, char** argv, const char* file, const char* after)
             return 2;
         raw = in.readAll();
     }
-    using QuenstarTargetModule::QuenstarSocket;
     int handled = 0;
     {
         FakeHost host;
         host.answerUnitRequests = false;
+        QuenstarLink link;
+        const auto& QuenstarSocket = link.QuenstarSocket;
         Globals::PrefRoot->SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
         Globals::PrefRoot->SetIntegervalue(QStringLiteral("QSPort"), host.Port());
-        QuenstarTargetModule::QuenStartTarget();
+        link.QuenStartTarget();
         if (!testsupport::waitUntil(
-                [] { return QuenstarSocket && QuenstarSocket->ConnectionState == QuenstarTargetModule::kReady; },
+                [&] { return QuenstarSocket && QuenstarSocket->ConnectionState == QuenstarTargetModule::kReady; },
                 20000))
             return 3;
         const qint64 before = QuenstarSocket->InCount;

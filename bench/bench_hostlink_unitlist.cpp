@@ -8,6 +8,7 @@
 #include "core/Preferences.h"
 #include "core/ProgramState.h"
 #include "hostlink/QSDispatcher.h"
+#include "hostlink/QuenstarLink.h"
 #include "hostlink/cTargetCommand.h"
 #include "platform/Clocks.h"
 #include "platform/FolderItem.h"
@@ -45,14 +46,14 @@ QByteArray unitList(int count)
 }
 
 // Microseconds to apply the list into a new, empty database folder.
-double applyList(const QByteArray& raw, int expected)
+double applyList(QuenstarLink& link, const QByteArray& raw, int expected)
 {
     QTemporaryDir dir;
     testsupport::useEmptyDatabaseIn(dir.path());
     const double started = Clocks::Microseconds();
     cTargetCommand packet;
     packet.ParseFromRawCommand(raw);
-    QSSupport::HandleIncomingCommand(packet);
+    link.HandleIncomingCommand(packet);
     const double elapsed = Clocks::Microseconds() - started;
     if (IndexSupport::GetDatabaseCount() != expected) {
         std::printf("expected %d units, found %lld\n", expected,
@@ -72,13 +73,14 @@ int main(int argc, char** argv)
     Globals::PrefRoot = std::make_shared<CXML>();
     Globals::setRemoteLogHandler([](const QString&, const QString&) {});
     testsupport::resetHooks();
+    QuenstarLink link;
 
     const QByteArray small = unitList(500);
     const QByteArray large = unitList(5000);
     double bestSmall = 1e300, bestLarge = 1e300;
     for (int r = 0; r < kRepeats; ++r) {
-        const double s = applyList(small, 500);
-        const double l = applyList(large, 5000);
+        const double s = applyList(link, small, 500);
+        const double l = applyList(link, large, 5000);
         if (s < 0 || l < 0) {
             std::printf("FAIL\n");
             return 1;

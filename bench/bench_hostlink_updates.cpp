@@ -10,7 +10,7 @@
 #include "core/ProgramState.h"
 #include "hostlink/PacketFramer.h"
 #include "hostlink/QSDispatcher.h"
-#include "hostlink/QSSupport.h"
+#include "hostlink/QuenstarLink.h"
 #include "hostlink/cTargetCommand.h"
 #include "platform/Clocks.h"
 #include "platform/FolderItem.h"
@@ -57,7 +57,7 @@ QByteArray hostStream(int round)
     return stream;
 }
 
-double linkRound(const QByteArray& stream)
+double linkRound(QuenstarLink& link, const QByteArray& stream)
 {
     const double started = Clocks::Microseconds();
     PacketFramer framer;
@@ -67,7 +67,7 @@ double linkRound(const QByteArray& stream)
     while (framer.Next(raw, bad) == PacketFramer::Step::Packet) {
         cTargetCommand packet;
         packet.ParseFromRawCommand(raw);
-        QSSupport::HandleIncomingCommand(packet);
+        link.HandleIncomingCommand(packet);
     }
     return Clocks::Microseconds() - started;
 }
@@ -94,6 +94,7 @@ int main(int argc, char** argv)
     Globals::setRemoteLogHandler([](const QString&, const QString&) {});
     testsupport::useEmptyDatabaseIn(dir.path());
     testsupport::resetHooks();
+    QuenstarLink link;
 
     std::vector<IndexSupport::UnitRef> direct;
     for (int i = 0; i < kUnits; ++i) {
@@ -106,7 +107,7 @@ int main(int argc, char** argv)
     for (int round = 0; round < kRounds; ++round) {
         const QByteArray stream = hostStream(round);
         directTotal += directRound(direct, round);
-        linkTotal += linkRound(stream);
+        linkTotal += linkRound(link, stream);
     }
     quint64 stored = 0;
     for (int i = 0; i < kUnits; ++i)

@@ -22,15 +22,21 @@ QString fold(const QString& name)
 
 GraphingModule::GraphingModule() : GraphingModule(Providers{}) {}
 
-GraphingModule::GraphingModule(Providers providers)
+GraphingModule::GraphingModule(Providers providers, HostLinkGraphs::PacketSender sendToHost)
     : mOwnState(std::make_unique<ProgramState>()), state(*mOwnState), lineGraphRenderer(providers.lineGraphRenderer),
-      gaugeRenderer(providers.gaugeRenderer), views(providers.views)
+      gaugeRenderer(providers.gaugeRenderer), views(providers.views), sendToHost(std::move(sendToHost))
 {}
 
-GraphingModule::GraphingModule(ProgramState& programState, Providers providers)
+GraphingModule::GraphingModule(ProgramState& programState, Providers providers, HostLinkGraphs::PacketSender sendToHost)
     : state(programState), lineGraphRenderer(providers.lineGraphRenderer), gaugeRenderer(providers.gaugeRenderer),
-      views(providers.views)
+      views(providers.views), sendToHost(std::move(sendToHost))
 {}
+
+void GraphingModule::SendToHost(cTargetCommand& packet) const
+{
+    if (sendToHost)
+        sendToHost(packet);
+}
 
 GraphingModule::~GraphingModule() = default;
 

@@ -12,6 +12,7 @@
 #include "core/CXML.h"
 #include "graphs/GraphWorkSets.h"
 #include "graphs/cGraph.h"
+#include "hostlink/GraphRequests.h"
 
 #include <QHash>
 #include <QString>
@@ -48,8 +49,9 @@ public:
     // A model without renderers or views. Without the program's state, the
     // model keeps a fresh one of its own (a test's model).
     GraphingModule();
-    explicit GraphingModule(Providers providers);
-    GraphingModule(ProgramState& programState, Providers providers);
+    // `sendToHost` is the host link's sender (QuenstarLink::QSSendCommand).
+    explicit GraphingModule(Providers providers, HostLinkGraphs::PacketSender sendToHost = {});
+    GraphingModule(ProgramState& programState, Providers providers, HostLinkGraphs::PacketSender sendToHost = {});
     ~GraphingModule();
     GraphingModule(const GraphingModule&) = delete;
     GraphingModule& operator=(const GraphingModule&) = delete;
@@ -82,6 +84,12 @@ public:
     GraphRenderers::LineGraphRenderer* lineGraphRenderer;
     GraphRenderers::GaugeRenderer* gaugeRenderer;
     GraphViews::Factory* views;
+    // Where the pictures and graph lists for the host's clients go. Set at
+    // construction; tests may hand in another before any drawing. Empty:
+    // nothing is sent, as when no host is connected.
+    HostLinkGraphs::PacketSender sendToHost;
+    // Sends through sendToHost, if there is one. Any thread.
+    void SendToHost(cTargetCommand& packet) const;
 
     // The registry as the store and the scripts reach it (GraphingModuleAE.h).
     class GraphRegistryLink;

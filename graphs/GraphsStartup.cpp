@@ -73,11 +73,9 @@ GraphsStartup::GraphsStartup(GraphingModule& graphs, Clock& clock, metadata* met
 
 GraphsStartup::~GraphsStartup()
 {
-    // The store and the host link must not keep services that end here.
+    // The store must not keep a service that ends here.
     if (StoreLinks::graphRegistry() == &mParts->registry)
         StoreLinks::setGraphRegistry(nullptr);
-    if (HostLinkGraphs::graphRequests() == &mParts->requests)
-        HostLinkGraphs::setGraphRequests(nullptr);
 }
 
 cMinuteRedrawTimer* GraphsStartup::minuteRedrawTimer()
@@ -90,8 +88,12 @@ AppGraphs& GraphsStartup::part()
     return mParts->part;
 }
 
+HostLinkGraphs::GraphRequests& GraphsStartup::hostRequests()
+{
+    return mParts->requests;
+}
+
 void GraphsStartup::Install()
 {
     StoreLinks::setGraphRegistry(&mParts->registry);
-    HostLinkGraphs::setGraphRequests(&mParts->requests);
 }

@@ -10,6 +10,9 @@ class Clock;
 class GraphingModule;
 class cMinuteRedrawTimer;
 class metadata;
+namespace HostLinkGraphs {
+class GraphRequests;
+}
 
 // Made by the composition root beside the graph model it serves, and kept
 // for the run (it owns the minute timer and the services it installs).
@@ -22,12 +25,16 @@ public:
     GraphsStartup(const GraphsStartup&) = delete;
     GraphsStartup& operator=(const GraphsStartup&) = delete;
 
-    // Installs the graph registry for the store and scripts and the graph
-    // service for the host link; they end with this object.
+    // Installs the graph registry for the store and scripts; it ends with
+    // this object.
     void Install();
 
     // The graphs' part, for the App that the composition root makes.
     AppGraphs& part();
+
+    // The host's graph requests, for the host link the composition root
+    // makes; the link must go before this object.
+    HostLinkGraphs::GraphRequests& hostRequests();
 
     // The one minute timer, null until start-up makes it.
     cMinuteRedrawTimer* minuteRedrawTimer();

@@ -5,7 +5,6 @@
 #include "graphs/GraphWorkSets.h"
 #include "graphs/GraphingModule.h"
 #include "hostlink/HostCommandCodes.h"
-#include "hostlink/QSSupport.h"
 #include "hostlink/cTargetCommand.h"
 #include "platform/Baton.h"
 
@@ -75,7 +74,7 @@ void SendGraphListToTarget(const GraphingModule& graphs, double)
         YieldToNextThread();
     }
     packet.SetDataFromPlist(root);
-    QSSendCommand(packet);
+    graphs.SendToHost(packet);
 }
 
 void QSGraphRequests::HandleSubscribeToGraphList(cTargetCommand& command)

@@ -8,7 +8,6 @@
 #include "graphs/GraphViews.h"
 #include "graphs/GraphWorkSets.h"
 #include "graphs/GraphingModule.h"
-#include "hostlink/QSSupport.h"
 #include "hostlink/cTargetCommand.h"
 #include "platform/Baton.h"
 #include "platform/ImageEncoding.h"
@@ -53,7 +52,7 @@ void cGraph::RedrawImageNow()
     const std::unique_ptr<cTargetCommand> packet = GraphPictureData::MakePacket(UniqueID, payload);
     const size_t count = SubscribedIDs.size();
     for (size_t i = 0; i < count && !mDeleted; ++i) {
-        QSSupport::QSSendCommand(*packet);
+        mGraphs->SendToHost(*packet);
         YieldToNextThread();
     }
 }

@@ -8,7 +8,6 @@
 #include "graphs/cGraph.h"
 #include "graphs/series/NewDatapointsWaiting.h"
 #include "graphs/series/cSavedQuery.h"
-#include "hostlink/QSSupport.h"
 #include "hostlink/cTargetCommand.h"
 #include "platform/Baton.h"
 #include "platform/Clocks.h"
@@ -190,7 +189,7 @@ void cRedrawThread::answerLongTermRequest(const cTargetCommand& request)
             request.keyedData ? request.keyedData->GetDoubleValue(QStringLiteral("UniqueID")) : 0.0;
         const auto packet = GraphPictureData::MakePacket(
             graph->UniqueID, GraphPictureData::Build(png, drawn.pointData.get()), requestID);
-        QSSupport::QSSendCommand(*packet);
+        mGraphs.SendToHost(*packet);
     } catch (...) {
         Globals::describeException(std::current_exception(), QStringLiteral("long term graph: ") + graph->Name);
     }

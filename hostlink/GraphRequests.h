@@ -1,9 +1,11 @@
 #pragma once
 // The graph service as the host link sees it: the host's graph lists,
 // picture subscriptions, single pictures and the editor command (class
-// "Grph"; the list commands also under class "Vemo"). One provider, the
-// graph model, installs itself at start-up; while there is none, those
-// packets are dropped like any command nobody handles.
+// "Grph"; the list commands also under class "Vemo"). The graph model's part
+// is handed to the link when it is made (QuenstarLink's constructor); a link
+// without one drops those packets like any command nobody handles.
+
+#include <functional>
 
 class cTargetCommand;
 
@@ -23,8 +25,9 @@ public:
     virtual void HostConnectionEnded() = 0;
 };
 
-// Null while there is no graph service.
-GraphRequests* graphRequests();
-void setGraphRequests(GraphRequests* service);
+// How the graphs send a packet to the host: the link's QSSendCommand, handed
+// to the graph model when it is made. Empty: packets go nowhere, as when no
+// host is connected.
+using PacketSender = std::function<void(cTargetCommand& packet)>;
 
 }  // namespace HostLinkGraphs

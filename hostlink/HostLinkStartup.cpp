@@ -3,8 +3,7 @@
 #include "core/App.h"
 #include "core/Log.h"
 #include "hostlink/HostCommandCodes.h"
-#include "hostlink/QSSupport.h"
-#include "hostlink/QuenstarTargetModule.h"
+#include "hostlink/QuenstarLink.h"
 #include "store/UnitEvents.h"
 
 #include <QPointer>
@@ -15,23 +14,20 @@ namespace {
 
 class HostLinkPart : public AppHostLink {
 public:
-    void start() override { QuenstarTargetModule::QuenStartTarget(); }
-    bool socketExists() override { return QuenstarTargetModule::QuenstarSocket != nullptr; }
+    explicit HostLinkPart(QuenstarLink& link) : mLink(link) {}
+
+    void start() override { mLink.QuenStartTarget(); }
+    bool socketExists() override { return mLink.QuenstarSocket != nullptr; }
     void poll() override
     {
-        if (QuenstarTargetModule::QuenstarSocket)
-            QuenstarTargetModule::QuenstarSocket->Poll();
+        if (mLink.QuenstarSocket)
+            mLink.QuenstarSocket->Poll();
     }
-    void stop() override { QuenstarTargetModule::QuenStopTarget(); }
-};
+    void stop() override { mLink.QuenStopTarget(); }
 
-// The context of the link's listening; replaced on each connection so that
-// connecting twice never sends a report twice.
-QPointer<QObject>& listening()
-{
-    static QPointer<QObject> context;
-    return context;
-}
+private:
+    QuenstarLink& mLink;
+};
 
 }  // namespace
 
@@ -70,27 +66,34 @@ std::vector<cTargetCommand> MetaUnitPackets(const metadata::Report& report)
     return packets;
 }
 
-void ConnectToProgram()
+std::unique_ptr<AppHostLink> Install(QuenstarLink& link)
 {
-    Globals::setRemoteLogHandler(&QSSupport::QSWriteRemoteLog);
-    delete listening().data();
-    listening() = new QObject;
-    QObject::connect(&UnitEvents::instance(), &UnitEvents::metaUnitReport, listening().data(),
-                     [](const metadata::Report& report) {
-                         for (cTargetCommand& packet : MetaUnitPackets(report))
-                             QSSupport::QSSendCommand(packet);
-                     });
-}
-
-void DisconnectFromProgram()
-{
-    delete listening().data();
-}
-
-std::unique_ptr<AppHostLink> Install()
-{
-    ConnectToProgram();
-    return std::make_unique<HostLinkPart>();
+    link.ConnectToProgram();
+    return std::make_unique<HostLinkPart>(link);
 }
 
 }  // namespace HostLinkStartup
+
+void QuenstarLink::ConnectToProgram()
+{
+    // The log outlives any link: once this one is gone its lines are held,
+    // as while there is no link at all.
+    Globals::setRemoteLogHandler(
+        [this, alive = QPointer<QObject>(mAlive.get())](const QString& message, const QString& colourCode) {
+            if (alive)
+                QSWriteRemoteLog(message, colourCode);
+            else
+                Globals::holdStartupLogLine(message);
+        });
+    mListening = std::make_unique<QObject>();
+    QObject::connect(&UnitEvents::instance(), &UnitEvents::metaUnitReport, mListening.get(),
+                     [this](const metadata::Report& report) {
+                         for (cTargetCommand& packet : HostLinkStartup::MetaUnitPackets(report))
+                             QSSendCommand(packet);
+                     });
+}
+
+void QuenstarLink::DisconnectFromProgram()
+{
+    mListening.reset();
+}

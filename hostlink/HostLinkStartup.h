@@ -11,17 +11,14 @@
 #include <vector>
 
 class AppHostLink;
+class QuenstarLink;
 
 namespace HostLinkStartup {
 
-// The log and the meta units' reports. Install calls it; tests call it on
-// its own. Calling it again replaces the earlier connection.
-void ConnectToProgram();
-// Ends that listening (tests that want no link at all).
-void DisconnectFromProgram();
-// Calls ConnectToProgram and returns the host link's part for the App that
-// the composition root makes.
-std::unique_ptr<AppHostLink> Install();
+// Connects `link` to the program (its remote log, the meta units' reports)
+// and returns its part for the App that the composition root makes. The
+// link outlives the part.
+std::unique_ptr<AppHostLink> Install(QuenstarLink& link);
 
 // The packets that carry one meta unit report, in their order.
 std::vector<cTargetCommand> MetaUnitPackets(const metadata::Report& report);

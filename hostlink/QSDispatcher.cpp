@@ -4,8 +4,8 @@
 #include "hostlink/GraphRequests.h"
 #include "hostlink/HostCommandCodes.h"
 #include "hostlink/QSRemoteQueries.h"
-#include "hostlink/QSSupport.h"
 #include "hostlink/QSUnitUpdates.h"
+#include "hostlink/QuenstarLink.h"
 #include "hostlink/QuenstarTargetModule.h"
 #include "hostlink/cTargetCommand.h"
 #include "platform/Baton.h"
@@ -34,20 +34,20 @@ double payloadAsNumber(const cTargetCommand& command)
     return 0;
 }
 
-void sendMotionReport(const cTargetCommand& request, const MemoryBlock& replyPayload)
+void sendMotionReport(QuenstarLink& link, const cTargetCommand& request, const MemoryBlock& replyPayload)
 {
     auto reply = request.MakeResponseCommand();
     reply->Command = kMotionReportReply;
     reply->SetDataFromMemoryBlock(std::make_shared<MemoryBlock>(replyPayload));
-    QSSendCommand(*reply);
+    link.QSSendCommand(*reply);
 }
 
-void readySequence()
+void readySequence(QuenstarLink& link)
 {
-    QSSendSysInfo();
-    QSAskForUnits();
-    if (QuenstarTargetModule::QuenstarSocket)
-        QuenstarTargetModule::QuenstarSocket->ConnectionState = QuenstarTargetModule::kReady;
+    link.QSSendSysInfo();
+    link.QSAskForUnits();
+    if (link.QuenstarSocket)
+        link.QuenstarSocket->ConnectionState = QuenstarTargetModule::kReady;
     // Taken out first: a line held again during the replay (no link to
     // send it to) must not make the replay chase its own tail.
     const QStringList held = std::move(Globals::gLog.startupLogInfo);
@@ -60,14 +60,13 @@ void readySequence()
 
 // ---- handlers, one per row of the table ----
 
-// One graph-service command. The service is looked up per packet: it
-// installs itself after the link has started. Until it exists its commands
-// are dropped like any command nobody handles.
+// One graph-service command. A link without a graph service drops them like
+// any command nobody handles.
 using Graphs = HostLinkGraphs::GraphRequests;
 template <void (Graphs::*handler)(cTargetCommand&)>
-void graphService(cTargetCommand& command)
+void graphService(QuenstarLink& link, cTargetCommand& command)
 {
-    if (Graphs* service = HostLinkGraphs::graphRequests())
+    if (Graphs* service = link.graphRequests)
         (service->*handler)(command);
 }
 
@@ -85,15 +84,15 @@ void logWrongClass(const QString& line)
     Globals::WriteLog(line, Globals::kOrdinary);
 }
 
-void motionReport(cTargetCommand& command)
+void motionReport(QuenstarLink& link, cTargetCommand& command)
 {
     const MemoryBlock* payload =
         cTargetCommand::SameCode(command.DataType, kTypeBinary) && command.TheData ? command.TheData.get() : nullptr;
-    IndexSupport::DoTargetMotionReport(payload,
-                                       [&command](const MemoryBlock& reply) { sendMotionReport(command, reply); });
+    IndexSupport::DoTargetMotionReport(
+        payload, [&link, &command](const MemoryBlock& reply) { sendMotionReport(link, command, reply); });
 }
 
-void setUnitKeyedData(cTargetCommand& command)
+void setUnitKeyedData(QuenstarLink&, cTargetCommand& command)
 {
     if (const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByID(command.TargetClassID))
         UnitHostCommands::handleSetKeyedDataCommand(*unit, command.keyedData);
@@ -101,31 +100,31 @@ void setUnitKeyedData(cTargetCommand& command)
         Globals::WriteLog(QStringLiteral("unable to find a unit to receive the target command"), Globals::kOrdinary);
 }
 
-void unitList(cTargetCommand& command)
+void unitList(QuenstarLink& link, cTargetCommand& command)
 {
-    QSGotUnitUpdate(command);
+    QSGotUnitUpdate(link, command);
     // Not reached when the update raises: the list was not taken in.
-    InitialLoading = false;
+    link.InitialLoading = false;
 }
 
-void passwordRequest(cTargetCommand& command)
+void passwordRequest(QuenstarLink& link, cTargetCommand& command)
 {
     QuenstarTargetModule::QuenShowStatus(QStringLiteral("sending authentication"));
-    QSSendAuth(command);
+    link.QSSendAuth(command);
 }
 
-void ready(cTargetCommand&)
+void ready(QuenstarLink& link, cTargetCommand&)
 {
-    readySequence();
+    readySequence(link);
 }
 
-void passwordAccepted(cTargetCommand&)
+void passwordAccepted(QuenstarLink& link, cTargetCommand&)
 {
     QuenstarTargetModule::QuenShowStatus(QStringLiteral("password OK sending data"));
-    readySequence();
+    readySequence(link);
 }
 
-void unitGone(cTargetCommand& command)
+void unitGone(QuenstarLink&, cTargetCommand& command)
 {
     const double id = payloadAsNumber(command);
     if (IndexSupport::gUnitIndexByID) {
@@ -138,7 +137,7 @@ void unitGone(cTargetCommand& command)
 }
 
 // Recognised so that the table lists every command the host sends.
-void nothingToDo(cTargetCommand&) {}
+void nothingToDo(QuenstarLink&, cTargetCommand&) {}
 
 constexpr HostRoute kRoutes[] = {
     {kClassGraph, kSubscribeGraphList, subscribeToGraphList},
@@ -153,11 +152,17 @@ constexpr HostRoute kRoutes[] = {
     {kClassProgram, kUnsubscribeGraphList, unsubscribeFromGraphList},
     {kClassProgram, kRunQuery, HandleRunQueryCommand},
     {kClassProgram, kSubscribeGraph,
-     [](cTargetCommand&) { logWrongClass(QStringLiteral("incorrect target class in handle SubscribedToGraph ")); }},
+     [](QuenstarLink&, cTargetCommand&) {
+         logWrongClass(QStringLiteral("incorrect target class in handle SubscribedToGraph "));
+     }},
     {kClassProgram, kRequestGraph,
-     [](cTargetCommand&) { logWrongClass(QStringLiteral("incorrect target class in handle request graph")); }},
+     [](QuenstarLink&, cTargetCommand&) {
+         logWrongClass(QStringLiteral("incorrect target class in handle request graph"));
+     }},
     {kClassProgram, kUnsubscribeGraph,
-     [](cTargetCommand&) { logWrongClass(QStringLiteral("incorrect target class in unsubscribe to Graph")); }},
+     [](QuenstarLink&, cTargetCommand&) {
+         logWrongClass(QStringLiteral("incorrect target class in unsubscribe to Graph"));
+     }},
 
     {kClassUnit, kSetKeyedData, setUnitKeyedData},
 
@@ -189,10 +194,15 @@ const HostRoute* FindHostRoute(const QString& targetClass, const QString& comman
     return nullptr;
 }
 
-void HandleIncomingCommand(cTargetCommand& command)
+void HandleIncomingCommand(QuenstarLink& link, cTargetCommand& command)
 {
     if (const HostRoute* route = FindHostRoute(command.TargetClassType, command.Command))
-        route->handle(command);
+        route->handle(link, command);
 }
 
 }  // namespace QSSupport
+
+void QuenstarLink::HandleIncomingCommand(cTargetCommand& command)
+{
+    QSSupport::HandleIncomingCommand(*this, command);
+}

@@ -12,6 +12,7 @@
 #include <span>
 
 class cTargetCommand;
+class QuenstarLink;
 
 namespace QSSupport {
 
@@ -20,7 +21,7 @@ namespace QSSupport {
 struct HostRoute {
     QLatin1StringView targetClass;
     QLatin1StringView command;
-    void (*handle)(cTargetCommand& command);
+    void (*handle)(QuenstarLink& link, cTargetCommand& command);
 };
 
 // Every row of the dispatch table, in lookup order.
@@ -30,6 +31,7 @@ std::span<const HostRoute> HostRoutes();
 // pair that nobody handles.
 const HostRoute* FindHostRoute(const QString& targetClass, const QString& command);
 
-void HandleIncomingCommand(cTargetCommand& command);
+// The packet's row run for `link` (QuenstarLink::HandleIncomingCommand).
+void HandleIncomingCommand(QuenstarLink& link, cTargetCommand& command);
 
 }  // namespace QSSupport

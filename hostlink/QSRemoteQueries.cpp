@@ -2,7 +2,7 @@
 
 #include "core/Log.h"
 #include "hostlink/HostCommandCodes.h"
-#include "hostlink/QSSupport.h"
+#include "hostlink/QuenstarLink.h"
 #include "hostlink/cTargetCommand.h"
 #include "store/IndexSupport.h"
 #include "store/UnitHostCommands.h"
@@ -35,7 +35,7 @@ qint64 QueryWindowMinutes(qint64 hours)
     return hours * 60;
 }
 
-void HandleRunQueryCommand(cTargetCommand& command)
+void HandleRunQueryCommand(QuenstarLink& link, cTargetCommand& command)
 {
     const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByID(command.TargetClassID);
     if (!unit) {
@@ -94,7 +94,7 @@ void HandleRunQueryCommand(cTargetCommand& command)
         log("unknown query type specified (" + type + ")");
         return;
     }
-    QSSendCommand(*reply);
+    link.QSSendCommand(*reply);
 }
 
 }  // namespace QSSupport

@@ -9,10 +9,12 @@
 #include <QtGlobal>
 
 class cTargetCommand;
+class QuenstarLink;
 
 namespace QSSupport {
 
-void HandleRunQueryCommand(cTargetCommand& command);
+// The answer goes out through `link`.
+void HandleRunQueryCommand(QuenstarLink& link, cTargetCommand& command);
 
 // The statistics take their window in minutes; a request names hours.
 // Beyond what the statistics accept the result stays out of range (so the

@@ -11,47 +11,17 @@
 
 #include <QCoreApplication>
 #include <QThread>
-#include <atomic>
 
 namespace QSSupport {
-
-bool ConnectionReady = false;
-bool initialConnection = true;
-bool InitialLoading = false;
-std::unique_ptr<cCriticalSection> QuenstarPipeCriticalSection;
 
 namespace {
 
 using namespace HostCommandCodes;
-using QuenstarTargetModule::QuenstarSocket;
-
-// Writes posted by workers and not yet made. While any is pending the main
-// thread posts its own writes behind them, so packets leave in the order
-// they were serialised.
-std::atomic<int> gPendingWrites{0};
 
 bool onMainThread()
 {
     const QCoreApplication* app = QCoreApplication::instance();
     return !app || QThread::currentThread() == app->thread();
-}
-
-void writeSerialised(const QByteArray& bytes, quint64 generation)
-{
-    if (onMainThread() && gPendingWrites.load() == 0) {
-        QuenstarSocket->Write(bytes);
-        return;
-    }
-    ++gPendingWrites;
-    const bool posted = CallOnMainThread([bytes, generation] {
-        --gPendingWrites;
-        // Bytes serialised for a socket that has since been replaced would
-        // reach a connection that has not even been greeted.
-        if (QuenstarSocket && QuenstarSocket->Generation == generation)
-            QuenstarSocket->Write(bytes);
-    });
-    if (!posted)
-        --gPendingWrites;
 }
 
 std::unique_ptr<cTargetCommand> systemPacket(const QString& command)
@@ -64,7 +34,34 @@ std::unique_ptr<cTargetCommand> systemPacket(const QString& command)
 
 }  // namespace
 
-void QSSendCommand(cTargetCommand& packet)
+qint64 ApplicationMinorVersion()
+{
+    return ProgramVersion::kMinor;
+}
+
+}  // namespace QSSupport
+
+void QuenstarLink::writeSerialised(const QByteArray& bytes, quint64 generation)
+{
+    if (QSSupport::onMainThread() && mPendingWrites.load() == 0) {
+        QuenstarSocket->Write(bytes);
+        return;
+    }
+    ++mPendingWrites;
+    // Bound to the link: a write posted while the link goes is dropped with
+    // it.
+    const bool posted = CallOnMainThread(mAlive.get(), [this, bytes, generation] {
+        --mPendingWrites;
+        // Bytes serialised for a socket that has since been replaced would
+        // reach a connection that has not even been greeted.
+        if (QuenstarSocket && QuenstarSocket->Generation == generation)
+            QuenstarSocket->Write(bytes);
+    });
+    if (!posted)
+        --mPendingWrites;
+}
+
+void QuenstarLink::QSSendCommand(cTargetCommand& packet)
 {
     if (!QuenstarSocket || !QuenstarSocket->IsConnected())
         return;
@@ -83,45 +80,40 @@ void QSSendCommand(cTargetCommand& packet)
     lock.Leave();
 }
 
-void QSSendPing()
+void QuenstarLink::QSSendPing()
 {
-    auto packet = systemPacket(kPing);
+    auto packet = QSSupport::systemPacket(HostCommandCodes::kPing);
     QSSendCommand(*packet);
 }
 
-bool UnitListArrivedOnThisConnection()
+bool QuenstarLink::UnitListArrivedOnThisConnection() const
 {
-    const auto& socket = QuenstarTargetModule::QuenstarSocket;
+    const auto& socket = QuenstarSocket;
     return socket && socket->IsConnected() && socket->ConnectionState == QuenstarTargetModule::kReady &&
            ConnectionReady && !InitialLoading;
 }
 
-void QSAskForUnits()
+void QuenstarLink::QSAskForUnits()
 {
-    auto packet = systemPacket(kUnitListRequest);
+    auto packet = QSSupport::systemPacket(HostCommandCodes::kUnitListRequest);
     InitialLoading = true;
     QSSendCommand(*packet);
 }
 
-void QSSendAuth(const cTargetCommand& request)
+void QuenstarLink::QSSendAuth(const cTargetCommand& request)
 {
     QuenstarTargetModule::QuenShowStatus(QStringLiteral("sending authentication..."));
     if (QuenstarSocket)
         QuenstarSocket->ConnectionState = QuenstarTargetModule::kAuthenticating;
     auto reply = request.MakeResponseCommand();
-    reply->TargetClassType = kClassSystem;
-    reply->Command = kPasswordReply;
-    const CXMLRef& settings = QuenstarTargetModule::QuenstarXML;
+    reply->TargetClassType = HostCommandCodes::kClassSystem;
+    reply->Command = HostCommandCodes::kPasswordReply;
+    const CXMLRef& settings = QuenstarXML;
     reply->SetDataFromString(settings ? settings->GetStringValue(QStringLiteral("QuenstarPassword")) : QString());
     QSSendCommand(*reply);
 }
 
-qint64 ApplicationMinorVersion()
-{
-    return ProgramVersion::kMinor;
-}
-
-void QSSendSysInfo()
+void QuenstarLink::QSSendSysInfo()
 {
     auto document = std::make_shared<CXML>();
     const QString kID = QStringLiteral("UniqueID");
@@ -142,19 +134,19 @@ void QSSendSysInfo()
     document->SetDoubleValue(kID, id);
     document->SetStringValue(QStringLiteral("Name"), QStringLiteral("Vemo"));
     document->SetIntegervalue(QStringLiteral("Sequence"), 0);
-    document->SetStringValue(QStringLiteral("Version"), QString::number(ApplicationMinorVersion()));
+    document->SetStringValue(QStringLiteral("Version"), QString::number(QSSupport::ApplicationMinorVersion()));
     document->SetIntegervalue(QStringLiteral("OSVersion"), 0);
     document->IsPlist = true;
 
-    auto packet = systemPacket(kSystemInfo);
+    auto packet = QSSupport::systemPacket(HostCommandCodes::kSystemInfo);
     packet->SetDataFromPlist(document);
     QSSendCommand(*packet);
 }
 
-void QSWriteRemoteLog(const QString& message, const QString& colourCode)
+void QuenstarLink::QSWriteRemoteLog(const QString& message, const QString& colourCode)
 {
     if (QuenstarSocket && QuenstarSocket->ConnectionState == QuenstarTargetModule::kReady) {
-        auto packet = systemPacket(kWriteLog);
+        auto packet = QSSupport::systemPacket(HostCommandCodes::kWriteLog);
         packet->SetDataFromString(colourCode + message);
         QSSendCommand(*packet);
         for (int i = 0; i < 3 && QuenstarSocket; ++i)
@@ -163,5 +155,3 @@ void QSWriteRemoteLog(const QString& message, const QString& colourCode)
         Globals::holdStartupLogLine(message);
     }
 }
-
-}  // namespace QSSupport

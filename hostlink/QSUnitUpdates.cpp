@@ -2,7 +2,7 @@
 
 #include "core/Log.h"
 #include "core/Preferences.h"
-#include "hostlink/QSSupport.h"
+#include "hostlink/QuenstarLink.h"
 #include "hostlink/cTargetCommand.h"
 #include "platform/Baton.h"
 #include "platform/NumberFormat.h"
@@ -229,7 +229,7 @@ void applyUnit(const CXMLRef& document, const QSet<double>& packetIDs, NewUnits&
 
 }  // namespace
 
-void QSGotUnitUpdate(cTargetCommand& command)
+void QSGotUnitUpdate(QuenstarLink& link, cTargetCommand& command)
 {
     const TargetCommandData data = command.GetData();
     const CXMLRef* list = std::get_if<CXMLRef>(&data);
@@ -268,12 +268,12 @@ void QSGotUnitUpdate(cTargetCommand& command)
         newUnits.Finish(catalogueChanged);
     }
 
-    if (!ConnectionReady) {
-        ConnectionReady = true;
+    if (!link.ConnectionReady) {
+        link.ConnectionReady = true;
         log(QStringLiteral("Ready..."));
     }
-    if (initialConnection) {
-        initialConnection = false;
+    if (link.initialConnection) {
+        link.initialConnection = false;
         UnitEvents::RaiseUnitListRedraw();
     }
 }

@@ -7,9 +7,11 @@
 // catches nothing.
 
 class cTargetCommand;
+class QuenstarLink;
 
 namespace QSSupport {
 
-void QSGotUnitUpdate(cTargetCommand& command);
+// Raises the link's ConnectionReady and clears its initialConnection.
+void QSGotUnitUpdate(QuenstarLink& link, cTargetCommand& command);
 
 }  // namespace QSSupport

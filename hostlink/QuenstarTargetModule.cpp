@@ -4,7 +4,7 @@
 #include "core/Preferences.h"
 #include "hostlink/GraphRequests.h"
 #include "hostlink/QSDispatcher.h"
-#include "hostlink/QSSupport.h"
+#include "hostlink/QuenstarLink.h"
 #include "hostlink/RawTargetCommand.h"
 #include "hostlink/cTargetCommand.h"
 #include "platform/Baton.h"
@@ -14,7 +14,6 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <algorithm>
-#include <atomic>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -22,13 +21,7 @@
 
 namespace QuenstarTargetModule {
 
-std::unique_ptr<cQuenstarSocket> QuenstarSocket;
-CXMLRef QuenstarXML;
-
 namespace {
-
-std::unique_ptr<MainTimer> gReconnectTimer;
-std::atomic<quint64> gNextGeneration{1};
 
 const QString kDefaultAddress = QStringLiteral("127.0.0.1");
 constexpr qint64 kDefaultPort = 52301;
@@ -42,47 +35,12 @@ void retire(std::unique_ptr<cQuenstarSocket> socket)
         held.reset();
 }
 
-void stopReconnectTimer()
-{
-    gReconnectTimer.reset();
-}
-
-// The host's clients that asked for pictures over this connection can no
-// longer be answered: their waiting requests are dropped, not drawn.
-void connectionEnded()
-{
-    if (HostLinkGraphs::GraphRequests* graphs = HostLinkGraphs::graphRequests())
-        graphs->HostConnectionEnded();
-}
-
-// The link is gone without the program closing it: no unit counts as
-// present in the host any more, and a new attempt follows.
-void connectionLost()
-{
-    connectionEnded();
-    ScheduleReconnect();
-    if (IndexSupport::gUnitIndexByID)
-        IndexSupport::ClearAllIsInQuenstarFlags();
-    UnitEvents::RaiseUnitListRedraw();
-}
-
 }  // namespace
-
-LinkTimings& timings()
-{
-    static LinkTimings t;
-    return t;
-}
-
-LinkLimits& limits()
-{
-    static LinkLimits l;
-    return l;
-}
 
 // ---- the socket ----
 
-cQuenstarSocket::cQuenstarSocket() : Generation(gNextGeneration.fetch_add(1)), mSocket(new QTcpSocket())
+cQuenstarSocket::cQuenstarSocket(QuenstarLink& link, quint64 generation)
+    : Generation(generation), mLink(link), mSocket(new QTcpSocket())
 {
     QObject::connect(mSocket, &QTcpSocket::connected, mSocket, [this] { Event_Connected(); });
     QObject::connect(mSocket, &QTcpSocket::readyRead, mSocket, [this] { Event_DataAvailable(); });
@@ -128,7 +86,7 @@ bool cQuenstarSocket::Write(const QByteArray& bytes)
     // A lone packet larger than the bound goes out when nothing waits: the
     // bound is on what the host leaves unread, not on one packet.
     const qint64 waiting = mSocket->bytesToWrite();
-    if (waiting > 0 && waiting + bytes.size() > limits().maxOutgoingBytes) {
+    if (waiting > 0 && waiting + bytes.size() > mLink.limits.maxOutgoingBytes) {
         notReading(waiting, bytes.size());
         return false;
     }
@@ -144,9 +102,9 @@ void cQuenstarSocket::notReading(qint64 waiting, qint64 more)
                                      "pass the bound of %3; closing the connection")
                           .arg(waiting)
                           .arg(more)
-                          .arg(limits().maxOutgoingBytes),
+                          .arg(mLink.limits.maxOutgoingBytes),
                       Globals::kOrdinary);
-    connectionLost();
+    mLink.connectionLost();
 }
 
 void cQuenstarSocket::Poll()
@@ -162,23 +120,27 @@ void cQuenstarSocket::Event_Connected()
     mSocket->write(RawTargetCommand::Greeting());
     ConnectionState = kConnected;
     MyPingTimer = std::make_unique<MainTimer>();
-    MyPingTimer->Start(timings().pingMs, MainTimer::Mode::Periodic, [] { QSSupport::QSSendPing(); });
-    stopReconnectTimer();
-    QSSupport::initialConnection = true;
+    QuenstarLink& link = mLink;
+    MyPingTimer->Start(link.timings.pingMs, MainTimer::Mode::Periodic, [l = &link] { l->QSSendPing(); });
+    link.stopReconnectTimer();
+    link.initialConnection = true;
 }
 
 void cQuenstarSocket::Event_DataAvailable()
 {
     // One ping follows a silence of pingMs; none after it until data come.
+    QuenstarLink& link = mLink;
     if (MyPingTimer)
-        MyPingTimer->Start(timings().pingMs, MainTimer::Mode::SingleShot, [] { QSSupport::QSSendPing(); });
+        MyPingTimer->Start(link.timings.pingMs, MainTimer::Mode::SingleShot, [l = &link] { l->QSSendPing(); });
 
     const QByteArray bytes = mSocket->readAll();
     TotalReceivedBytes += double(bytes.size());
     buffer.Append(bytes);
 
     const quint64 generation = Generation;
-    const auto stillCurrent = [generation] { return QuenstarSocket && QuenstarSocket->Generation == generation; };
+    const auto stillCurrent = [&link, generation] {
+        return link.QuenstarSocket && link.QuenstarSocket->Generation == generation;
+    };
     for (;;) {
         QByteArray raw;
         quint32 length = 0;
@@ -252,7 +214,7 @@ void cQuenstarSocket::handlePacket(const QByteArray& raw)
     }
     returnMemory.see(packet);
     try {
-        QSSupport::HandleIncomingCommand(packet);
+        mLink.HandleIncomingCommand(packet);
     } catch (const TargetCommandLimitError& error) {
         // Refused by its size when a handler decoded it: nothing of it
         // was applied, and one line says so.
@@ -281,67 +243,16 @@ void cQuenstarSocket::badLength(quint32 length)
     Close();
     // Closing raises no error event, so nothing else would bring the link
     // back: reconnect as after any lost connection.
-    connectionLost();
+    mLink.connectionLost();
 }
 
 void cQuenstarSocket::Event_Error()
 {
     if (ConnectionState != kClosed) {
-        connectionLost();
+        mLink.connectionLost();
     } else {
         MyPingTimer.reset();
-        stopReconnectTimer();
-    }
-}
-
-// ---- starting and stopping ----
-
-void ScheduleReconnect()
-{
-    gReconnectTimer = std::make_unique<MainTimer>();
-    gReconnectTimer->Start(timings().reconnectMs, MainTimer::Mode::SingleShot, [] { QuenStartTarget(); });
-}
-
-bool ReconnectPending()
-{
-    return gReconnectTimer && gReconnectTimer->IsArmed();
-}
-
-void QuenStartTarget()
-{
-    QSSupport::ConnectionReady = false;
-    if (QuenstarSocket) {
-        connectionEnded();
-        QuenstarSocket->Disconnect();
-        QuenstarSocket->MyPingTimer.reset();
-        stopReconnectTimer();
-        retire(std::move(QuenstarSocket));
-    }
-    QuenstarSocket = std::make_unique<cQuenstarSocket>();
-
-    QString address = kDefaultAddress;
-    qint64 port = kDefaultPort;
-    if (Globals::PrefRoot) {
-        address = Globals::PrefRoot->GetStringValue(QStringLiteral("QSAddress"), kDefaultAddress);
-        port = Globals::PrefRoot->GetIntegerValue(QStringLiteral("QSPort"), kDefaultPort);
-    }
-    QuenstarSocket->ConnectionState = kConnecting;
-    ScheduleReconnect();
-    // An attempt without an outcome is abandoned when the reconnect timer
-    // fires and starts the link anew.
-    QuenstarSocket->Connect(address, quint16(port));
-}
-
-void QuenStopTarget()
-{
-    // At quit: a pending reconnection would connect again and store values
-    // while the data are being committed.
-    stopReconnectTimer();
-    connectionEnded();
-    if (QuenstarSocket) {
-        QuenstarSocket->Close();
-        QuenstarSocket->MyPingTimer.reset();
-        retire(std::move(QuenstarSocket));
+        mLink.stopReconnectTimer();
     }
 }
 
@@ -353,3 +264,93 @@ void QuenShowStatus(const QString& message)
 }
 
 }  // namespace QuenstarTargetModule
+
+// ---- the link: starting and stopping ----
+
+QuenstarLink::QuenstarLink(HostLinkGraphs::GraphRequests* graphs)
+    : graphRequests(graphs), mAlive(std::make_unique<QObject>())
+{}
+
+QuenstarLink::~QuenstarLink()
+{
+    DisconnectFromProgram();
+    stopReconnectTimer();
+    if (QuenstarSocket) {
+        QuenstarSocket->Close();
+        QuenstarSocket->MyPingTimer.reset();
+        QuenstarTargetModule::retire(std::move(QuenstarSocket));
+    }
+}
+
+void QuenstarLink::stopReconnectTimer()
+{
+    mReconnectTimer.reset();
+}
+
+void QuenstarLink::connectionEnded()
+{
+    if (graphRequests)
+        graphRequests->HostConnectionEnded();
+}
+
+void QuenstarLink::connectionLost()
+{
+    // No unit counts as present in the host any more, and a new attempt
+    // follows.
+    connectionEnded();
+    ScheduleReconnect();
+    if (IndexSupport::gUnitIndexByID)
+        IndexSupport::ClearAllIsInQuenstarFlags();
+    UnitEvents::RaiseUnitListRedraw();
+}
+
+void QuenstarLink::ScheduleReconnect()
+{
+    mReconnectTimer = std::make_unique<MainTimer>();
+    mReconnectTimer->Start(timings.reconnectMs, MainTimer::Mode::SingleShot, [this] { QuenStartTarget(); });
+}
+
+bool QuenstarLink::ReconnectPending() const
+{
+    return mReconnectTimer && mReconnectTimer->IsArmed();
+}
+
+void QuenstarLink::QuenStartTarget()
+{
+    ConnectionReady = false;
+    if (QuenstarSocket) {
+        connectionEnded();
+        QuenstarSocket->Disconnect();
+        QuenstarSocket->MyPingTimer.reset();
+        stopReconnectTimer();
+        QuenstarTargetModule::retire(std::move(QuenstarSocket));
+    }
+    QuenstarSocket = std::make_unique<QuenstarTargetModule::cQuenstarSocket>(*this, mNextGeneration++);
+
+    using QuenstarTargetModule::kDefaultAddress;
+    using QuenstarTargetModule::kDefaultPort;
+    QString address = kDefaultAddress;
+    qint64 port = kDefaultPort;
+    if (Globals::PrefRoot) {
+        address = Globals::PrefRoot->GetStringValue(QStringLiteral("QSAddress"), kDefaultAddress);
+        port = Globals::PrefRoot->GetIntegerValue(QStringLiteral("QSPort"), kDefaultPort);
+    }
+    QuenstarSocket->ConnectionState = QuenstarTargetModule::kConnecting;
+    ScheduleReconnect();
+    // An attempt without an outcome is abandoned when the reconnect timer
+    // fires and starts the link anew.
+    QuenstarSocket->Connect(address, quint16(port));
+}
+
+void QuenstarLink::QuenStopTarget()
+{
+    // At quit: a pending reconnection would connect again and store values
+    // while the data are being committed.
+    stopReconnectTimer();
+    connectionEnded();
+    if (QuenstarSocket) {
+        QuenstarSocket->Close();
+        QuenstarSocket->MyPingTimer.reset();
+        QuenstarTargetModule::retire(std::move(QuenstarSocket));
+    }
+}

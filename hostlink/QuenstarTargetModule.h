@@ -1,7 +1,8 @@
 #pragma once
 // The TCP link to the host: the socket with its greeting, framing, keep-alive
 // ping and reconnection. Everything here runs on the main thread (socket
-// events, timers, start and stop). Sending is QSSupport::QSSendCommand.
+// events, timers, start and stop). The link that owns the socket, starts and
+// stops it and sends through it is QuenstarLink (QuenstarLink.h).
 //
 // Link states (cQuenstarSocket::ConnectionState):
 //   0 closed by the program, 4 connecting, 1 connected (greeting sent),
@@ -21,6 +22,7 @@
 #include <optional>
 
 class QTcpSocket;
+class QuenstarLink;
 
 namespace QuenstarTargetModule {
 
@@ -29,7 +31,6 @@ struct LinkTimings {
     int pingMs = 15000;      // a ping after this long without incoming data
     int reconnectMs = 5000;  // a new attempt this long after a failure
 };
-LinkTimings& timings();
 
 // The link's bounds. The program uses the defaults; tests lower them.
 struct LinkLimits {
@@ -37,7 +38,6 @@ struct LinkLimits {
     // reading.
     qint64 maxOutgoingBytes = RawTargetCommand::kMaxOutgoingBytes;
 };
-LinkLimits& limits();
 
 enum ConnectionStates : qint64 {
     kClosed = 0,
@@ -49,7 +49,8 @@ enum ConnectionStates : qint64 {
 
 class cQuenstarSocket {
 public:
-    cQuenstarSocket();
+    // One socket of `link`, which outlives it.
+    cQuenstarSocket(QuenstarLink& link, quint64 generation);
     ~cQuenstarSocket();
     cQuenstarSocket(const cQuenstarSocket&) = delete;
     cQuenstarSocket& operator=(const cQuenstarSocket&) = delete;
@@ -71,7 +72,7 @@ public:
     void Close();
     bool IsConnected() const;
     // Writes bytes; false when the socket refused them. When more than
-    // limits().maxOutgoingBytes would then wait to be written, the host is
+    // the link's limits.maxOutgoingBytes would then wait to be written, the host is
     // not reading: the connection is closed with a log line instead and a
     // reconnection follows.
     bool Write(const QByteArray& bytes);
@@ -87,27 +88,12 @@ private:
     void badLength(quint32 length);
     void notReading(qint64 waiting, qint64 more);
 
+    QuenstarLink& mLink;
     // Deleted later, never inside one of its own signals.
     QTcpSocket* mSocket;
 };
 
-// The current socket; replaced by every QuenStartTarget, dropped by
-// QuenStopTarget.
-extern std::unique_ptr<cQuenstarSocket> QuenstarSocket;
-// The host-settings document; its "QuenstarPassword" is what the password
-// answer sends. Nothing in the program fills it.
-extern CXMLRef QuenstarXML;
-
-// Starts the link, or starts it again (closing a current connection).
-void QuenStartTarget();
-// Closes and drops the socket and stops a pending reconnection: after quit
-// began, nothing connects again.
-void QuenStopTarget();
 // Logs a status line with "kwBl"; a failure while logging is ignored.
 void QuenShowStatus(const QString& message);
-// Whether a reconnect timer is pending.
-bool ReconnectPending();
-// Schedules a new QuenStartTarget after timings().reconnectMs.
-void ScheduleReconnect();
 
 }  // namespace QuenstarTargetModule

@@ -4,7 +4,7 @@
 // in hostlink/HostCommandCodes.h.
 //
 // Outgoing: create, set the addressing fields (and keyedData), call at most
-// one payload setter, hand it to QSSupport::QSSendCommand. A reply starts
+// one payload setter, hand it to QuenstarLink::QSSendCommand. A reply starts
 // from MakeResponseCommand. Incoming: ParseFromRawCommand on the bytes of
 // exactly one framed packet, then dispatch.
 //

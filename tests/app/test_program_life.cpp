@@ -11,6 +11,7 @@
 #include "app/CompositionRoot.h"
 #include "core/App.h"
 #include "core/ProgramState.h"
+#include "platform/Services.h"
 #include "platform/SingleInstance.h"
 #include "platform/cApplication.h"
 #include "ui/menus/GlobalsWindows.h"
@@ -78,6 +79,30 @@ TEST_F(ProgramLife, ClosingTheOnlyWindowKeepsTheProgramRecording)
     const auto unit = IndexSupport::GetDatabaseByID(id);
     ASSERT_TRUE(unit) << "the host's unit list arrived after the window closed";
     EXPECT_EQ(unit->RecordCount, 1u);
+}
+
+// The program's own link hands the host's graph commands to the program's
+// graphs, and the graphs answer through that same link: a host that asks
+// for the graph list gets it.
+TEST_F(ProgramLife, TheProgramsGraphsAndItsLinkServeEachOther)
+{
+    SystemServices services;
+    CompositionRoot::Program program(services.services());
+    FakeHost host;
+    host.answerUnitRequests = false;
+    Globals::PrefRoot->SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
+    Globals::PrefRoot->SetIntegervalue(QStringLiteral("QSPort"), host.Port());
+    program.link.timings = {200, 150};
+    program.link.QuenStartTarget();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return program.link.QuenstarSocket &&
+               program.link.QuenstarSocket->ConnectionState == QuenstarTargetModule::kReady;
+    }));
+    cTargetCommand subscribe = hostlinktest::hostPacket(QStringLiteral("Grph"), QStringLiteral("GGls"));
+    host.Send(subscribe);
+    EXPECT_TRUE(
+        testsupport::waitUntil([&] { return host.Count(QStringLiteral("Grph"), QStringLiteral("SGls")) == 1; }));
+    program.link.QuenStopTarget();
 }
 
 // A later start on a held folder, as a start runs it: on a thread of its

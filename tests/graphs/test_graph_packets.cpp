@@ -5,7 +5,8 @@
 #include "graphs/GraphPictureData.h"
 #include "hostlink/HostCommandCodes.h"
 #include "hostlink/QSSupport.h"
-#include "hostlink/QuenstarTargetModule.h"
+#include "hostlink/QuenstarLink.h"
+#include "hostlink/cTargetCommand.h"
 #include "platform/ImageEncoding.h"
 #include "platform/MemoryBlock.h"
 #include "tests/graphs/GraphTestSupport.h"
@@ -23,23 +24,24 @@ protected:
     void SetUp() override
     {
         GraphTest::SetUp();
-        resetHooks(Wiring::Link);
+        resetHooks();
+        link.ConnectToProgram();
         log.listen();
         StoreLinks::setGraphRegistry(&*registryLink);
-        HostLinkGraphs::setGraphRequests(&requests);
-        QuenstarTargetModule::timings() = {200, 150};
+        graphModel.sendToHost = [this](cTargetCommand& packet) { link.QSSendCommand(packet); };
+        link.timings = {200, 150};
         prepareRegistry();
         Globals::PrefRoot->SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
         Globals::PrefRoot->SetIntegervalue(QStringLiteral("QSPort"), host.Port());
-        QuenstarTargetModule::QuenStartTarget();
-        ASSERT_TRUE(waitUntil([] {
-            return QuenstarTargetModule::QuenstarSocket &&
-                   QuenstarTargetModule::QuenstarSocket->ConnectionState == QuenstarTargetModule::kReady;
+        link.QuenStartTarget();
+        ASSERT_TRUE(waitUntil([this] {
+            return link.QuenstarSocket && link.QuenstarSocket->ConnectionState == QuenstarTargetModule::kReady;
         }));
     }
 
     void TearDown() override
     {
+        link.QuenStopTarget();
         GraphTest::TearDown();
         spinEventLoop(20);
     }
@@ -74,6 +76,7 @@ protected:
 
     FakeHost host;
     QSSupport::QSGraphRequests requests{graphModel};
+    QuenstarLink link{&requests};
 };
 
 TEST_F(GraphPacketTest, TheGraphListGoesOutInRegistryOrderAndRecordsEachSenderOnce)
@@ -226,15 +229,15 @@ TEST_F(GraphPacketTest, WaitingLongTermRequestsAreDroppedWhenTheirConnectionEnds
         std::function<void()> end;
     } cases[] = {
         {"the host drops the connection", [&] { host.Drop(); }},
-        {"the link is started again", [] { QuenstarTargetModule::QuenStartTarget(); }},
-        {"the link is stopped at quit", [] { QuenstarTargetModule::QuenStopTarget(); }},
+        {"the link is started again", [&] { link.QuenStartTarget(); }},
+        {"the link is stopped at quit", [&] { link.QuenStopTarget(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // After a drop the old socket keeps its ready state until the link
         // starts again: wait for the new connection.
         ASSERT_TRUE(waitUntil([&] {
-            const auto& socket = QuenstarTargetModule::QuenstarSocket;
+            const auto& socket = link.QuenstarSocket;
             return socket && socket->IsConnected() && socket->ConnectionState == QuenstarTargetModule::kReady &&
                    host.Connected();
         }));
@@ -248,8 +251,8 @@ TEST_F(GraphPacketTest, WaitingLongTermRequestsAreDroppedWhenTheirConnectionEnds
         EXPECT_EQ(log.countPart(QStringLiteral(
                       "dropped 30 long term graph requests: the host connection they came over has ended")),
                   1);
-        if (!QuenstarTargetModule::QuenstarSocket)
-            QuenstarTargetModule::QuenStartTarget();
+        if (!link.QuenstarSocket)
+            link.QuenStartTarget();
     }
     startThreads();
     spinEventLoop(700);

@@ -314,7 +314,6 @@ TEST_F(GraphRegistryTest, TheGraphsPartStartsTheModelAndItsQuitStopsEveryThread)
     App app(parts);
     ASSERT_NE(app.parts.graphs, nullptr);
     EXPECT_NE(StoreLinks::graphRegistry(), nullptr);
-    EXPECT_NE(HostLinkGraphs::graphRequests(), nullptr);
     app.parts.graphs->createRedrawWorkSets();
     app.parts.graphs->initGraphs();
     app.parts.graphs->createMinuteRedrawTimer();
@@ -331,19 +330,6 @@ TEST_F(GraphRegistryTest, TheGraphsPartStartsTheModelAndItsQuitStopsEveryThread)
     EXPECT_TRUE(waitUntil([&] { return log.countPart(QStringLiteral("performing autorelease and quitting")) == 3; }));
     spinEventLoop(1100);
     EXPECT_FALSE(log.containsPart(QStringLiteral("restarting failed redraw thread")));
-    StoreLinks::setGraphRegistry(&*registryLink);
-}
-
-TEST_F(GraphRegistryTest, TheHostsGraphServiceGoesWithTheGraphsPart)
-{
-    {
-        SystemServices services;
-        GraphsStartup startup(graphModel, services.services().clock, nullptr);
-        startup.Install();
-        EXPECT_NE(HostLinkGraphs::graphRequests(), nullptr);
-    }
-    // Nothing may reach the subscribers of a part that is gone.
-    EXPECT_EQ(HostLinkGraphs::graphRequests(), nullptr);
     StoreLinks::setGraphRegistry(&*registryLink);
 }
 

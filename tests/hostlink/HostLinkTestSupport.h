@@ -1,8 +1,8 @@
 #pragma once
 // Fixture of the host link tests: a database folder of its own with an empty
 // catalogue, preferences in memory (saved into that folder), fast link
-// timings, every log line recorded (and still passed to the link's remote
-// log), and the program state (the link stopped, its flags) reset afterwards.
+// timings, a link of its own, every log line recorded (and still passed to
+// the link's remote log), and the program state reset afterwards.
 
 #include "core/Log.h"
 #include "core/Preferences.h"
@@ -13,6 +13,7 @@
 #include "hostlink/QSRemoteQueries.h"
 #include "hostlink/QSSupport.h"
 #include "hostlink/QSUnitUpdates.h"
+#include "hostlink/QuenstarLink.h"
 #include "hostlink/QuenstarTargetModule.h"
 #include "hostlink/cTargetCommand.h"
 #include "platform/FolderItem.h"
@@ -43,14 +44,16 @@ protected:
         Globals::PrefFolder = FolderItem(dir.filePath(QStringLiteral("Preferences")));
         Globals::PrefRoot = std::make_shared<CXML>();
         useEmptyDatabaseIn(dir.path());
-        QuenstarTargetModule::timings() = {200, 150};
-        resetHooks(Wiring::Link);
+        link.timings = {200, 150};
+        resetHooks();
+        link.ConnectToProgram();
         // The link installs its own remote log; record every line first.
         log.listen();
     }
 
     void TearDown() override
     {
+        link.QuenStopTarget();
         resetProgramState();
         // Let sockets and timers retired by the link go.
         spinEventLoop(20);
@@ -61,17 +64,16 @@ protected:
     {
         Globals::PrefRoot->SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
         Globals::PrefRoot->SetIntegervalue(QStringLiteral("QSPort"), host.Port());
-        QuenstarTargetModule::QuenStartTarget();
+        link.QuenStartTarget();
     }
 
-    static qint64 state()
-    {
-        return QuenstarTargetModule::QuenstarSocket ? QuenstarTargetModule::QuenstarSocket->ConnectionState : -1;
-    }
+    qint64 state() const { return link.QuenstarSocket ? link.QuenstarSocket->ConnectionState : -1; }
 
     QTemporaryDir dir;
+    // The test's own host link; packets for the graph service are dropped.
+    QuenstarLink link;
     // Every line is still passed to the link's remote log, as the program does.
-    LogCapture log{&QSSupport::QSWriteRemoteLog};
+    LogCapture log{[this](const QString& message, const QString& colour) { link.QSWriteRemoteLog(message, colour); }};
 };
 
 // A packet as the host would send it, ready for the dispatcher.

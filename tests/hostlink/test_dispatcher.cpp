@@ -29,10 +29,9 @@ protected:
     QString routedTo(cTargetCommand packet)
     {
         RecordingGraphService service;
-        HostLinkGraphs::setGraphRequests(&service);
+        QuenstarLink withGraphs(&service);
         cTargetCommand parsed = roundTrip(packet);
-        QSSupport::HandleIncomingCommand(parsed);
-        HostLinkGraphs::setGraphRequests(nullptr);
+        withGraphs.HandleIncomingCommand(parsed);
         return service.seen;
     }
 };
@@ -114,7 +113,7 @@ TEST_F(Dispatcher, PairsWithoutARowAreDroppedSilently)
         EXPECT_EQ(routedTo(p), QString()) << c.target << "/" << c.command;
         EXPECT_TRUE(log.lines.empty()) << c.target << "/" << c.command;
     }
-    EXPECT_FALSE(QSSupport::InitialLoading);
+    EXPECT_FALSE(link.InitialLoading);
 }
 
 TEST_F(Dispatcher, MotionReportRequestReadsOnlyABinaryPayload)
@@ -134,21 +133,21 @@ TEST_F(Dispatcher, MotionReportRequestReadsOnlyABinaryPayload)
         binary.SetDataFromMemoryBlock(std::make_shared<MemoryBlock>(request));
         binary.DataType = QStringLiteral("BNRY");
         cTargetCommand parsed = roundTrip(binary);
-        QSSupport::HandleIncomingCommand(parsed);
+        link.HandleIncomingCommand(parsed);
         EXPECT_TRUE(log.containsPart(QStringLiteral("unable to find a unit with ID \"99\""))) << command;
 
         // The same bytes typed as text are no request at all.
         cTargetCommand text = hostPacket(QStringLiteral("Vemo"), QLatin1String(command));
         text.SetDataFromString(QString::fromLatin1(request.Bytes()));
         cTargetCommand parsedText = roundTrip(text);
-        EXPECT_THROW(QSSupport::HandleIncomingCommand(parsedText), NilObjectException) << command;
+        EXPECT_THROW(link.HandleIncomingCommand(parsedText), NilObjectException) << command;
     }
 }
 
 TEST_F(Dispatcher, GraphCommandsWithoutAGraphServiceAreDropped)
 {
     cTargetCommand p = hostPacket(QStringLiteral("Grph"), QStringLiteral("GGls"));
-    EXPECT_NO_THROW(QSSupport::HandleIncomingCommand(p));
+    EXPECT_NO_THROW(link.HandleIncomingCommand(p));
     EXPECT_TRUE(log.lines.empty());
 }
 
@@ -159,17 +158,17 @@ TEST_F(Dispatcher, UnitSettingsCommandFindsTheUnitOrLogs)
     p.keyedData = std::make_shared<CXML>();
     p.keyedData->SetBooleanValue(QStringLiteral("SaveAll"), true);
     cTargetCommand parsed = roundTrip(p);
-    QSSupport::HandleIncomingCommand(parsed);
+    link.HandleIncomingCommand(parsed);
     EXPECT_TRUE(unit->MyXML->GetBooleanValue(QStringLiteral("SaveAll")));
 
     log.clear();
     cTargetCommand missing = hostPacket(QStringLiteral("unit"), QStringLiteral("skdt"), 56);
-    QSSupport::HandleIncomingCommand(missing);
+    link.HandleIncomingCommand(missing);
     EXPECT_TRUE(log.containsPart(QStringLiteral("unable to find a unit to receive the target command")));
 
     log.clear();
     cTargetCommand other = hostPacket(QStringLiteral("Unit"), QStringLiteral("Zzzz"), 55);
-    QSSupport::HandleIncomingCommand(other);
+    link.HandleIncomingCommand(other);
     EXPECT_TRUE(log.lines.empty());
 }
 
@@ -189,7 +188,7 @@ TEST_F(Dispatcher, UnitGoneClearsPresenceAndRefreshesTheListRow)
         cTargetCommand p = hostPacket(QStringLiteral("Sysm"), QStringLiteral("UntD"));
         setPayload(p);
         cTargetCommand parsed = roundTrip(p);
-        QSSupport::HandleIncomingCommand(parsed);
+        link.HandleIncomingCommand(parsed);
         EXPECT_FALSE(unit->isInQuenstar);
     }
     ASSERT_EQ(rows.size(), 2u);
@@ -198,25 +197,25 @@ TEST_F(Dispatcher, UnitGoneClearsPresenceAndRefreshesTheListRow)
     // An id that is nothing: nothing happens.
     cTargetCommand none = hostPacket(QStringLiteral("Sysm"), QStringLiteral("UntD"));
     none.SetDataFromDouble(78);
-    QSSupport::HandleIncomingCommand(none);
+    link.HandleIncomingCommand(none);
     EXPECT_EQ(rows.size(), 2u);
     EXPECT_TRUE(log.lines.empty());
 }
 
 TEST_F(Dispatcher, FailedUnitListLeavesInitialLoadingRaised)
 {
-    QSSupport::InitialLoading = true;
+    link.InitialLoading = true;
     cTargetCommand p = hostPacket(QStringLiteral("Sysm"), QStringLiteral("SULs"));
     p.SetDataFromString(QStringLiteral("no document"));
     cTargetCommand parsed = roundTrip(p);
-    EXPECT_THROW(QSSupport::HandleIncomingCommand(parsed), std::exception);
-    EXPECT_TRUE(QSSupport::InitialLoading);
+    EXPECT_THROW(link.HandleIncomingCommand(parsed), std::exception);
+    EXPECT_TRUE(link.InitialLoading);
 
     cTargetCommand empty = hostPacket(QStringLiteral("Sysm"), QStringLiteral("SULs"));
     empty.SetDataFromPlist(std::make_shared<CXML>());
     cTargetCommand parsedEmpty = roundTrip(empty);
-    QSSupport::HandleIncomingCommand(parsedEmpty);
-    EXPECT_FALSE(QSSupport::InitialLoading);
+    link.HandleIncomingCommand(parsedEmpty);
+    EXPECT_FALSE(link.InitialLoading);
 }
 
 TEST_F(Dispatcher, ReadyWithoutALinkKeepsHeldLinesInOrderAndEnds)
@@ -225,20 +224,20 @@ TEST_F(Dispatcher, ReadyWithoutALinkKeepsHeldLinesInOrderAndEnds)
     // replay must end all the same, with the lines in their order.
     Globals::gLog.startupLogInfo = {QStringLiteral("one"), QStringLiteral("two")};
     cTargetCommand p = hostPacket(QStringLiteral("Sysm"), QStringLiteral("PsOK"));
-    QSSupport::HandleIncomingCommand(p);
+    link.HandleIncomingCommand(p);
     EXPECT_EQ(Globals::gLog.startupLogInfo,
               (QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("password OK sending data")}));
-    EXPECT_TRUE(QSSupport::InitialLoading);
+    EXPECT_TRUE(link.InitialLoading);
 }
 
 TEST_F(Dispatcher, RecognisedNoOpsChangeNothing)
 {
     for (const char* command : {"VemR", "Ping"}) {
         cTargetCommand p = hostPacket(QStringLiteral("Sysm"), QLatin1String(command));
-        QSSupport::HandleIncomingCommand(p);
+        link.HandleIncomingCommand(p);
     }
     EXPECT_TRUE(log.lines.empty());
-    EXPECT_FALSE(QSSupport::InitialLoading);
+    EXPECT_FALSE(link.InitialLoading);
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 namespace {
 
 using namespace hostlinktest;
-using QuenstarTargetModule::QuenstarSocket;
 
 const QString kSysm = QStringLiteral("Sysm");
 
@@ -23,7 +22,7 @@ class LinkConnection : public HostLinkTest {
 protected:
     bool waitReady()
     {
-        return waitUntil([] { return state() == QuenstarTargetModule::kReady; });
+        return waitUntil([&] { return state() == QuenstarTargetModule::kReady; });
     }
 };
 
@@ -51,7 +50,7 @@ TEST_F(LinkConnection, ReadyHandshakeGreetsThenSendsIdentityAndUnitRequest)
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("Preferences"))));
 
     // A second start carries the same identity.
-    QuenstarTargetModule::QuenStartTarget();
+    link.QuenStartTarget();
     ASSERT_TRUE(waitUntil([&] { return host.Count(kSysm, QStringLiteral("Rsys")) == 2; }));
     EXPECT_EQ(std::get<CXMLRef>(host.Last(kSysm, QStringLiteral("Rsys"))->GetData())
                   ->GetDoubleValue(QStringLiteral("UniqueID")),
@@ -63,8 +62,8 @@ TEST_F(LinkConnection, PasswordHandshakeReplaysHeldLinesInOrderWithOrdinaryColou
 {
     FakeHost host(FakeHost::Handshake::Password);
     host.password = QStringLiteral("secret");
-    QuenstarTargetModule::QuenstarXML = std::make_shared<CXML>();
-    QuenstarTargetModule::QuenstarXML->SetStringValue(QStringLiteral("QuenstarPassword"), QStringLiteral("secret"));
+    link.QuenstarXML = std::make_shared<CXML>();
+    link.QuenstarXML->SetStringValue(QStringLiteral("QuenstarPassword"), QStringLiteral("secret"));
 
     Globals::WriteLog(QStringLiteral("early error"), Globals::kError);
     startLink(host);
@@ -121,7 +120,7 @@ TEST_F(LinkConnection, UnitListValuesAreStored)
     host.units = {{101, QStringLiteral("Porch Light"), 1.0, QStringLiteral("3/4/2024 10:00:00")},
                   {102, QStringLiteral("Hall Motion"), 0.0, QStringLiteral("3/4/2024 10:05:00")}};
     startLink(host);
-    ASSERT_TRUE(waitUntil([] { return QSSupport::ConnectionReady; }));
+    ASSERT_TRUE(waitUntil([&] { return link.ConnectionReady; }));
     for (double id : {101.0, 102.0}) {
         const auto unit = IndexSupport::GetDatabaseByID(id);
         ASSERT_TRUE(unit) << id;
@@ -130,12 +129,12 @@ TEST_F(LinkConnection, UnitListValuesAreStored)
     }
     EXPECT_EQ(IndexSupport::GetDatabaseByID(101)->LastRecordDate->TotalSeconds(),
               DateValue(2024, 3, 4, 10, 0, 0).TotalSeconds());
-    EXPECT_FALSE(QSSupport::InitialLoading);
+    EXPECT_FALSE(link.InitialLoading);
     EXPECT_TRUE(log.containsPart(QStringLiteral("Ready...")));
 
     // A later change of one unit arrives on its own.
     host.SendUnitList({{101, QStringLiteral("Porch Light"), 0.0, QStringLiteral("3/4/2024 11:00:00")}});
-    ASSERT_TRUE(waitUntil([] { return IndexSupport::GetDatabaseByID(101)->RecordCount == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return IndexSupport::GetDatabaseByID(101)->RecordCount == 2; }));
     EXPECT_EQ(IndexSupport::GetDatabaseByID(101)->CurrentValue(), 0.0);
 }
 
@@ -146,7 +145,7 @@ TEST_F(LinkConnection, OnePingFollowsSilenceAndNoMoreUntilDataArrive)
     startLink(host);
     ASSERT_TRUE(waitReady());
     ASSERT_TRUE(waitUntil([&] { return host.Count(kSysm, QStringLiteral("Ping")) == 1; }, 10000));
-    spinEventLoop(3 * QuenstarTargetModule::timings().pingMs);
+    spinEventLoop(3 * link.timings.pingMs);
     EXPECT_EQ(host.Count(kSysm, QStringLiteral("Ping")), 1);
     // Data re-arm the ping.
     host.SendSystem(QStringLiteral("Ping"));
@@ -161,7 +160,7 @@ TEST_F(LinkConnection, DroppedConnectionMarksUnitsAbsentAndReconnects)
     QObject listener;
     QObject::connect(&UnitEvents::instance(), &UnitEvents::unitListRedraw, &listener, [&] { ++redraws; });
     startLink(host);
-    ASSERT_TRUE(waitUntil([] { return QSSupport::ConnectionReady; }));
+    ASSERT_TRUE(waitUntil([&] { return link.ConnectionReady; }));
     const auto lamp = IndexSupport::GetDatabaseByID(7);
     ASSERT_TRUE(lamp->isInQuenstar);
     const int redrawsBefore = redraws;
@@ -171,7 +170,7 @@ TEST_F(LinkConnection, DroppedConnectionMarksUnitsAbsentAndReconnects)
     EXPECT_GT(redraws, redrawsBefore);
     // The ready state outlives the error until the link starts again.
     EXPECT_EQ(state(), QuenstarTargetModule::kReady);
-    EXPECT_TRUE(QuenstarTargetModule::ReconnectPending());
+    EXPECT_TRUE(link.ReconnectPending());
 
     ASSERT_TRUE(waitUntil([&] { return host.Connections() == 2 && lamp->isInQuenstar; }));
     EXPECT_EQ(state(), QuenstarTargetModule::kReady);
@@ -182,9 +181,9 @@ TEST_F(LinkConnection, RefusedConnectionIsRetriedUntilTheHostListens)
     FakeHost host;
     host.StopListening();
     startLink(host);
-    ASSERT_TRUE(waitUntil([] { return QuenstarTargetModule::ReconnectPending(); }));
+    ASSERT_TRUE(waitUntil([&] { return link.ReconnectPending(); }));
     EXPECT_EQ(state(), QuenstarTargetModule::kConnecting);
-    spinEventLoop(2 * QuenstarTargetModule::timings().reconnectMs);
+    spinEventLoop(2 * link.timings.reconnectMs);
     EXPECT_EQ(host.Connections(), 0);
     ASSERT_TRUE(host.Listen());
     ASSERT_TRUE(waitReady());
@@ -212,7 +211,7 @@ TEST_F(LinkConnection, BadLengthAfterAGoodPacketHandlesItThenClosesAndReconnects
         log.containsPart(QStringLiteral("bad Quenstar target packet length of 0 clearing buffer of suspect data.")));
     ASSERT_TRUE(IndexSupport::GetDatabaseByID(9));
     EXPECT_EQ(IndexSupport::GetDatabaseByID(9)->RecordCount, 1u);
-    EXPECT_EQ(QuenstarSocket->buffer.BufferedBytes(), 0);
+    EXPECT_EQ(link.QuenstarSocket->buffer.BufferedBytes(), 0);
     // The link does not stay dead.
     ASSERT_TRUE(waitUntil([&] { return host.Connections() == 2; }));
     ASSERT_TRUE(waitReady());
@@ -248,16 +247,16 @@ TEST_F(LinkConnection, FailingPacketsDoNotHoldBackThePacketsBehindThem)
     good.Command = QStringLiteral("SULs");
     good.SetDataFromPlist(
         FakeHost::UnitListDocument({{11, QStringLiteral("Heater"), 3.0, QStringLiteral("1/2/2024 3:04:05")}}));
-    const int before = int(QuenstarSocket->InCount);
+    const int before = int(link.QuenstarSocket->InCount);
     host.SendRaw(bad.MakeRawCommandString() + undecodable.MakeRawCommandString() + oversized.MakeRawCommandString() +
                  good.MakeRawCommandString());
 
-    ASSERT_TRUE(waitUntil([] { return IndexSupport::GetDatabaseByID(11) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return IndexSupport::GetDatabaseByID(11) != nullptr; }));
     EXPECT_TRUE(log.containsPart(QStringLiteral("HandleIncomingCommand Sysm/SULs")));
     EXPECT_TRUE(log.containsPart(QStringLiteral("could not be decoded")));
     EXPECT_TRUE(log.containsPart(QStringLiteral("declares 268435456 plain bytes, above the limit of 67108864")));
-    EXPECT_EQ(QuenstarSocket->InCount, before + 1);
-    EXPECT_TRUE(QuenstarSocket->IsConnected());
+    EXPECT_EQ(link.QuenstarSocket->InCount, before + 1);
+    EXPECT_TRUE(link.QuenstarSocket->IsConnected());
 }
 
 // A unit list of more empty children than a packet's document may hold is
@@ -279,14 +278,14 @@ TEST_F(LinkConnection, ElementBombIsRefusedInOneLineAndTheLinkGoesOn)
     log.clear();
     host.SendRaw(bomb + good.MakeRawCommandString());
 
-    ASSERT_TRUE(waitUntil([] { return IndexSupport::GetDatabaseByID(11) != nullptr; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return IndexSupport::GetDatabaseByID(11) != nullptr; }, 30000));
     EXPECT_EQ(IndexSupport::GetDatabaseCount(), 1);
     EXPECT_EQ(log.countPart(QStringLiteral("refused a Quenstar target packet Sysm/SULs: the keyed document of packet "
                                            "SULs holds more than 500000 elements")),
               1);
     // That line and the good list's "Ready...", nothing else.
     EXPECT_EQ(log.lines.size(), 2u);
-    EXPECT_TRUE(QuenstarSocket->IsConnected());
+    EXPECT_TRUE(link.QuenstarSocket->IsConnected());
 }
 
 // A host that stops reading is dropped once what waits to be written passes
@@ -298,7 +297,7 @@ TEST_F(LinkConnection, AHostThatStopsReadingIsDroppedAtTheOutgoingBound)
     host.answerUnitRequests = false;
     startLink(host);
     ASSERT_TRUE(waitReady());
-    QuenstarTargetModule::limits().maxOutgoingBytes = 1 << 20;
+    link.limits.maxOutgoingBytes = 1 << 20;
     host.StopReading();
 
     // Incompressible, so that each packet is as large on the wire.
@@ -310,19 +309,19 @@ TEST_F(LinkConnection, AHostThatStopsReadingIsDroppedAtTheOutgoingBound)
     }
     cTargetCommand picture = hostPacket(QStringLiteral("Grph"), QStringLiteral("SGph"));
     picture.SetDataFromMemoryBlock(std::make_shared<MemoryBlock>(noise));
-    const quint64 generation = QuenstarSocket->Generation;
+    const quint64 generation = link.QuenstarSocket->Generation;
     int sent = 0;
     // The kernel's buffers take some megabytes first; 100 MB is far more.
-    for (; sent < 400 && QuenstarSocket && QuenstarSocket->IsConnected(); ++sent) {
-        QSSupport::QSSendCommand(picture);
+    for (; sent < 400 && link.QuenstarSocket && link.QuenstarSocket->IsConnected(); ++sent) {
+        link.QSSendCommand(picture);
         spinEventLoop(1);
     }
     EXPECT_LT(sent, 400);
     EXPECT_EQ(log.countPart(QStringLiteral("the Quenstar host reads nothing: ")), 1);
-    EXPECT_TRUE(QuenstarTargetModule::ReconnectPending());
+    EXPECT_TRUE(link.ReconnectPending());
     ASSERT_TRUE(waitUntil([&] { return host.Connections() == 2; }));
     ASSERT_TRUE(waitReady());
-    EXPECT_NE(QuenstarSocket->Generation, generation);
+    EXPECT_NE(link.QuenstarSocket->Generation, generation);
 }
 
 TEST_F(LinkConnection, StopDuringAPendingReconnectConnectsNoMore)
@@ -330,33 +329,33 @@ TEST_F(LinkConnection, StopDuringAPendingReconnectConnectsNoMore)
     FakeHost host;
     host.StopListening();
     startLink(host);
-    ASSERT_TRUE(waitUntil([] { return QuenstarTargetModule::ReconnectPending(); }));
-    QuenstarTargetModule::QuenStopTarget();
-    EXPECT_FALSE(QuenstarTargetModule::ReconnectPending());
+    ASSERT_TRUE(waitUntil([&] { return link.ReconnectPending(); }));
+    link.QuenStopTarget();
+    EXPECT_FALSE(link.ReconnectPending());
     host.Listen();
-    spinEventLoop(3 * QuenstarTargetModule::timings().reconnectMs);
+    spinEventLoop(3 * link.timings.reconnectMs);
     EXPECT_EQ(host.Connections(), 0);
-    EXPECT_FALSE(QuenstarSocket);
+    EXPECT_FALSE(link.QuenstarSocket);
 }
 
 TEST_F(LinkConnection, QuitSendsTheLastLineThenStopsTheLinkForGood)
 {
     FakeHost host;
     host.answerUnitRequests = false;
-    const auto part = HostLinkStartup::Install();
+    const auto part = HostLinkStartup::Install(link);
     App::Parts parts;
     parts.hostLink = part.get();
     App app(parts);
     app.parts.hostLink->start();
-    QuenstarTargetModule::QuenStopTarget();
+    link.QuenStopTarget();
     startLink(host);
     ASSERT_TRUE(waitReady());
 
     app.Event_Close();
-    EXPECT_FALSE(QuenstarSocket);
+    EXPECT_FALSE(link.QuenstarSocket);
     ASSERT_TRUE(waitUntil([&] { return host.LogLines().contains(QStringLiteral("kwBlShutting Down...")); }));
     ASSERT_TRUE(waitUntil([&] { return !host.Connected(); }));
-    spinEventLoop(3 * QuenstarTargetModule::timings().reconnectMs);
+    spinEventLoop(3 * link.timings.reconnectMs);
     EXPECT_EQ(host.Connections(), 1);
 }
 
@@ -401,12 +400,38 @@ TEST_F(LinkConnection, MetaUnitPacketsGoOutThroughTheLink)
     EXPECT_EQ(properties->keyedData->GetStringValue(QStringLiteral("UPV1")), QStringLiteral("Door"));
 }
 
+// A link that has gone leaves the program's log behind it: later lines are
+// held as while there is no link, and only the link still listening sends
+// the meta units' reports.
+TEST_F(LinkConnection, ALinkThatHasGoneHoldsLaterLinesAndSendsNoReports)
+{
+    FakeHost host;
+    host.answerUnitRequests = false;
+    startLink(host);
+    ASSERT_TRUE(waitReady());
+    {
+        QuenstarLink other;
+        other.ConnectToProgram();
+    }
+    Globals::WriteLog(QStringLiteral("after the other link went"), Globals::kOrdinary);
+    EXPECT_TRUE(Globals::gLog.startupLogInfo.contains(QStringLiteral("after the other link went")));
+
+    metadata::Report report;
+    report.kind = metadata::Report::Kind::Value;
+    report.unitID = 31;
+    report.value = 4;
+    emit UnitEvents::instance().metaUnitReport(report);
+    ASSERT_TRUE(waitUntil([&] { return host.Count(QStringLiteral("Unit"), QStringLiteral("UCsv")) == 1; }));
+    spinEventLoop(100);
+    EXPECT_EQ(host.Count(QStringLiteral("Unit"), QStringLiteral("UCsv")), 1);
+}
+
 TEST_F(LinkConnection, SendWhileNotConnectedWritesNothing)
 {
-    QSSupport::QuenstarPipeCriticalSection.reset();
+    link.QuenstarPipeCriticalSection.reset();
     cTargetCommand p = hostPacket(kSysm, QStringLiteral("Ping"));
-    QSSupport::QSSendCommand(p);
-    EXPECT_FALSE(QSSupport::QuenstarPipeCriticalSection);
+    link.QSSendCommand(p);
+    EXPECT_FALSE(link.QuenstarPipeCriticalSection);
     Globals::WriteLog(QStringLiteral("held while no socket"), Globals::kOrdinary);
     EXPECT_TRUE(Globals::gLog.startupLogInfo.contains(QStringLiteral("held while no socket")));
 }
@@ -414,7 +439,7 @@ TEST_F(LinkConnection, SendWhileNotConnectedWritesNothing)
 // A worker that sends numbered packets, yielding between them.
 class SendingThread : public cThread {
 public:
-    explicit SendingThread(int count) : mCount(count) {}
+    SendingThread(QuenstarLink& link, int count) : mLink(link), mCount(count) {}
     std::atomic<bool> done{false};
 
 protected:
@@ -425,13 +450,14 @@ protected:
             p.TargetClassType = QStringLiteral("Grph");
             p.Command = QStringLiteral("SGph");
             p.SetDataFromInteger(i);
-            QSSupport::QSSendCommand(p);
+            mLink.QSSendCommand(p);
             YieldToNextThread();
         }
         done = true;
     }
 
 private:
+    QuenstarLink& mLink;
     int mCount;
 };
 
@@ -443,7 +469,7 @@ TEST_F(LinkConnection, WorkerPacketsReachTheHostWholeAndInOrder)
     ASSERT_TRUE(waitReady());
 
     constexpr int kPackets = 200;
-    SendingThread worker(kPackets);
+    SendingThread worker(link, kPackets);
     worker.Start();
     // The main thread sends at the same time.
     for (int i = 0; i < 20; ++i) {

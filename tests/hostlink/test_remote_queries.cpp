@@ -22,7 +22,7 @@ protected:
         host = std::make_unique<FakeHost>();
         host->answerUnitRequests = false;
         startLink(*host);
-        ASSERT_TRUE(waitUntil([] { return state() == QuenstarTargetModule::kReady; }));
+        ASSERT_TRUE(waitUntil([&] { return state() == QuenstarTargetModule::kReady; }));
         unit = IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Furnace"), kUnitID);
         // Ten records a minute apart, ending 30 minutes ago; every other one
         // on, the newest of value 9 and the oldest of value -4.

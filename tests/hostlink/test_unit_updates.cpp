@@ -25,7 +25,7 @@ protected:
         cTargetCommand p = hostPacket(QStringLiteral("Sysm"), QStringLiteral("SULs"));
         p.SetDataFromPlist(FakeHost::UnitListDocument(units));
         cTargetCommand parsed = roundTrip(p);
-        QSSupport::QSGotUnitUpdate(parsed);
+        QSSupport::QSGotUnitUpdate(link, parsed);
     }
 
     static IndexSupport::UnitRef unit(double id) { return IndexSupport::GetDatabaseByID(id); }
@@ -141,7 +141,7 @@ TEST_F(UnitUpdates, IdsThatNameNoUnitAreRefused)
         cTargetCommand p = hostPacket(QStringLiteral("Sysm"), QStringLiteral("SULs"));
         p.SetDataFromPlist(root);
         log.clear();
-        QSSupport::QSGotUnitUpdate(p);
+        QSSupport::QSGotUnitUpdate(link, p);
         EXPECT_EQ(IndexSupport::GetDatabaseCount(), 0) << bad;
         EXPECT_TRUE(log.containsPart(QStringLiteral("unit update refused"))) << bad;
     }
@@ -210,7 +210,7 @@ TEST_F(UnitUpdates, ReadyIsLoggedOncePerStartAndTheListWindowRedrawnOnce)
     QObject listWindow;
     QObject::connect(&UnitEvents::instance(), &UnitEvents::unitListRedraw, &listWindow, [&] { ++redraws; });
     apply({});
-    EXPECT_TRUE(QSSupport::ConnectionReady);
+    EXPECT_TRUE(link.ConnectionReady);
     EXPECT_EQ(log.countPart(QStringLiteral("Ready...")), 1);
     EXPECT_EQ(redraws, 1);
 
@@ -218,7 +218,7 @@ TEST_F(UnitUpdates, ReadyIsLoggedOncePerStartAndTheListWindowRedrawnOnce)
     apply({});
     EXPECT_EQ(log.countPart(QStringLiteral("Ready...")), 1);
     EXPECT_EQ(redraws, 1);
-    EXPECT_FALSE(QSSupport::initialConnection);
+    EXPECT_FALSE(link.initialConnection);
 }
 
 TEST_F(UnitUpdates, LargeListOfNewUnitsWritesTheCatalogueOnce)

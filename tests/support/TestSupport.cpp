@@ -3,10 +3,6 @@
 #include "core/Log.h"
 #include "core/Preferences.h"
 #include "core/ProgramState.h"
-#include "hostlink/GraphRequests.h"
-#include "hostlink/HostLinkStartup.h"
-#include "hostlink/QSSupport.h"
-#include "hostlink/QuenstarTargetModule.h"
 #include "platform/Baton.h"
 #include "platform/FileOps.h"
 #include "platform/FolderItem.h"
@@ -91,18 +87,14 @@ int LogCapture::countPart(const QString& part) const
     return n;
 }
 
-void resetHooks(Wiring wiring)
+void resetHooks()
 {
     StoreLinks::setGraphRegistry(nullptr);
     MaintenanceLinks::setPrompts(nullptr);
     IndexSupport::unitRewriters().clear();
     IndexSupport::gRewriterStopWaitMs = 60000;
-    HostLinkGraphs::setGraphRequests(nullptr);
     FileOps::SetExchangeCallForTesting(nullptr);
     FileOps::SetSyncCallForTesting(nullptr);
-    HostLinkStartup::DisconnectFromProgram();
-    if (wiring == Wiring::Link)
-        HostLinkStartup::ConnectToProgram();
 }
 
 namespace {
@@ -140,22 +132,10 @@ void resetStore()
     diskCache::drawRenderTimes = false;
 }
 
-void resetLink()
-{
-    QuenstarTargetModule::QuenStopTarget();
-    QuenstarTargetModule::QuenstarXML.reset();
-    QuenstarTargetModule::timings() = {};
-    QuenstarTargetModule::limits() = {};
-    QSSupport::ConnectionReady = false;
-    QSSupport::initialConnection = true;
-    QSSupport::InitialLoading = false;
-}
-
 }  // namespace
 
 void resetProgramState()
 {
-    resetLink();
     resetStore();
     resetGlobals();
     resetHooks();

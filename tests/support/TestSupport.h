@@ -60,24 +60,17 @@ private:
     std::function<void(const QString&, const QString&)> m_forward;
 };
 
-// The production wiring a test asks for after the providers are cleared.
-enum class Wiring {
-    None,  // no provider installed: no later subsystem exists
-    Link,  // the host link listens to the program (its remote log,
-           // the meta units' reports)
-};
-
-// Uninstalls every provider the store and the host link reach above them
-// (graph registry, unit windows, loading window, verify run, graph service),
-// the unit rewriters and the file layer's fault calls, then installs the wiring asked for. The one place the tests
-// touch these as a whole. The remote log is left alone: it belongs to LogCapture, which may already be listening.
-void resetHooks(Wiring wiring = Wiring::None);
+// Uninstalls every provider the store reaches above it (the graph registry),
+// the unit rewriters and the file layer's fault calls. The one place the
+// tests touch these as a whole. (A test that needs a host link makes its own
+// QuenstarLink.) The remote log is left alone: it belongs to LogCapture,
+// which may already be listening.
+void resetHooks();
 
 // Puts the program back as it is before start-up: preferences, database
-// folder, fonts, file types, reap day, held start-up lines and debug flags;
-// the catalogue and reap index; the disk block cache and its
-// settings; the host link stopped with its flags and timings reset; and every
-// hook registry cleared (resetHooks()). Fixtures call it in SetUp and TearDown
+// folder, held start-up lines and debug flags; the catalogue and reap index;
+// the disk block cache and its settings; and every hook registry cleared
+// (resetHooks()). Fixtures call it in SetUp and TearDown
 // and add their own setup after it.
 void resetProgramState();
 

@@ -41,7 +41,7 @@ protected:
     }
     bool waitForUnitList()
     {
-        return waitUntil([] { return QSSupport::UnitListArrivedOnThisConnection(); });
+        return waitUntil([this] { return link.UnitListArrivedOnThisConnection(); });
     }
     QStringList listed(OrphanedUnitsWindow& w) const
     {
@@ -62,8 +62,8 @@ protected:
 
 TEST_F(OrphanedUnits, NothingIsOrphanedUntilThisConnectionsUnitListHasArrived)
 {
-    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show();
-    EXPECT_FALSE(OrphanedUnitsWindow::anyOrphaned());
+    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(link);
+    EXPECT_FALSE(OrphanedUnitsWindow::anyOrphaned(link));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Manage Orphaned Units"));
     EXPECT_TRUE(listed(*w).isEmpty());
     EXPECT_EQ(w->Label1()->text(), OrphanedUnitsWindow::kNoUnitList);
@@ -72,7 +72,7 @@ TEST_F(OrphanedUnits, NothingIsOrphanedUntilThisConnectionsUnitListHasArrived)
 
     startLink(host);
     ASSERT_TRUE(waitForUnitList());
-    EXPECT_TRUE(OrphanedUnitsWindow::anyOrphaned());
+    EXPECT_TRUE(OrphanedUnitsWindow::anyOrphaned(link));
     w->refreshButton()->click();
     EXPECT_EQ(listed(*w), (QStringList{"Old sensor", "Old switch"}));
     EXPECT_EQ(w->CountLabel()->text(), QStringLiteral("2 orphaned units found"));
@@ -84,7 +84,7 @@ TEST_F(OrphanedUnits, NothingIsOrphanedUntilThisConnectionsUnitListHasArrived)
     host.Drop();
     ASSERT_TRUE(waitUntil([&] { return host.Connections() == 2 && state() == QuenstarTargetModule::kReady; }));
     ASSERT_FALSE(IndexSupport::GetDatabaseByID(1)->isInQuenstar);
-    EXPECT_FALSE(OrphanedUnitsWindow::anyOrphaned());
+    EXPECT_FALSE(OrphanedUnitsWindow::anyOrphaned(link));
     prompts.answerYesNo(true);
     w->DeleteButton()->click();
     ASSERT_EQ(prompts.asked.size(), 1u);
@@ -99,7 +99,7 @@ TEST_F(OrphanedUnits, NothingIsOrphanedUntilThisConnectionsUnitListHasArrived)
     spinEventLoop(10);
     EXPECT_EQ(OrphanedUnitsWindow::current(), nullptr);
 
-    w = OrphanedUnitsWindow::Show();
+    w = OrphanedUnitsWindow::Show(link);
     EXPECT_TRUE(listed(*w).isEmpty());
     host.SendUnitList(host.units);
     ASSERT_TRUE(waitForUnitList());
@@ -113,7 +113,7 @@ TEST_F(OrphanedUnits, DeleteAsksOnceThenDeletesEveryListedUnitEvenUnselected)
     ASSERT_TRUE(waitForUnitList());
     UnitListWindow* unitList = UnitListWindow::ShowDatabaseListWindow();
     ASSERT_EQ(unitList->UnitListbox()->rowCount(), 4);
-    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show();
+    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(link);
     EXPECT_EQ(w->Label1()->text(), OrphanedUnitsWindow::kExplanation);
     w->Listbox1()->selectRows({0});
 
@@ -140,7 +140,7 @@ TEST_F(OrphanedUnits, DeleteKeepsAUnitTheHostHasReportedSinceAndSaysSo)
 {
     startLink(host);
     ASSERT_TRUE(waitForUnitList());
-    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show();
+    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(link);
     ASSERT_EQ(listed(*w), (QStringList{"Old sensor", "Old switch"}));
     host.units.append({3, QStringLiteral("Old sensor")});
     host.SendUnitList(host.units);
@@ -158,7 +158,7 @@ TEST_F(OrphanedUnits, RemovingRowsFromTheListKeepsTheirUnits)
 {
     startLink(host);
     ASSERT_TRUE(waitForUnitList());
-    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show();
+    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(link);
     EXPECT_FALSE(w->removeFromListButton()->isEnabled());
     w->Listbox1()->selectRows({1});
     EXPECT_TRUE(w->removeFromListButton()->isEnabled());
@@ -167,7 +167,7 @@ TEST_F(OrphanedUnits, RemovingRowsFromTheListKeepsTheirUnits)
     EXPECT_EQ(w->CountLabel()->text(), QStringLiteral("1 orphaned units found"));
     EXPECT_FALSE(w->removeFromListButton()->isEnabled());
     // Showing it again brings it forward without a rebuild.
-    EXPECT_EQ(OrphanedUnitsWindow::Show(), w);
+    EXPECT_EQ(OrphanedUnitsWindow::Show(link), w);
     EXPECT_EQ(listed(*w), QStringList{"Old sensor"});
 
     w->Listbox1()->selectRows({0});
@@ -181,19 +181,19 @@ TEST_F(OrphanedUnits, RemovingRowsFromTheListKeepsTheirUnits)
     EXPECT_TRUE(stored(4));
 
     if (!samplesFolder().isEmpty()) {
-        w = OrphanedUnitsWindow::Show();
+        w = OrphanedUnitsWindow::Show(link);
         w->Listbox1()->selectRows({1});
         w->grab().save(QDir(samplesFolder()).filePath(QStringLiteral("orphaned_units.png")));
         w->close();
-        QuenstarTargetModule::QuenStopTarget();
-        w = OrphanedUnitsWindow::Show();
+        link.QuenStopTarget();
+        w = OrphanedUnitsWindow::Show(link);
         w->grab().save(QDir(samplesFolder()).filePath(QStringLiteral("orphaned_units_no_host.png")));
     }
 }
 
 TEST_F(OrphanedUnits, WindowIsBuiltFromItsTableWithPixelFontsAndTabOrder)
 {
-    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show();
+    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(link);
     // The controls' area below the menu bar has the layout's size.
     const QWidget* content = w->Label1()->parentWidget();
     EXPECT_EQ(content->size(), QSize(456, 590));

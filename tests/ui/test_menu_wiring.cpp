@@ -7,7 +7,7 @@
 
 #include "core/ProgramState.h"
 #include "graphs/GraphingModule.h"
-#include "hostlink/QSSupport.h"
+#include "hostlink/QuenstarLink.h"
 #include "store/IndexSupport.h"
 #include "store/StoreLinks.h"
 #include "store/maintenance/MaintenanceThreads.h"
@@ -189,7 +189,8 @@ TEST_F(MenuWiringTest, RebuildAllIndexesMakesEveryIndexAgainWithItsWindowOpenMea
 
 TEST_F(MenuWiringTest, TheUnitListsCommandsComeWithTheUnitList)
 {
-    UnitListStartup::Install(nullptr);
+    const QuenstarLink link;
+    UnitListStartup::Install(nullptr, link);
     ui::Prompts::Install(&prompts);  // never the real sheets in a test
     bar.enablingPass();
     EXPECT_TRUE(bar.item("ListWindowMenuitem").enabled());
@@ -200,7 +201,7 @@ TEST_F(MenuWiringTest, TheUnitListsCommandsComeWithTheUnitList)
     // Before the host's unit list has arrived every unit is still unmarked,
     // so none of them counts as dropped yet.
     addUnit(1, QStringLiteral("Porch"), ascending(3))->isInQuenstar = false;
-    ASSERT_FALSE(QSSupport::UnitListArrivedOnThisConnection());
+    ASSERT_FALSE(link.UnitListArrivedOnThisConnection());
     bar.enablingPass();
     EXPECT_FALSE(bar.item("DatabaseManageUnitsNoLongerinQuenstar").enabled());
     EXPECT_TRUE(AppMenuCommands::links().showOrphanedUnits);

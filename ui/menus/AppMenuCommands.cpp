@@ -79,7 +79,7 @@ bool anyUnitUnreported()
 
 }  // namespace
 
-void Install(MenuBar1& bar, StoreLinks::VerifyRun* verifyRun)
+void Install(MenuBar1& bar, StoreLinks::VerifyRun* verifyRun, const QuenstarLink* link)
 {
     bar.setAppHandler(QStringLiteral("AboutMenuitem"), [] {
         bringForward(AboutBox::Shared());
@@ -147,9 +147,9 @@ void Install(MenuBar1& bar, StoreLinks::VerifyRun* verifyRun)
     });
     // The debug memory window while it is open; the command keeps one.
     bar.setAppHandler(QStringLiteral("DebugMemoryWindow"),
-                      [MemDebugWindow = std::make_shared<QPointer<memoryWindow>>()] {
+                      [link, MemDebugWindow = std::make_shared<QPointer<memoryWindow>>()] {
                           if (!*MemDebugWindow || (*MemDebugWindow)->closed())
-                              *MemDebugWindow = new memoryWindow;
+                              *MemDebugWindow = new memoryWindow(link);
                           bringForward(*MemDebugWindow);
                           return true;
                       });

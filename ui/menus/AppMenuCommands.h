@@ -12,6 +12,7 @@
 #include <functional>
 
 class MenuBar1;
+class QuenstarLink;
 namespace StoreLinks {
 class VerifyRun;
 }
@@ -58,8 +59,9 @@ inline const QString kRebuildRunningMessage = QStringLiteral("it seems a verify 
 
 // Registers the application's handlers and its enabling handler on `bar`.
 // Repair Database starts `verifyRun` (null: the program has no validation,
-// which the command logs); it outlives the menus.
-void Install(MenuBar1& bar, StoreLinks::VerifyRun* verifyRun = nullptr);
+// which the command logs); the memory window reports on `link` (none: on no
+// host connection). Both outlive the bar's handlers.
+void Install(MenuBar1& bar, StoreLinks::VerifyRun* verifyRun = nullptr, const QuenstarLink* link = nullptr);
 
 // The application's enabling pass (run by the bar before a menu opens or a
 // shortcut is matched).

@@ -22,11 +22,12 @@ void AppWindowsPart::showMessageBox(const QString& message)
 
 namespace MenusStartup {
 
-std::unique_ptr<AppWindows> Install(std::function<void()> quit, ProgramState& state, StoreLinks::VerifyRun* verifyRun)
+std::unique_ptr<AppWindows> Install(std::function<void()> quit, ProgramState& state, StoreLinks::VerifyRun* verifyRun,
+                                    const QuenstarLink& link)
 {
     MenuBar1& bar = MenuBar1::Instance();
     AppMenuCommands::links().quit = std::move(quit);
-    AppMenuCommands::Install(bar, verifyRun);
+    AppMenuCommands::Install(bar, verifyRun, &link);
     return std::make_unique<AppWindowsPart>(state);
 }
 

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class QuenstarLink;
+
 class AppWindowsPart : public AppWindows {
 public:
     // The start-up options go into `state`, which outlives the part.
@@ -24,8 +26,10 @@ private:
 namespace MenusStartup {
 
 // `quit` is the program's orderly quit, which the Quit command takes;
-// Repair Database starts `verifyRun`, which outlives the menus.
-// Returns App's windows part, whose start-up options go into `state`.
-std::unique_ptr<AppWindows> Install(std::function<void()> quit, ProgramState& state, StoreLinks::VerifyRun* verifyRun);
+// Repair Database starts `verifyRun` and the memory window reports on
+// `link`; both outlive the menus. Returns App's windows part, whose start-up
+// options go into `state`.
+std::unique_ptr<AppWindows> Install(std::function<void()> quit, ProgramState& state, StoreLinks::VerifyRun* verifyRun,
+                                    const QuenstarLink& link);
 
 }  // namespace MenusStartup

@@ -2,7 +2,7 @@
 
 #include "core/Log.h"
 #include "core/MemoryDebugLog.h"
-#include "hostlink/QuenstarTargetModule.h"
+#include "hostlink/QuenstarLink.h"
 #include "platform/Baton.h"
 #include "platform/NumberFormat.h"
 #include "store/IndexSupport.h"
@@ -34,7 +34,7 @@ void collectObjects(const QObject* object, QStringList& names)
 
 }  // namespace
 
-memoryWindow::memoryWindow()
+memoryWindow::memoryWindow(const QuenstarLink* link) : mLink(link)
 {
     setObjectName(QStringLiteral("memoryWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -166,13 +166,13 @@ void memoryWindow::CountObjectsButton_Action()
 
 void memoryWindow::QuenstarBufferButton_Action()
 {
-    using QuenstarTargetModule::QuenstarSocket;
-    if (!QuenstarSocket) {
+    const auto* socket = mLink ? mLink->QuenstarSocket.get() : nullptr;
+    if (!socket) {
         // Stopped link: say so instead of leaving the user with nothing.
         Globals::WriteLog(QStringLiteral("memory window: no host connection to report on"), Globals::kError);
         return;
     }
-    append(BufferReport(QuenstarSocket->TotalReceivedBytes, QuenstarSocket->buffer.BufferedBytes()));
+    append(BufferReport(socket->TotalReceivedBytes, socket->buffer.BufferedBytes()));
 }
 
 void memoryWindow::Timer1_Action()

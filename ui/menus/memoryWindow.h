@@ -11,11 +11,13 @@
 
 class QPlainTextEdit;
 class QTimer;
+class QuenstarLink;
 
 class memoryWindow : public QMainWindow {
 public:
-    // Opens at once.
-    memoryWindow();
+    // Opens at once. The host report reads `link` (which outlives the
+    // window); none: there is no host connection to report on.
+    explicit memoryWindow(const QuenstarLink* link = nullptr);
     ~memoryWindow() override;
 
     void CountObjectsButton_Action();
@@ -44,6 +46,8 @@ private:
     // Appends at the very end without touching what is there.
     void append(const QString& text);
     QPlainTextEdit* TextArea1() const;
+
+    const QuenstarLink* mLink;
 
     // Set by the close; the queue is already closed then, perhaps opened
     // again by the window that followed this one.

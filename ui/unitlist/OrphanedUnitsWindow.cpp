@@ -1,7 +1,7 @@
 #include "ui/unitlist/OrphanedUnitsWindow.h"
 
 #include "core/Log.h"
-#include "hostlink/QSSupport.h"
+#include "hostlink/QuenstarLink.h"
 #include "platform/Baton.h"
 #include "store/IndexSupport.h"
 #include "ui/common/ControlTable.h"
@@ -24,11 +24,11 @@ QPointer<OrphanedUnitsWindow> gWindow;
 
 // Why a listed unit that is no longer orphaned keeps its stored data, in
 // the order isOrphaned tests it.
-QString keptBecause(const cDatabase& unit)
+QString keptBecause(const QuenstarLink& link, const cDatabase& unit)
 {
     if (unit.isInQuenstar)
         return QStringLiteral(" is reported by Quenstar again; its stored data is kept");
-    if (!QSSupport::UnitListArrivedOnThisConnection())
+    if (!link.UnitListArrivedOnThisConnection())
         return QStringLiteral(": its stored data is kept, since Quenstar has not sent its unit list over the current "
                               "connection");
     return QStringLiteral(" is no longer in the unit catalogue; nothing was deleted");
@@ -36,10 +36,10 @@ QString keptBecause(const cDatabase& unit)
 
 }  // namespace
 
-OrphanedUnitsWindow* OrphanedUnitsWindow::Show(ui::MenuModel* menus)
+OrphanedUnitsWindow* OrphanedUnitsWindow::Show(const QuenstarLink& link, ui::MenuModel* menus)
 {
     if (!gWindow) {
-        gWindow = new OrphanedUnitsWindow(menus);
+        gWindow = new OrphanedUnitsWindow(link, menus);
         gWindow->BuildList();
     }
     gWindow->show();
@@ -53,16 +53,16 @@ OrphanedUnitsWindow* OrphanedUnitsWindow::current()
     return gWindow.data();
 }
 
-bool OrphanedUnitsWindow::isOrphaned(const cDatabase& unit)
+bool OrphanedUnitsWindow::isOrphaned(const QuenstarLink& link, const cDatabase& unit)
 {
-    if (unit.isInQuenstar || !QSSupport::UnitListArrivedOnThisConnection() || !IndexSupport::gUnitIndexByID)
+    if (unit.isInQuenstar || !link.UnitListArrivedOnThisConnection() || !IndexSupport::gUnitIndexByID)
         return false;
     return IndexSupport::gUnitIndexByID->value(unit.UniqueID).get() == &unit;
 }
 
-bool OrphanedUnitsWindow::anyOrphaned()
+bool OrphanedUnitsWindow::anyOrphaned(const QuenstarLink& link)
 {
-    if (!QSSupport::UnitListArrivedOnThisConnection() || !IndexSupport::gUnitIndexByID)
+    if (!link.UnitListArrivedOnThisConnection() || !IndexSupport::gUnitIndexByID)
         return false;
     for (qsizetype i = 0; i < IndexSupport::gUnitIndexByID->size(); ++i) {
         const IndexSupport::UnitRef& unit = IndexSupport::gUnitIndexByID->valueAt(i);
@@ -72,7 +72,8 @@ bool OrphanedUnitsWindow::anyOrphaned()
     return false;
 }
 
-OrphanedUnitsWindow::OrphanedUnitsWindow(ui::MenuModel* menus) : QWidget(nullptr, Qt::Window)
+OrphanedUnitsWindow::OrphanedUnitsWindow(const QuenstarLink& link, ui::MenuModel* menus)
+    : QWidget(nullptr, Qt::Window), mLink(link)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kTitle);
@@ -181,7 +182,7 @@ void OrphanedUnitsWindow::BuildList()
     mList->deleteAllRows();
     // Before the host's unit list has arrived over this connection every
     // unit only looks unreported: list none.
-    const bool unitListArrived = QSSupport::UnitListArrivedOnThisConnection();
+    const bool unitListArrived = mLink.UnitListArrivedOnThisConnection();
     if (unitListArrived && IndexSupport::gUnitIndexByID) {
         const qsizetype count = IndexSupport::gUnitIndexByID->size();
         for (qsizetype i = 0; i < count && i < IndexSupport::gUnitIndexByID->size(); ++i) {
@@ -220,8 +221,9 @@ void OrphanedUnitsWindow::DeleteButton_Action()
         // Gone already (deleted from its detail window): nothing to do.
         if (!unit)
             continue;
-        if (!isOrphaned(*unit)) {
-            Globals::WriteLog(QStringLiteral("orphaned units: ") + unit->name + keptBecause(*unit), Globals::kOrdinary);
+        if (!isOrphaned(mLink, *unit)) {
+            Globals::WriteLog(QStringLiteral("orphaned units: ") + unit->name + keptBecause(mLink, *unit),
+                              Globals::kOrdinary);
             continue;
         }
         unit->Delete();

@@ -17,6 +17,7 @@
 #include <QWidget>
 
 class ListBox;
+class QuenstarLink;
 class QLabel;
 class QPushButton;
 class cDatabase;
@@ -44,17 +45,18 @@ public:
         "unit can be listed as orphaned. Connect to Quenstar and press Refresh List.");
 
     // The open window brought forward, or a new one (shown, list built)
+    // that asks `link`, which outlives it, whether the unit list arrived,
     // showing the bar of `menus` (none: no menu bar).
-    static OrphanedUnitsWindow* Show(ui::MenuModel* menus = nullptr);
+    static OrphanedUnitsWindow* Show(const QuenstarLink& link, ui::MenuModel* menus = nullptr);
     static OrphanedUnitsWindow* current();
 
     // Whether the unit counts as orphaned now: still in the catalogue, the
-    // host's unit list has arrived over the current connection, and that
-    // list did not mark it present.
-    static bool isOrphaned(const cDatabase& unit);
+    // host's unit list has arrived over the current connection of `link`,
+    // and that list did not mark it present.
+    static bool isOrphaned(const QuenstarLink& link, const cDatabase& unit);
     // Whether any unit of the catalogue is orphaned: the enabling rule of
     // the menu item that opens this window.
-    static bool anyOrphaned();
+    static bool anyOrphaned(const QuenstarLink& link);
 
     ListBox* Listbox1() const { return mList; }
     QLabel* Label1() const { return mExplanation; }
@@ -75,12 +77,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    explicit OrphanedUnitsWindow(ui::MenuModel* menus);
+    OrphanedUnitsWindow(const QuenstarLink& link, ui::MenuModel* menus);
     void makeControls(QWidget* content);
     void showCount();
     void removeFromListButton_Action();
     void DeleteButton_Action();
 
+    const QuenstarLink& mLink;
     QLabel* mExplanation;
     QLabel* mCount;
     ListBox* mList;

@@ -9,14 +9,14 @@
 
 namespace UnitListStartup {
 
-void Install(StoreLinks::UnitWindowFactory* unitWindows)
+void Install(StoreLinks::UnitWindowFactory* unitWindows, const QuenstarLink& link)
 {
     static SheetPrompts sheets;
     ui::Prompts::Install(&sheets);
     Globals::SetUnitListWindowMaker([unitWindows] { return UnitListWindow::Make(&MenuBar1::Instance(), unitWindows); });
     AppMenuCommands::Links& links = AppMenuCommands::links();
-    links.showOrphanedUnits = [] { OrphanedUnitsWindow::Show(&MenuBar1::Instance()); };
-    links.anyOrphaned = [] { return OrphanedUnitsWindow::anyOrphaned(); };
+    links.showOrphanedUnits = [&link] { OrphanedUnitsWindow::Show(link, &MenuBar1::Instance()); };
+    links.anyOrphaned = [&link] { return OrphanedUnitsWindow::anyOrphaned(link); };
 }
 
 }  // namespace UnitListStartup

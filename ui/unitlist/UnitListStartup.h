@@ -7,10 +7,13 @@
 
 #include "store/StoreLinks.h"
 
+class QuenstarLink;
+
 namespace UnitListStartup {
 
-// The unit list opens detail windows through `unitWindows` (null: none),
-// which outlives it.
-void Install(StoreLinks::UnitWindowFactory* unitWindows);
+// The unit list opens detail windows through `unitWindows` (null: none);
+// the orphaned units window asks `link` whether the host's unit list has
+// arrived. Both outlive the program's windows.
+void Install(StoreLinks::UnitWindowFactory* unitWindows, const QuenstarLink& link);
 
 }  // namespace UnitListStartup

@@ -5,7 +5,7 @@
 #include "tests/ui/grapheditor/GraphEditorTestSupport.h"
 
 #include "app/CompositionRoot.h"
-#include "hostlink/QuenstarTargetModule.h"
+#include "hostlink/QuenstarLink.h"
 #include "tests/support/QuitPath.h"
 #include "ui/menus/AppMenuCommands.h"
 #include "ui/menus/MenuBar1.h"
@@ -22,21 +22,23 @@ protected:
     void SetUp() override
     {
         GraphEditorTest::SetUp();
-        resetHooks(testsupport::Wiring::Link);
+        resetHooks();
+        link.ConnectToProgram();
         log.listen();
         StoreLinks::setGraphRegistry(&*registryLink);
-        QuenstarTargetModule::timings() = {200, 150};
+        graphModel.sendToHost = [this](cTargetCommand& packet) { link.QSSendCommand(packet); };
+        link.timings = {200, 150};
         Globals::PrefRoot->SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
         Globals::PrefRoot->SetIntegervalue(QStringLiteral("QSPort"), host.Port());
-        QuenstarTargetModule::QuenStartTarget();
-        ASSERT_TRUE(waitUntil([] {
-            return QuenstarTargetModule::QuenstarSocket &&
-                   QuenstarTargetModule::QuenstarSocket->ConnectionState == QuenstarTargetModule::kReady;
+        link.QuenStartTarget();
+        ASSERT_TRUE(waitUntil([this] {
+            return link.QuenstarSocket && link.QuenstarSocket->ConnectionState == QuenstarTargetModule::kReady;
         }));
     }
 
     void TearDown() override
     {
+        link.QuenStopTarget();
         GraphEditorTest::TearDown();
         spinEventLoop(20);
     }
@@ -44,6 +46,7 @@ protected:
     int graphLists() { return host.Count(QStringLiteral("Grph"), QStringLiteral("SGls")); }
 
     FakeHost host;
+    QuenstarLink link;
 };
 
 TEST_F(GraphEditorCloseTest, ClosingSavesAndSendsTheGraphListWithTheNewName)
