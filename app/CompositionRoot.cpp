@@ -118,6 +118,7 @@ Program::~Program() = default;
 std::unique_ptr<Program> InstallSubsystems(Services& services)
 {
     auto program = std::make_unique<Program>(services);
+    MenuBar1& bar = MenuBar1::Instance();
     App::InstallUnhandledErrorPolicy();
     program->store = StoreStartup::Install(program->metaUnits, &program->maintenanceWindows.loading,
                                            &program->maintenanceThreads.verifyRun());
@@ -131,10 +132,10 @@ std::unique_ptr<Program> InstallSubsystems(Services& services)
     // "vemo.desktop"), show that icon too.
     QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(ui::VemoIcon())));
     QGuiApplication::setDesktopFileName(QStringLiteral("vemo"));
-    MenuWorkLinks::Install(program->graphs, program->maintenanceThreads, &program->maintenanceWindows.rebuild);
-    GaugeEditorStartup::Install(services, program->graphs);
-    GraphEditorStartup::Install(services, program->graphs);
-    UnitListStartup::Install(&program->unitWindows);
+    MenuWorkLinks::Install(bar, program->graphs, program->maintenanceThreads, &program->maintenanceWindows.rebuild);
+    GaugeEditorStartup::Install(bar, services, program->graphs);
+    GraphEditorStartup::Install(bar, services, program->graphs);
+    UnitListStartup::Install(bar, &program->unitWindows);
     program->instance = std::make_unique<DatabaseInstance>();
     App::Parts parts;
     parts.store = program->store.get();
@@ -145,7 +146,7 @@ std::unique_ptr<Program> InstallSubsystems(Services& services)
     parts.windows = program->windows.get();
     parts.instance = program->instance.get();
     program->app = std::make_unique<App>(parts, program->state);
-    PreferencesStartup::Install(*program->app, services, program->storeModules(), program->graphs);
+    PreferencesStartup::Install(bar, *program->app, services, program->storeModules(), program->graphs);
     return program;
 }
 

@@ -7,8 +7,8 @@
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestSupport.h"
 #include "ui/common/DesktopServices.h"
-#include "ui/menus/AppMenuCommands.h"
 #include "ui/menus/GlobalsWindows.h"
+#include "ui/menus/MenuBar1.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ protected:
             opened << address.toString();
             return true;
         };
-        AppMenuCommands::links() = {};
+        MenuBar1::Instance().links = {};
         Globals::SetUnitListWindowMaker(nullptr);
     }
     void TearDown() override
@@ -42,7 +42,7 @@ protected:
                 w->close();
         QApplication::processEvents();
         ui::Desktop() = savedDesktop;
-        AppMenuCommands::links() = {};
+        MenuBar1::Instance().links = {};
         Globals::SetUnitListWindowMaker(nullptr);
         delete Globals::gDatabaseListWindow.data();
         testsupport::resetProgramState();

@@ -112,7 +112,7 @@ protected:
     // Every later subsystem present, none busy.
     void linkEverything()
     {
-        auto& l = AppMenuCommands::links();
+        auto& l = bar.links;
         l.newGraph = [this] { calls << "new graph"; };
         l.newGauge = [this] { calls << "new gauge"; };
         l.showOrphanedUnits = [this] { calls << "orphans"; };

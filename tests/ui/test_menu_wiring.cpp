@@ -35,7 +35,7 @@ protected:
         useEmptyDatabaseIn(dir.path());
         MaintenanceWindows::Install();
         AppMenuCommands::Install(bar, &threads.verifyRun());
-        MenuWorkLinks::Install(graphModel, threads, &windows.rebuild);
+        MenuWorkLinks::Install(bar, graphModel, threads, &windows.rebuild);
     }
     void TearDown() override
     {
@@ -189,7 +189,7 @@ TEST_F(MenuWiringTest, RebuildAllIndexesMakesEveryIndexAgainWithItsWindowOpenMea
 
 TEST_F(MenuWiringTest, TheUnitListsCommandsComeWithTheUnitList)
 {
-    UnitListStartup::Install(nullptr);
+    UnitListStartup::Install(bar, nullptr);
     ui::Prompts::Install(&prompts);  // never the real sheets in a test
     bar.enablingPass();
     EXPECT_TRUE(bar.item("ListWindowMenuitem").enabled());
@@ -203,5 +203,5 @@ TEST_F(MenuWiringTest, TheUnitListsCommandsComeWithTheUnitList)
     ASSERT_FALSE(QSSupport::UnitListArrivedOnThisConnection());
     bar.enablingPass();
     EXPECT_FALSE(bar.item("DatabaseManageUnitsNoLongerinQuenstar").enabled());
-    EXPECT_TRUE(AppMenuCommands::links().showOrphanedUnits);
+    EXPECT_TRUE(bar.links.showOrphanedUnits);
 }

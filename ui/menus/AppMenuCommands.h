@@ -4,8 +4,9 @@
 // menu's runs, Preferences, the Debug menu) and the Quit command.
 //
 // Commands whose window or worker belongs to a subsystem that plugs in on
-// its own are reached through Links. While a link is empty its command is
-// not available: the item stays disabled and nothing runs.
+// its own are reached through Links, which the bar holds (MenuBar1::links).
+// While a link is empty its command is not available: the item stays
+// disabled and nothing runs.
 
 #include <QString>
 
@@ -48,15 +49,14 @@ struct Links {
     std::function<void()> quit;
 };
 
-// The links in use; subsystems fill their own at start-up (tests too).
-Links& links();
-
 // The web page of Visit Homepage.
 inline const QString kHomepage = QStringLiteral("https://www.pellwick.com/doku.php/vemo");
 inline const QString kReapRunningMessage = QStringLiteral("A background reap process is already running");
 inline const QString kRebuildRunningMessage = QStringLiteral("it seems a verify or rebuild thread is already running.");
 
-// Registers the application's handlers and its enabling handler on `bar`.
+// Registers the application's handlers and its enabling handler on `bar`;
+// the linked commands run the bar's links, which the subsystems fill at
+// start-up (tests too).
 // Repair Database starts `verifyRun` (null: the program has no validation,
 // which the command logs); it outlives the menus.
 void Install(MenuBar1& bar, StoreLinks::VerifyRun* verifyRun = nullptr);

@@ -7,6 +7,7 @@
 // are shared.
 
 #include "ui/common/MenuModel.h"
+#include "ui/menus/AppMenuCommands.h"
 
 class MenuBar1 : public ui::MenuModel {
 public:
@@ -19,6 +20,10 @@ public:
     ui::MenuItem& DebugMenuItem() const;
     // The Graphs menu: "Edit Graph", a separator, then one entry per graph.
     ui::MenuItem& GraphsMenuItem() const;
+
+    // The application's commands' links to the subsystems' windows and work
+    // (see AppMenuCommands); empty until those subsystems fill them.
+    AppMenuCommands::Links links;
 
 private:
     void FileMenu();

@@ -25,7 +25,7 @@ namespace MenusStartup {
 std::unique_ptr<AppWindows> Install(std::function<void()> quit, ProgramState& state, StoreLinks::VerifyRun* verifyRun)
 {
     MenuBar1& bar = MenuBar1::Instance();
-    AppMenuCommands::links().quit = std::move(quit);
+    bar.links.quit = std::move(quit);
     AppMenuCommands::Install(bar, verifyRun);
     return std::make_unique<AppWindowsPart>(state);
 }

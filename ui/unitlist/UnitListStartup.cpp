@@ -1,7 +1,6 @@
 #include "ui/unitlist/UnitListStartup.h"
 
 #include "ui/dialogs/SheetPrompts.h"
-#include "ui/menus/AppMenuCommands.h"
 #include "ui/menus/GlobalsWindows.h"
 #include "ui/menus/MenuBar1.h"
 #include "ui/unitlist/OrphanedUnitsWindow.h"
@@ -9,14 +8,13 @@
 
 namespace UnitListStartup {
 
-void Install(StoreLinks::UnitWindowFactory* unitWindows)
+void Install(MenuBar1& bar, StoreLinks::UnitWindowFactory* unitWindows)
 {
     static SheetPrompts sheets;
     ui::Prompts::Install(&sheets);
-    Globals::SetUnitListWindowMaker([unitWindows] { return UnitListWindow::Make(&MenuBar1::Instance(), unitWindows); });
-    AppMenuCommands::Links& links = AppMenuCommands::links();
-    links.showOrphanedUnits = [] { OrphanedUnitsWindow::Show(&MenuBar1::Instance()); };
-    links.anyOrphaned = [] { return OrphanedUnitsWindow::anyOrphaned(); };
+    Globals::SetUnitListWindowMaker([&bar, unitWindows] { return UnitListWindow::Make(&bar, unitWindows); });
+    bar.links.showOrphanedUnits = [&bar] { OrphanedUnitsWindow::Show(&bar); };
+    bar.links.anyOrphaned = [] { return OrphanedUnitsWindow::anyOrphaned(); };
 }
 
 }  // namespace UnitListStartup

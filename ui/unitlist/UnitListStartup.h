@@ -7,10 +7,12 @@
 
 #include "store/StoreLinks.h"
 
+class MenuBar1;
+
 namespace UnitListStartup {
 
-// The unit list opens detail windows through `unitWindows` (null: none),
-// which outlives it.
-void Install(StoreLinks::UnitWindowFactory* unitWindows);
+// The windows show `bar`, whose commands open them. The unit list opens
+// detail windows through `unitWindows` (null: none), which outlives it.
+void Install(MenuBar1& bar, StoreLinks::UnitWindowFactory* unitWindows);
 
 }  // namespace UnitListStartup
