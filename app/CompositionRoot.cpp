@@ -51,9 +51,12 @@ void requestQuit()
 // later one asks it to show its unit list and ends.
 class DatabaseInstance : public AppInstance {
 public:
+    // The unit list shown is that of `bar`, which outlives the instance.
+    explicit DatabaseInstance(MenuBar1& bar) : mBar(bar) {}
+
     bool claimDatabase(const FolderItem& folder) override
     {
-        SingleInstance::Claim claim = SingleInstance::ClaimFolder(folder.NativePath(), [] { comeForward(); });
+        SingleInstance::Claim claim = SingleInstance::ClaimFolder(folder.NativePath(), [this] { comeForward(); });
         if (!claim.instance) {
             // Nothing of this start reaches the host: say it where the
             // person who started it can read it.
@@ -71,23 +74,24 @@ public:
         // A folder renamed keeps its lock, but a lock taken again through
         // a second descriptor would be refused by this program's own.
         mHold.reset();
-        SingleInstance::Claim claim = SingleInstance::ClaimFolder(folder.NativePath(), [] { comeForward(); });
+        SingleInstance::Claim claim = SingleInstance::ClaimFolder(folder.NativePath(), [this] { comeForward(); });
         if (!claim.message.isEmpty())
             Globals::WriteLog(claim.message, Globals::kOrdinary);
         mHold = std::move(claim.instance);
     }
 
 private:
-    static void comeForward()
+    void comeForward()
     {
-        Globals::ShowDatabaseListWindow();
-        if (QWidget* list = Globals::gDatabaseListWindow) {
+        mBar.ShowDatabaseListWindow();
+        if (QWidget* list = mBar.gDatabaseListWindow) {
             list->setWindowState(list->windowState() & ~Qt::WindowMinimized);
             list->raise();
             list->activateWindow();
         }
     }
 
+    MenuBar1& mBar;
     std::unique_ptr<SingleInstance> mHold;
 };
 
@@ -136,7 +140,7 @@ std::unique_ptr<Program> InstallSubsystems(Services& services)
     GaugeEditorStartup::Install(bar, services, program->graphs);
     GraphEditorStartup::Install(bar, services, program->graphs);
     UnitListStartup::Install(bar, &program->unitWindows);
-    program->instance = std::make_unique<DatabaseInstance>();
+    program->instance = std::make_unique<DatabaseInstance>(bar);
     App::Parts parts;
     parts.store = program->store.get();
     parts.maintenance = program->maintenance.get();

@@ -33,7 +33,6 @@ protected:
             return true;
         };
         MenuBar1::Instance().links = {};
-        Globals::SetUnitListWindowMaker(nullptr);
     }
     void TearDown() override
     {
@@ -43,8 +42,7 @@ protected:
         QApplication::processEvents();
         ui::Desktop() = savedDesktop;
         MenuBar1::Instance().links = {};
-        Globals::SetUnitListWindowMaker(nullptr);
-        delete Globals::gDatabaseListWindow.data();
+        delete MenuBar1::Instance().gDatabaseListWindow.data();
         testsupport::resetProgramState();
     }
 

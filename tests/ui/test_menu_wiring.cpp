@@ -194,8 +194,8 @@ TEST_F(MenuWiringTest, TheUnitListsCommandsComeWithTheUnitList)
     bar.enablingPass();
     EXPECT_TRUE(bar.item("ListWindowMenuitem").enabled());
     ASSERT_TRUE(bar.dispatch("ListWindowMenuitem"));
-    ASSERT_TRUE(Globals::gDatabaseListWindow);
-    EXPECT_TRUE(Globals::gDatabaseListWindow->isVisible());
+    ASSERT_TRUE(bar.gDatabaseListWindow);
+    EXPECT_TRUE(bar.gDatabaseListWindow->isVisible());
 
     // Before the host's unit list has arrived every unit is still unmarked,
     // so none of them counts as dropped yet.

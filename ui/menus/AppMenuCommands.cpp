@@ -93,11 +93,11 @@ void Install(MenuBar1& bar, StoreLinks::VerifyRun* verifyRun)
     });
     bar.setAppHandler(
         QStringLiteral("ListWindowMenuitem"),
-        [] {
-            ShowDatabaseListWindow();
+        [&bar] {
+            bar.ShowDatabaseListWindow();
             return true;
         },
-        [] { return HasUnitListWindowMaker(); });
+        [&bar] { return bool(bar.links.makeUnitList); });
     bar.setAppHandler(QStringLiteral("ReveaDatabaseInFinderMenuitem"), [] {
         ui::RevealInFileManager(gDatabaseFolder.NativePath());
         return true;

@@ -13,6 +13,7 @@
 #include <functional>
 
 class MenuBar1;
+class QWidget;
 namespace StoreLinks {
 class VerifyRun;
 }
@@ -24,6 +25,9 @@ struct Links {
     std::function<void()> newGraph;
     // A new gauge editor set up for a new gauge.
     std::function<void()> newGauge;
+    // How the unit list window is made; while empty, the unit list cannot
+    // be shown.
+    std::function<QWidget*()> makeUnitList;
     // The orphaned units window (its shared instance), brought forward.
     std::function<void()> showOrphanedUnits;
     // Whether any unit counts as orphaned (the window's own rule); while

@@ -1,7 +1,6 @@
 #include "ui/unitlist/UnitListStartup.h"
 
 #include "ui/dialogs/SheetPrompts.h"
-#include "ui/menus/GlobalsWindows.h"
 #include "ui/menus/MenuBar1.h"
 #include "ui/unitlist/OrphanedUnitsWindow.h"
 #include "ui/unitlist/UnitListWindow.h"
@@ -12,7 +11,7 @@ void Install(MenuBar1& bar, StoreLinks::UnitWindowFactory* unitWindows)
 {
     static SheetPrompts sheets;
     ui::Prompts::Install(&sheets);
-    Globals::SetUnitListWindowMaker([&bar, unitWindows] { return UnitListWindow::Make(&bar, unitWindows); });
+    bar.links.makeUnitList = [&bar, unitWindows] { return UnitListWindow::Make(&bar, unitWindows); };
     bar.links.showOrphanedUnits = [&bar] { OrphanedUnitsWindow::Show(&bar); };
     bar.links.anyOrphaned = [] { return OrphanedUnitsWindow::anyOrphaned(); };
 }
