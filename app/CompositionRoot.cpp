@@ -51,9 +51,12 @@ void requestQuit()
 // later one asks it to show its unit list and ends.
 class DatabaseInstance : public AppInstance {
 public:
+    // The unit list shown is that of `bar`, which outlives the instance.
+    explicit DatabaseInstance(MenuBar1& bar) : mBar(bar) {}
+
     bool claimDatabase(const FolderItem& folder) override
     {
-        SingleInstance::Claim claim = SingleInstance::ClaimFolder(folder.NativePath(), [] { comeForward(); });
+        SingleInstance::Claim claim = SingleInstance::ClaimFolder(folder.NativePath(), [this] { comeForward(); });
         if (!claim.instance) {
             // Nothing of this start reaches the host: say it where the
             // person who started it can read it.
@@ -71,23 +74,24 @@ public:
         // A folder renamed keeps its lock, but a lock taken again through
         // a second descriptor would be refused by this program's own.
         mHold.reset();
-        SingleInstance::Claim claim = SingleInstance::ClaimFolder(folder.NativePath(), [] { comeForward(); });
+        SingleInstance::Claim claim = SingleInstance::ClaimFolder(folder.NativePath(), [this] { comeForward(); });
         if (!claim.message.isEmpty())
             Globals::WriteLog(claim.message, Globals::kOrdinary);
         mHold = std::move(claim.instance);
     }
 
 private:
-    static void comeForward()
+    void comeForward()
     {
-        Globals::ShowDatabaseListWindow();
-        if (QWidget* list = Globals::gDatabaseListWindow) {
+        mBar.ShowDatabaseListWindow();
+        if (QWidget* list = mBar.gDatabaseListWindow) {
             list->setWindowState(list->windowState() & ~Qt::WindowMinimized);
             list->raise();
             list->activateWindow();
         }
     }
 
+    MenuBar1& mBar;
     std::unique_ptr<SingleInstance> mHold;
 };
 
@@ -118,6 +122,7 @@ Program::~Program() = default;
 std::unique_ptr<Program> InstallSubsystems(Services& services)
 {
     auto program = std::make_unique<Program>(services);
+    MenuBar1& bar = MenuBar1::Instance();
     App::InstallUnhandledErrorPolicy();
     program->store = StoreStartup::Install(program->metaUnits, &program->maintenanceWindows.loading,
                                            &program->maintenanceThreads.verifyRun());
@@ -132,11 +137,11 @@ std::unique_ptr<Program> InstallSubsystems(Services& services)
     // "vemo.desktop"), show that icon too.
     QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(ui::VemoIcon())));
     QGuiApplication::setDesktopFileName(QStringLiteral("vemo"));
-    MenuWorkLinks::Install(program->graphs, program->maintenanceThreads, &program->maintenanceWindows.rebuild);
-    GaugeEditorStartup::Install(services, program->graphs);
-    GraphEditorStartup::Install(services, program->graphs);
-    UnitListStartup::Install(&program->unitWindows, program->link);
-    program->instance = std::make_unique<DatabaseInstance>();
+    MenuWorkLinks::Install(bar, program->graphs, program->maintenanceThreads, &program->maintenanceWindows.rebuild);
+    GaugeEditorStartup::Install(bar, services, program->graphs);
+    GraphEditorStartup::Install(bar, services, program->graphs);
+    UnitListStartup::Install(bar, &program->unitWindows, program->link);
+    program->instance = std::make_unique<DatabaseInstance>(bar);
     App::Parts parts;
     parts.store = program->store.get();
     parts.maintenance = program->maintenance.get();
@@ -146,7 +151,7 @@ std::unique_ptr<Program> InstallSubsystems(Services& services)
     parts.windows = program->windows.get();
     parts.instance = program->instance.get();
     program->app = std::make_unique<App>(parts, program->state);
-    PreferencesStartup::Install(*program->app, services, program->storeModules(), program->graphs);
+    PreferencesStartup::Install(bar, *program->app, services, program->storeModules(), program->graphs);
     return program;
 }
 

@@ -34,6 +34,7 @@
 #include "ui/grapheditor/GraphSetupWindow.h"
 #include "ui/graphwindow/GraphWindowStartup.h"
 #include "ui/graphwindow/cGraphDisplayCanvas.h"
+#include "ui/menus/MenuBar1.h"
 
 #include <QCheckBox>
 
@@ -132,7 +133,8 @@ int main(int argc, char** argv)
     SystemServices services;
     GraphWindowStartup::Views views(GraphEditorStartup::EditorMaker(services.services(), model->state));
     model->views = &views;
-    GraphEditorStartup::Install(services.services(), *model);
+    MenuBar1 menus;
+    GraphEditorStartup::Install(menus, services.services(), *model);
     benchgraphs::startThreads(*model, 3);
 
     const bool light = measure(*model, 60, 2000);

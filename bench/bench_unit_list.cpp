@@ -18,6 +18,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/ui/CatalogueUnits.h"
 #include "ui/common/ListBox.h"
+#include "ui/menus/MenuBar1.h"
 #include "ui/unitlist/UnitListWindow.h"
 
 #include <QApplication>
@@ -43,6 +44,8 @@ int main(int argc, char** argv)
     if (!database.valid())
         return 2;
     catalogueunits::addUnits(kUnits);
+    // Holds the one unit list window.
+    MenuBar1 bar;
 
     // The same rows the unit list shows, in catalogue order.
     QList<QStringList> rows;
@@ -73,14 +76,14 @@ int main(int argc, char** argv)
         QApplication::processEvents();
 
         t.restart();
-        UnitListWindow* window = UnitListWindow::ShowDatabaseListWindow();
+        UnitListWindow* window = UnitListWindow::ShowDatabaseListWindow(bar);
         open = std::min(open, double(t.nsecsElapsed()) / 1e6);
         window->close();
         QApplication::processEvents();
     }
 
     // One unit's value: its count changes and the event reaches the row.
-    UnitListWindow* window = UnitListWindow::ShowDatabaseListWindow();
+    UnitListWindow* window = UnitListWindow::ShowDatabaseListWindow(bar);
     QApplication::processEvents();
     const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByID(1000 + kUnits / 2);
     constexpr int kUpdates = 2000;

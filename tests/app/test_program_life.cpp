@@ -41,16 +41,15 @@ class ProgramLife : public HostLinkTest {
 protected:
     void TearDown() override
     {
-        if (Globals::gDatabaseListWindow)
-            delete Globals::gDatabaseListWindow.data();
-        Globals::SetUnitListWindowMaker({});
+        delete bar.gDatabaseListWindow.data();
         HostLinkTest::TearDown();
     }
+    MenuBar1 bar;
 };
 
 TEST_F(ProgramLife, ClosingTheOnlyWindowKeepsTheProgramRecording)
 {
-    Globals::SetUnitListWindowMaker([] { return UnitListWindow::Make(&MenuBar1::Instance(), nullptr); });
+    bar.links.makeUnitList = [this] { return UnitListWindow::Make(&bar, nullptr); };
     FakeHost host;
     const double id = 4101;
     host.units.append({id, QStringLiteral("Porch"), 1.0, QStringLiteral("5/6/2024 10:00:00")});
@@ -67,9 +66,9 @@ TEST_F(ProgramLife, ClosingTheOnlyWindowKeepsTheProgramRecording)
             QCoreApplication::exit(0);
     });
     const bool ended = testsupport::runProgramLoop([&] {
-        Globals::ShowDatabaseListWindow();
-        ASSERT_TRUE(Globals::gDatabaseListWindow && Globals::gDatabaseListWindow->isVisible());
-        Globals::gDatabaseListWindow->close();
+        bar.ShowDatabaseListWindow();
+        ASSERT_TRUE(bar.gDatabaseListWindow && bar.gDatabaseListWindow->isVisible());
+        bar.gDatabaseListWindow->close();
         startLink(host);
         poll.start();
     });

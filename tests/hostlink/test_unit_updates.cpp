@@ -200,7 +200,7 @@ TEST_F(UnitUpdates, OwnMetaUnitsReachTheMetaUnitsAndTheHostsDeletionRemovesThem)
     cTargetCommand gone = hostPacket(HostCommandCodes::kClassSystem, HostCommandCodes::kUnitGone);
     gone.SetDataFromDouble(40);
     cTargetCommand parsed = roundTrip(gone);
-    QSSupport::HandleIncomingCommand(parsed);
+    link.HandleIncomingCommand(parsed);
     EXPECT_FALSE(metaUnits.metaUnitIndexByID->value(40));
 }
 

@@ -54,8 +54,8 @@ protected:
         graphModel.state.fontList = {QStringLiteral("Helvetica"), QStringLiteral("Verdana"),
                                      QStringLiteral("DejaVu Sans")};
         graphModel.views = &windowViews;
-        AppMenuCommands::links() = {};
-        GaugeEditorStartup::Install(services.services, graphModel);
+        MenuBar1::Instance().links = {};
+        GaugeEditorStartup::Install(MenuBar1::Instance(), services.services, graphModel);
     }
 
     void TearDown() override
@@ -67,7 +67,7 @@ protected:
         for (const QPointer<QWidget>& w : windows)
             delete w.data();
         QApplication::processEvents();
-        AppMenuCommands::links() = {};
+        MenuBar1::Instance().links = {};
         MenuBar1::Instance().frontWindow = nullptr;
         gauges.clear();
         GraphTest::TearDown();
@@ -253,10 +253,10 @@ TEST_F(GaugeEditorTest, TheQuitCommandClosesTheEditorWithoutSavingItself)
     ASSERT_NE(editor, nullptr);
     QPointer<GaugeSetupWindow> watch(editor);
     forget();
-    AppMenuCommands::links().quit = [] { CompositionRoot::RequestQuit(); };
+    MenuBar1::Instance().links.quit = [] { CompositionRoot::RequestQuit(); };
     AppMenuCommands::Install(MenuBar1::Instance());
     EXPECT_TRUE(testsupport::runProgramLoop([] { MenuBar1::Instance().dispatch(QStringLiteral("FileQuit")); }));
-    AppMenuCommands::links() = {};
+    MenuBar1::Instance().links = {};
     testsupport::endQuit();
     EXPECT_TRUE(!watch || !watch->isVisible());
     EXPECT_EQ(graph->myEditGaugeWindow, nullptr);
@@ -419,7 +419,7 @@ TEST_F(GaugeEditorTest, NewGaugeIsNamedCreatedRegisteredAndSaved)
 
     forget();
     prompts.answerName(QStringLiteral("Porch"));
-    AppMenuCommands::links().newGauge();
+    MenuBar1::Instance().links.newGauge();
     ASSERT_EQ(prompts.asked.size(), 1u);
     GraphRef graph = graphModel.GetGraphByName(QStringLiteral("Porch"));
     ASSERT_NE(graph, nullptr);
@@ -453,7 +453,7 @@ TEST_F(GaugeEditorTest, NewGaugeIsNamedCreatedRegisteredAndSaved)
 
     // A second one gets an id of its own.
     prompts.answerName(QStringLiteral("Attic"));
-    AppMenuCommands::links().newGauge();
+    MenuBar1::Instance().links.newGauge();
     GraphRef second = graphModel.GetGraphByName(QStringLiteral("Attic"));
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second->UniqueID, graph->UniqueID);

@@ -494,8 +494,8 @@ TEST_F(GraphWindowTest, ClosingByHandClearsBothLinksAndTheVisibleFlag)
 // a window the user closed before stays closed.
 TEST_F(GraphWindowTest, WindowsOpenAtAQuitComeBackAndOnesClosedByHandDoNot)
 {
-    const auto savedQuit = AppMenuCommands::links().quit;
-    AppMenuCommands::links().quit = [] { CompositionRoot::RequestQuit(); };
+    const auto savedQuit = MenuBar1::Instance().links.quit;
+    MenuBar1::Instance().links.quit = [] { CompositionRoot::RequestQuit(); };
     AppMenuCommands::Install(MenuBar1::Instance());
     const struct {
         const char* path;
@@ -522,7 +522,7 @@ TEST_F(GraphWindowTest, WindowsOpenAtAQuitComeBackAndOnesClosedByHandDoNot)
         testsupport::endQuit();
         EXPECT_FALSE(cApplication::Quitting());
     }
-    AppMenuCommands::links().quit = savedQuit;
+    MenuBar1::Instance().links.quit = savedQuit;
 }
 
 TEST_F(GraphWindowTest, DeletingTheGraphClosesItsWindow)

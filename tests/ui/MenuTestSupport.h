@@ -7,8 +7,8 @@
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestSupport.h"
 #include "ui/common/DesktopServices.h"
-#include "ui/menus/AppMenuCommands.h"
 #include "ui/menus/GlobalsWindows.h"
+#include "ui/menus/MenuBar1.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +32,7 @@ protected:
             opened << address.toString();
             return true;
         };
-        AppMenuCommands::links() = {};
-        Globals::SetUnitListWindowMaker(nullptr);
+        MenuBar1::Instance().links = {};
     }
     void TearDown() override
     {
@@ -42,9 +41,8 @@ protected:
                 w->close();
         QApplication::processEvents();
         ui::Desktop() = savedDesktop;
-        AppMenuCommands::links() = {};
-        Globals::SetUnitListWindowMaker(nullptr);
-        delete Globals::gDatabaseListWindow.data();
+        MenuBar1::Instance().links = {};
+        delete MenuBar1::Instance().gDatabaseListWindow.data();
         testsupport::resetProgramState();
     }
 

@@ -8,6 +8,7 @@
 #include "tests/hostlink/HostLinkTestSupport.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "ui/common/ListBox.h"
+#include "ui/menus/MenuBar1.h"
 #include "ui/unitlist/UnitListWindow.h"
 
 #include <QDir>
@@ -34,7 +35,7 @@ protected:
     {
         if (OrphanedUnitsWindow* w = OrphanedUnitsWindow::current())
             w->close();
-        if (UnitListWindow* w = UnitListWindow::gDatabaseListWindow())
+        if (UnitListWindow* w = UnitListWindow::gDatabaseListWindow(bar))
             w->close();
         spinEventLoop(10);
         HostLinkTest::TearDown();
@@ -58,6 +59,8 @@ protected:
 
     FakeHost host{FakeHost::Handshake::Ready};
     ScriptedPrompts prompts;
+    // Holds the unit list window.
+    MenuBar1 bar;
 };
 
 TEST_F(OrphanedUnits, NothingIsOrphanedUntilThisConnectionsUnitListHasArrived)
@@ -111,7 +114,7 @@ TEST_F(OrphanedUnits, DeleteAsksOnceThenDeletesEveryListedUnitEvenUnselected)
 {
     startLink(host);
     ASSERT_TRUE(waitForUnitList());
-    UnitListWindow* unitList = UnitListWindow::ShowDatabaseListWindow();
+    UnitListWindow* unitList = UnitListWindow::ShowDatabaseListWindow(bar);
     ASSERT_EQ(unitList->UnitListbox()->rowCount(), 4);
     OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(link);
     EXPECT_EQ(w->Label1()->text(), OrphanedUnitsWindow::kExplanation);

@@ -764,15 +764,15 @@ TEST_F(PreferencesWindowTest, PreferencesMenuCommandOpensTheWindow)
 {
     MenuBar1& bar = MenuBar1::Instance();
     AppMenuCommands::Install(bar);
-    const auto before = AppMenuCommands::links().showPreferences;
+    const auto before = MenuBar1::Instance().links.showPreferences;
     GraphingModule graphModel;
-    PreferencesStartup::Install(app, services.services, store(), graphModel);
+    PreferencesStartup::Install(bar, app, services.services, store(), graphModel);
     AppMenuCommands::Event_EnableMenuItems(bar);
     EXPECT_TRUE(bar.item(QStringLiteral("PreferencesMenuitem")).enabled());
-    AppMenuCommands::links().showPreferences();
+    MenuBar1::Instance().links.showPreferences();
     window = Preferences::Instance(app, services.services, store());
     EXPECT_TRUE(window->isVisible());
-    AppMenuCommands::links().showPreferences = before;
+    MenuBar1::Instance().links.showPreferences = before;
 }
 
 }  // namespace

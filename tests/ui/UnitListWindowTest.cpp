@@ -15,6 +15,7 @@
 #include "ui/common/FileReveal.h"
 #include "ui/common/ListBox.h"
 #include "ui/common/MenuModel.h"
+#include "ui/menus/MenuBar1.h"
 #include "ui/unitlist/UnitLIstToolbar.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,7 @@ protected:
     }
     void TearDown() override
     {
-        if (UnitListWindow* w = UnitListWindow::gDatabaseListWindow()) {
+        if (UnitListWindow* w = UnitListWindow::gDatabaseListWindow(bar)) {
             w->close();
             QApplication::processEvents();
         }
@@ -81,7 +82,7 @@ protected:
     // Detail windows open through `unitWindows` (null: none).
     UnitListWindow& open(StoreLinks::UnitWindowFactory* unitWindows = nullptr)
     {
-        UnitListWindow* w = UnitListWindow::ShowDatabaseListWindow(nullptr, unitWindows);
+        UnitListWindow* w = UnitListWindow::ShowDatabaseListWindow(bar, nullptr, unitWindows);
         list = w->UnitListbox();
         return *w;
     }
@@ -104,6 +105,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    // Holds the one unit list window.
+    MenuBar1 bar;
     ListBox* list = nullptr;
 };
 
@@ -225,8 +228,8 @@ TEST_F(UnitListWindowTest, StoreEventsChangeOneRowWithoutRebuilding)
     QObject::disconnect(resets);
 
     // Closed, the window hears nothing and the next one is new.
-    UnitListWindow::gDatabaseListWindow()->close();
-    EXPECT_EQ(UnitListWindow::gDatabaseListWindow(), nullptr);
+    UnitListWindow::gDatabaseListWindow(bar)->close();
+    EXPECT_EQ(UnitListWindow::gDatabaseListWindow(bar), nullptr);
     UnitEvents::RaiseRecordsChanged(1000, 1);
 }
 
@@ -344,7 +347,7 @@ TEST_F(UnitListWindowTest, DatabaseMenuItemsAreEnabledByTheSelectionAndDispatche
     database->append({.name = "StopIgnoringMenutem", .title = "Stop Ignoring Offs for Selected Units"});
     database->append(
         {.name = "ShowUnitDataFileMenuitem", .title = "Reveal Unit Datafile In Finder", .autoEnable = false});
-    UnitListWindow* window = UnitListWindow::ShowDatabaseListWindow(&menus);
+    UnitListWindow* window = UnitListWindow::ShowDatabaseListWindow(bar, &menus);
     list = window->UnitListbox();
     // The window deletes itself when closed: the front window must not outlive it.
     menus.frontWindow = [front = QPointer<QWidget>(window)] { return front.data(); };

@@ -109,10 +109,15 @@ protected:
         AppMenuCommands::Install(bar);
         bar.frontWindow = [this] { return front; };
     }
+    void TearDown() override
+    {
+        delete bar.gDatabaseListWindow.data();
+        MenuTest::TearDown();
+    }
     // Every later subsystem present, none busy.
     void linkEverything()
     {
-        auto& l = AppMenuCommands::links();
+        auto& l = bar.links;
         l.newGraph = [this] { calls << "new graph"; };
         l.newGauge = [this] { calls << "new gauge"; };
         l.showOrphanedUnits = [this] { calls << "orphans"; };
@@ -124,7 +129,7 @@ protected:
         l.rebuildAllIndexes = [this] { calls << "rebuild indexes"; };
         l.resetRedrawThreads = [this] { calls << "reset threads"; };
         l.quit = [this] { calls << "quit"; };
-        Globals::SetUnitListWindowMaker([] { return new QWidget; });
+        bar.links.makeUnitList = [] { return new QWidget; };
     }
 
     MenuBar1 bar;
@@ -339,14 +344,14 @@ TEST_F(MenuBarTest, ApplicationCommandsReachTheirWindowsAndServices)
 
     // Show Database Window makes the unit list once and shows it again after.
     int made = 0;
-    Globals::SetUnitListWindowMaker([&] {
+    bar.links.makeUnitList = [&] {
         ++made;
         return new QWidget;
-    });
+    };
     EXPECT_TRUE(bar.dispatch("ListWindowMenuitem"));
     EXPECT_TRUE(bar.dispatch("ListWindowMenuitem"));
     EXPECT_EQ(made, 1);
-    EXPECT_TRUE(Globals::gDatabaseListWindow->isVisible());
+    EXPECT_TRUE(bar.gDatabaseListWindow->isVisible());
 }
 
 // The memory windows not yet closed.
@@ -447,10 +452,10 @@ TEST_F(MenuBarTest, TheStatusAreaMenuHoldsTheBarsOwnMenus)
 TEST_F(MenuBarTest, WithoutAStatusAreaTheUnitListOpensInstead)
 {
     int made = 0;
-    Globals::SetUnitListWindowMaker([&made] {
+    bar.links.makeUnitList = [&made] {
         ++made;
         return new QWidget;
-    });
+    };
     {
         StatusMenu status(bar);
         EXPECT_TRUE(status.Offer(true));
@@ -463,6 +468,6 @@ TEST_F(MenuBarTest, WithoutAStatusAreaTheUnitListOpensInstead)
     EXPECT_FALSE(status.Offer(false));
     EXPECT_EQ(status.Icon(), nullptr);
     EXPECT_EQ(made, 1);
-    ASSERT_TRUE(Globals::gDatabaseListWindow);
-    EXPECT_TRUE(Globals::gDatabaseListWindow->isVisible());
+    ASSERT_TRUE(bar.gDatabaseListWindow);
+    EXPECT_TRUE(bar.gDatabaseListWindow->isVisible());
 }

@@ -35,7 +35,7 @@ protected:
         useEmptyDatabaseIn(dir.path());
         MaintenanceWindows::Install();
         AppMenuCommands::Install(bar, &threads.verifyRun());
-        MenuWorkLinks::Install(graphModel, threads, &windows.rebuild);
+        MenuWorkLinks::Install(bar, graphModel, threads, &windows.rebuild);
     }
     void TearDown() override
     {
@@ -190,13 +190,13 @@ TEST_F(MenuWiringTest, RebuildAllIndexesMakesEveryIndexAgainWithItsWindowOpenMea
 TEST_F(MenuWiringTest, TheUnitListsCommandsComeWithTheUnitList)
 {
     const QuenstarLink link;
-    UnitListStartup::Install(nullptr, link);
+    UnitListStartup::Install(bar, nullptr, link);
     ui::Prompts::Install(&prompts);  // never the real sheets in a test
     bar.enablingPass();
     EXPECT_TRUE(bar.item("ListWindowMenuitem").enabled());
     ASSERT_TRUE(bar.dispatch("ListWindowMenuitem"));
-    ASSERT_TRUE(Globals::gDatabaseListWindow);
-    EXPECT_TRUE(Globals::gDatabaseListWindow->isVisible());
+    ASSERT_TRUE(bar.gDatabaseListWindow);
+    EXPECT_TRUE(bar.gDatabaseListWindow->isVisible());
 
     // Before the host's unit list has arrived every unit is still unmarked,
     // so none of them counts as dropped yet.
@@ -204,5 +204,5 @@ TEST_F(MenuWiringTest, TheUnitListsCommandsComeWithTheUnitList)
     ASSERT_FALSE(link.UnitListArrivedOnThisConnection());
     bar.enablingPass();
     EXPECT_FALSE(bar.item("DatabaseManageUnitsNoLongerinQuenstar").enabled());
-    EXPECT_TRUE(AppMenuCommands::links().showOrphanedUnits);
+    EXPECT_TRUE(bar.links.showOrphanedUnits);
 }

@@ -19,15 +19,9 @@ protected:
     void SetUp() override
     {
         GraphTest::SetUp();
-        AppMenuCommands::links() = {};
         AppMenuCommands::Install(bar);
-        MenuWorkLinks::Install(graphModel, threads, nullptr);
+        MenuWorkLinks::Install(bar, graphModel, threads, nullptr);
         bar.DebugMenuItem().setVisible(true);
-    }
-    void TearDown() override
-    {
-        AppMenuCommands::links() = {};
-        GraphTest::TearDown();
     }
     MenuBar1 bar;
     MaintenanceThreads threads;

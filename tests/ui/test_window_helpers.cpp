@@ -85,18 +85,20 @@ TEST_F(WindowHelpersTest, TheYesNoQuestionAnswersWhatTheUserChose)
 
 TEST_F(WindowHelpersTest, TheUnitListWindowIsMadeOnce)
 {
-    Globals::ShowDatabaseListWindow();
-    EXPECT_FALSE(Globals::gDatabaseListWindow) << "nothing to show before the unit list exists";
+    MenuBar1 bar;
+    bar.ShowDatabaseListWindow();
+    EXPECT_FALSE(bar.gDatabaseListWindow) << "nothing to show before the unit list exists";
     int made = 0;
-    Globals::SetUnitListWindowMaker([&] {
+    bar.links.makeUnitList = [&] {
         ++made;
         return new QWidget;
-    });
-    Globals::ShowDatabaseListWindow();
-    Globals::gDatabaseListWindow->hide();
-    Globals::ShowDatabaseListWindow();
+    };
+    bar.ShowDatabaseListWindow();
+    bar.gDatabaseListWindow->hide();
+    bar.ShowDatabaseListWindow();
     EXPECT_EQ(made, 1);
-    EXPECT_TRUE(Globals::gDatabaseListWindow->isVisible());
+    EXPECT_TRUE(bar.gDatabaseListWindow->isVisible());
+    delete bar.gDatabaseListWindow.data();
 }
 
 TEST_F(WindowHelpersTest, GraphEntriesFollowTheSeparatorInTitleOrder)

@@ -3,7 +3,7 @@
 #include "graphs/GraphingModule.h"
 #include "ui/gaugeeditor/GaugeSetupWindow.h"
 #include "ui/graphwindow/GraphWindowStartup.h"
-#include "ui/menus/AppMenuCommands.h"
+#include "ui/menus/MenuBar1.h"
 
 namespace GaugeEditorStartup {
 
@@ -13,11 +13,9 @@ GraphWindowStartup::Views::EditorMaker EditorMaker(Services& services, const Pro
     return [&services, &state]() -> GraphViews::GraphEditorLink* { return new GaugeSetupWindow(services, state); };
 }
 
-void Install(Services& services, GraphingModule& graphs)
+void Install(MenuBar1& bar, Services& services, GraphingModule& graphs)
 {
-    AppMenuCommands::links().newGauge = [&services, &graphs] {
-        (new GaugeSetupWindow(services, graphs.state))->SetupForNew(graphs);
-    };
+    bar.links.newGauge = [&services, &graphs] { (new GaugeSetupWindow(services, graphs.state))->SetupForNew(graphs); };
 }
 
 }  // namespace GaugeEditorStartup

@@ -6,6 +6,7 @@
 #include "ui/graphwindow/GraphWindowStartup.h"
 
 class GraphingModule;
+class MenuBar1;
 class ProgramState;
 struct Services;
 
@@ -14,7 +15,7 @@ namespace GaugeEditorStartup {
 // The editors read the keys of `services` and the fonts of `state`, which
 // outlive them.
 GraphWindowStartup::Views::EditorMaker EditorMaker(Services& services, const ProgramState& state);
-// New gauges belong to `graphs`.
-void Install(Services& services, GraphingModule& graphs);
+// The command of `bar`; new gauges belong to `graphs`.
+void Install(MenuBar1& bar, Services& services, GraphingModule& graphs);
 
 }  // namespace GaugeEditorStartup

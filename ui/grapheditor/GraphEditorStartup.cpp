@@ -3,7 +3,7 @@
 #include "graphs/GraphingModule.h"
 #include "ui/grapheditor/GraphSetupWindow.h"
 #include "ui/graphwindow/GraphWindowStartup.h"
-#include "ui/menus/AppMenuCommands.h"
+#include "ui/menus/MenuBar1.h"
 
 namespace GraphEditorStartup {
 
@@ -13,11 +13,9 @@ GraphWindowStartup::Views::EditorMaker EditorMaker(Services& services, const Pro
     return [&services, &state]() -> GraphViews::GraphEditorLink* { return new GraphSetupWindow(services, state); };
 }
 
-void Install(Services& services, GraphingModule& graphs)
+void Install(MenuBar1& bar, Services& services, GraphingModule& graphs)
 {
-    AppMenuCommands::links().newGraph = [&services, &graphs] {
-        (new GraphSetupWindow(services, graphs.state))->SetupForNew(graphs);
-    };
+    bar.links.newGraph = [&services, &graphs] { (new GraphSetupWindow(services, graphs.state))->SetupForNew(graphs); };
 }
 
 }  // namespace GraphEditorStartup

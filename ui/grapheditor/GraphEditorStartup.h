@@ -6,6 +6,7 @@
 #include "ui/graphwindow/GraphWindowStartup.h"
 
 class GraphingModule;
+class MenuBar1;
 class ProgramState;
 struct Services;
 
@@ -14,7 +15,7 @@ namespace GraphEditorStartup {
 // The editors read the keys of `services` and the fonts of `state`, which
 // outlive them.
 GraphWindowStartup::Views::EditorMaker EditorMaker(Services& services, const ProgramState& state);
-// New graphs belong to `graphs`.
-void Install(Services& services, GraphingModule& graphs);
+// The command of `bar`; new graphs belong to `graphs`.
+void Install(MenuBar1& bar, Services& services, GraphingModule& graphs);
 
 }  // namespace GraphEditorStartup

@@ -23,12 +23,6 @@ using namespace Globals;
 
 namespace AppMenuCommands {
 
-Links& links()
-{
-    static Links theLinks;
-    return theLinks;
-}
-
 namespace {
 
 void bringForward(QWidget* window)
@@ -42,7 +36,7 @@ void bringForward(QWidget* window)
 template <class Link>
 void linked(MenuBar1& bar, const char* name, Link Links::*link, std::function<bool()> run)
 {
-    bar.setAppHandler(QString::fromLatin1(name), std::move(run), [link] { return bool(links().*link); });
+    bar.setAppHandler(QString::fromLatin1(name), std::move(run), [&bar, link] { return bool(bar.links.*link); });
 }
 
 // A command that starts a background run, refused with `busy` while one
@@ -52,14 +46,14 @@ void oneRunAtATime(MenuBar1& bar, const char* name, std::function<bool()> Links:
 {
     bar.setAppHandler(
         QString::fromLatin1(name),
-        [running, start, busy] {
-            if ((links().*running)())
+        [&bar, running, start, busy] {
+            if ((bar.links.*running)())
                 ui::Prompts::Current().showMessage(nullptr, busy);
             else
-                (links().*start)();
+                (bar.links.*start)();
             return true;
         },
-        [running, start] { return links().*running && links().*start; });
+        [&bar, running, start] { return bar.links.*running && bar.links.*start; });
 }
 
 bool anyUnitUnreported()
@@ -89,27 +83,27 @@ void Install(MenuBar1& bar, StoreLinks::VerifyRun* verifyRun, const QuenstarLink
         ui::OpenWebAddress(kHomepage);
         return true;
     });
-    linked(bar, "NewGraphMenuitem", &Links::newGraph, [] {
-        links().newGraph();
+    linked(bar, "NewGraphMenuitem", &Links::newGraph, [&bar] {
+        bar.links.newGraph();
         return true;
     });
-    linked(bar, "FileNewGauge", &Links::newGauge, [] {
-        links().newGauge();
+    linked(bar, "FileNewGauge", &Links::newGauge, [&bar] {
+        bar.links.newGauge();
         return true;
     });
     bar.setAppHandler(
         QStringLiteral("ListWindowMenuitem"),
-        [] {
-            ShowDatabaseListWindow();
+        [&bar] {
+            bar.ShowDatabaseListWindow();
             return true;
         },
-        [] { return HasUnitListWindowMaker(); });
+        [&bar] { return bool(bar.links.makeUnitList); });
     bar.setAppHandler(QStringLiteral("ReveaDatabaseInFinderMenuitem"), [] {
         ui::RevealInFileManager(gDatabaseFolder.NativePath());
         return true;
     });
-    linked(bar, "DatabaseManageUnitsNoLongerinQuenstar", &Links::showOrphanedUnits, [] {
-        links().showOrphanedUnits();
+    linked(bar, "DatabaseManageUnitsNoLongerinQuenstar", &Links::showOrphanedUnits, [&bar] {
+        bar.links.showOrphanedUnits();
         return true;
     });
     bar.setAppHandler(QStringLiteral("FileRepair"), [verifyRun] {
@@ -117,13 +111,13 @@ void Install(MenuBar1& bar, StoreLinks::VerifyRun* verifyRun, const QuenstarLink
         return true;
     });
     oneRunAtATime(bar, "ReapNowMenu", &Links::reapRunning, &Links::startReap, kReapRunningMessage);
-    linked(bar, "RebuildItem", &Links::rebuildAllIndexes, [] {
-        links().rebuildAllIndexes();
+    linked(bar, "RebuildItem", &Links::rebuildAllIndexes, [&bar] {
+        bar.links.rebuildAllIndexes();
         return true;
     });
     oneRunAtATime(bar, "RebuildData", &Links::verifyRunning, &Links::startRebuildAllData, kRebuildRunningMessage);
-    linked(bar, "PreferencesMenuitem", &Links::showPreferences, [] {
-        links().showPreferences();
+    linked(bar, "PreferencesMenuitem", &Links::showPreferences, [&bar] {
+        bar.links.showPreferences();
         return true;
     });
     bar.setAppHandler(QStringLiteral("LogCommandMenuitem"), [] {
@@ -153,13 +147,13 @@ void Install(MenuBar1& bar, StoreLinks::VerifyRun* verifyRun, const QuenstarLink
                           bringForward(*MemDebugWindow);
                           return true;
                       });
-    linked(bar, "DebugRebuildThreads", &Links::resetRedrawThreads, [] {
-        links().resetRedrawThreads();
+    linked(bar, "DebugRebuildThreads", &Links::resetRedrawThreads, [&bar] {
+        bar.links.resetRedrawThreads();
         return true;
     });
-    bar.setAppHandler(QStringLiteral("FileQuit"), [] {
-        if (links().quit)
-            links().quit();
+    bar.setAppHandler(QStringLiteral("FileQuit"), [&bar] {
+        if (bar.links.quit)
+            bar.links.quit();
         else
             cApplication::Quit();
         return true;
@@ -169,7 +163,7 @@ void Install(MenuBar1& bar, StoreLinks::VerifyRun* verifyRun, const QuenstarLink
 
 void Event_EnableMenuItems(MenuBar1& bar)
 {
-    const Links& l = links();
+    const Links& l = bar.links;
     // 1. Preferences.
     bar.item(QStringLiteral("PreferencesMenuitem")).setEnabled(bool(l.showPreferences));
     // 2. The reap item says whether a reap runs.

@@ -4,8 +4,9 @@
 // menu's runs, Preferences, the Debug menu) and the Quit command.
 //
 // Commands whose window or worker belongs to a subsystem that plugs in on
-// its own are reached through Links. While a link is empty its command is
-// not available: the item stays disabled and nothing runs.
+// its own are reached through Links, which the bar holds (MenuBar1::links).
+// While a link is empty its command is not available: the item stays
+// disabled and nothing runs.
 
 #include <QString>
 
@@ -13,6 +14,7 @@
 
 class MenuBar1;
 class QuenstarLink;
+class QWidget;
 namespace StoreLinks {
 class VerifyRun;
 }
@@ -24,6 +26,9 @@ struct Links {
     std::function<void()> newGraph;
     // A new gauge editor set up for a new gauge.
     std::function<void()> newGauge;
+    // How the unit list window is made; while empty, the unit list cannot
+    // be shown.
+    std::function<QWidget*()> makeUnitList;
     // The orphaned units window (its shared instance), brought forward.
     std::function<void()> showOrphanedUnits;
     // Whether any unit counts as orphaned (the window's own rule); while
@@ -49,15 +54,14 @@ struct Links {
     std::function<void()> quit;
 };
 
-// The links in use; subsystems fill their own at start-up (tests too).
-Links& links();
-
 // The web page of Visit Homepage.
 inline const QString kHomepage = QStringLiteral("https://www.pellwick.com/doku.php/vemo");
 inline const QString kReapRunningMessage = QStringLiteral("A background reap process is already running");
 inline const QString kRebuildRunningMessage = QStringLiteral("it seems a verify or rebuild thread is already running.");
 
-// Registers the application's handlers and its enabling handler on `bar`.
+// Registers the application's handlers and its enabling handler on `bar`;
+// the linked commands run the bar's links, which the subsystems fill at
+// start-up (tests too).
 // Repair Database starts `verifyRun` (null: the program has no validation,
 // which the command logs); the memory window reports on `link` (none: on no
 // host connection). Both outlive the bar's handlers.

@@ -13,11 +13,7 @@
 
 namespace Globals {
 
-QPointer<QWidget> gDatabaseListWindow;
-
 namespace {
-
-std::function<QWidget*()> gUnitListWindowMaker;
 
 // A field of a position text as whole points: a number cut toward zero, 0
 // for anything else.
@@ -106,30 +102,6 @@ bool SetupPopupByRowtag(QComboBox* popup, const QVariant& value)
 bool ShowAreYouSureDialog(QWidget* parent, const QString& prompt)
 {
     return ui::Prompts::Current().askYesNo(parent, prompt);
-}
-
-void SetUnitListWindowMaker(std::function<QWidget*()> maker)
-{
-    gUnitListWindowMaker = std::move(maker);
-}
-
-bool HasUnitListWindowMaker()
-{
-    return bool(gUnitListWindowMaker);
-}
-
-void ShowDatabaseListWindow()
-{
-    if (!gDatabaseListWindow) {
-        if (!gUnitListWindowMaker)
-            return;
-        gDatabaseListWindow = gUnitListWindowMaker();
-        if (!gDatabaseListWindow)
-            return;
-    }
-    gDatabaseListWindow->show();
-    gDatabaseListWindow->raise();
-    gDatabaseListWindow->activateWindow();
 }
 
 void SortGraphMenu()

@@ -1,8 +1,8 @@
 #pragma once
 // Small window, dialog and menu operations that windows of many kinds share:
 // a window's position as text, the screen that shows a window, a pop-up row
-// chosen by its tag, the yes/no question, the one unit list window and the
-// order of the Graphs menu. Main thread only.
+// chosen by its tag, the yes/no question and the order of the Graphs menu.
+// Main thread only.
 
 #include "ui/common/Prompts.h"
 
@@ -37,15 +37,6 @@ bool SetupPopupByRowtag(QComboBox* popup, const QVariant& value);
 
 // The yes/no question through the installed prompts; true for OK.
 bool ShowAreYouSureDialog(QWidget* parent, const QString& prompt);
-
-// The unit list window, made on its first showing and kept for the run.
-extern QPointer<QWidget> gDatabaseListWindow;
-// How the unit list window is made; installed by the unit list. While none
-// is installed, the unit list cannot be shown.
-void SetUnitListWindowMaker(std::function<QWidget*()> maker);
-bool HasUnitListWindowMaker();
-// Shows the unit list window, making it first when there is none.
-void ShowDatabaseListWindow();
 
 // Sorts the Graphs menu's graph entries (after "Edit Graph" and its
 // separator) by their titles; with fewer than two entries nothing moves.

@@ -1,5 +1,8 @@
 #include "ui/menus/MenuBar1.h"
 
+#include <QEvent>
+#include <QWidget>
+
 using ui::MenuItemKind;
 using ui::MenuItemSpec;
 using ui::TextEditCommand;
@@ -33,6 +36,31 @@ MenuBar1::MenuBar1()
     DatabaseMenu();
     WindowMenu();
     DebugMenu();
+}
+
+void MenuBar1::ShowDatabaseListWindow(const std::function<QWidget*()>& make)
+{
+    if (!gDatabaseListWindow) {
+        if (!make)
+            return;
+        gDatabaseListWindow = make();
+        if (!gDatabaseListWindow)
+            return;
+        // A window that deletes itself when closed is deleted later: from
+        // its close on, the next showing makes a new one.
+        gDatabaseListWindow->installEventFilter(this);
+    }
+    gDatabaseListWindow->show();
+    gDatabaseListWindow->raise();
+    gDatabaseListWindow->activateWindow();
+}
+
+bool MenuBar1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Close && watched == gDatabaseListWindow.data() &&
+        gDatabaseListWindow->testAttribute(Qt::WA_DeleteOnClose))
+        gDatabaseListWindow = nullptr;
+    return MenuModel::eventFilter(watched, event);
 }
 
 ui::MenuItem& MenuBar1::DebugMenuItem() const

@@ -7,6 +7,11 @@
 // are shared.
 
 #include "ui/common/MenuModel.h"
+#include "ui/menus/AppMenuCommands.h"
+
+#include <QPointer>
+
+#include <functional>
 
 class MenuBar1 : public ui::MenuModel {
 public:
@@ -19,6 +24,22 @@ public:
     ui::MenuItem& DebugMenuItem() const;
     // The Graphs menu: "Edit Graph", a separator, then one entry per graph.
     ui::MenuItem& GraphsMenuItem() const;
+
+    // The application's commands' links to the subsystems' windows and work
+    // (see AppMenuCommands); empty until those subsystems fill them.
+    AppMenuCommands::Links links;
+
+    // The unit list window, made on its first showing and kept until it is
+    // closed.
+    QPointer<QWidget> gDatabaseListWindow;
+    // Shows the unit list window, making it with `make` first when there is
+    // none; while `make` is empty, nothing is shown.
+    void ShowDatabaseListWindow(const std::function<QWidget*()>& make);
+    // The same, made by the links' unit list maker.
+    void ShowDatabaseListWindow() { ShowDatabaseListWindow(links.makeUnitList); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FileMenu();

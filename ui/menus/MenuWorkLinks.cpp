@@ -3,13 +3,14 @@
 #include "graphs/GraphingModule.h"
 #include "store/maintenance/MaintenanceCommands.h"
 #include "store/maintenance/MaintenanceThreads.h"
-#include "ui/menus/AppMenuCommands.h"
+#include "ui/menus/MenuBar1.h"
 
 namespace MenuWorkLinks {
 
-void Install(GraphingModule& graphs, MaintenanceThreads& threads, MaintenanceLinks::RebuildProgress* rebuildWindow)
+void Install(MenuBar1& bar, GraphingModule& graphs, MaintenanceThreads& threads,
+             MaintenanceLinks::RebuildProgress* rebuildWindow)
 {
-    AppMenuCommands::Links& links = AppMenuCommands::links();
+    AppMenuCommands::Links& links = bar.links;
     links.reapRunning = [&threads] { return threads.gReapThread != nullptr; };
     links.startReap = [&threads] { threads.ReapNow(); };
     links.verifyRunning = [&threads] { return threads.gVerifyAndRebuildThread != nullptr; };

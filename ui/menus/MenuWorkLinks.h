@@ -7,13 +7,15 @@
 #include "store/maintenance/MaintenanceLinks.h"
 
 class GraphingModule;
+class MenuBar1;
 class MaintenanceThreads;
 
 namespace MenuWorkLinks {
 
-// The redraw threads reset are those of `graphs`; the runs go through
-// `threads`; Rebuild All Indexes shows `rebuildWindow` (null: none). All
-// outlive the menus.
-void Install(GraphingModule& graphs, MaintenanceThreads& threads, MaintenanceLinks::RebuildProgress* rebuildWindow);
+// Fills the links of `bar`. The redraw threads reset are those of `graphs`;
+// the runs go through `threads`; Rebuild All Indexes shows `rebuildWindow`
+// (null: none). All outlive the menus.
+void Install(MenuBar1& bar, GraphingModule& graphs, MaintenanceThreads& threads,
+             MaintenanceLinks::RebuildProgress* rebuildWindow);
 
 }  // namespace MenuWorkLinks

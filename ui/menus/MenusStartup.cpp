@@ -26,7 +26,7 @@ std::unique_ptr<AppWindows> Install(std::function<void()> quit, ProgramState& st
                                     const QuenstarLink& link)
 {
     MenuBar1& bar = MenuBar1::Instance();
-    AppMenuCommands::links().quit = std::move(quit);
+    bar.links.quit = std::move(quit);
     AppMenuCommands::Install(bar, verifyRun, &link);
     return std::make_unique<AppWindowsPart>(state);
 }

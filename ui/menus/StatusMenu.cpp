@@ -1,7 +1,6 @@
 #include "ui/menus/StatusMenu.h"
 
-#include "ui/common/MenuModel.h"
-#include "ui/menus/GlobalsWindows.h"
+#include "ui/menus/MenuBar1.h"
 #include "ui/menus/VemoIcon.h"
 
 #include <QCursor>
@@ -10,7 +9,7 @@
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
-StatusMenu::StatusMenu(ui::MenuModel& menus) : mMenu(menus.makeMenu())
+StatusMenu::StatusMenu(MenuBar1& bar) : mMenu(bar.makeMenu()), mBar(bar)
 {
     mMenu->setTitle(QStringLiteral("Vemo"));
 }
@@ -25,7 +24,7 @@ bool StatusMenu::Offer()
 bool StatusMenu::Offer(bool statusAreaAvailable)
 {
     if (!statusAreaAvailable) {
-        Globals::ShowDatabaseListWindow();
+        mBar.ShowDatabaseListWindow();
         return false;
     }
     if (!mIcon) {

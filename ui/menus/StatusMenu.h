@@ -14,13 +14,12 @@
 class QMenu;
 class QSystemTrayIcon;
 
-namespace ui {
-class MenuModel;
-}
+class MenuBar1;
 
 class StatusMenu : public QObject {
 public:
-    explicit StatusMenu(ui::MenuModel& menus);
+    // The icon's menu shows the menus of `bar`, which outlives it.
+    explicit StatusMenu(MenuBar1& bar);
     ~StatusMenu() override;
 
     // Puts the icon in the status area when the desktop has one; otherwise
@@ -36,5 +35,6 @@ public:
 
 private:
     std::unique_ptr<QMenu> mMenu;
+    MenuBar1& mBar;
     QSystemTrayIcon* mIcon = nullptr;
 };

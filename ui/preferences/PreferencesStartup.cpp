@@ -1,13 +1,13 @@
 #include "ui/preferences/PreferencesStartup.h"
 
-#include "ui/menus/AppMenuCommands.h"
+#include "ui/menus/MenuBar1.h"
 #include "ui/preferences/Preferences.h"
 
 namespace PreferencesStartup {
 
-void Install(App& app, Services& services, const StoreModules& store, GraphingModule& graphs)
+void Install(MenuBar1& bar, App& app, Services& services, const StoreModules& store, GraphingModule& graphs)
 {
-    AppMenuCommands::links().showPreferences = [&app, &services, store, &graphs] {
+    bar.links.showPreferences = [&app, &services, store, &graphs] {
         Preferences::ShowPreferences(app, services, store, graphs);
     };
 }

@@ -5,13 +5,15 @@
 
 class App;
 class GraphingModule;
+class MenuBar1;
 struct Services;
 struct StoreModules;
 
 namespace PreferencesStartup {
 
-// The window reads the keys of `services` and changes `store`, which
-// outlive it. A font change redraws the shown graphs of `graphs`.
-void Install(App& app, Services& services, const StoreModules& store, GraphingModule& graphs);
+// The command of `bar` opens the window. It reads the keys of `services`
+// and changes `store`, which outlive it. A font change redraws the shown
+// graphs of `graphs`.
+void Install(MenuBar1& bar, App& app, Services& services, const StoreModules& store, GraphingModule& graphs);
 
 }  // namespace PreferencesStartup

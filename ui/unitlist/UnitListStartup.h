@@ -7,13 +7,15 @@
 
 #include "store/StoreLinks.h"
 
+class MenuBar1;
 class QuenstarLink;
 
 namespace UnitListStartup {
 
-// The unit list opens detail windows through `unitWindows` (null: none);
-// the orphaned units window asks `link` whether the host's unit list has
-// arrived. Both outlive the program's windows.
-void Install(StoreLinks::UnitWindowFactory* unitWindows, const QuenstarLink& link);
+// The windows show `bar`, whose commands open them. The unit list opens
+// detail windows through `unitWindows` (null: none); the orphaned units
+// window asks `link` whether the host's unit list has arrived. Both outlive
+// the program's windows.
+void Install(MenuBar1& bar, StoreLinks::UnitWindowFactory* unitWindows, const QuenstarLink& link);
 
 }  // namespace UnitListStartup

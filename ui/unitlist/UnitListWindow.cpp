@@ -7,7 +7,7 @@
 #include "ui/common/ControlTable.h"
 #include "ui/common/ListBox.h"
 #include "ui/common/MenuModel.h"
-#include "ui/menus/GlobalsWindows.h"
+#include "ui/menus/MenuBar1.h"
 #include "ui/unitlist/UnitLIstToolbar.h"
 #include "ui/unitlist/UnitTag.h"
 
@@ -30,9 +30,9 @@ QString countText(quint32 count, const QLocale& locale = QLocale::system())
 
 }  // namespace
 
-UnitListWindow* UnitListWindow::gDatabaseListWindow()
+UnitListWindow* UnitListWindow::gDatabaseListWindow(const MenuBar1& bar)
 {
-    return qobject_cast<UnitListWindow*>(Globals::gDatabaseListWindow.data());
+    return qobject_cast<UnitListWindow*>(bar.gDatabaseListWindow.data());
 }
 
 UnitListWindow* UnitListWindow::Make(ui::MenuModel* menus, StoreLinks::UnitWindowFactory* unitWindows)
@@ -52,12 +52,11 @@ UnitListWindow* UnitListWindow::Make(ui::MenuModel* menus, StoreLinks::UnitWindo
     return window;
 }
 
-UnitListWindow* UnitListWindow::ShowDatabaseListWindow(ui::MenuModel* menus, StoreLinks::UnitWindowFactory* unitWindows)
+UnitListWindow* UnitListWindow::ShowDatabaseListWindow(MenuBar1& bar, ui::MenuModel* menus,
+                                                       StoreLinks::UnitWindowFactory* unitWindows)
 {
-    if (!Globals::gDatabaseListWindow)
-        Globals::gDatabaseListWindow = Make(menus, unitWindows);
-    Globals::ShowDatabaseListWindow();
-    return gDatabaseListWindow();
+    bar.ShowDatabaseListWindow([menus, unitWindows] { return Make(menus, unitWindows); });
+    return gDatabaseListWindow(bar);
 }
 
 UnitListWindow::UnitListWindow()
@@ -142,9 +141,8 @@ void UnitListWindow::listen()
 
 void UnitListWindow::closeEvent(QCloseEvent* event)
 {
-    // Always closes, also at quit; later calls find no window.
-    if (Globals::gDatabaseListWindow == this)
-        Globals::gDatabaseListWindow = nullptr;
+    // Always closes, also at quit; the menu bar then forgets the window, so
+    // later calls find none.
     event->accept();
 }
 

@@ -6,7 +6,7 @@
 // the names, and sorting by either heading. Its toolbar and Database menu
 // commands change the settings of the selected units.
 //
-// At most one window exists: Globals::gDatabaseListWindow. The
+// At most one window exists: the menu bar's gDatabaseListWindow. The
 // window keeps itself current by listening to UnitEvents (counts,
 // deletions, re-keys, new units, the host's coming and going); nothing
 // below ui/ calls it.
@@ -30,6 +30,7 @@ class UnitWindowFactory;
 }
 
 class ListBox;
+class MenuBar1;
 class QPainter;
 class QKeyEvent;
 class UnitLIstToolbar;
@@ -48,17 +49,17 @@ public:
     // The record-count pattern of the Count column.
     static inline const QString kCountPattern = QStringLiteral("#,###,###,###,###");
 
-    // The one window (Globals::gDatabaseListWindow), or null.
-    static UnitListWindow* gDatabaseListWindow();
+    // The one window (the gDatabaseListWindow of `bar`), or null.
+    static UnitListWindow* gDatabaseListWindow(const MenuBar1& bar);
     // A new window, hidden, its list built and sorted by name; it
     // registers its Database menu handlers with `menus` and gets its menu
-    // bar from it. What Globals::ShowDatabaseListWindow makes. Return and
+    // bar from it. What MenuBar1::ShowDatabaseListWindow makes. Return and
     // a double-click open detail windows through `unitWindows` (null: none),
     // which outlives the window.
     static UnitListWindow* Make(ui::MenuModel* menus, StoreLinks::UnitWindowFactory* unitWindows);
-    // Globals::ShowDatabaseListWindow, making the window with `menus` and
-    // `unitWindows` when there is none.
-    static UnitListWindow* ShowDatabaseListWindow(ui::MenuModel* menus = nullptr,
+    // The ShowDatabaseListWindow of `bar`, making the window with `menus`
+    // and `unitWindows` when there is none.
+    static UnitListWindow* ShowDatabaseListWindow(MenuBar1& bar, ui::MenuModel* menus = nullptr,
                                                   StoreLinks::UnitWindowFactory* unitWindows = nullptr);
 
     // The list's place in the window.

@@ -18,7 +18,6 @@
 #include "ui/gaugeeditor/cDoubleSlider.h"
 #include "ui/graphwindow/GraphWindowStartup.h"
 #include "ui/graphwindow/cGraphDisplayCanvas.h"
-#include "ui/menus/AppMenuCommands.h"
 #include "ui/menus/MenuBar1.h"
 
 #include <QApplication>
@@ -49,8 +48,8 @@ protected:
         GraphTest::SetUp();
         prepareRegistry();
         graphModel.views = &windowViews;
-        AppMenuCommands::links() = {};
-        GaugeEditorStartup::Install(services.services, graphModel);
+        MenuBar1::Instance().links = {};
+        GaugeEditorStartup::Install(MenuBar1::Instance(), services.services, graphModel);
     }
 
     void TearDown() override
@@ -58,7 +57,7 @@ protected:
         for (const QPointer<GaugeSetupWindow>& w : opened)
             delete w.data();
         QApplication::processEvents();
-        AppMenuCommands::links() = {};
+        MenuBar1::Instance().links = {};
         MenuBar1::Instance().frontWindow = nullptr;
         GraphTest::TearDown();
     }

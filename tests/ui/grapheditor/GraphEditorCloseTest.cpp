@@ -99,11 +99,11 @@ TEST_F(GraphEditorCloseTest, TheQuitCommandClosesTheEditorAsAQuit)
     QPointer<GraphSetupWindow> watch(editor);
     editor->TitleUpdateTimer()->arm();
     forgetSave();
-    const auto savedQuit = AppMenuCommands::links().quit;
-    AppMenuCommands::links().quit = [] { CompositionRoot::RequestQuit(); };
+    const auto savedQuit = MenuBar1::Instance().links.quit;
+    MenuBar1::Instance().links.quit = [] { CompositionRoot::RequestQuit(); };
     AppMenuCommands::Install(MenuBar1::Instance());
     EXPECT_TRUE(testsupport::runProgramLoop([] { MenuBar1::Instance().dispatch(QStringLiteral("FileQuit")); }));
-    AppMenuCommands::links().quit = savedQuit;
+    MenuBar1::Instance().links.quit = savedQuit;
     EXPECT_TRUE(!watch || !watch->isVisible());
     EXPECT_EQ(graph->MyEditWindow, nullptr);
     testsupport::endQuit();

@@ -16,7 +16,7 @@
 #include "ui/graphwindow/GraphWindow.h"
 #include "ui/graphwindow/GraphWindowStartup.h"
 #include "ui/graphwindow/cGraphDisplayCanvas.h"
-#include "ui/menus/AppMenuCommands.h"
+#include "ui/menus/MenuBar1.h"
 
 #include <QApplication>
 #include <QFile>
@@ -35,7 +35,7 @@ protected:
         GraphTest::SetUp();
         prepareRegistry();
         graphModel.views = &windowViews;
-        GraphEditorStartup::Install(services.services, graphModel);
+        GraphEditorStartup::Install(MenuBar1::Instance(), services.services, graphModel);
     }
 
     void TearDown() override
@@ -48,7 +48,7 @@ protected:
                 windows.emplace_back(w);
         for (const QPointer<QWidget>& w : windows)
             delete w.data();
-        AppMenuCommands::links().newGraph = nullptr;
+        MenuBar1::Instance().links.newGraph = nullptr;
         GraphTest::TearDown();
     }
 
