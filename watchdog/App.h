@@ -9,6 +9,10 @@
 
 #include <QByteArray>
 
+// In its own namespace: the test programs link Vemo's libraries too, whose
+// App is another class.
+namespace watchdog {
+
 class App : public ConsoleApplication {
 public:
     // The name under which the display wake is declared.
@@ -38,3 +42,5 @@ protected:
 private:
     const double m_lapseThresholdMs;
 };
+
+}  // namespace watchdog

@@ -31,6 +31,6 @@ int main(int argc, char** argv)
     services.Input = hasInput ? &input : nullptr;
     services.Power = &wake;
 
-    App app(App::LapseThresholdFrom(qgetenv(App::kThresholdVariable)));
+    watchdog::App app(watchdog::App::LapseThresholdFrom(qgetenv(watchdog::App::kThresholdVariable)));
     return app.Run(services, application.arguments());
 }

@@ -24,6 +24,7 @@
 #ifdef WENDREL_PROGRAM
 
 using namespace testsupport;
+using watchdog::App;
 
 namespace {
 
