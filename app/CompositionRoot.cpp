@@ -108,7 +108,10 @@ void OfferMenus(App& app)
     menus.Offer();
 }
 
-Program::Program(Services& services) : graphsStartup(graphs, services.clock) {}
+Program::Program(Services& services)
+    : graphs({&lineGraphRenderer, &gaugeRenderer, &GraphWindowStartup::views(), &services.files}),
+      graphsStartup(graphs, services.clock)
+{}
 Program::~Program() = default;
 
 std::unique_ptr<Program> InstallSubsystems(Services& services)

@@ -41,7 +41,7 @@ struct Program {
     MaintenanceThreads maintenanceThreads;
     LineGraphRendering::Renderer lineGraphRenderer;
     GaugeRendering::Renderer gaugeRenderer;
-    GraphingModule graphs{{&lineGraphRenderer, &gaugeRenderer, &GraphWindowStartup::views()}};
+    GraphingModule graphs;
     GraphsStartup graphsStartup;
 
     std::unique_ptr<AppStore> store;

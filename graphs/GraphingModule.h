@@ -12,6 +12,7 @@
 #include "core/CXML.h"
 #include "graphs/GraphWorkSets.h"
 #include "graphs/cGraph.h"
+#include "platform/FileLayer.h"
 
 #include <QHash>
 #include <QString>
@@ -38,10 +39,13 @@ public:
     // the model. Without a renderer of its kind a graph gets no picture
     // ("failed to build image for ..."); without views the graphs run
     // headless: nothing opens, pictures still go to subscribers and files.
+    // The picture files are written through `files` (the services' file
+    // layer), without one through the system's own calls.
     struct Providers {
         GraphRenderers::LineGraphRenderer* lineGraphRenderer = nullptr;
         GraphRenderers::GaugeRenderer* gaugeRenderer = nullptr;
         GraphViews::Factory* views = nullptr;
+        FileLayer* files = nullptr;
     };
 
     // A model without renderers or views.
@@ -71,6 +75,8 @@ public:
     GraphRenderers::LineGraphRenderer* lineGraphRenderer;
     GraphRenderers::GaugeRenderer* gaugeRenderer;
     GraphViews::Factory* views;
+    // What the picture files are written through.
+    FileLayer& files() { return mFiles ? *mFiles : mSystemFiles; }
 
     // The registry as the store and the scripts reach it (GraphingModuleAE.h).
     class GraphRegistryLink;
@@ -113,6 +119,9 @@ public:
 
 private:
     void startThreads();
+
+    FileLayer* mFiles;
+    SystemFileLayer mSystemFiles;
 
     // The id index in registration order (its positions are
     // GetGraphByIndex's) and the name index by folded name.

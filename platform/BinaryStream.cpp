@@ -422,11 +422,14 @@ void BinaryStream::WritePString(const QByteArray& bytes)
 
 void BinaryStream::writeAllAt(const char* data, size_t count, qint64 offset)
 {
+    // Made before the loop: nothing between a failed write and the look at
+    // errno may touch errno.
+    const QString path = m_files ? QString::fromStdString(m_path) : QString();
     size_t done = 0;
     while (done < count) {
-        const qint64 put = m_files ? m_files->WriteAt(m_fd, data + done, qint64(count - done), offset + qint64(done),
-                                                      QString::fromStdString(m_path))
-                                   : qint64(::pwrite(m_fd, data + done, count - done, off_t(offset + qint64(done))));
+        const qint64 put = m_files
+                               ? m_files->WriteAt(m_fd, data + done, qint64(count - done), offset + qint64(done), path)
+                               : qint64(::pwrite(m_fd, data + done, count - done, off_t(offset + qint64(done))));
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0) {

@@ -17,6 +17,7 @@
 
 #include <memory>
 
+class FileLayer;
 class cCacheStream;
 class cDatabase;
 class ListBox;
@@ -37,7 +38,8 @@ public:
     // Where the windows register Close, Delete and Save; none: no commands.
     static void SetMenus(ui::MenuModel* menus);
 
-    QueryListWindow();
+    // The saved lists are written through `files`, which outlives the window.
+    explicit QueryListWindow(FileLayer& files);
     ~QueryListWindow() override;
 
     static const ui::ControlTable& Controls();
@@ -69,6 +71,7 @@ private:
     void ListBox1_CompareRows(int row1, int row2, int column, int& result, bool& handled) const;
 
     double m_unitID = 0;
+    FileLayer& m_files;
     DateValue m_start;
     DateValue m_end;
     std::shared_ptr<cDatabase> m_unit;

@@ -595,7 +595,7 @@ QueryListWindow* UnitWindow::RunQueryButton_Action()
 {
     if (!m_unit)
         return nullptr;
-    auto* list = new QueryListWindow;
+    auto* list = new QueryListWindow(mServices.files);
     list->show();
     list->RunQuery(m_unit->UniqueID, DateValue::FromQDateTime(m_start->dateTime()),
                    DateValue::FromQDateTime(m_end->dateTime()));
