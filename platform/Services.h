@@ -1,8 +1,9 @@
 #pragma once
 // What the program reads from the world around it and the tests replace: the
-// clock, the modifier keys and the file layer under the safe file writes. The composition root makes one SystemServices
-// and hands its Services to what reads them; a test hands in its own fakes
-// instead, so no reading goes through a global that a test has to reset.
+// clock, the modifier keys and the file layer under the safe file writes.
+// The composition root makes one SystemServices and hands its Services to
+// what reads them; a test hands in its own fakes instead, so no reading goes
+// through a global that a test has to reset.
 
 #include "platform/DateValue.h"
 #include "platform/FileLayer.h"
