@@ -110,10 +110,14 @@ void OfferMenus(App& app)
     menus.Offer();
 }
 
-// The start-up loading window shows the same icon as the about box.
+// The start-up loading window shows the same icon as the about box. The
+// graphs send through the link; nothing is sent before start-up, when the
+// link exists.
 Program::Program(Services& services)
     : maintenanceWindows(ui::VemoIcon()), metaUnits(services.clock),
       graphViews(GraphEditorStartup::EditorMaker(services, state), GaugeEditorStartup::EditorMaker(services, state)),
+      graphs(state, {&lineGraphRenderer, &gaugeRenderer, &graphViews, &services.files},
+             [this](cTargetCommand& packet) { link.QSSendCommand(packet); }),
       graphsStartup(graphs, services.clock, &metaUnits),
       unitWindows(services, maintenanceThreads, &MenuBar1::Instance())
 {}

@@ -53,11 +53,7 @@ struct Program {
     LineGraphRendering::Renderer lineGraphRenderer;
     GaugeRendering::Renderer gaugeRenderer;
     GraphWindowStartup::Views graphViews;
-    // The graphs send through the link; nothing is sent before start-up,
-    // when the link exists.
-    GraphingModule graphs{state, {&lineGraphRenderer, &gaugeRenderer, &graphViews}, [this](cTargetCommand& packet) {
-                              link.QSSendCommand(packet);
-                          }};
+    GraphingModule graphs;
     GraphsStartup graphsStartup;
     // Goes before the graphs' part whose host requests it serves.
     QuenstarLink link{&graphsStartup.hostRequests()};

@@ -12,6 +12,7 @@
 
 #include "BenchRun.h"
 #include "bench/BenchUnits.h"
+#include "platform/FileLayer.h"
 #include "platform/cApplication.h"
 #include "store/IndexSupport.h"
 #include "store/cCacheStream.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv)
     const DateValue first(kStart);
     const DateValue last(kStart + double(kRecords - 1) * 60);
 
+    SystemFileLayer files;
     double checksum = 0;
     double read = 1e300;
     double firstScreen = 1e300;
@@ -66,7 +68,7 @@ int main(int argc, char** argv)
         read = std::min(read, readAll(*unit, checksum));
         QElapsedTimer t;
         t.start();
-        auto* window = new QueryListWindow;
+        auto* window = new QueryListWindow(files);
         window->RunQuery(kId, first, last);
         window->show();
         window->grab();
@@ -77,7 +79,7 @@ int main(int argc, char** argv)
 
     QElapsedTimer t;
     t.start();
-    auto* window = new QueryListWindow;
+    auto* window = new QueryListWindow(files);
     window->RunQuery(kId, first, last);
     window->loadBlockTimer().stop();
     while (window->loading())

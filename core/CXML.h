@@ -42,6 +42,7 @@
 #include <vector>
 
 class BinaryStream;
+class FileLayer;
 class MemoryBlock;
 class CXML;
 
@@ -205,7 +206,10 @@ public:
     // target keeps its previous bytes). A folder that cannot be flushed
     // after the new bytes took the name is logged, and the result is true. A
     // file that cannot be created, written or flushed raises. No temporary
-    // file is left behind on any path.
+    // file is left behind on any path. The temporary file's writes, the
+    // syncs and the exchange go through `files`; without it, through the
+    // system's own calls.
+    bool SaveToFile(FileLayer& files, const FolderItem& file) const;
     bool SaveToFile(const FolderItem& file) const;
     // Whether `fileName` is a temporary file of SaveToFile, for any document
     // name: what a save cut short by a kill leaves behind.

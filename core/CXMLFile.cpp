@@ -5,6 +5,7 @@
 #include "core/Log.h"
 
 #include "platform/BinaryStream.h"
+#include "platform/FileLayer.h"
 #include "platform/SafeReplace.h"
 
 #include <cerrno>
@@ -95,6 +96,12 @@ CXMLLoadResult CXML::loadFromFile(const FolderItem& file)
 
 bool CXML::SaveToFile(const FolderItem& file) const
 {
+    SystemFileLayer files;
+    return SaveToFile(files, file);
+}
+
+bool CXML::SaveToFile(FileLayer& files, const FolderItem& file) const
+{
     if (file.IsNull())
         throw NilObjectException("CXML::SaveToFile: no file given");
     const FolderItem folder = file.Parent();
@@ -104,7 +111,7 @@ bool CXML::SaveToFile(const FolderItem& file) const
     if (file.IsFolder())
         throw RuntimeException("CXML::SaveToFile: " + file.NativePath().toStdString() + " is a folder");
     const SafeReplace::Result saved =
-        SafeReplace::ReplaceFile(file, SafeReplace::TempName(tempNamePattern(file.Name())),
+        SafeReplace::ReplaceFile(files, file, SafeReplace::TempName(tempNamePattern(file.Name())),
                                  [this](BinaryStream& out) { SaveToBinaryData(out); });
     const std::string failure = "CXML::SaveToFile: " + saved.Describe().toStdString();
     switch (saved.failed) {

@@ -14,17 +14,10 @@ std::unique_ptr<Wendrel>& driver()
     static std::unique_ptr<Wendrel> instance;
     return instance;
 }
-std::optional<Wendrel::Program>& programOverride()
+std::optional<Wendrel::Program> findProgram(const std::optional<Wendrel::Program>& given)
 {
-    static std::optional<Wendrel::Program> program;
-    return program;
-}
-int gHeartbeatOverride = 0;
-
-std::optional<Wendrel::Program> findProgram()
-{
-    if (programOverride())
-        return programOverride();
+    if (given)
+        return given;
     const FolderItem executable(QCoreApplication::applicationFilePath());
     const FolderItem program = executable.Parent()
                                    .Parent()
@@ -37,7 +30,9 @@ std::optional<Wendrel::Program> findProgram()
 }
 }  // namespace
 
-Wendrel::Wendrel() = default;
+Wendrel::Wendrel() : Wendrel(Settings{}) {}
+
+Wendrel::Wendrel(Settings settings) : m_settings(std::move(settings)) {}
 
 Wendrel::~Wendrel()
 {
@@ -56,9 +51,14 @@ Wendrel::~Wendrel()
 
 void Wendrel::startFixing()
 {
+    startFixing(Settings{});
+}
+
+void Wendrel::startFixing(Settings settings)
+{
     if (!OSInfo::isHighSierra(true))
         return;
-    driver() = std::make_unique<Wendrel>();
+    driver() = std::make_unique<Wendrel>(std::move(settings));
     driver()->start();
 }
 
@@ -80,7 +80,7 @@ void Wendrel::start()
     if (!OSInfo::isHighSierra(false))
         return;
 
-    const std::optional<Program> program = findProgram();
+    const std::optional<Program> program = findProgram(m_settings.program);
     if (!program || !FolderItem(program->path).Exists()) {
         Globals::WriteLog(QStringLiteral("unable to find Wendrel helper app, no fix can be applied"),
                           Globals::kOrdinary);
@@ -89,7 +89,7 @@ void Wendrel::start()
 
     myTimer = std::make_unique<QTimer>();
     QObject::connect(myTimer.get(), &QTimer::timeout, [this] { SendPing(); });
-    myTimer->start(gHeartbeatOverride > 0 ? gHeartbeatOverride : kHeartbeatMs);
+    myTimer->start(m_settings.heartbeatMs > 0 ? m_settings.heartbeatMs : kHeartbeatMs);
 
     // Interactive: stdin stays open for the heartbeat and output is read as
     // it arrives. Both output channels reach the log.
@@ -160,14 +160,4 @@ void Wendrel::releaseTimer()
     myTimer->disconnect();
     // The timer may be the one whose tick is running now.
     myTimer.release()->deleteLater();
-}
-
-void Wendrel::setProgramForTesting(std::optional<Program> program)
-{
-    programOverride() = std::move(program);
-}
-
-void Wendrel::setHeartbeatForTesting(int milliseconds)
-{
-    gHeartbeatOverride = milliseconds;
 }

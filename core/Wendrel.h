@@ -32,13 +32,22 @@ public:
 
     static constexpr int kHeartbeatMs = WatchdogPipe::kHeartbeatPeriodMs;
 
+    // The watchdog to run (none: the default program) and the heartbeat's
+    // period; a test runs another program and beats faster.
+    struct Settings {
+        std::optional<Program> program;
+        int heartbeatMs = kHeartbeatMs;
+    };
+
     Wendrel();
+    explicit Wendrel(Settings settings);
     ~Wendrel();
     Wendrel(const Wendrel&) = delete;
     Wendrel& operator=(const Wendrel&) = delete;
 
     // Makes the driver (macOS 10.13 and later) and starts it.
     static void startFixing();
+    static void startFixing(Settings settings);
     // Stops the driver, if any, and drops it.
     static void stopFixing();
     // The driver, or null.
@@ -56,16 +65,12 @@ public:
     bool HasTimer() const { return myTimer != nullptr; }
     qint64 ProcessId() const;
 
-    // Test seams: run another program in place of the watchdog, and beat
-    // faster. std::nullopt / 0 restore the defaults.
-    static void setProgramForTesting(std::optional<Program> program);
-    static void setHeartbeatForTesting(int milliseconds);
-
 private:
     void Event_DataAvailable();
     void Event_Completed();
     void releaseTimer();
 
+    Settings m_settings;
     std::unique_ptr<QTimer> myTimer;
     QProcess* m_process = nullptr;  // owned; see safeStop for why it may outlive the driver
 };

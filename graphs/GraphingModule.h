@@ -13,6 +13,7 @@
 #include "graphs/GraphWorkSets.h"
 #include "graphs/cGraph.h"
 #include "hostlink/GraphRequests.h"
+#include "platform/FileLayer.h"
 
 #include <QHash>
 #include <QString>
@@ -40,10 +41,13 @@ public:
     // the model. Without a renderer of its kind a graph gets no picture
     // ("failed to build image for ..."); without views the graphs run
     // headless: nothing opens, pictures still go to subscribers and files.
+    // The picture files are written through `files` (the services' file
+    // layer), without one through the system's own calls.
     struct Providers {
         GraphRenderers::LineGraphRenderer* lineGraphRenderer = nullptr;
         GraphRenderers::GaugeRenderer* gaugeRenderer = nullptr;
         GraphViews::Factory* views = nullptr;
+        FileLayer* files = nullptr;
     };
 
     // A model without renderers or views. Without the program's state, the
@@ -90,6 +94,8 @@ public:
     HostLinkGraphs::PacketSender sendToHost;
     // Sends through sendToHost, if there is one. Any thread.
     void SendToHost(cTargetCommand& packet) const;
+    // What the picture files are written through.
+    FileLayer& files() { return mFiles ? *mFiles : mSystemFiles; }
 
     // The registry as the store and the scripts reach it (GraphingModuleAE.h).
     class GraphRegistryLink;
@@ -132,6 +138,9 @@ public:
 
 private:
     void startThreads();
+
+    FileLayer* mFiles;
+    SystemFileLayer mSystemFiles;
 
     // The id index in registration order (its positions are
     // GetGraphByIndex's) and the name index by folded name.

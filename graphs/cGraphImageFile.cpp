@@ -115,7 +115,7 @@ void cGraph::SaveImageNow(bool onMainThread)
     // The temporary file is removed on every path, a failed exchange
     // included, so no "tempgraph_" file is ever left beside the picture.
     const SafeReplace::Result result =
-        SafeReplace::ReplaceFile(target, SafeReplace::TempName(tempPattern(format)), bytes);
+        SafeReplace::ReplaceFile(graphs().files(), target, SafeReplace::TempName(tempPattern(format)), bytes);
     switch (result.failed) {
     case SafeReplace::Step::None:
         return;

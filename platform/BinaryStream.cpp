@@ -1,5 +1,6 @@
 #include "platform/BinaryStream.h"
 
+#include "platform/FileLayer.h"
 #include "platform/FileOps.h"
 #include "platform/FolderItem.h"
 #include "platform/MemoryBlock.h"
@@ -92,6 +93,14 @@ std::unique_ptr<BinaryStream> BinaryStream::Open(const FolderItem& file, bool wr
 std::unique_ptr<BinaryStream> BinaryStream::Create(const FolderItem& file)
 {
     return openWith(file, O_RDWR | O_CREAT | O_TRUNC);
+}
+
+std::unique_ptr<BinaryStream> BinaryStream::Create(const FolderItem& file, FileLayer& files)
+{
+    std::unique_ptr<BinaryStream> s = Create(file);
+    if (s)
+        s->m_files = &files;
+    return s;
 }
 
 std::unique_ptr<BinaryStream> BinaryStream::CreateNew(const FolderItem& file)
@@ -413,9 +422,14 @@ void BinaryStream::WritePString(const QByteArray& bytes)
 
 void BinaryStream::writeAllAt(const char* data, size_t count, qint64 offset)
 {
+    // Made before the loop: nothing between a failed write and the look at
+    // errno may touch errno.
+    const QString path = m_files ? QString::fromStdString(m_path) : QString();
     size_t done = 0;
     while (done < count) {
-        const ssize_t put = ::pwrite(m_fd, data + done, count - done, off_t(offset + qint64(done)));
+        const qint64 put = m_files
+                               ? m_files->WriteAt(m_fd, data + done, qint64(count - done), offset + qint64(done), path)
+                               : qint64(::pwrite(m_fd, data + done, count - done, off_t(offset + qint64(done))));
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0) {
@@ -478,7 +492,8 @@ bool BinaryStream::SyncToDisk()
         errno = e.ErrorCode();
         return false;
     }
-    const int err = FileOps::SyncDescriptor(m_fd, QString::fromStdString(m_path));
+    const QString path = QString::fromStdString(m_path);
+    const int err = m_files ? m_files->Sync(m_fd, path) : FileOps::SyncDescriptor(m_fd, path);
     errno = err;  // callers report why the bytes did not reach the disk
     return err == 0;
 }

@@ -41,6 +41,7 @@
 #include <string>
 #include <vector>
 
+class FileLayer;
 class FolderItem;
 class MemoryBlock;
 
@@ -62,6 +63,9 @@ public:
     // Creates the file (emptying it when it exists) for reading and writing.
     // Null when refused.
     static std::unique_ptr<BinaryStream> Create(const FolderItem& file);
+    // The same, with every write and the sync of the file going through
+    // `files`, which must outlive the stream.
+    static std::unique_ptr<BinaryStream> Create(const FolderItem& file, FileLayer& files);
     // Creates the file for reading and writing only when nothing has its
     // name: one system call both asks and creates. Null when refused;
     // LastOpenError() is EEXIST when something has the name.
@@ -154,6 +158,7 @@ private:
     // refuses (what was written until then stays written).
     void writeAllAt(const char* data, size_t count, qint64 offset);
     int m_fd = -1;
+    FileLayer* m_files = nullptr;  // null: the system calls themselves
     qint64 m_filePos = 0;
     std::vector<char> m_readAhead;
     qint64 m_readStart = 0;

@@ -1,5 +1,6 @@
 #include "platform/FileOps.h"
 
+#include "platform/FileLayer.h"
 #include "platform/FolderItem.h"
 
 #include <QFile>
@@ -56,18 +57,18 @@ int SyncDescriptor(int fd, const QString& path)
     return ::fsync(fd) == 0 ? 0 : errno;
 }
 
-bool SyncFile(const QString& path)
+bool SyncFile(FileLayer& files, const QString& path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const int err = SyncDescriptor(fd, path);
+    const int err = files.Sync(fd, path);
     ::close(fd);
     errno = err;  // callers report the fsync's reason, not close's
     return err == 0;
 }
 
-int ExchangeFiles(const FolderItem& newFile, const FolderItem& target)
+int ExchangeFiles(FileLayer& files, const FolderItem& newFile, const FolderItem& target)
 {
     if (newFile.IsNull() || target.IsNull())
         return ENOENT;
@@ -75,7 +76,7 @@ int ExchangeFiles(const FolderItem& newFile, const FolderItem& target)
     if (!statItem(newFile, st) || !statItem(target, st))
         return ENOENT;
     const QString a = newFile.NativePath(), b = target.NativePath();
-    int err = exchangeCall() ? exchangeCall()(a, b) : renameExchange(a, b);
+    int err = files.Exchange(a, b);
     if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
         // The file system cannot swap two names. Renaming the new file over
         // the target is still atomic: the target holds the old or the new
@@ -114,3 +115,18 @@ qint64 FreeSpace(const FolderItem& item)
 }
 
 }  // namespace FileOps
+
+qint64 SystemFileLayer::WriteAt(int fd, const char* data, qint64 count, qint64 offset, const QString&)
+{
+    return qint64(::pwrite(fd, data, size_t(count), off_t(offset)));
+}
+
+int SystemFileLayer::Sync(int fd, const QString& path)
+{
+    return FileOps::SyncDescriptor(fd, path);
+}
+
+int SystemFileLayer::Exchange(const QString& a, const QString& b)
+{
+    return FileOps::exchangeCall() ? FileOps::exchangeCall()(a, b) : FileOps::renameExchange(a, b);
+}

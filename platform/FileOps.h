@@ -8,12 +8,13 @@
 #include <QtGlobal>
 #include <functional>
 
+class FileLayer;
 class FolderItem;
 
 namespace FileOps {
 
 // Exchanges the contents of `newFile` and `target`: the two names are
-// swapped atomically (renameat2 RENAME_EXCHANGE). Nothing is flushed here:
+// swapped atomically (`files`' Exchange). Nothing is flushed here:
 // the caller brings `newFile`'s bytes to disk before and the folder after
 // (SafeReplace::ReplaceFile does both, each once, and checks both).
 // Returns 0 on success: `target` holds the bytes `newFile` had, and
@@ -24,7 +25,7 @@ namespace FileOps {
 // longer exists (callers delete the temporary file afterwards either way).
 // Any other failure returns its errno (ENOENT when either file is missing)
 // and leaves both files as they were.
-int ExchangeFiles(const FolderItem& newFile, const FolderItem& target);
+int ExchangeFiles(FileLayer& files, const FolderItem& newFile, const FolderItem& target);
 
 // st_size; -1 when the file cannot be looked at.
 qint64 LogicalLength(const FolderItem& file);
@@ -37,23 +38,25 @@ quint64 VolumeId(const FolderItem& item);
 // Bytes free for an unprivileged user on the volume holding the item
 // (statvfs f_bavail * f_frsize); -1 when it cannot be looked at.
 qint64 FreeSpace(const FolderItem& item);
-// fsync of the file at `path` (a file or a folder); true on success, else
-// false with errno set to the fsync's reason.
-bool SyncFile(const QString& path);
+// fsync of the file at `path` (a file or a folder) through `files`; true on
+// success, else false with errno set to the fsync's reason.
+bool SyncFile(FileLayer& files, const QString& path);
 // fsync of the open descriptor `fd`, which belongs to the file at `path`;
 // 0 or the errno. Syncing the descriptor that wrote the bytes reports a
 // write-back error that a later open might not see.
 int SyncDescriptor(int fd, const QString& path);
 
-// Test seam: replaces the call that swaps two paths atomically (default:
-// renameat2 with RENAME_EXCHANGE). The function returns 0 or an errno.
-// Pass nullptr to restore the default.
+// Test seam, left for the store's writers that do not take a file layer
+// yet: replaces the call of SystemFileLayer that swaps two paths atomically
+// (default: renameat2 with RENAME_EXCHANGE). The function returns 0 or an
+// errno. Pass nullptr to restore the default.
 using ExchangeCall = std::function<int(const QString& a, const QString& b)>;
 void SetExchangeCallForTesting(ExchangeCall call);
 
-// Test seam: replaces every fsync of SyncFile and SyncDescriptor (so also of
-// BinaryStream::SyncToDisk). The function gets the path
-// and returns 0 or an errno. Pass nullptr to restore the default.
+// Test seam, as above: replaces every fsync of SystemFileLayer and
+// SyncDescriptor (so also of BinaryStream::SyncToDisk without a layer). The
+// function gets the path and returns 0 or an errno. Pass nullptr to restore
+// the default.
 using SyncCall = std::function<int(const QString& path)>;
 void SetSyncCallForTesting(SyncCall call);
 

@@ -2,6 +2,7 @@
 
 #include "platform/BinaryStream.h"
 #include "platform/Clocks.h"
+#include "platform/FileLayer.h"
 #include "platform/FileOps.h"
 #include "platform/NumberFormat.h"
 
@@ -57,10 +58,10 @@ void writeAndFlush(std::unique_ptr<BinaryStream> out, const Writer& write, Resul
 // Gives the flushed temporary file the target's place. The temporary file
 // was flushed through its own descriptor already: the exchange does not
 // flush it again.
-void place(Result& r)
+void place(FileLayer& files, Result& r)
 {
     if (r.targetExisted) {
-        if (const int err = FileOps::ExchangeFiles(r.temp, r.target); err != 0) {
+        if (const int err = FileOps::ExchangeFiles(files, r.temp, r.target); err != 0) {
             fail(r, Step::Exchange, err);
             return;
         }
@@ -74,7 +75,7 @@ void place(Result& r)
         }
     }
     // The new name must last as well as the bytes.
-    if (!FileOps::SyncFile(r.target.Parent().NativePath()))
+    if (!FileOps::SyncFile(files, r.target.Parent().NativePath()))
         fail(r, Step::SyncFolder, errno != 0 ? errno : EIO);
 }
 
@@ -165,7 +166,7 @@ QString Result::Describe() const
     return QString();
 }
 
-Result ReplaceFile(const FolderItem& target, const QString& tempName, const Writer& write)
+Result ReplaceFile(FileLayer& files, const FolderItem& target, const QString& tempName, const Writer& write)
 {
     Result r;
     r.target = target;
@@ -181,7 +182,7 @@ Result ReplaceFile(const FolderItem& target, const QString& tempName, const Writ
         return r;
     }
     r.targetExisted = target.Exists();
-    std::unique_ptr<BinaryStream> out = BinaryStream::Create(r.temp);
+    std::unique_ptr<BinaryStream> out = BinaryStream::Create(r.temp, files);
     if (!out) {
         // Nothing was created, and whatever holds the name is not ours.
         fail(r, Step::Create, BinaryStream::LastOpenError());
@@ -189,16 +190,28 @@ Result ReplaceFile(const FolderItem& target, const QString& tempName, const Writ
     }
     writeAndFlush(std::move(out), write, r);
     if (r.ok())
-        place(r);
+        place(files, r);
     // After an exchange the temporary name holds the previous bytes, after a
     // failure the new ones, after a rename nothing. Either way they go.
     r.temp.Delete();
     return r;
 }
 
+Result ReplaceFile(FileLayer& files, const FolderItem& target, const QString& tempName, const QByteArray& bytes)
+{
+    return ReplaceFile(files, target, tempName, [&bytes](BinaryStream& out) { out.WriteBytes(bytes); });
+}
+
+Result ReplaceFile(const FolderItem& target, const QString& tempName, const Writer& write)
+{
+    SystemFileLayer files;
+    return ReplaceFile(files, target, tempName, write);
+}
+
 Result ReplaceFile(const FolderItem& target, const QString& tempName, const QByteArray& bytes)
 {
-    return ReplaceFile(target, tempName, [&bytes](BinaryStream& out) { out.WriteBytes(bytes); });
+    SystemFileLayer files;
+    return ReplaceFile(files, target, tempName, bytes);
 }
 
 }  // namespace SafeReplace

@@ -20,6 +20,7 @@
 #include <functional>
 
 class BinaryStream;
+class FileLayer;
 
 namespace SafeReplace {
 
@@ -93,7 +94,12 @@ struct Result {
 using Writer = std::function<void(BinaryStream& out)>;
 
 // Replaces `target` by what `write` produces, through the temporary file
-// `tempName` in the target's folder (see TempName). Never raises.
+// `tempName` in the target's folder (see TempName). The temporary file's
+// writes, both syncs and the exchange go through `files`. Never raises.
+Result ReplaceFile(FileLayer& files, const FolderItem& target, const QString& tempName, const Writer& write);
+Result ReplaceFile(FileLayer& files, const FolderItem& target, const QString& tempName, const QByteArray& bytes);
+// The same through the operating system's own calls, for the writers that
+// are not handed the program's file layer yet.
 Result ReplaceFile(const FolderItem& target, const QString& tempName, const Writer& write);
 Result ReplaceFile(const FolderItem& target, const QString& tempName, const QByteArray& bytes);
 

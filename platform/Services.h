@@ -1,10 +1,12 @@
 #pragma once
 // What the program reads from the world around it and the tests replace: the
-// clock and the modifier keys. The composition root makes one SystemServices
-// and hands its Services to what reads them; a test hands in its own fakes
-// instead, so no reading goes through a global that a test has to reset.
+// clock, the modifier keys and the file layer under the safe file writes.
+// The composition root makes one SystemServices and hands its Services to
+// what reads them; a test hands in its own fakes instead, so no reading goes
+// through a global that a test has to reset.
 
 #include "platform/DateValue.h"
+#include "platform/FileLayer.h"
 
 #include <QDateTime>
 #include <Qt>
@@ -37,6 +39,7 @@ public:
 struct Services {
     Clock& clock;
     ModifierKeys& keys;
+    FileLayer& files;
 };
 
 class SystemClock final : public Clock {
@@ -63,5 +66,6 @@ public:
 private:
     SystemClock mClock;
     SystemModifierKeys mKeys;
-    Services mServices{mClock, mKeys};
+    SystemFileLayer mFiles;
+    Services mServices{mClock, mKeys, mFiles};
 };

@@ -3,7 +3,7 @@
 #include "tests/core/test_cxml_support.h"
 
 #include "platform/BinaryStream.h"
-#include "platform/FileOps.h"
+#include "tests/support/FakeFileLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@ namespace {
 
 struct DocumentFiles : ::testing::Test {
     QTemporaryDir dir;
+    testsupport::FakeFileLayer layer;
     FolderItem folder{QString()};
     FolderItem file{QString()};
 
@@ -68,7 +69,7 @@ TEST_F(DocumentFiles, ExchangeGetsTheTemporaryFileFirstAndItsOldBytesGo)
         write("previous bytes");
         QStringList exchanged;
         QByteArray tempHeldBeforeDelete;
-        FileOps::SetExchangeCallForTesting([&](const QString& a, const QString& b) {
+        layer.exchange = [&](const QString& a, const QString& b) {
             exchanged << QFileInfo(a).fileName() << QFileInfo(b).fileName();
             if (!canSwap)
                 return EINVAL;  // file system without exchange: renamed over instead
@@ -80,9 +81,9 @@ TEST_F(DocumentFiles, ExchangeGetsTheTemporaryFileFirstAndItsOldBytesGo)
             old.open(QIODevice::ReadOnly);
             tempHeldBeforeDelete = old.readAll();
             return 0;
-        });
+        };
         auto doc = MakeDoc("", {{"k", "v"}});
-        EXPECT_TRUE(doc->SaveToFile(file));
+        EXPECT_TRUE(doc->SaveToFile(layer, file));
         EXPECT_EQ(contents(), doc->SaveToString());
         EXPECT_EQ(names(), QStringList{"Preferences"});
         ASSERT_EQ(exchanged.size(), 2);
@@ -99,14 +100,14 @@ TEST_F(DocumentFiles, SuccessiveSavesUseDifferentTemporaryNames)
 {
     write("x");
     QStringList temps;
-    FileOps::SetExchangeCallForTesting([&](const QString& a, const QString&) {
+    layer.exchange = [&](const QString& a, const QString&) {
         temps << QFileInfo(a).fileName();
         return EIO;
-    });
+    };
     LogCapture log;
     CXML doc;
     for (int i = 0; i < 3; ++i)
-        doc.SaveToFile(file);
+        doc.SaveToFile(layer, file);
     ASSERT_EQ(temps.size(), 3);
     EXPECT_NE(temps[0], temps[1]);
     EXPECT_NE(temps[1], temps[2]);
@@ -115,10 +116,10 @@ TEST_F(DocumentFiles, SuccessiveSavesUseDifferentTemporaryNames)
 TEST_F(DocumentFiles, FailedExchangeIsLoggedReportedAndKeepsTheTarget)
 {
     write("previous bytes");
-    FileOps::SetExchangeCallForTesting([](const QString&, const QString&) { return EXDEV; });
+    layer.exchange = [](const QString&, const QString&) { return EXDEV; };
     LogCapture log;
     auto doc = MakeDoc("", {{"k", "v"}});
-    EXPECT_FALSE(doc->SaveToFile(file));
+    EXPECT_FALSE(doc->SaveToFile(layer, file));
     EXPECT_EQ(log.messages(), QStringList{"error saving xml data while swapping temp file"});
     EXPECT_EQ(log.colours(), QStringList{"kwBl"});
     EXPECT_EQ(contents(), "previous bytes");
@@ -128,8 +129,7 @@ TEST_F(DocumentFiles, FailedExchangeIsLoggedReportedAndKeepsTheTarget)
 TEST_F(DocumentFiles, FailedFlushRaisesAndLeavesTheTargetAsItWas)
 {
     // Bytes that never reached the disk must not become the document.
-    FileOps::SetSyncCallForTesting(
-        [](const QString& path) { return QFileInfo(path).fileName().startsWith("working_") ? EIO : 0; });
+    layer.sync = [](const QString& path) { return QFileInfo(path).fileName().startsWith("working_") ? EIO : 0; };
     for (bool existing : {true, false}) {
         SCOPED_TRACE(existing ? "over an existing file" : "a new file");
         file.Delete();
@@ -137,7 +137,7 @@ TEST_F(DocumentFiles, FailedFlushRaisesAndLeavesTheTargetAsItWas)
             write("previous bytes");
         auto doc = MakeDoc("", {{"k", "v"}});
         try {
-            doc->SaveToFile(file);
+            doc->SaveToFile(layer, file);
             ADD_FAILURE() << "no exception";
         } catch (const IOException& e) {
             EXPECT_EQ(e.ErrorCode(), EIO);

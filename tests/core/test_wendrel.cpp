@@ -38,13 +38,10 @@ protected:
         resetProgramState();
         ASSERT_TRUE(m_dir.isValid());
         m_record = m_dir.filePath(QStringLiteral("received"));
-        Wendrel::setHeartbeatForTesting(30);
     }
     void TearDown() override
     {
         Wendrel::stopFixing();
-        Wendrel::setProgramForTesting(std::nullopt);
-        Wendrel::setHeartbeatForTesting(0);
         resetProgramState();
     }
     bool useFakeWatchdog()
@@ -52,8 +49,8 @@ protected:
         const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
         if (python.isEmpty())
             return false;
-        Wendrel::setProgramForTesting(Wendrel::Program{
-            python, {QStringLiteral("-u"), QStringLiteral("-c"), QString::fromUtf8(kFakeWatchdog), m_record}});
+        m_settings.program = Wendrel::Program{
+            python, {QStringLiteral("-u"), QStringLiteral("-c"), QString::fromUtf8(kFakeWatchdog), m_record}};
         return true;
     }
     QByteArray received() const
@@ -64,6 +61,8 @@ protected:
 
     QTemporaryDir m_dir;
     QString m_record;
+    // No program given: the default one; a fast beat.
+    Wendrel::Settings m_settings{std::nullopt, 30};
     LogCapture m_log;
 };
 
@@ -86,7 +85,7 @@ TEST_F(WendrelTest, RunsOnlyOnHighSierra)
         m_log.lines.clear();
         OSInfo::ScopedMacOSVersion os(c.version);
         // No program override: the bundle path beside this test binary is missing.
-        Wendrel::startFixing();
+        Wendrel::startFixing(m_settings);
         ASSERT_EQ(Wendrel::gWendrel() != nullptr, c.driverMade);
         if (Wendrel::gWendrel()) {
             EXPECT_FALSE(Wendrel::gWendrel()->IsRunning());
@@ -98,7 +97,7 @@ TEST_F(WendrelTest, RunsOnlyOnHighSierra)
         EXPECT_EQ(m_log.messages(), c.logged);
     }
     // Not macOS at all: nothing.
-    Wendrel::startFixing();
+    Wendrel::startFixing(m_settings);
     EXPECT_EQ(Wendrel::gWendrel(), nullptr);
 }
 
@@ -108,7 +107,7 @@ TEST_F(WendrelTest, HeartbeatOutputAndQuit)
         GTEST_SKIP() << "python3 is not installed";
     OSInfo::ScopedMacOSVersion os(OSInfo::MacVersion{10, 13});
 
-    Wendrel::startFixing();
+    Wendrel::startFixing(m_settings);
     ASSERT_NE(Wendrel::gWendrel(), nullptr);
     EXPECT_TRUE(Wendrel::gWendrel()->HasTimer());
     ASSERT_TRUE(waitUntil([&] { return received().count('P') >= 3; }, 30000));
@@ -139,7 +138,7 @@ TEST_F(WendrelTest, WatchdogKilledFromOutsideStopsTheHeartbeat)
         GTEST_SKIP() << "python3 is not installed";
     OSInfo::ScopedMacOSVersion os(OSInfo::MacVersion{10, 13});
 
-    Wendrel::startFixing();
+    Wendrel::startFixing(m_settings);
     Wendrel* driver = Wendrel::gWendrel();
     ASSERT_NE(driver, nullptr);
     ASSERT_TRUE(waitUntil([&] { return received().count('P') >= 1; }, 30000));

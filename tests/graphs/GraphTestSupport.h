@@ -28,6 +28,7 @@
 #include "store/IndexSupport.h"
 #include "store/StoreLinks.h"
 #include "store/cDatabase.h"
+#include "tests/support/FakeFileLayer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QColor>
@@ -213,8 +214,8 @@ protected:
         resetProgramState();
     }
 
-    // The tests' renderer and views.
-    GraphingModule::Providers testProviders() { return {&renderer, &renderer, &views}; }
+    // The tests' renderer, views and file layer.
+    GraphingModule::Providers testProviders() { return {&renderer, &renderer, &views, &fileLayer}; }
 
     // The preferences' "SavedGraphs" and the registry, without threads.
     void prepareRegistry()
@@ -282,6 +283,8 @@ protected:
     QTemporaryDir dir;
     TestPictureRenderer renderer;
     FakeViews views;
+    // The picture files' writes, syncs and exchanges; faults set by a test.
+    testsupport::FakeFileLayer fileLayer;
     // The program's own renderers, for the tests that draw real pictures.
     LineGraphRendering::Renderer realLineRenderer;
     GaugeRendering::Renderer realGaugeRenderer;

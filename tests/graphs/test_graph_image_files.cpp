@@ -2,7 +2,6 @@
 // date, PNG and JPEG, replacement of an existing file, and the temporary
 // file that no path may leave behind.
 
-#include "platform/FileOps.h"
 #include "tests/graphs/GraphTestSupport.h"
 
 #include <QDir>
@@ -22,12 +21,6 @@ protected:
         picture.fill(QColor(10, 200, 30));
         graph->LastImage = picture;
     }
-    void TearDown() override
-    {
-        FileOps::SetExchangeCallForTesting(nullptr);
-        GraphTest::TearDown();
-    }
-
     FolderItem file(const QString& name) const { return FolderItem(dir.filePath(name)); }
 
     QStringList leftovers() const { return QDir(dir.path()).entryList({QStringLiteral("tempgraph_*")}, QDir::Files); }
@@ -116,7 +109,7 @@ TEST_F(GraphImageFileTest, AFailedExchangeKeepsTheOldPictureAndRemovesTheTempora
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }();
-    FileOps::SetExchangeCallForTesting([](const QString&, const QString&) { return EIO; });
+    fileLayer.exchange = [](const QString&, const QString&) { return EIO; };
     picture.fill(Qt::black);
     graph->LastImage = picture;
     graph->SaveImageNow(false);

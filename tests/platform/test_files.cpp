@@ -3,8 +3,10 @@
 // create/rename/move/copy/delete with their error codes.
 
 #include "platform/BinaryStream.h"
+#include "platform/FileLayer.h"
 #include "platform/FileOps.h"
 #include "platform/FolderItem.h"
+#include "tests/support/FakeFileLayer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -62,6 +64,9 @@ protected:
     void TearDown() override { testsupport::resetProgramState(); }
     FolderItem item(const QString& name) const { return FolderItem(dir.path()).Child(name); }
     QTemporaryDir dir;
+    SystemFileLayer system;
+    // The system's calls, with the file system's answer to the swap replaced.
+    testsupport::FakeFileLayer refusing;
 };
 
 TEST_F(FilesTest, ExchangeSwapsContentsEitherWay)
@@ -79,11 +84,11 @@ TEST_F(FilesTest, ExchangeSwapsContentsEitherWay)
         const FolderItem tmp = item("working_1_x"), target = item("x");
         writeFile(tmp, c.newBytes);
         writeFile(target, c.oldBytes);
-        ASSERT_EQ(FileOps::ExchangeFiles(tmp, target), 0);
+        ASSERT_EQ(FileOps::ExchangeFiles(system, tmp, target), 0);
         EXPECT_EQ(readFile(target), c.newBytes);
         EXPECT_EQ(readFile(tmp), c.oldBytes);
         // And back again, the other way round.
-        ASSERT_EQ(FileOps::ExchangeFiles(target, tmp), 0);
+        ASSERT_EQ(FileOps::ExchangeFiles(system, target, tmp), 0);
         EXPECT_EQ(readFile(target), c.oldBytes);
         EXPECT_EQ(readFile(tmp), c.newBytes);
         tmp.Delete();
@@ -104,7 +109,7 @@ TEST_F(FilesTest, FailedExchangeLeavesBothFilesAsTheyWere)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(FileOps::ExchangeFiles(c.a, c.b), ENOENT);
+        EXPECT_EQ(FileOps::ExchangeFiles(system, c.a, c.b), ENOENT);
         EXPECT_EQ(readFile(item("present")), QByteArray("keep me"));
         EXPECT_FALSE(item("missing").Exists());
     }
@@ -114,11 +119,11 @@ TEST_F(FilesTest, ExchangeFallsBackToRenameWhereTheFileSystemRefuses)
 {
     for (int refusal : {EINVAL, ENOSYS, EOPNOTSUPP}) {
         SCOPED_TRACE(refusal);
-        FileOps::SetExchangeCallForTesting([=](const QString&, const QString&) { return refusal; });
+        refusing.exchange = [=](const QString&, const QString&) { return refusal; };
         const FolderItem tmp = item("working_2_x"), target = item("x");
         writeFile(tmp, "new");
         writeFile(target, "old");
-        EXPECT_EQ(FileOps::ExchangeFiles(tmp, target), 0);
+        EXPECT_EQ(FileOps::ExchangeFiles(refusing, tmp, target), 0);
         EXPECT_EQ(readFile(target), QByteArray("new"));
         EXPECT_FALSE(tmp.Exists()) << "the fallback moves the new file over the target";
     }
@@ -126,11 +131,11 @@ TEST_F(FilesTest, ExchangeFallsBackToRenameWhereTheFileSystemRefuses)
 
 TEST_F(FilesTest, ExchangeReportsOtherRefusalsWithoutFallingBack)
 {
-    FileOps::SetExchangeCallForTesting([](const QString&, const QString&) { return EACCES; });
+    refusing.exchange = [](const QString&, const QString&) { return EACCES; };
     const FolderItem tmp = item("working_3_x"), target = item("x");
     writeFile(tmp, "new");
     writeFile(target, "old");
-    EXPECT_EQ(FileOps::ExchangeFiles(tmp, target), EACCES);
+    EXPECT_EQ(FileOps::ExchangeFiles(refusing, tmp, target), EACCES);
     EXPECT_EQ(readFile(target), QByteArray("old"));
     EXPECT_EQ(readFile(tmp), QByteArray("new"));
 }
@@ -169,8 +174,8 @@ TEST_F(FilesTest, VolumeIdAndFreeSpace)
     EXPECT_EQ(FileOps::VolumeId(item("missing")), 0u);
     EXPECT_GT(FileOps::FreeSpace(FolderItem(dir.path())), 0);
     EXPECT_EQ(FileOps::FreeSpace(item("missing")), -1);
-    EXPECT_TRUE(FileOps::SyncFile(item("a").NativePath()));
-    EXPECT_FALSE(FileOps::SyncFile(item("missing").NativePath()));
+    EXPECT_TRUE(FileOps::SyncFile(system, item("a").NativePath()));
+    EXPECT_FALSE(FileOps::SyncFile(system, item("missing").NativePath()));
 }
 
 TEST_F(FilesTest, SpecialFoldersFollowTheXdgVariables)

@@ -3,9 +3,9 @@
 // step is the one reported.
 
 #include "platform/BinaryStream.h"
-#include "platform/FileOps.h"
 #include "platform/FolderItem.h"
 #include "platform/SafeReplace.h"
+#include "tests/support/FakeFileLayer.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,22 +45,24 @@ std::optional<QByteArray> bytesOf(const FolderItem& f)
 class SafeReplaceTest : public ::testing::Test {
 protected:
     void TearDown() override { clearFaults(); }
-    static void clearFaults()
+    void clearFaults()
     {
-        FileOps::SetExchangeCallForTesting(nullptr);
-        FileOps::SetSyncCallForTesting(nullptr);
+        layer.exchange = nullptr;
+        layer.sync = nullptr;
+        layer.shortWrite.reset();
     }
     FolderItem target() const { return FolderItem(dir.path()).Child(QStringLiteral("target")); }
     // The plain files in the folder, names only, sorted.
     QStringList files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
     QTemporaryDir dir;
+    testsupport::FakeFileLayer layer;
 };
 
 struct FaultCase {
     const char* name;
     bool targetExists;
     // Sets the fault up before the replacement; gets the temporary file.
-    std::function<void(const FolderItem& temp)> arrange;
+    std::function<void(const FolderItem& temp, testsupport::FakeFileLayer& layer)> arrange;
     // Runs inside the writer before it writes the new bytes.
     std::function<void(BinaryStream& out, const FolderItem& target)> whileWriting;
     Step failed;
@@ -71,7 +73,8 @@ struct FaultCase {
 
 const FaultCase kFaults[] = {
     {"create: a folder holds the temporary name", true,
-     [](const FolderItem& temp) { ASSERT_EQ(temp.CreateAsFolder(), 0); }, nullptr, Step::Create, EISDIR, kOld},
+     [](const FolderItem& temp, testsupport::FakeFileLayer&) { ASSERT_EQ(temp.CreateAsFolder(), 0); }, nullptr,
+     Step::Create, EISDIR, kOld},
     {"write: the writer raises half way", true, nullptr,
      [](BinaryStream& out, const FolderItem&) {
          out.WriteBytes("half");
@@ -79,17 +82,29 @@ const FaultCase kFaults[] = {
      },
      Step::Write, ENOSPC, kOld},
     {"flush: fsync of the temporary file refused", true,
-     [](const FolderItem& temp) {
-         FileOps::SetSyncCallForTesting([path = temp.NativePath()](const QString& p) { return p == path ? EIO : 0; });
+     [](const FolderItem& temp, testsupport::FakeFileLayer& layer) {
+         layer.sync = testsupport::FakeFileLayer::FailSyncOf(temp.NativePath());
      },
      nullptr, Step::Flush, EIO, kOld},
     {"flush of a new file refused: nothing is created", false,
-     [](const FolderItem& temp) {
-         FileOps::SetSyncCallForTesting([path = temp.NativePath()](const QString& p) { return p == path ? EIO : 0; });
+     [](const FolderItem& temp, testsupport::FakeFileLayer& layer) {
+         layer.sync = testsupport::FakeFileLayer::FailSyncOf(temp.NativePath());
+     },
+     nullptr, Step::Flush, EIO, std::nullopt},
+    {"flush: the disk fills part way through the temporary file", true,
+     [](const FolderItem& temp, testsupport::FakeFileLayer& layer) {
+         layer.shortWrite = testsupport::FakeFileLayer::ShortWrite{temp.NativePath(), 4, ENOSPC};
+     },
+     nullptr, Step::Flush, ENOSPC, kOld},
+    {"flush: the disk refuses the first write of a new file", false,
+     [](const FolderItem& temp, testsupport::FakeFileLayer& layer) {
+         layer.shortWrite = testsupport::FakeFileLayer::ShortWrite{temp.NativePath(), 0, EIO};
      },
      nullptr, Step::Flush, EIO, std::nullopt},
     {"exchange refused", true,
-     [](const FolderItem&) { FileOps::SetExchangeCallForTesting([](const QString&, const QString&) { return EIO; }); },
+     [](const FolderItem&, testsupport::FakeFileLayer& layer) {
+         layer.exchange = [](const QString&, const QString&) { return EIO; };
+     },
      nullptr, Step::Exchange, EIO, kOld},
     {"rename: another writer made the target meanwhile", false, nullptr,
      [](BinaryStream&, const FolderItem& target) { writeFile(target, "another writer's bytes"); }, Step::Rename, EEXIST,
@@ -107,9 +122,9 @@ TEST_F(SafeReplaceTest, AFailedStepKeepsTheTargetRemovesTheTemporaryFileAndIsNam
         const QString tempName = SafeReplace::TempName(kPattern);
         const FolderItem temp = target().Parent().Child(tempName);
         if (c.arrange)
-            c.arrange(temp);
+            c.arrange(temp, layer);
 
-        const SafeReplace::Result r = SafeReplace::ReplaceFile(target(), tempName, [&](BinaryStream& out) {
+        const SafeReplace::Result r = SafeReplace::ReplaceFile(layer, target(), tempName, [&](BinaryStream& out) {
             if (c.whileWriting)
                 c.whileWriting(out, target());
             out.WriteBytes(kNew);
@@ -130,7 +145,7 @@ TEST_F(SafeReplaceTest, AFailedStepKeepsTheTargetRemovesTheTemporaryFileAndIsNam
 TEST_F(SafeReplaceTest, WhatTheWriterRaisedIsHandedBackUnchanged)
 {
     const SafeReplace::Result r =
-        SafeReplace::ReplaceFile(target(), SafeReplace::TempName(kPattern), [](BinaryStream&) -> void {
+        SafeReplace::ReplaceFile(layer, target(), SafeReplace::TempName(kPattern), [](BinaryStream&) -> void {
             throw IOException("the document cannot be written", EINVAL);
         });
     ASSERT_TRUE(r.exception);
@@ -160,11 +175,11 @@ TEST_F(SafeReplaceTest, SuccessLeavesTheNewBytesUnderTheTargetNameOnly)
         target().Delete();
         if (c.targetExists)
             writeFile(target(), kOld);
-        FileOps::SetExchangeCallForTesting(
-            c.exchangeRefusal == 0 ? FileOps::ExchangeCall()
-                                   : [err = c.exchangeRefusal](const QString&, const QString&) { return err; });
+        layer.exchange =
+            (c.exchangeRefusal == 0 ? std::function<int(const QString&, const QString&)>()
+                                    : [err = c.exchangeRefusal](const QString&, const QString&) { return err; });
 
-        const SafeReplace::Result r = SafeReplace::ReplaceFile(target(), SafeReplace::TempName(kPattern), kNew);
+        const SafeReplace::Result r = SafeReplace::ReplaceFile(layer, target(), SafeReplace::TempName(kPattern), kNew);
 
         EXPECT_TRUE(r.ok()) << SafeReplace::StepName(r.failed) << " " << r.Describe().toStdString();
         EXPECT_EQ(r.targetExisted, c.targetExists);
@@ -179,16 +194,16 @@ TEST_F(SafeReplaceTest, TheNewBytesReachTheDiskBeforeTheyTakeTheTargetsName)
     const QString tempName = SafeReplace::TempName(kPattern);
     const QString tempPath = target().Parent().Child(tempName).NativePath();
     QStringList events;
-    FileOps::SetSyncCallForTesting([&](const QString& p) {
+    layer.sync = ([&](const QString& p) {
         if (p == tempPath)
             events << QStringLiteral("sync temporary file");
         return 0;
     });
-    FileOps::SetExchangeCallForTesting([&](const QString&, const QString&) {
+    layer.exchange = ([&](const QString&, const QString&) {
         events << QStringLiteral("exchange");
         return EINVAL;  // renamed over instead, so the test needs no swap of its own
     });
-    ASSERT_TRUE(SafeReplace::ReplaceFile(target(), tempName, kNew).ok());
+    ASSERT_TRUE(SafeReplace::ReplaceFile(layer, target(), tempName, kNew).ok());
     ASSERT_FALSE(events.isEmpty());
     EXPECT_EQ(events.first(), QStringLiteral("sync temporary file"));
     EXPECT_TRUE(events.contains(QStringLiteral("exchange")));
@@ -219,14 +234,14 @@ TEST_F(SafeReplaceTest, TheTemporaryFileIsFlushedOnceAndTheFolderAfterTheNameCha
         const QString tempPath = target().Parent().Child(tempName).NativePath();
         const QString folderPath = target().Parent().NativePath();
         QStringList events;
-        FileOps::SetSyncCallForTesting([&](const QString& p) {
+        layer.sync = ([&](const QString& p) {
             events << (p == tempPath ? syncTemp : p == folderPath ? syncFolder : QStringLiteral("sync of ") + p);
             return 0;
         });
         if (c.exchangeAnswer) {
-            FileOps::SetExchangeCallForTesting([&, answer = *c.exchangeAnswer](const QString& a, const QString& b) {
+            layer.exchange = ([&, answer = *c.exchangeAnswer](const QString& a, const QString& b) {
                 events << exchange;
-                // A swap the seam reports as done must have happened.
+                // A swap the layer reports as done must have happened.
                 if (answer == 0 && (!QFile::rename(a, a + QStringLiteral(".swap")) || !QFile::rename(b, a) ||
                                     !QFile::rename(a + QStringLiteral(".swap"), b)))
                     return EIO;
@@ -234,7 +249,7 @@ TEST_F(SafeReplaceTest, TheTemporaryFileIsFlushedOnceAndTheFolderAfterTheNameCha
             });
         }
 
-        const SafeReplace::Result r = SafeReplace::ReplaceFile(target(), tempName, kNew);
+        const SafeReplace::Result r = SafeReplace::ReplaceFile(layer, target(), tempName, kNew);
 
         EXPECT_TRUE(r.ok()) << r.Describe().toStdString();
         EXPECT_EQ(events, c.events);
@@ -251,10 +266,9 @@ TEST_F(SafeReplaceTest, AFolderThatCannotBeFlushedIsReportedWithTheNewBytesInPla
         target().Delete();
         if (existing)
             writeFile(target(), kOld);
-        FileOps::SetSyncCallForTesting(
-            [folder = target().Parent().NativePath()](const QString& p) { return p == folder ? EIO : 0; });
+        layer.sync = ([folder = target().Parent().NativePath()](const QString& p) { return p == folder ? EIO : 0; });
 
-        const SafeReplace::Result r = SafeReplace::ReplaceFile(target(), SafeReplace::TempName(kPattern), kNew);
+        const SafeReplace::Result r = SafeReplace::ReplaceFile(layer, target(), SafeReplace::TempName(kPattern), kNew);
 
         EXPECT_FALSE(r.ok());
         EXPECT_TRUE(r.replaced());
@@ -274,7 +288,7 @@ TEST_F(SafeReplaceTest, AFolderIsNeverReplaced)
     const FolderItem inside = target().Child(QStringLiteral("inside"));
     writeFile(inside, kOld);
 
-    const SafeReplace::Result r = SafeReplace::ReplaceFile(target(), SafeReplace::TempName(kPattern), kNew);
+    const SafeReplace::Result r = SafeReplace::ReplaceFile(layer, target(), SafeReplace::TempName(kPattern), kNew);
 
     EXPECT_EQ(r.failed, Step::Create);
     EXPECT_EQ(r.error, EISDIR);

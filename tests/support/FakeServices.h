@@ -1,8 +1,9 @@
 #pragma once
-// The services a test hands in: a clock that shows what the test sets and
-// modifier keys held as the test says.
+// The services a test hands in: a clock that shows what the test sets,
+// modifier keys held as the test says, and a file layer that fails as it says.
 
 #include "platform/Services.h"
+#include "tests/support/FakeFileLayer.h"
 
 namespace testsupport {
 
@@ -30,7 +31,8 @@ public:
 struct FakeServices {
     FakeClock clock;
     FakeModifierKeys keys;
-    Services services{clock, keys};
+    FakeFileLayer files;
+    Services services{clock, keys, files};
 };
 
 }  // namespace testsupport

@@ -11,7 +11,6 @@
 #include "ui/menus/AppMenuCommands.h"
 
 #include "graphs/series/cLayerPointData.h"
-#include "platform/FileOps.h"
 #include "tests/graphs/GraphTestSupport.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/MouseMoves.h"
@@ -385,12 +384,12 @@ TEST_F(GraphWindowTest, ASaveThatFailsKeepsTheChosenFileWholeAndIsLogged)
         std::function<void(const std::function<void()>& save)> underFault;
     } cases[] = {
         {"the picture never reaches the disk",
-         [](const std::function<void()>& save) {
-             FileOps::SetSyncCallForTesting([](const QString& p) {
+         [this](const std::function<void()>& save) {
+             fileLayer.sync = [](const QString& p) {
                  return QFileInfo(p).fileName().startsWith(QLatin1String(".picture-")) ? EIO : 0;
-             });
+             };
              save();
-             FileOps::SetSyncCallForTesting(nullptr);
+             fileLayer.sync = nullptr;
          }},
         {"a write that stops short",
          [](const std::function<void()>& save) {

@@ -184,8 +184,6 @@ protected:
     void TearDown() override
     {
         Wendrel::stopFixing();
-        Wendrel::setProgramForTesting(std::nullopt);
-        Wendrel::setHeartbeatForTesting(0);
         qunsetenv(App::kThresholdVariable);
         resetProgramState();
     }
@@ -210,9 +208,7 @@ TEST_F(WendrelDriverTest, DriverRunsTheWatchdogFromAnyPath)
     OSInfo::ScopedMacOSVersion highSierra(OSInfo::MacVersion{10, 13});
     // The child inherits the shortened threshold; the driver beats to match.
     qputenv(App::kThresholdVariable, QByteArray::number(kQuietThresholdMs));
-    Wendrel::setHeartbeatForTesting(kBeatMs);
-    Wendrel::setProgramForTesting(Wendrel::Program{program, {}});
-    Wendrel::startFixing();
+    Wendrel::startFixing(Wendrel::Settings{Wendrel::Program{program, {}}, kBeatMs});
     Wendrel* driver = Wendrel::gWendrel();
     ASSERT_NE(driver, nullptr);
     ASSERT_TRUE(waitUntil([&] { return m_log.lines.size() >= 2; }, 10000));

@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "graphs/GraphSettingsKeys.h"
+#include "graphs/GraphingModule.h"
 #include "graphs/cGraph.h"
 #include "platform/FolderItem.h"
 #include "platform/ImageEncoding.h"
@@ -52,8 +53,8 @@ bool SaveLastPictureAs(QWidget* parent, cGraph& graph)
     }
     // A file chosen over an existing one keeps it whole until the new
     // picture is on disk.
-    const SafeReplace::Result saved =
-        SafeReplace::ReplaceFile(FolderItem(*path), SafeReplace::TempName(kPictureTempName), bytes);
+    const SafeReplace::Result saved = SafeReplace::ReplaceFile(keep->graphs().files(), FolderItem(*path),
+                                                               SafeReplace::TempName(kPictureTempName), bytes);
     if (!saved.ok())
         failed(saved.Describe());
     return true;

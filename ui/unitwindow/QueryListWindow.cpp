@@ -70,7 +70,7 @@ const ui::ControlTable& QueryListWindow::Controls()
     return table;
 }
 
-QueryListWindow::QueryListWindow(ui::MenuModel* menus)
+QueryListWindow::QueryListWindow(FileLayer& files, ui::MenuModel* menus) : m_files(files)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("QueryListWindow"));
@@ -285,7 +285,7 @@ bool QueryListWindow::SaveRows(const QString& path)
         bytes += '\n';
     }
     const SafeReplace::Result result =
-        SafeReplace::ReplaceFile(FolderItem(path), SafeReplace::TempName(kSaveTempName), bytes);
+        SafeReplace::ReplaceFile(m_files, FolderItem(path), SafeReplace::TempName(kSaveTempName), bytes);
     if (!result.ok()) {
         Globals::WriteLog(QStringLiteral("could not save the query list: ") + result.Describe(), Globals::kOrdinary);
         ui::Prompts::Current().showMessage(this, QStringLiteral("The list could not be saved: ") + result.Describe());

@@ -17,6 +17,7 @@
 
 #include <memory>
 
+class FileLayer;
 class cCacheStream;
 class cDatabase;
 class ListBox;
@@ -34,9 +35,10 @@ public:
     static constexpr int kBlockRecords = 100;
     static constexpr int kBlockMs = 100;
 
-    // `menus`: where the window registers Close, Delete and Save and gets
-    // its menu bar; none: no commands. It outlives the window.
-    explicit QueryListWindow(ui::MenuModel* menus = nullptr);
+    // The saved lists are written through `files`. `menus`: where the window
+    // registers Close, Delete and Save and gets its menu bar; none: no
+    // commands. Both outlive the window.
+    explicit QueryListWindow(FileLayer& files, ui::MenuModel* menus = nullptr);
     ~QueryListWindow() override;
 
     static const ui::ControlTable& Controls();
@@ -68,6 +70,7 @@ private:
     void ListBox1_CompareRows(int row1, int row2, int column, int& result, bool& handled) const;
 
     double m_unitID = 0;
+    FileLayer& m_files;
     DateValue m_start;
     DateValue m_end;
     std::shared_ptr<cDatabase> m_unit;

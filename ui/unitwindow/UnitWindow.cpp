@@ -589,7 +589,7 @@ QueryListWindow* UnitWindow::RunQueryButton_Action()
 {
     if (!m_unit)
         return nullptr;
-    auto* list = new QueryListWindow(mMenus);
+    auto* list = new QueryListWindow(mServices.files, mMenus);
     list->show();
     list->RunQuery(m_unit->UniqueID, DateValue::FromQDateTime(m_start->dateTime()),
                    DateValue::FromQDateTime(m_end->dateTime()));

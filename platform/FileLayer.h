@@ -1,0 +1,31 @@
+#pragma once
+// The calls through which the program's safe file writes reach the disk:
+// the writes of the temporary file, its sync, and the exchange that puts it
+// in place. The composition root hands the real one down with the services;
+// a test hands in one that fails a write or a sync, or writes short.
+
+#include <QString>
+#include <QtGlobal>
+
+class FileLayer {
+public:
+    virtual ~FileLayer() = default;
+    // Writes up to `count` bytes at `offset` of the open descriptor `fd`,
+    // which belongs to the file at `path`: the bytes written (possibly fewer
+    // than asked), or -1 with errno set.
+    virtual qint64 WriteAt(int fd, const char* data, qint64 count, qint64 offset, const QString& path) = 0;
+    // fsync of the open descriptor `fd` (a file or a folder at `path`): 0 or
+    // the errno.
+    virtual int Sync(int fd, const QString& path) = 0;
+    // Swaps the two names atomically (renameat2 RENAME_EXCHANGE): 0 or the
+    // errno; EINVAL, ENOSYS or EOPNOTSUPP where the file system cannot.
+    virtual int Exchange(const QString& a, const QString& b) = 0;
+};
+
+// The operating system's calls.
+class SystemFileLayer final : public FileLayer {
+public:
+    qint64 WriteAt(int fd, const char* data, qint64 count, qint64 offset, const QString& path) override;
+    int Sync(int fd, const QString& path) override;
+    int Exchange(const QString& a, const QString& b) override;
+};
