@@ -132,7 +132,7 @@ AEDesc jsonDesc(const QJsonValue& value)
         return boolDesc(value.toBool());
     case QJsonValue::Array: {
         AppleEventDescList list;
-        for (const QJsonValue& item : value.toArray())
+        for (const QJsonValue item : value.toArray())
             list.AppendDesc(jsonDesc(item));
         return list.ToDesc();
     }
@@ -261,14 +261,14 @@ int run(const QStringList& args)
     int timeoutMs = 120000;
     int at = 1;
     for (; at < args.size() && args[at].startsWith(QLatin1String("--")); ++at) {
-        const QString opt = args[at];
+        const QString& opt = args[at];
         if (opt == QLatin1String("--help")) {
             std::fputs(kUsage, stdout);
             return kExitHandled;
         }
         if (at + 1 >= args.size())
             throw UsageError(opt + QStringLiteral(" needs a value"));
-        const QString value = args[++at];
+        const QString& value = args[++at];
         if (opt == QLatin1String("--socket")) {
             socketPath = value;
         } else if (opt == QLatin1String("--out")) {
@@ -285,13 +285,13 @@ int run(const QStringList& args)
     }
     if (at >= args.size())
         throw UsageError(QStringLiteral("no event id"));
-    const QString eventID = args[at++];
+    const QString& eventID = args[at++];
     if (eventID.isEmpty() || eventID.size() > 4)
         throw UsageError(QStringLiteral("an event id has four characters: ") + eventID);
 
     AppleEvent event(ScriptEventCodes::kSuiteClass, eventID);
     for (; at < args.size(); ++at) {
-        const QString arg = args[at];
+        const QString& arg = args[at];
         const qsizetype eq = arg.indexOf(QLatin1Char('='));
         if (eq <= 0)
             throw UsageError(QStringLiteral("a parameter is KEY[:TYPE]=VALUE: ") + arg);

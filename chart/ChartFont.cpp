@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace ChartFont {
 
 namespace {
@@ -32,7 +34,7 @@ Spec parse(const QString& name, int faceIndex)
 {
     QString family = name.trimmed();
     int face = faceIndex;
-    const int bar = family.lastIndexOf('|');
+    const int bar = int(family.lastIndexOf('|'));
     if (bar >= 0) {
         bool ok = false;
         const int f = family.mid(bar + 1).trimmed().toInt(&ok);
@@ -42,7 +44,7 @@ Spec parse(const QString& name, int faceIndex)
     }
     // A font file name: drop the folder and the extension, and split a
     // run-together name ("HelveticaNeue") into words.
-    const int slash = family.lastIndexOf('/');
+    const int slash = int(family.lastIndexOf('/'));
     if (slash >= 0)
         family = family.mid(slash + 1);
     static const QRegularExpression ext(QStringLiteral("\\.(dfont|ttf|ttc|otf|pfb|afm)$"),
@@ -64,7 +66,7 @@ QFont make(const Spec& spec, double pixelSize)
     // between threads while in use) and handed out as shared copies.
     constexpr int kKeptFonts = 64;
     thread_local QHash<QString, QFont> made;
-    const int pixels = std::max(1, int(pixelSize + 0.5));
+    const int pixels = std::max(1, int(std::lround(pixelSize)));
     const QString key = spec.family + QChar(0) + QChar(u'0' + spec.face) + QString::number(pixels);
     if (const auto it = made.constFind(key); it != made.constEnd())
         return *it;
@@ -72,7 +74,7 @@ QFont make(const Spec& spec, double pixelSize)
         made.clear();
     QFont f(spec.family);
     // Logical pixels; the painter's device pixel ratio scales them.
-    f.setPixelSize(std::max(1, int(pixelSize + 0.5)));
+    f.setPixelSize(std::max(1, int(std::lround(pixelSize))));
     f.setBold(spec.face == 1 || spec.face == 3);
     f.setItalic(spec.face == 2 || spec.face == 3);
     f.setStyleStrategy(QFont::PreferAntialias);

@@ -36,10 +36,10 @@ std::vector<Piece> parseMarkup(const QString& text, double baseSize, double scal
         cur.clear();
     };
     int i = 0;
-    const int n = text.size();
+    const int n = int(text.size());
     while (i < n) {
         if (text[i] == '<' && i + 1 < n && text[i + 1] == '*') {
-            const int end = text.indexOf(QStringLiteral("*>"), i + 2);
+            const int end = int(text.indexOf(QStringLiteral("*>"), i + 2));
             if (end < 0) {
                 cur += text.mid(i);
                 break;
@@ -97,7 +97,7 @@ QString formatDate(const QString& fmt, double t, const QString& am, const QStrin
     const QLocale c = QLocale::c();
     QString out;
     int i = 0;
-    const int n = fmt.size();
+    const int n = int(fmt.size());
     auto take = [&](const char* tok) {
         const int len = int(strlen(tok));
         if (fmt.mid(i, len) == QLatin1String(tok)) {
@@ -173,7 +173,7 @@ QString formatNumber(const QString& fmt, double v)
     QString whole = s.section('.', 0, 0);
     const QString frac = s.section('.', 1);
     if (!thousands.isEmpty() && thousands != QStringLiteral("~")) {
-        for (int k = whole.size() - 3; k > 0; k -= 3)
+        for (int k = int(whole.size()) - 3; k > 0; k -= 3)
             whole.insert(k, thousands);
     }
     QString out = whole;
@@ -283,10 +283,10 @@ void appendPlainNumber(QString& out, double v)
 
 bool isDateFormat(const QString& format)
 {
-    const int open = format.indexOf(QStringLiteral("{value|"));
+    const int open = int(format.indexOf(QStringLiteral("{value|")));
     if (open < 0)
         return false;
-    const int close = format.indexOf('}', open);
+    const int close = int(format.indexOf('}', open));
     return close > open && looksLikeDate(format.mid(open + 7, close - open - 7));
 }
 
@@ -294,10 +294,10 @@ QString formatLabel(const QString& format, double value, const QString& am, cons
 {
     QString out;
     int i = 0;
-    const int n = format.size();
+    const int n = int(format.size());
     while (i < n) {
         if (format[i] == '{') {
-            const int close = format.indexOf('}', i);
+            const int close = int(format.indexOf('}', i));
             if (close > i) {
                 const QString field = format.mid(i + 1, close - i - 1);
                 const QString name = field.section('|', 0, 0).trimmed();

@@ -85,9 +85,9 @@ inline constexpr int Dot = 17;  // a filled disc without an edge
 }  // namespace Symbol
 
 // Limits that keep bad input from allocating without bound.
-inline constexpr int kMaxChartSide = 8192;                   // logical pixels per side
-inline constexpr int kMaxDevicePixels = 8192;                // device pixels per side
-inline constexpr qint64 kMaxPictureArea = 16 * 1024 * 1024;  // device pixels in all
+inline constexpr int kMaxChartSide = 8192;                           // logical pixels per side
+inline constexpr int kMaxDevicePixels = 8192;                        // device pixels per side
+inline constexpr qint64 kMaxPictureArea = qint64{16} * 1024 * 1024;  // device pixels in all
 inline constexpr double kMaxScaleFactor = 8.0;
 // Ticks per axis or meter scale: more than the largest chart has pixels, so
 // no scale that can be read is cut; the bound only keeps a tiny step from

@@ -64,9 +64,7 @@ double MeterPointer::halfWidthFactor(int shape)
     case PointerShape::Diamond:
         return 1.3;
     case PointerShape::Triangle:
-        return 1.5;
     case PointerShape::FancyArrow:
-        return 1.5;
     case PointerShape::Arrow:
         return 1.5;
     case PointerShape::Line:

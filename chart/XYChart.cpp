@@ -353,7 +353,7 @@ void XYChart::paintContent(QPainter& p, PaintWork work)
             for (const auto& layer : m_layers)
                 layer->paint(p, *this);
         } else {
-            const size_t wave = size_t(2 * spreadWidth());
+            const size_t wave = 2 * size_t(spreadWidth());
             for (size_t first = 0; first < m_layers.size(); first += wave) {
                 const size_t n = std::min(wave, m_layers.size() - first);
                 std::vector<std::unique_ptr<Layer::Prepared>> prepared(n);
@@ -462,7 +462,7 @@ void appendAreaStart(QString& out, long x, long y)
 {
     static constexpr std::string_view kStart = "<area shape=\"rect\" coords=\"";
     static constexpr std::string_view kHref = "\" href=\"";
-    char buf[kStart.size() + 4 * 21 + kHref.size()];
+    char buf[kStart.size() + size_t{4} * 21 + kHref.size()];
     char* at = std::copy(kStart.begin(), kStart.end(), buf);
     const long coords[4] = {x - 3, y - 3, x + 3, y + 3};
     for (int k = 0; k < 4; ++k) {

@@ -401,5 +401,5 @@ bool App::Event_UnhandledException(const std::exception_ptr& error)
 void App::InstallUnhandledErrorPolicy()
 {
     cThread::SetTrappedExceptionHandler(
-        [](std::exception_ptr error, const std::string&) { Event_UnhandledException(error); });
+        [](const std::exception_ptr& error, const std::string&) { Event_UnhandledException(error); });
 }

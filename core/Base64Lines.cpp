@@ -4,7 +4,7 @@ namespace Base64Lines {
 
 QByteArray Encode(const QByteArray& bytes)
 {
-    const QByteArray flat = bytes.toBase64();
+    QByteArray flat = bytes.toBase64();
     if (flat.size() <= kLineLength)
         return flat;
     QByteArray out;

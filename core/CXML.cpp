@@ -94,7 +94,7 @@ void CXML::storeValue(const QString& key, const QString& value)
     }
     m_entries.push_back(Entry{key, folded, value});
     if (m_index)
-        m_index->insert(std::move(folded), qsizetype(m_entries.size() - 1));
+        m_index->insert(folded, qsizetype(m_entries.size() - 1));
     else if (m_entries.size() > kIndexThreshold)
         rebuildIndex();
 }

@@ -17,7 +17,7 @@ namespace {
 
 // Larger files (far beyond any settings document) are read from the file
 // stream directly rather than held in memory.
-constexpr qint64 kWholeFileReadLimit = 64 * 1024 * 1024;
+constexpr qint64 kWholeFileReadLimit = qint64{64} * 1024 * 1024;
 
 // A replaced document is written first to "working_<clock>_<name>" beside it.
 SafeReplace::TempNamePattern tempNamePattern(const QString& documentName)

@@ -35,7 +35,7 @@ QString demangle(const char* mangled)
 // function's readable name in place of the mangled one.
 QString readableFrame(const char* symbol)
 {
-    const QString text = QString::fromUtf8(symbol);
+    QString text = QString::fromUtf8(symbol);
     const qsizetype open = text.indexOf(QLatin1Char('('));
     const qsizetype plus = text.indexOf(QLatin1Char('+'), open);
     if (open < 0 || plus <= open + 1)

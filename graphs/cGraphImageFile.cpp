@@ -63,7 +63,7 @@ void cGraph::SetImageFile(const FolderItem& file)
 
 FolderItem cGraph::GetImageFile() const
 {
-    const FolderItem chosen = GetRawImageFile();
+    FolderItem chosen = GetRawImageFile();
     if (!GetAppendDate())
         return chosen;
     if (chosen.IsNull() || chosen.IsFolder())

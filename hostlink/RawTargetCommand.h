@@ -82,7 +82,7 @@ constexpr qint64 kMaxDocumentElements = 500000;
 // near empty; one that stops reading while pictures and log lines go out
 // would otherwise grow the program's memory without end. Past it the host
 // counts as gone and the connection is closed.
-constexpr qint64 kMaxOutgoingBytes = 64 * 1024 * 1024;
+constexpr qint64 kMaxOutgoingBytes = qint64{64} * 1024 * 1024;
 
 // The greeting sent once per connection, before any packet.
 inline QByteArray Greeting()

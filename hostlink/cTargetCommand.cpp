@@ -51,7 +51,7 @@ QByteArray deflateLevel6(const QByteArray& plain)
     if (rc != Z_OK)
         throw TargetCommandError("cTargetCommand: zlib could not compress a payload of " +
                                  std::to_string(plain.size()) + " bytes (zlib error " + std::to_string(rc) + ")");
-    out.resize(qsizetype(4 + bound));
+    out.resize(4 + qsizetype(bound));
     return out;
 }
 
@@ -68,7 +68,7 @@ int inflateAtMost(const QByteArray& packed, quint32 limit, QByteArray& plain)
         return Z_MEM_ERROR;
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
     z.avail_in = uInt(packed.size());
-    constexpr qsizetype kStep = 64 * 1024;
+    constexpr qsizetype kStep = qsizetype{64} * 1024;
     plain.reserve(qsizetype(limit) + 1);
     int rc = Z_OK;
     while (rc == Z_OK) {

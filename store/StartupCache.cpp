@@ -393,7 +393,9 @@ void probeFiles(FileProbe& probe)
         return;
     }
     const double date = qFromBigEndian<double>(bytes);
-    // Compared as bits: a damaged date may be no number at all.
+    // Compared as bits: a damaged date may be no number at all, and a NaN
+    // equals nothing, itself included.
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
     if (std::memcmp(&date, &probe.lastDate, sizeof date) != 0)
         probe.differs = QStringLiteral("the data file's last record is dated %1 where the startup cache has %2")
                             .arg(QString::number(date, 'f', 0), QString::number(probe.lastDate, 'f', 0));

@@ -416,7 +416,7 @@ ChunkRef getLastRecordBlock(const std::shared_ptr<FolderItem>& file, qint64 endO
             return found;
         }
         for (qsizetype i = 0; i < ActiveDiskChunks.size();) {
-            const ChunkRef chunk = ActiveDiskChunks.at(i);
+            const ChunkRef& chunk = ActiveDiskChunks.at(i);
             if (chunk->RawFolderitem != file || !chunk->holds(lastRecord)) {
                 ++i;
                 continue;

@@ -129,9 +129,7 @@ void cLayerPointData::saveToBinaryStream(BinaryStream& stream) const
     for (const auto& column : theData) {
         const qint64 kept = keptPoints(*column);
         pointsLeftOut += column->pointCount() - qMin<qint64>(kept, kMaxPointsPerColumn);
-        if (kept == 0)
-            ++columnsLeftOut;
-        else if (columns < kMaxColumns)
+        if (kept != 0 && columns < kMaxColumns)
             ++columns;
         else
             ++columnsLeftOut;
@@ -206,7 +204,7 @@ void cLayerPointData::loadFromBinaryStream(BinaryStream& stream)
         // Each column takes at least its header: refuse counts the data
         // cannot hold before making room for them.
         need(count * kColumnHeaderSize, "the columns");
-        const qint64 tableSize = qint64(colorIndex.size() + colours.size());
+        const qint64 tableSize = qint64(colorIndex.size()) + qint64(colours.size());
         xs.reserve(size_t(count));
         columns.reserve(size_t(count));
         for (qint64 j = 0; j < count; ++j) {

@@ -64,7 +64,7 @@ FolderItem AppleEvent::FolderItemParam(const QString& keyword) const
     const QString path = utf8.decode(desc.data);
     if (utf8.hasError() || !QDir::isAbsolutePath(path))
         return FolderItem();
-    const FolderItem file(path);
+    FolderItem file(path);
     const FolderItem folder = file.Parent();
     if (file.IsNull() || folder.IsNull() || !folder.IsFolder())
         return FolderItem();

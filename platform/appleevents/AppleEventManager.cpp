@@ -74,7 +74,7 @@ OSErr AEPutDesc(AEDescList* list, qint64 index, const AEDesc* desc)
     }
     if (index < 1 || index > count)
         return errAEIllegalIndex;
-    list->items[size_t(index - 1)] = *desc;
+    list->items[index - 1] = *desc;
     return noErr;
 }
 
@@ -98,7 +98,7 @@ OSErr AEGetNthDesc(const AEDescList* list, qint64 index, DescType desiredType, A
         return errAEIllegalIndex;
     if (keyword)
         *keyword = typeWildCard;  // list items carry no keyword
-    const AEDesc& item = list->items[size_t(index - 1)];
+    const AEDesc& item = list->items[index - 1];
     if (desiredType == typeWildCard) {
         *result = item;
         return noErr;

@@ -131,11 +131,14 @@ bool copyToOtherVolume(const FolderItem& oldFolder, const FolderItem& newFolder,
     for (const IndexSupport::UnitRef& unit : units)
         unit->preflightCopy(total, steps);
     const qint64 free = FileOps::FreeSpace(newFolder);
+    // The log gives whole kilobytes: the remainders are dropped on purpose.
+    // NOLINTBEGIN(bugprone-integer-division)
     Globals::WriteLog(QStringLiteral("size needed for moving database: ") +
                           thousands(double(total / 1000), QStringLiteral("#,###,###,###,###")) +
                           QStringLiteral("k space available on volume: ") +
                           thousands(double(free / 1000), QStringLiteral("#,###,###,###,###")) + QStringLiteral("k"),
                       Globals::kOrdinary);
+    // NOLINTEND(bugprone-integer-division)
     if (free < 0 || quint64(free) < total + kSpareBytes) {
         ui.showMessage(kNoSpace);
         return false;

@@ -282,7 +282,7 @@ void BuildControls(QWidget* window, const ControlTable& table)
 
         QWidget* parent = window;
         if (!row.parent.isEmpty()) {
-            const int hash = row.parent.indexOf(QLatin1Char('#'));
+            const int hash = int(row.parent.indexOf(QLatin1Char('#')));
             const QString parentName = hash < 0 ? row.parent : row.parent.left(hash);
             QWidget* container = made.value(parentName);
             if (!container)

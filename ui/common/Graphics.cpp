@@ -48,18 +48,18 @@ void boxBlurAlpha(std::vector<quint8>& alpha, int width, int height, int radius)
     auto blurLine = [&](quint8* data, int count, int stride) {
         int sum = 0;
         for (int i = -radius; i <= radius; ++i)
-            sum += (i >= 0 && i < count) ? data[i * stride] : 0;
+            sum += (i >= 0 && i < count) ? data[ptrdiff_t(i) * stride] : 0;
         for (int i = 0; i < count; ++i) {
             line[size_t(i)] = quint8(sum / window);
             const int out = i - radius;
             const int in = i + radius + 1;
             if (out >= 0)
-                sum -= data[out * stride];
+                sum -= data[ptrdiff_t(out) * stride];
             if (in < count)
-                sum += data[in * stride];
+                sum += data[ptrdiff_t(in) * stride];
         }
         for (int i = 0; i < count; ++i)
-            data[i * stride] = line[size_t(i)];
+            data[ptrdiff_t(i) * stride] = line[size_t(i)];
     };
     for (int pass = 0; pass < 3; ++pass) {
         for (int y = 0; y < height; ++y)

@@ -20,6 +20,8 @@ void PaintSwatch(QPainter& painter, const QSize& cell, const QColor& colour)
     painter.save();
     Graphics g(painter, QSizeF(cell));
     g.ForeColor = colour;
+    // The swatch starts on a whole pixel: the halving drops the odd pixel.
+    // NOLINTNEXTLINE(bugprone-integer-division)
     g.FillRoundRect(cell.width() / 2 - 8, 2, 16, cell.height() - 4, 5, 5);
     painter.restore();
 }

@@ -19,6 +19,7 @@ constexpr double kCelsiusBounds[12] = {-20, -12, -5, 0, 5, 10, 15, 21, 26, 32, 3
 std::vector<ZoneTemplate> makeSet(const double (&bounds)[12])
 {
     std::vector<ZoneTemplate> set;
+    set.reserve(11);
     for (int i = 0; i < 11; ++i)
         set.push_back(ZoneTemplate{kColours[i], bounds[i], bounds[i + 1]});
     return set;

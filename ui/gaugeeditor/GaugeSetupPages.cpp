@@ -82,7 +82,7 @@ void bevelLook(QWidget* control)
 }
 
 ui::ControlSpec bevel(const QString& name, const QString& page, QRect geometry, const QString& caption, int tabIndex,
-                      bool enabled, std::function<void(QWidget*)> wire, const QString& toolTip = QString())
+                      bool enabled, const std::function<void(QWidget*)>& wire, const QString& toolTip = QString())
 {
     return {.name = name,
             .kind = ControlKind::BevelButton,

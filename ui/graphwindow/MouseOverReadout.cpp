@@ -123,8 +123,12 @@ void paintReadout(ui::Graphics& g, const QPoint& mouse, const cGraph* graph, con
         const QColor colour = colours[size_t(colourIndex)];
         clipped.ForeColor = colour;
         standardShadowOn(g, scale);
+        // The marker's corner falls on a whole pixel: the halving drops the
+        // odd pixel on purpose.
+        // NOLINTBEGIN(bugprone-integer-division)
         const double mxLeft = double(x - left - kMarkerSize / 2);
         const double myTop = double(y - top - kMarkerSize / 2);
+        // NOLINTEND(bugprone-integer-division)
         clipped.FillOval(mxLeft, myTop, kMarkerSize, kMarkerSize);
         clipped.ForeColor = kBlack;
         clipped.DrawOval(mxLeft, myTop, kMarkerSize, kMarkerSize);

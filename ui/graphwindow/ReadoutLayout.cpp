@@ -66,7 +66,7 @@ void Separate(BlockList& blocks, qint64 spacing)
     if (last < 1)
         return;
     for (int j = 0; j < last; ++j) {
-        const qint64 gap = blocks[size_t(j + 1)].valueBlockCenter - blocks[size_t(j)].valueBlockCenter;
+        const qint64 gap = blocks[size_t(j) + 1].valueBlockCenter - blocks[size_t(j)].valueBlockCenter;
         if (gap < spacing) {
             link(blocks, j, j + 1);
             const qint64 shift = qint64(double(spacing - gap) * 0.5);
@@ -121,11 +121,11 @@ void FitTop(BlockList& blocks, qint64 spacing, qint64 halfHeight, qint64 plotAre
     blocks[0].valueBlockCenter += shift;
     moveChainBelow(blocks, 0, shift);
     for (int i = 0; i < int(blocks.size()) - 1; ++i) {
-        const qint64 gap = blocks[size_t(i + 1)].valueBlockCenter - blocks[size_t(i)].valueBlockCenter;
+        const qint64 gap = blocks[size_t(i) + 1].valueBlockCenter - blocks[size_t(i)].valueBlockCenter;
         if (gap < spacing) {
             link(blocks, i, i + 1);
             const qint64 shortfall = spacing - gap;
-            blocks[size_t(i + 1)].valueBlockCenter += shortfall;
+            blocks[size_t(i) + 1].valueBlockCenter += shortfall;
             moveChainBelow(blocks, i + 1, shortfall);
         }
         YieldToNextThread();

@@ -29,7 +29,7 @@ void ProgressWheel::paintEvent(QPaintEvent*)
         // The spoke at the wheel's step is darkest; the ones behind it fade.
         const int age = (m_step - i + kSpokes) % kSpokes;
         QColor c = pen.color();
-        c.setAlphaF(1.0 - 0.8 * age / double(kSpokes - 1));
+        c.setAlphaF(float(1.0 - 0.8 * age / double(kSpokes - 1)));
         pen.setColor(c);
         p.setPen(pen);
         p.drawLine(QPointF(0, -side * 0.22), QPointF(0, -side * 0.42));

@@ -30,7 +30,7 @@ QToolButton* UnitLIstToolbar::addDropDownButton(const QString& name, const QStri
     return button;
 }
 
-void UnitLIstToolbar::Open(std::function<void(const QString& rowText)> chosen)
+void UnitLIstToolbar::Open(const std::function<void(const QString& rowText)>& chosen)
 {
     const std::pair<QToolButton*, std::span<const QStringView>> menus[] = {
         {EnableItem, kEnableRows}, {SetReapTimeItem, kReapRows}, {IgnoreOffItem, kIgnoreOffRows}};

@@ -29,7 +29,7 @@ public:
     static constexpr std::array<QStringView, 2> kIgnoreOffRows{u"Ignore Offs", u"Record Offs"};
 
     // Builds the three menus; a chosen row's text goes to `chosen`.
-    void Open(std::function<void(const QString& rowText)> chosen);
+    void Open(const std::function<void(const QString& rowText)>& chosen);
 
 private:
     QToolButton* addDropDownButton(const QString& name, const QString& caption);

@@ -480,7 +480,7 @@ void UnitWindow::LoadValues()
                         QLatin1Char('k'));
     m_indexSize->setText(Format(physicalLength(unit.MyIndexFolderitem) / 1024.0, QStringLiteral("#0.00")) +
                          QLatin1Char('k'));
-    m_nodes->setText(Format(unit.IndexDate.size(), kCountPattern));
+    m_nodes->setText(Format(double(unit.IndexDate.size()), kCountPattern));
 
     ui::SettingUpGuard guard(SettingUp);
     const CXML* xml = unit.MyXML.get();
