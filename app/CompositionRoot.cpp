@@ -115,13 +115,13 @@ std::unique_ptr<Program> InstallSubsystems(Services& services)
 {
     auto program = std::make_unique<Program>(services);
     App::InstallUnhandledErrorPolicy();
-    program->store = StoreStartup::Install();
+    program->store = StoreStartup::Install(program->catalogue);
     program->maintenance = MaintenanceStartup::Install(services, program->maintenanceThreads);
     MaintenanceWindows::Install();
-    program->hostLink = HostLinkStartup::Install();
+    program->hostLink = HostLinkStartup::Install(program->catalogue);
     program->graphsStartup.Install();
-    program->scripts = AppleScriptSupport::Install();
-    program->windows = MenusStartup::Install(requestQuit);
+    program->scripts = AppleScriptSupport::Install(program->catalogue);
+    program->windows = MenusStartup::Install(program->catalogue, requestQuit);
     // The start-up loading window shows the same icon as the about box.
     LoadingProgressWindow::SetIcon(ui::VemoIcon());
     // Every window, and the desktop's list of programs (its entry is
@@ -129,9 +129,9 @@ std::unique_ptr<Program> InstallSubsystems(Services& services)
     QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(ui::VemoIcon())));
     QGuiApplication::setDesktopFileName(QStringLiteral("vemo"));
     MenuWorkLinks::Install(program->graphs, program->maintenanceThreads);
-    GaugeEditorStartup::Install(services, program->graphs);
+    GaugeEditorStartup::Install(services, program->catalogue, program->graphs);
     GraphEditorStartup::Install(services, program->graphs);
-    UnitListStartup::Install();
+    UnitListStartup::Install(program->catalogue);
     UnitWindowStartup::Install(services, program->maintenanceThreads);
     program->instance = std::make_unique<DatabaseInstance>();
     App::Parts parts;
@@ -143,7 +143,7 @@ std::unique_ptr<Program> InstallSubsystems(Services& services)
     parts.windows = program->windows.get();
     parts.instance = program->instance.get();
     program->app = std::make_unique<App>(parts);
-    PreferencesStartup::Install(*program->app, services, program->graphs);
+    PreferencesStartup::Install(*program->app, services, program->catalogue, program->graphs);
     return program;
 }
 

@@ -8,6 +8,7 @@
 #include "graphs/GraphsStartup.h"
 #include "graphs/gauges/GaugeRendering.h"
 #include "graphs/linegraph/LineGraphRenderer.h"
+#include "store/IndexSupport.h"
 #include "store/maintenance/MaintenanceThreads.h"
 #include "ui/graphwindow/GraphWindowStartup.h"
 
@@ -38,10 +39,12 @@ struct Program {
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    MaintenanceThreads maintenanceThreads;
+    // The unit catalogue; everything below holds it, so it goes last.
+    IndexSupport catalogue;
+    MaintenanceThreads maintenanceThreads{catalogue};
     LineGraphRendering::Renderer lineGraphRenderer;
     GaugeRendering::Renderer gaugeRenderer;
-    GraphingModule graphs{{&lineGraphRenderer, &gaugeRenderer, &GraphWindowStartup::views()}};
+    GraphingModule graphs{{&lineGraphRenderer, &gaugeRenderer, &GraphWindowStartup::views(), &catalogue}};
     GraphsStartup graphsStartup;
 
     std::unique_ptr<AppStore> store;

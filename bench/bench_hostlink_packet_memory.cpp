@@ -160,10 +160,11 @@ double residentMB()
 int child(int argc, char** argv, const char* file, const char* after)
 {
     cApplication app(argc, argv);
+    IndexSupport catalogue;
     QTemporaryDir dir;
     testsupport::resetProgramState();
     Globals::PrefRoot = std::make_shared<CXML>();
-    testsupport::useEmptyDatabaseIn(dir.path());
+    testsupport::useEmptyDatabaseIn(catalogue, dir.path());
     QByteArray raw;
     if (file[0]) {
         QFile in(QString::fromLocal8Bit(file));
@@ -178,7 +179,7 @@ int child(int argc, char** argv, const char* file, const char* after)
         host.answerUnitRequests = false;
         Globals::PrefRoot->SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
         Globals::PrefRoot->SetIntegervalue(QStringLiteral("QSPort"), host.Port());
-        QuenstarTargetModule::QuenStartTarget();
+        QuenstarTargetModule::QuenStartTarget(catalogue);
         if (!testsupport::waitUntil(
                 [] { return QuenstarSocket && QuenstarSocket->ConnectionState == QuenstarTargetModule::kReady; },
                 20000))

@@ -47,19 +47,19 @@ QByteArray unitList(int count)
 // Microseconds to apply the list into a new, empty database folder.
 double applyList(const QByteArray& raw, int expected)
 {
+    IndexSupport catalogue;
     QTemporaryDir dir;
-    testsupport::useEmptyDatabaseIn(dir.path());
+    testsupport::useEmptyDatabaseIn(catalogue, dir.path());
     const double started = Clocks::Microseconds();
     cTargetCommand packet;
     packet.ParseFromRawCommand(raw);
-    QSSupport::HandleIncomingCommand(packet);
+    QSSupport::HandleIncomingCommand(catalogue, packet);
     const double elapsed = Clocks::Microseconds() - started;
-    if (IndexSupport::GetDatabaseCount() != expected) {
-        std::printf("expected %d units, found %lld\n", expected,
-                    static_cast<long long>(IndexSupport::GetDatabaseCount()));
+    if (catalogue.GetDatabaseCount() != expected) {
+        std::printf("expected %d units, found %lld\n", expected, static_cast<long long>(catalogue.GetDatabaseCount()));
         return -1;
     }
-    IndexSupport::ResetCatalogue();
+    catalogue.ResetCatalogue();
     return elapsed;
 }
 

@@ -57,7 +57,7 @@ QByteArray hostStream(int round)
     return stream;
 }
 
-double linkRound(const QByteArray& stream)
+double linkRound(IndexSupport& catalogue, const QByteArray& stream)
 {
     const double started = Clocks::Microseconds();
     PacketFramer framer;
@@ -67,7 +67,7 @@ double linkRound(const QByteArray& stream)
     while (framer.Next(raw, bad) == PacketFramer::Step::Packet) {
         cTargetCommand packet;
         packet.ParseFromRawCommand(raw);
-        QSSupport::HandleIncomingCommand(packet);
+        QSSupport::HandleIncomingCommand(catalogue, packet);
     }
     return Clocks::Microseconds() - started;
 }
@@ -89,28 +89,28 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     cApplication app(argc, argv);
+    IndexSupport catalogue;
     QTemporaryDir dir;
     Globals::PrefRoot = std::make_shared<CXML>();
     Globals::setRemoteLogHandler([](const QString&, const QString&) {});
-    testsupport::useEmptyDatabaseIn(dir.path());
+    testsupport::useEmptyDatabaseIn(catalogue, dir.path());
     testsupport::resetHooks();
 
     std::vector<IndexSupport::UnitRef> direct;
     for (int i = 0; i < kUnits; ++i) {
-        IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Link unit %1").arg(i), kLinkBase + i);
-        direct.push_back(
-            IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Direct unit %1").arg(i), kDirectBase + i));
+        catalogue.MakeNewDatabaseWithName(QStringLiteral("Link unit %1").arg(i), kLinkBase + i);
+        direct.push_back(catalogue.MakeNewDatabaseWithName(QStringLiteral("Direct unit %1").arg(i), kDirectBase + i));
     }
 
     double linkTotal = 0, directTotal = 0;
     for (int round = 0; round < kRounds; ++round) {
         const QByteArray stream = hostStream(round);
         directTotal += directRound(direct, round);
-        linkTotal += linkRound(stream);
+        linkTotal += linkRound(catalogue, stream);
     }
     quint64 stored = 0;
     for (int i = 0; i < kUnits; ++i)
-        stored += IndexSupport::GetDatabaseByID(kLinkBase + i)->RecordCount;
+        stored += catalogue.GetDatabaseByID(kLinkBase + i)->RecordCount;
     const double ratio = linkTotal / directTotal;
     std::printf("updates through decode and dispatch: %d in %.0f ms (%.2f us each, %llu stored)\n", kUpdates,
                 linkTotal / 1000, linkTotal / kUpdates, static_cast<unsigned long long>(stored));

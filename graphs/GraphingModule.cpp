@@ -22,7 +22,8 @@ QString fold(const QString& name)
 GraphingModule::GraphingModule() : GraphingModule(Providers{}) {}
 
 GraphingModule::GraphingModule(Providers providers)
-    : lineGraphRenderer(providers.lineGraphRenderer), gaugeRenderer(providers.gaugeRenderer), views(providers.views)
+    : lineGraphRenderer(providers.lineGraphRenderer), gaugeRenderer(providers.gaugeRenderer), views(providers.views),
+      catalogue(providers.catalogue)
 {}
 
 GraphingModule::~GraphingModule() = default;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class IndexSupport;
 class cSemaphore;
 class cRedrawThread;
 
@@ -42,6 +43,9 @@ public:
         GraphRenderers::LineGraphRenderer* lineGraphRenderer = nullptr;
         GraphRenderers::GaugeRenderer* gaugeRenderer = nullptr;
         GraphViews::Factory* views = nullptr;
+        // Where the graphs' series find their units; without it no series
+        // finds one.
+        IndexSupport* catalogue = nullptr;
     };
 
     // A model without renderers or views.
@@ -71,6 +75,7 @@ public:
     GraphRenderers::LineGraphRenderer* lineGraphRenderer;
     GraphRenderers::GaugeRenderer* gaugeRenderer;
     GraphViews::Factory* views;
+    IndexSupport* catalogue;
 
     // The registry as the store and the scripts reach it (GraphingModuleAE.h).
     class GraphRegistryLink;

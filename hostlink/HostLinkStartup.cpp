@@ -15,7 +15,8 @@ namespace {
 
 class HostLinkPart : public AppHostLink {
 public:
-    void start() override { QuenstarTargetModule::QuenStartTarget(); }
+    explicit HostLinkPart(IndexSupport& catalogue) : mCatalogue(catalogue) {}
+    void start() override { QuenstarTargetModule::QuenStartTarget(mCatalogue); }
     bool socketExists() override { return QuenstarTargetModule::QuenstarSocket != nullptr; }
     void poll() override
     {
@@ -23,6 +24,9 @@ public:
             QuenstarTargetModule::QuenstarSocket->Poll();
     }
     void stop() override { QuenstarTargetModule::QuenStopTarget(); }
+
+private:
+    IndexSupport& mCatalogue;
 };
 
 // The context of the link's listening; replaced on each connection so that
@@ -87,10 +91,10 @@ void DisconnectFromProgram()
     delete listening().data();
 }
 
-std::unique_ptr<AppHostLink> Install()
+std::unique_ptr<AppHostLink> Install(IndexSupport& catalogue)
 {
     ConnectToProgram();
-    return std::make_unique<HostLinkPart>();
+    return std::make_unique<HostLinkPart>(catalogue);
 }
 
 }  // namespace HostLinkStartup

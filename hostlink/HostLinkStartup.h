@@ -11,6 +11,7 @@
 #include <vector>
 
 class AppHostLink;
+class IndexSupport;
 
 namespace HostLinkStartup {
 
@@ -21,7 +22,7 @@ void ConnectToProgram();
 void DisconnectFromProgram();
 // Calls ConnectToProgram and returns the host link's part for the App that
 // the composition root makes.
-std::unique_ptr<AppHostLink> Install();
+std::unique_ptr<AppHostLink> Install(IndexSupport& catalogue);
 
 // The packets that carry one meta unit report, in their order.
 std::vector<cTargetCommand> MetaUnitPackets(const metadata::Report& report);

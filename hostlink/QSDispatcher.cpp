@@ -66,7 +66,7 @@ void readySequence()
 // are dropped like any command nobody handles.
 using Graphs = HostLinkGraphs::GraphRequests;
 template <void (Graphs::*handler)(cTargetCommand&)>
-void graphService(cTargetCommand& command)
+void graphService(IndexSupport&, cTargetCommand& command)
 {
     if (Graphs* service = HostLinkGraphs::graphRequests())
         (service->*handler)(command);
@@ -86,51 +86,50 @@ void logWrongClass(const QString& line)
     Globals::WriteLog(line, Globals::kOrdinary);
 }
 
-void motionReport(cTargetCommand& command)
+void motionReport(IndexSupport& catalogue, cTargetCommand& command)
 {
     const MemoryBlock* payload =
         cTargetCommand::SameCode(command.DataType, kTypeBinary) && command.TheData ? command.TheData.get() : nullptr;
-    IndexSupport::DoTargetMotionReport(payload,
-                                       [&command](const MemoryBlock& reply) { sendMotionReport(command, reply); });
+    catalogue.DoTargetMotionReport(payload, [&command](const MemoryBlock& reply) { sendMotionReport(command, reply); });
 }
 
-void setUnitKeyedData(cTargetCommand& command)
+void setUnitKeyedData(IndexSupport& catalogue, cTargetCommand& command)
 {
-    if (const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByID(command.TargetClassID))
+    if (const IndexSupport::UnitRef unit = catalogue.GetDatabaseByID(command.TargetClassID))
         UnitHostCommands::handleSetKeyedDataCommand(*unit, command.keyedData);
     else
         Globals::WriteLog(QStringLiteral("unable to find a unit to receive the target command"), Globals::kOrdinary);
 }
 
-void unitList(cTargetCommand& command)
+void unitList(IndexSupport& catalogue, cTargetCommand& command)
 {
-    QSGotUnitUpdate(command);
+    QSGotUnitUpdate(catalogue, command);
     // Not reached when the update raises: the list was not taken in.
     InitialLoading = false;
 }
 
-void passwordRequest(cTargetCommand& command)
+void passwordRequest(IndexSupport&, cTargetCommand& command)
 {
     QuenstarTargetModule::QuenShowStatus(QStringLiteral("sending authentication"));
     QSSendAuth(command);
 }
 
-void ready(cTargetCommand&)
+void ready(IndexSupport&, cTargetCommand&)
 {
     readySequence();
 }
 
-void passwordAccepted(cTargetCommand&)
+void passwordAccepted(IndexSupport&, cTargetCommand&)
 {
     QuenstarTargetModule::QuenShowStatus(QStringLiteral("password OK sending data"));
     readySequence();
 }
 
-void unitGone(cTargetCommand& command)
+void unitGone(IndexSupport& catalogue, cTargetCommand& command)
 {
     const double id = payloadAsNumber(command);
-    if (IndexSupport::gUnitIndexByID) {
-        if (const IndexSupport::UnitRef unit = IndexSupport::gUnitIndexByID->value(id)) {
+    if (catalogue.gUnitIndexByID) {
+        if (const IndexSupport::UnitRef unit = catalogue.gUnitIndexByID->value(id)) {
             unit->isInQuenstar = false;
             UnitEvents::RaiseRecordsChanged(unit->UniqueID, unit->RecordCount);
         }
@@ -140,7 +139,7 @@ void unitGone(cTargetCommand& command)
 }
 
 // Recognised so that the table lists every command the host sends.
-void nothingToDo(cTargetCommand&) {}
+void nothingToDo(IndexSupport&, cTargetCommand&) {}
 
 constexpr HostRoute kRoutes[] = {
     {kClassGraph, kSubscribeGraphList, subscribeToGraphList},
@@ -155,11 +154,17 @@ constexpr HostRoute kRoutes[] = {
     {kClassProgram, kUnsubscribeGraphList, unsubscribeFromGraphList},
     {kClassProgram, kRunQuery, HandleRunQueryCommand},
     {kClassProgram, kSubscribeGraph,
-     [](cTargetCommand&) { logWrongClass(QStringLiteral("incorrect target class in handle SubscribedToGraph ")); }},
+     [](IndexSupport&, cTargetCommand&) {
+         logWrongClass(QStringLiteral("incorrect target class in handle SubscribedToGraph "));
+     }},
     {kClassProgram, kRequestGraph,
-     [](cTargetCommand&) { logWrongClass(QStringLiteral("incorrect target class in handle request graph")); }},
+     [](IndexSupport&, cTargetCommand&) {
+         logWrongClass(QStringLiteral("incorrect target class in handle request graph"));
+     }},
     {kClassProgram, kUnsubscribeGraph,
-     [](cTargetCommand&) { logWrongClass(QStringLiteral("incorrect target class in unsubscribe to Graph")); }},
+     [](IndexSupport&, cTargetCommand&) {
+         logWrongClass(QStringLiteral("incorrect target class in unsubscribe to Graph"));
+     }},
 
     {kClassUnit, kSetKeyedData, setUnitKeyedData},
 
@@ -191,10 +196,10 @@ const HostRoute* FindHostRoute(const QString& targetClass, const QString& comman
     return nullptr;
 }
 
-void HandleIncomingCommand(cTargetCommand& command)
+void HandleIncomingCommand(IndexSupport& catalogue, cTargetCommand& command)
 {
     if (const HostRoute* route = FindHostRoute(command.TargetClassType, command.Command))
-        route->handle(command);
+        route->handle(catalogue, command);
 }
 
 }  // namespace QSSupport

@@ -11,6 +11,7 @@
 #include <QString>
 #include <span>
 
+class IndexSupport;
 class cTargetCommand;
 
 namespace QSSupport {
@@ -20,7 +21,7 @@ namespace QSSupport {
 struct HostRoute {
     QLatin1StringView targetClass;
     QLatin1StringView command;
-    void (*handle)(cTargetCommand& command);
+    void (*handle)(IndexSupport& catalogue, cTargetCommand& command);
 };
 
 // Every row of the dispatch table, in lookup order.
@@ -30,6 +31,7 @@ std::span<const HostRoute> HostRoutes();
 // pair that nobody handles.
 const HostRoute* FindHostRoute(const QString& targetClass, const QString& command);
 
-void HandleIncomingCommand(cTargetCommand& command);
+// The unit commands reach the units of `catalogue`.
+void HandleIncomingCommand(IndexSupport& catalogue, cTargetCommand& command);
 
 }  // namespace QSSupport

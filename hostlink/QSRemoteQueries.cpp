@@ -35,9 +35,9 @@ qint64 QueryWindowMinutes(qint64 hours)
     return hours * 60;
 }
 
-void HandleRunQueryCommand(cTargetCommand& command)
+void HandleRunQueryCommand(IndexSupport& catalogue, cTargetCommand& command)
 {
-    const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByID(command.TargetClassID);
+    const IndexSupport::UnitRef unit = catalogue.GetDatabaseByID(command.TargetClassID);
     if (!unit) {
         log(QStringLiteral("unit requested in run query command cannot be found"));
         return;

@@ -8,11 +8,12 @@
 
 #include <QtGlobal>
 
+class IndexSupport;
 class cTargetCommand;
 
 namespace QSSupport {
 
-void HandleRunQueryCommand(cTargetCommand& command);
+void HandleRunQueryCommand(IndexSupport& catalogue, cTargetCommand& command);
 
 // The statistics take their window in minutes; a request names hours.
 // Beyond what the statistics accept the result stays out of range (so the

@@ -88,13 +88,13 @@ QString pattern(double value, const char* p)
 // since their files already exist).
 class NewUnits {
 public:
-    NewUnits() = default;
+    explicit NewUnits(IndexSupport& catalogue) : catalogue(catalogue) {}
     NewUnits(const NewUnits&) = delete;
     NewUnits& operator=(const NewUnits&) = delete;
 
     IndexSupport::UnitRef Create(const QString& name, double id)
     {
-        IndexSupport::UnitRef unit = IndexSupport::EnterNewUnit(name, id);
+        IndexSupport::UnitRef unit = catalogue.EnterNewUnit(name, id);
         mCreated = true;
         return unit;
     }
@@ -107,12 +107,15 @@ public:
             return;
         const bool rebuildList = mCreated;
         mCreated = false;
-        IndexSupport::gIndexHasChanges = true;
-        IndexSupport::SaveIndex();
-        IndexSupport::SaveReapIndex();
+        catalogue.gIndexHasChanges = true;
+        catalogue.SaveIndex();
+        catalogue.SaveReapIndex();
         if (rebuildList)
             UnitEvents::RaiseUnitListChanged();
     }
+
+    // Where the packet's units are looked up and entered.
+    IndexSupport& catalogue;
 
 private:
     bool mCreated = false;
@@ -156,10 +159,10 @@ bool shouldStore(cDatabase& unit, double value, const DateValue& activity, bool 
 IndexSupport::UnitRef findUnit(const CXML& document, double id, const QSet<double>& packetIDs, NewUnits& newUnits,
                                bool& catalogueChanged, bool detailed, PacketLines& lines)
 {
-    if (IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByID(id))
+    if (IndexSupport::UnitRef unit = newUnits.catalogue.GetDatabaseByID(id))
         return unit;
     const QString name = document.GetStringValue(kName);
-    IndexSupport::UnitRef byName = IndexSupport::GetDatabaseByName(name);
+    IndexSupport::UnitRef byName = newUnits.catalogue.GetDatabaseByName(name);
     // Two host units may share a name. A unit found by name is taken over
     // only when the host does not report it under its own id, in this
     // packet or since the link came up; otherwise re-keying it would pull it
@@ -222,7 +225,7 @@ void applyUnit(const CXMLRef& document, const QSet<double>& packetIDs, NewUnits&
     if (document->ObjectExists(kTargetID)) {
         const double own = Globals::PrefRoot ? Globals::PrefRoot->GetDoubleValue(kUniqueID) : 0;
         if (document->GetDoubleValue(kTargetID) == own)
-            metadata::receivedQuenstarMetaUnit(document);
+            metadata::receivedQuenstarMetaUnit(newUnits.catalogue, document);
     } else if (document->ObjectExists(kTargetName)) {
         lines.line("unit " + name + " has targetName set to " + document->GetStringValue(kTargetName));
     }
@@ -230,7 +233,7 @@ void applyUnit(const CXMLRef& document, const QSet<double>& packetIDs, NewUnits&
 
 }  // namespace
 
-void QSGotUnitUpdate(cTargetCommand& command)
+void QSGotUnitUpdate(IndexSupport& catalogue, cTargetCommand& command)
 {
     const TargetCommandData data = command.GetData();
     const CXMLRef* list = std::get_if<CXMLRef>(&data);
@@ -252,7 +255,7 @@ void QSGotUnitUpdate(cTargetCommand& command)
         for (const CXMLRef& document : documents)
             packetIDs.insert(document->GetDoubleValue(kUniqueID));
 
-        NewUnits newUnits;
+        NewUnits newUnits(catalogue);
         PacketLines lines;
         bool catalogueChanged = false;
         try {

@@ -6,10 +6,11 @@
 // program's own meta units go to the meta units service. Main thread only;
 // catches nothing.
 
+class IndexSupport;
 class cTargetCommand;
 
 namespace QSSupport {
 
-void QSGotUnitUpdate(cTargetCommand& command);
+void QSGotUnitUpdate(IndexSupport& catalogue, cTargetCommand& command);
 
 }  // namespace QSSupport

@@ -57,12 +57,12 @@ void connectionEnded()
 
 // The link is gone without the program closing it: no unit counts as
 // present in the host any more, and a new attempt follows.
-void connectionLost()
+void connectionLost(IndexSupport& catalogue)
 {
     connectionEnded();
-    ScheduleReconnect();
-    if (IndexSupport::gUnitIndexByID)
-        IndexSupport::ClearAllIsInQuenstarFlags();
+    ScheduleReconnect(catalogue);
+    if (catalogue.gUnitIndexByID)
+        catalogue.ClearAllIsInQuenstarFlags();
     UnitEvents::RaiseUnitListRedraw();
 }
 
@@ -82,7 +82,8 @@ LinkLimits& limits()
 
 // ---- the socket ----
 
-cQuenstarSocket::cQuenstarSocket() : Generation(gNextGeneration.fetch_add(1)), mSocket(new QTcpSocket())
+cQuenstarSocket::cQuenstarSocket(IndexSupport& catalogue)
+    : Generation(gNextGeneration.fetch_add(1)), mCatalogue(catalogue), mSocket(new QTcpSocket())
 {
     QObject::connect(mSocket, &QTcpSocket::connected, mSocket, [this] { Event_Connected(); });
     QObject::connect(mSocket, &QTcpSocket::readyRead, mSocket, [this] { Event_DataAvailable(); });
@@ -146,7 +147,7 @@ void cQuenstarSocket::notReading(qint64 waiting, qint64 more)
                           .arg(more)
                           .arg(limits().maxOutgoingBytes),
                       Globals::kOrdinary);
-    connectionLost();
+    connectionLost(mCatalogue);
 }
 
 void cQuenstarSocket::Poll()
@@ -252,7 +253,7 @@ void cQuenstarSocket::handlePacket(const QByteArray& raw)
     }
     returnMemory.see(packet);
     try {
-        QSSupport::HandleIncomingCommand(packet);
+        QSSupport::HandleIncomingCommand(mCatalogue, packet);
     } catch (const TargetCommandLimitError& error) {
         // Refused by its size when a handler decoded it: nothing of it
         // was applied, and one line says so.
@@ -281,13 +282,13 @@ void cQuenstarSocket::badLength(quint32 length)
     Close();
     // Closing raises no error event, so nothing else would bring the link
     // back: reconnect as after any lost connection.
-    connectionLost();
+    connectionLost(mCatalogue);
 }
 
 void cQuenstarSocket::Event_Error()
 {
     if (ConnectionState != kClosed) {
-        connectionLost();
+        connectionLost(mCatalogue);
     } else {
         MyPingTimer.reset();
         stopReconnectTimer();
@@ -296,10 +297,11 @@ void cQuenstarSocket::Event_Error()
 
 // ---- starting and stopping ----
 
-void ScheduleReconnect()
+void ScheduleReconnect(IndexSupport& catalogue)
 {
     gReconnectTimer = std::make_unique<MainTimer>();
-    gReconnectTimer->Start(timings().reconnectMs, MainTimer::Mode::SingleShot, [] { QuenStartTarget(); });
+    gReconnectTimer->Start(timings().reconnectMs, MainTimer::Mode::SingleShot,
+                           [&catalogue] { QuenStartTarget(catalogue); });
 }
 
 bool ReconnectPending()
@@ -307,7 +309,7 @@ bool ReconnectPending()
     return gReconnectTimer && gReconnectTimer->IsArmed();
 }
 
-void QuenStartTarget()
+void QuenStartTarget(IndexSupport& catalogue)
 {
     QSSupport::ConnectionReady = false;
     if (QuenstarSocket) {
@@ -317,7 +319,7 @@ void QuenStartTarget()
         stopReconnectTimer();
         retire(std::move(QuenstarSocket));
     }
-    QuenstarSocket = std::make_unique<cQuenstarSocket>();
+    QuenstarSocket = std::make_unique<cQuenstarSocket>(catalogue);
 
     QString address = kDefaultAddress;
     qint64 port = kDefaultPort;
@@ -326,7 +328,7 @@ void QuenStartTarget()
         port = Globals::PrefRoot->GetIntegerValue(QStringLiteral("QSPort"), kDefaultPort);
     }
     QuenstarSocket->ConnectionState = kConnecting;
-    ScheduleReconnect();
+    ScheduleReconnect(catalogue);
     // An attempt without an outcome is abandoned when the reconnect timer
     // fires and starts the link anew.
     QuenstarSocket->Connect(address, quint16(port));

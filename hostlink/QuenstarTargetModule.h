@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+class IndexSupport;
 class QTcpSocket;
 
 namespace QuenstarTargetModule {
@@ -49,7 +50,8 @@ enum ConnectionStates : qint64 {
 
 class cQuenstarSocket {
 public:
-    cQuenstarSocket();
+    // Packets reach the units of `catalogue`.
+    explicit cQuenstarSocket(IndexSupport& catalogue);
     ~cQuenstarSocket();
     cQuenstarSocket(const cQuenstarSocket&) = delete;
     cQuenstarSocket& operator=(const cQuenstarSocket&) = delete;
@@ -87,6 +89,8 @@ private:
     void badLength(quint32 length);
     void notReading(qint64 waiting, qint64 more);
 
+    IndexSupport& mCatalogue;
+
     // Deleted later, never inside one of its own signals.
     QTcpSocket* mSocket;
 };
@@ -98,8 +102,9 @@ extern std::unique_ptr<cQuenstarSocket> QuenstarSocket;
 // answer sends. Nothing in the program fills it.
 extern CXMLRef QuenstarXML;
 
-// Starts the link, or starts it again (closing a current connection).
-void QuenStartTarget();
+// Starts the link, or starts it again (closing a current connection); its
+// packets reach the units of `catalogue`.
+void QuenStartTarget(IndexSupport& catalogue);
 // Closes and drops the socket and stops a pending reconnection: after quit
 // began, nothing connects again.
 void QuenStopTarget();
@@ -108,6 +113,6 @@ void QuenShowStatus(const QString& message);
 // Whether a reconnect timer is pending.
 bool ReconnectPending();
 // Schedules a new QuenStartTarget after timings().reconnectMs.
-void ScheduleReconnect();
+void ScheduleReconnect(IndexSupport& catalogue);
 
 }  // namespace QuenstarTargetModule

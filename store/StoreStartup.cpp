@@ -12,6 +12,7 @@ namespace {
 
 class StorePart : public AppStore {
 public:
+    explicit StorePart(IndexSupport& catalogue) : mCatalogue(catalogue) {}
     void createCacheSemaphore() override { diskCache::cacheAccessSemaphore = std::make_unique<cSemaphore>(1); }
     void applyCacheSettings(bool enableCache, qint64 chunkLimit, bool drawRenderTimes) override
     {
@@ -22,22 +23,25 @@ public:
     void loadDatabase() override
     {
         IndexSupport::RemoveLeftoverTempFiles();
-        IndexSupport::LoadDatabase();
+        mCatalogue.LoadDatabase();
     }
-    void loadReapIndex() override { IndexSupport::LoadReapIndex(); }
+    void loadReapIndex() override { mCatalogue.LoadReapIndex(); }
     void initMetaData() override { metadata::initMetaData(); }
     void validateAndRebuild(std::function<void(bool completed)> finished) override
     {
         IndexSupport::ValidateAndRebuild(std::move(finished));
     }
-    void commitAllData() override { IndexSupport::CommitAllData(); }
+    void commitAllData() override { mCatalogue.CommitAllData(); }
+
+private:
+    IndexSupport& mCatalogue;
 };
 
 }  // namespace
 
-std::unique_ptr<AppStore> Install()
+std::unique_ptr<AppStore> Install(IndexSupport& catalogue)
 {
-    return std::make_unique<StorePart>();
+    return std::make_unique<StorePart>(catalogue);
 }
 
 }  // namespace StoreStartup

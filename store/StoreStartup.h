@@ -6,10 +6,12 @@
 #include <memory>
 
 class AppStore;
+class IndexSupport;
 
 namespace StoreStartup {
 
-// The store's part, for the App that the composition root makes.
-std::unique_ptr<AppStore> Install();
+// The store's part, for the App that the composition root makes, loading
+// and committing `catalogue`.
+std::unique_ptr<AppStore> Install(IndexSupport& catalogue);
 
 }  // namespace StoreStartup

@@ -388,5 +388,6 @@ void cDatabase::ShowDetailWindow()
 
 void cDatabase::SetReapDateDEP(qint64 days)
 {
-    IndexSupport::SetLegacyReapDays(*this, days);
+    if (const auto index = catalogue.lock())
+        (*index)->SetLegacyReapDays(*this, days);
 }

@@ -37,14 +37,6 @@ bool followsSource(const QString& kind)
     return isKind(kind, kLastCycle) || isKind(kind, kHitCount);
 }
 
-// A source unit; none while the catalogue does not exist.
-IndexSupport::UnitRef sourceUnit(double id)
-{
-    if (!IndexSupport::gUnitIndexByID)
-        return nullptr;
-    return IndexSupport::gUnitIndexByID->value(id);
-}
-
 const UnitStatistics::Clock& statisticsClock()
 {
     static const UnitStatistics::Clock clock = [] { return metadata::Now(); };
@@ -53,9 +45,17 @@ const UnitStatistics::Clock& statisticsClock()
 
 }  // namespace
 
-std::shared_ptr<cMetaDataUnit> cMetaDataUnit::constructor(const CXMLRef& definition)
+IndexSupport::UnitRef cMetaDataUnit::sourceUnit(double id) const
 {
-    auto meta = std::make_shared<cMetaDataUnit>();
+    const auto catalogue = mCatalogue.lock();
+    if (!catalogue || !(*catalogue)->gUnitIndexByID)
+        return nullptr;
+    return (*catalogue)->gUnitIndexByID->value(id);
+}
+
+std::shared_ptr<cMetaDataUnit> cMetaDataUnit::constructor(IndexSupport& catalogue, const CXMLRef& definition)
+{
+    auto meta = std::make_shared<cMetaDataUnit>(catalogue.handle());
     meta->myXML = definition;
     meta->uniqueID = definition->GetDoubleValue(QStringLiteral("UniqueID"));
     if (!metadata::metaUnitIndexByID)

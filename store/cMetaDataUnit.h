@@ -21,15 +21,20 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <utility>
+
+class IndexSupport;
+class cDatabase;
 
 class cMetaDataUnit : public DependentMetaUnit, public std::enable_shared_from_this<cMetaDataUnit> {
 public:
     // Builds, registers and first computes a meta unit (the constructor of
     // the definition): myXML and uniqueID from the definition, entered in
     // metaUnitIndexByID, the definition applied, then calculate(true).
-    static std::shared_ptr<cMetaDataUnit> constructor(const CXMLRef& definition);
+    // Source units are looked up in `catalogue`.
+    static std::shared_ptr<cMetaDataUnit> constructor(IndexSupport& catalogue, const CXMLRef& definition);
     // An object with its defaults only, for setupAsNew.
-    cMetaDataUnit() = default;
+    explicit cMetaDataUnit(std::weak_ptr<IndexSupport*> catalogue) : mCatalogue(std::move(catalogue)) {}
 
     // Applies a new or changed definition (name, value, interval, source).
     void loadFromTargetXML(const CXMLRef& definition);
@@ -61,9 +66,13 @@ public:
     double value = 0;
 
 private:
+    // A source unit; none while the catalogue does not exist.
+    std::shared_ptr<cDatabase> sourceUnit(double id) const;
     // Sends a "Unit"/"UCsv" packet with the value.
     void sendValueReport(double reported) const;
     // Leaves the "Hit Count" / "Duty Cycle Of Last Cycle" list of the unit
     // whose id is `sourceID`, when that unit exists.
     void leaveSourceList(double sourceID);
+
+    std::weak_ptr<IndexSupport*> mCatalogue;
 };

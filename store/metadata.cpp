@@ -43,7 +43,7 @@ void initMetaData()
     metaUnitIndexByID = std::make_unique<MetaUnitsByID>();
 }
 
-void receivedQuenstarMetaUnit(const CXMLRef& definition)
+void receivedQuenstarMetaUnit(IndexSupport& catalogue, const CXMLRef& definition)
 {
     if (!definition)
         return;
@@ -57,7 +57,7 @@ void receivedQuenstarMetaUnit(const CXMLRef& definition)
                 Globals::WriteLog(QStringLiteral("meta unit updated (") + meta->name + QStringLiteral(")"),
                                   Globals::kOrdinary);
         } else {
-            const std::shared_ptr<cMetaDataUnit> created = cMetaDataUnit::constructor(definition);
+            const std::shared_ptr<cMetaDataUnit> created = cMetaDataUnit::constructor(catalogue, definition);
             if (Globals::gLog.LogTargetCommands)
                 Globals::WriteLog(QStringLiteral("meta unit created ") + created->name, Globals::kOrdinary);
         }

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+class IndexSupport;
 class cMetaDataUnit;
 
 namespace metadata {
@@ -61,8 +62,9 @@ Seams& seams();
 void initMetaData();
 // A definition from the host ("TargetID" equal to this program's
 // "UniqueID"): creates or updates its meta unit. Errors of one definition
-// are logged, never passed on: the rest of the unit list goes on.
-void receivedQuenstarMetaUnit(const CXMLRef& definition);
+// are logged, never passed on: the rest of the unit list goes on. Source
+// units are looked up in `catalogue`.
+void receivedQuenstarMetaUnit(IndexSupport& catalogue, const CXMLRef& definition);
 // The minute schedule: every meta unit computes when due, then the seconds
 // of its last computation are set to 0. One that fails is logged and the
 // others go on.

@@ -20,15 +20,15 @@ void window(Fn fn)
 
 }  // namespace
 
-void RebuildAllIndexes()
+void RebuildAllIndexes(IndexSupport& catalogue)
 {
-    const qint64 count = IndexSupport::GetDatabaseCount();
+    const qint64 count = catalogue.GetDatabaseCount();
     MaintenanceLinks::Log(QStringLiteral("Rebuilding indexes on ") + QString::number(count) +
                           QStringLiteral(" databases..."));
     window([](auto& w) { w.show(); });
     window([count](auto& w) { w.setMaximum(count); });
     for (qint64 i = 1; i <= count; ++i) {
-        const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByIndex(i);
+        const IndexSupport::UnitRef unit = catalogue.GetDatabaseByIndex(i);
         if (!unit) {
             MaintenanceLinks::Log(QStringLiteral("    DATABASE INDEX ") + QString::number(i) +
                                   QStringLiteral(" returns nil."));

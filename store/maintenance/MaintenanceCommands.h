@@ -2,11 +2,13 @@
 // The Database menu's maintenance commands that the application carries
 // out itself (the others start the threads in MaintenanceThreads.h).
 
+class IndexSupport;
+
 namespace MaintenanceCommands {
 
 // "Rebuild All Indexes": every unit's index file made again from its data
 // file, on the main thread, while the rebuild progress window names the
 // unit in work. Yields to the workers after each unit.
-void RebuildAllIndexes();
+void RebuildAllIndexes(IndexSupport& catalogue);
 
 }  // namespace MaintenanceCommands

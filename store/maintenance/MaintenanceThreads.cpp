@@ -12,7 +12,9 @@
 #include <thread>
 #include <vector>
 
-MaintenanceThreads::MaintenanceThreads(int waitLookMs) : gWaitLookMs(waitLookMs) {}
+MaintenanceThreads::MaintenanceThreads(IndexSupport& catalogue, int waitLookMs)
+    : catalogue(catalogue), gWaitLookMs(waitLookMs)
+{}
 
 MaintenanceThreads::~MaintenanceThreads()
 {

@@ -21,6 +21,8 @@
 #include <functional>
 #include <memory>
 
+class IndexSupport;
+
 namespace DatabaseRelocation {
 
 // The file in the user's preferences folder that names a database folder
@@ -103,7 +105,7 @@ bool HoldsDatabase(const FolderItem& folder);
 // reference of the program (globals, catalogue files, every unit's files)
 // points there; false when it stays where it was, after a message (or a
 // cancelled copy).
-bool moveOrCopyDatabase(const FolderItem& newFolder, Ui& ui);
+bool moveOrCopyDatabase(IndexSupport& index, const FolderItem& newFolder, Ui& ui);
 
 // The dated name the old folder keeps after a switch to a copy:
 // "<name> (previous YYYY-MM-DD hh-mm-ss)".

@@ -31,7 +31,7 @@ protected:
         prepareRegistry();
         Globals::PrefRoot->SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
         Globals::PrefRoot->SetIntegervalue(QStringLiteral("QSPort"), host.Port());
-        QuenstarTargetModule::QuenStartTarget();
+        QuenstarTargetModule::QuenStartTarget(catalogue);
         ASSERT_TRUE(waitUntil([] {
             return QuenstarTargetModule::QuenstarSocket &&
                    QuenstarTargetModule::QuenstarSocket->ConnectionState == QuenstarTargetModule::kReady;
@@ -226,7 +226,7 @@ TEST_F(GraphPacketTest, WaitingLongTermRequestsAreDroppedWhenTheirConnectionEnds
         std::function<void()> end;
     } cases[] = {
         {"the host drops the connection", [&] { host.Drop(); }},
-        {"the link is started again", [] { QuenstarTargetModule::QuenStartTarget(); }},
+        {"the link is started again", [this] { QuenstarTargetModule::QuenStartTarget(catalogue); }},
         {"the link is stopped at quit", [] { QuenstarTargetModule::QuenStopTarget(); }},
     };
     for (const auto& c : cases) {
@@ -249,7 +249,7 @@ TEST_F(GraphPacketTest, WaitingLongTermRequestsAreDroppedWhenTheirConnectionEnds
                       "dropped 30 long term graph requests: the host connection they came over has ended")),
                   1);
         if (!QuenstarTargetModule::QuenstarSocket)
-            QuenstarTargetModule::QuenStartTarget();
+            QuenstarTargetModule::QuenStartTarget(catalogue);
     }
     startThreads();
     spinEventLoop(700);

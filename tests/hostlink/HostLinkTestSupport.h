@@ -36,13 +36,16 @@ using namespace testsupport;
 
 class HostLinkTest : public ::testing::Test {
 protected:
+    // Outlives the link the test starts (TearDown stops it).
+    IndexSupport catalogue;
+
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
         resetProgramState();
         Globals::PrefFolder = FolderItem(dir.filePath(QStringLiteral("Preferences")));
         Globals::PrefRoot = std::make_shared<CXML>();
-        useEmptyDatabaseIn(dir.path());
+        useEmptyDatabaseIn(catalogue, dir.path());
         QuenstarTargetModule::timings() = {200, 150};
         resetHooks(Wiring::Link);
         // The link installs its own remote log; record every line first.
@@ -61,7 +64,7 @@ protected:
     {
         Globals::PrefRoot->SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
         Globals::PrefRoot->SetIntegervalue(QStringLiteral("QSPort"), host.Port());
-        QuenstarTargetModule::QuenStartTarget();
+        QuenstarTargetModule::QuenStartTarget(catalogue);
     }
 
     static qint64 state()

@@ -31,7 +31,7 @@ protected:
         RecordingGraphService service;
         HostLinkGraphs::setGraphRequests(&service);
         cTargetCommand parsed = roundTrip(packet);
-        QSSupport::HandleIncomingCommand(parsed);
+        QSSupport::HandleIncomingCommand(catalogue, parsed);
         HostLinkGraphs::setGraphRequests(nullptr);
         return service.seen;
     }
@@ -91,7 +91,7 @@ TEST_F(Dispatcher, EveryRowIsFoundByItsPairInAnyLetterCase)
 
 TEST_F(Dispatcher, PairsWithoutARowAreDroppedSilently)
 {
-    const auto unit = IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Porch"), 55);
+    const auto unit = catalogue.MakeNewDatabaseWithName(QStringLiteral("Porch"), 55);
     const struct {
         const char* target;
         const char* command;
@@ -134,48 +134,48 @@ TEST_F(Dispatcher, MotionReportRequestReadsOnlyABinaryPayload)
         binary.SetDataFromMemoryBlock(std::make_shared<MemoryBlock>(request));
         binary.DataType = QStringLiteral("BNRY");
         cTargetCommand parsed = roundTrip(binary);
-        QSSupport::HandleIncomingCommand(parsed);
+        QSSupport::HandleIncomingCommand(catalogue, parsed);
         EXPECT_TRUE(log.containsPart(QStringLiteral("unable to find a unit with ID \"99\""))) << command;
 
         // The same bytes typed as text are no request at all.
         cTargetCommand text = hostPacket(QStringLiteral("Vemo"), QLatin1String(command));
         text.SetDataFromString(QString::fromLatin1(request.Bytes()));
         cTargetCommand parsedText = roundTrip(text);
-        EXPECT_THROW(QSSupport::HandleIncomingCommand(parsedText), NilObjectException) << command;
+        EXPECT_THROW(QSSupport::HandleIncomingCommand(catalogue, parsedText), NilObjectException) << command;
     }
 }
 
 TEST_F(Dispatcher, GraphCommandsWithoutAGraphServiceAreDropped)
 {
     cTargetCommand p = hostPacket(QStringLiteral("Grph"), QStringLiteral("GGls"));
-    EXPECT_NO_THROW(QSSupport::HandleIncomingCommand(p));
+    EXPECT_NO_THROW(QSSupport::HandleIncomingCommand(catalogue, p));
     EXPECT_TRUE(log.lines.empty());
 }
 
 TEST_F(Dispatcher, UnitSettingsCommandFindsTheUnitOrLogs)
 {
-    const auto unit = IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Thermostat"), 55);
+    const auto unit = catalogue.MakeNewDatabaseWithName(QStringLiteral("Thermostat"), 55);
     cTargetCommand p = hostPacket(QStringLiteral("Unit"), QStringLiteral("SKDt"), 55);
     p.keyedData = std::make_shared<CXML>();
     p.keyedData->SetBooleanValue(QStringLiteral("SaveAll"), true);
     cTargetCommand parsed = roundTrip(p);
-    QSSupport::HandleIncomingCommand(parsed);
+    QSSupport::HandleIncomingCommand(catalogue, parsed);
     EXPECT_TRUE(unit->MyXML->GetBooleanValue(QStringLiteral("SaveAll")));
 
     log.clear();
     cTargetCommand missing = hostPacket(QStringLiteral("unit"), QStringLiteral("skdt"), 56);
-    QSSupport::HandleIncomingCommand(missing);
+    QSSupport::HandleIncomingCommand(catalogue, missing);
     EXPECT_TRUE(log.containsPart(QStringLiteral("unable to find a unit to receive the target command")));
 
     log.clear();
     cTargetCommand other = hostPacket(QStringLiteral("Unit"), QStringLiteral("Zzzz"), 55);
-    QSSupport::HandleIncomingCommand(other);
+    QSSupport::HandleIncomingCommand(catalogue, other);
     EXPECT_TRUE(log.lines.empty());
 }
 
 TEST_F(Dispatcher, UnitGoneClearsPresenceAndRefreshesTheListRow)
 {
-    const auto unit = IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Garage"), 77);
+    const auto unit = catalogue.MakeNewDatabaseWithName(QStringLiteral("Garage"), 77);
     unit->isInQuenstar = true;
     std::vector<std::pair<double, quint32>> rows;
     QObject listWindow;
@@ -189,7 +189,7 @@ TEST_F(Dispatcher, UnitGoneClearsPresenceAndRefreshesTheListRow)
         cTargetCommand p = hostPacket(QStringLiteral("Sysm"), QStringLiteral("UntD"));
         setPayload(p);
         cTargetCommand parsed = roundTrip(p);
-        QSSupport::HandleIncomingCommand(parsed);
+        QSSupport::HandleIncomingCommand(catalogue, parsed);
         EXPECT_FALSE(unit->isInQuenstar);
     }
     ASSERT_EQ(rows.size(), 2u);
@@ -198,7 +198,7 @@ TEST_F(Dispatcher, UnitGoneClearsPresenceAndRefreshesTheListRow)
     // An id that is nothing: nothing happens.
     cTargetCommand none = hostPacket(QStringLiteral("Sysm"), QStringLiteral("UntD"));
     none.SetDataFromDouble(78);
-    QSSupport::HandleIncomingCommand(none);
+    QSSupport::HandleIncomingCommand(catalogue, none);
     EXPECT_EQ(rows.size(), 2u);
     EXPECT_TRUE(log.lines.empty());
 }
@@ -209,13 +209,13 @@ TEST_F(Dispatcher, FailedUnitListLeavesInitialLoadingRaised)
     cTargetCommand p = hostPacket(QStringLiteral("Sysm"), QStringLiteral("SULs"));
     p.SetDataFromString(QStringLiteral("no document"));
     cTargetCommand parsed = roundTrip(p);
-    EXPECT_THROW(QSSupport::HandleIncomingCommand(parsed), std::exception);
+    EXPECT_THROW(QSSupport::HandleIncomingCommand(catalogue, parsed), std::exception);
     EXPECT_TRUE(QSSupport::InitialLoading);
 
     cTargetCommand empty = hostPacket(QStringLiteral("Sysm"), QStringLiteral("SULs"));
     empty.SetDataFromPlist(std::make_shared<CXML>());
     cTargetCommand parsedEmpty = roundTrip(empty);
-    QSSupport::HandleIncomingCommand(parsedEmpty);
+    QSSupport::HandleIncomingCommand(catalogue, parsedEmpty);
     EXPECT_FALSE(QSSupport::InitialLoading);
 }
 
@@ -225,7 +225,7 @@ TEST_F(Dispatcher, ReadyWithoutALinkKeepsHeldLinesInOrderAndEnds)
     // replay must end all the same, with the lines in their order.
     Globals::gLog.startupLogInfo = {QStringLiteral("one"), QStringLiteral("two")};
     cTargetCommand p = hostPacket(QStringLiteral("Sysm"), QStringLiteral("PsOK"));
-    QSSupport::HandleIncomingCommand(p);
+    QSSupport::HandleIncomingCommand(catalogue, p);
     EXPECT_EQ(Globals::gLog.startupLogInfo,
               (QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("password OK sending data")}));
     EXPECT_TRUE(QSSupport::InitialLoading);
@@ -235,7 +235,7 @@ TEST_F(Dispatcher, RecognisedNoOpsChangeNothing)
 {
     for (const char* command : {"VemR", "Ping"}) {
         cTargetCommand p = hostPacket(QStringLiteral("Sysm"), QLatin1String(command));
-        QSSupport::HandleIncomingCommand(p);
+        QSSupport::HandleIncomingCommand(catalogue, p);
     }
     EXPECT_TRUE(log.lines.empty());
     EXPECT_FALSE(QSSupport::InitialLoading);

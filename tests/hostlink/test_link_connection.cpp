@@ -51,7 +51,7 @@ TEST_F(LinkConnection, ReadyHandshakeGreetsThenSendsIdentityAndUnitRequest)
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("Preferences"))));
 
     // A second start carries the same identity.
-    QuenstarTargetModule::QuenStartTarget();
+    QuenstarTargetModule::QuenStartTarget(catalogue);
     ASSERT_TRUE(waitUntil([&] { return host.Count(kSysm, QStringLiteral("Rsys")) == 2; }));
     EXPECT_EQ(std::get<CXMLRef>(host.Last(kSysm, QStringLiteral("Rsys"))->GetData())
                   ->GetDoubleValue(QStringLiteral("UniqueID")),
@@ -123,20 +123,20 @@ TEST_F(LinkConnection, UnitListValuesAreStored)
     startLink(host);
     ASSERT_TRUE(waitUntil([] { return QSSupport::ConnectionReady; }));
     for (double id : {101.0, 102.0}) {
-        const auto unit = IndexSupport::GetDatabaseByID(id);
+        const auto unit = catalogue.GetDatabaseByID(id);
         ASSERT_TRUE(unit) << id;
         EXPECT_EQ(unit->RecordCount, 1u);
         EXPECT_TRUE(unit->isInQuenstar);
     }
-    EXPECT_EQ(IndexSupport::GetDatabaseByID(101)->LastRecordDate->TotalSeconds(),
+    EXPECT_EQ(catalogue.GetDatabaseByID(101)->LastRecordDate->TotalSeconds(),
               DateValue(2024, 3, 4, 10, 0, 0).TotalSeconds());
     EXPECT_FALSE(QSSupport::InitialLoading);
     EXPECT_TRUE(log.containsPart(QStringLiteral("Ready...")));
 
     // A later change of one unit arrives on its own.
     host.SendUnitList({{101, QStringLiteral("Porch Light"), 0.0, QStringLiteral("3/4/2024 11:00:00")}});
-    ASSERT_TRUE(waitUntil([] { return IndexSupport::GetDatabaseByID(101)->RecordCount == 2; }));
-    EXPECT_EQ(IndexSupport::GetDatabaseByID(101)->CurrentValue(), 0.0);
+    ASSERT_TRUE(waitUntil([this] { return catalogue.GetDatabaseByID(101)->RecordCount == 2; }));
+    EXPECT_EQ(catalogue.GetDatabaseByID(101)->CurrentValue(), 0.0);
 }
 
 TEST_F(LinkConnection, OnePingFollowsSilenceAndNoMoreUntilDataArrive)
@@ -162,7 +162,7 @@ TEST_F(LinkConnection, DroppedConnectionMarksUnitsAbsentAndReconnects)
     QObject::connect(&UnitEvents::instance(), &UnitEvents::unitListRedraw, &listener, [&] { ++redraws; });
     startLink(host);
     ASSERT_TRUE(waitUntil([] { return QSSupport::ConnectionReady; }));
-    const auto lamp = IndexSupport::GetDatabaseByID(7);
+    const auto lamp = catalogue.GetDatabaseByID(7);
     ASSERT_TRUE(lamp->isInQuenstar);
     const int redrawsBefore = redraws;
 
@@ -210,8 +210,8 @@ TEST_F(LinkConnection, BadLengthAfterAGoodPacketHandlesItThenClosesAndReconnects
     ASSERT_TRUE(waitUntil([&] { return log.containsPart(QStringLiteral("bad Quenstar target packet length of 0")); }));
     EXPECT_TRUE(
         log.containsPart(QStringLiteral("bad Quenstar target packet length of 0 clearing buffer of suspect data.")));
-    ASSERT_TRUE(IndexSupport::GetDatabaseByID(9));
-    EXPECT_EQ(IndexSupport::GetDatabaseByID(9)->RecordCount, 1u);
+    ASSERT_TRUE(catalogue.GetDatabaseByID(9));
+    EXPECT_EQ(catalogue.GetDatabaseByID(9)->RecordCount, 1u);
     EXPECT_EQ(QuenstarSocket->buffer.BufferedBytes(), 0);
     // The link does not stay dead.
     ASSERT_TRUE(waitUntil([&] { return host.Connections() == 2; }));
@@ -252,7 +252,7 @@ TEST_F(LinkConnection, FailingPacketsDoNotHoldBackThePacketsBehindThem)
     host.SendRaw(bad.MakeRawCommandString() + undecodable.MakeRawCommandString() + oversized.MakeRawCommandString() +
                  good.MakeRawCommandString());
 
-    ASSERT_TRUE(waitUntil([] { return IndexSupport::GetDatabaseByID(11) != nullptr; }));
+    ASSERT_TRUE(waitUntil([this] { return catalogue.GetDatabaseByID(11) != nullptr; }));
     EXPECT_TRUE(log.containsPart(QStringLiteral("HandleIncomingCommand Sysm/SULs")));
     EXPECT_TRUE(log.containsPart(QStringLiteral("could not be decoded")));
     EXPECT_TRUE(log.containsPart(QStringLiteral("declares 268435456 plain bytes, above the limit of 67108864")));
@@ -279,8 +279,8 @@ TEST_F(LinkConnection, ElementBombIsRefusedInOneLineAndTheLinkGoesOn)
     log.clear();
     host.SendRaw(bomb + good.MakeRawCommandString());
 
-    ASSERT_TRUE(waitUntil([] { return IndexSupport::GetDatabaseByID(11) != nullptr; }, 30000));
-    EXPECT_EQ(IndexSupport::GetDatabaseCount(), 1);
+    ASSERT_TRUE(waitUntil([this] { return catalogue.GetDatabaseByID(11) != nullptr; }, 30000));
+    EXPECT_EQ(catalogue.GetDatabaseCount(), 1);
     EXPECT_EQ(log.countPart(QStringLiteral("refused a Quenstar target packet Sysm/SULs: the keyed document of packet "
                                            "SULs holds more than 500000 elements")),
               1);
@@ -343,7 +343,7 @@ TEST_F(LinkConnection, QuitSendsTheLastLineThenStopsTheLinkForGood)
 {
     FakeHost host;
     host.answerUnitRequests = false;
-    const auto part = HostLinkStartup::Install();
+    const auto part = HostLinkStartup::Install(catalogue);
     App::Parts parts;
     parts.hostLink = part.get();
     App app(parts);

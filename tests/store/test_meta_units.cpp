@@ -27,7 +27,7 @@ protected:
         // Records at -50, -33 and -16 minutes: on, off, on.
         source = makeUnit(QStringLiteral("Furnace"), 1, {{kNow - 3000, 1}, {kNow - 2000, 0}, {kNow - 1000, 1}});
         restart(false);
-        source = IndexSupport::GetDatabaseByID(1);
+        source = catalogue.GetDatabaseByID(1);
     }
 
     CXMLRef definition(double id, const QString& kind, double unitID, qint64 interval = 1, double value = -1)
@@ -74,7 +74,7 @@ TEST_P(MetaUnitKindTest, AFirstDefinitionComputesAndReportsItsKind)
 {
     const KindCase& c = GetParam();
     const double expected = c.expected(*source);
-    metadata::receivedQuenstarMetaUnit(definition(500, c.kind, 1));
+    metadata::receivedQuenstarMetaUnit(catalogue, definition(500, c.kind, 1));
     ASSERT_NE(meta(500), nullptr);
     EXPECT_EQ(reportedValues(500), std::vector<double>{expected});
     EXPECT_EQ(meta(500)->value, expected);
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MetaUnitTest, MemoryUsageNeedsNoSourceUnit)
 {
     metadata::seams().memoryInUse = [] { return 123456789.0; };
-    metadata::receivedQuenstarMetaUnit(definition(500, QStringLiteral("Memory Usage"), 777));
+    metadata::receivedQuenstarMetaUnit(catalogue, definition(500, QStringLiteral("Memory Usage"), 777));
     EXPECT_EQ(reportedValues(500), std::vector<double>{117.74});
 }
 
@@ -114,7 +114,7 @@ TEST_F(MetaUnitTest, AnUnknownKindIsLoggedAndReportsZero)
     LogCapture log;
     auto d = definition(500, QStringLiteral("Bogus"), 1);
     d->SetStringValue(QStringLiteral("metaType"), QStringLiteral("Bogus Kind"));
-    metadata::receivedQuenstarMetaUnit(d);
+    metadata::receivedQuenstarMetaUnit(catalogue, d);
     EXPECT_TRUE(log.containsPart(QStringLiteral("unknown meta data type specified (Bogus Kind)")));
     EXPECT_EQ(reportedValues(500), std::vector<double>{0});
 }
@@ -123,9 +123,9 @@ TEST_F(MetaUnitTest, AFailingStatisticIsLoggedAndSkippedWhileTheOthersGoOn)
 {
     makeUnit(QStringLiteral("Never Used"), 2);
     LogCapture log;
-    metadata::receivedQuenstarMetaUnit(definition(500, QStringLiteral("Average Value"), 2));
-    metadata::receivedQuenstarMetaUnit(definition(501, QStringLiteral("Max Value"), 2));
-    metadata::receivedQuenstarMetaUnit(definition(502, QStringLiteral("Hit Count"), 1));
+    metadata::receivedQuenstarMetaUnit(catalogue, definition(500, QStringLiteral("Average Value"), 2));
+    metadata::receivedQuenstarMetaUnit(catalogue, definition(501, QStringLiteral("Max Value"), 2));
+    metadata::receivedQuenstarMetaUnit(catalogue, definition(502, QStringLiteral("Hit Count"), 1));
     ASSERT_NE(meta(500), nullptr);
     EXPECT_EQ(meta(500)->value, -1);
     EXPECT_TRUE(reportedValues(500).empty());
@@ -143,7 +143,7 @@ TEST_F(MetaUnitTest, AFailingStatisticIsLoggedAndSkippedWhileTheOthersGoOn)
 TEST_F(MetaUnitTest, AMissingSourceUnitIsLoggedOncePerInterval)
 {
     LogCapture log;
-    metadata::receivedQuenstarMetaUnit(definition(500, QStringLiteral("Duty Cycle"), 99));
+    metadata::receivedQuenstarMetaUnit(catalogue, definition(500, QStringLiteral("Duty Cycle"), 99));
     now += 30;
     metadata::calculateAllOnMinute();
     now += 60;
@@ -156,11 +156,11 @@ TEST_F(MetaUnitTest, AMissingSourceUnitIsLoggedOncePerInterval)
 
 TEST_F(MetaUnitTest, ARepeatedDefinitionUpdatesNameAndValueOnly)
 {
-    metadata::receivedQuenstarMetaUnit(definition(500, QStringLiteral("Max Value"), 1));
+    metadata::receivedQuenstarMetaUnit(catalogue, definition(500, QStringLiteral("Max Value"), 1));
     sent.clear();
     auto again = definition(500, QStringLiteral("Max Value"), 1, 1, 42);
     again->SetStringValue(QStringLiteral("Name"), QStringLiteral("Renamed"));
-    metadata::receivedQuenstarMetaUnit(again);
+    metadata::receivedQuenstarMetaUnit(catalogue, again);
     EXPECT_EQ(meta(500)->name, QStringLiteral("Renamed"));
     EXPECT_EQ(meta(500)->value, 42);
     EXPECT_TRUE(sent.empty());
@@ -168,8 +168,8 @@ TEST_F(MetaUnitTest, ARepeatedDefinitionUpdatesNameAndValueOnly)
 
 TEST_F(MetaUnitTest, ANewIntervalComputesAtOnceThenFollowsTheNewSchedule)
 {
-    metadata::receivedQuenstarMetaUnit(definition(500, QStringLiteral("Max Value"), 1, 5));
-    metadata::receivedQuenstarMetaUnit(definition(500, QStringLiteral("Max Value"), 1, 3, 7));
+    metadata::receivedQuenstarMetaUnit(catalogue, definition(500, QStringLiteral("Max Value"), 1, 5));
+    metadata::receivedQuenstarMetaUnit(catalogue, definition(500, QStringLiteral("Max Value"), 1, 3, 7));
     // Computed at once (1 differs from the host's 7) and sent.
     EXPECT_EQ(reportedValues(500), (std::vector<double>{1, 1}));
     // The host's value is taken first; the computation then replaces it.
@@ -187,7 +187,7 @@ class MetaUnitScheduleTest : public MetaUnitTest, public ::testing::WithParamInt
 
 TEST_P(MetaUnitScheduleTest, TheMinuteTickComputesWhenTheIntervalHasPassed)
 {
-    metadata::receivedQuenstarMetaUnit(definition(500, QStringLiteral("Max Value"), 1, GetParam().interval));
+    metadata::receivedQuenstarMetaUnit(catalogue, definition(500, QStringLiteral("Max Value"), 1, GetParam().interval));
     for (size_t i = 0; i < GetParam().ticks.size(); ++i) {
         now = kNow + GetParam().ticks[i];
         meta(500)->value = -5;  // any computation then reports
@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MetaUnitTest, AHitCountFollowsEveryStoredValueAndKeepsItsSchedule)
 {
-    metadata::receivedQuenstarMetaUnit(definition(500, QStringLiteral("Hit Count"), 1, 1, 0));
+    metadata::receivedQuenstarMetaUnit(catalogue, definition(500, QStringLiteral("Hit Count"), 1, 1, 0));
     ASSERT_EQ(source->dutyCycleLastCycleMetaUnits.size(), 1);
     const std::optional<double> scheduled = meta(500)->mLastCalculateTime;
     sent.clear();
@@ -225,8 +225,8 @@ TEST_F(MetaUnitTest, AHitCountFollowsEveryStoredValueAndKeepsItsSchedule)
 
 TEST_F(MetaUnitTest, TwoLastCycleMetaUnitsShareOneComputationPerStoredValue)
 {
-    metadata::receivedQuenstarMetaUnit(definition(500, QStringLiteral("Duty Cycle Of Last Cycle"), 1));
-    metadata::receivedQuenstarMetaUnit(definition(501, QStringLiteral("Duty Cycle Of Last Cycle"), 1));
+    metadata::receivedQuenstarMetaUnit(catalogue, definition(500, QStringLiteral("Duty Cycle Of Last Cycle"), 1));
+    metadata::receivedQuenstarMetaUnit(catalogue, definition(501, QStringLiteral("Duty Cycle Of Last Cycle"), 1));
     sent.clear();
     source->AppendDatapoint(kNow + 5, 0, false);
     const double expected = UnitStatistics::DutyCycleLastCycleOnly(*source);
@@ -242,7 +242,7 @@ TEST_F(MetaUnitTest, TwoLastCycleMetaUnitsShareOneComputationPerStoredValue)
 TEST_F(MetaUnitTest, TheStartUpHooksGiveALastCycleMetaUnitItsSourcesDutyCycle)
 {
     // No hook of the test's own: the one the store installs at start-up.
-    metadata::receivedQuenstarMetaUnit(definition(500, QStringLiteral("Duty Cycle Of Last Cycle"), 1));
+    metadata::receivedQuenstarMetaUnit(catalogue, definition(500, QStringLiteral("Duty Cycle Of Last Cycle"), 1));
     sent.clear();
     // The three newest records: off at -2000 s, on at -1000 s, off at +5 s.
     source->AppendDatapoint(kNow + 5, 0, false);
@@ -251,11 +251,11 @@ TEST_F(MetaUnitTest, TheStartUpHooksGiveALastCycleMetaUnitItsSourcesDutyCycle)
 
 TEST_F(MetaUnitTest, ADefinitionBeforeItsSourceExistsLinksOnTheNextOne)
 {
-    metadata::receivedQuenstarMetaUnit(definition(500, QStringLiteral("Hit Count"), 2, 1, 0));
+    metadata::receivedQuenstarMetaUnit(catalogue, definition(500, QStringLiteral("Hit Count"), 2, 1, 0));
     EXPECT_TRUE(sent.empty());
     auto later = makeUnit(QStringLiteral("Later"), 2, {{kNow - 100, 1}});
     later->loadFromFolder(Globals::gDatabaseFolder);
-    metadata::receivedQuenstarMetaUnit(definition(500, QStringLiteral("Hit Count"), 2, 1, 0));
+    metadata::receivedQuenstarMetaUnit(catalogue, definition(500, QStringLiteral("Hit Count"), 2, 1, 0));
     EXPECT_EQ(later->dutyCycleLastCycleMetaUnits.size(), 1);
     EXPECT_EQ(reportedValues(500), std::vector<double>{1});
 }
@@ -263,21 +263,21 @@ TEST_F(MetaUnitTest, ADefinitionBeforeItsSourceExistsLinksOnTheNextOne)
 TEST_F(MetaUnitTest, MovingToAnotherSourceOrDeletingLeavesTheOldList)
 {
     makeUnit(QStringLiteral("Other"), 2);
-    metadata::receivedQuenstarMetaUnit(definition(500, QStringLiteral("Hit Count"), 1));
+    metadata::receivedQuenstarMetaUnit(catalogue, definition(500, QStringLiteral("Hit Count"), 1));
     ASSERT_EQ(source->dutyCycleLastCycleMetaUnits.size(), 1);
-    metadata::receivedQuenstarMetaUnit(definition(500, QStringLiteral("Hit Count"), 2));
+    metadata::receivedQuenstarMetaUnit(catalogue, definition(500, QStringLiteral("Hit Count"), 2));
     EXPECT_TRUE(source->dutyCycleLastCycleMetaUnits.isEmpty());
-    EXPECT_EQ(IndexSupport::GetDatabaseByID(2)->dutyCycleLastCycleMetaUnits.size(), 1);
+    EXPECT_EQ(catalogue.GetDatabaseByID(2)->dutyCycleLastCycleMetaUnits.size(), 1);
 
     metadata::unitDeletedByHost(500);
     EXPECT_EQ(meta(500), nullptr);
-    EXPECT_TRUE(IndexSupport::GetDatabaseByID(2)->dutyCycleLastCycleMetaUnits.isEmpty());
+    EXPECT_TRUE(catalogue.GetDatabaseByID(2)->dutyCycleLastCycleMetaUnits.isEmpty());
     metadata::unitDeletedByHost(12345);  // not a meta unit: nothing
 }
 
 TEST_F(MetaUnitTest, SetupAsNewDefinesTheUnitInTheHost)
 {
-    auto m = std::make_shared<cMetaDataUnit>();
+    auto m = std::make_shared<cMetaDataUnit>(catalogue.handle());
     m->setupAsNew(QString(), QStringLiteral("Runtime"), 1, 24, 5, 0);
     ASSERT_GT(m->uniqueID, 0);
     EXPECT_EQ(meta(m->uniqueID), m);
@@ -298,9 +298,9 @@ TEST_F(MetaUnitTest, SetupAsNewDefinesTheUnitInTheHost)
     EXPECT_EQ(sent[0].metaType, QStringLiteral("Runtime"));
     EXPECT_EQ(sent[0].linkedUnitName, QStringLiteral("Furnace"));
 
-    EXPECT_THROW(
-        std::make_shared<cMetaDataUnit>()->setupAsNew(QStringLiteral("x"), QStringLiteral("Runtime"), 99, 1, 1, 0),
-        std::exception);
+    EXPECT_THROW(std::make_shared<cMetaDataUnit>(catalogue.handle())
+                     ->setupAsNew(QStringLiteral("x"), QStringLiteral("Runtime"), 99, 1, 1, 0),
+                 std::exception);
 }
 
 }  // namespace

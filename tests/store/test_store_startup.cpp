@@ -3,6 +3,7 @@
 
 #include "core/CXML.h"
 #include "platform/cSemaphore.h"
+#include "store/IndexSupport.h"
 #include "store/StoreStartup.h"
 #include "store/diskCache.h"
 #include "tests/core/AppTestFixture.h"
@@ -14,7 +15,10 @@ namespace {
 
 // The block cache's settings go back to their defaults with the rest of the
 // program state after each test.
-class StoreStartupTest : public coretest::AppFixture {};
+class StoreStartupTest : public coretest::AppFixture {
+protected:
+    IndexSupport catalogue;
+};
 
 struct CacheCase {
     const char* what;
@@ -44,7 +48,7 @@ TEST_F(StoreStartupTest, PreferencesSetTheCacheAtStartUp)
         diskCache::kChunkLimit = -1;
         diskCache::drawRenderTimes = !c.drawTimes;
 
-        const auto store = StoreStartup::Install();
+        const auto store = StoreStartup::Install(catalogue);
         App::Parts parts = fake.parts();
         parts.store = store.get();
         App withStore(parts);
@@ -87,7 +91,7 @@ TEST_F(StoreStartupTest, LeftoverTemporaryFilesOfInterruptedSavesAreRemovedAndLo
     ASSERT_TRUE(QDir().mkpath(defaultFolder() + QStringLiteral("/working_1717171717171728_startup cache")));
 
     LogCapture log;
-    const auto store = StoreStartup::Install();
+    const auto store = StoreStartup::Install(catalogue);
     App::Parts parts = fake.parts();
     parts.store = store.get();
     App withStore(parts);

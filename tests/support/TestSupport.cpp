@@ -103,8 +103,6 @@ void resetHooks(Wiring wiring)
     MaintenanceLinks::setProgressWindows(nullptr);
     MaintenanceLinks::setPrompts(nullptr);
     MaintenanceLinks::setRebuildProgress(nullptr);
-    IndexSupport::unitRewriters().clear();
-    IndexSupport::gRewriterStopWaitMs = 60000;
     metadata::seams() = metadata::Seams();
     HostLinkGraphs::setGraphRequests(nullptr);
     FileOps::SetExchangeCallForTesting(nullptr);
@@ -138,15 +136,6 @@ void resetGlobals()
 
 void resetStore()
 {
-    // ResetCatalogue also drops a pending save and the retired units; the
-    // program has no catalogue at all until start-up loads one.
-    IndexSupport::ResetCatalogue();
-    IndexSupport::gUnitIndexByID.reset();
-    IndexSupport::gUnitIndexByName.reset();
-    IndexSupport::gReapIndex.reset();
-    IndexSupport::gIndexFile = FolderItem();
-    IndexSupport::gReapIndexFile = FolderItem();
-    IndexSupport::gIndexHasChanges = false;
     metadata::metaUnitIndexByID.reset();
     diskCache::ClearDiskCache(nullptr);
     diskCache::cacheAccessSemaphore.reset();
@@ -176,15 +165,16 @@ void resetProgramState()
     resetHooks();
 }
 
-void useEmptyDatabaseIn(const QString& folder)
+IndexSupport& useEmptyDatabaseIn(IndexSupport& catalogue, const QString& folder)
 {
     Globals::gDatabaseFolder = FolderItem(folder);
-    IndexSupport::ResetCatalogue();
-    IndexSupport::gReapIndex = std::make_unique<IndexSupport::ReapIndex>();
-    IndexSupport::gIndexFile = FolderItem(QDir(folder).filePath(UnitCatalogueFormat::kCatalogueFileName));
-    IndexSupport::gReapIndexFile = FolderItem(QDir(folder).filePath(UnitCatalogueFormat::kReapIndexFileName));
-    IndexSupport::gIndexHasChanges = false;
+    catalogue.ResetCatalogue();
+    catalogue.gReapIndex = std::make_unique<IndexSupport::ReapIndex>();
+    catalogue.gIndexFile = FolderItem(QDir(folder).filePath(UnitCatalogueFormat::kCatalogueFileName));
+    catalogue.gReapIndexFile = FolderItem(QDir(folder).filePath(UnitCatalogueFormat::kReapIndexFileName));
+    catalogue.gIndexHasChanges = false;
     metadata::initMetaData();
+    return catalogue;
 }
 
 void spinEventLoop(int ms)

@@ -13,6 +13,8 @@
 #include <functional>
 #include <vector>
 
+class IndexSupport;
+
 namespace testsupport {
 
 // One line as it reached the remote log.
@@ -69,7 +71,7 @@ enum class Wiring {
 
 // Uninstalls every provider the store and the host link reach above them
 // (graph registry, unit windows, loading window, verify run, graph service),
-// the unit rewriters, the meta units' clock and the file layer's fault
+// the meta units' clock and the file layer's fault
 // calls, then installs the wiring asked for. The one place the tests touch
 // these as a whole. The remote log is left alone: it belongs to LogCapture,
 // which may already be listening.
@@ -77,15 +79,16 @@ void resetHooks(Wiring wiring = Wiring::None);
 
 // Puts the program back as it is before start-up: preferences, database
 // folder, fonts, file types, reap day, held start-up lines and debug flags;
-// the catalogue, reap index and meta units; the disk block cache and its
+// the meta units; the disk block cache and its
 // settings; the host link stopped with its flags and timings reset; and every
 // hook registry cleared (resetHooks()). Fixtures call it in SetUp and TearDown
 // and add their own setup after it.
 void resetProgramState();
 
-// An empty catalogue, reap index and meta-unit index whose files live in
-// `folder`, which becomes the database folder.
-void useEmptyDatabaseIn(const QString& folder);
+// Empties `catalogue` (the test's own), gives it an empty reap index and
+// its files in `folder`, which becomes the database folder, and empties the
+// meta-unit index. Returns `catalogue`.
+IndexSupport& useEmptyDatabaseIn(IndexSupport& catalogue, const QString& folder);
 
 // Runs the main event loop for about `ms` milliseconds, lending the baton to
 // workers while it waits, and holds the baton again afterwards.

@@ -54,7 +54,7 @@ protected:
         Globals::fontList = {QStringLiteral("Helvetica"), QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")};
         graphModel.views = &GraphWindowStartup::views();
         AppMenuCommands::links() = {};
-        GaugeEditorStartup::Install(services.services, graphModel);
+        GaugeEditorStartup::Install(services.services, catalogue, graphModel);
     }
 
     void TearDown() override
@@ -252,7 +252,7 @@ TEST_F(GaugeEditorTest, TheQuitCommandClosesTheEditorWithoutSavingItself)
     QPointer<GaugeSetupWindow> watch(editor);
     forget();
     AppMenuCommands::links().quit = [] { CompositionRoot::RequestQuit(); };
-    AppMenuCommands::Install(MenuBar1::Instance());
+    AppMenuCommands::Install(MenuBar1::Instance(), catalogue);
     EXPECT_TRUE(testsupport::runProgramLoop([] { MenuBar1::Instance().dispatch(QStringLiteral("FileQuit")); }));
     AppMenuCommands::links() = {};
     testsupport::endQuit();
@@ -412,7 +412,7 @@ TEST_F(GaugeEditorTest, NewVerticalBarsGaugeKeepsItsBarKeysAbsentUntilTheUserCha
 
 TEST_F(GaugeEditorTest, NewGaugeIsNamedCreatedRegisteredAndSaved)
 {
-    AppMenuCommands::Event_EnableMenuItems(MenuBar1::Instance());
+    AppMenuCommands::Event_EnableMenuItems(MenuBar1::Instance(), catalogue);
     EXPECT_TRUE(MenuBar1::Instance().item(QStringLiteral("FileNewGauge")).enabled());
 
     forget();
@@ -469,7 +469,7 @@ TEST_F(GaugeEditorTest, CancelledNewGaugeClosesTheEditorAndCreatesNothing)
     const size_t graphsBefore = graphModel.gGraphXML->Containers().size();
     forget();
     prompts.answerName(std::nullopt);
-    auto* w = new GaugeSetupWindow(services.services);
+    auto* w = new GaugeSetupWindow(services.services, catalogue);
     QPointer<GaugeSetupWindow> watch(w);
     w->SetupForNew(graphModel);
     EXPECT_FALSE(w->isVisible());
@@ -618,7 +618,7 @@ TEST_F(GaugeEditorTest, ViewItemsKeysAndMenusReachTheEditor)
 
 TEST_F(GaugeEditorTest, HeaderControlsStandAtTheirPlacesAndFollowTheWindowsSize)
 {
-    GaugeSetupWindow w(services.services);
+    GaugeSetupWindow w(services.services, catalogue);
     QWidget* content = w.centralWidget();
     EXPECT_EQ(content->size(), QSize(702, 592));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Gauge Setup"));

@@ -494,7 +494,7 @@ TEST_F(GraphWindowTest, WindowsOpenAtAQuitComeBackAndOnesClosedByHandDoNot)
 {
     const auto savedQuit = AppMenuCommands::links().quit;
     AppMenuCommands::links().quit = [] { CompositionRoot::RequestQuit(); };
-    AppMenuCommands::Install(MenuBar1::Instance());
+    AppMenuCommands::Install(MenuBar1::Instance(), catalogue);
     const struct {
         const char* path;
         std::function<void()> ask;

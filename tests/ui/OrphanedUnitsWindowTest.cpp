@@ -26,8 +26,8 @@ protected:
     {
         HostLinkTest::SetUp();
         for (auto [id, name] : {std::pair{1.0, "Lamp"}, {2.0, "Fan"}, {3.0, "Old sensor"}, {4.0, "Old switch"}})
-            IndexSupport::MakeNewDatabaseWithName(QString::fromLatin1(name), id);
-        IndexSupport::FlushPendingSaves();
+            catalogue.MakeNewDatabaseWithName(QString::fromLatin1(name), id);
+        catalogue.FlushPendingSaves();
         host.units = {{1, QStringLiteral("Lamp")}, {2, QStringLiteral("Fan")}};
     }
     void TearDown() override
@@ -37,6 +37,8 @@ protected:
         if (UnitListWindow* w = UnitListWindow::gDatabaseListWindow())
             w->close();
         spinEventLoop(10);
+        // The closed windows hold the test's catalogue: they go with the test.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         HostLinkTest::TearDown();
     }
     bool waitForUnitList()
@@ -52,7 +54,7 @@ protected:
     }
     bool stored(double id) const
     {
-        return IndexSupport::GetDatabaseByID(id) != nullptr &&
+        return catalogue.GetDatabaseByID(id) != nullptr &&
                QFile::exists(QDir(dir.path()).filePath(cDatabase::DataFileName(id)));
     }
 
@@ -62,8 +64,8 @@ protected:
 
 TEST_F(OrphanedUnits, NothingIsOrphanedUntilThisConnectionsUnitListHasArrived)
 {
-    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show();
-    EXPECT_FALSE(OrphanedUnitsWindow::anyOrphaned());
+    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(catalogue);
+    EXPECT_FALSE(OrphanedUnitsWindow::anyOrphaned(catalogue));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Manage Orphaned Units"));
     EXPECT_TRUE(listed(*w).isEmpty());
     EXPECT_EQ(w->Label1()->text(), OrphanedUnitsWindow::kNoUnitList);
@@ -72,7 +74,7 @@ TEST_F(OrphanedUnits, NothingIsOrphanedUntilThisConnectionsUnitListHasArrived)
 
     startLink(host);
     ASSERT_TRUE(waitForUnitList());
-    EXPECT_TRUE(OrphanedUnitsWindow::anyOrphaned());
+    EXPECT_TRUE(OrphanedUnitsWindow::anyOrphaned(catalogue));
     w->refreshButton()->click();
     EXPECT_EQ(listed(*w), (QStringList{"Old sensor", "Old switch"}));
     EXPECT_EQ(w->CountLabel()->text(), QStringLiteral("2 orphaned units found"));
@@ -83,8 +85,8 @@ TEST_F(OrphanedUnits, NothingIsOrphanedUntilThisConnectionsUnitListHasArrived)
     host.answerUnitRequests = false;
     host.Drop();
     ASSERT_TRUE(waitUntil([&] { return host.Connections() == 2 && state() == QuenstarTargetModule::kReady; }));
-    ASSERT_FALSE(IndexSupport::GetDatabaseByID(1)->isInQuenstar);
-    EXPECT_FALSE(OrphanedUnitsWindow::anyOrphaned());
+    ASSERT_FALSE(catalogue.GetDatabaseByID(1)->isInQuenstar);
+    EXPECT_FALSE(OrphanedUnitsWindow::anyOrphaned(catalogue));
     prompts.answerYesNo(true);
     w->DeleteButton()->click();
     ASSERT_EQ(prompts.asked.size(), 1u);
@@ -99,7 +101,7 @@ TEST_F(OrphanedUnits, NothingIsOrphanedUntilThisConnectionsUnitListHasArrived)
     spinEventLoop(10);
     EXPECT_EQ(OrphanedUnitsWindow::current(), nullptr);
 
-    w = OrphanedUnitsWindow::Show();
+    w = OrphanedUnitsWindow::Show(catalogue);
     EXPECT_TRUE(listed(*w).isEmpty());
     host.SendUnitList(host.units);
     ASSERT_TRUE(waitForUnitList());
@@ -111,9 +113,9 @@ TEST_F(OrphanedUnits, DeleteAsksOnceThenDeletesEveryListedUnitEvenUnselected)
 {
     startLink(host);
     ASSERT_TRUE(waitForUnitList());
-    UnitListWindow* unitList = UnitListWindow::ShowDatabaseListWindow();
+    UnitListWindow* unitList = UnitListWindow::ShowDatabaseListWindow(catalogue);
     ASSERT_EQ(unitList->UnitListbox()->rowCount(), 4);
-    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show();
+    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(catalogue);
     EXPECT_EQ(w->Label1()->text(), OrphanedUnitsWindow::kExplanation);
     w->Listbox1()->selectRows({0});
 
@@ -140,11 +142,11 @@ TEST_F(OrphanedUnits, DeleteKeepsAUnitTheHostHasReportedSinceAndSaysSo)
 {
     startLink(host);
     ASSERT_TRUE(waitForUnitList());
-    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show();
+    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(catalogue);
     ASSERT_EQ(listed(*w), (QStringList{"Old sensor", "Old switch"}));
     host.units.append({3, QStringLiteral("Old sensor")});
     host.SendUnitList(host.units);
-    ASSERT_TRUE(waitUntil([] { return IndexSupport::GetDatabaseByID(3)->isInQuenstar; }));
+    ASSERT_TRUE(waitUntil([this] { return catalogue.GetDatabaseByID(3)->isInQuenstar; }));
     prompts.answerYesNo(true);
     w->DeleteButton()->click();
     EXPECT_TRUE(stored(3));
@@ -158,7 +160,7 @@ TEST_F(OrphanedUnits, RemovingRowsFromTheListKeepsTheirUnits)
 {
     startLink(host);
     ASSERT_TRUE(waitForUnitList());
-    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show();
+    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(catalogue);
     EXPECT_FALSE(w->removeFromListButton()->isEnabled());
     w->Listbox1()->selectRows({1});
     EXPECT_TRUE(w->removeFromListButton()->isEnabled());
@@ -167,7 +169,7 @@ TEST_F(OrphanedUnits, RemovingRowsFromTheListKeepsTheirUnits)
     EXPECT_EQ(w->CountLabel()->text(), QStringLiteral("1 orphaned units found"));
     EXPECT_FALSE(w->removeFromListButton()->isEnabled());
     // Showing it again brings it forward without a rebuild.
-    EXPECT_EQ(OrphanedUnitsWindow::Show(), w);
+    EXPECT_EQ(OrphanedUnitsWindow::Show(catalogue), w);
     EXPECT_EQ(listed(*w), QStringList{"Old sensor"});
 
     w->Listbox1()->selectRows({0});
@@ -181,19 +183,19 @@ TEST_F(OrphanedUnits, RemovingRowsFromTheListKeepsTheirUnits)
     EXPECT_TRUE(stored(4));
 
     if (!samplesFolder().isEmpty()) {
-        w = OrphanedUnitsWindow::Show();
+        w = OrphanedUnitsWindow::Show(catalogue);
         w->Listbox1()->selectRows({1});
         w->grab().save(QDir(samplesFolder()).filePath(QStringLiteral("orphaned_units.png")));
         w->close();
         QuenstarTargetModule::QuenStopTarget();
-        w = OrphanedUnitsWindow::Show();
+        w = OrphanedUnitsWindow::Show(catalogue);
         w->grab().save(QDir(samplesFolder()).filePath(QStringLiteral("orphaned_units_no_host.png")));
     }
 }
 
 TEST_F(OrphanedUnits, WindowIsBuiltFromItsTableWithPixelFontsAndTabOrder)
 {
-    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show();
+    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(catalogue);
     // The controls' area below the menu bar has the layout's size.
     const QWidget* content = w->Label1()->parentWidget();
     EXPECT_EQ(content->size(), QSize(456, 590));

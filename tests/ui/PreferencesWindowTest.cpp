@@ -67,6 +67,9 @@ void sample(QWidget* window, const QString& name)
 
 class PreferencesWindowTest : public ::testing::Test {
 protected:
+    // Before the window, which holds it.
+    IndexSupport catalogue;
+
     void SetUp() override
     {
         QDir().mkpath(home.root() + QStringLiteral("/db"));
@@ -75,7 +78,7 @@ protected:
         Globals::gDatabaseFolder = FolderItem(home.root() + QStringLiteral("/db"));
         Globals::PrefRoot = std::make_shared<CXML>();
         Globals::PrefFolder = Globals::gDatabaseFolder.Child(QStringLiteral("Preferences"));
-        IndexSupport::ResetCatalogue();
+        catalogue.ResetCatalogue();
         Preferences::SetApp(&app);
     }
     void TearDown() override
@@ -88,7 +91,7 @@ protected:
 
     Preferences* open()
     {
-        window = Preferences::Instance(services.services);
+        window = Preferences::Instance(services.services, catalogue);
         window->show();
         return window;
     }
@@ -547,9 +550,9 @@ TEST_F(PreferencesWindowTest, CopySheetClosesAfterEveryCopyAndTheWindowTakesClic
         Globals::gDatabaseFolder = FolderItem(database);
         Globals::PrefFolder = Globals::gDatabaseFolder.Child(QStringLiteral("Preferences"));
         Globals::SavePreferences();
-        IndexSupport::ResetCatalogue();
-        IndexSupport::gIndexFile = Globals::gDatabaseFolder.Child(QStringLiteral("Unit Index.Vemoi"));
-        IndexSupport::gReapIndexFile = Globals::gDatabaseFolder.Child(QStringLiteral("Reap Index.Vemoi"));
+        catalogue.ResetCatalogue();
+        catalogue.gIndexFile = Globals::gDatabaseFolder.Child(QStringLiteral("Unit Index.Vemoi"));
+        catalogue.gReapIndexFile = Globals::gDatabaseFolder.Child(QStringLiteral("Reap Index.Vemoi"));
         for (double id : {21.0, 22.0}) {
             const auto records = storetest::ascending(900);
             storetest::writeAll(database + QLatin1Char('/') + cDatabase::DataFileName(id),
@@ -560,8 +563,8 @@ TEST_F(PreferencesWindowTest, CopySheetClosesAfterEveryCopyAndTheWindowTakesClic
             unit->UniqueID = id;
             unit->name = QStringLiteral("Unit %1").arg(id);
             unit->loadFromFolder(Globals::gDatabaseFolder);
-            IndexSupport::gUnitIndexByID->insert(id, unit);
-            IndexSupport::gUnitIndexByName->insert(IndexSupport::NameKey(unit->name), unit);
+            catalogue.gUnitIndexByID->insert(id, unit);
+            catalogue.gUnitIndexByName->insert(IndexSupport::NameKey(unit->name), unit);
         }
         auto copies = std::make_shared<int>(0);
         DatabaseRelocation::SetFaultHookForTesting([&c, copies](DatabaseRelocation::Step step) {
@@ -627,7 +630,7 @@ TEST_F(PreferencesWindowTest, CopySheetClosesAfterEveryCopyAndTheWindowTakesClic
         EXPECT_TRUE(Globals::PrefFolder.Exists());
         EXPECT_EQ(Globals::PrefFolder.Parent().NativePath(), c.moved ? target : database);
 
-        IndexSupport::ResetCatalogue();
+        catalogue.ResetCatalogue();
         DatabaseRelocation::DeleteLocationFile();
         app.databaseLocationPath.clear();
     }
@@ -666,7 +669,7 @@ TEST_F(PreferencesWindowTest, ControlsAreBuiltOnceEachAndLookedUpByName)
     EXPECT_EQ(w->DefaultFontPopup()->count(), 3);
     EXPECT_EQ(w->FontDemoLabel()->font().family(), QStringLiteral("Helvetica"));
     EXPECT_EQ(w->CacheInUseProgressbar()->maximum(), int(diskCache::kChunkLimit));
-    EXPECT_EQ(Preferences::Instance(services.services), w) << "one window at most";
+    EXPECT_EQ(Preferences::Instance(services.services, catalogue), w) << "one window at most";
     // Every control lies inside the window.
     for (QWidget* child : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         EXPECT_TRUE(content->rect().contains(child->geometry())) << child->objectName().toStdString();
@@ -760,14 +763,14 @@ TEST_F(PreferencesWindowTest, TabGoesFromSaveThroughTheGroupsToTheFontRow)
 TEST_F(PreferencesWindowTest, PreferencesMenuCommandOpensTheWindow)
 {
     MenuBar1& bar = MenuBar1::Instance();
-    AppMenuCommands::Install(bar);
+    AppMenuCommands::Install(bar, catalogue);
     const auto before = AppMenuCommands::links().showPreferences;
     GraphingModule graphModel;
-    PreferencesStartup::Install(app, services.services, graphModel);
-    AppMenuCommands::Event_EnableMenuItems(bar);
+    PreferencesStartup::Install(app, services.services, catalogue, graphModel);
+    AppMenuCommands::Event_EnableMenuItems(bar, catalogue);
     EXPECT_TRUE(bar.item(QStringLiteral("PreferencesMenuitem")).enabled());
     AppMenuCommands::links().showPreferences();
-    window = Preferences::Instance(services.services);
+    window = Preferences::Instance(services.services, catalogue);
     EXPECT_TRUE(window->isVisible());
     AppMenuCommands::links().showPreferences = before;
 }

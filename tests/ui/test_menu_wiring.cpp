@@ -32,10 +32,10 @@ protected:
     {
         MenuTest::SetUp();
         ASSERT_TRUE(dir.isValid());
-        useEmptyDatabaseIn(dir.path());
+        useEmptyDatabaseIn(catalogue, dir.path());
         StoreLinks::setVerifyRun(&threads.verifyRun());
         MaintenanceWindows::Install();
-        AppMenuCommands::Install(bar);
+        AppMenuCommands::Install(bar, catalogue);
         MenuWorkLinks::Install(graphModel, threads);
     }
     void TearDown() override
@@ -68,8 +68,8 @@ protected:
         unit->UniqueID = id;
         unit->name = name;
         unit->loadFromFolder(Globals::gDatabaseFolder);
-        IndexSupport::gUnitIndexByID->insert(id, unit);
-        IndexSupport::gUnitIndexByName->insert(IndexSupport::NameKey(name), unit);
+        catalogue.gUnitIndexByID->insert(id, unit);
+        catalogue.gUnitIndexByName->insert(IndexSupport::NameKey(name), unit);
         return unit;
     }
     // The maintenance threads have ended and their lines reached the log.
@@ -81,10 +81,10 @@ protected:
     }
 
     QTemporaryDir dir;
-    GraphingModule graphModel;
+    GraphingModule graphModel{{nullptr, nullptr, nullptr, &catalogue}};
     MenuBar1 bar;
     // A waiting run looks again soon.
-    MaintenanceThreads threads{20};
+    MaintenanceThreads threads{catalogue, 20};
 };
 
 // Midnight of today, in the store's seconds.
@@ -189,7 +189,7 @@ TEST_F(MenuWiringTest, RebuildAllIndexesMakesEveryIndexAgainWithItsWindowOpenMea
 
 TEST_F(MenuWiringTest, TheUnitListsCommandsComeWithTheUnitList)
 {
-    UnitListStartup::Install();
+    UnitListStartup::Install(catalogue);
     ui::Prompts::Install(&prompts);  // never the real sheets in a test
     bar.enablingPass();
     EXPECT_TRUE(bar.item("ListWindowMenuitem").enabled());

@@ -20,7 +20,7 @@ protected:
     {
         GraphTest::SetUp();
         AppMenuCommands::links() = {};
-        AppMenuCommands::Install(bar);
+        AppMenuCommands::Install(bar, catalogue);
         MenuWorkLinks::Install(graphModel, threads);
         bar.DebugMenuItem().setVisible(true);
     }
@@ -30,7 +30,7 @@ protected:
         GraphTest::TearDown();
     }
     MenuBar1 bar;
-    MaintenanceThreads threads;
+    MaintenanceThreads threads{catalogue};
 };
 
 }  // namespace

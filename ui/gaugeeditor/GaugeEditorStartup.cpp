@@ -6,13 +6,15 @@
 
 namespace GaugeEditorStartup {
 
-void Install(Services& services, GraphingModule& graphs)
+void Install(Services& services, IndexSupport& catalogue, GraphingModule& graphs)
 {
     // The window deletes itself when it closes.
-    GraphWindowStartup::views().makeGaugeEditor = [&services]() -> GraphViews::GraphEditorLink* {
-        return new GaugeSetupWindow(services);
+    GraphWindowStartup::views().makeGaugeEditor = [&services, &catalogue]() -> GraphViews::GraphEditorLink* {
+        return new GaugeSetupWindow(services, catalogue);
     };
-    AppMenuCommands::links().newGauge = [&services, &graphs] { (new GaugeSetupWindow(services))->SetupForNew(graphs); };
+    AppMenuCommands::links().newGauge = [&services, &catalogue, &graphs] {
+        (new GaugeSetupWindow(services, catalogue))->SetupForNew(graphs);
+    };
 }
 
 }  // namespace GaugeEditorStartup

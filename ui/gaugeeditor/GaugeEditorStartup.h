@@ -4,12 +4,14 @@
 // for a new gauge.
 
 class GraphingModule;
+class IndexSupport;
 struct Services;
 
 namespace GaugeEditorStartup {
 
 // The editors read the keys of `services`, which outlives them.
-// New gauges belong to `graphs`.
-void Install(Services& services, GraphingModule& graphs);
+// Their "+" menus offer the units of `catalogue`. New gauges belong to
+// `graphs`.
+void Install(Services& services, IndexSupport& catalogue, GraphingModule& graphs);
 
 }  // namespace GaugeEditorStartup

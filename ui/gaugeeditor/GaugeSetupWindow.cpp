@@ -80,7 +80,8 @@ bool GaugeSetupWindow::IsLinearOrBarRow(int row)
 // ---------------------------------------------------------------------------
 // Construction
 
-GaugeSetupWindow::GaugeSetupWindow(Services& services) : mServices(services)
+GaugeSetupWindow::GaugeSetupWindow(Services& services, IndexSupport& catalogue)
+    : mServices(services), mCatalogue(catalogue)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     Layout();

@@ -44,6 +44,7 @@
 class AdvancedBarGraphControls;
 class GaugeSeriesList;
 class GaugeZoneList;
+class IndexSupport;
 class cDatabase;
 class cDoubleSlider;
 class cGraph;
@@ -71,7 +72,8 @@ public:
     // Built and shown: "Gauge Setup", 702 x 592, every control in its design
     // state, no gauge bound. It reads the keys of `services`, which outlives
     // it.
-    explicit GaugeSetupWindow(Services& services);
+    // The "+" menu offers the units of `catalogue`.
+    GaugeSetupWindow(Services& services, IndexSupport& catalogue);
     ~GaugeSetupWindow() override;
 
     // The design size of the content area.
@@ -303,6 +305,7 @@ protected:
 
 private:
     Services& mServices;
+    IndexSupport& mCatalogue;
 
     // ---- construction (GaugeSetupWindow.cpp) ----
     void Layout();

@@ -60,13 +60,13 @@ void oneRunAtATime(MenuBar1& bar, const char* name, std::function<bool()> Links:
         [running, start] { return links().*running && links().*start; });
 }
 
-bool anyUnitUnreported()
+bool anyUnitUnreported(IndexSupport& catalogue)
 {
-    if (!IndexSupport::gUnitIndexByID)
+    if (!catalogue.gUnitIndexByID)
         return false;
     // The catalogue's key order; the walk stops at the first unit the host
     // does not report.
-    for (const auto& [id, unit] : IndexSupport::gUnitIndexByID->entries()) {
+    for (const auto& [id, unit] : catalogue.gUnitIndexByID->entries()) {
         const bool unreported = unit && !unit->isInQuenstar;
         YieldToNextThread();
         if (unreported)
@@ -77,7 +77,7 @@ bool anyUnitUnreported()
 
 }  // namespace
 
-void Install(MenuBar1& bar)
+void Install(MenuBar1& bar, IndexSupport& catalogue)
 {
     bar.setAppHandler(QStringLiteral("AboutMenuitem"), [] {
         bringForward(AboutBox::Shared());
@@ -143,9 +143,9 @@ void Install(MenuBar1& bar)
         SavePreferences();
         return true;
     });
-    bar.setAppHandler(QStringLiteral("DebugMemoryWindow"), [] {
+    bar.setAppHandler(QStringLiteral("DebugMemoryWindow"), [&catalogue] {
         if (!MemDebugWindow)
-            MemDebugWindow = new memoryWindow;
+            MemDebugWindow = new memoryWindow(catalogue);
         bringForward(MemDebugWindow);
         return true;
     });
@@ -160,10 +160,10 @@ void Install(MenuBar1& bar)
             cApplication::Quit();
         return true;
     });
-    bar.setAppEnabler([&bar] { Event_EnableMenuItems(bar); });
+    bar.setAppEnabler([&bar, &catalogue] { Event_EnableMenuItems(bar, catalogue); });
 }
 
-void Event_EnableMenuItems(MenuBar1& bar)
+void Event_EnableMenuItems(MenuBar1& bar, IndexSupport& catalogue)
 {
     const Links& l = links();
     // 1. Preferences.
@@ -176,7 +176,7 @@ void Event_EnableMenuItems(MenuBar1& bar)
     reap.setEnabled(!reapRunning && l.startReap && l.reapRunning);
     // 3. Units the host no longer reports.
     bar.item(QStringLiteral("DatabaseManageUnitsNoLongerinQuenstar"))
-        .setEnabled(l.showOrphanedUnits && (l.anyOrphaned ? l.anyOrphaned() : anyUnitUnreported()));
+        .setEnabled(l.showOrphanedUnits && (l.anyOrphaned ? l.anyOrphaned() : anyUnitUnreported(catalogue)));
     // 4. New Gauge.
     bar.item(QStringLiteral("FileNewGauge")).setEnabled(bool(l.newGauge));
     // 5. Check marks.

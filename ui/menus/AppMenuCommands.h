@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class IndexSupport;
 class MenuBar1;
 
 namespace AppMenuCommands {
@@ -53,11 +54,12 @@ inline const QString kHomepage = QStringLiteral("https://www.pellwick.com/doku.p
 inline const QString kReapRunningMessage = QStringLiteral("A background reap process is already running");
 inline const QString kRebuildRunningMessage = QStringLiteral("it seems a verify or rebuild thread is already running.");
 
-// Registers the application's handlers and its enabling handler on `bar`.
-void Install(MenuBar1& bar);
+// Registers the application's handlers and its enabling handler on `bar`;
+// the enabling pass reads the units of `catalogue`.
+void Install(MenuBar1& bar, IndexSupport& catalogue);
 
 // The application's enabling pass (run by the bar before a menu opens or a
 // shortcut is matched).
-void Event_EnableMenuItems(MenuBar1& bar);
+void Event_EnableMenuItems(MenuBar1& bar, IndexSupport& catalogue);
 
 }  // namespace AppMenuCommands

@@ -14,7 +14,7 @@ void Install(GraphingModule& graphs, MaintenanceThreads& threads)
     links.startReap = [&threads] { threads.ReapNow(); };
     links.verifyRunning = [&threads] { return threads.gVerifyAndRebuildThread != nullptr; };
     links.startRebuildAllData = [&threads] { threads.RebuildAllData(); };
-    links.rebuildAllIndexes = [] { MaintenanceCommands::RebuildAllIndexes(); };
+    links.rebuildAllIndexes = [&threads] { MaintenanceCommands::RebuildAllIndexes(threads.catalogue); };
     links.resetRedrawThreads = [&graphs] { graphs.ResetRedrawThreads(); };
 }
 

@@ -22,11 +22,11 @@ void AppWindowsPart::showMessageBox(const QString& message)
 
 namespace MenusStartup {
 
-std::unique_ptr<AppWindows> Install(std::function<void()> quit)
+std::unique_ptr<AppWindows> Install(IndexSupport& catalogue, std::function<void()> quit)
 {
     MenuBar1& bar = MenuBar1::Instance();
     AppMenuCommands::links().quit = std::move(quit);
-    AppMenuCommands::Install(bar);
+    AppMenuCommands::Install(bar, catalogue);
     return std::make_unique<AppWindowsPart>();
 }
 

@@ -15,10 +15,12 @@ public:
     void showMessageBox(const QString& message) override;
 };
 
+class IndexSupport;
+
 namespace MenusStartup {
 
 // `quit` is the program's orderly quit, which the Quit command takes.
 // Returns App's windows part.
-std::unique_ptr<AppWindows> Install(std::function<void()> quit);
+std::unique_ptr<AppWindows> Install(IndexSupport& catalogue, std::function<void()> quit);
 
 }  // namespace MenusStartup

@@ -9,13 +9,14 @@
 #include <QPointer>
 #include <QStringList>
 
+class IndexSupport;
 class QPlainTextEdit;
 class QTimer;
 
 class memoryWindow : public QMainWindow {
 public:
-    // Opens at once.
-    memoryWindow();
+    // Opens at once; the object report counts the units of `catalogue`.
+    explicit memoryWindow(IndexSupport& catalogue);
     ~memoryWindow() override;
 
     void CountObjectsButton_Action();
@@ -30,7 +31,7 @@ public:
     // The class name of every live object of the program that can be found:
     // the windows and their controls, the application's own objects, and
     // the units of the catalogue.
-    static QStringList LiveObjectClassNames();
+    static QStringList LiveObjectClassNames(IndexSupport& catalogue);
     // The bytes the program's allocator holds in use.
     static qint64 MemoryInUse();
 
@@ -41,6 +42,8 @@ private:
     // Appends at the very end without touching what is there.
     void append(const QString& text);
     QPlainTextEdit* TextArea1() const;
+
+    IndexSupport& mCatalogue;
 };
 
 namespace Globals {

@@ -299,26 +299,26 @@ void Preferences::SetApp(App* app)
     gApp = app;
 }
 
-Preferences* Preferences::Instance(Services& services, GraphingModule* graphs)
+Preferences* Preferences::Instance(Services& services, IndexSupport& catalogue, GraphingModule* graphs)
 {
     // A window that has closed is on its way out: the next opening builds a
     // new one, read afresh from the preferences.
     if (!gWindow || gWindow->m_closed)
-        gWindow = new Preferences(services);
+        gWindow = new Preferences(services, catalogue);
     if (graphs)
         gWindow->m_graphs = graphs;
     return gWindow;
 }
 
-void Preferences::ShowPreferences(Services& services, GraphingModule& graphs)
+void Preferences::ShowPreferences(Services& services, IndexSupport& catalogue, GraphingModule& graphs)
 {
-    Preferences* window = Instance(services, &graphs);
+    Preferences* window = Instance(services, catalogue, &graphs);
     window->show();
     window->raise();
     window->activateWindow();
 }
 
-Preferences::Preferences(Services& services) : mServices(services)
+Preferences::Preferences(Services& services, IndexSupport& catalogue) : mServices(services), mCatalogue(catalogue)
 {
     setObjectName(QStringLiteral("Preferences"));
     setWindowTitle(kTitle);
@@ -674,7 +674,7 @@ void Preferences::SegmentedControl1_Action(int index)
 
 bool Preferences::moveOrCopyDatabase(const FolderItem& newFolder)
 {
-    if (!DatabaseRelocation::moveOrCopyDatabase(newFolder, *this))
+    if (!DatabaseRelocation::moveOrCopyDatabase(mCatalogue, newFolder, *this))
         return false;
     // The program records into the new folder now: a later start on it must
     // hand over to this one.

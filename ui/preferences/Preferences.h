@@ -21,6 +21,7 @@
 
 class App;
 class GraphingModule;
+class IndexSupport;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -44,11 +45,12 @@ public:
     // path (App::databaseLocationPath); set once at start-up.
     static void SetApp(App* app);
     // The open window, or a new one (built and filled, not yet shown) that
-    // reads the Option key through `services`, which outlives it. A font
-    // change redraws the shown graphs of `graphs` (none when null).
-    static Preferences* Instance(Services& services, GraphingModule* graphs = nullptr);
+    // reads the Option key through `services`, which outlives it, and
+    // moves the database of `catalogue`. A font change redraws the shown
+    // graphs of `graphs` (none when null).
+    static Preferences* Instance(Services& services, IndexSupport& catalogue, GraphingModule* graphs = nullptr);
     // Instance(), shown and brought forward.
-    static void ShowPreferences(Services& services, GraphingModule& graphs);
+    static void ShowPreferences(Services& services, IndexSupport& catalogue, GraphingModule& graphs);
 
     static inline const QString kTitle = QStringLiteral("Vemo Preferences");
     static inline const QString kDefaultAddress = QStringLiteral("127.0.0.1");
@@ -128,10 +130,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    explicit Preferences(Services& services);
+    Preferences(Services& services, IndexSupport& catalogue);
     // Whether the Alt key (the platform's Option key) is held as the
     // window opens.
     Services& mServices;
+    IndexSupport& mCatalogue;
     void DefaultFontPopup_Open();
     void showDebugMenuCheckbox_Open();
     void Event_Open();

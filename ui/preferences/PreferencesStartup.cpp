@@ -5,10 +5,12 @@
 
 namespace PreferencesStartup {
 
-void Install(App& app, Services& services, GraphingModule& graphs)
+void Install(App& app, Services& services, IndexSupport& catalogue, GraphingModule& graphs)
 {
     Preferences::SetApp(&app);
-    AppMenuCommands::links().showPreferences = [&services, &graphs] { Preferences::ShowPreferences(services, graphs); };
+    AppMenuCommands::links().showPreferences = [&services, &catalogue, &graphs] {
+        Preferences::ShowPreferences(services, catalogue, graphs);
+    };
 }
 
 }  // namespace PreferencesStartup

@@ -5,12 +5,14 @@
 
 class App;
 class GraphingModule;
+class IndexSupport;
 struct Services;
 
 namespace PreferencesStartup {
 
 // The window reads the keys of `services`, which outlives it.
-// A font change redraws the shown graphs of `graphs`.
-void Install(App& app, Services& services, GraphingModule& graphs);
+// It moves the database of `catalogue`. A font change redraws the shown
+// graphs of `graphs`.
+void Install(App& app, Services& services, IndexSupport& catalogue, GraphingModule& graphs);
 
 }  // namespace PreferencesStartup

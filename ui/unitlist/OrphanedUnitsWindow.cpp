@@ -38,10 +38,10 @@ QString keptBecause(const cDatabase& unit)
 
 }  // namespace
 
-OrphanedUnitsWindow* OrphanedUnitsWindow::Show()
+OrphanedUnitsWindow* OrphanedUnitsWindow::Show(IndexSupport& catalogue)
 {
     if (!gWindow) {
-        gWindow = new OrphanedUnitsWindow();
+        gWindow = new OrphanedUnitsWindow(catalogue);
         gWindow->BuildList();
     }
     gWindow->show();
@@ -55,26 +55,26 @@ OrphanedUnitsWindow* OrphanedUnitsWindow::current()
     return gWindow.data();
 }
 
-bool OrphanedUnitsWindow::isOrphaned(const cDatabase& unit)
+bool OrphanedUnitsWindow::isOrphaned(IndexSupport& catalogue, const cDatabase& unit)
 {
-    if (unit.isInQuenstar || !QSSupport::UnitListArrivedOnThisConnection() || !IndexSupport::gUnitIndexByID)
+    if (unit.isInQuenstar || !QSSupport::UnitListArrivedOnThisConnection() || !catalogue.gUnitIndexByID)
         return false;
-    return IndexSupport::gUnitIndexByID->value(unit.UniqueID).get() == &unit;
+    return catalogue.gUnitIndexByID->value(unit.UniqueID).get() == &unit;
 }
 
-bool OrphanedUnitsWindow::anyOrphaned()
+bool OrphanedUnitsWindow::anyOrphaned(IndexSupport& catalogue)
 {
-    if (!QSSupport::UnitListArrivedOnThisConnection() || !IndexSupport::gUnitIndexByID)
+    if (!QSSupport::UnitListArrivedOnThisConnection() || !catalogue.gUnitIndexByID)
         return false;
-    for (qsizetype i = 0; i < IndexSupport::gUnitIndexByID->size(); ++i) {
-        const IndexSupport::UnitRef& unit = IndexSupport::gUnitIndexByID->valueAt(i);
+    for (qsizetype i = 0; i < catalogue.gUnitIndexByID->size(); ++i) {
+        const IndexSupport::UnitRef& unit = catalogue.gUnitIndexByID->valueAt(i);
         if (unit && !unit->isInQuenstar)
             return true;
     }
     return false;
 }
 
-OrphanedUnitsWindow::OrphanedUnitsWindow() : QWidget(nullptr, Qt::Window)
+OrphanedUnitsWindow::OrphanedUnitsWindow(IndexSupport& catalogue) : QWidget(nullptr, Qt::Window), mCatalogue(catalogue)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kTitle);
@@ -189,10 +189,10 @@ void OrphanedUnitsWindow::BuildList()
     // Before the host's unit list has arrived over this connection every
     // unit only looks unreported: list none.
     const bool unitListArrived = QSSupport::UnitListArrivedOnThisConnection();
-    if (unitListArrived && IndexSupport::gUnitIndexByID) {
-        const qsizetype count = IndexSupport::gUnitIndexByID->size();
-        for (qsizetype i = 0; i < count && i < IndexSupport::gUnitIndexByID->size(); ++i) {
-            const IndexSupport::UnitRef& unit = IndexSupport::gUnitIndexByID->valueAt(i);
+    if (unitListArrived && mCatalogue.gUnitIndexByID) {
+        const qsizetype count = mCatalogue.gUnitIndexByID->size();
+        for (qsizetype i = 0; i < count && i < mCatalogue.gUnitIndexByID->size(); ++i) {
+            const IndexSupport::UnitRef& unit = mCatalogue.gUnitIndexByID->valueAt(i);
             if (unit && !unit->isInQuenstar)
                 mList->addRow({unit->name}, {makeUnitTag(unit)});
             YieldToNextThread();
@@ -227,7 +227,7 @@ void OrphanedUnitsWindow::DeleteButton_Action()
         // Gone already (deleted from its detail window): nothing to do.
         if (!unit)
             continue;
-        if (!isOrphaned(*unit)) {
+        if (!isOrphaned(mCatalogue, *unit)) {
             Globals::WriteLog(QStringLiteral("orphaned units: ") + unit->name + keptBecause(*unit), Globals::kOrdinary);
             continue;
         }

@@ -19,6 +19,7 @@
 class ListBox;
 class QLabel;
 class QPushButton;
+class IndexSupport;
 class cDatabase;
 namespace ui {
 class MenuModel;
@@ -43,19 +44,20 @@ public:
         "There is currently no active connection to Quenstar, or Quenstar has not sent its unit list yet, so no "
         "unit can be listed as orphaned. Connect to Quenstar and press Refresh List.");
 
-    // The open window brought forward, or a new one (shown, list built).
+    // The open window brought forward, or a new one (shown, list built)
+    // listing the units of `catalogue`.
     // The menu model whose bar the window shows; none: no menu bar.
     static void SetMenus(ui::MenuModel* menus);
-    static OrphanedUnitsWindow* Show();
+    static OrphanedUnitsWindow* Show(IndexSupport& catalogue);
     static OrphanedUnitsWindow* current();
 
     // Whether the unit counts as orphaned now: still in the catalogue, the
     // host's unit list has arrived over the current connection, and that
     // list did not mark it present.
-    static bool isOrphaned(const cDatabase& unit);
+    static bool isOrphaned(IndexSupport& catalogue, const cDatabase& unit);
     // Whether any unit of the catalogue is orphaned: the enabling rule of
     // the menu item that opens this window.
-    static bool anyOrphaned();
+    static bool anyOrphaned(IndexSupport& catalogue);
 
     ListBox* Listbox1() const { return mList; }
     QLabel* Label1() const { return mExplanation; }
@@ -76,7 +78,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    OrphanedUnitsWindow();
+    explicit OrphanedUnitsWindow(IndexSupport& catalogue);
     void makeControls(QWidget* content);
     void showCount();
     void removeFromListButton_Action();
@@ -89,4 +91,5 @@ private:
     QPushButton* mRefresh;
     QPushButton* mCancel;
     QPushButton* mDelete;
+    IndexSupport& mCatalogue;
 };

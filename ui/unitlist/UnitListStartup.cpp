@@ -9,15 +9,15 @@
 
 namespace UnitListStartup {
 
-void Install()
+void Install(IndexSupport& catalogue)
 {
     static SheetPrompts sheets;
     ui::Prompts::Install(&sheets);
-    Globals::SetUnitListWindowMaker([] { return UnitListWindow::Make(&MenuBar1::Instance()); });
+    Globals::SetUnitListWindowMaker([&catalogue] { return UnitListWindow::Make(catalogue, &MenuBar1::Instance()); });
     OrphanedUnitsWindow::SetMenus(&MenuBar1::Instance());
     AppMenuCommands::Links& links = AppMenuCommands::links();
-    links.showOrphanedUnits = [] { OrphanedUnitsWindow::Show(); };
-    links.anyOrphaned = [] { return OrphanedUnitsWindow::anyOrphaned(); };
+    links.showOrphanedUnits = [&catalogue] { OrphanedUnitsWindow::Show(catalogue); };
+    links.anyOrphaned = [&catalogue] { return OrphanedUnitsWindow::anyOrphaned(catalogue); };
 }
 
 }  // namespace UnitListStartup

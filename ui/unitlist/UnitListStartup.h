@@ -5,8 +5,10 @@
 // Quenstar" shows (enabled by its own rule), and every yes/no question and
 // display name is asked with the program's own sheets.
 
+class IndexSupport;
+
 namespace UnitListStartup {
 
-void Install();
+void Install(IndexSupport& catalogue);
 
 }  // namespace UnitListStartup

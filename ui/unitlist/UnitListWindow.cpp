@@ -35,9 +35,9 @@ UnitListWindow* UnitListWindow::gDatabaseListWindow()
     return qobject_cast<UnitListWindow*>(Globals::gDatabaseListWindow.data());
 }
 
-UnitListWindow* UnitListWindow::Make(ui::MenuModel* menus)
+UnitListWindow* UnitListWindow::Make(IndexSupport& catalogue, ui::MenuModel* menus)
 {
-    auto* window = new UnitListWindow();
+    auto* window = new UnitListWindow(catalogue);
     if (menus)
         window->AddMenuHandlers(*menus);
     // The list keeps its layout size below the menu bar and toolbar.
@@ -51,15 +51,15 @@ UnitListWindow* UnitListWindow::Make(ui::MenuModel* menus)
     return window;
 }
 
-UnitListWindow* UnitListWindow::ShowDatabaseListWindow(ui::MenuModel* menus)
+UnitListWindow* UnitListWindow::ShowDatabaseListWindow(IndexSupport& catalogue, ui::MenuModel* menus)
 {
     if (!Globals::gDatabaseListWindow)
-        Globals::gDatabaseListWindow = Make(menus);
+        Globals::gDatabaseListWindow = Make(catalogue, menus);
     Globals::ShowDatabaseListWindow();
     return gDatabaseListWindow();
 }
 
-UnitListWindow::UnitListWindow()
+UnitListWindow::UnitListWindow(IndexSupport& catalogue) : mCatalogue(catalogue)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kTitle);
@@ -156,11 +156,11 @@ void UnitListWindow::BuildList()
         selectedIDs.insert(mList->cellTag(row, 0).toDouble());
 
     mList->deleteAllRows();
-    const qint64 count = IndexSupport::gUnitIndexByID ? IndexSupport::GetDatabaseCount() : 0;
+    const qint64 count = mCatalogue.gUnitIndexByID ? mCatalogue.GetDatabaseCount() : 0;
     std::vector<int> reselect;
     const QLocale locale = QLocale::system();
     for (qint64 i = 1; i <= count; ++i) {
-        const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByIndex(i);
+        const IndexSupport::UnitRef unit = mCatalogue.GetDatabaseByIndex(i);
         if (!unit)
             continue;
         QString suffix;
@@ -209,7 +209,7 @@ void UnitListWindow::unitIDHasChanged(double oldID, double newID)
 void UnitListWindow::ShowSelectedDetailWindow()
 {
     for (int row : mList->selectedRows()) {
-        if (const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByID(mList->cellTag(row, 0).toDouble()))
+        if (const IndexSupport::UnitRef unit = mCatalogue.GetDatabaseByID(mList->cellTag(row, 0).toDouble()))
             unit->ShowDetailWindow();
         YieldToNextThread();
     }

@@ -29,6 +29,7 @@ class ListBox;
 class QPainter;
 class QKeyEvent;
 class UnitLIstToolbar;
+class IndexSupport;
 class cDatabase;
 namespace ui {
 class MenuModel;
@@ -49,10 +50,11 @@ public:
     // A new window, hidden, its list built and sorted by name; it
     // registers its Database menu handlers with `menus` and gets its menu
     // bar from it. What Globals::ShowDatabaseListWindow makes.
-    static UnitListWindow* Make(ui::MenuModel* menus);
+    // It lists the units of `catalogue`.
+    static UnitListWindow* Make(IndexSupport& catalogue, ui::MenuModel* menus);
     // Globals::ShowDatabaseListWindow, making the window with `menus` when
     // there is none.
-    static UnitListWindow* ShowDatabaseListWindow(ui::MenuModel* menus = nullptr);
+    static UnitListWindow* ShowDatabaseListWindow(IndexSupport& catalogue, ui::MenuModel* menus = nullptr);
 
     // The list's place in the window.
     static const ui::ControlTable& Controls();
@@ -105,7 +107,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    UnitListWindow();
+    explicit UnitListWindow(IndexSupport& catalogue);
     void makeControls();
     void listen();
 
@@ -123,4 +125,5 @@ private:
 
     ListBox* mList = nullptr;
     UnitLIstToolbar* mToolbar = nullptr;
+    IndexSupport& mCatalogue;
 };

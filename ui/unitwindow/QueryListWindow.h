@@ -18,6 +18,7 @@
 #include <memory>
 
 class cCacheStream;
+class IndexSupport;
 class cDatabase;
 class ListBox;
 class QLabel;
@@ -37,7 +38,8 @@ public:
     // Where the windows register Close, Delete and Save; none: no commands.
     static void SetMenus(ui::MenuModel* menus);
 
-    QueryListWindow();
+    // Queries the units of `catalogue`.
+    explicit QueryListWindow(IndexSupport& catalogue);
     ~QueryListWindow() override;
 
     static const ui::ControlTable& Controls();
@@ -68,6 +70,7 @@ private:
     void finishLoading();
     void ListBox1_CompareRows(int row1, int row2, int column, int& result, bool& handled) const;
 
+    IndexSupport& m_catalogue;
     double m_unitID = 0;
     DateValue m_start;
     DateValue m_end;

@@ -50,7 +50,7 @@ protected:
 
     GaugeSetupWindow& open()
     {
-        window = new GaugeSetupWindow(services.services);
+        window = new GaugeSetupWindow(services.services, catalogue);
         window->setupForGraph(*gauge);
         QApplication::processEvents();
         return *window;

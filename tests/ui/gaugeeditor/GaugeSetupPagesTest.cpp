@@ -50,7 +50,7 @@ protected:
         prepareRegistry();
         graphModel.views = &GraphWindowStartup::views();
         AppMenuCommands::links() = {};
-        GaugeEditorStartup::Install(services.services, graphModel);
+        GaugeEditorStartup::Install(services.services, catalogue, graphModel);
     }
 
     void TearDown() override
@@ -178,7 +178,7 @@ TEST_F(GaugeSetupPagesTest, TheListsKeepTheirColumnWidthsAndShowNoDropIndicator)
 
 TEST_F(GaugeSetupPagesTest, PageControlsStartAsTheLayoutMakesThem)
 {
-    GaugeSetupWindow w(services.services);
+    GaugeSetupWindow w(services.services, catalogue);
     QApplication::processEvents();
     ListBox* units = w.unitListbox();
     EXPECT_EQ(units->columnCount(), 9);

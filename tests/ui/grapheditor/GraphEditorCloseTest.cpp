@@ -28,7 +28,7 @@ protected:
         QuenstarTargetModule::timings() = {200, 150};
         Globals::PrefRoot->SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
         Globals::PrefRoot->SetIntegervalue(QStringLiteral("QSPort"), host.Port());
-        QuenstarTargetModule::QuenStartTarget();
+        QuenstarTargetModule::QuenStartTarget(catalogue);
         ASSERT_TRUE(waitUntil([] {
             return QuenstarTargetModule::QuenstarSocket &&
                    QuenstarTargetModule::QuenstarSocket->ConnectionState == QuenstarTargetModule::kReady;
@@ -98,7 +98,7 @@ TEST_F(GraphEditorCloseTest, TheQuitCommandClosesTheEditorAsAQuit)
     forgetSave();
     const auto savedQuit = AppMenuCommands::links().quit;
     AppMenuCommands::links().quit = [] { CompositionRoot::RequestQuit(); };
-    AppMenuCommands::Install(MenuBar1::Instance());
+    AppMenuCommands::Install(MenuBar1::Instance(), catalogue);
     EXPECT_TRUE(testsupport::runProgramLoop([] { MenuBar1::Instance().dispatch(QStringLiteral("FileQuit")); }));
     AppMenuCommands::links().quit = savedQuit;
     EXPECT_TRUE(!watch || !watch->isVisible());
