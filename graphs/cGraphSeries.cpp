@@ -7,6 +7,7 @@
 #include "core/Preferences.h"
 #include "graphs/GraphSettingsKeys.h"
 #include "graphs/GraphWorkSets.h"
+#include "graphs/GraphingModule.h"
 #include "graphs/series/cLayerPointData.h"
 #include "graphs/series/cSavedQuery.h"
 #include "platform/Baton.h"
