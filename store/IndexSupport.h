@@ -29,8 +29,6 @@
 #include <optional>
 #include <vector>
 
-class IndexSupport;
-
 // A unit restored from the start-up cache is checked against its files
 // (IndexSupport::CheckRestoredUnit) before the catalogue hands it out;
 // appends, readers, maintenance, statistics and queries all get their units
@@ -39,8 +37,8 @@ struct CheckedOnHandOut {
     void operator()(const std::shared_ptr<cDatabase>& unit) const;
 };
 
-// One catalogue per database the program holds: made by the program (tests
-// make their own) and handed to whatever looks units up.
+// The program makes one (each test its own) and hands it to whatever looks
+// units up or is told of their changes.
 class IndexSupport {
 public:
     using UnitRef = std::shared_ptr<cDatabase>;
