@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+class IndexSupport;
 class cSemaphore;
 class cRedrawThread;
 class ProgramState;
@@ -44,6 +45,9 @@ public:
         GraphRenderers::LineGraphRenderer* lineGraphRenderer = nullptr;
         GraphRenderers::GaugeRenderer* gaugeRenderer = nullptr;
         GraphViews::Factory* views = nullptr;
+        // Where the graphs' series find their units; without it no series
+        // finds one.
+        IndexSupport* catalogue = nullptr;
     };
 
     // A model without renderers or views. Without the program's state, the
@@ -84,6 +88,7 @@ public:
     GraphRenderers::LineGraphRenderer* lineGraphRenderer;
     GraphRenderers::GaugeRenderer* gaugeRenderer;
     GraphViews::Factory* views;
+    IndexSupport* catalogue;
     // Where the pictures and graph lists for the host's clients go. Set at
     // construction; tests may hand in another before any drawing. Empty:
     // nothing is sent, as when no host is connected.

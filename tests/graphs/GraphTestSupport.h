@@ -195,7 +195,7 @@ protected:
         resetProgramState();
         Globals::PrefFolder = FolderItem(dir.filePath(QStringLiteral("Preferences")));
         Globals::PrefRoot = std::make_shared<CXML>();
-        useEmptyDatabaseIn(dir.path());
+        useEmptyDatabaseIn(catalogue, dir.path());
         Globals::MakeColors();
         graphModel.workSets.CreateRedrawWorkSets();
         StoreLinks::setGraphRegistry(&*registryLink);
@@ -214,7 +214,7 @@ protected:
     }
 
     // The tests' renderer and views.
-    GraphingModule::Providers testProviders() { return {&renderer, &renderer, &views}; }
+    GraphingModule::Providers testProviders() { return {&renderer, &renderer, &views, &catalogue}; }
 
     // The preferences' "SavedGraphs" and the registry, without threads.
     void prepareRegistry()
@@ -254,7 +254,7 @@ protected:
 
     IndexSupport::UnitRef makeUnit(const QString& name, double id)
     {
-        return IndexSupport::MakeNewDatabaseWithName(name, id);
+        return catalogue.MakeNewDatabaseWithName(name, id);
     }
 
     void startThreads() { graphModel.ResetRedrawThreads(); }
@@ -280,6 +280,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    // Before the graph model, which finds the series' units in it.
+    IndexSupport catalogue;
     TestPictureRenderer renderer;
     FakeViews views;
     // The program's own renderers, for the tests that draw real pictures.

@@ -18,6 +18,7 @@
 #include <memory>
 
 class cCacheStream;
+class IndexSupport;
 class cDatabase;
 class ListBox;
 class QLabel;
@@ -34,9 +35,10 @@ public:
     static constexpr int kBlockRecords = 100;
     static constexpr int kBlockMs = 100;
 
-    // `menus`: where the window registers Close, Delete and Save and gets
-    // its menu bar; none: no commands. It outlives the window.
-    explicit QueryListWindow(ui::MenuModel* menus = nullptr);
+    // Queries the units of `catalogue`. `menus`: where the window registers
+    // Close, Delete and Save and gets its menu bar; none: no commands. Both
+    // outlive the window.
+    explicit QueryListWindow(IndexSupport& catalogue, ui::MenuModel* menus = nullptr);
     ~QueryListWindow() override;
 
     static const ui::ControlTable& Controls();
@@ -67,6 +69,7 @@ private:
     void finishLoading();
     void ListBox1_CompareRows(int row1, int row2, int column, int& result, bool& handled) const;
 
+    IndexSupport& m_catalogue;
     double m_unitID = 0;
     DateValue m_start;
     DateValue m_end;
