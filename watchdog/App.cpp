@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace wendrel {
+
 App::App(double lapseThresholdMs) : m_lapseThresholdMs(lapseThresholdMs) {}
 
 double App::LapseThresholdFrom(const QByteArray& setting)
@@ -68,3 +70,5 @@ qint64 App::Event_Run(const QStringList& arguments)
         DoEvents(WatchdogPipe::kPassPauseMs);
     }
 }
+
+}  // namespace wendrel

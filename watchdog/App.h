@@ -9,6 +9,10 @@
 
 #include <QByteArray>
 
+// In a namespace of its own: the test program of the watchdog also links
+// Vemo's libraries, whose application object is another App.
+namespace wendrel {
+
 class App : public ConsoleApplication {
 public:
     // The name under which the display wake is declared.
@@ -38,3 +42,5 @@ protected:
 private:
     const double m_lapseThresholdMs;
 };
+
+}  // namespace wendrel

@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+using wendrel::App;
+
 int main(int argc, char** argv)
 {
     // Before anything opens a file: a closed descriptor 0 would otherwise be

@@ -18,6 +18,8 @@
 #include <unistd.h>
 #include <vector>
 
+using wendrel::App;
+
 namespace {
 
 const QString kStart = QString::fromLatin1(WatchdogPipe::kStartLine);

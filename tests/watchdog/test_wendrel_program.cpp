@@ -21,6 +21,8 @@
 #include <cerrno>
 #include <csignal>
 
+using wendrel::App;
+
 #ifdef WENDREL_PROGRAM
 
 using namespace testsupport;
