@@ -114,9 +114,10 @@ void OfferMenus(App& app)
 // graphs send through the link; nothing is sent before start-up, when the
 // link exists.
 Program::Program(Services& services)
-    : maintenanceWindows(ui::VemoIcon()), metaUnits(services.clock),
-      graphViews(GraphEditorStartup::EditorMaker(services, state), GaugeEditorStartup::EditorMaker(services, state)),
-      graphs(state, {&lineGraphRenderer, &gaugeRenderer, &graphViews, &services.files},
+    : maintenanceWindows(ui::VemoIcon()), metaUnits(services.clock, catalogue),
+      graphViews(GraphEditorStartup::EditorMaker(services, state),
+                 GaugeEditorStartup::EditorMaker(services, state, catalogue)),
+      graphs(state, {&lineGraphRenderer, &gaugeRenderer, &graphViews, &services.files, &catalogue},
              [this](cTargetCommand& packet) { link.QSSendCommand(packet); }),
       graphsStartup(graphs, services.clock, &metaUnits),
       unitWindows(services, maintenanceThreads, &MenuBar1::Instance())
@@ -128,23 +129,23 @@ std::unique_ptr<Program> InstallSubsystems(Services& services)
     auto program = std::make_unique<Program>(services);
     MenuBar1& bar = MenuBar1::Instance();
     App::InstallUnhandledErrorPolicy();
-    program->store = StoreStartup::Install(program->metaUnits, &program->maintenanceWindows.loading,
+    program->store = StoreStartup::Install(program->catalogue, program->metaUnits, &program->maintenanceWindows.loading,
                                            &program->maintenanceThreads.verifyRun());
     program->maintenance = MaintenanceStartup::Install(services, program->maintenanceThreads, program->state);
     MaintenanceWindows::Install();
     program->hostLink = HostLinkStartup::Install(program->link);
     program->graphsStartup.Install();
-    program->scripts = AppleScriptSupport::Install();
-    program->windows =
-        MenusStartup::Install(requestQuit, program->state, &program->maintenanceThreads.verifyRun(), program->link);
+    program->scripts = AppleScriptSupport::Install(program->catalogue);
+    program->windows = MenusStartup::Install(program->catalogue, requestQuit, program->state,
+                                             &program->maintenanceThreads.verifyRun(), program->link);
     // Every window, and the desktop's list of programs (its entry is
     // "vemo.desktop"), show that icon too.
     QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(ui::VemoIcon())));
     QGuiApplication::setDesktopFileName(QStringLiteral("vemo"));
     MenuWorkLinks::Install(bar, program->graphs, program->maintenanceThreads, &program->maintenanceWindows.rebuild);
-    GaugeEditorStartup::Install(bar, services, program->graphs);
+    GaugeEditorStartup::Install(bar, services, program->catalogue, program->graphs);
     GraphEditorStartup::Install(bar, services, program->graphs);
-    UnitListStartup::Install(bar, &program->unitWindows, program->link);
+    UnitListStartup::Install(bar, program->catalogue, &program->unitWindows, program->link);
     program->instance = std::make_unique<DatabaseInstance>(bar);
     App::Parts parts;
     parts.store = program->store.get();

@@ -11,6 +11,7 @@
 #include "graphs/linegraph/LineGraphRenderer.h"
 #include "hostlink/QuenstarLink.h"
 #include "hostlink/cTargetCommand.h"
+#include "store/IndexSupport.h"
 #include "store/StoreModules.h"
 #include "store/maintenance/MaintenanceThreads.h"
 #include "store/metadata.h"
@@ -47,8 +48,11 @@ struct Program {
 
     // What start-up fills and every subsystem reads; made before them all.
     ProgramState state;
+    // The unit catalogue; everything below holds it, so it goes last.
+    IndexSupport catalogue;
     MaintenanceWindows::Windows maintenanceWindows;
-    MaintenanceThreads maintenanceThreads{MaintenanceThreads::kDefaultWaitLookMs, &maintenanceWindows.progress};
+    MaintenanceThreads maintenanceThreads{catalogue, MaintenanceThreads::kDefaultWaitLookMs,
+                                          &maintenanceWindows.progress};
     metadata metaUnits;
     LineGraphRendering::Renderer lineGraphRenderer;
     GaugeRendering::Renderer gaugeRenderer;
@@ -56,7 +60,7 @@ struct Program {
     GraphingModule graphs;
     GraphsStartup graphsStartup;
     // Goes before the graphs' part whose host requests it serves.
-    QuenstarLink link{&graphsStartup.hostRequests()};
+    QuenstarLink link{catalogue, &graphsStartup.hostRequests()};
     // The unit detail windows, opened from the unit list.
     UnitWindowFactory unitWindows;
 
@@ -69,7 +73,7 @@ struct Program {
     std::unique_ptr<App> app;
 
     // The store's objects, for the windows above the store.
-    StoreModules storeModules() { return {metaUnits}; }
+    StoreModules storeModules() { return {metaUnits, catalogue}; }
 };
 
 // Makes the program: installs every subsystem and makes the App with their

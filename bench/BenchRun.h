@@ -3,6 +3,7 @@
 // program with an empty database of its own, and the line that prints a
 // ratio beside its target.
 
+#include "store/IndexSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QByteArray>
@@ -22,13 +23,14 @@ inline void useOffscreenUnlessSet()
 // The program's state reset and an empty database in a folder that goes
 // away with the run.
 struct EmptyDatabase {
+    IndexSupport catalogue;
     QTemporaryDir dir;
     EmptyDatabase()
     {
         if (!dir.isValid())
             return;
         testsupport::resetProgramState();
-        testsupport::useEmptyDatabaseIn(dir.path());
+        testsupport::useEmptyDatabaseIn(catalogue, dir.path());
     }
     bool valid() const { return dir.isValid(); }
 };

@@ -32,11 +32,11 @@
 namespace {
 
 // Units with 700 records each (two index nodes) and the catalogue file.
-void makeDatabase(const QString& folder, int units)
+void makeDatabase(IndexSupport& catalogue, const QString& folder, int units)
 {
     Globals::gDatabaseFolder = FolderItem(folder);
-    IndexSupport::ResetCatalogue();
-    IndexSupport::gIndexFile = Globals::gDatabaseFolder.Child(UnitCatalogueFormat::kCatalogueFileName);
+    catalogue.ResetCatalogue();
+    catalogue.gIndexFile = Globals::gDatabaseFolder.Child(UnitCatalogueFormat::kCatalogueFileName);
     constexpr int kRecords = 700;
     QByteArray data(kRecords * 16, '\0');
     for (int r = 0; r < kRecords; ++r) {
@@ -57,13 +57,13 @@ void makeDatabase(const QString& folder, int units)
         auto unit = std::make_shared<cDatabase>();
         unit->UniqueID = id;
         unit->name = QStringLiteral("Unit number %1").arg(i);
-        IndexSupport::gUnitIndexByID->insert(id, unit);
-        IndexSupport::gUnitIndexByName->insert(IndexSupport::NameKey(unit->name), unit);
+        catalogue.gUnitIndexByID->insert(id, unit);
+        catalogue.gUnitIndexByName->insert(IndexSupport::NameKey(unit->name), unit);
     }
-    IndexSupport::gIndexHasChanges = true;
-    IndexSupport::SaveIndex();
+    catalogue.gIndexHasChanges = true;
+    catalogue.SaveIndex();
     // Settings files come from a first load.
-    IndexSupport::LoadDatabase();
+    catalogue.LoadDatabase();
 }
 
 double bestOf(int runs, const std::function<void()>& prepare, const std::function<void()>& body)
@@ -81,26 +81,26 @@ double bestOf(int runs, const std::function<void()>& prepare, const std::functio
 
 // A new start: no catalogue in memory yet (dropping the previous one is not
 // part of a start-up), no cached blocks.
-void fresh()
+void fresh(IndexSupport& catalogue)
 {
-    IndexSupport::gUnitIndexByID.reset();
-    IndexSupport::gUnitIndexByName.reset();
+    catalogue.gUnitIndexByID.reset();
+    catalogue.gUnitIndexByName.reset();
     diskCache::ClearDiskCache(static_cast<const cDatabase*>(nullptr));
 }
 
 // Milliseconds of one load of the current folder, with or without a cache.
-double loadTime(bool withCache)
+double loadTime(IndexSupport& catalogue, bool withCache)
 {
     return bestOf(
         5,
         [&] {
             if (withCache)
-                IndexSupport::CommitAllData();
+                catalogue.CommitAllData();
             else
                 QFile::remove(Globals::gDatabaseFolder.Child(UnitCatalogueFormat::kStartupCacheFileName).NativePath());
-            fresh();
+            fresh(catalogue);
         },
-        [] { IndexSupport::LoadDatabase(); });
+        [&] { catalogue.LoadDatabase(); });
 }
 
 }  // namespace
@@ -109,37 +109,38 @@ int main(int argc, char** argv)
 {
     benchrun::useOffscreenUnlessSet();
     cApplication app(argc, argv);
+    IndexSupport catalogue;
     QTemporaryDir small, large;
     if (!small.isValid() || !large.isValid())
         return 2;
 
-    makeDatabase(small.path(), 500);
-    const double small_cached = loadTime(true);
-    const double small_files = loadTime(false);
+    makeDatabase(catalogue, small.path(), 500);
+    const double small_cached = loadTime(catalogue, true);
+    const double small_files = loadTime(catalogue, false);
 
-    makeDatabase(large.path(), 5000);
-    const double large_cached = loadTime(true);
-    const double large_files = loadTime(false);
-    IndexSupport::CommitAllData();
-    fresh();
-    IndexSupport::LoadDatabase();
+    makeDatabase(catalogue, large.path(), 5000);
+    const double large_cached = loadTime(catalogue, true);
+    const double large_files = loadTime(catalogue, false);
+    catalogue.CommitAllData();
+    fresh(catalogue);
+    catalogue.LoadDatabase();
     std::printf("cached load of 5,000 units: %s\n", qPrintable(Globals::gLog.startupLogInfo.last()));
     // The check of the restored units' files after the load: all at once,
     // and as the program runs it, in slices between events.
     const double check_all = bestOf(
         3,
-        [] {
-            IndexSupport::CommitAllData();
-            fresh();
-            IndexSupport::LoadDatabase();
+        [&] {
+            catalogue.CommitAllData();
+            fresh(catalogue);
+            catalogue.LoadDatabase();
         },
-        [] { IndexSupport::CheckRestoredUnits(); });
-    IndexSupport::CommitAllData();
-    fresh();
-    IndexSupport::LoadDatabase();
+        [&] { catalogue.CheckRestoredUnits(); });
+    catalogue.CommitAllData();
+    fresh(catalogue);
+    catalogue.LoadDatabase();
     QElapsedTimer swept;
     swept.start();
-    while (IndexSupport::UncheckedUnitCount() > 0 && swept.elapsed() < 60000)
+    while (catalogue.UncheckedUnitCount() > 0 && swept.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     const double sweep_ms = double(swept.nsecsElapsed()) / 1e6;
 

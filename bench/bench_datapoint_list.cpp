@@ -52,11 +52,12 @@ int main(int argc, char** argv)
     benchrun::useOffscreenUnlessSet();
     cApplication app(argc, argv);
     benchrun::EmptyDatabase database;
+    IndexSupport& catalogue = database.catalogue;
     if (!database.valid())
         return 2;
     diskCache::diskCacheEnabled = true;
     std::shared_ptr<cDatabase> unit(benchunits::makeUnit(kId, benchunits::makeRecords(kRecords, kStart, 60)).release());
-    IndexSupport::gUnitIndexByID->insert(kId, unit);
+    catalogue.gUnitIndexByID->insert(kId, unit);
     const DateValue first(kStart);
     const DateValue last(kStart + double(kRecords - 1) * 60);
 
@@ -68,7 +69,7 @@ int main(int argc, char** argv)
         read = std::min(read, readAll(*unit, checksum));
         QElapsedTimer t;
         t.start();
-        auto* window = new QueryListWindow(files);
+        auto* window = new QueryListWindow(catalogue, files);
         window->RunQuery(kId, first, last);
         window->show();
         window->grab();
@@ -79,7 +80,7 @@ int main(int argc, char** argv)
 
     QElapsedTimer t;
     t.start();
-    auto* window = new QueryListWindow(files);
+    auto* window = new QueryListWindow(catalogue, files);
     window->RunQuery(kId, first, last);
     window->loadBlockTimer().stop();
     while (window->loading())

@@ -160,10 +160,11 @@ double residentMB()
 int child(int argc, char** argv, const char* file, const char* after)
 {
     cApplication app(argc, argv);
+    IndexSupport catalogue;
     QTemporaryDir dir;
     testsupport::resetProgramState();
     Globals::PrefRoot = std::make_shared<CXML>();
-    testsupport::useEmptyDatabaseIn(dir.path());
+    testsupport::useEmptyDatabaseIn(catalogue, dir.path());
     QByteArray raw;
     if (file[0]) {
         QFile in(QString::fromLocal8Bit(file));
@@ -175,7 +176,7 @@ int child(int argc, char** argv, const char* file, const char* after)
     {
         FakeHost host;
         host.answerUnitRequests = false;
-        QuenstarLink link;
+        QuenstarLink link{catalogue};
         const auto& QuenstarSocket = link.QuenstarSocket;
         Globals::PrefRoot->SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
         Globals::PrefRoot->SetIntegervalue(QStringLiteral("QSPort"), host.Port());

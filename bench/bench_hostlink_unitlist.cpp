@@ -46,21 +46,22 @@ QByteArray unitList(int count)
 }
 
 // Microseconds to apply the list into a new, empty database folder.
-double applyList(QuenstarLink& link, const QByteArray& raw, int expected)
+double applyList(const QByteArray& raw, int expected)
 {
+    IndexSupport catalogue;
+    QuenstarLink link{catalogue};
     QTemporaryDir dir;
-    testsupport::useEmptyDatabaseIn(dir.path());
+    testsupport::useEmptyDatabaseIn(catalogue, dir.path());
     const double started = Clocks::Microseconds();
     cTargetCommand packet;
     packet.ParseFromRawCommand(raw);
     link.HandleIncomingCommand(packet);
     const double elapsed = Clocks::Microseconds() - started;
-    if (IndexSupport::GetDatabaseCount() != expected) {
-        std::printf("expected %d units, found %lld\n", expected,
-                    static_cast<long long>(IndexSupport::GetDatabaseCount()));
+    if (catalogue.GetDatabaseCount() != expected) {
+        std::printf("expected %d units, found %lld\n", expected, static_cast<long long>(catalogue.GetDatabaseCount()));
         return -1;
     }
-    IndexSupport::ResetCatalogue();
+    catalogue.ResetCatalogue();
     return elapsed;
 }
 
@@ -73,14 +74,13 @@ int main(int argc, char** argv)
     Globals::PrefRoot = std::make_shared<CXML>();
     Globals::setRemoteLogHandler([](const QString&, const QString&) {});
     testsupport::resetHooks();
-    QuenstarLink link;
 
     const QByteArray small = unitList(500);
     const QByteArray large = unitList(5000);
     double bestSmall = 1e300, bestLarge = 1e300;
     for (int r = 0; r < kRepeats; ++r) {
-        const double s = applyList(link, small, 500);
-        const double l = applyList(link, large, 5000);
+        const double s = applyList(small, 500);
+        const double l = applyList(large, 5000);
         if (s < 0 || l < 0) {
             std::printf("FAIL\n");
             return 1;

@@ -89,18 +89,18 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     cApplication app(argc, argv);
+    IndexSupport catalogue;
     QTemporaryDir dir;
     Globals::PrefRoot = std::make_shared<CXML>();
     Globals::setRemoteLogHandler([](const QString&, const QString&) {});
-    testsupport::useEmptyDatabaseIn(dir.path());
+    testsupport::useEmptyDatabaseIn(catalogue, dir.path());
     testsupport::resetHooks();
-    QuenstarLink link;
+    QuenstarLink link{catalogue};
 
     std::vector<IndexSupport::UnitRef> direct;
     for (int i = 0; i < kUnits; ++i) {
-        IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Link unit %1").arg(i), kLinkBase + i);
-        direct.push_back(
-            IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Direct unit %1").arg(i), kDirectBase + i));
+        catalogue.MakeNewDatabaseWithName(QStringLiteral("Link unit %1").arg(i), kLinkBase + i);
+        direct.push_back(catalogue.MakeNewDatabaseWithName(QStringLiteral("Direct unit %1").arg(i), kDirectBase + i));
     }
 
     double linkTotal = 0, directTotal = 0;
@@ -111,7 +111,7 @@ int main(int argc, char** argv)
     }
     quint64 stored = 0;
     for (int i = 0; i < kUnits; ++i)
-        stored += IndexSupport::GetDatabaseByID(kLinkBase + i)->RecordCount;
+        stored += catalogue.GetDatabaseByID(kLinkBase + i)->RecordCount;
     const double ratio = linkTotal / directTotal;
     std::printf("updates through decode and dispatch: %d in %.0f ms (%.2f us each, %llu stored)\n", kUpdates,
                 linkTotal / 1000, linkTotal / kUpdates, static_cast<unsigned long long>(stored));

@@ -78,6 +78,7 @@ void copyTree(const QString& from, const QString& to)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    IndexSupport catalogue;
     if (!QFileInfo(QStringLiteral("/dev/shm")).isWritable()) {
         std::printf("relocation: skipped, no tmpfs at /dev/shm\n");
         return 0;
@@ -95,20 +96,20 @@ int main(int argc, char** argv)
     const QString start = disk.path() + QStringLiteral("/start");
     QDir().mkpath(start);
     Globals::gDatabaseFolder = FolderItem(start);
-    IndexSupport::ResetCatalogue();
+    catalogue.ResetCatalogue();
     for (int i = 1; i <= kUnits; ++i) {
         const double id = i;
         std::shared_ptr<cDatabase> unit(
             benchunits::makeUnit(id, benchunits::makeRecords(kRecordsPerUnit, 3e9 + i, 60)).release());
-        IndexSupport::gUnitIndexByID->insert(id, unit);
-        IndexSupport::gUnitIndexByName->insert(IndexSupport::NameKey(unit->name), unit);
+        catalogue.gUnitIndexByID->insert(id, unit);
+        catalogue.gUnitIndexByName->insert(IndexSupport::NameKey(unit->name), unit);
     }
     Globals::PrefRoot = std::make_shared<CXML>();
     Globals::PrefFolder = Globals::gDatabaseFolder.Child(QStringLiteral("Preferences"));
     Globals::SavePreferences();
-    IndexSupport::gIndexFile = Globals::gDatabaseFolder.Child(QStringLiteral("Unit Index.Vemoi"));
-    IndexSupport::gIndexHasChanges = true;
-    IndexSupport::SaveIndex();
+    catalogue.gIndexFile = Globals::gDatabaseFolder.Child(QStringLiteral("Unit Index.Vemoi"));
+    catalogue.gIndexHasChanges = true;
+    catalogue.SaveIndex();
 
     double relocation = 1e300;
     double plain = 1e300;
@@ -128,9 +129,9 @@ int main(int argc, char** argv)
         const FolderItem oldParent = Globals::gDatabaseFolder.Parent();
         QuietUi ui;
         SystemClock clock;
-        metadata metaUnits(clock);
+        metadata metaUnits(clock, catalogue);
         const double r0 = Clocks::Microseconds();
-        const bool moved = DatabaseRelocation::moveOrCopyDatabase(target, ui, metaUnits);
+        const bool moved = DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits);
         relocation = std::min(relocation, Clocks::Microseconds() - r0);
         if (!moved) {
             std::printf("relocation failed: %s\n", qPrintable(ui.messages.join(QLatin1Char(' '))));

@@ -84,14 +84,15 @@ double median(std::vector<double> v)
 // answer came within a second.
 bool recordReplies(int stalled)
 {
+    IndexSupport catalogue;
     benchunits::BenchFolder folder;
-    IndexSupport::ResetCatalogue();
+    catalogue.ResetCatalogue();
     const double id = 4242;
     std::shared_ptr<cDatabase> unit(
         benchunits::makeUnit(id, benchunits::makeRecords(AppleScriptSupport::kMaxReplyRecords, 3.0e9, 60)));
-    IndexSupport::gUnitIndexByID->insert(id, unit);
-    IndexSupport::gUnitIndexByName->insert(IndexSupport::NameKey(unit->name), unit);
-    const std::unique_ptr<AppScripts> scripts = AppleScriptSupport::Install();
+    catalogue.gUnitIndexByID->insert(id, unit);
+    catalogue.gUnitIndexByName->insert(IndexSupport::NameKey(unit->name), unit);
+    const std::unique_ptr<AppScripts> scripts = AppleScriptSupport::Install(catalogue);
     App::Parts parts;
     parts.scripts = scripts.get();
     App app(parts);
@@ -147,7 +148,7 @@ bool recordReplies(int stalled)
         t.join();
     }
     server.reset();
-    IndexSupport::ResetCatalogue();
+    catalogue.ResetCatalogue();
 
     const double worst = flooded.ms.empty() ? 1e9 : *std::max_element(flooded.ms.begin(), flooded.ms.end());
     std::printf("records: quiet median %.2f ms; %d clients asking %lld records each (%d sent): %zu answers, "

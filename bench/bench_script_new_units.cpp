@@ -25,7 +25,7 @@ namespace {
 constexpr int kNames = 2000;
 
 // Milliseconds of one "AdDt" event carrying `names`, each with a value.
-double addData(const QStringList& names)
+double addData(IndexSupport& catalogue, const QStringList& names)
 {
     AppleEventDescList list;
     for (int i = 0; i < names.size(); ++i) {
@@ -36,7 +36,7 @@ double addData(const QStringList& names)
     event.SetDescListParam(QStringLiteral("----"), list);
     QElapsedTimer t;
     t.start();
-    AppleScriptSupport::HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("AdDt"), event);
+    AppleScriptSupport::HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("AdDt"), event);
     // The turn ends: whatever the event left for it is part of its cost.
     testsupport::spinEventLoop(0);
     return double(t.nsecsElapsed()) / 1e6;
@@ -57,15 +57,16 @@ int main(int argc, char** argv)
     benchrun::useOffscreenUnlessSet();
     cApplication app(argc, argv);
     benchrun::EmptyDatabase database;
+    IndexSupport& catalogue = database.catalogue;
     if (!database.valid())
         return 2;
 
     const QStringList existing = namesOf(QStringLiteral("Existing unit "));
-    addData(existing);
+    addData(catalogue, existing);
     double appends = 1e300, created = 1e300;
     for (int round = 0; round < 3; ++round) {
-        appends = std::min(appends, addData(existing));
-        created = std::min(created, addData(namesOf(QStringLiteral("New unit %1 ").arg(round))));
+        appends = std::min(appends, addData(catalogue, existing));
+        created = std::min(created, addData(catalogue, namesOf(QStringLiteral("New unit %1 ").arg(round))));
     }
     std::printf("2,000 appends to existing units by script: %9.2f ms\n", appends);
     std::printf("2,000 new units by script:                 %9.2f ms\n", created);

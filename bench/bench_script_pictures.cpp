@@ -130,7 +130,7 @@ int main(int argc, char** argv)
 
     GraphingModule::GraphRegistryLink graphs(*model);
     AppleEventServer server([&](AppleEvent& event) {
-        return AppleScriptSupport::HandleDatabaseSuiteEvent(event.EventClass(), event.EventID(), event);
+        return AppleScriptSupport::HandleDatabaseSuiteEvent(db.catalogue, event.EventClass(), event.EventID(), event);
     });
     StoreLinks::setGraphRegistry(&graphs);
     QTemporaryDir sockets;

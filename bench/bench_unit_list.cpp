@@ -41,9 +41,10 @@ int main(int argc, char** argv)
     benchrun::useOffscreenUnlessSet();
     cApplication app(argc, argv);
     benchrun::EmptyDatabase database;
+    IndexSupport& catalogue = database.catalogue;
     if (!database.valid())
         return 2;
-    catalogueunits::addUnits(kUnits);
+    catalogueunits::addUnits(catalogue, kUnits);
     // Holds the one unit list window.
     MenuBar1 bar;
 
@@ -51,8 +52,8 @@ int main(int argc, char** argv)
     QList<QStringList> rows;
     QElapsedTimer rowsClock;
     rowsClock.start();
-    for (qint64 i = 1; i <= IndexSupport::GetDatabaseCount(); ++i) {
-        const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByIndex(i);
+    for (qint64 i = 1; i <= catalogue.GetDatabaseCount(); ++i) {
+        const IndexSupport::UnitRef unit = catalogue.GetDatabaseByIndex(i);
         rows.append({unit->name, Format(double(unit->RecordCount), UnitListWindow::kCountPattern)});
     }
 
@@ -76,16 +77,16 @@ int main(int argc, char** argv)
         QApplication::processEvents();
 
         t.restart();
-        UnitListWindow* window = UnitListWindow::ShowDatabaseListWindow(bar);
+        UnitListWindow* window = UnitListWindow::ShowDatabaseListWindow(bar, catalogue);
         open = std::min(open, double(t.nsecsElapsed()) / 1e6);
         window->close();
         QApplication::processEvents();
     }
 
     // One unit's value: its count changes and the event reaches the row.
-    UnitListWindow* window = UnitListWindow::ShowDatabaseListWindow(bar);
+    UnitListWindow* window = UnitListWindow::ShowDatabaseListWindow(bar, catalogue);
     QApplication::processEvents();
-    const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByID(1000 + kUnits / 2);
+    const IndexSupport::UnitRef unit = catalogue.GetDatabaseByID(1000 + kUnits / 2);
     constexpr int kUpdates = 2000;
     double updates = 1e300;
     for (int turn = 0; turn < 5; ++turn) {

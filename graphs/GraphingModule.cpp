@@ -24,13 +24,13 @@ GraphingModule::GraphingModule() : GraphingModule(Providers{}) {}
 
 GraphingModule::GraphingModule(Providers providers, HostLinkGraphs::PacketSender sendToHost)
     : mOwnState(std::make_unique<ProgramState>()), state(*mOwnState), lineGraphRenderer(providers.lineGraphRenderer),
-      gaugeRenderer(providers.gaugeRenderer), views(providers.views), sendToHost(std::move(sendToHost)),
-      mFiles(providers.files)
+      gaugeRenderer(providers.gaugeRenderer), views(providers.views), catalogue(providers.catalogue),
+      sendToHost(std::move(sendToHost)), mFiles(providers.files)
 {}
 
 GraphingModule::GraphingModule(ProgramState& programState, Providers providers, HostLinkGraphs::PacketSender sendToHost)
     : state(programState), lineGraphRenderer(providers.lineGraphRenderer), gaugeRenderer(providers.gaugeRenderer),
-      views(providers.views), sendToHost(std::move(sendToHost)), mFiles(providers.files)
+      views(providers.views), catalogue(providers.catalogue), sendToHost(std::move(sendToHost)), mFiles(providers.files)
 {}
 
 void GraphingModule::SendToHost(cTargetCommand& packet) const

@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+class IndexSupport;
 class cSemaphore;
 class cRedrawThread;
 class ProgramState;
@@ -48,6 +49,9 @@ public:
         GraphRenderers::GaugeRenderer* gaugeRenderer = nullptr;
         GraphViews::Factory* views = nullptr;
         FileLayer* files = nullptr;
+        // Where the graphs' series find their units; without it no series
+        // finds one.
+        IndexSupport* catalogue = nullptr;
     };
 
     // A model without renderers or views. Without the program's state, the
@@ -88,6 +92,7 @@ public:
     GraphRenderers::LineGraphRenderer* lineGraphRenderer;
     GraphRenderers::GaugeRenderer* gaugeRenderer;
     GraphViews::Factory* views;
+    IndexSupport* catalogue;
     // Where the pictures and graph lists for the host's clients go. Set at
     // construction; tests may hand in another before any drawing. Empty:
     // nothing is sent, as when no host is connected.

@@ -7,6 +7,7 @@
 #include "core/Preferences.h"
 #include "graphs/GraphSettingsKeys.h"
 #include "graphs/GraphWorkSets.h"
+#include "graphs/GraphingModule.h"
 #include "graphs/series/cLayerPointData.h"
 #include "graphs/series/cSavedQuery.h"
 #include "platform/Baton.h"
@@ -28,7 +29,7 @@ void cGraph::loadSeries()
     for (qint64 position = 1; position <= count; ++position) {
         const CXMLRef child = MyXML->GetContainer(GraphSettingsKeys::kSeriesNode, position);
         auto series = std::make_shared<cSavedQuery>();
-        series->LoadFromXML(child);
+        series->LoadFromXML(child, graphs().catalogue);
         MyQueries.push_back(series);
         if (!series->MyUnit && !mDetached) {
             if (child && child->ObjectExists(kSeriesName))

@@ -88,13 +88,13 @@ void motionReport(QuenstarLink& link, cTargetCommand& command)
 {
     const MemoryBlock* payload =
         cTargetCommand::SameCode(command.DataType, kTypeBinary) && command.TheData ? command.TheData.get() : nullptr;
-    IndexSupport::DoTargetMotionReport(
+    link.catalogue.DoTargetMotionReport(
         payload, [&link, &command](const MemoryBlock& reply) { sendMotionReport(link, command, reply); });
 }
 
-void setUnitKeyedData(QuenstarLink&, cTargetCommand& command)
+void setUnitKeyedData(QuenstarLink& link, cTargetCommand& command)
 {
-    if (const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByID(command.TargetClassID))
+    if (const IndexSupport::UnitRef unit = link.catalogue.GetDatabaseByID(command.TargetClassID))
         UnitHostCommands::handleSetKeyedDataCommand(*unit, command.keyedData);
     else
         Globals::WriteLog(QStringLiteral("unable to find a unit to receive the target command"), Globals::kOrdinary);
@@ -124,11 +124,11 @@ void passwordAccepted(QuenstarLink& link, cTargetCommand&)
     readySequence(link);
 }
 
-void unitGone(QuenstarLink&, cTargetCommand& command)
+void unitGone(QuenstarLink& link, cTargetCommand& command)
 {
     const double id = payloadAsNumber(command);
-    if (IndexSupport::gUnitIndexByID) {
-        if (const IndexSupport::UnitRef unit = IndexSupport::gUnitIndexByID->value(id)) {
+    if (link.catalogue.gUnitIndexByID) {
+        if (const IndexSupport::UnitRef unit = link.catalogue.gUnitIndexByID->value(id)) {
             unit->isInQuenstar = false;
             UnitEvents::RaiseRecordsChanged(unit->UniqueID, unit->RecordCount);
         }

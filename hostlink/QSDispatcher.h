@@ -11,6 +11,7 @@
 #include <QString>
 #include <span>
 
+class IndexSupport;
 class cTargetCommand;
 class QuenstarLink;
 
@@ -31,7 +32,8 @@ std::span<const HostRoute> HostRoutes();
 // pair that nobody handles.
 const HostRoute* FindHostRoute(const QString& targetClass, const QString& command);
 
-// The packet's row run for `link` (QuenstarLink::HandleIncomingCommand).
+// The packet's row run for `link` (QuenstarLink::HandleIncomingCommand);
+// the unit commands reach the units of the link's catalogue.
 void HandleIncomingCommand(QuenstarLink& link, cTargetCommand& command);
 
 }  // namespace QSSupport

@@ -37,7 +37,7 @@ qint64 QueryWindowMinutes(qint64 hours)
 
 void HandleRunQueryCommand(QuenstarLink& link, cTargetCommand& command)
 {
-    const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByID(command.TargetClassID);
+    const IndexSupport::UnitRef unit = link.catalogue.GetDatabaseByID(command.TargetClassID);
     if (!unit) {
         log(QStringLiteral("unit requested in run query command cannot be found"));
         return;

@@ -8,6 +8,7 @@
 
 #include <QtGlobal>
 
+class IndexSupport;
 class cTargetCommand;
 class QuenstarLink;
 

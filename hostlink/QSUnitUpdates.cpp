@@ -87,13 +87,13 @@ QString pattern(double value, const char* p)
 // since their files already exist).
 class NewUnits {
 public:
-    NewUnits() = default;
+    explicit NewUnits(IndexSupport& catalogue) : catalogue(catalogue) {}
     NewUnits(const NewUnits&) = delete;
     NewUnits& operator=(const NewUnits&) = delete;
 
     IndexSupport::UnitRef Create(const QString& name, double id)
     {
-        IndexSupport::UnitRef unit = IndexSupport::EnterNewUnit(name, id);
+        IndexSupport::UnitRef unit = catalogue.EnterNewUnit(name, id);
         mCreated = true;
         return unit;
     }
@@ -106,12 +106,15 @@ public:
             return;
         const bool rebuildList = mCreated;
         mCreated = false;
-        IndexSupport::gIndexHasChanges = true;
-        IndexSupport::SaveIndex();
-        IndexSupport::SaveReapIndex();
+        catalogue.gIndexHasChanges = true;
+        catalogue.SaveIndex();
+        catalogue.SaveReapIndex();
         if (rebuildList)
             UnitEvents::RaiseUnitListChanged();
     }
+
+    // Where the packet's units are looked up and entered.
+    IndexSupport& catalogue;
 
 private:
     bool mCreated = false;
@@ -155,10 +158,10 @@ bool shouldStore(cDatabase& unit, double value, const DateValue& activity, bool 
 IndexSupport::UnitRef findUnit(const CXML& document, double id, const QSet<double>& packetIDs, NewUnits& newUnits,
                                bool& catalogueChanged, bool detailed, PacketLines& lines)
 {
-    if (IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByID(id))
+    if (IndexSupport::UnitRef unit = newUnits.catalogue.GetDatabaseByID(id))
         return unit;
     const QString name = document.GetStringValue(kName);
-    IndexSupport::UnitRef byName = IndexSupport::GetDatabaseByName(name);
+    IndexSupport::UnitRef byName = newUnits.catalogue.GetDatabaseByName(name);
     // Two host units may share a name. A unit found by name is taken over
     // only when the host does not report it under its own id, in this
     // packet or since the link came up; otherwise re-keying it would pull it
@@ -251,7 +254,7 @@ void QSGotUnitUpdate(QuenstarLink& link, cTargetCommand& command)
         for (const CXMLRef& document : documents)
             packetIDs.insert(document->GetDoubleValue(kUniqueID));
 
-        NewUnits newUnits;
+        NewUnits newUnits(link.catalogue);
         PacketLines lines;
         bool catalogueChanged = false;
         try {

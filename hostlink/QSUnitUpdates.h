@@ -6,6 +6,7 @@
 // program's own meta units go to the meta units service. Main thread only;
 // catches nothing.
 
+class IndexSupport;
 class cTargetCommand;
 class QuenstarLink;
 

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <memory>
 
+class IndexSupport;
 class cTargetCommand;
 class MainTimer;
 
@@ -29,10 +30,10 @@ class GraphRequests;
 
 class QuenstarLink {
 public:
-    // `graphs` answers the host's graph commands and outlives the link; while
-    // there is none, those packets are dropped like any command nobody
-    // handles.
-    explicit QuenstarLink(HostLinkGraphs::GraphRequests* graphs = nullptr);
+    // The host's unit commands reach the units of `catalogue`. `graphs`
+    // answers the host's graph commands; while there is none, those packets
+    // are dropped like any command nobody handles. Both outlive the link.
+    explicit QuenstarLink(IndexSupport& catalogue, HostLinkGraphs::GraphRequests* graphs = nullptr);
     // Closes the socket and stops a pending reconnection.
     ~QuenstarLink();
     QuenstarLink(const QuenstarLink&) = delete;
@@ -66,6 +67,8 @@ public:
     // bound.
     QuenstarTargetModule::LinkTimings timings;
     QuenstarTargetModule::LinkLimits limits;
+    // The units the host's packets reach.
+    IndexSupport& catalogue;
     // The host's graph commands go here; null: dropped.
     HostLinkGraphs::GraphRequests* const graphRequests;
 

@@ -267,8 +267,8 @@ void QuenShowStatus(const QString& message)
 
 // ---- the link: starting and stopping ----
 
-QuenstarLink::QuenstarLink(HostLinkGraphs::GraphRequests* graphs)
-    : graphRequests(graphs), mAlive(std::make_unique<QObject>())
+QuenstarLink::QuenstarLink(IndexSupport& catalogue, HostLinkGraphs::GraphRequests* graphs)
+    : catalogue(catalogue), graphRequests(graphs), mAlive(std::make_unique<QObject>())
 {}
 
 QuenstarLink::~QuenstarLink()
@@ -299,8 +299,8 @@ void QuenstarLink::connectionLost()
     // follows.
     connectionEnded();
     ScheduleReconnect();
-    if (IndexSupport::gUnitIndexByID)
-        IndexSupport::ClearAllIsInQuenstarFlags();
+    if (catalogue.gUnitIndexByID)
+        catalogue.ClearAllIsInQuenstarFlags();
     UnitEvents::RaiseUnitListRedraw();
 }
 

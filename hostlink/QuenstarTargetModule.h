@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 
+class IndexSupport;
 class QTcpSocket;
 class QuenstarLink;
 

@@ -164,12 +164,12 @@ void writeQueryTextFile(const FolderItem& file, const cVemoQuery& result)
         throw RuntimeException("unable to write the query file: " + written.Describe().toStdString());
 }
 
-void storeValues(AppleEvent& event)
+void storeValues(IndexSupport& catalogue, AppleEvent& event)
 {
     const std::shared_ptr<AppleEventDescList> list = event.DescListParam(kDirectObject);
     if (!list || list->Count() < 2) {
         const QString name = UTF8StringParam(event, kDirectObject);
-        AddDatapoint(name, event.DoubleParam(kValue), std::nullopt);
+        AddDatapoint(catalogue, name, event.DoubleParam(kValue), std::nullopt);
         return;
     }
     const DescBlock raw = DescListToAEDesc(*list);
@@ -180,7 +180,7 @@ void storeValues(AppleEvent& event)
         const DescBlock item = AEGetDescByIndex(raw, i + 1);
         const Variant data = GetAEDescData(item);
         KillAEDesc(item);
-        AddDatapoint(name, numberOf(data, name), std::nullopt);
+        AddDatapoint(catalogue, name, numberOf(data, name), std::nullopt);
         YieldToNextThread();
     }
     KillAEDesc(raw);
@@ -189,25 +189,25 @@ void storeValues(AppleEvent& event)
 // New names are saved together, once per event, and before the reply: a
 // script told its values were stored finds their units in the catalogue
 // after a crash, and a failing list keeps the units it made.
-bool addData(AppleEvent& event)
+bool addData(IndexSupport& catalogue, AppleEvent& event)
 {
     try {
-        storeValues(event);
+        storeValues(catalogue, event);
     } catch (...) {
-        IndexSupport::FlushPendingSaves();
+        catalogue.FlushPendingSaves();
         throw;
     }
-    IndexSupport::FlushPendingSaves();
+    catalogue.FlushPendingSaves();
     return true;
 }
 
-bool motionReport(AppleEvent& event)
+bool motionReport(IndexSupport& catalogue, AppleEvent& event)
 {
     const QString name = UTF8StringParam(event, kDirectObject);
     const std::optional<DateValue> start = GetDate(event, kStart);
     const qint64 seconds = event.IntegerParam(kResolution);
     const qint64 count = event.IntegerParam(kCount);
-    const auto counts = IndexSupport::DoMotionReport(name, start, seconds, count);
+    const auto counts = catalogue.DoMotionReport(name, start, seconds, count);
     if (!counts)
         return false;
     AppleEventDescList reply;
@@ -217,12 +217,12 @@ bool motionReport(AppleEvent& event)
     return true;
 }
 
-bool lastRecordDate(AppleEvent& event)
+bool lastRecordDate(IndexSupport& catalogue, AppleEvent& event)
 {
     const QString text = UTF8StringParam(event, kDirectObject);
-    IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByName(text);
+    IndexSupport::UnitRef unit = catalogue.GetDatabaseByName(text);
     if (!unit)
-        unit = IndexSupport::GetDatabaseByID(Val(text));
+        unit = catalogue.GetDatabaseByID(Val(text));
     if (!unit) {
         logUnknownUnit(text);
         return false;
@@ -235,10 +235,10 @@ bool lastRecordDate(AppleEvent& event)
     return true;
 }
 
-bool mostRecentRecords(AppleEvent& event)
+bool mostRecentRecords(IndexSupport& catalogue, AppleEvent& event)
 {
     const QString name = UTF8StringParam(event, kFor);
-    const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByName(name);
+    const IndexSupport::UnitRef unit = catalogue.GetDatabaseByName(name);
     if (!unit) {
         logUnknownUnit(name);
         return false;
@@ -246,10 +246,10 @@ bool mostRecentRecords(AppleEvent& event)
     return AEMostRecent(*unit, event);
 }
 
-bool query(AppleEvent& event)
+bool query(IndexSupport& catalogue, AppleEvent& event)
 {
     const QString name = UTF8StringParam(event, kDirectObject);
-    const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByName(name);
+    const IndexSupport::UnitRef unit = catalogue.GetDatabaseByName(name);
     if (!unit) {
         logUnknownUnit(name);
         return false;
@@ -257,7 +257,7 @@ bool query(AppleEvent& event)
     return AERunQuery(*unit, event);
 }
 
-bool graphPicture(AppleEvent& event)
+bool graphPicture(IndexSupport& /*catalogue*/, AppleEvent& event)
 {
     const qint64 width = event.IntegerParam(kWidth);
     const qint64 height = event.IntegerParam(kHeight);
@@ -271,15 +271,15 @@ bool graphPicture(AppleEvent& event)
     return graphs ? graphs->GetGraphAE(event) : false;
 }
 
-bool graphList(AppleEvent& event)
+bool graphList(IndexSupport& /*catalogue*/, AppleEvent& event)
 {
     StoreLinks::GraphRegistry* graphs = StoreLinks::graphRegistry();
     return graphs ? graphs->GetGraphListAE(event) : false;
 }
 
-bool dutyCycle(AppleEvent& event)
+bool dutyCycle(IndexSupport& catalogue, AppleEvent& event)
 {
-    const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByName(UTF8StringParam(event, kDirectObject));
+    const IndexSupport::UnitRef unit = catalogue.GetDatabaseByName(UTF8StringParam(event, kDirectObject));
     if (!unit)
         return false;
     const qint64 minutes = event.IntegerParam(kFor);
@@ -290,7 +290,7 @@ bool dutyCycle(AppleEvent& event)
 // The suite's events by id.
 struct SuiteEvent {
     QLatin1StringView id;
-    bool (*handle)(AppleEvent& event);
+    bool (*handle)(IndexSupport& catalogue, AppleEvent& event);
 };
 
 constexpr SuiteEvent kSuiteEvents[] = {
@@ -306,12 +306,13 @@ constexpr SuiteEvent kSuiteEvents[] = {
 
 }  // namespace
 
-bool HandleDatabaseSuiteEvent(const QString& eventClass, const QString& eventID, AppleEvent& event)
+bool HandleDatabaseSuiteEvent(IndexSupport& catalogue, const QString& eventClass, const QString& eventID,
+                              AppleEvent& event)
 {
     Q_UNUSED(eventClass);
     for (const SuiteEvent& entry : kSuiteEvents) {
         if (eventID.compare(entry.id, Qt::CaseInsensitive) == 0)
-            return entry.handle(event);
+            return entry.handle(catalogue, event);
     }
     return false;
 }
@@ -363,12 +364,12 @@ void SetDateReply(AppleEvent& event, const std::optional<DateValue>& date)
     AEPutDateIntoReply(event, date);
 }
 
-void AddDatapoint(const QString& name, double value, const std::optional<DateValue>& date)
+void AddDatapoint(IndexSupport& catalogue, const QString& name, double value, const std::optional<DateValue>& date)
 {
-    IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByName(name);
+    IndexSupport::UnitRef unit = catalogue.GetDatabaseByName(name);
     if (!unit) {
         Globals::WriteLog(QStringLiteral("creating new entry for ") + name, kOrdinary);
-        unit = IndexSupport::MakeNewDatabaseWithName(name, 0);
+        unit = catalogue.MakeNewDatabaseWithName(name, 0);
     }
     const double seconds = date ? date->TotalSeconds() : DateValue::Now().TotalSeconds();
     unit->AppendDatapoint(seconds, value, false);
@@ -394,16 +395,20 @@ QString QueryTextLine(const DateValue& date, double value)
 namespace {
 class ScriptsPart : public AppScripts {
 public:
+    explicit ScriptsPart(IndexSupport& catalogue) : mCatalogue(catalogue) {}
     bool handleDatabaseSuiteEvent(const QString& eventClass, const QString& eventID, AppleEvent& event) override
     {
-        return HandleDatabaseSuiteEvent(eventClass, eventID, event);
+        return HandleDatabaseSuiteEvent(mCatalogue, eventClass, eventID, event);
     }
+
+private:
+    IndexSupport& mCatalogue;
 };
 }  // namespace
 
-std::unique_ptr<AppScripts> Install()
+std::unique_ptr<AppScripts> Install(IndexSupport& catalogue)
 {
-    return std::make_unique<ScriptsPart>();
+    return std::make_unique<ScriptsPart>(catalogue);
 }
 
 std::unique_ptr<AppleEventServer> StartScriptAccess(App& app, const QString& socketPath)

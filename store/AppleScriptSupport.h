@@ -28,6 +28,7 @@ class App;
 class AppScripts;
 class AppleEvent;
 class AppleEventServer;
+class IndexSupport;
 class cDatabase;
 
 namespace AppleScriptSupport {
@@ -45,7 +46,8 @@ constexpr qint64 kMaxPictureSide = 8192;
 
 // Handles one event of the suite by its id (letter case ignored); the
 // caller has matched the class. An unknown id: false, nothing else.
-bool HandleDatabaseSuiteEvent(const QString& eventClass, const QString& eventID, AppleEvent& event);
+bool HandleDatabaseSuiteEvent(IndexSupport& catalogue, const QString& eventClass, const QString& eventID,
+                              AppleEvent& event);
 
 // "Rcnt" for one unit: the "----" most recent records as a record list.
 bool AEMostRecent(cDatabase& unit, AppleEvent& event);
@@ -62,7 +64,7 @@ void SetDateReply(AppleEvent& event, const std::optional<DateValue>& date);
 // creating the unit, with "creating new entry for <name>" logged, when
 // there is none. Errors of the look-up, the creation and the append pass
 // to the caller.
-void AddDatapoint(const QString& name, double value, const std::optional<DateValue>& date);
+void AddDatapoint(IndexSupport& catalogue, const QString& name, double value, const std::optional<DateValue>& date);
 
 // One line of the query text file, without its line end: short date, a
 // space, long time, a comma and the value with at most ten decimals.
@@ -70,7 +72,7 @@ QString QueryTextLine(const DateValue& date, double value);
 
 // The scripting part, for the App that the composition root makes: its
 // Apple-event entry passes events of the class to the suite.
-std::unique_ptr<AppScripts> Install();
+std::unique_ptr<AppScripts> Install(IndexSupport& catalogue);
 // Starts the script socket in the user's runtime folder, delivering each
 // event to the application's Apple-event entry. Null, with the reason
 // logged, when it cannot listen. Call on the main thread once the

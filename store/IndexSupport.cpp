@@ -21,35 +21,24 @@
 
 using namespace UnitCatalogueFormat;
 
-namespace IndexSupport {
-
-std::unique_ptr<UnitsByID> gUnitIndexByID;
-std::unique_ptr<UnitsByName> gUnitIndexByName;
-FolderItem gIndexFile;
-bool gIndexHasChanges = false;
-
 namespace {
 
-bool gSavePending = false;
-// Units were created since the last flush: the unit list is told once.
-bool gUnitListChangePending = false;
-
-// Units taken out of the catalogue while code may still run on them.
-std::vector<UnitRef>& retiredUnits()
+QString idText(double id)
 {
-    static std::vector<UnitRef> units;
-    return units;
+    return Format(id, QStringLiteral("#"), QLocale::c());
 }
 
-void retire(UnitRef unit)
+}  // namespace
+
+void IndexSupport::retire(UnitRef unit)
 {
     // Released by a later main-thread call, once the deleting code has
     // returned; without an application (no event loop) at the next reset.
     if (!CallOnMainThread([unit] {}))
-        retiredUnits().push_back(std::move(unit));
+        mRetiredUnits.push_back(std::move(unit));
 }
 
-void requireCatalogue(const char* operation)
+void IndexSupport::requireCatalogue(const char* operation) const
 {
     if (!gUnitIndexByID || !gUnitIndexByName)
         throw RuntimeException(std::string("IndexSupport.") + operation + ": the unit catalogue is not loaded");
@@ -57,33 +46,30 @@ void requireCatalogue(const char* operation)
 
 // Renames, re-keys and new units come in bursts (a host's unit list, a
 // script's list of names); one save after the burst carries them all.
-void requestSave()
+void IndexSupport::requestSave()
 {
     gIndexHasChanges = true;
-    if (gSavePending)
+    if (mSavePending)
         return;
-    gSavePending = true;
-    if (!CallOnMainThread([] { FlushPendingSaves(); }))
+    mSavePending = true;
+    const std::weak_ptr<IndexSupport*> self = mSelf;
+    if (!CallOnMainThread([self] {
+            if (const auto catalogue = self.lock())
+                (*catalogue)->FlushPendingSaves();
+        }))
         FlushPendingSaves();
-}
-
-QString idText(double id)
-{
-    return Format(id, QStringLiteral("#"), QLocale::c());
 }
 
 // The entry of `name` in the name index is this unit's (not another unit's
 // of the same name).
-void removeNameOf(const cDatabase& unit, const QString& name)
+void IndexSupport::removeNameOf(const cDatabase& unit, const QString& name)
 {
     const QString key = NameKey(name);
     if (gUnitIndexByName->value(key).get() == &unit)
         gUnitIndexByName->remove(key);
 }
 
-}  // namespace
-
-void UnitNameChanged(cDatabase& unit, const QString& oldName)
+void IndexSupport::UnitNameChanged(cDatabase& unit, const QString& oldName)
 {
     if (!gUnitIndexByID || !gUnitIndexByName)
         return;
@@ -95,7 +81,7 @@ void UnitNameChanged(cDatabase& unit, const QString& oldName)
     requestSave();
 }
 
-void UnitIDChanged(cDatabase& unit, double oldID)
+void IndexSupport::UnitIDChanged(cDatabase& unit, double oldID)
 {
     if (!gUnitIndexByID)
         return;
@@ -112,7 +98,7 @@ void UnitIDChanged(cDatabase& unit, double oldID)
     requestSave();
 }
 
-void UnitDeleted(cDatabase& unit)
+void IndexSupport::UnitDeleted(cDatabase& unit)
 {
     UnitRef ref;
     if (gUnitIndexByID) {
@@ -134,7 +120,7 @@ void UnitDeleted(cDatabase& unit)
         retire(std::move(ref));
 }
 
-void SetLegacyReapDays(cDatabase& unit, qint64 days)
+void IndexSupport::SetLegacyReapDays(cDatabase& unit, qint64 days)
 {
     if (!gReapIndex)
         return;
@@ -142,12 +128,12 @@ void SetLegacyReapDays(cDatabase& unit, qint64 days)
     SaveReapIndex();
 }
 
-QString NameKey(const QString& name)
+QString IndexSupport::NameKey(const QString& name)
 {
     return name.toCaseFolded();
 }
 
-QByteArray CatalogueNameBytes(const QString& name)
+QByteArray IndexSupport::CatalogueNameBytes(const QString& name)
 {
     QByteArray bytes = name.toUtf8();
     if (bytes.size() <= kMaxNameBytes)
@@ -161,32 +147,32 @@ QByteArray CatalogueNameBytes(const QString& name)
     return bytes;
 }
 
-UnitRef GetDatabaseByID(double id)
+IndexSupport::UnitRef IndexSupport::GetDatabaseByID(double id) const
 {
     requireCatalogue("GetDatabaseByID");
     return gUnitIndexByID->value(id);
 }
 
-UnitRef GetDatabaseByName(const QString& name)
+IndexSupport::UnitRef IndexSupport::GetDatabaseByName(const QString& name) const
 {
     requireCatalogue("GetDatabaseByName");
     return gUnitIndexByName->value(NameKey(name));
 }
 
-UnitRef GetDatabaseByIndex(qint64 position)
+IndexSupport::UnitRef IndexSupport::GetDatabaseByIndex(qint64 position) const
 {
     if (!gUnitIndexByID || position < 1 || position > gUnitIndexByID->size())
         return nullptr;
     return gUnitIndexByID->valueAt(position - 1);
 }
 
-qint64 GetDatabaseCount()
+qint64 IndexSupport::GetDatabaseCount() const
 {
     requireCatalogue("GetDatabaseCount");
     return gUnitIndexByID->size();
 }
 
-UnitRef EnterNewUnit(const QString& name, double id)
+IndexSupport::UnitRef IndexSupport::EnterNewUnit(const QString& name, double id)
 {
     requireCatalogue("EnterNewUnit");
     if (id == 0) {
@@ -199,6 +185,7 @@ UnitRef EnterNewUnit(const QString& name, double id)
                                    .toStdString());
     }
     auto unit = std::make_shared<cDatabase>();
+    unit->catalogue = mSelf;
     unit->UniqueID = id;
     unit->name = name;
     const cDatabase::FileRefs files = cDatabase::FilesIn(Globals::gDatabaseFolder, id);
@@ -212,18 +199,19 @@ UnitRef EnterNewUnit(const QString& name, double id)
     return unit;
 }
 
-UnitRef MakeNewDatabaseWithName(const QString& name, double id)
+IndexSupport::UnitRef IndexSupport::MakeNewDatabaseWithName(const QString& name, double id)
 {
     requireCatalogue("MakeNewDatabaseWithName");
     UnitRef unit = EnterNewUnit(name, id);
     // Saving both files per name made a list of n new names cost n whole
     // rewrites of each; the burst is saved once when this turn ends.
-    gUnitListChangePending = true;
+    mUnitListChangePending = true;
     requestSave();
     return unit;
 }
 
-bool WriteReplacing(const FolderItem& file, const QString& tempName, const QByteArray& bytes, const ReplaceTexts& texts)
+bool IndexSupport::WriteReplacing(const FolderItem& file, const QString& tempName, const QByteArray& bytes,
+                                  const ReplaceTexts& texts)
 {
     const SafeReplace::Result replaced = SafeReplace::ReplaceFile(file, tempName, bytes);
     switch (replaced.failed) {
@@ -249,7 +237,7 @@ bool WriteReplacing(const FolderItem& file, const QString& tempName, const QByte
     return false;
 }
 
-void SaveIndex()
+void IndexSupport::SaveIndex()
 {
     if (!gIndexHasChanges || !gUnitIndexByID)
         return;
@@ -284,7 +272,7 @@ void SaveIndex()
     gIndexFile = catalogue;
 }
 
-void ClearAllIsInQuenstarFlags()
+void IndexSupport::ClearAllIsInQuenstarFlags()
 {
     requireCatalogue("ClearAllIsInQuenstarFlags");
     for (const auto& [id, unit] : gUnitIndexByID->storedEntries()) {
@@ -293,7 +281,7 @@ void ClearAllIsInQuenstarFlags()
     }
 }
 
-void ValidateAndRebuild(StoreLinks::VerifyRun* run, std::function<void(bool completed)> finished)
+void IndexSupport::ValidateAndRebuild(StoreLinks::VerifyRun* run, std::function<void(bool completed)> finished)
 {
     if (run && run->active()) {
         Globals::WriteLog(QStringLiteral("in ValidateAndRebuild database but a validate and rebuild process seems "
@@ -313,31 +301,23 @@ void ValidateAndRebuild(StoreLinks::VerifyRun* run, std::function<void(bool comp
     run->start(std::move(finished));
 }
 
-void ResetCatalogue()
+void IndexSupport::ResetCatalogue()
 {
     gUnitIndexByID = std::make_unique<UnitsByID>();
     gUnitIndexByName = std::make_unique<UnitsByName>();
-    gSavePending = false;
-    gUnitListChangePending = false;
-    retiredUnits().clear();
+    mSavePending = false;
+    mUnitListChangePending = false;
+    mRetiredUnits.clear();
 }
 
-void FlushPendingSaves()
+void IndexSupport::FlushPendingSaves()
 {
-    if (!gSavePending)
+    if (!mSavePending)
         return;
-    gSavePending = false;
+    mSavePending = false;
     SaveIndex();
     if (gReapIndex)
         SaveReapIndex();
-    if (std::exchange(gUnitListChangePending, false))
+    if (std::exchange(mUnitListChangePending, false))
         UnitEvents::RaiseUnitListChanged();
 }
-
-std::vector<UnitRewriter>& unitRewriters()
-{
-    static std::vector<UnitRewriter> rewriters;
-    return rewriters;
-}
-
-}  // namespace IndexSupport

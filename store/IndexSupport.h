@@ -14,15 +14,19 @@
 // removed from it (deletion) lives on until the code that deleted it has
 // returned, since cDatabase::Delete runs on the unit itself.
 
+#include "platform/DateValue.h"
 #include "platform/FolderItem.h"
+#include "platform/MemoryBlock.h"
 #include "store/UnitCatalogueFormat.h"
 #include "store/UnitCatalogueIndex.h"
 #include "store/cDatabase.h"
 
 #include <QString>
+#include <QVector>
 #include <QtGlobal>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace StoreLinks {
@@ -30,155 +34,232 @@ class LoadingProgress;
 class VerifyRun;
 }  // namespace StoreLinks
 
-namespace IndexSupport {
-
-using UnitRef = std::shared_ptr<cDatabase>;
-
 // A unit restored from the start-up cache is checked against its files
-// (CheckRestoredUnit) before the catalogue hands it out; appends, readers,
-// maintenance, statistics and queries all get their units from it.
-void CheckRestoredUnit(cDatabase& unit);
+// (IndexSupport::CheckRestoredUnit) before the catalogue hands it out;
+// appends, readers, maintenance, statistics and queries all get their units
+// from it.
 struct CheckedOnHandOut {
-    void operator()(const UnitRef& unit) const
-    {
-        if (unit && unit->startupClaim)
-            CheckRestoredUnit(*unit);
-    }
+    void operator()(const std::shared_ptr<cDatabase>& unit) const;
 };
 
-using UnitsByID = UnitCatalogueIndex<double, UnitRef, CheckedOnHandOut>;
-// Keyed by NameKey(name): two names that differ only in letter case are one
-// name, as they are for the host's renames.
-using UnitsByName = UnitCatalogueIndex<QString, UnitRef, CheckedOnHandOut>;
-using ReapIndex = UnitCatalogueIndex<double, qint64>;
+// The program makes one (each test its own) and hands it to whatever looks
+// units up or is told of their changes.
+class IndexSupport {
+public:
+    using UnitRef = std::shared_ptr<cDatabase>;
+    using UnitsByID = UnitCatalogueIndex<double, UnitRef, CheckedOnHandOut>;
+    // Keyed by NameKey(name): two names that differ only in letter case are
+    // one name, as they are for the host's renames.
+    using UnitsByName = UnitCatalogueIndex<QString, UnitRef, CheckedOnHandOut>;
+    using ReapIndex = UnitCatalogueIndex<double, qint64>;
 
-// ---- the catalogue ----
+    IndexSupport();
+    ~IndexSupport();
+    IndexSupport(const IndexSupport&) = delete;
+    IndexSupport& operator=(const IndexSupport&) = delete;
 
-// Null until LoadDatabase (or ResetCatalogue) creates them. Other code reads
-// them; only the catalogue and the store's rename, re-key and delete calls
-// change them.
-extern std::unique_ptr<UnitsByID> gUnitIndexByID;
-extern std::unique_ptr<UnitsByName> gUnitIndexByName;
-extern FolderItem gIndexFile;
-// Raised before every save that follows a change; never lowered in a run.
-extern bool gIndexHasChanges;
+    static void CheckRestoredUnit(cDatabase& unit);
 
-// The key a name is held under in gUnitIndexByName.
-QString NameKey(const QString& name);
-// The bytes a name is stored as in the catalogue file: UTF-8, cut at a
-// character boundary to at most 255 bytes.
-QByteArray CatalogueNameBytes(const QString& name);
+    // What a unit of this catalogue holds of it (cDatabase::catalogue):
+    // empty once the catalogue is gone.
+    using Handle = std::weak_ptr<IndexSupport*>;
+    Handle handle() const { return mSelf; }
 
-// Look-ups. Before the catalogue exists they raise a RuntimeException,
-// except GetDatabaseByIndex, which never raises.
-UnitRef GetDatabaseByID(double id);
-UnitRef GetDatabaseByName(const QString& name);
-// Positions count from 1.
-UnitRef GetDatabaseByIndex(qint64 position);
-qint64 GetDatabaseCount();
+    // ---- the catalogue ----
 
-// Creates and enters a unit (and its reap-index entry of 30 days). The
-// catalogue and the reap index are saved, and the unit list told, once for
-// all units made in one main-thread turn, when the turn ends (or at an
-// earlier FlushPendingSaves).
-// Id 0 takes a new id from the unique microsecond clock, never one the
-// catalogue holds; an explicit id the catalogue already holds is refused
-// with a RuntimeException. Errors of the unit's files pass to the caller,
-// and the unit is then not entered.
-UnitRef MakeNewDatabaseWithName(const QString& name, double id);
-// The creation steps of MakeNewDatabaseWithName without its saves: for a
-// caller that enters many units and writes the catalogue, the reap index and
-// the unit list once at the end.
-UnitRef EnterNewUnit(const QString& name, double id);
-// Writes the catalogue file when gIndexHasChanges is raised.
-void SaveIndex();
+    // Null until LoadDatabase (or ResetCatalogue) creates them. Other code
+    // reads them; only the catalogue and the store's rename, re-key and
+    // delete calls change them.
+    std::unique_ptr<UnitsByID> gUnitIndexByID;
+    std::unique_ptr<UnitsByName> gUnitIndexByName;
+    FolderItem gIndexFile;
+    // Raised before every save that follows a change; never lowered in a run.
+    bool gIndexHasChanges = false;
 
-// Log lines of WriteReplacing, each naming the file it is about.
-struct ReplaceTexts {
-    QString createFailed;
-    QString writeFailed;  // followed by the error's text
-    QString swapFailed;
+    // The key a name is held under in gUnitIndexByName.
+    static QString NameKey(const QString& name);
+    // The bytes a name is stored as in the catalogue file: UTF-8, cut at a
+    // character boundary to at most 255 bytes.
+    static QByteArray CatalogueNameBytes(const QString& name);
+
+    // Look-ups. Before the catalogue exists they raise a RuntimeException,
+    // except GetDatabaseByIndex, which never raises.
+    UnitRef GetDatabaseByID(double id) const;
+    UnitRef GetDatabaseByName(const QString& name) const;
+    // Positions count from 1.
+    UnitRef GetDatabaseByIndex(qint64 position) const;
+    qint64 GetDatabaseCount() const;
+
+    // Creates and enters a unit (and its reap-index entry of 30 days). The
+    // catalogue and the reap index are saved, and the unit list told, once
+    // for all units made in one main-thread turn, when the turn ends (or at
+    // an earlier FlushPendingSaves).
+    // Id 0 takes a new id from the unique microsecond clock, never one the
+    // catalogue holds; an explicit id the catalogue already holds is refused
+    // with a RuntimeException. Errors of the unit's files pass to the
+    // caller, and the unit is then not entered.
+    UnitRef MakeNewDatabaseWithName(const QString& name, double id);
+    // The creation steps of MakeNewDatabaseWithName without its saves: for a
+    // caller that enters many units and writes the catalogue, the reap index
+    // and the unit list once at the end.
+    UnitRef EnterNewUnit(const QString& name, double id);
+    // Writes the catalogue file when gIndexHasChanges is raised.
+    void SaveIndex();
+
+    // Log lines of WriteReplacing, each naming the file it is about.
+    struct ReplaceTexts {
+        QString createFailed;
+        QString writeFailed;  // followed by the error's text
+        QString swapFailed;
+    };
+    // Replaces `file` by `bytes` through the temporary file `tempName`
+    // beside it (platform/SafeReplace.h): the bytes reach the disk before
+    // they take the file's name. False on any failure, which is logged with
+    // `texts`; `file` then keeps its previous bytes and no temporary file is
+    // left. A folder that could not be flushed after the new bytes took the
+    // name is logged as well, and the result is true: the file holds the new
+    // bytes.
+    static bool WriteReplacing(const FolderItem& file, const QString& tempName, const QByteArray& bytes,
+                               const ReplaceTexts& texts);
+    void ClearAllIsInQuenstarFlags();
+    // Starts the validate-and-rebuild run over all units, or shows the
+    // running one, through `run` (null: the program has no validation, which
+    // is logged). `finished` (may be empty) is called once when a run started
+    // here ends.
+    static void ValidateAndRebuild(StoreLinks::VerifyRun* run, std::function<void(bool completed)> finished = {});
+
+    // Empties both dictionaries (creating them) and forgets pending saves.
+    // The start-up load begins with it.
+    void ResetCatalogue();
+    // Saves the catalogue and the reap index now when a rename, re-key or
+    // new unit asked for a save that has not run yet, and tells the unit
+    // list of new units.
+    void FlushPendingSaves();
+
+    // ---- the legacy reap index ----
+
+    // Null until LoadReapIndex.
+    std::unique_ptr<ReapIndex> gReapIndex;
+    // Days a new unit, or a re-keyed unit that had no entry, gets.
+    static constexpr qint64 kDefaultReapDays = UnitCatalogueFormat::kDefaultReapDays;
+    FolderItem gReapIndexFile;
+    void LoadReapIndex();
+    void SaveReapIndex();
+
+    // ---- start-up load and commit at quit ----
+
+    // Units the start-up cache restored are not checked against their files
+    // during the load: each is checked when the catalogue first hands it
+    // out, and a sweep on the main thread, armed by the load, checks the
+    // others a slice at a time between events. A unit whose files disagree
+    // with the cache (the index file's length, the data file's length or
+    // last record) is logged, loaded from its files and validated; a
+    // settings file of another length is checked as a document. `progress`
+    // (null: none) is the loading window.
+    void LoadDatabase(StoreLinks::LoadingProgress* progress = nullptr);
+    // Restored units not checked yet.
+    qint64 UncheckedUnitCount();
+    // Checks now every restored unit the sweep has not reached.
+    void CheckRestoredUnits();
+    void CommitAllData();
+    // Removes from the database folder the temporary files of saves that a
+    // kill cut short (the catalogue's, the reap index's, the start-up
+    // cache's and the documents'), logging each. Start-up runs it before the
+    // catalogue loads; no save can be under way then.
+    static void RemoveLeftoverTempFiles();
+
+    // ---- what the store tells the catalogue ----
+    // (through cDatabase::catalogue, set on every unit the catalogue makes)
+
+    // The unit's name changed from oldName: re-enter it by name.
+    void UnitNameChanged(cDatabase& unit, const QString& oldName);
+    // The unit's id changed from oldID: re-enter it by id, carry its legacy
+    // retention entry over (30 days when it had none) and save the
+    // catalogue, so that the new id survives a crash as well as a clean
+    // quit.
+    void UnitIDChanged(cDatabase& unit, double oldID);
+    // The unit is being deleted: remove it by id and by name and from the
+    // legacy retention index, and save both files.
+    void UnitDeleted(cDatabase& unit);
+    // Legacy retention entry of the unit (SetReapDateDEP): set and save.
+    void SetLegacyReapDays(cDatabase& unit, qint64 days);
+
+    // ---- workers that rewrite unit files ----
+
+    // A worker that rewrites unit files (the reap thread, the validate-and-
+    // rebuild thread). The start-up cache must describe the files as they
+    // are after such a worker, so the commit at quit asks each to stop and
+    // waits.
+    struct UnitRewriter {
+        std::function<void()> requestStop;
+        std::function<bool()> isRunning;
+    };
+    // Every such worker registers here.
+    std::vector<UnitRewriter>& unitRewriters() { return mUnitRewriters; }
+    // How long the commit at quit waits for the rewriters.
+    int gRewriterStopWaitMs = 60000;
+
+    // ---- motion reports (store/MotionReports.h) ----
+
+    // The Apple-event entry. `name` is a unit name, or a unit id written as a
+    // number (an id wins over a unit of that name). Slot of a record at t =
+    // date - S: trunc(t / L); so a record less than one bucket before S counts
+    // in slot 0, and one a bucket or more before it is a pre-date record, of
+    // which the second logs "Multiple pre-date errors from index for "<name>"
+    // consider rebuilding data." once. Returns the N + 1 full counts, slot 0
+    // first (the suite turns them into a descriptor list of integer items), or
+    // nothing when no unit is found (logged "unable to find a unit named
+    // "<name>"") or the unit has no record to position on. A missing start
+    // date and every read failure, the end of the data included, pass to the
+    // caller.
+    std::optional<QVector<qint64>> DoMotionReport(const QString& name, const std::optional<DateValue>& start,
+                                                  qint64 bucketSeconds, qint64 bucketCount);
+
+    // Sends the reply payload of a motion report: the host link makes the
+    // response packet "SMRp" of the request, gives it the block as its "bnry"
+    // payload and sends it.
+    using MotionReportSender = std::function<void(const MemoryBlock& replyPayload)>;
+
+    // The host entry, for a request payload in MotionReportData form (the
+    // request's "bnry" payload; null when it has none or another type). Looks
+    // the unit up by id only (none: logs "unable to find a unit with ID
+    // "<id>"" and sends nothing). Slot of an on-record at t = date - S:
+    // trunc(t / L - 1), counted when 0 to N; so a record at exactly S does not
+    // count and every record after S and before S + 2L lands in slot 0. The
+    // reply carries the low 8 bits of each count. Calls `send` at most once,
+    // and not when the unit cannot be positioned. A missing payload, one
+    // shorter than the 28 bytes of a request, and read failures other than the
+    // end of the data raise, and nothing is sent.
+    void DoTargetMotionReport(const MemoryBlock* payload, const MotionReportSender& send);
+
+private:
+    struct StartupLoad;
+    friend struct StartupLoad;
+
+    void requireCatalogue(const char* operation) const;
+    void requestSave();
+    void removeNameOf(const cDatabase& unit, const QString& name);
+    void retire(UnitRef unit);
+    bool stopUnitRewriters();
+    void sweepRestoredUnits(qint64 sliceNs);
+
+    bool mSavePending = false;
+    // Units were created since the last flush: the unit list is told once.
+    bool mUnitListChangePending = false;
+    // Units taken out of the catalogue while code may still run on them.
+    std::vector<UnitRef> mRetiredUnits;
+    std::vector<UnitRewriter> mUnitRewriters;
+    // The restored units, in catalogue order, for the sweep that checks
+    // those nobody asked for. Weak: a unit deleted meanwhile, or a
+    // catalogue loaded again, leaves nothing to check.
+    std::unique_ptr<StartupLoad> mRestored;
+    // Its units and the calls queued for a later main-thread turn hold it
+    // weakly: a catalogue gone by then is not reached.
+    std::shared_ptr<IndexSupport*> mSelf;
 };
-// Replaces `file` by `bytes` through the temporary file `tempName` beside
-// it (platform/SafeReplace.h): the bytes reach the disk before they take
-// the file's name. False on any failure, which is logged with `texts`;
-// `file` then keeps its previous bytes and no temporary file is left. A
-// folder that could not be flushed after the new bytes took the name is
-// logged as well, and the result is true: the file holds the new bytes.
-bool WriteReplacing(const FolderItem& file, const QString& tempName, const QByteArray& bytes,
-                    const ReplaceTexts& texts);
-void ClearAllIsInQuenstarFlags();
-// Starts the validate-and-rebuild run over all units, or shows the running
-// one, through `run` (null: the program has no validation, which is logged).
-// `finished` (may be empty) is called once when a run started here ends.
-void ValidateAndRebuild(StoreLinks::VerifyRun* run, std::function<void(bool completed)> finished = {});
 
-// Empties both dictionaries (creating them) and forgets pending saves. The
-// start-up load begins with it; tests use it for a clean catalogue.
-void ResetCatalogue();
-// Saves the catalogue and the reap index now when a rename, re-key or new
-// unit asked for a save that has not run yet, and tells the unit list of
-// new units.
-void FlushPendingSaves();
-
-// ---- the legacy reap index ----
-
-// Null until LoadReapIndex.
-extern std::unique_ptr<ReapIndex> gReapIndex;
-// Days a new unit, or a re-keyed unit that had no entry, gets.
-constexpr qint64 kDefaultReapDays = UnitCatalogueFormat::kDefaultReapDays;
-extern FolderItem gReapIndexFile;
-void LoadReapIndex();
-void SaveReapIndex();
-
-// ---- start-up load and commit at quit ----
-
-// Units the start-up cache restored are not checked against their files
-// during the load: each is checked when the catalogue first hands it out,
-// and a sweep on the main thread, armed by the load, checks the others a
-// slice at a time between events. A unit whose files disagree with the
-// cache (the index file's length, the data file's length or last record)
-// is logged, loaded from its files and validated; a settings file of
-// another length is checked as a document. `progress` (null: none) is the
-// loading window.
-void LoadDatabase(StoreLinks::LoadingProgress* progress = nullptr);
-// Restored units not checked yet.
-qint64 UncheckedUnitCount();
-// Checks now every restored unit the sweep has not reached.
-void CheckRestoredUnits();
-void CommitAllData();
-// Removes from the database folder the temporary files of saves that a
-// kill cut short (the catalogue's, the reap index's, the start-up cache's
-// and the documents'), logging each. Start-up runs it before the catalogue
-// loads; no save can be under way then.
-void RemoveLeftoverTempFiles();
-
-// ---- what the store tells the catalogue ----
-
-// The unit's name changed from oldName: re-enter it by name.
-void UnitNameChanged(cDatabase& unit, const QString& oldName);
-// The unit's id changed from oldID: re-enter it by id, carry its legacy
-// retention entry over (30 days when it had none) and save the catalogue,
-// so that the new id survives a crash as well as a clean quit.
-void UnitIDChanged(cDatabase& unit, double oldID);
-// The unit is being deleted: remove it by id and by name and from the
-// legacy retention index, and save both files.
-void UnitDeleted(cDatabase& unit);
-// Legacy retention entry of the unit (SetReapDateDEP): set and save.
-void SetLegacyReapDays(cDatabase& unit, qint64 days);
-
-// ---- workers that rewrite unit files ----
-
-// A worker that rewrites unit files (the reap thread, the validate-and-
-// rebuild thread). The start-up cache must describe the files as they are
-// after such a worker, so the commit at quit asks each to stop and waits.
-struct UnitRewriter {
-    std::function<void()> requestStop;
-    std::function<bool()> isRunning;
-};
-// Every such worker registers here.
-std::vector<UnitRewriter>& unitRewriters();
-// How long the commit at quit waits for the rewriters.
-extern int gRewriterStopWaitMs;
-
-}  // namespace IndexSupport
+inline void CheckedOnHandOut::operator()(const std::shared_ptr<cDatabase>& unit) const
+{
+    if (unit && unit->startupClaim)
+        IndexSupport::CheckRestoredUnit(*unit);
+}

@@ -14,8 +14,6 @@
 
 #include <cstring>
 
-namespace IndexSupport {
-
 namespace {
 
 bool isLeftover(const QString& name)
@@ -33,7 +31,7 @@ bool isLeftover(const QString& name)
 
 }  // namespace
 
-void RemoveLeftoverTempFiles()
+void IndexSupport::RemoveLeftoverTempFiles()
 {
     const FolderItem folder = Globals::gDatabaseFolder;
     if (folder.IsNull() || !folder.IsFolder())
@@ -52,5 +50,3 @@ void RemoveLeftoverTempFiles()
                               Globals::kOrdinary);
     }
 }
-
-}  // namespace IndexSupport

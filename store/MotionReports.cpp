@@ -16,8 +16,6 @@
 #include <cmath>
 #include <limits>
 
-namespace IndexSupport {
-
 namespace {
 
 // The double quotient cut toward zero. NaN, infinities and quotients
@@ -85,8 +83,8 @@ std::optional<double> numericID(const QString& text)
 
 }  // namespace
 
-std::optional<QVector<qint64>> DoMotionReport(const QString& name, const std::optional<DateValue>& start,
-                                              qint64 bucketSeconds, qint64 bucketCount)
+std::optional<QVector<qint64>> IndexSupport::DoMotionReport(const QString& name, const std::optional<DateValue>& start,
+                                                            qint64 bucketSeconds, qint64 bucketCount)
 {
     UnitRef unit;
     if (const std::optional<double> id = numericID(name))
@@ -132,7 +130,7 @@ std::optional<QVector<qint64>> DoMotionReport(const QString& name, const std::op
     return counts;
 }
 
-void DoTargetMotionReport(const MemoryBlock* payload, const MotionReportSender& send)
+void IndexSupport::DoTargetMotionReport(const MemoryBlock* payload, const MotionReportSender& send)
 {
     using namespace MotionReportData;
     if (!payload)
@@ -200,5 +198,3 @@ void DoTargetMotionReport(const MemoryBlock* payload, const MotionReportSender& 
     out.Close();
     send(reply);
 }
-
-}  // namespace IndexSupport

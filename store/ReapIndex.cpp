@@ -15,12 +15,7 @@
 
 using namespace UnitCatalogueFormat;
 
-namespace IndexSupport {
-
-std::unique_ptr<ReapIndex> gReapIndex;
-FolderItem gReapIndexFile;
-
-void LoadReapIndex()
+void IndexSupport::LoadReapIndex()
 {
     gReapIndexFile = Globals::gDatabaseFolder.Child(kReapIndexFileName);
     gReapIndex = std::make_unique<ReapIndex>();
@@ -53,7 +48,7 @@ void LoadReapIndex()
         SaveReapIndex();
 }
 
-void SaveReapIndex()
+void IndexSupport::SaveReapIndex()
 {
     if (!gReapIndex)
         gReapIndex = std::make_unique<ReapIndex>();
@@ -84,5 +79,3 @@ void SaveReapIndex()
                     QStringLiteral("error swapping Reap Index File")});
     gReapIndexFile = reapFile;
 }
-
-}  // namespace IndexSupport

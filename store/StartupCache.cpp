@@ -54,9 +54,18 @@
 
 using namespace UnitCatalogueFormat;
 
-namespace IndexSupport {
+// The restored units, in catalogue order, for the sweep that checks those
+// nobody asked for.
+struct IndexSupport::StartupLoad {
+    std::vector<std::weak_ptr<cDatabase>> units;
+    size_t next = 0;
+    MainTimer sweep;
+};
 
-int gRewriterStopWaitMs = 60000;
+IndexSupport::IndexSupport() : mRestored(std::make_unique<StartupLoad>()), mSelf(std::make_shared<IndexSupport*>(this))
+{}
+
+IndexSupport::~IndexSupport() = default;
 
 namespace {
 
@@ -79,9 +88,9 @@ void progressValue(StoreLinks::LoadingProgress* progress, qint64 value)
 
 // Catalogue stage: the units of the catalogue file, without their summaries.
 // Returns false when the file cannot be opened (logged).
-bool readCatalogue(qint64& storedCount, StoreLinks::LoadingProgress* progress)
+bool readCatalogue(IndexSupport& catalogue, qint64& storedCount, StoreLinks::LoadingProgress* progress)
 {
-    std::unique_ptr<BinaryStream> in = BinaryStream::Open(gIndexFile);
+    std::unique_ptr<BinaryStream> in = BinaryStream::Open(catalogue.gIndexFile);
     if (!in) {
         Globals::WriteLog(QStringLiteral("unable to access the unit index file, no data was loaded."),
                           Globals::kOrdinary);
@@ -142,10 +151,11 @@ bool readCatalogue(qint64& storedCount, StoreLinks::LoadingProgress* progress)
         }
         try {
             auto unit = std::make_shared<cDatabase>();
+            unit->catalogue = catalogue.handle();
             unit->UniqueID = id;
             unit->name = name;
-            gUnitIndexByName->insert(NameKey(name), unit);
-            gUnitIndexByID->insert(id, unit);
+            catalogue.gUnitIndexByName->insert(IndexSupport::NameKey(name), unit);
+            catalogue.gUnitIndexByID->insert(id, unit);
         } catch (const std::exception&) {
             Globals::WriteLog(QStringLiteral("error loading unit database: ") + name, Globals::kOrdinary);
         }
@@ -155,17 +165,17 @@ bool readCatalogue(qint64& storedCount, StoreLinks::LoadingProgress* progress)
         storedCount = read - leftOut;
         // Saved now, from what was read: the next start must not meet the
         // same damage, nor a later save be the first to repair it.
-        gIndexHasChanges = true;
-        SaveIndex();
+        catalogue.gIndexHasChanges = true;
+        catalogue.SaveIndex();
     }
     return true;
 }
 
 // Every unit of the id index loads itself from its files.
-void loadEveryUnitFromFiles(StoreLinks::LoadingProgress* progress)
+void loadEveryUnitFromFiles(IndexSupport& catalogue, StoreLinks::LoadingProgress* progress)
 {
     qint64 done = 0;
-    for (const auto& [id, unit] : gUnitIndexByID->entries()) {
+    for (const auto& [id, unit] : catalogue.gUnitIndexByID->entries()) {
         unit->loadFromFolder(Globals::gDatabaseFolder);
         ++done;
         if (done % kProgressStep == 0)
@@ -175,7 +185,7 @@ void loadEveryUnitFromFiles(StoreLinks::LoadingProgress* progress)
 }
 
 struct CachedRecord {
-    UnitRef unit;
+    IndexSupport::UnitRef unit;
     qint64 offset;  // of the record, past its frame header
     qint64 length;
     bool recovered;  // not in the catalogue: entered in the id index when restored
@@ -183,7 +193,7 @@ struct CachedRecord {
 
 // Checks every frame of a version-3 cache. Empty `why` when the whole cache
 // can be used.
-std::vector<CachedRecord> checkFrames(const QByteArray& bytes, QString& why)
+std::vector<CachedRecord> checkFrames(IndexSupport& catalogue, const QByteArray& bytes, QString& why)
 {
     std::vector<CachedRecord> records;
     QSet<double> seen;
@@ -232,10 +242,11 @@ std::vector<CachedRecord> checkFrames(const QByteArray& bytes, QString& why)
                   QStringLiteral(" does not name its own files");
             return {};
         }
-        UnitRef unit = gUnitIndexByID->value(id);
+        IndexSupport::UnitRef unit = catalogue.gUnitIndexByID->value(id);
         const bool recovered = !unit;
         if (recovered) {
             unit = std::make_shared<cDatabase>();
+            unit->catalogue = catalogue.handle();
             unit->UniqueID = id;
         }
         if (seen.contains(id)) {
@@ -255,28 +266,29 @@ std::vector<CachedRecord> checkFrames(const QByteArray& bytes, QString& why)
 // the catalogue stage made it, and drops the units recovered from the
 // cache: what a failed cache restore left behind is dropped. Nothing else
 // holds the units during the load.
-void renewUnits(const std::vector<CachedRecord>& records)
+void renewUnits(IndexSupport& catalogue, const std::vector<CachedRecord>& records)
 {
     for (const CachedRecord& record : records)
-        if (record.recovered && gUnitIndexByID->value(record.unit->UniqueID) == record.unit)
-            gUnitIndexByID->remove(record.unit->UniqueID);
-    QHash<const cDatabase*, UnitRef> renewed;
-    for (qsizetype i = 0; i < gUnitIndexByID->size(); ++i) {
-        const UnitRef& old = gUnitIndexByID->valueAt(i);
+        if (record.recovered && catalogue.gUnitIndexByID->value(record.unit->UniqueID) == record.unit)
+            catalogue.gUnitIndexByID->remove(record.unit->UniqueID);
+    QHash<const cDatabase*, IndexSupport::UnitRef> renewed;
+    for (qsizetype i = 0; i < catalogue.gUnitIndexByID->size(); ++i) {
+        const IndexSupport::UnitRef& old = catalogue.gUnitIndexByID->valueAt(i);
         auto fresh = std::make_shared<cDatabase>();
+        fresh->catalogue = catalogue.handle();
         fresh->UniqueID = old->UniqueID;
         fresh->name = old->name;
         renewed.insert(old.get(), fresh);
-        gUnitIndexByID->setValueAt(i, fresh);
+        catalogue.gUnitIndexByID->setValueAt(i, fresh);
     }
-    for (qsizetype i = 0; i < gUnitIndexByName->size(); ++i)
-        gUnitIndexByName->setValueAt(i, renewed.value(gUnitIndexByName->valueAt(i).get()));
+    for (qsizetype i = 0; i < catalogue.gUnitIndexByName->size(); ++i)
+        catalogue.gUnitIndexByName->setValueAt(i, renewed.value(catalogue.gUnitIndexByName->valueAt(i).get()));
 }
 
 // Restores the units from checked records. False (after renewing the units)
 // when a record cannot be read after all.
-bool restoreFromRecords(const QByteArray& bytes, const std::vector<CachedRecord>& records, QString& why,
-                        StoreLinks::LoadingProgress* progress)
+bool restoreFromRecords(IndexSupport& catalogue, const QByteArray& bytes, const std::vector<CachedRecord>& records,
+                        QString& why, StoreLinks::LoadingProgress* progress)
 {
     qint64 k = 1;
     // One stream over the whole cache; every record was checked to lie
@@ -285,12 +297,12 @@ bool restoreFromRecords(const QByteArray& bytes, const std::vector<CachedRecord>
     for (const CachedRecord& record : records) {
         try {
             if (record.recovered)
-                gUnitIndexByID->insert(record.unit->UniqueID, record.unit);
+                catalogue.gUnitIndexByID->insert(record.unit->UniqueID, record.unit);
             in.SetPosition(record.offset + kRecordFirstDateOffset);
             record.unit->initFromStartupCache(in);
         } catch (const std::exception& e) {
             why = QStringLiteral("record ") + QString::number(k) + QStringLiteral(": ") + QString::fromUtf8(e.what());
-            renewUnits(records);
+            renewUnits(catalogue, records);
             return false;
         }
         if (k % kProgressStep == 0)
@@ -420,48 +432,14 @@ QString fileStem(const cDatabase& unit)
     return UnitFileFormat::kFilePrefix + Format(unit.UniqueID, QStringLiteral("#"), QLocale::c());
 }
 
-// The restored units, in catalogue order, for the sweep that checks those
-// nobody asked for. Weak: a unit deleted meanwhile, or a catalogue loaded
-// again, leaves nothing to check.
-struct RestoredUnits {
-    std::vector<std::weak_ptr<cDatabase>> units;
-    size_t next = 0;
-    MainTimer sweep;
-};
-
-RestoredUnits& restoredUnits()
-{
-    static RestoredUnits restored;
-    return restored;
-}
-
 // The sweep's turn waits this long after the last, and runs this long at
 // most: the main thread stays free for the host and the windows.
 constexpr int kSweepPeriodMs = 10;
 constexpr qint64 kSweepSliceNs = 4'000'000;
 
-// Checks restored units from the sweep's place on, for `sliceNs` at most
-// (all of them when negative). Stops the sweep once none is left.
-void sweepRestoredUnits(qint64 sliceNs)
-{
-    RestoredUnits& restored = restoredUnits();
-    QElapsedTimer slice;
-    slice.start();
-    while (restored.next < restored.units.size()) {
-        if (sliceNs >= 0 && slice.nsecsElapsed() >= sliceNs)
-            return;
-        // Taken before the check, which may yield to another sweep turn.
-        const UnitRef unit = restored.units[restored.next++].lock();
-        if (unit && unit->startupClaim)
-            CheckRestoredUnit(*unit);
-    }
-    restored.units.clear();
-    restored.next = 0;
-    restored.sweep.Stop();
-}
-
 // Data stage on the start-up cache file.
-void loadData(qint64 storedCount, StoreLinks::LoadingProgress* progress)
+void loadData(IndexSupport& catalogue, std::vector<std::weak_ptr<cDatabase>>& unchecked, qint64 storedCount,
+              StoreLinks::LoadingProgress* progress)
 {
     const FolderItem cacheFile = Globals::gDatabaseFolder.Child(kStartupCacheFileName);
     const QString count = QString::number(storedCount);
@@ -470,7 +448,7 @@ void loadData(qint64 storedCount, StoreLinks::LoadingProgress* progress)
         Globals::WriteLog(QStringLiteral("no startup cache file found, loading ") + count +
                               QStringLiteral(" unit databases without cache."),
                           Globals::kOrdinary);
-        loadEveryUnitFromFiles(progress);
+        loadEveryUnitFromFiles(catalogue, progress);
         return;
     }
     const QByteArray bytes = in->ReadBytes(in->Length());
@@ -482,15 +460,15 @@ void loadData(qint64 storedCount, StoreLinks::LoadingProgress* progress)
         Globals::WriteLog(QStringLiteral("startup cache file is unknown version: ") + QString::number(version) +
                               QStringLiteral(". Loading ") + count + QStringLiteral(" unit databases without cache."),
                           Globals::kOrdinary);
-        loadEveryUnitFromFiles(progress);
+        loadEveryUnitFromFiles(catalogue, progress);
         return;
     }
     Globals::WriteLog(QStringLiteral("valid startup cache file found, fast loading ") + count +
                           QStringLiteral(" unit database records."),
                       Globals::kOrdinary);
     QString why;
-    std::vector<CachedRecord> records = checkFrames(bytes, why);
-    const bool restored = why.isEmpty() && restoreFromRecords(bytes, records, why, progress);
+    std::vector<CachedRecord> records = checkFrames(catalogue, bytes, why);
+    const bool restored = why.isEmpty() && restoreFromRecords(catalogue, bytes, records, why, progress);
     // Deleted before the units touch their files: a cache that made this
     // start fail must not make the next one fail too.
     cacheFile.Delete();
@@ -498,7 +476,7 @@ void loadData(qint64 storedCount, StoreLinks::LoadingProgress* progress)
         Globals::WriteLog(QStringLiteral("startup cache file is damaged (") + why + QStringLiteral("). Loading ") +
                               count + QStringLiteral(" unit databases without cache."),
                           Globals::kOrdinary);
-        loadEveryUnitFromFiles(progress);
+        loadEveryUnitFromFiles(catalogue, progress);
         return;
     }
     // Binds the restored units to their files. One listing of the folder
@@ -511,7 +489,6 @@ void loadData(qint64 storedCount, StoreLinks::LoadingProgress* progress)
     const QByteArray dataSuffix = QFile::encodeName(UnitFileFormat::kDataSuffix);
     const QByteArray indexSuffix = QFile::encodeName(UnitFileFormat::kIndexSuffix);
     const QByteArray settingsSuffix = QFile::encodeName(UnitFileFormat::kSettingsSuffix);
-    RestoredUnits& sweep = restoredUnits();
     for (const CachedRecord& record : records) {
         cDatabase& unit = *record.unit;
         // The id is formatted once for the three names.
@@ -526,7 +503,7 @@ void loadData(qint64 storedCount, StoreLinks::LoadingProgress* progress)
                 claim.settingsLength =
                     qFromBigEndian<quint32>(bytes.constData() + record.offset + kRecordSettingsLengthOffset);
             unit.startupClaim = claim;
-            sweep.units.push_back(record.unit);
+            unchecked.push_back(record.unit);
         } else {
             unit.loadFromFolder(folder);
         }
@@ -543,11 +520,13 @@ QString seconds(qint64 milliseconds)
     return Format(double(milliseconds) / 1000.0, QStringLiteral("#.000"), QLocale::c());
 }
 
+}  // namespace
+
 // Asks every worker that rewrites units to stop and waits for them, letting
 // them run. False when one still runs after the wait.
-bool stopUnitRewriters()
+bool IndexSupport::stopUnitRewriters()
 {
-    const std::vector<UnitRewriter> rewriters = unitRewriters();
+    const std::vector<UnitRewriter> rewriters = mUnitRewriters;
     for (const UnitRewriter& r : rewriters)
         if (r.requestStop && r.isRunning && r.isRunning())
             r.requestStop();
@@ -566,9 +545,27 @@ bool stopUnitRewriters()
     }
 }
 
-}  // namespace
+// Checks restored units from the sweep's place on, for `sliceNs` at most
+// (all of them when negative). Stops the sweep once none is left.
+void IndexSupport::sweepRestoredUnits(qint64 sliceNs)
+{
+    StartupLoad& restored = *mRestored;
+    QElapsedTimer slice;
+    slice.start();
+    while (restored.next < restored.units.size()) {
+        if (sliceNs >= 0 && slice.nsecsElapsed() >= sliceNs)
+            return;
+        // Taken before the check, which may yield to another sweep turn.
+        const UnitRef unit = restored.units[restored.next++].lock();
+        if (unit && unit->startupClaim)
+            CheckRestoredUnit(*unit);
+    }
+    restored.units.clear();
+    restored.next = 0;
+    restored.sweep.Stop();
+}
 
-void CheckRestoredUnit(cDatabase& unit)
+void IndexSupport::CheckRestoredUnit(cDatabase& unit)
 {
     if (!unit.startupClaim)
         return;
@@ -634,38 +631,38 @@ void CheckRestoredUnit(cDatabase& unit)
     }
 }
 
-qint64 UncheckedUnitCount()
+qint64 IndexSupport::UncheckedUnitCount()
 {
     qint64 count = 0;
-    for (const std::weak_ptr<cDatabase>& weak : restoredUnits().units)
+    for (const std::weak_ptr<cDatabase>& weak : mRestored->units)
         if (const UnitRef unit = weak.lock(); unit && unit->startupClaim)
             ++count;
     return count;
 }
 
-void CheckRestoredUnits()
+void IndexSupport::CheckRestoredUnits()
 {
     sweepRestoredUnits(-1);
 }
 
-void LoadDatabase(StoreLinks::LoadingProgress* progress)
+void IndexSupport::LoadDatabase(StoreLinks::LoadingProgress* progress)
 {
     gIndexFile = Globals::gDatabaseFolder.Child(kCatalogueFileName);
     ResetCatalogue();
     // A catalogue loaded again leaves its earlier units to their owners.
-    restoredUnits().sweep.Stop();
-    restoredUnits().units.clear();
-    restoredUnits().next = 0;
+    mRestored->sweep.Stop();
+    mRestored->units.clear();
+    mRestored->next = 0;
     const double t0 = Clocks::Microseconds();
     double t1 = t0;
     double t2 = t0;
     if (gIndexFile.Exists()) {
         qint64 storedCount = 0;
-        if (!readCatalogue(storedCount, progress))
+        if (!readCatalogue(*this, storedCount, progress))
             return;
         t1 = Clocks::Microseconds();
         t2 = Clocks::Microseconds();
-        loadData(storedCount, progress);
+        loadData(*this, mRestored->units, storedCount, progress);
     } else {
         t1 = Clocks::Microseconds();
         t2 = Clocks::Microseconds();
@@ -682,12 +679,12 @@ void LoadDatabase(StoreLinks::LoadingProgress* progress)
             unit->loadFromFolder(Globals::gDatabaseFolder);
         YieldToNextThread();
     }
-    if (!restoredUnits().units.empty())
-        restoredUnits().sweep.Start(kSweepPeriodMs, MainTimer::Mode::Periodic,
-                                    [] { sweepRestoredUnits(kSweepSliceNs); });
+    if (!mRestored->units.empty())
+        mRestored->sweep.Start(kSweepPeriodMs, MainTimer::Mode::Periodic,
+                               [this] { sweepRestoredUnits(kSweepSliceNs); });
 }
 
-void CommitAllData()
+void IndexSupport::CommitAllData()
 {
     if (!gUnitIndexByID)
         return;
@@ -706,7 +703,7 @@ void CommitAllData()
         return;
     }
     const SafeReplace::Result written =
-        SafeReplace::ReplaceFile(cacheFile, SafeReplace::TempName(kStartupCacheTempName), [](BinaryStream& out) {
+        SafeReplace::ReplaceFile(cacheFile, SafeReplace::TempName(kStartupCacheTempName), [this](BinaryStream& out) {
             out.WriteUInt8(kStartupCacheVersion);
             // Every unit of the catalogue, by id: a unit whose name another
             // unit also carries is not in the name index, yet must start fast
@@ -742,5 +739,3 @@ void CommitAllData()
         cacheFile.Delete();
     throw RuntimeException(("IndexSupport.CommitAllData: " + written.Describe()).toStdString());
 }
-
-}  // namespace IndexSupport

@@ -3,8 +3,10 @@
 // together to what above the store reaches more than one of them (the
 // preferences window). Each outlives whatever it is handed to.
 
+class IndexSupport;
 class metadata;
 
 struct StoreModules {
     metadata& metaUnits;
+    IndexSupport& catalogue;
 };

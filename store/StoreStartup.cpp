@@ -12,10 +12,10 @@ namespace {
 
 class StorePart : public AppStore {
 public:
-    StorePart(metadata& metaUnits, StoreLinks::LoadingProgress* loading, StoreLinks::VerifyRun* verify)
-        : mMetaUnits(metaUnits), loading(loading), verify(verify)
+    StorePart(IndexSupport& catalogue, metadata& metaUnits, StoreLinks::LoadingProgress* loading,
+              StoreLinks::VerifyRun* verify)
+        : mCatalogue(catalogue), mMetaUnits(metaUnits), loading(loading), verify(verify)
     {}
-
     void createCacheSemaphore() override { diskCache::cacheAccessSemaphore = std::make_unique<cSemaphore>(1); }
     void applyCacheSettings(bool enableCache, qint64 chunkLimit, bool drawRenderTimes) override
     {
@@ -26,17 +26,18 @@ public:
     void loadDatabase() override
     {
         IndexSupport::RemoveLeftoverTempFiles();
-        IndexSupport::LoadDatabase(loading);
+        mCatalogue.LoadDatabase(loading);
     }
-    void loadReapIndex() override { IndexSupport::LoadReapIndex(); }
+    void loadReapIndex() override { mCatalogue.LoadReapIndex(); }
     void initMetaData() override { mMetaUnits.initMetaData(); }
     void validateAndRebuild(std::function<void(bool completed)> finished) override
     {
         IndexSupport::ValidateAndRebuild(verify, std::move(finished));
     }
-    void commitAllData() override { IndexSupport::CommitAllData(); }
+    void commitAllData() override { mCatalogue.CommitAllData(); }
 
 private:
+    IndexSupport& mCatalogue;
     metadata& mMetaUnits;
     StoreLinks::LoadingProgress* loading;
     StoreLinks::VerifyRun* verify;
@@ -44,10 +45,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AppStore> Install(metadata& metaUnits, StoreLinks::LoadingProgress* loading,
+std::unique_ptr<AppStore> Install(IndexSupport& catalogue, metadata& metaUnits, StoreLinks::LoadingProgress* loading,
                                   StoreLinks::VerifyRun* verify)
 {
-    return std::make_unique<StorePart>(metaUnits, loading, verify);
+    return std::make_unique<StorePart>(catalogue, metaUnits, loading, verify);
 }
 
 }  // namespace StoreStartup

@@ -8,15 +8,16 @@
 #include <memory>
 
 class AppStore;
+class IndexSupport;
 class metadata;
 
 namespace StoreStartup {
 
-// The store's part, for the App that the composition root makes; start-up
-// creates the index of `metaUnits`. The load shows `loading` and the
-// start-up validation runs through `verify` (null: none). All three outlive
-// the part.
-std::unique_ptr<AppStore> Install(metadata& metaUnits, StoreLinks::LoadingProgress* loading,
+// The store's part, for the App that the composition root makes, loading
+// and committing `catalogue`; start-up creates the index of `metaUnits`.
+// The load shows `loading` and the start-up validation runs through
+// `verify` (null: none). All four outlive the part.
+std::unique_ptr<AppStore> Install(IndexSupport& catalogue, metadata& metaUnits, StoreLinks::LoadingProgress* loading,
                                   StoreLinks::VerifyRun* verify);
 
 }  // namespace StoreStartup

@@ -388,5 +388,6 @@ void cDatabase::ShowDetailWindow(StoreLinks::UnitWindowFactory* windows)
 
 void cDatabase::SetReapDateDEP(qint64 days)
 {
-    IndexSupport::SetLegacyReapDays(*this, days);
+    if (const auto index = catalogue.lock())
+        (*index)->SetLegacyReapDays(*this, days);
 }

@@ -37,6 +37,7 @@
 
 class BackgroundProgress;
 class CopyStatus;
+class IndexSupport;
 class MainTimer;
 
 class cDatabase {
@@ -222,6 +223,9 @@ public:
         std::thread::id checker;
     };
     std::optional<StartupCacheClaim> startupClaim;
+    // The catalogue that made this unit, told of its renames, re-keys,
+    // retention changes and deletion; empty for a unit outside one.
+    std::weak_ptr<IndexSupport*> catalogue;
 
     // File names of a unit id ("unit 1234.Vemod" ...).
     static QString DataFileName(double id);

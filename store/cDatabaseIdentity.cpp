@@ -56,7 +56,8 @@ void cDatabase::ChangeName(const QString& newName)
 {
     const QString oldName = name;
     name = newName;
-    IndexSupport::UnitNameChanged(*this, oldName);
+    if (const auto index = catalogue.lock())
+        (*index)->UnitNameChanged(*this, oldName);
     UnitEvents::RaiseRenamed(UniqueID, oldName, newName);
 }
 
@@ -74,7 +75,8 @@ void cDatabase::ChangeUniqueID(double newID)
     if (DictionaryFile)
         renameKeepingOthers(*DictionaryFile, SettingsFileName(newID), name);
     UniqueID = newID;
-    IndexSupport::UnitIDChanged(*this, oldID);
+    if (const auto index = catalogue.lock())
+        (*index)->UnitIDChanged(*this, oldID);
     if (dataUnset || indexUnset) {
         Globals::WriteLog(QStringLiteral("reloading for recovered unit data ") + name, Globals::kOrdinary);
         loadFromFolder(Globals::gDatabaseFolder);
@@ -84,7 +86,8 @@ void cDatabase::ChangeUniqueID(double newID)
 
 void cDatabase::Delete()
 {
-    IndexSupport::UnitDeleted(*this);
+    if (const auto index = catalogue.lock())
+        (*index)->UnitDeleted(*this);
     IndexDate.clear();
     // Both streams: an open data stream would keep writing into a file that
     // is no longer in the folder.

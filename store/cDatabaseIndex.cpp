@@ -63,9 +63,10 @@ void cDatabase::indexNodeDisagrees(qint64 node, double indexDate, double dataDat
                                  .arg(dataDate, 0, 'f', 0),
                       Globals::kOrdinary);
     const double id = UniqueID;
-    CallOnMainThread([id] {
-        if (const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByID(id))
-            unit->repairDamagedIndex();
+    CallOnMainThread([id, weak = catalogue] {
+        if (const auto index = weak.lock())
+            if (const IndexSupport::UnitRef unit = (*index)->GetDatabaseByID(id))
+                unit->repairDamagedIndex();
     });
 }
 

@@ -37,15 +37,17 @@ bool followsSource(const QString& kind)
     return isKind(kind, kLastCycle) || isKind(kind, kHitCount);
 }
 
-// A source unit; none while the catalogue does not exist.
-IndexSupport::UnitRef sourceUnit(double id)
-{
-    if (!IndexSupport::gUnitIndexByID)
-        return nullptr;
-    return IndexSupport::gUnitIndexByID->value(id);
-}
-
 }  // namespace
+
+cMetaDataUnit::cMetaDataUnit(metadata& owner) : mOwner(owner), mCatalogue(owner.catalogue()) {}
+
+IndexSupport::UnitRef cMetaDataUnit::sourceUnit(double id) const
+{
+    const auto catalogue = mCatalogue.lock();
+    if (!catalogue || !(*catalogue)->gUnitIndexByID)
+        return nullptr;
+    return (*catalogue)->gUnitIndexByID->value(id);
+}
 
 std::shared_ptr<cMetaDataUnit> cMetaDataUnit::constructor(metadata& owner, const CXMLRef& definition)
 {

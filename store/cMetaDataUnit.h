@@ -21,6 +21,10 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <utility>
+
+class IndexSupport;
+class cDatabase;
 
 class metadata;
 
@@ -29,11 +33,11 @@ public:
     // Builds, registers and first computes a meta unit (the constructor of
     // the definition): myXML and uniqueID from the definition, entered in
     // owner's metaUnitIndexByID, the definition applied, then
-    // calculate(true).
+    // calculate(true). Source units are looked up in the owner's catalogue.
     static std::shared_ptr<cMetaDataUnit> constructor(metadata& owner, const CXMLRef& definition);
     // An object of `owner` with its defaults only, for setupAsNew. The
     // owner outlives it.
-    explicit cMetaDataUnit(metadata& owner) : mOwner(owner) {}
+    explicit cMetaDataUnit(metadata& owner);
 
     // Applies a new or changed definition (name, value, interval, source).
     void loadFromTargetXML(const CXMLRef& definition);
@@ -67,9 +71,13 @@ public:
 private:
     metadata& mOwner;
 
+    // A source unit; none while the catalogue does not exist.
+    std::shared_ptr<cDatabase> sourceUnit(double id) const;
     // Sends a "Unit"/"UCsv" packet with the value.
     void sendValueReport(double reported) const;
     // Leaves the "Hit Count" / "Duty Cycle Of Last Cycle" list of the unit
     // whose id is `sourceID`, when that unit exists.
     void leaveSourceList(double sourceID);
+
+    std::weak_ptr<IndexSupport*> mCatalogue;
 };

@@ -6,6 +6,7 @@
 #include "platform/Baton.h"
 #include "platform/DateValue.h"
 #include "platform/Services.h"
+#include "store/IndexSupport.h"
 #include "store/UnitEvents.h"
 #include "store/cMetaDataUnit.h"
 
@@ -14,8 +15,9 @@
 #include <cmath>
 #include <malloc.h>
 
-metadata::metadata(Clock& clock, MemoryFigure memoryInUse)
-    : mClock(clock), mMemoryInUse(std::move(memoryInUse)), mListening(std::make_unique<QObject>())
+metadata::metadata(Clock& clock, IndexSupport& catalogue, MemoryFigure memoryInUse)
+    : mClock(clock), mCatalogue(catalogue.handle()), mMemoryInUse(std::move(memoryInUse)),
+      mListening(std::make_unique<QObject>())
 {
     QObject::connect(&UnitEvents::instance(), &UnitEvents::hostMetaUnitDefinition, mListening.get(),
                      [this](const CXMLRef& definition) { receivedQuenstarMetaUnit(definition); });

@@ -22,6 +22,7 @@
 #include <optional>
 
 class Clock;
+class IndexSupport;
 class QObject;
 class cMetaDataUnit;
 
@@ -54,10 +55,11 @@ public:
     // What the allocator has handed to the program's objects.
     static double SystemMemoryInUse();
 
-    // Reads `clock`, which outlives the object. Listens to the host's
-    // definitions and deletions until it goes; its meta units leave their
-    // source units' lists when it goes.
-    explicit metadata(Clock& clock, MemoryFigure memoryInUse = SystemMemoryInUse);
+    // Reads `clock`, which outlives the object, and finds source units in
+    // `catalogue` while it exists. Listens to the host's definitions and
+    // deletions until it goes; its meta units leave their source units'
+    // lists when it goes.
+    metadata(Clock& clock, IndexSupport& catalogue, MemoryFigure memoryInUse = SystemMemoryInUse);
     ~metadata();
     metadata(const metadata&) = delete;
     metadata& operator=(const metadata&) = delete;
@@ -73,7 +75,7 @@ public:
     // A definition from the host ("TargetID" equal to this program's
     // "UniqueID"): creates or updates its meta unit. Errors of one
     // definition are logged, never passed on: the rest of the unit list
-    // goes on.
+    // goes on. Source units are looked up in the catalogue.
     void receivedQuenstarMetaUnit(const CXMLRef& definition);
     // The minute schedule: every meta unit computes when due, then the
     // seconds of its last computation are set to 0. One that fails is
@@ -87,9 +89,13 @@ public:
     double MemoryInUse();
     // The clock the meta units' statistics read.
     Clock& clock() { return mClock; }
+    // The catalogue the meta units find their source units in: empty once
+    // it is gone.
+    const std::weak_ptr<IndexSupport*>& catalogue() const { return mCatalogue; }
 
 private:
     Clock& mClock;
+    std::weak_ptr<IndexSupport*> mCatalogue;
     MemoryFigure mMemoryInUse;
     // The context of the listening to the host's events.
     std::unique_ptr<QObject> mListening;

@@ -27,13 +27,13 @@ CXML& cSavedQuery::element(const char* operation) const
     return *MyXML;
 }
 
-void cSavedQuery::LoadFromXML(const CXMLRef& element)
+void cSavedQuery::LoadFromXML(const CXMLRef& element, IndexSupport* catalogue)
 {
     MyXML = element;
     if (!element)
         throw NilObjectException("cSavedQuery.LoadFromXML: no element");
     const double id = element->GetDoubleValue(SavedQueryKeys::kUniqueID, 0);
-    MyUnit = IndexSupport::GetDatabaseByID(id);
+    MyUnit = catalogue ? catalogue->GetDatabaseByID(id) : nullptr;
     // The stored name follows renames of the unit; a missing unit keeps its
     // last known name for the graph's message.
     if (MyUnit)

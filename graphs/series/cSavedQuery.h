@@ -33,6 +33,7 @@
 #include <optional>
 #include <vector>
 
+class IndexSupport;
 class cDatabase;
 class cLayerPointData;
 class QPainter;
@@ -99,10 +100,10 @@ public:
     // second call replaces the semaphore, so call it only before first use).
     void constructor();
     // Binds to an existing "SavedQuery" element and to the unit its
-    // "UniqueID" names (none when the catalogue lacks it); a found unit's
-    // current name is written back under "Name". Raises NilObjectException
-    // for a null element (after storing it).
-    virtual void LoadFromXML(const CXMLRef& element);
+    // "UniqueID" names in `catalogue` (none when the catalogue lacks it, or
+    // is null); a found unit's current name is written back under "Name".
+    // Raises NilObjectException for a null element (after storing it).
+    virtual void LoadFromXML(const CXMLRef& element, IndexSupport* catalogue);
     // Binds to the unit, making the element when there is none; writes
     // "UniqueID" and "Name" and clears DataValidForAdjustment. Other keys
     // stay. Raises NilObjectException for a null unit (after storing it).

@@ -8,20 +8,20 @@
 
 namespace MaintenanceCommands {
 
-void RebuildAllIndexes(MaintenanceLinks::RebuildProgress* progress)
+void RebuildAllIndexes(IndexSupport& catalogue, MaintenanceLinks::RebuildProgress* progress)
 {
     // Calls `fn` on the window when the program has one.
     const auto window = [progress](auto fn) {
         if (progress)
             fn(*progress);
     };
-    const qint64 count = IndexSupport::GetDatabaseCount();
+    const qint64 count = catalogue.GetDatabaseCount();
     MaintenanceLinks::Log(QStringLiteral("Rebuilding indexes on ") + QString::number(count) +
                           QStringLiteral(" databases..."));
     window([](auto& w) { w.show(); });
     window([count](auto& w) { w.setMaximum(count); });
     for (qint64 i = 1; i <= count; ++i) {
-        const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByIndex(i);
+        const IndexSupport::UnitRef unit = catalogue.GetDatabaseByIndex(i);
         if (!unit) {
             MaintenanceLinks::Log(QStringLiteral("    DATABASE INDEX ") + QString::number(i) +
                                   QStringLiteral(" returns nil."));

@@ -4,11 +4,12 @@
 
 #include "store/maintenance/MaintenanceLinks.h"
 
+class IndexSupport;
 namespace MaintenanceCommands {
 
 // "Rebuild All Indexes": every unit's index file made again from its data
 // file, on the main thread, while the rebuild progress window names the
 // unit in work (`progress`; null: none). Yields to the workers after each unit.
-void RebuildAllIndexes(MaintenanceLinks::RebuildProgress* progress);
+void RebuildAllIndexes(IndexSupport& catalogue, MaintenanceLinks::RebuildProgress* progress);
 
 }  // namespace MaintenanceCommands

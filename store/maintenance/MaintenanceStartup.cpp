@@ -40,7 +40,7 @@ std::unique_ptr<AppMaintenance> Install(Services& services, MaintenanceThreads& 
     // The start-up cache must describe the files as a rewrite leaves them:
     // the commit at quit asks the threads to stop and waits for them, and
     // for any unit still locked by a job on the main thread's behalf.
-    IndexSupport::unitRewriters().push_back(
+    threads.catalogue.unitRewriters().push_back(
         {[&threads] { threads.RequestStopAll(); },
          [&threads] { return threads.AnyRunning() || UnitRewriteLock::AnyHeld(); }});
     return std::make_unique<Maintenance>(services.clock, threads, state);

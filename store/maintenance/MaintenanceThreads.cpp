@@ -12,8 +12,9 @@
 #include <thread>
 #include <vector>
 
-MaintenanceThreads::MaintenanceThreads(int waitLookMs, MaintenanceLinks::ProgressWindows* windows)
-    : gWaitLookMs(waitLookMs), progressWindows(windows)
+MaintenanceThreads::MaintenanceThreads(IndexSupport& catalogue, int waitLookMs,
+                                       MaintenanceLinks::ProgressWindows* windows)
+    : catalogue(catalogue), gWaitLookMs(waitLookMs), progressWindows(windows)
 {}
 
 MaintenanceThreads::~MaintenanceThreads()

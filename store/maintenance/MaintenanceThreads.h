@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class IndexSupport;
 class cDatabase;
 class cReapThread;
 class cThread;
@@ -26,16 +27,18 @@ class MaintenanceThreads {
 public:
     static constexpr int kDefaultWaitLookMs = 5000;
 
-    // `waitLookMs`: how often a thread waiting for the other looks again.
-    // `windows` (null: none) opens each thread's progress window; it
-    // outlives this object.
-    explicit MaintenanceThreads(int waitLookMs = kDefaultWaitLookMs,
+    // `catalogue`: the units the threads walk. `waitLookMs`: how often a
+    // thread waiting for the other looks again. `windows` (null: none) opens
+    // each thread's progress window; it outlives this object.
+    explicit MaintenanceThreads(IndexSupport& catalogue, int waitLookMs = kDefaultWaitLookMs,
                                 MaintenanceLinks::ProgressWindows* windows = nullptr);
     // Asks running threads to stop and waits for them (main thread, holding
     // the baton).
     ~MaintenanceThreads();
     MaintenanceThreads(const MaintenanceThreads&) = delete;
     MaintenanceThreads& operator=(const MaintenanceThreads&) = delete;
+
+    IndexSupport& catalogue;
 
     // The running reap thread and all-units verify-and-rebuild thread; null
     // when none runs.

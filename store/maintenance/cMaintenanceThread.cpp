@@ -16,9 +16,9 @@ void cMaintenanceThread::letGoOfWindow()
     myStatusWindow.reset();
 }
 
-qint64 cMaintenanceThread::showUnitCount()
+qint64 cMaintenanceThread::showUnitCount(IndexSupport& catalogue)
 {
-    const qint64 count = IndexSupport::GetDatabaseCount();
+    const qint64 count = catalogue.GetDatabaseCount();
     myStatusWindow->showProgress = true;
     myStatusWindow->progressMax = count;
     myStatusWindow->progressValue = 0;

@@ -12,6 +12,8 @@ namespace MaintenanceLinks {
 class ProgressWindows;
 }
 
+class IndexSupport;
+
 class cMaintenanceThread : public cThread {
 public:
     // Null once the run has let go of it.
@@ -26,7 +28,7 @@ protected:
     // Sets `done` and lets go of the window; nothing when already let go.
     void letGoOfWindow();
     // The catalogue's unit count, read once, as the bar's maximum.
-    qint64 showUnitCount();
+    qint64 showUnitCount(IndexSupport& catalogue);
     // Sleeps `ms`, looking every kCancelLookMs whether the job was cancelled
     // (a quit waits for it); false when it was.
     bool sleepUnlessCancelled(int ms);

@@ -51,9 +51,9 @@ void cReapThread::Event_Run()
         letGoOfWindow();
         return;
     }
-    const qint64 count = showUnitCount();
+    const qint64 count = showUnitCount(mThreads.catalogue);
     for (qint64 i = 1; i <= count; ++i) {
-        if (const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByIndex(i)) {
+        if (const IndexSupport::UnitRef unit = mThreads.catalogue.GetDatabaseByIndex(i)) {
             if (myStatusWindow->doCancel) {
                 letGoOfWindow();
                 MaintenanceLinks::Log(QStringLiteral("user cancelled database reap process"));

@@ -83,14 +83,14 @@ void cVerifyAndRebuildThread::Event_Run()
         letGoOfWindow();
         return;
     }
-    const qint64 count = showUnitCount();
+    const qint64 count = showUnitCount(mThreads.catalogue);
     auto cancel = [this] {
         letGoOfWindow();
         MaintenanceLinks::Log(QStringLiteral("user cancelled database verify and repair process"));
         end(false);
     };
     for (qint64 i = 1; i <= count; ++i) {
-        if (const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByIndex(i)) {
+        if (const IndexSupport::UnitRef unit = mThreads.catalogue.GetDatabaseByIndex(i)) {
             if (myStatusWindow->doCancel)
                 return cancel();
             try {

@@ -39,13 +39,13 @@ const SafeReplace::TempNamePattern kLocationTempName{QStringLiteral(".Vemo Datab
 // The units of the catalogue as they are when the relocation starts; a unit
 // the host adds meanwhile joins the new database at the next start (its
 // files are found by the catalogue's next load) and is not touched here.
-std::vector<IndexSupport::UnitRef> snapshot()
+std::vector<IndexSupport::UnitRef> snapshot(IndexSupport& index)
 {
     std::vector<IndexSupport::UnitRef> units;
-    if (!IndexSupport::gUnitIndexByID)
+    if (!index.gUnitIndexByID)
         return units;
-    for (qsizetype i = 0; i < IndexSupport::gUnitIndexByID->size(); ++i) {
-        if (const IndexSupport::UnitRef& unit = IndexSupport::gUnitIndexByID->valueAt(i))
+    for (qsizetype i = 0; i < index.gUnitIndexByID->size(); ++i) {
+        if (const IndexSupport::UnitRef& unit = index.gUnitIndexByID->valueAt(i))
             units.push_back(unit);
     }
     return units;
@@ -60,12 +60,13 @@ std::shared_ptr<FolderItem> inFolder(const FolderItem& folder, const std::shared
 // Every reference the program holds into the database folder, pointed at
 // `folder`. A unit's files are closed first so that its next access opens
 // them at their new place.
-void pointEverythingAt(const FolderItem& folder, const std::vector<IndexSupport::UnitRef>& units, metadata& metaUnits)
+void pointEverythingAt(IndexSupport& index, const FolderItem& folder, const std::vector<IndexSupport::UnitRef>& units,
+                       metadata& metaUnits)
 {
     Globals::gDatabaseFolder = folder;
     Globals::PrefFolder = folder.Child(QStringLiteral("Preferences"));
-    IndexSupport::gIndexFile = folder.Child(UnitCatalogueFormat::kCatalogueFileName);
-    IndexSupport::gReapIndexFile = folder.Child(UnitCatalogueFormat::kReapIndexFileName);
+    index.gIndexFile = folder.Child(UnitCatalogueFormat::kCatalogueFileName);
+    index.gReapIndexFile = folder.Child(UnitCatalogueFormat::kReapIndexFileName);
     metaUnits.gMetaDataFolder = folder.Child(kMetaDataFolderName);
     for (const IndexSupport::UnitRef& unit : units) {
         unit->CloseFiles();
@@ -75,9 +76,10 @@ void pointEverythingAt(const FolderItem& folder, const std::vector<IndexSupport:
     }
 }
 
-bool moveWithinVolume(const FolderItem& oldFolder, const FolderItem& newFolder, Ui& ui, metadata& metaUnits)
+bool moveWithinVolume(IndexSupport& index, const FolderItem& oldFolder, const FolderItem& newFolder, Ui& ui,
+                      metadata& metaUnits)
 {
-    const std::vector<IndexSupport::UnitRef> units = snapshot();
+    const std::vector<IndexSupport::UnitRef> units = snapshot(index);
     FolderItem moving = oldFolder;
     // The caller has made the destination as an empty folder: rename(2)
     // lets a folder take an empty folder's place, in one step.
@@ -93,11 +95,11 @@ bool moveWithinVolume(const FolderItem& oldFolder, const FolderItem& newFolder, 
         if (back.MoveTo(oldFolder) == 0)
             newFolder.CreateAsFolder();
         else
-            pointEverythingAt(newFolder, units, metaUnits);
+            pointEverythingAt(index, newFolder, units, metaUnits);
         ui.showMessage(kLocationNotWritten);
         return false;
     }
-    pointEverythingAt(newFolder, units, metaUnits);
+    pointEverythingAt(index, newFolder, units, metaUnits);
     ui.showMessage(kMoved);
     return true;
 }
@@ -122,9 +124,10 @@ void undoCopy(const std::vector<IndexSupport::UnitRef>& units, CopySheet& sheet,
     sheet.close();
 }
 
-bool copyToOtherVolume(const FolderItem& oldFolder, const FolderItem& newFolder, Ui& ui, metadata& metaUnits)
+bool copyToOtherVolume(IndexSupport& index, const FolderItem& oldFolder, const FolderItem& newFolder, Ui& ui,
+                       metadata& metaUnits)
 {
-    const std::vector<IndexSupport::UnitRef> units = snapshot();
+    const std::vector<IndexSupport::UnitRef> units = snapshot(index);
     // 64 bits: a database of many years passes 4 GB.
     quint64 total = 0;
     qint64 steps = 0;
@@ -181,13 +184,13 @@ bool copyToOtherVolume(const FolderItem& oldFolder, const FolderItem& newFolder,
     const FolderItem preferences = newFolder.Child(QStringLiteral("Preferences"));
     const FolderItem catalogue = newFolder.Child(UnitCatalogueFormat::kCatalogueFileName);
     const FolderItem reapIndex = newFolder.Child(UnitCatalogueFormat::kReapIndexFileName);
-    const FolderItem oldCatalogue = IndexSupport::gIndexFile;
-    const FolderItem oldReapIndex = IndexSupport::gReapIndexFile;
+    const FolderItem oldCatalogue = index.gIndexFile;
+    const FolderItem oldReapIndex = index.gReapIndexFile;
     auto giveUp = [&](const QString& what) {
         Globals::WriteLog(QStringLiteral("the database copy was abandoned: ") + what, Globals::kError);
         sheet->setStatus(QStringLiteral("Error..."));
-        IndexSupport::gIndexFile = oldCatalogue;
-        IndexSupport::gReapIndexFile = oldReapIndex;
+        index.gIndexFile = oldCatalogue;
+        index.gReapIndexFile = oldReapIndex;
         for (const FolderItem& written : {preferences, catalogue, reapIndex})
             written.Delete();
         newFolder.Child(kMetaDataFolderName).Delete();
@@ -204,17 +207,17 @@ bool copyToOtherVolume(const FolderItem& oldFolder, const FolderItem& newFolder,
     }
     if (!prefsWritten)
         return giveUp(QStringLiteral("the preferences could not be written to ") + preferences.NativePath());
-    IndexSupport::gIndexFile = catalogue;
-    IndexSupport::gIndexHasChanges = true;
+    index.gIndexFile = catalogue;
+    index.gIndexHasChanges = true;
     if (!fails(Step::Catalogue))
-        IndexSupport::SaveIndex();
+        index.SaveIndex();
     // SaveIndex logs its own failures and returns normally.
     if (!catalogue.Exists())
         return giveUp(QStringLiteral("the catalogue could not be written to ") + catalogue.NativePath());
-    IndexSupport::gIndexHasChanges = true;
-    IndexSupport::gReapIndexFile = reapIndex;
+    index.gIndexHasChanges = true;
+    index.gReapIndexFile = reapIndex;
     if (!fails(Step::ReapIndex))
-        IndexSupport::SaveReapIndex();
+        index.SaveReapIndex();
     if (!reapIndex.Exists())
         return giveUp(QStringLiteral("the reap index could not be written to ") + reapIndex.NativePath());
     const FolderItem metaFolder = newFolder.Child(kMetaDataFolderName);
@@ -297,7 +300,7 @@ QString PreviousFolderName(const QString& name, const QDateTime& when)
            QStringLiteral(")");
 }
 
-bool moveOrCopyDatabase(const FolderItem& newFolder, Ui& ui, metadata& metaUnits)
+bool moveOrCopyDatabase(IndexSupport& index, const FolderItem& newFolder, Ui& ui, metadata& metaUnits)
 {
     const FolderItem oldFolder = Globals::gDatabaseFolder;
     if (oldFolder.IsNull() || newFolder.IsNull() || newFolder.Parent().IsNull())
@@ -316,8 +319,8 @@ bool moveOrCopyDatabase(const FolderItem& newFolder, Ui& ui, metadata& metaUnits
         return false;
     }
     if (FileOps::VolumeId(oldFolder) == FileOps::VolumeId(newFolder.Parent()))
-        return moveWithinVolume(oldFolder, newFolder, ui, metaUnits);
-    return copyToOtherVolume(oldFolder, newFolder, ui, metaUnits);
+        return moveWithinVolume(index, oldFolder, newFolder, ui, metaUnits);
+    return copyToOtherVolume(index, oldFolder, newFolder, ui, metaUnits);
 }
 
 }  // namespace DatabaseRelocation

@@ -23,6 +23,8 @@
 
 class metadata;
 
+class IndexSupport;
+
 namespace DatabaseRelocation {
 
 // The file in the user's preferences folder that names a database folder
@@ -105,7 +107,7 @@ bool HoldsDatabase(const FolderItem& folder);
 // reference of the program (globals, catalogue files, every unit's files,
 // the folder of `metaUnits`' files) points there; false when it stays where it was, after a message (or a
 // cancelled copy).
-bool moveOrCopyDatabase(const FolderItem& newFolder, Ui& ui, metadata& metaUnits);
+bool moveOrCopyDatabase(IndexSupport& index, const FolderItem& newFolder, Ui& ui, metadata& metaUnits);
 
 // The dated name the old folder keeps after a switch to a copy:
 // "<name> (previous YYYY-MM-DD hh-mm-ss)".

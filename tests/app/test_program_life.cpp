@@ -49,7 +49,7 @@ protected:
 
 TEST_F(ProgramLife, ClosingTheOnlyWindowKeepsTheProgramRecording)
 {
-    bar.links.makeUnitList = [this] { return UnitListWindow::Make(&bar, nullptr); };
+    bar.links.makeUnitList = [this] { return UnitListWindow::Make(catalogue, &bar, nullptr); };
     FakeHost host;
     const double id = 4101;
     host.units.append({id, QStringLiteral("Porch"), 1.0, QStringLiteral("5/6/2024 10:00:00")});
@@ -61,7 +61,7 @@ TEST_F(ProgramLife, ClosingTheOnlyWindowKeepsTheProgramRecording)
             host.SendUnitList(host.units);
             listSent = true;
         }
-        const auto unit = IndexSupport::GetDatabaseByID(id);
+        const auto unit = catalogue.GetDatabaseByID(id);
         if (unit && unit->RecordCount > 0)
             QCoreApplication::exit(0);
     });
@@ -75,7 +75,7 @@ TEST_F(ProgramLife, ClosingTheOnlyWindowKeepsTheProgramRecording)
     poll.stop();
     EXPECT_TRUE(ended);
     EXPECT_FALSE(cApplication::Quitting());
-    const auto unit = IndexSupport::GetDatabaseByID(id);
+    const auto unit = catalogue.GetDatabaseByID(id);
     ASSERT_TRUE(unit) << "the host's unit list arrived after the window closed";
     EXPECT_EQ(unit->RecordCount, 1u);
 }

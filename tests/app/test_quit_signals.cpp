@@ -51,13 +51,13 @@ protected:
     std::map<double, Summary> loadUnits()
     {
         diskCache::ClearDiskCache(static_cast<const cDatabase*>(nullptr));
-        IndexSupport::gUnitIndexByID.reset();
-        IndexSupport::gUnitIndexByName.reset();
+        catalogue.gUnitIndexByID.reset();
+        catalogue.gUnitIndexByName.reset();
         Globals::gDatabaseFolder = FolderItem(database);
-        IndexSupport::LoadDatabase();
+        catalogue.LoadDatabase();
         std::map<double, Summary> out;
-        for (qint64 i = 1; i <= IndexSupport::GetDatabaseCount(); ++i) {
-            auto unit = IndexSupport::GetDatabaseByIndex(i);
+        for (qint64 i = 1; i <= catalogue.GetDatabaseCount(); ++i) {
+            auto unit = catalogue.GetDatabaseByIndex(i);
             out[unit->UniqueID] = summaryOf(*unit);
         }
         return out;
@@ -142,16 +142,16 @@ TEST_F(QuitSignal, AQuitWhileTheStartUpValidationRunsEndsTheProgramInOrder)
 {
     const QString folder = home.filePath(QStringLiteral("data/Vemo"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    useEmptyDatabaseIn(folder);
+    useEmptyDatabaseIn(catalogue, folder);
     constexpr int kUnits = 200;
     for (int i = 1; i <= kUnits; ++i) {
         const std::vector<Record> records = ascending(4000, 3.0e9 + i, 60);
         writeAll(folder + QLatin1Char('/') + cDatabase::DataFileName(i), encodeRecords(records));
         writeAll(folder + QLatin1Char('/') + cDatabase::IndexFileName(i), encodeIndex(indexFor(records)));
-        IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Unit ") + QString::number(i), i);
+        catalogue.MakeNewDatabaseWithName(QStringLiteral("Unit ") + QString::number(i), i);
     }
-    IndexSupport::FlushPendingSaves();
-    useEmptyDatabaseIn(dir.path());
+    catalogue.FlushPendingSaves();
+    useEmptyDatabaseIn(catalogue, dir.path());
 
     FakeHost host;
     host.units = {{1, QStringLiteral("Unit 1"), 0.0, activityAt(0)}};

@@ -196,7 +196,7 @@ protected:
         resetProgramState();
         Globals::PrefFolder = FolderItem(dir.filePath(QStringLiteral("Preferences")));
         Globals::PrefRoot = std::make_shared<CXML>();
-        useEmptyDatabaseIn(dir.path());
+        useEmptyDatabaseIn(catalogue, dir.path());
         Globals::MakeColors();
         graphModel.workSets.CreateRedrawWorkSets();
         StoreLinks::setGraphRegistry(&*registryLink);
@@ -214,8 +214,8 @@ protected:
         resetProgramState();
     }
 
-    // The tests' renderer, views and file layer.
-    GraphingModule::Providers testProviders() { return {&renderer, &renderer, &views, &fileLayer}; }
+    // The tests' renderer, views, file layer and catalogue.
+    GraphingModule::Providers testProviders() { return {&renderer, &renderer, &views, &fileLayer, &catalogue}; }
 
     // The preferences' "SavedGraphs" and the registry, without threads.
     void prepareRegistry()
@@ -255,7 +255,7 @@ protected:
 
     IndexSupport::UnitRef makeUnit(const QString& name, double id)
     {
-        return IndexSupport::MakeNewDatabaseWithName(name, id);
+        return catalogue.MakeNewDatabaseWithName(name, id);
     }
 
     void startThreads() { graphModel.ResetRedrawThreads(); }
@@ -281,6 +281,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    // Before the graph model, which finds the series' units in it.
+    IndexSupport catalogue;
     TestPictureRenderer renderer;
     FakeViews views;
     // The picture files' writes, syncs and exchanges; faults set by a test.

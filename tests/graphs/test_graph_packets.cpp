@@ -76,7 +76,7 @@ protected:
 
     FakeHost host;
     QSSupport::QSGraphRequests requests{graphModel};
-    QuenstarLink link{&requests};
+    QuenstarLink link{catalogue, &requests};
 };
 
 TEST_F(GraphPacketTest, TheGraphListGoesOutInRegistryOrderAndRecordsEachSenderOnce)

@@ -158,7 +158,7 @@ TEST_F(GraphSchedulingTest, TheMinuteTimerHasItsMetaUnitsComputeOnceEachNewMinut
     testsupport::FakeClock clock(DateValue(2026, 5, 6, 10, 40, 0));
     // Each computation of the meta unit below measures once.
     int measured = 0;
-    metadata metaUnits(clock, [&] { return 1048576.0 * ++measured; });
+    metadata metaUnits(clock, catalogue, [&] { return 1048576.0 * ++measured; });
     auto definition = std::make_shared<CXML>();
     definition->SetDoubleValue(QStringLiteral("UniqueID"), 500);
     definition->SetStringValue(QStringLiteral("DeviceType"), QStringLiteral("Memory Usage"));

@@ -49,7 +49,7 @@ protected:
 
     QString client;
     QString socketPath;
-    const std::unique_ptr<AppScripts> scripts = AppleScriptSupport::Install();
+    const std::unique_ptr<AppScripts> scripts = AppleScriptSupport::Install(catalogue);
     App app{App::Parts{.scripts = scripts.get()}};
     std::unique_ptr<AppleEventServer> server;
 };
@@ -96,7 +96,8 @@ TEST_F(GraphScriptTest, GGDaLeavesScalingAndEncodingToBeDoneOffTheMainThread)
     event.SetStringParam(QStringLiteral("----"), QStringLiteral("Kitchen"));
     event.SetIntegerParam(QStringLiteral("MWdt"), 8192);
     event.SetIntegerParam(QStringLiteral("MHgt"), 8192);
-    ASSERT_TRUE(AppleScriptSupport::HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("GGDa"), event));
+    ASSERT_TRUE(
+        AppleScriptSupport::HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("GGDa"), event));
     EXPECT_TRUE(event.HasRepliesToMake());
     EXPECT_EQ(event.ReplyRecord()->find(keyDirectObject), nullptr);
 

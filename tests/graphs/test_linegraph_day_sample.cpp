@@ -30,7 +30,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         resetProgramState();
-        useEmptyDatabaseIn(dir.path());
+        useEmptyDatabaseIn(catalogue, dir.path());
         Globals::PrefRoot = std::make_shared<CXML>();
         log.listen();
     }
@@ -41,7 +41,7 @@ protected:
     {
         std::vector<std::shared_ptr<cDatabase>> units;
         for (int k = 0; k < daygraph::kSeries; ++k) {
-            auto unit = IndexSupport::EnterNewUnit(QString::fromUtf8(daygraph::kSpecs[k].name), 100 + k);
+            auto unit = catalogue.EnterNewUnit(QString::fromUtf8(daygraph::kSpecs[k].name), 100 + k);
             daygraph::fillUnit(*unit, k, day, step);
             units.push_back(unit);
         }
@@ -52,7 +52,8 @@ protected:
 
     QTemporaryDir dir;
     LogCapture log;
-    GraphingModule graphModel;
+    IndexSupport catalogue;
+    GraphingModule graphModel{{nullptr, nullptr, nullptr, &catalogue}};
     const DateValue day = DateValue(2026, 1, 14, 0, 0, 0);
 };
 

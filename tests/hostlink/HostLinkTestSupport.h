@@ -37,13 +37,16 @@ using namespace testsupport;
 
 class HostLinkTest : public ::testing::Test {
 protected:
+    // Outlives the link the test starts (TearDown stops it).
+    IndexSupport catalogue;
+
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
         resetProgramState();
         Globals::PrefFolder = FolderItem(dir.filePath(QStringLiteral("Preferences")));
         Globals::PrefRoot = std::make_shared<CXML>();
-        useEmptyDatabaseIn(dir.path());
+        useEmptyDatabaseIn(catalogue, dir.path());
         link.timings = {200, 150};
         resetHooks();
         link.ConnectToProgram();
@@ -71,7 +74,7 @@ protected:
 
     QTemporaryDir dir;
     // The test's own host link; packets for the graph service are dropped.
-    QuenstarLink link;
+    QuenstarLink link{catalogue};
     // Every line is still passed to the link's remote log, as the program does.
     LogCapture log{[this](const QString& message, const QString& colour) { link.QSWriteRemoteLog(message, colour); }};
 };

@@ -29,7 +29,7 @@ protected:
     QString routedTo(cTargetCommand packet)
     {
         RecordingGraphService service;
-        QuenstarLink withGraphs(&service);
+        QuenstarLink withGraphs(catalogue, &service);
         cTargetCommand parsed = roundTrip(packet);
         withGraphs.HandleIncomingCommand(parsed);
         return service.seen;
@@ -90,7 +90,7 @@ TEST_F(Dispatcher, EveryRowIsFoundByItsPairInAnyLetterCase)
 
 TEST_F(Dispatcher, PairsWithoutARowAreDroppedSilently)
 {
-    const auto unit = IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Porch"), 55);
+    const auto unit = catalogue.MakeNewDatabaseWithName(QStringLiteral("Porch"), 55);
     const struct {
         const char* target;
         const char* command;
@@ -153,7 +153,7 @@ TEST_F(Dispatcher, GraphCommandsWithoutAGraphServiceAreDropped)
 
 TEST_F(Dispatcher, UnitSettingsCommandFindsTheUnitOrLogs)
 {
-    const auto unit = IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Thermostat"), 55);
+    const auto unit = catalogue.MakeNewDatabaseWithName(QStringLiteral("Thermostat"), 55);
     cTargetCommand p = hostPacket(QStringLiteral("Unit"), QStringLiteral("SKDt"), 55);
     p.keyedData = std::make_shared<CXML>();
     p.keyedData->SetBooleanValue(QStringLiteral("SaveAll"), true);
@@ -174,7 +174,7 @@ TEST_F(Dispatcher, UnitSettingsCommandFindsTheUnitOrLogs)
 
 TEST_F(Dispatcher, UnitGoneClearsPresenceAndRefreshesTheListRow)
 {
-    const auto unit = IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Garage"), 77);
+    const auto unit = catalogue.MakeNewDatabaseWithName(QStringLiteral("Garage"), 77);
     unit->isInQuenstar = true;
     std::vector<std::pair<double, quint32>> rows;
     QObject listWindow;

@@ -122,20 +122,20 @@ TEST_F(LinkConnection, UnitListValuesAreStored)
     startLink(host);
     ASSERT_TRUE(waitUntil([&] { return link.ConnectionReady; }));
     for (double id : {101.0, 102.0}) {
-        const auto unit = IndexSupport::GetDatabaseByID(id);
+        const auto unit = catalogue.GetDatabaseByID(id);
         ASSERT_TRUE(unit) << id;
         EXPECT_EQ(unit->RecordCount, 1u);
         EXPECT_TRUE(unit->isInQuenstar);
     }
-    EXPECT_EQ(IndexSupport::GetDatabaseByID(101)->LastRecordDate->TotalSeconds(),
+    EXPECT_EQ(catalogue.GetDatabaseByID(101)->LastRecordDate->TotalSeconds(),
               DateValue(2024, 3, 4, 10, 0, 0).TotalSeconds());
     EXPECT_FALSE(link.InitialLoading);
     EXPECT_TRUE(log.containsPart(QStringLiteral("Ready...")));
 
     // A later change of one unit arrives on its own.
     host.SendUnitList({{101, QStringLiteral("Porch Light"), 0.0, QStringLiteral("3/4/2024 11:00:00")}});
-    ASSERT_TRUE(waitUntil([&] { return IndexSupport::GetDatabaseByID(101)->RecordCount == 2; }));
-    EXPECT_EQ(IndexSupport::GetDatabaseByID(101)->CurrentValue(), 0.0);
+    ASSERT_TRUE(waitUntil([&] { return catalogue.GetDatabaseByID(101)->RecordCount == 2; }));
+    EXPECT_EQ(catalogue.GetDatabaseByID(101)->CurrentValue(), 0.0);
 }
 
 TEST_F(LinkConnection, OnePingFollowsSilenceAndNoMoreUntilDataArrive)
@@ -161,7 +161,7 @@ TEST_F(LinkConnection, DroppedConnectionMarksUnitsAbsentAndReconnects)
     QObject::connect(&UnitEvents::instance(), &UnitEvents::unitListRedraw, &listener, [&] { ++redraws; });
     startLink(host);
     ASSERT_TRUE(waitUntil([&] { return link.ConnectionReady; }));
-    const auto lamp = IndexSupport::GetDatabaseByID(7);
+    const auto lamp = catalogue.GetDatabaseByID(7);
     ASSERT_TRUE(lamp->isInQuenstar);
     const int redrawsBefore = redraws;
 
@@ -209,8 +209,8 @@ TEST_F(LinkConnection, BadLengthAfterAGoodPacketHandlesItThenClosesAndReconnects
     ASSERT_TRUE(waitUntil([&] { return log.containsPart(QStringLiteral("bad Quenstar target packet length of 0")); }));
     EXPECT_TRUE(
         log.containsPart(QStringLiteral("bad Quenstar target packet length of 0 clearing buffer of suspect data.")));
-    ASSERT_TRUE(IndexSupport::GetDatabaseByID(9));
-    EXPECT_EQ(IndexSupport::GetDatabaseByID(9)->RecordCount, 1u);
+    ASSERT_TRUE(catalogue.GetDatabaseByID(9));
+    EXPECT_EQ(catalogue.GetDatabaseByID(9)->RecordCount, 1u);
     EXPECT_EQ(link.QuenstarSocket->buffer.BufferedBytes(), 0);
     // The link does not stay dead.
     ASSERT_TRUE(waitUntil([&] { return host.Connections() == 2; }));
@@ -251,7 +251,7 @@ TEST_F(LinkConnection, FailingPacketsDoNotHoldBackThePacketsBehindThem)
     host.SendRaw(bad.MakeRawCommandString() + undecodable.MakeRawCommandString() + oversized.MakeRawCommandString() +
                  good.MakeRawCommandString());
 
-    ASSERT_TRUE(waitUntil([&] { return IndexSupport::GetDatabaseByID(11) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return catalogue.GetDatabaseByID(11) != nullptr; }));
     EXPECT_TRUE(log.containsPart(QStringLiteral("HandleIncomingCommand Sysm/SULs")));
     EXPECT_TRUE(log.containsPart(QStringLiteral("could not be decoded")));
     EXPECT_TRUE(log.containsPart(QStringLiteral("declares 268435456 plain bytes, above the limit of 67108864")));
@@ -278,8 +278,8 @@ TEST_F(LinkConnection, ElementBombIsRefusedInOneLineAndTheLinkGoesOn)
     log.clear();
     host.SendRaw(bomb + good.MakeRawCommandString());
 
-    ASSERT_TRUE(waitUntil([&] { return IndexSupport::GetDatabaseByID(11) != nullptr; }, 30000));
-    EXPECT_EQ(IndexSupport::GetDatabaseCount(), 1);
+    ASSERT_TRUE(waitUntil([&] { return catalogue.GetDatabaseByID(11) != nullptr; }, 30000));
+    EXPECT_EQ(catalogue.GetDatabaseCount(), 1);
     EXPECT_EQ(log.countPart(QStringLiteral("refused a Quenstar target packet Sysm/SULs: the keyed document of packet "
                                            "SULs holds more than 500000 elements")),
               1);
@@ -410,7 +410,7 @@ TEST_F(LinkConnection, ALinkThatHasGoneHoldsLaterLinesAndSendsNoReports)
     startLink(host);
     ASSERT_TRUE(waitReady());
     {
-        QuenstarLink other;
+        QuenstarLink other{catalogue};
         other.ConnectToProgram();
     }
     Globals::WriteLog(QStringLiteral("after the other link went"), Globals::kOrdinary);

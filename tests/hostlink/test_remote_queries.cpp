@@ -23,7 +23,7 @@ protected:
         host->answerUnitRequests = false;
         startLink(*host);
         ASSERT_TRUE(waitUntil([&] { return state() == QuenstarTargetModule::kReady; }));
-        unit = IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Furnace"), kUnitID);
+        unit = catalogue.MakeNewDatabaseWithName(QStringLiteral("Furnace"), kUnitID);
         // Ten records a minute apart, ending 30 minutes ago; every other one
         // on, the newest of value 9 and the oldest of value -4.
         now = DateValue::Now().TotalSeconds();
@@ -149,7 +149,7 @@ TEST_F(RemoteQueries, DateRangeQueryAndInfo)
     EXPECT_EQ(info->keyedData->GetIntegerValue(QStringLiteral("count"), -1), 10);
 
     // A unit without records has no dates to report (not 1904).
-    IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Attic"), kUnitID + 1);
+    catalogue.MakeNewDatabaseWithName(QStringLiteral("Attic"), kUnitID + 1);
     const auto empty = ask(request({{"type", "info"}}), kUnitID + 1);
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->keyedData->GetIntegerValue(QStringLiteral("count"), -1), 0);

@@ -28,7 +28,7 @@ protected:
         QSSupport::QSGotUnitUpdate(link, parsed);
     }
 
-    static IndexSupport::UnitRef unit(double id) { return IndexSupport::GetDatabaseByID(id); }
+    IndexSupport::UnitRef unit(double id) { return catalogue.GetDatabaseByID(id); }
 };
 
 const QString kTen = QStringLiteral("5/6/2024 10:00:00");
@@ -54,7 +54,7 @@ TEST_F(UnitUpdates, StoringRuleCases)
     double id = 500;
     for (const auto& c : cases) {
         ++id;
-        const auto u = IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Unit ") + QString::number(id), id);
+        const auto u = catalogue.MakeNewDatabaseWithName(QStringLiteral("Unit ") + QString::number(id), id);
         u->MyXML->SetBooleanValue(QStringLiteral("SaveAll"), c.saveAll);
         if (c.hasRecord)
             u->AppendDatapoint(DateValue(2024, 5, 6, 10, 0, 0).TotalSeconds(), 1, false);
@@ -87,28 +87,28 @@ TEST_F(UnitUpdates, DocumentWithoutValueOrActivityStoresNothingAndKeepsTheOldDoc
 
 TEST_F(UnitUpdates, UnitKnownByNameUnderAnotherIdIsReKeyedNotDuplicated)
 {
-    const auto lamp = IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Lamp"), 5);
+    const auto lamp = catalogue.MakeNewDatabaseWithName(QStringLiteral("Lamp"), 5);
     lamp->AppendDatapoint(DateValue(2024, 5, 6, 9, 0, 0).TotalSeconds(), 1, false);
     apply({{6, QStringLiteral("Lamp"), 0.0, kTen}});
     EXPECT_EQ(unit(6), lamp);
     EXPECT_FALSE(unit(5));
     EXPECT_EQ(lamp->RecordCount, 2u);
-    EXPECT_EQ(IndexSupport::GetDatabaseCount(), 1);
+    EXPECT_EQ(catalogue.GetDatabaseCount(), 1);
 }
 
 TEST_F(UnitUpdates, RenameFollowsTheHostButNotForLetterCase)
 {
-    const auto u = IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Kitchen"), 8);
+    const auto u = catalogue.MakeNewDatabaseWithName(QStringLiteral("Kitchen"), 8);
     apply({{8, QStringLiteral("KITCHEN"), 1.0, kTen}});
     EXPECT_EQ(u->name, QStringLiteral("Kitchen"));
     apply({{8, QStringLiteral("Kitchen Light"), 1.0, kTen}});
     EXPECT_EQ(u->name, QStringLiteral("Kitchen Light"));
-    EXPECT_EQ(IndexSupport::GetDatabaseByName(QStringLiteral("Kitchen Light")), u);
+    EXPECT_EQ(catalogue.GetDatabaseByName(QStringLiteral("Kitchen Light")), u);
 }
 
 TEST_F(UnitUpdates, TwoHostUnitsWithOneNameKeepTheirOwnSeries)
 {
-    const auto stored = IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Motion"), 20);
+    const auto stored = catalogue.MakeNewDatabaseWithName(QStringLiteral("Motion"), 20);
     // The whole list first, the unknown id before the known one.
     apply({{21, QStringLiteral("Motion"), 1.0, kTen}, {20, QStringLiteral("Motion"), 0.0, kTen}});
     ASSERT_TRUE(unit(20));
@@ -124,7 +124,7 @@ TEST_F(UnitUpdates, TwoHostUnitsWithOneNameKeepTheirOwnSeries)
     EXPECT_EQ(unit(21)->RecordCount, 2u);
     EXPECT_EQ(unit(20)->CurrentValue(), 1.0);
     EXPECT_EQ(unit(21)->CurrentValue(), 0.0);
-    EXPECT_EQ(IndexSupport::GetDatabaseCount(), 2);
+    EXPECT_EQ(catalogue.GetDatabaseCount(), 2);
 }
 
 TEST_F(UnitUpdates, IdsThatNameNoUnitAreRefused)
@@ -142,7 +142,7 @@ TEST_F(UnitUpdates, IdsThatNameNoUnitAreRefused)
         p.SetDataFromPlist(root);
         log.clear();
         QSSupport::QSGotUnitUpdate(link, p);
-        EXPECT_EQ(IndexSupport::GetDatabaseCount(), 0) << bad;
+        EXPECT_EQ(catalogue.GetDatabaseCount(), 0) << bad;
         EXPECT_TRUE(log.containsPart(QStringLiteral("unit update refused"))) << bad;
     }
 }
@@ -157,7 +157,7 @@ TEST_F(UnitUpdates, OnePacketLogsABoundedNumberOfLinesAboutItsUnits)
     for (int i = 0; i < 5000; ++i)
         ghosts.append({0, QStringLiteral("Ghost %1").arg(i), 1.0, kTen});
     apply(ghosts);
-    EXPECT_EQ(IndexSupport::GetDatabaseCount(), 0);
+    EXPECT_EQ(catalogue.GetDatabaseCount(), 0);
     EXPECT_EQ(log.countPart(QStringLiteral("unit update refused")), 2);
     EXPECT_TRUE(log.containsPart(QStringLiteral("unit update refused: unit Ghost 0 has no usable id")));
     EXPECT_TRUE(log.containsPart(
@@ -171,7 +171,7 @@ TEST_F(UnitUpdates, OnePacketLogsABoundedNumberOfLinesAboutItsUnits)
         units.append({double(100 + i), QStringLiteral("Sensor %1").arg(i), 1.0, kTen});
     apply(units);
     Globals::gLog.LogTargetCommands = false;
-    EXPECT_EQ(IndexSupport::GetDatabaseCount(), 300);
+    EXPECT_EQ(catalogue.GetDatabaseCount(), 300);
     EXPECT_EQ(log.lines.size(), 1000u + 1);
     EXPECT_TRUE(log.containsPart(QStringLiteral("200 more lines about the units of this packet were not logged")));
 }
@@ -190,7 +190,7 @@ TEST_F(UnitUpdates, TargetIdAndTargetNameLines)
 TEST_F(UnitUpdates, OwnMetaUnitsReachTheMetaUnitsAndTheHostsDeletionRemovesThem)
 {
     testsupport::FakeClock clock(DateValue(2024, 5, 6, 10, 0, 0));
-    metadata metaUnits(clock);
+    metadata metaUnits(clock, catalogue);
     metaUnits.initMetaData();
     Globals::PrefRoot->SetDoubleValue(QStringLiteral("UniqueID"), 999);
     apply({{40, QStringLiteral("Own meta"), 1.0, kTen, 999.0}, {41, QStringLiteral("Foreign meta"), 1.0, kTen, 123.0}});
@@ -242,16 +242,16 @@ TEST_F(UnitUpdates, LargeListOfNewUnitsWritesTheCatalogueOnce)
         units.append({double(1000 + i), QStringLiteral("Sensor %1").arg(i), double(i % 2), kTen});
     apply(units);
 
-    EXPECT_EQ(IndexSupport::GetDatabaseCount(), 1501);
+    EXPECT_EQ(catalogue.GetDatabaseCount(), 1501);
     EXPECT_EQ(rebuilds, 1);
     // One catalogue file and one reap index.
     EXPECT_EQ(exchanges, 2);
 
     // What was written holds every unit.
-    IndexSupport::ResetCatalogue();
-    IndexSupport::gIndexFile = FolderItem(dir.filePath(UnitCatalogueFormat::kCatalogueFileName));
-    IndexSupport::LoadDatabase();
-    EXPECT_EQ(IndexSupport::GetDatabaseCount(), 1501);
+    catalogue.ResetCatalogue();
+    catalogue.gIndexFile = FolderItem(dir.filePath(UnitCatalogueFormat::kCatalogueFileName));
+    catalogue.LoadDatabase();
+    EXPECT_EQ(catalogue.GetDatabaseCount(), 1501);
 }
 
 }  // namespace

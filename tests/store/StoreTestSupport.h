@@ -104,10 +104,13 @@ struct WindowSpy : StoreLinks::UnitDetailWindowLink {
     void Show() override { ++shows; }
 };
 
-// A database folder of its own, an empty cache with default settings, no
-// catalogue and no providers installed.
+// A database folder of its own, an empty cache with default settings, a
+// catalogue of its own (not loaded) and no providers installed.
 class StoreTest : public ::testing::Test {
 protected:
+    // Made before and gone after everything a test makes from it.
+    IndexSupport catalogue;
+
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
@@ -142,8 +145,9 @@ protected:
     {
         writeUnitFiles(id, records);
         std::shared_ptr<cDatabase> unit(loadUnit(id, name).release());
-        IndexSupport::gUnitIndexByID->insert(id, unit);
-        IndexSupport::gUnitIndexByName->insert(IndexSupport::NameKey(name), unit);
+        unit->catalogue = catalogue.handle();
+        catalogue.gUnitIndexByID->insert(id, unit);
+        catalogue.gUnitIndexByName->insert(IndexSupport::NameKey(name), unit);
         return unit;
     }
 

@@ -36,8 +36,8 @@ protected:
             GTEST_SKIP() << "the client program is not built: " << client.toStdString();
         writeUnitFiles(11, {{B, 1}, {B + 60, 0}, {B + 120, 2.5}});
         kitchen.reset(loadUnit(11, QStringLiteral("Kitchen")).release());
-        IndexSupport::gUnitIndexByID->insert(11, kitchen);
-        IndexSupport::gUnitIndexByName->insert(IndexSupport::NameKey(QStringLiteral("Kitchen")), kitchen);
+        catalogue.gUnitIndexByID->insert(11, kitchen);
+        catalogue.gUnitIndexByName->insert(IndexSupport::NameKey(QStringLiteral("Kitchen")), kitchen);
         cThread::SetTrappedExceptionHandler([](std::exception_ptr, const std::string&) {});
         socketPath = path(QStringLiteral("vemo-events"));
         server = AppleScriptSupport::StartScriptAccess(app, socketPath);
@@ -56,7 +56,7 @@ protected:
 
     QString client;
     QString socketPath;
-    const std::unique_ptr<AppScripts> scripts = AppleScriptSupport::Install();
+    const std::unique_ptr<AppScripts> scripts = AppleScriptSupport::Install(catalogue);
     App app{App::Parts{.scripts = scripts.get()}};
     std::unique_ptr<AppleEventServer> server;
     std::shared_ptr<cDatabase> kitchen;
@@ -77,8 +77,8 @@ TEST_F(ScriptSocketTest, EventsTravelThroughTheSocketAndTheClientPrintsTheReply)
     EXPECT_EQ(r.out, QString());
     kitchen->Flush();
     EXPECT_EQ(recordsOnDisk(11).back().second, 21.5);
-    ASSERT_NE(IndexSupport::GetDatabaseByName(QStringLiteral("Attic")), nullptr);
-    EXPECT_EQ(IndexSupport::GetDatabaseByName(QStringLiteral("Attic"))->CurrentValue(), 3);
+    ASSERT_NE(catalogue.GetDatabaseByName(QStringLiteral("Attic")), nullptr);
+    EXPECT_EQ(catalogue.GetDatabaseByName(QStringLiteral("Attic"))->CurrentValue(), 3);
 
     // A record list: one record per line, date and value.
     const DateValue first(B), second(B + 60);

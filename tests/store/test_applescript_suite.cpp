@@ -99,7 +99,7 @@ protected:
     // The newest record of the unit of that name, or none.
     std::optional<Record> newest(const QString& name)
     {
-        const auto unit = IndexSupport::GetDatabaseByName(name);
+        const auto unit = catalogue.GetDatabaseByName(name);
         if (!unit)
             return std::nullopt;
         unit->Flush();
@@ -119,17 +119,17 @@ protected:
 TEST_F(SuiteTest, DispatchIgnoresLetterCaseAndLeavesUnknownIdsAlone)
 {
     AppleEvent unknown = event("Zzzz");
-    EXPECT_FALSE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Zzzz"), unknown));
+    EXPECT_FALSE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("Zzzz"), unknown));
     EXPECT_TRUE(log.lines.empty());
     EXPECT_TRUE(unknown.ReplyRecord()->params.empty());
 
     AppleEvent lower = event("mrnt");
     lower.SetStringParam(QStringLiteral("----"), QStringLiteral("kitchen"));
-    EXPECT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("vemo"), QStringLiteral("mrnt"), lower));
+    EXPECT_TRUE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("vemo"), QStringLiteral("mrnt"), lower));
     ASSERT_NE(directObject(lower), nullptr);
 
     // Through the application's entry, as the socket delivers them.
-    const auto part = AppleScriptSupport::Install();
+    const auto part = AppleScriptSupport::Install(catalogue);
     App::Parts parts;
     parts.scripts = part.get();
     App app(parts);
@@ -202,7 +202,7 @@ TEST_F(SuiteTest, AddDataStoresEachNameAndValueNow)
         AppleEvent e = event("AdDt");
         c.params(e);
         const double before = DateValue::Now().TotalSeconds();
-        EXPECT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("AdDt"), e));
+        EXPECT_TRUE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("AdDt"), e));
         const double after = DateValue::Now().TotalSeconds();
         EXPECT_TRUE(e.ReplyRecord()->params.empty());
         for (const auto& [name, value] : c.stored) {
@@ -229,9 +229,9 @@ TEST_F(SuiteTest, AddDataSavesItsNewNamesOnceAndBeforeItReplies)
     list.AppendString(QStringLiteral("Kitchen"));
     list.AppendDouble(5);
     // Both files exist, so each save is one exchange.
-    IndexSupport::gIndexHasChanges = true;
-    IndexSupport::SaveIndex();
-    IndexSupport::SaveReapIndex();
+    catalogue.gIndexHasChanges = true;
+    catalogue.SaveIndex();
+    catalogue.SaveReapIndex();
     int replacements = 0;
     FileOps::SetExchangeCallForTesting([&](const QString&, const QString&) {
         ++replacements;
@@ -242,22 +242,22 @@ TEST_F(SuiteTest, AddDataSavesItsNewNamesOnceAndBeforeItReplies)
     QObject::connect(&UnitEvents::instance(), &UnitEvents::unitListChanged, &listWindow, [&] { ++rebuilt; });
     AppleEvent e = event("AdDt");
     e.SetDescListParam(QStringLiteral("----"), list);
-    EXPECT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("AdDt"), e));
+    EXPECT_TRUE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("AdDt"), e));
 
     // On return, before any later turn: the catalogue and the reap index were
     // each replaced once and hold every new name.
     EXPECT_EQ(replacements, 2);
     EXPECT_EQ(rebuilt, 1);
-    const QByteArray catalogue = catalogueBytes();
+    const QByteArray catalogueFile = catalogueBytes();
     for (int i = 0; i < 40; ++i) {
         const QByteArray name = "Sensor " + QByteArray::number(i);
-        EXPECT_TRUE(catalogue.contains(char(name.size()) + name)) << i;
+        EXPECT_TRUE(catalogueFile.contains(char(name.size()) + name)) << i;
     }
     spinEventLoop(20);
     EXPECT_EQ(replacements, 2);
     EXPECT_EQ(rebuilt, 1);
     restart(false);
-    EXPECT_EQ(IndexSupport::GetDatabaseCount(), 42);
+    EXPECT_EQ(catalogue.GetDatabaseCount(), 42);
 }
 
 TEST_F(SuiteTest, AddDataThatFailsHalfWayKeepsTheValuesStoredBefore)
@@ -271,7 +271,8 @@ TEST_F(SuiteTest, AddDataThatFailsHalfWayKeepsTheValuesStoredBefore)
     list.AppendDesc(inner.ToDesc());
     AppleEvent e = event("AdDt");
     e.SetDescListParam(QStringLiteral("----"), list);
-    EXPECT_THROW(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("AdDt"), e), RuntimeException);
+    EXPECT_THROW(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("AdDt"), e),
+                 RuntimeException);
     EXPECT_EQ(newest(QStringLiteral("Kitchen"))->second, 9);
     EXPECT_EQ(newest(QStringLiteral("Empty")), std::nullopt);
 }
@@ -282,18 +283,18 @@ TEST_F(SuiteTest, LastRecordDateByNameOrIdAndNoReplyWithoutRecords)
         SCOPED_TRACE(key);
         AppleEvent e = event("MRnt");
         e.SetStringParam(QStringLiteral("----"), QLatin1String(key));
-        EXPECT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("MRnt"), e));
+        EXPECT_TRUE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("MRnt"), e));
         ASSERT_NE(directObject(e), nullptr);
         EXPECT_EQ(dateIn(*directObject(e)), B + 240);
     }
     AppleEvent none = event("MRnt");
     none.SetStringParam(QStringLiteral("----"), QStringLiteral("Empty"));
-    EXPECT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("MRnt"), none));
+    EXPECT_TRUE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("MRnt"), none));
     EXPECT_TRUE(none.ReplyRecord()->params.empty());
 
     AppleEvent unknown = event("MRnt");
     unknown.SetStringParam(QStringLiteral("----"), QStringLiteral("Attic"));
-    EXPECT_FALSE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("MRnt"), unknown));
+    EXPECT_FALSE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("MRnt"), unknown));
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0], (LogLine{QStringLiteral("unable to find a unit named \"Attic"), QStringLiteral("kwBl")}));
 }
@@ -303,20 +304,20 @@ TEST_F(SuiteTest, RecentRecordsComeOldestFirstAsDateAndDoublePairs)
     AppleEvent e = event("Rcnt");
     e.SetStringParam(QStringLiteral("kFor"), QStringLiteral("Kitchen"));
     e.SetStringParam(QStringLiteral("----"), QStringLiteral("3"));  // a number given as text
-    EXPECT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Rcnt"), e));
+    EXPECT_TRUE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("Rcnt"), e));
     ASSERT_NE(directObject(e), nullptr);
     EXPECT_EQ(recordsIn(*directObject(e)), std::vector<Record>(kKitchen.begin() + 2, kKitchen.end()));
 
     AppleEvent all = event("Rcnt");
     all.SetStringParam(QStringLiteral("kFor"), QStringLiteral("Kitchen"));
     all.SetIntegerParam(QStringLiteral("----"), 1000);
-    EXPECT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Rcnt"), all));
+    EXPECT_TRUE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("Rcnt"), all));
     EXPECT_EQ(recordsIn(*directObject(all)), kKitchen);
 
     AppleEvent unknown = event("Rcnt");
     unknown.SetStringParam(QStringLiteral("kFor"), QStringLiteral("Attic"));
     unknown.SetStringParam(QStringLiteral("----"), QStringLiteral("Kitchen"));
-    EXPECT_FALSE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Rcnt"), unknown));
+    EXPECT_FALSE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("Rcnt"), unknown));
     EXPECT_TRUE(log.containsPart(QStringLiteral("unable to find a unit named \"Attic")));
     EXPECT_TRUE(unknown.ReplyRecord()->params.empty());
 
@@ -326,7 +327,7 @@ TEST_F(SuiteTest, RecentRecordsComeOldestFirstAsDateAndDoublePairs)
         AppleEvent none = event("Rcnt");
         none.SetStringParam(QStringLiteral("kFor"), QStringLiteral("Kitchen"));
         none.SetIntegerParam(QStringLiteral("----"), count);
-        EXPECT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Rcnt"), none));
+        EXPECT_TRUE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("Rcnt"), none));
         ASSERT_NE(directObject(none), nullptr);
         EXPECT_TRUE(recordsIn(*directObject(none)).empty());
     }
@@ -338,20 +339,20 @@ TEST_F(SuiteTest, QueryRepliesWithTheRecordsBetweenBothDates)
     e.SetStringParam(QStringLiteral("----"), QStringLiteral("Kitchen"));
     e.SetDescParam(QStringLiteral("Strt"), *OSAComponent::MakeDateDesc(B + 60));
     e.SetDescParam(QStringLiteral("EndD"), *OSAComponent::MakeDateDesc(B + 180));
-    EXPECT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Qury"), e));
+    EXPECT_TRUE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("Qury"), e));
     EXPECT_EQ(recordsIn(*directObject(e)), std::vector<Record>(kKitchen.begin() + 1, kKitchen.begin() + 4));
 
     AppleEvent noEnd = event("Qury");
     noEnd.SetStringParam(QStringLiteral("----"), QStringLiteral("Kitchen"));
     noEnd.SetDescParam(QStringLiteral("Strt"), *OSAComponent::MakeDateDesc(B));
     noEnd.SetStringParam(QStringLiteral("EndD"), QStringLiteral("tomorrow"));  // not a date
-    EXPECT_FALSE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Qury"), noEnd));
+    EXPECT_FALSE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("Qury"), noEnd));
     EXPECT_TRUE(log.containsPart(QStringLiteral("both starting and ending dates are required for running a query")));
     EXPECT_TRUE(noEnd.ReplyRecord()->params.empty());
 
     AppleEvent unknown = event("Qury");
     unknown.SetStringParam(QStringLiteral("----"), QStringLiteral("Attic"));
-    EXPECT_FALSE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Qury"), unknown));
+    EXPECT_FALSE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("Qury"), unknown));
     EXPECT_TRUE(log.containsPart(QStringLiteral("unable to find a unit named \"Attic")));
 }
 
@@ -385,8 +386,8 @@ TEST_F(SuiteTest, RecordRepliesLeftToBeMadeLaterAreTheSameReplies)
         AppleEvent later = make();
         SCOPED_TRACE(now.EventID().toStdString());
         later.SetRepliesMadeLater(true);
-        ASSERT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), now.EventID(), now));
-        ASSERT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), later.EventID(), later));
+        ASSERT_TRUE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), now.EventID(), now));
+        ASSERT_TRUE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), later.EventID(), later));
         EXPECT_FALSE(now.HasRepliesToMake());
         ASSERT_TRUE(later.HasRepliesToMake());
         EXPECT_EQ(directObject(later), nullptr);
@@ -425,7 +426,7 @@ TEST_F(SuiteTest, QueryToAFileWritesOneLinePerRecordAndRepliesTheLastIndex)
         e.SetDescParam(QStringLiteral("Strt"), *OSAComponent::MakeDateDesc(c.start));
         e.SetDescParam(QStringLiteral("EndD"), *OSAComponent::MakeDateDesc(c.end));
         e.SetFolderItemParam(QStringLiteral("SavF"), FolderItem(file));
-        EXPECT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Qury"), e));
+        EXPECT_TRUE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("Qury"), e));
         ASSERT_NE(directObject(e), nullptr);
         EXPECT_EQ(directObject(e)->descriptorType, typeSInt32);
         EXPECT_EQ(numberIn(*directObject(e)), c.reply);
@@ -441,7 +442,7 @@ TEST_F(SuiteTest, QueryToAFileWritesOneLinePerRecordAndRepliesTheLastIndex)
     nowhere.SetDescParam(QStringLiteral("Strt"), *OSAComponent::MakeDateDesc(B));
     nowhere.SetDescParam(QStringLiteral("EndD"), *OSAComponent::MakeDateDesc(B + 240));
     nowhere.SetFolderItemParam(QStringLiteral("SavF"), FolderItem(path(QStringLiteral("missing/query.txt"))));
-    EXPECT_FALSE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Qury"), nowhere));
+    EXPECT_FALSE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("Qury"), nowhere));
     EXPECT_TRUE(log.containsPart(QStringLiteral("unable to create a file reference based on the passed info")));
     EXPECT_TRUE(nowhere.ReplyRecord()->params.empty());
 }
@@ -479,7 +480,7 @@ TEST_F(SuiteTest, AQueryFileThatCannotBeWrittenWholeKeepsThePreviousFileAndRaise
         std::string raised;
         c.underFault([&] {
             try {
-                HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Qury"), e);
+                HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("Qury"), e);
             } catch (const RuntimeException& failure) {
                 raised = failure.what();
             }
@@ -518,16 +519,17 @@ TEST_F(SuiteTest, RepliesOfRecordsAreBounded)
     e.SetStringParam(QStringLiteral("----"), QStringLiteral("Busy"));
     e.SetDescParam(QStringLiteral("Strt"), *OSAComponent::MakeDateDesc(B));
     e.SetDescParam(QStringLiteral("EndD"), *OSAComponent::MakeDateDesc(B + 1e9));
-    EXPECT_THROW(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Qury"), e), RequestLimitException);
+    EXPECT_THROW(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("Qury"), e),
+                 RequestLimitException);
     EXPECT_TRUE(e.ReplyRecord()->params.empty());
 
     AppleEvent recent = event("Rcnt");
     recent.SetStringParam(QStringLiteral("kFor"), QStringLiteral("Busy"));
     recent.SetIntegerParam(QStringLiteral("----"), AppleScriptSupport::kMaxReplyRecords + 1);
-    EXPECT_THROW(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Rcnt"), recent),
+    EXPECT_THROW(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("Rcnt"), recent),
                  RequestLimitException);
     recent.SetIntegerParam(QStringLiteral("----"), AppleScriptSupport::kMaxReplyRecords);
-    EXPECT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Rcnt"), recent));
+    EXPECT_TRUE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("Rcnt"), recent));
     EXPECT_EQ(directObject(recent)->items.size(), AppleScriptSupport::kMaxReplyRecords);
 
     // While other scripts' answers wait to be read, the socket has less
@@ -543,10 +545,11 @@ TEST_F(SuiteTest, RepliesOfRecordsAreBounded)
     for (AppleEvent* e2 : {&last, &range}) {
         SCOPED_TRACE(e2->EventID().toStdString());
         e2->SetReplyRoom(1000 * AppleScriptSupport::kReplyBytesPerRecord - 1);
-        EXPECT_THROW(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), e2->EventID(), *e2), RequestLimitException);
+        EXPECT_THROW(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), e2->EventID(), *e2),
+                     RequestLimitException);
         EXPECT_TRUE(e2->ReplyRecord()->params.empty());
         e2->SetReplyRoom(1000 * AppleScriptSupport::kReplyBytesPerRecord);
-        EXPECT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), e2->EventID(), *e2));
+        EXPECT_TRUE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), e2->EventID(), *e2));
         EXPECT_EQ(directObject(*e2)->items.size(), 1000);
     }
 }
@@ -558,14 +561,14 @@ TEST_F(SuiteTest, DutyCycleOverTheLastMinutes)
     AppleEvent e = event("Dtcy");
     e.SetStringParam(QStringLiteral("----"), QStringLiteral("Porch"));
     e.SetIntegerParam(QStringLiteral("kFor"), 60);
-    EXPECT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Dtcy"), e));
+    EXPECT_TRUE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("Dtcy"), e));
     ASSERT_NE(directObject(e), nullptr);
     EXPECT_EQ(directObject(e)->descriptorType, typeIEEE64BitFloatingPoint);
     EXPECT_NEAR(numberIn(*directObject(e)), 50, 0.2);
 
     AppleEvent unknown = event("Dtcy");
     unknown.SetStringParam(QStringLiteral("----"), QStringLiteral("Attic"));
-    EXPECT_FALSE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Dtcy"), unknown));
+    EXPECT_FALSE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("Dtcy"), unknown));
     EXPECT_TRUE(log.lines.empty());
 
     // A negative window holds no record: 100 when the last value is on
@@ -575,7 +578,7 @@ TEST_F(SuiteTest, DutyCycleOverTheLastMinutes)
         AppleEvent negative = event("Dtcy");
         negative.SetStringParam(QStringLiteral("----"), QLatin1String(unit));
         negative.SetIntegerParam(QStringLiteral("kFor"), -5);
-        EXPECT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Dtcy"), negative));
+        EXPECT_TRUE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("Dtcy"), negative));
         ASSERT_NE(directObject(negative), nullptr);
         EXPECT_EQ(numberIn(*directObject(negative)), expected);
     }
@@ -583,7 +586,7 @@ TEST_F(SuiteTest, DutyCycleOverTheLastMinutes)
     AppleEvent tooLong = event("Dtcy");
     tooLong.SetStringParam(QStringLiteral("----"), QStringLiteral("Porch"));
     tooLong.SetIntegerParam(QStringLiteral("kFor"), -UnitStatistics::kMaxWindowMinutes - 1);
-    EXPECT_THROW(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("Dtcy"), tooLong),
+    EXPECT_THROW(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("Dtcy"), tooLong),
                  RequestLimitException);
 }
 
@@ -594,7 +597,7 @@ TEST_F(SuiteTest, MotionReportRepliesOneIntegerPerBucket)
     e.SetDescParam(QStringLiteral("Strt"), *OSAComponent::MakeDateDesc(B));
     e.SetIntegerParam(QStringLiteral("Resl"), 60);
     e.SetIntegerParam(QStringLiteral("Cont"), 4);
-    EXPECT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("MRpt"), e));
+    EXPECT_TRUE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("MRpt"), e));
     ASSERT_NE(directObject(e), nullptr);
     std::vector<double> counts;
     for (const AEDesc& item : directObject(e)->items)
@@ -604,7 +607,7 @@ TEST_F(SuiteTest, MotionReportRepliesOneIntegerPerBucket)
     AppleEvent unknown = event("MRpt");
     unknown.SetStringParam(QStringLiteral("----"), QStringLiteral("Attic"));
     unknown.SetDescParam(QStringLiteral("Strt"), *OSAComponent::MakeDateDesc(B));
-    EXPECT_FALSE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("MRpt"), unknown));
+    EXPECT_FALSE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("MRpt"), unknown));
     EXPECT_TRUE(unknown.ReplyRecord()->params.empty());
 
     AppleEvent tooMany = event("MRpt");
@@ -612,14 +615,14 @@ TEST_F(SuiteTest, MotionReportRepliesOneIntegerPerBucket)
     tooMany.SetDescParam(QStringLiteral("Strt"), *OSAComponent::MakeDateDesc(B));
     tooMany.SetIntegerParam(QStringLiteral("Resl"), 1);
     tooMany.SetIntegerParam(QStringLiteral("Cont"), qint64(1) << 40);
-    EXPECT_THROW(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("MRpt"), tooMany),
+    EXPECT_THROW(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("MRpt"), tooMany),
                  RequestLimitException);
 }
 
 TEST_F(SuiteTest, GraphEventsGoToTheGraphModelWithinBounds)
 {
     AppleEvent unset = event("GGLs");
-    EXPECT_FALSE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("GGLs"), unset));
+    EXPECT_FALSE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("GGLs"), unset));
 
     int pictures = 0;
     FakeGraphRegistry graphs;
@@ -635,7 +638,7 @@ TEST_F(SuiteTest, GraphEventsGoToTheGraphModelWithinBounds)
         return true;
     };
     AppleEvent list = event("ggls");
-    EXPECT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("ggls"), list));
+    EXPECT_TRUE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("ggls"), list));
     EXPECT_EQ(directObject(list)->items.size(), 1);
 
     struct Case {
@@ -654,11 +657,11 @@ TEST_F(SuiteTest, GraphEventsGoToTheGraphModelWithinBounds)
         e.SetIntegerParam(QStringLiteral("MHgt"), c.height);
         const int before = pictures;
         if (c.allowed) {
-            EXPECT_TRUE(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("GGDa"), e));
+            EXPECT_TRUE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("GGDa"), e));
             EXPECT_EQ(directObject(e)->data, QByteArray("png"));
             EXPECT_EQ(pictures, before + 1);
         } else {
-            EXPECT_THROW(HandleDatabaseSuiteEvent(QStringLiteral("Vemo"), QStringLiteral("GGDa"), e),
+            EXPECT_THROW(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("GGDa"), e),
                          RequestLimitException);
             EXPECT_EQ(pictures, before);
         }

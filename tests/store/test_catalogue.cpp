@@ -17,10 +17,6 @@
 #include <functional>
 
 using namespace cattest;
-using IndexSupport::GetDatabaseByID;
-using IndexSupport::GetDatabaseByIndex;
-using IndexSupport::GetDatabaseByName;
-using IndexSupport::GetDatabaseCount;
 
 namespace {
 
@@ -40,24 +36,24 @@ TEST_P(CatalogueGoldenTest, FilesHoldExactlyTheseBytesAndLoadBack)
         auto unit = std::make_shared<cDatabase>();
         unit->UniqueID = id;
         unit->name = name;
-        IndexSupport::gUnitIndexByID->insert(id, unit);
-        IndexSupport::gUnitIndexByName->insert(IndexSupport::NameKey(name), unit);
-        IndexSupport::gReapIndex->insert(id, 30);
+        catalogue.gUnitIndexByID->insert(id, unit);
+        catalogue.gUnitIndexByName->insert(IndexSupport::NameKey(name), unit);
+        catalogue.gReapIndex->insert(id, 30);
     }
-    IndexSupport::gIndexHasChanges = true;
-    IndexSupport::SaveIndex();
-    IndexSupport::SaveReapIndex();
+    catalogue.gIndexHasChanges = true;
+    catalogue.SaveIndex();
+    catalogue.SaveReapIndex();
     EXPECT_EQ(catalogueBytes().toHex(' '), c.catalogue.toHex(' '));
     EXPECT_EQ(reapBytes().toHex(' '), c.reapIndex.toHex(' '));
 
     restart(false);
-    ASSERT_EQ(GetDatabaseCount(), qint64(c.units.size()));
+    ASSERT_EQ(catalogue.GetDatabaseCount(), qint64(c.units.size()));
     for (size_t i = 0; i < c.units.size(); ++i) {
-        EXPECT_EQ(GetDatabaseByIndex(qint64(i) + 1)->name, c.units[i].first);
-        EXPECT_EQ(GetDatabaseByIndex(qint64(i) + 1)->UniqueID, c.units[i].second);
-        EXPECT_EQ(IndexSupport::gReapIndex->value(c.units[i].second), 30);
+        EXPECT_EQ(catalogue.GetDatabaseByIndex(qint64(i) + 1)->name, c.units[i].first);
+        EXPECT_EQ(catalogue.GetDatabaseByIndex(qint64(i) + 1)->UniqueID, c.units[i].second);
+        EXPECT_EQ(catalogue.gReapIndex->value(c.units[i].second), 30);
     }
-    EXPECT_EQ(IndexSupport::gReapIndex->size(), qsizetype(c.units.size()));
+    EXPECT_EQ(catalogue.gReapIndex->size(), qsizetype(c.units.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,53 +75,53 @@ TEST_F(CatalogueTest, PositionsCountFromOneAndCloseUpAfterADeletion)
 {
     for (int i = 1; i <= 4; ++i)
         makeUnit(QStringLiteral("U%1").arg(i), i);
-    EXPECT_EQ(GetDatabaseByIndex(0), nullptr);
-    EXPECT_EQ(GetDatabaseByIndex(5), nullptr);
-    EXPECT_EQ(GetDatabaseByIndex(-1), nullptr);
-    EXPECT_EQ(GetDatabaseByIndex(2)->UniqueID, 2);
+    EXPECT_EQ(catalogue.GetDatabaseByIndex(0), nullptr);
+    EXPECT_EQ(catalogue.GetDatabaseByIndex(5), nullptr);
+    EXPECT_EQ(catalogue.GetDatabaseByIndex(-1), nullptr);
+    EXPECT_EQ(catalogue.GetDatabaseByIndex(2)->UniqueID, 2);
 
-    GetDatabaseByID(2)->Delete();
-    ASSERT_EQ(GetDatabaseCount(), 3);
-    EXPECT_EQ(GetDatabaseByIndex(2)->UniqueID, 3);
-    EXPECT_EQ(GetDatabaseByIndex(3)->UniqueID, 4);
-    EXPECT_EQ(GetDatabaseByName(QStringLiteral("U2")), nullptr);
-    EXPECT_FALSE(IndexSupport::gReapIndex->contains(2));
+    catalogue.GetDatabaseByID(2)->Delete();
+    ASSERT_EQ(catalogue.GetDatabaseCount(), 3);
+    EXPECT_EQ(catalogue.GetDatabaseByIndex(2)->UniqueID, 3);
+    EXPECT_EQ(catalogue.GetDatabaseByIndex(3)->UniqueID, 4);
+    EXPECT_EQ(catalogue.GetDatabaseByName(QStringLiteral("U2")), nullptr);
+    EXPECT_FALSE(catalogue.gReapIndex->contains(2));
 
     restart(false);
-    EXPECT_EQ(GetDatabaseCount(), 3);
-    EXPECT_EQ(GetDatabaseByID(2), nullptr);
+    EXPECT_EQ(catalogue.GetDatabaseCount(), 3);
+    EXPECT_EQ(catalogue.GetDatabaseByID(2), nullptr);
 }
 
 TEST_F(CatalogueTest, LookUpsBeforeTheCatalogueExistsRaiseExceptPositions)
 {
-    IndexSupport::gUnitIndexByID.reset();
-    IndexSupport::gUnitIndexByName.reset();
-    EXPECT_THROW(GetDatabaseByID(1), RuntimeException);
-    EXPECT_THROW(GetDatabaseByName(QStringLiteral("x")), RuntimeException);
-    EXPECT_THROW(GetDatabaseCount(), RuntimeException);
-    EXPECT_EQ(GetDatabaseByIndex(1), nullptr);
+    catalogue.gUnitIndexByID.reset();
+    catalogue.gUnitIndexByName.reset();
+    EXPECT_THROW(catalogue.GetDatabaseByID(1), RuntimeException);
+    EXPECT_THROW(catalogue.GetDatabaseByName(QStringLiteral("x")), RuntimeException);
+    EXPECT_THROW(catalogue.GetDatabaseCount(), RuntimeException);
+    EXPECT_EQ(catalogue.GetDatabaseByIndex(1), nullptr);
 }
 
 TEST_F(CatalogueTest, NamesDifferingOnlyInCaseAreOneNameAndTheLaterEntryWins)
 {
     auto first = makeUnit(QStringLiteral("Porch Light"), 1);
     auto second = makeUnit(QStringLiteral("porch light"), 2);
-    EXPECT_EQ(GetDatabaseByName(QStringLiteral("PORCH LIGHT")), second);
-    EXPECT_EQ(GetDatabaseByID(1), first);
-    EXPECT_EQ(GetDatabaseByIndex(1), first);
-    EXPECT_EQ(IndexSupport::gUnitIndexByName->size(), 1);
+    EXPECT_EQ(catalogue.GetDatabaseByName(QStringLiteral("PORCH LIGHT")), second);
+    EXPECT_EQ(catalogue.GetDatabaseByID(1), first);
+    EXPECT_EQ(catalogue.GetDatabaseByIndex(1), first);
+    EXPECT_EQ(catalogue.gUnitIndexByName->size(), 1);
 
     // Renaming the shadowed unit leaves the other's name entry alone.
     first->ChangeName(QStringLiteral("Porch Lamp"));
-    EXPECT_EQ(GetDatabaseByName(QStringLiteral("porch light")), second);
-    EXPECT_EQ(GetDatabaseByName(QStringLiteral("PORCH LAMP")), first);
+    EXPECT_EQ(catalogue.GetDatabaseByName(QStringLiteral("porch light")), second);
+    EXPECT_EQ(catalogue.GetDatabaseByName(QStringLiteral("PORCH LAMP")), first);
 
     auto third = makeUnit(QStringLiteral("PORCH LAMP"), 3);
     restart(false);
     // Both are in the file; after the restart the later entry has the name.
-    EXPECT_EQ(GetDatabaseCount(), 3);
-    EXPECT_EQ(GetDatabaseByName(QStringLiteral("porch lamp"))->UniqueID, 3);
-    EXPECT_EQ(GetDatabaseByID(1)->name, QStringLiteral("Porch Lamp"));
+    EXPECT_EQ(catalogue.GetDatabaseCount(), 3);
+    EXPECT_EQ(catalogue.GetDatabaseByName(QStringLiteral("porch lamp"))->UniqueID, 3);
+    EXPECT_EQ(catalogue.GetDatabaseByID(1)->name, QStringLiteral("Porch Lamp"));
 }
 
 TEST_F(CatalogueTest, LongNamesAreCutAtACharacterBoundaryAndLaterEntriesSurvive)
@@ -140,10 +136,10 @@ TEST_F(CatalogueTest, LongNamesAreCutAtACharacterBoundaryAndLaterEntriesSurvive)
     EXPECT_EQ(quint8(bytes.at(4)), 254);
 
     restart(false);
-    ASSERT_EQ(GetDatabaseCount(), 2);
-    EXPECT_EQ(GetDatabaseByID(1)->name, QString(127, QChar(0x00E9)));
-    EXPECT_EQ(GetDatabaseByID(2)->name, QStringLiteral("After"));
-    EXPECT_EQ(GetDatabaseByName(QStringLiteral("after"))->UniqueID, 2);
+    ASSERT_EQ(catalogue.GetDatabaseCount(), 2);
+    EXPECT_EQ(catalogue.GetDatabaseByID(1)->name, QString(127, QChar(0x00E9)));
+    EXPECT_EQ(catalogue.GetDatabaseByID(2)->name, QStringLiteral("After"));
+    EXPECT_EQ(catalogue.GetDatabaseByName(QStringLiteral("after"))->UniqueID, 2);
 }
 
 TEST_F(CatalogueTest, NewUnitWithoutIdGetsAFreshWholeIdAndItsFiles)
@@ -153,25 +149,25 @@ TEST_F(CatalogueTest, NewUnitWithoutIdGetsAFreshWholeIdAndItsFiles)
     for (int i = 1; i <= 20000; ++i) {
         auto unit = std::make_shared<cDatabase>();
         unit->UniqueID = now + i;
-        IndexSupport::gUnitIndexByID->insert(now + i, unit);
+        catalogue.gUnitIndexByID->insert(now + i, unit);
     }
-    const qint64 before = GetDatabaseCount();
-    auto unit = IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Fresh"), 0);
-    EXPECT_EQ(GetDatabaseCount(), before + 1);
+    const qint64 before = catalogue.GetDatabaseCount();
+    auto unit = catalogue.MakeNewDatabaseWithName(QStringLiteral("Fresh"), 0);
+    EXPECT_EQ(catalogue.GetDatabaseCount(), before + 1);
     EXPECT_EQ(unit->UniqueID, std::floor(unit->UniqueID));
     EXPECT_TRUE(unit->UniqueID < now || unit->UniqueID > now + 20000);
     EXPECT_TRUE(QFile::exists(dataPath(unit->UniqueID)));
     EXPECT_TRUE(QFile::exists(indexPath(unit->UniqueID)));
-    EXPECT_EQ(IndexSupport::gReapIndex->value(unit->UniqueID), 30);
+    EXPECT_EQ(catalogue.gReapIndex->value(unit->UniqueID), 30);
 }
 
 TEST_F(CatalogueTest, AnExplicitIdTheCatalogueHoldsIsRefused)
 {
     auto lamp = makeUnit(QStringLiteral("Lamp"), 7);
-    EXPECT_THROW(IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Other"), 7), RuntimeException);
-    EXPECT_EQ(GetDatabaseByID(7), lamp);
-    EXPECT_EQ(GetDatabaseByName(QStringLiteral("Other")), nullptr);
-    EXPECT_EQ(GetDatabaseCount(), 1);
+    EXPECT_THROW(catalogue.MakeNewDatabaseWithName(QStringLiteral("Other"), 7), RuntimeException);
+    EXPECT_EQ(catalogue.GetDatabaseByID(7), lamp);
+    EXPECT_EQ(catalogue.GetDatabaseByName(QStringLiteral("Other")), nullptr);
+    EXPECT_EQ(catalogue.GetDatabaseCount(), 1);
 }
 
 TEST_F(CatalogueTest, CreationSavesBothFilesAndTellsTheUnitListOncePerTurn)
@@ -179,7 +175,7 @@ TEST_F(CatalogueTest, CreationSavesBothFilesAndTellsTheUnitListOncePerTurn)
     int rebuilt = 0;
     QObject listWindow;
     QObject::connect(&UnitEvents::instance(), &UnitEvents::unitListChanged, &listWindow, [&] { ++rebuilt; });
-    IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Lamp"), 5);
+    catalogue.MakeNewDatabaseWithName(QStringLiteral("Lamp"), 5);
     spinEventLoop(20);
     EXPECT_EQ(rebuilt, 1);
     EXPECT_EQ(catalogueBytes(), bytesOf({0, 0, 0, 0, 4, 'L', 'a', 'm', 'p', 0x40, 0x14, 0, 0, 0, 0, 0, 0}));
@@ -193,7 +189,7 @@ TEST_F(CatalogueTest, CreationSavesBothFilesAndTellsTheUnitListOncePerTurn)
         return EINVAL;  // renamed over instead
     });
     for (int i = 0; i < 50; ++i)
-        IndexSupport::MakeNewDatabaseWithName(QStringLiteral("Fan ") + QString::number(i), 10 + i);
+        catalogue.MakeNewDatabaseWithName(QStringLiteral("Fan ") + QString::number(i), 10 + i);
     EXPECT_EQ(rebuilt, 1);
     EXPECT_EQ(replacements, 0);
     spinEventLoop(20);
@@ -203,15 +199,15 @@ TEST_F(CatalogueTest, CreationSavesBothFilesAndTellsTheUnitListOncePerTurn)
     for (const QString& f : folderFiles())
         EXPECT_FALSE(f.startsWith(QStringLiteral("working_"))) << f.toStdString();
     restart(false);
-    EXPECT_EQ(GetDatabaseCount(), 51);
-    EXPECT_EQ(IndexSupport::gReapIndex->value(59), 30);
+    EXPECT_EQ(catalogue.GetDatabaseCount(), 51);
+    EXPECT_EQ(catalogue.gReapIndex->value(59), 30);
 }
 
 TEST_F(CatalogueTest, SaveIndexWritesNothingBeforeAChange)
 {
     auto unit = std::make_shared<cDatabase>();
-    IndexSupport::gUnitIndexByID->insert(1, unit);
-    IndexSupport::SaveIndex();
+    catalogue.gUnitIndexByID->insert(1, unit);
+    catalogue.SaveIndex();
     EXPECT_FALSE(QFile::exists(path(UnitCatalogueFormat::kCatalogueFileName)));
 }
 
@@ -219,36 +215,69 @@ TEST_F(CatalogueTest, RenameAndReKeyAreSavedAtOnceAndSurviveARestart)
 {
     makeUnit(QStringLiteral("Old Name"), 10, ascending(3));
     makeUnit(QStringLiteral("Other"), 11);
-    IndexSupport::gReapIndex->remove(11);
+    catalogue.gReapIndex->remove(11);
 
-    GetDatabaseByID(10)->ChangeName(QStringLiteral("New Name"));
-    GetDatabaseByID(10)->ChangeUniqueID(20);
-    GetDatabaseByID(11)->ChangeUniqueID(21);
+    catalogue.GetDatabaseByID(10)->ChangeName(QStringLiteral("New Name"));
+    catalogue.GetDatabaseByID(10)->ChangeUniqueID(20);
+    catalogue.GetDatabaseByID(11)->ChangeUniqueID(21);
     spinEventLoop(20);  // the coalesced save runs
 
-    EXPECT_EQ(GetDatabaseByID(10), nullptr);
-    EXPECT_EQ(GetDatabaseByName(QStringLiteral("new name"))->UniqueID, 20);
-    EXPECT_EQ(IndexSupport::gReapIndex->value(20), 30);
-    EXPECT_EQ(IndexSupport::gReapIndex->value(21), 30);
+    EXPECT_EQ(catalogue.GetDatabaseByID(10), nullptr);
+    EXPECT_EQ(catalogue.GetDatabaseByName(QStringLiteral("new name"))->UniqueID, 20);
+    EXPECT_EQ(catalogue.gReapIndex->value(20), 30);
+    EXPECT_EQ(catalogue.gReapIndex->value(21), 30);
 
     // A crash now (no commit) still finds the new name and ids.
     restart(false);
-    ASSERT_EQ(GetDatabaseCount(), 2);
-    auto unit = GetDatabaseByID(20);
+    ASSERT_EQ(catalogue.GetDatabaseCount(), 2);
+    auto unit = catalogue.GetDatabaseByID(20);
     ASSERT_NE(unit, nullptr);
     EXPECT_EQ(unit->name, QStringLiteral("New Name"));
     EXPECT_EQ(unit->RecordCount, 3u);
-    EXPECT_EQ(GetDatabaseByID(21)->name, QStringLiteral("Other"));
-    EXPECT_TRUE(IndexSupport::gReapIndex->contains(21));
-    EXPECT_FALSE(IndexSupport::gReapIndex->contains(10));
+    EXPECT_EQ(catalogue.GetDatabaseByID(21)->name, QStringLiteral("Other"));
+    EXPECT_TRUE(catalogue.gReapIndex->contains(21));
+    EXPECT_FALSE(catalogue.gReapIndex->contains(10));
+}
+
+// Two catalogues (two tests' worth, or a test beside the program's) keep
+// apart: each is told only of its own units' renames and re-keys. A unit,
+// or a save queued for a later turn, that outlives its catalogue reaches
+// nothing.
+TEST_F(CatalogueTest, EachCatalogueHearsOnlyItsOwnUnitsAndNoneThatIsGone)
+{
+    const IndexSupport::UnitRef lamp = makeUnit(QStringLiteral("Lamp"), 1);
+    IndexSupport::UnitRef fan;
+    {
+        IndexSupport other;
+        other.ResetCatalogue();
+        fan = other.MakeNewDatabaseWithName(QStringLiteral("Fan"), 2);
+        fan->ChangeName(QStringLiteral("Ceiling fan"));
+        lamp->ChangeName(QStringLiteral("Desk lamp"));
+        fan->ChangeUniqueID(3);
+        EXPECT_EQ(other.GetDatabaseByName(QStringLiteral("Ceiling fan")), fan);
+        EXPECT_EQ(other.GetDatabaseByID(3), fan);
+        EXPECT_EQ(other.GetDatabaseByName(QStringLiteral("Desk lamp")), nullptr);
+        EXPECT_EQ(catalogue.GetDatabaseByName(QStringLiteral("Desk lamp")), lamp);
+        EXPECT_EQ(catalogue.GetDatabaseByName(QStringLiteral("Ceiling fan")), nullptr);
+        EXPECT_EQ(catalogue.GetDatabaseByID(3), nullptr);
+    }
+    // The saves `other` queued, and its unit's later changes, find it gone.
+    spinEventLoop(20);
+    fan->ChangeName(QStringLiteral("Attic fan"));
+    fan->ChangeUniqueID(4);
+    fan->SetReapDateDEP(5);
+    fan->Delete();
+    EXPECT_EQ(catalogue.GetDatabaseCount(), 1);
+    EXPECT_EQ(catalogue.GetDatabaseByID(1), lamp);
+    EXPECT_EQ(catalogue.gReapIndex->size(), 1);
 }
 
 TEST_F(CatalogueTest, DeletingAUnitWithoutReapEntryStillRewritesTheReapIndex)
 {
     makeUnit(QStringLiteral("Lamp"), 5);
-    IndexSupport::gReapIndex->remove(5);
+    catalogue.gReapIndex->remove(5);
     QFile::remove(path(UnitCatalogueFormat::kReapIndexFileName));
-    GetDatabaseByID(5)->Delete();
+    catalogue.GetDatabaseByID(5)->Delete();
     EXPECT_EQ(reapBytes(), bytesOf({0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(catalogueBytes(), bytesOf({0xFF, 0xFF, 0xFF, 0xFF}));
 }
@@ -256,14 +285,14 @@ TEST_F(CatalogueTest, DeletingAUnitWithoutReapEntryStillRewritesTheReapIndex)
 TEST_F(CatalogueTest, ATargetThatCannotBeCreatedIsLoggedAndRetriedLater)
 {
     LogCapture log;
-    IndexSupport::gIndexFile = FolderItem(path(QStringLiteral("missing folder/Unit Index.Vemoi")));
-    IndexSupport::gReapIndexFile = FolderItem(path(QStringLiteral("missing folder/Reap Index.Vemoi")));
-    IndexSupport::gIndexHasChanges = true;
-    IndexSupport::SaveIndex();
-    IndexSupport::SaveReapIndex();
+    catalogue.gIndexFile = FolderItem(path(QStringLiteral("missing folder/Unit Index.Vemoi")));
+    catalogue.gReapIndexFile = FolderItem(path(QStringLiteral("missing folder/Reap Index.Vemoi")));
+    catalogue.gIndexHasChanges = true;
+    catalogue.SaveIndex();
+    catalogue.SaveReapIndex();
     EXPECT_TRUE(log.containsPart(QStringLiteral("unable to create the unit index file: (")));
     EXPECT_TRUE(log.containsPart(QStringLiteral("unable to create the Reap Index File.")));
-    EXPECT_TRUE(IndexSupport::gIndexHasChanges);
+    EXPECT_TRUE(catalogue.gIndexHasChanges);
 }
 
 TEST_F(CatalogueTest, AFailedReplacementKeepsThePreviousFilesAndDeletesTheTemporaries)
@@ -291,14 +320,14 @@ TEST_F(CatalogueTest, AFailedReplacementKeepsThePreviousFilesAndDeletesTheTempor
     auto fan = std::make_shared<cDatabase>();
     fan->UniqueID = 6;
     fan->name = QStringLiteral("Fan");
-    IndexSupport::gUnitIndexByID->insert(6, fan);
-    IndexSupport::gReapIndex->insert(6, 30);
+    catalogue.gUnitIndexByID->insert(6, fan);
+    catalogue.gReapIndex->insert(6, 30);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         c.fault();
         LogCapture log;
-        IndexSupport::SaveIndex();
-        IndexSupport::SaveReapIndex();
+        catalogue.SaveIndex();
+        catalogue.SaveReapIndex();
         FileOps::SetExchangeCallForTesting(nullptr);
         FileOps::SetSyncCallForTesting(nullptr);
         for (const QString& part : c.logged)
@@ -309,8 +338,8 @@ TEST_F(CatalogueTest, AFailedReplacementKeepsThePreviousFilesAndDeletesTheTempor
             EXPECT_FALSE(f.startsWith(QStringLiteral("working_"))) << f.toStdString();
     }
     // The change is still pending, and the next save carries it.
-    EXPECT_TRUE(IndexSupport::gIndexHasChanges);
-    IndexSupport::SaveIndex();
+    EXPECT_TRUE(catalogue.gIndexHasChanges);
+    catalogue.SaveIndex();
     EXPECT_NE(catalogueBytes(), catalogueBefore);
 }
 
@@ -318,9 +347,9 @@ TEST_F(CatalogueTest, ClearAllIsInQuenstarFlagsClearsEveryUnit)
 {
     for (int i = 1; i <= 3; ++i)
         makeUnit(QStringLiteral("U%1").arg(i), i)->isInQuenstar = true;
-    IndexSupport::ClearAllIsInQuenstarFlags();
+    catalogue.ClearAllIsInQuenstarFlags();
     for (int i = 1; i <= 3; ++i)
-        EXPECT_FALSE(GetDatabaseByIndex(i)->isInQuenstar);
+        EXPECT_FALSE(catalogue.GetDatabaseByIndex(i)->isInQuenstar);
 }
 
 TEST_F(CatalogueTest, ValidateAndRebuildStartsOneRunAndShowsARunningOne)
@@ -357,10 +386,10 @@ TEST_P(ReapIndexLoadTest, LoadsWhatTheFileHolds)
 {
     writeAll(path(UnitCatalogueFormat::kReapIndexFileName), GetParam().file);
     LogCapture log;
-    IndexSupport::LoadReapIndex();
-    ASSERT_EQ(IndexSupport::gReapIndex->size(), qsizetype(GetParam().expected.size()));
+    catalogue.LoadReapIndex();
+    ASSERT_EQ(catalogue.gReapIndex->size(), qsizetype(GetParam().expected.size()));
     for (const auto& [id, days] : GetParam().expected)
-        EXPECT_EQ(IndexSupport::gReapIndex->value(id), days);
+        EXPECT_EQ(catalogue.gReapIndex->value(id), days);
     EXPECT_EQ(log.containsPart(QStringLiteral("the file is saved again")), GetParam().savedAgain);
     if (GetParam().savedAgain) {
         const QByteArray saved = reapBytes();
@@ -415,9 +444,9 @@ TEST_F(CatalogueTest, ACatalogueWithAnImpossibleCountKeepsTheEntriesItHoldsAndIs
         writeAll(path(UnitCatalogueFormat::kCatalogueFileName), bytes);
         LogCapture log;
         restart(false);
-        EXPECT_EQ(GetDatabaseCount(), c.units.size());
+        EXPECT_EQ(catalogue.GetDatabaseCount(), c.units.size());
         for (const QString& name : c.units)
-            EXPECT_TRUE(GetDatabaseByName(name)) << name.toStdString();
+            EXPECT_TRUE(catalogue.GetDatabaseByName(name)) << name.toStdString();
         EXPECT_TRUE(
             log.containsPart(QStringLiteral("the unit index file claims %1 units").arg(qint64(c.lastIndex) + 1)));
         EXPECT_FALSE(log.containsPart(QStringLiteral("2147483648 unit databases")));

@@ -50,7 +50,7 @@ protected:
     void SetUp() override
     {
         StoreTest::SetUp();
-        useEmptyDatabaseIn(dir.path());
+        useEmptyDatabaseIn(catalogue, dir.path());
     }
 
     // The files in the database folder, names only, sorted.
@@ -66,9 +66,9 @@ protected:
     {
         if (!records.empty())
             writeUnitFiles(id, records);
-        IndexSupport::UnitRef unit = IndexSupport::MakeNewDatabaseWithName(name, id);
+        IndexSupport::UnitRef unit = catalogue.MakeNewDatabaseWithName(name, id);
         // As when the main-thread turn that made it ends.
-        IndexSupport::FlushPendingSaves();
+        catalogue.FlushPendingSaves();
         return unit;
     }
 
@@ -78,7 +78,7 @@ protected:
     void restart(bool commit = true, StoreLinks::LoadingProgress* progress = nullptr)
     {
         restartUnchecked(commit, progress);
-        IndexSupport::CheckRestoredUnits();
+        catalogue.CheckRestoredUnits();
     }
 
     // The same, stopped right after the load: the restored units are not
@@ -86,12 +86,12 @@ protected:
     void restartUnchecked(bool commit = true, StoreLinks::LoadingProgress* progress = nullptr)
     {
         if (commit)
-            IndexSupport::CommitAllData();
+            catalogue.CommitAllData();
         diskCache::ClearDiskCache(static_cast<const cDatabase*>(nullptr));
-        IndexSupport::gUnitIndexByID.reset();
-        IndexSupport::gUnitIndexByName.reset();
-        IndexSupport::LoadDatabase(progress);
-        IndexSupport::LoadReapIndex();
+        catalogue.gUnitIndexByID.reset();
+        catalogue.gUnitIndexByName.reset();
+        catalogue.LoadDatabase(progress);
+        catalogue.LoadReapIndex();
     }
 };
 

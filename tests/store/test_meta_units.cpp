@@ -28,7 +28,7 @@ protected:
         // Records at -50, -33 and -16 minutes: on, off, on.
         source = makeUnit(QStringLiteral("Furnace"), 1, {{kNow - 3000, 1}, {kNow - 2000, 0}, {kNow - 1000, 1}});
         restart(false);
-        source = IndexSupport::GetDatabaseByID(1);
+        source = catalogue.GetDatabaseByID(1);
     }
 
     CXMLRef definition(double id, const QString& kind, double unitID, qint64 interval = 1, double value = -1)
@@ -62,7 +62,7 @@ protected:
     double now() const { return clock.now.TotalSeconds(); }
 
     testsupport::FakeClock clock{DateValue(kNow)};
-    metadata metaUnits{clock};
+    metadata metaUnits{clock, catalogue};
     QObject listener;
     std::vector<metadata::Report> sent;
     IndexSupport::UnitRef source;
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MetaUnitTest, MemoryUsageNeedsNoSourceUnit)
 {
-    metadata measured(clock, [] { return 123456789.0; });
+    metadata measured(clock, catalogue, [] { return 123456789.0; });
     measured.receivedQuenstarMetaUnit(definition(500, QStringLiteral("Memory Usage"), 777));
     EXPECT_EQ(reportedValues(500), std::vector<double>{117.74});
 }
@@ -273,18 +273,18 @@ TEST_F(MetaUnitTest, MovingToAnotherSourceOrDeletingLeavesTheOldList)
     ASSERT_EQ(source->dutyCycleLastCycleMetaUnits.size(), 1);
     metaUnits.receivedQuenstarMetaUnit(definition(500, QStringLiteral("Hit Count"), 2));
     EXPECT_TRUE(source->dutyCycleLastCycleMetaUnits.isEmpty());
-    EXPECT_EQ(IndexSupport::GetDatabaseByID(2)->dutyCycleLastCycleMetaUnits.size(), 1);
+    EXPECT_EQ(catalogue.GetDatabaseByID(2)->dutyCycleLastCycleMetaUnits.size(), 1);
 
     metaUnits.unitDeletedByHost(500);
     EXPECT_EQ(meta(500), nullptr);
-    EXPECT_TRUE(IndexSupport::GetDatabaseByID(2)->dutyCycleLastCycleMetaUnits.isEmpty());
+    EXPECT_TRUE(catalogue.GetDatabaseByID(2)->dutyCycleLastCycleMetaUnits.isEmpty());
     metaUnits.unitDeletedByHost(12345);  // not a meta unit: nothing
 }
 
 TEST_F(MetaUnitTest, MetaUnitsLeaveTheirSourceUnitsWhenTheirObjectGoes)
 {
     {
-        metadata shortLived(clock);
+        metadata shortLived(clock, catalogue);
         shortLived.receivedQuenstarMetaUnit(definition(600, QStringLiteral("Hit Count"), 1));
         shortLived.receivedQuenstarMetaUnit(definition(601, QStringLiteral("Duty Cycle Of Last Cycle"), 1));
         ASSERT_EQ(source->dutyCycleLastCycleMetaUnits.size(), 2);

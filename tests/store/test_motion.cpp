@@ -40,7 +40,7 @@ protected:
     void SetUp() override
     {
         StoreTest::SetUp();
-        IndexSupport::ResetCatalogue();
+        catalogue.ResetCatalogue();
     }
 
     // The host entry's reply, or nothing when it sent none.
@@ -48,7 +48,7 @@ protected:
     {
         std::optional<QByteArray> sent;
         int sends = 0;
-        IndexSupport::DoTargetMotionReport(&payload, [&](const MemoryBlock& reply) {
+        catalogue.DoTargetMotionReport(&payload, [&](const MemoryBlock& reply) {
             sent = reply.Bytes();
             ++sends;
         });
@@ -70,7 +70,7 @@ protected:
 
     std::vector<int> scriptCounts(const QString& name, double start, qint64 L, qint64 N)
     {
-        const auto counts = IndexSupport::DoMotionReport(name, DateValue(start), L, N);
+        const auto counts = catalogue.DoMotionReport(name, DateValue(start), L, N);
         EXPECT_TRUE(counts);
         std::vector<int> out;
         if (counts)
@@ -184,7 +184,7 @@ TEST_F(MotionReports, UnknownUnitsAreLoggedAndAnsweredWithNothing)
 {
     LogCapture log;
     addUnit(1, QStringLiteral("Hall"), {{S, 1}});
-    EXPECT_FALSE(IndexSupport::DoMotionReport(QStringLiteral("Nope"), DateValue(S), 60, 2));
+    EXPECT_FALSE(catalogue.DoMotionReport(QStringLiteral("Nope"), DateValue(S), 60, 2));
     EXPECT_FALSE(hostReport(requestPayload(12345, S, 60, 2, 0)));
     ASSERT_EQ(log.lines.size(), 2u);
     EXPECT_EQ(log.lines[0].message, QStringLiteral("unable to find a unit named \"Nope\""));
@@ -195,7 +195,7 @@ TEST_F(MotionReports, UnknownUnitsAreLoggedAndAnsweredWithNothing)
 TEST_F(MotionReports, UnitWithoutRecordsIsAnsweredWithNothing)
 {
     const auto unit = addUnit(1, QStringLiteral("Empty"), {});
-    EXPECT_FALSE(IndexSupport::DoMotionReport(QStringLiteral("Empty"), DateValue(S), 60, 2));
+    EXPECT_FALSE(catalogue.DoMotionReport(QStringLiteral("Empty"), DateValue(S), 60, 2));
     EXPECT_FALSE(hostReport(requestPayload(1, S, 60, 2, 0)));
     EXPECT_FALSE(unit->DataStream);
 }
@@ -223,11 +223,10 @@ TEST_F(MotionReports, CutRequestsAreRefusedWithoutAReply)
         SCOPED_TRACE(size);
         const MemoryBlock cut(full.Bytes().left(size));
         bool sent = false;
-        EXPECT_THROW(IndexSupport::DoTargetMotionReport(&cut, [&](const MemoryBlock&) { sent = true; }),
-                     RuntimeException);
+        EXPECT_THROW(catalogue.DoTargetMotionReport(&cut, [&](const MemoryBlock&) { sent = true; }), RuntimeException);
         EXPECT_FALSE(sent);
     }
-    EXPECT_THROW(IndexSupport::DoTargetMotionReport(nullptr, [](const MemoryBlock&) {}), NilObjectException);
+    EXPECT_THROW(catalogue.DoTargetMotionReport(nullptr, [](const MemoryBlock&) {}), NilObjectException);
 }
 
 TEST_F(MotionReports, BucketCountsFromOutsideAreBounded)
@@ -238,15 +237,15 @@ TEST_F(MotionReports, BucketCountsFromOutsideAreBounded)
         SCOPED_TRACE(N);
         const MemoryBlock payload = requestPayload(5, S, 60, N, 0);
         bool sent = false;
-        EXPECT_THROW(IndexSupport::DoTargetMotionReport(&payload, [&](const MemoryBlock&) { sent = true; }),
+        EXPECT_THROW(catalogue.DoTargetMotionReport(&payload, [&](const MemoryBlock&) { sent = true; }),
                      RequestLimitException);
         EXPECT_FALSE(sent);
-        EXPECT_THROW(IndexSupport::DoMotionReport(QStringLiteral("Hall"), DateValue(S), 60, N), RequestLimitException);
+        EXPECT_THROW(catalogue.DoMotionReport(QStringLiteral("Hall"), DateValue(S), 60, N), RequestLimitException);
         EXPECT_FALSE(unit->DataStream);
     }
     // L * N beyond 64 bits.
     EXPECT_THROW(
-        IndexSupport::DoMotionReport(QStringLiteral("Hall"), DateValue(S), std::numeric_limits<qint64>::max() / 2, 3),
+        catalogue.DoMotionReport(QStringLiteral("Hall"), DateValue(S), std::numeric_limits<qint64>::max() / 2, 3),
         RequestLimitException);
     // The largest report is answered.
     const MemoryBlock largest = requestPayload(5, S, 1, tooMany - 1, 0);
@@ -258,5 +257,5 @@ TEST_F(MotionReports, BucketCountsFromOutsideAreBounded)
 TEST_F(MotionReports, ScriptWithoutAStartDateFails)
 {
     addUnit(5, QStringLiteral("Hall"), {{S + 1, 1}});
-    EXPECT_THROW(IndexSupport::DoMotionReport(QStringLiteral("Hall"), std::nullopt, 60, 2), NilObjectException);
+    EXPECT_THROW(catalogue.DoMotionReport(QStringLiteral("Hall"), std::nullopt, 60, 2), NilObjectException);
 }

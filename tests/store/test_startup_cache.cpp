@@ -18,8 +18,6 @@
 #include <set>
 
 using namespace cattest;
-using IndexSupport::GetDatabaseByID;
-using IndexSupport::GetDatabaseCount;
 
 namespace {
 
@@ -51,8 +49,8 @@ protected:
         makeUnit(QStringLiteral("Hall Motion"), 101, ascending(1200, 3.0e9, 30));
         makeUnit(QStringLiteral("Porch"), 102, {{3.1e9, -0.1}});
         makeUnit(QStringLiteral("Empty"), 103);
-        GetDatabaseByID(101)->MyXML->SetIntegervalue(QStringLiteral("ReapDays"), 12);
-        GetDatabaseByID(101)->MyXML->SaveToFile(FolderItem(path(cDatabase::SettingsFileName(101))));
+        catalogue.GetDatabaseByID(101)->MyXML->SetIntegervalue(QStringLiteral("ReapDays"), 12);
+        catalogue.GetDatabaseByID(101)->MyXML->SaveToFile(FolderItem(path(cDatabase::SettingsFileName(101))));
     }
 
     // Summaries of every unit as loaded from their files alone.
@@ -60,8 +58,8 @@ protected:
     {
         restart(false);
         std::map<double, Summary> out;
-        for (qint64 i = 1; i <= GetDatabaseCount(); ++i) {
-            auto unit = IndexSupport::GetDatabaseByIndex(i);
+        for (qint64 i = 1; i <= catalogue.GetDatabaseCount(); ++i) {
+            auto unit = catalogue.GetDatabaseByIndex(i);
             out[unit->UniqueID] = summaryOf(*unit);
         }
         return out;
@@ -69,9 +67,9 @@ protected:
 
     void expectCatalogueHolds(const std::map<double, Summary>& expected)
     {
-        ASSERT_EQ(GetDatabaseCount(), qint64(expected.size()));
+        ASSERT_EQ(catalogue.GetDatabaseCount(), qint64(expected.size()));
         for (const auto& [id, summary] : expected) {
-            auto unit = GetDatabaseByID(id);
+            auto unit = catalogue.GetDatabaseByID(id);
             ASSERT_NE(unit, nullptr) << id;
             EXPECT_TRUE(unit->Ready && unit->indexLoaded) << id;
             EXPECT_EQ(summaryOf(*unit), summary) << id;
@@ -81,7 +79,7 @@ protected:
     // An empty database folder and catalogue, as at the test's start.
     void startAfresh()
     {
-        useEmptyDatabaseIn(dir.path());
+        useEmptyDatabaseIn(catalogue, dir.path());
         diskCache::ClearDiskCache(static_cast<const cDatabase*>(nullptr));
         for (const QString& f : folderFiles())
             ASSERT_TRUE(QFile::remove(path(f))) << f.toStdString();
@@ -90,7 +88,7 @@ protected:
     // A cache written by a clean quit over the current catalogue.
     QByteArray committedCache()
     {
-        IndexSupport::CommitAllData();
+        catalogue.CommitAllData();
         return readAll(cachePath());
     }
 };
@@ -100,8 +98,8 @@ TEST_F(StartupCacheTest, CacheHoldsFramedRecordsInExactlyThisLayout)
     makeUnit(QStringLiteral("A"), 5);
     makeUnit(QStringLiteral("B"), 6, {{3.0e9, 2.5}});
     restart(false);
-    const QByteArray settings5 = GetDatabaseByID(5)->MyXML->SaveToString();
-    const QByteArray settings6 = GetDatabaseByID(6)->MyXML->SaveToString();
+    const QByteArray settings5 = catalogue.GetDatabaseByID(5)->MyXML->SaveToString();
+    const QByteArray settings6 = catalogue.GetDatabaseByID(6)->MyXML->SaveToString();
     const QByteArray record5 = be64(5) + be64(0) + be64(0) + be64(0) + be32(0) + be32(quint32(settings5.size())) +
                                settings5 + be32(0xFFFFFFFF);
     const QByteArray record6 = be64(6) + be64(3.0e9) + be64(3.0e9) + be64(2.5) + be32(1) +
@@ -124,9 +122,9 @@ TEST_F(StartupCacheTest, ARestartRestoresEveryUnitExactlyAndDeletesTheCache)
     EXPECT_FALSE(QFile::exists(cachePath()));
     expectCatalogueHolds(expected);
     // A unit without records stays without dates.
-    EXPECT_FALSE(GetDatabaseByID(103)->FirstRecordDate.has_value());
-    EXPECT_FALSE(GetDatabaseByID(103)->LastRecordDate.has_value());
-    EXPECT_EQ(GetDatabaseByID(101)->MyXML->GetIntegerValue(QStringLiteral("ReapDays")), 12);
+    EXPECT_FALSE(catalogue.GetDatabaseByID(103)->FirstRecordDate.has_value());
+    EXPECT_FALSE(catalogue.GetDatabaseByID(103)->LastRecordDate.has_value());
+    EXPECT_EQ(catalogue.GetDatabaseByID(101)->MyXML->GetIntegerValue(QStringLiteral("ReapDays")), 12);
 
     // A second start without a quit between: no cache, files only.
     LogCapture again;
@@ -135,8 +133,8 @@ TEST_F(StartupCacheTest, ARestartRestoresEveryUnitExactlyAndDeletesTheCache)
                                                   "cache.")));
     expectCatalogueHolds(expected);
     // Loaded from its files, the unit without records has no dates either.
-    EXPECT_FALSE(GetDatabaseByID(103)->FirstRecordDate.has_value());
-    EXPECT_FALSE(GetDatabaseByID(103)->LastRecordDate.has_value());
+    EXPECT_FALSE(catalogue.GetDatabaseByID(103)->FirstRecordDate.has_value());
+    EXPECT_FALSE(catalogue.GetDatabaseByID(103)->LastRecordDate.has_value());
 }
 
 TEST_F(StartupCacheTest, ACacheCutAtAnyOffsetLoadsTheSameUnits)
@@ -251,7 +249,7 @@ TEST_F(StartupCacheTest, WithoutACatalogueFileNothingIsReadAndTheCacheStays)
     window.onShow = [&] { ++shown; };
     Globals::gLog.startupLogInfo.clear();
     restart(false, &window);
-    EXPECT_EQ(GetDatabaseCount(), 0);
+    EXPECT_EQ(catalogue.GetDatabaseCount(), 0);
     EXPECT_EQ(shown, 0);
     EXPECT_TRUE(QFile::exists(cachePath()));
     ASSERT_FALSE(Globals::gLog.startupLogInfo.isEmpty());
@@ -267,7 +265,7 @@ TEST_F(StartupCacheTest, CachedUnitsTheCatalogueLacksAreRecoveredUnderTheirIds)
     makeThreeUnits();
     const auto expected = truth();
     const QByteArray cache = committedCache();
-    const QByteArray catalogue = catalogueBytes();
+    const QByteArray catalogueFile = catalogueBytes();
     const struct {
         const char* label;
         QByteArray catalogue;
@@ -275,7 +273,7 @@ TEST_F(StartupCacheTest, CachedUnitsTheCatalogueLacksAreRecoveredUnderTheirIds)
         QString window;
     } cases[] = {
         // A last index of 1: the third entry is no longer read.
-        {"catalogue cut short", be32(1) + catalogue.mid(4), {103}, QStringLiteral("Loading 2 unit Databases")},
+        {"catalogue cut short", be32(1) + catalogueFile.mid(4), {103}, QStringLiteral("Loading 2 unit Databases")},
         {"catalogue of no units",
          bytesOf({0xFF, 0xFF, 0xFF, 0xFF}),
          {101, 102, 103},
@@ -296,19 +294,19 @@ TEST_F(StartupCacheTest, CachedUnitsTheCatalogueLacksAreRecoveredUnderTheirIds)
         expectCatalogueHolds(expected);
         EXPECT_EQ(log.countPart(QStringLiteral("recovering unit \"\" from startup cache")), int(c.recovered.size()));
         for (double id : c.recovered) {
-            const auto unit = GetDatabaseByID(id);
+            const auto unit = catalogue.GetDatabaseByID(id);
             ASSERT_NE(unit, nullptr) << id;
             // No name in the cache: the unit stands in the id index only.
             EXPECT_TRUE(unit->name.isEmpty()) << id;
-            for (const auto& [name, named] : IndexSupport::gUnitIndexByName->entries())
+            for (const auto& [name, named] : catalogue.gUnitIndexByName->entries())
                 EXPECT_NE(named, unit) << id;
             // Its files stay bound: its records are still reachable.
             ASSERT_TRUE(unit->MyDataFolderitem);
             EXPECT_EQ(unit->MyDataFolderitem->NativePath(), dataPath(id));
         }
-        EXPECT_EQ(IndexSupport::gUnitIndexByName->size(), 3 - qsizetype(c.recovered.size()));
+        EXPECT_EQ(catalogue.gUnitIndexByName->size(), 3 - qsizetype(c.recovered.size()));
     }
-    EXPECT_EQ(GetDatabaseByID(101)->MyXML->GetIntegerValue(QStringLiteral("ReapDays")), 12);
+    EXPECT_EQ(catalogue.GetDatabaseByID(101)->MyXML->GetIntegerValue(QStringLiteral("ReapDays")), 12);
 }
 
 // A restored unit is bound to its files directly only when both are there
@@ -317,23 +315,23 @@ TEST_F(StartupCacheTest, ARestoredUnitWhoseDataFileIsGoneLoadsFromItsFiles)
 {
     makeThreeUnits();
     const auto expected = truth();
-    IndexSupport::CommitAllData();
+    catalogue.CommitAllData();
     ASSERT_TRUE(QFile::rename(dataPath(101), path(QStringLiteral("elsewhere"))));
     ASSERT_TRUE(QFile::link(path(QStringLiteral("elsewhere")), dataPath(101)));
     ASSERT_TRUE(QFile::remove(dataPath(102)));
     restart(false);
 
-    auto linked = GetDatabaseByID(101);
+    auto linked = catalogue.GetDatabaseByID(101);
     EXPECT_EQ(summaryOf(*linked), expected.at(101));
     ASSERT_TRUE(linked->MyDataFolderitem);
     EXPECT_EQ(linked->MyDataFolderitem->NativePath(), dataPath(101));
     // The unit's own loader ran and made a new data file.
-    auto gone = GetDatabaseByID(102);
+    auto gone = catalogue.GetDatabaseByID(102);
     EXPECT_TRUE(gone->Ready && gone->indexLoaded);
     EXPECT_TRUE(QFile::exists(dataPath(102)));
     ASSERT_TRUE(gone->MyDataFolderitem);
     EXPECT_EQ(gone->MyDataFolderitem->NativePath(), dataPath(102));
-    EXPECT_EQ(summaryOf(*GetDatabaseByID(103)), expected.at(103));
+    EXPECT_EQ(summaryOf(*catalogue.GetDatabaseByID(103)), expected.at(103));
 }
 
 // Files changed behind the cache's back (damage, or a restore of older
@@ -377,7 +375,7 @@ TEST_F(StartupCacheTest, FilesThatDisagreeWithTheCacheAreLoadedFromThemAndTheNex
         SCOPED_TRACE(c.label);
         startAfresh();
         makeThreeUnits();
-        IndexSupport::CommitAllData();
+        catalogue.CommitAllData();
         const QByteArray cache = readAll(cachePath());
         c.damage();
         // What the files alone give, from a copy: the load repairs them.
@@ -418,10 +416,10 @@ TEST_F(StartupCacheTest, AmongManyUnitsOnlyThoseWhoseFilesDisagreeAreReloaded)
     constexpr int kUnits = 600;
     for (int id = 1; id <= kUnits; ++id) {
         writeUnitFiles(id, ascending(2, 3.0e9 + id, 60));
-        IndexSupport::MakeNewDatabaseWithName(QStringLiteral("U") + QString::number(id), id);
+        catalogue.MakeNewDatabaseWithName(QStringLiteral("U") + QString::number(id), id);
     }
-    IndexSupport::FlushPendingSaves();
-    IndexSupport::CommitAllData();
+    catalogue.FlushPendingSaves();
+    catalogue.CommitAllData();
     const std::set<int> damaged = {1, 2, 257, 388, 599, 600};
     for (const int id : damaged) {
         QFile f(dataPath(id));
@@ -431,7 +429,7 @@ TEST_F(StartupCacheTest, AmongManyUnitsOnlyThoseWhoseFilesDisagreeAreReloaded)
     restart(false);
     EXPECT_EQ(log.countPart(QStringLiteral("its startup cache entry is dropped")), int(damaged.size()));
     for (int id = 1; id <= kUnits; ++id) {
-        const auto unit = GetDatabaseByID(id);
+        const auto unit = catalogue.GetDatabaseByID(id);
         ASSERT_NE(unit, nullptr) << id;
         EXPECT_EQ(unit->RecordCount, damaged.count(id) ? 1u : 2u) << id;
         EXPECT_EQ(log.containsPart(QStringLiteral("unit \"U%1\" (unit %1): the data file holds 16 bytes").arg(id)),
@@ -447,21 +445,21 @@ TEST_F(StartupCacheTest, AmongManyUnitsOnlyThoseWhoseFilesDisagreeAreReloaded)
 // and the index follows the records.
 TEST_F(StartupCacheTest, ARestoredUnitIsCheckedWhenTheCatalogueFirstHandsItOut)
 {
-    using IndexSupport::UnitRef;
+    using UnitRef = IndexSupport::UnitRef;
     const struct {
         const char* label;
         std::function<UnitRef()> firstUse;
     } uses[] = {
-        {"by id", [] { return GetDatabaseByID(101); }},
-        {"by name", [] { return IndexSupport::GetDatabaseByName(QStringLiteral("Hall Motion")); }},
-        {"by position", [] { return IndexSupport::GetDatabaseByIndex(1); }},
-        {"in a walk of the catalogue", [] { return IndexSupport::gUnitIndexByID->entries().front().second; }},
+        {"by id", [this] { return catalogue.GetDatabaseByID(101); }},
+        {"by name", [this] { return catalogue.GetDatabaseByName(QStringLiteral("Hall Motion")); }},
+        {"by position", [this] { return catalogue.GetDatabaseByIndex(1); }},
+        {"in a walk of the catalogue", [this] { return catalogue.gUnitIndexByID->entries().front().second; }},
     };
     for (const auto& use : uses) {
         SCOPED_TRACE(use.label);
         startAfresh();
         makeThreeUnits();
-        IndexSupport::CommitAllData();
+        catalogue.CommitAllData();
         {
             QFile data(dataPath(101));
             ASSERT_TRUE(data.resize(600 * 16));
@@ -470,7 +468,7 @@ TEST_F(StartupCacheTest, ARestoredUnitIsCheckedWhenTheCatalogueFirstHandsItOut)
 
         LogCapture log;
         restartUnchecked(false);
-        EXPECT_EQ(IndexSupport::UncheckedUnitCount(), 3);
+        EXPECT_EQ(catalogue.UncheckedUnitCount(), 3);
         EXPECT_FALSE(log.containsPart(QStringLiteral("its startup cache entry is dropped")));
 
         const UnitRef unit = use.firstUse();
@@ -496,7 +494,7 @@ TEST_F(StartupCacheTest, ARestoredUnitIsCheckedWhenTheCatalogueFirstHandsItOut)
         EXPECT_EQ(indexOnDisk(101).size(), 2u);
         EXPECT_EQ(unit->Validate(), 0);
         // Checked once only.
-        EXPECT_TRUE(GetDatabaseByID(101) == unit);
+        EXPECT_TRUE(catalogue.GetDatabaseByID(101) == unit);
         EXPECT_EQ(log.countPart(QStringLiteral("its startup cache entry is dropped")), 1);
     }
 }
@@ -508,10 +506,10 @@ TEST_F(StartupCacheTest, TheSweepAfterTheLoadChecksTheUnitsNobodyAskedFor)
     constexpr int kUnits = 300;
     for (int id = 1; id <= kUnits; ++id) {
         writeUnitFiles(id, ascending(2, 3.0e9 + id, 60));
-        IndexSupport::MakeNewDatabaseWithName(QStringLiteral("U") + QString::number(id), id);
+        catalogue.MakeNewDatabaseWithName(QStringLiteral("U") + QString::number(id), id);
     }
-    IndexSupport::FlushPendingSaves();
-    IndexSupport::CommitAllData();
+    catalogue.FlushPendingSaves();
+    catalogue.CommitAllData();
     const std::set<int> damaged = {1, 150, 300};
     for (const int id : damaged) {
         QFile f(dataPath(id));
@@ -519,14 +517,14 @@ TEST_F(StartupCacheTest, TheSweepAfterTheLoadChecksTheUnitsNobodyAskedFor)
     }
     LogCapture log;
     restartUnchecked(false);
-    EXPECT_EQ(IndexSupport::UncheckedUnitCount(), kUnits);
+    EXPECT_EQ(catalogue.UncheckedUnitCount(), kUnits);
     EXPECT_FALSE(log.containsPart(QStringLiteral("its startup cache entry is dropped")));
 
-    ASSERT_TRUE(testsupport::waitUntil([] { return IndexSupport::UncheckedUnitCount() == 0; }, 60000));
+    ASSERT_TRUE(testsupport::waitUntil([this] { return catalogue.UncheckedUnitCount() == 0; }, 60000));
     EXPECT_EQ(log.countPart(QStringLiteral("its startup cache entry is dropped")), int(damaged.size()));
     for (int id = 1; id <= kUnits; ++id) {
         // As stored: handing the unit out would check it here.
-        const IndexSupport::UnitRef unit = IndexSupport::gUnitIndexByID->storedValue(id);
+        const IndexSupport::UnitRef unit = catalogue.gUnitIndexByID->storedValue(id);
         ASSERT_NE(unit, nullptr) << id;
         EXPECT_FALSE(unit->startupClaim.has_value()) << id;
         EXPECT_EQ(unit->RecordCount, damaged.count(id) ? 1u : 2u) << id;
@@ -555,7 +553,7 @@ TEST_F(StartupCacheTest, ADamagedSettingsFileIsLoggedAndKeptAside)
             SCOPED_TRACE(std::string(d.label) + (withCache ? ", with a cache" : ", without a cache"));
             startAfresh();
             makeThreeUnits();
-            IndexSupport::CommitAllData();
+            catalogue.CommitAllData();
             if (!withCache)
                 QFile::remove(cachePath());
             const QByteArray damaged = d.damage(readAll(settings));
@@ -570,7 +568,7 @@ TEST_F(StartupCacheTest, ADamagedSettingsFileIsLoggedAndKeptAside)
             const QStringList kept = QDir(dir.path()).entryList({QStringLiteral("unit 101.Bxml.damaged *")});
             ASSERT_EQ(kept.size(), 1);
             EXPECT_EQ(readAll(path(kept.first())), damaged);
-            const auto unit = GetDatabaseByID(101);
+            const auto unit = catalogue.GetDatabaseByID(101);
             EXPECT_EQ(unit->RecordCount, 1200u);
             CXML onDisk;
             if (withCache) {
@@ -593,9 +591,9 @@ TEST_F(StartupCacheTest, ACatalogueEntryWhoseIdDoesNotNameItsFilesIsLeftOut)
 {
     makeThreeUnits();
     const auto expected = truth();
-    const QByteArray catalogue = catalogueBytes();
+    const QByteArray catalogueFile = catalogueBytes();
     const QByteArray porchId = be64(102);
-    const qsizetype at = catalogue.indexOf(QByteArray(1, char(5)) + QByteArrayLiteral("Porch") + porchId);
+    const qsizetype at = catalogueFile.indexOf(QByteArray(1, char(5)) + QByteArrayLiteral("Porch") + porchId);
     ASSERT_GT(at, 0);
     const qsizetype idAt = at + 6;
     QByteArray flipped = porchId;
@@ -612,11 +610,11 @@ TEST_F(StartupCacheTest, ACatalogueEntryWhoseIdDoesNotNameItsFilesIsLeftOut)
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.label) + (withCache ? ", with a cache" : ", without a cache"));
             restart(false);
-            QByteArray damaged = catalogue;
+            QByteArray damaged = catalogueFile;
             damaged.replace(idAt, 8, c.id);
             writeAll(path(UnitCatalogueFormat::kCatalogueFileName), damaged);
             if (withCache)
-                IndexSupport::CommitAllData();
+                catalogue.CommitAllData();
             else
                 QFile::remove(cachePath());
             LogCapture log;
@@ -624,21 +622,21 @@ TEST_F(StartupCacheTest, ACatalogueEntryWhoseIdDoesNotNameItsFilesIsLeftOut)
             EXPECT_EQ(log.countPart(QStringLiteral("the unit index file names unit \"Porch\" with id ")), 1);
             EXPECT_TRUE(log.containsPart(QStringLiteral("which does not name its own files; the entry is left out")));
             const double id = qFromBigEndian<double>(c.id.constData());
-            EXPECT_EQ(GetDatabaseByID(id), nullptr);
+            EXPECT_EQ(catalogue.GetDatabaseByID(id), nullptr);
             // With a cache the unit comes back under its own id, from its
             // own files; without one the host makes it again.
-            EXPECT_EQ(GetDatabaseByID(102) != nullptr, withCache);
-            EXPECT_EQ(GetDatabaseCount(), withCache ? 3 : 2);
+            EXPECT_EQ(catalogue.GetDatabaseByID(102) != nullptr, withCache);
+            EXPECT_EQ(catalogue.GetDatabaseCount(), withCache ? 3 : 2);
             QSet<QString> files;
-            for (const auto& [unitId, unit] : IndexSupport::gUnitIndexByID->entries()) {
+            for (const auto& [unitId, unit] : catalogue.gUnitIndexByID->entries()) {
                 ASSERT_TRUE(unit->MyDataFolderitem) << unitId;
                 EXPECT_FALSE(files.contains(unit->MyDataFolderitem->NativePath())) << unitId;
                 files.insert(unit->MyDataFolderitem->NativePath());
             }
-            EXPECT_EQ(summaryOf(*GetDatabaseByID(101)), expected.at(101));
+            EXPECT_EQ(summaryOf(*catalogue.GetDatabaseByID(101)), expected.at(101));
             // The catalogue was saved without the entry.
             EXPECT_EQ(catalogueBytes().indexOf(c.id), -1);
-            writeAll(path(UnitCatalogueFormat::kCatalogueFileName), catalogue);
+            writeAll(path(UnitCatalogueFormat::kCatalogueFileName), catalogueFile);
         }
     }
 }
@@ -655,7 +653,7 @@ TEST_F(StartupCacheTest, AUnitMissingFromTheCacheLoadsFromItsFilesAfterTheWindow
     FakeLoadingProgress window;
     window.onClose = [&] {
         closed = true;
-        loadedBeforeClose = GetDatabaseByID(102)->Ready;
+        loadedBeforeClose = catalogue.GetDatabaseByID(102)->Ready;
     };
     restart(false, &window);
     EXPECT_TRUE(closed);
@@ -668,7 +666,7 @@ TEST_F(StartupCacheTest, TheCatalogueFileThatCannotBeOpenedLoadsNothing)
     QDir(dir.path()).mkdir(UnitCatalogueFormat::kCatalogueFileName);
     LogCapture log;
     restart(false);
-    EXPECT_EQ(GetDatabaseCount(), 0);
+    EXPECT_EQ(catalogue.GetDatabaseCount(), 0);
     EXPECT_TRUE(log.containsPart(QStringLiteral("unable to access the unit index file, no data was loaded.")));
 }
 
@@ -685,7 +683,7 @@ TEST_P(LoadingProgressTest, TheBarMovesEvery25Units)
     for (int i = 1; i <= GetParam().units; ++i)
         makeUnit(QStringLiteral("U%1").arg(i), i);
     if (GetParam().withCache)
-        IndexSupport::CommitAllData();
+        catalogue.CommitAllData();
     std::vector<qint64> values;
     qint64 maximum = -1;
     QString label;
@@ -712,8 +710,8 @@ TEST_F(StartupCacheTest, TheCommitWaitsForWorkersThatRewriteUnits)
     makeThreeUnits();
     bool stopAsked = false;
     int polls = 0;
-    IndexSupport::unitRewriters().push_back({[&] { stopAsked = true; }, [&] { return !stopAsked || ++polls < 3; }});
-    IndexSupport::CommitAllData();
+    catalogue.unitRewriters().push_back({[&] { stopAsked = true; }, [&] { return !stopAsked || ++polls < 3; }});
+    catalogue.CommitAllData();
     EXPECT_TRUE(stopAsked);
     EXPECT_GE(polls, 3);
     EXPECT_TRUE(QFile::exists(cachePath()));
@@ -723,10 +721,10 @@ TEST_F(StartupCacheTest, AWorkerThatDoesNotStopLeavesNoCache)
 {
     makeThreeUnits();
     writeAll(cachePath(), QByteArray(1, char(3)));
-    IndexSupport::gRewriterStopWaitMs = 30;
-    IndexSupport::unitRewriters().push_back({[] {}, [] { return true; }});
+    catalogue.gRewriterStopWaitMs = 30;
+    catalogue.unitRewriters().push_back({[] {}, [] { return true; }});
     LogCapture log;
-    IndexSupport::CommitAllData();
+    catalogue.CommitAllData();
     EXPECT_FALSE(QFile::exists(cachePath()));
     EXPECT_TRUE(log.containsPart(QStringLiteral("startup cache not written")));
 }
@@ -768,7 +766,7 @@ TEST_F(StartupCacheTest, AFailedCommitRaisesItsStepAndLeavesNoCacheToTrust)
             writeAll(cachePath(), QByteArray(1, char(3)));
         c.fault();
         try {
-            IndexSupport::CommitAllData();
+            catalogue.CommitAllData();
             ADD_FAILURE() << "no exception";
         } catch (const RuntimeException& e) {
             EXPECT_EQ(std::string(e.what()).rfind(c.raised, 0), 0u) << e.what();
@@ -785,11 +783,11 @@ TEST_F(StartupCacheTest, AUnitsAppendedValuesAreInTheCacheOfTheQuit)
 {
     makeThreeUnits();
     truth();
-    GetDatabaseByID(103)->AppendDatapoint(3.2e9, 4.25, false);
-    const Summary live = summaryOf(*GetDatabaseByID(103));
+    catalogue.GetDatabaseByID(103)->AppendDatapoint(3.2e9, 4.25, false);
+    const Summary live = summaryOf(*catalogue.GetDatabaseByID(103));
     restart(true);
-    EXPECT_EQ(summaryOf(*GetDatabaseByID(103)), live);
-    EXPECT_EQ(GetDatabaseByID(103)->CurrentValue(), 4.25);
+    EXPECT_EQ(summaryOf(*catalogue.GetDatabaseByID(103)), live);
+    EXPECT_EQ(catalogue.GetDatabaseByID(103)->CurrentValue(), 4.25);
 }
 
 }  // namespace

@@ -91,13 +91,14 @@ TEST_F(RecoveryTest, IndexNodeThatDisagreesWithTheDataAtAReadIsRebuilt)
     const std::vector<Record> records = ascending(1600);
     for (const bool motionSearch : {false, true}) {
         SCOPED_TRACE(motionSearch ? "moving to the nearest date" : "reader at a date");
-        IndexSupport::ResetCatalogue();
+        catalogue.ResetCatalogue();
         std::vector<double> garbled = indexFor(records);
         garbled[2] += 1;
         writeUnitFiles(kId, records, &garbled);
         LogCapture log;
         const std::shared_ptr<cDatabase> unit(loadUnit(kId).release());
-        IndexSupport::gUnitIndexByID->insert(kId, unit);
+        unit->catalogue = catalogue.handle();
+        catalogue.gUnitIndexByID->insert(kId, unit);
         unit->ReOpenFiles();
         ASSERT_EQ(unit->IndexDate.at(2), garbled[2]) << "the load cannot see a node that still ascends";
 

@@ -3,6 +3,7 @@
 
 #include "core/CXML.h"
 #include "platform/cSemaphore.h"
+#include "store/IndexSupport.h"
 #include "store/StoreStartup.h"
 #include "store/diskCache.h"
 #include "store/metadata.h"
@@ -18,8 +19,9 @@ namespace {
 // program state after each test.
 class StoreStartupTest : public coretest::AppFixture {
 protected:
+    IndexSupport catalogue;
     testsupport::FakeClock clock;
-    metadata metaUnits{clock};
+    metadata metaUnits{clock, catalogue};
 };
 
 struct CacheCase {
@@ -50,7 +52,7 @@ TEST_F(StoreStartupTest, PreferencesSetTheCacheAtStartUp)
         diskCache::kChunkLimit = -1;
         diskCache::drawRenderTimes = !c.drawTimes;
 
-        const auto store = StoreStartup::Install(metaUnits, nullptr, nullptr);
+        const auto store = StoreStartup::Install(catalogue, metaUnits, nullptr, nullptr);
         App::Parts parts = fake.parts();
         parts.store = store.get();
         App withStore(parts);
@@ -93,7 +95,7 @@ TEST_F(StoreStartupTest, LeftoverTemporaryFilesOfInterruptedSavesAreRemovedAndLo
     ASSERT_TRUE(QDir().mkpath(defaultFolder() + QStringLiteral("/working_1717171717171728_startup cache")));
 
     LogCapture log;
-    const auto store = StoreStartup::Install(metaUnits, nullptr, nullptr);
+    const auto store = StoreStartup::Install(catalogue, metaUnits, nullptr, nullptr);
     App::Parts parts = fake.parts();
     parts.store = store.get();
     App withStore(parts);

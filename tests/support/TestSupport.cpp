@@ -91,8 +91,7 @@ void resetHooks()
 {
     StoreLinks::setGraphRegistry(nullptr);
     MaintenanceLinks::setPrompts(nullptr);
-    IndexSupport::unitRewriters().clear();
-    IndexSupport::gRewriterStopWaitMs = 60000;
+
     FileOps::SetExchangeCallForTesting(nullptr);
     FileOps::SetSyncCallForTesting(nullptr);
 }
@@ -116,15 +115,6 @@ void resetGlobals()
 
 void resetStore()
 {
-    // ResetCatalogue also drops a pending save and the retired units; the
-    // program has no catalogue at all until start-up loads one.
-    IndexSupport::ResetCatalogue();
-    IndexSupport::gUnitIndexByID.reset();
-    IndexSupport::gUnitIndexByName.reset();
-    IndexSupport::gReapIndex.reset();
-    IndexSupport::gIndexFile = FolderItem();
-    IndexSupport::gReapIndexFile = FolderItem();
-    IndexSupport::gIndexHasChanges = false;
     diskCache::ClearDiskCache(nullptr);
     diskCache::cacheAccessSemaphore.reset();
     diskCache::diskCacheEnabled = true;
@@ -141,14 +131,15 @@ void resetProgramState()
     resetHooks();
 }
 
-void useEmptyDatabaseIn(const QString& folder)
+IndexSupport& useEmptyDatabaseIn(IndexSupport& catalogue, const QString& folder)
 {
     Globals::gDatabaseFolder = FolderItem(folder);
-    IndexSupport::ResetCatalogue();
-    IndexSupport::gReapIndex = std::make_unique<IndexSupport::ReapIndex>();
-    IndexSupport::gIndexFile = FolderItem(QDir(folder).filePath(UnitCatalogueFormat::kCatalogueFileName));
-    IndexSupport::gReapIndexFile = FolderItem(QDir(folder).filePath(UnitCatalogueFormat::kReapIndexFileName));
-    IndexSupport::gIndexHasChanges = false;
+    catalogue.ResetCatalogue();
+    catalogue.gReapIndex = std::make_unique<IndexSupport::ReapIndex>();
+    catalogue.gIndexFile = FolderItem(QDir(folder).filePath(UnitCatalogueFormat::kCatalogueFileName));
+    catalogue.gReapIndexFile = FolderItem(QDir(folder).filePath(UnitCatalogueFormat::kReapIndexFileName));
+    catalogue.gIndexHasChanges = false;
+    return catalogue;
 }
 
 void spinEventLoop(int ms)

@@ -13,7 +13,8 @@
 
 namespace catalogueunits {
 
-inline IndexSupport::UnitRef addUnit(double id, const QString& name, quint32 records, bool reported = true)
+inline IndexSupport::UnitRef addUnit(IndexSupport& catalogue, double id, const QString& name, quint32 records,
+                                     bool reported = true)
 {
     auto unit = std::make_shared<cDatabase>();
     unit->UniqueID = id;
@@ -24,18 +25,19 @@ inline IndexSupport::UnitRef addUnit(double id, const QString& name, quint32 rec
     unit->DictionaryFile =
         std::make_shared<FolderItem>(Globals::gDatabaseFolder.Child(cDatabase::SettingsFileName(id)));
     unit->MyDataFolderitem = std::make_shared<FolderItem>(Globals::gDatabaseFolder.Child(cDatabase::DataFileName(id)));
-    IndexSupport::gUnitIndexByID->insert(id, unit);
-    IndexSupport::gUnitIndexByName->insert(IndexSupport::NameKey(name), unit);
+    unit->catalogue = catalogue.handle();
+    catalogue.gUnitIndexByID->insert(id, unit);
+    catalogue.gUnitIndexByName->insert(IndexSupport::NameKey(name), unit);
     return unit;
 }
 
 // `count` units "unit 0" ... with ids 1000 + i, in a shuffled name order
 // so that sorting has work to do, and record counts spread over digits.
-inline void addUnits(int count)
+inline void addUnits(IndexSupport& catalogue, int count)
 {
     for (int i = 0; i < count; ++i) {
         const int k = int((qint64(i) * 7919) % count);
-        addUnit(1000 + i, QStringLiteral("unit %1").arg(k, 5, 10, QLatin1Char('0')), quint32(k) * 37u);
+        addUnit(catalogue, 1000 + i, QStringLiteral("unit %1").arg(k, 5, 10, QLatin1Char('0')), quint32(k) * 37u);
     }
 }
 

@@ -55,7 +55,7 @@ protected:
                                      QStringLiteral("DejaVu Sans")};
         graphModel.views = &windowViews;
         MenuBar1::Instance().links = {};
-        GaugeEditorStartup::Install(MenuBar1::Instance(), services.services, graphModel);
+        GaugeEditorStartup::Install(MenuBar1::Instance(), services.services, catalogue, graphModel);
     }
 
     void TearDown() override
@@ -105,7 +105,8 @@ protected:
     std::vector<GraphRef> gauges;
     testsupport::FakeServices services;
     // The graph windows' factory, opening gauge editors.
-    GraphWindowStartup::Views windowViews{{}, GaugeEditorStartup::EditorMaker(services.services, graphModel.state)};
+    GraphWindowStartup::Views windowViews{
+        {}, GaugeEditorStartup::EditorMaker(services.services, graphModel.state, catalogue)};
     ScriptedPrompts prompts;
 };
 
@@ -254,7 +255,7 @@ TEST_F(GaugeEditorTest, TheQuitCommandClosesTheEditorWithoutSavingItself)
     QPointer<GaugeSetupWindow> watch(editor);
     forget();
     MenuBar1::Instance().links.quit = [] { CompositionRoot::RequestQuit(); };
-    AppMenuCommands::Install(MenuBar1::Instance());
+    AppMenuCommands::Install(MenuBar1::Instance(), catalogue);
     EXPECT_TRUE(testsupport::runProgramLoop([] { MenuBar1::Instance().dispatch(QStringLiteral("FileQuit")); }));
     MenuBar1::Instance().links = {};
     testsupport::endQuit();
@@ -414,7 +415,7 @@ TEST_F(GaugeEditorTest, NewVerticalBarsGaugeKeepsItsBarKeysAbsentUntilTheUserCha
 
 TEST_F(GaugeEditorTest, NewGaugeIsNamedCreatedRegisteredAndSaved)
 {
-    AppMenuCommands::Event_EnableMenuItems(MenuBar1::Instance());
+    AppMenuCommands::Event_EnableMenuItems(MenuBar1::Instance(), catalogue);
     EXPECT_TRUE(MenuBar1::Instance().item(QStringLiteral("FileNewGauge")).enabled());
 
     forget();
@@ -471,7 +472,7 @@ TEST_F(GaugeEditorTest, CancelledNewGaugeClosesTheEditorAndCreatesNothing)
     const size_t graphsBefore = graphModel.gGraphXML->Containers().size();
     forget();
     prompts.answerName(std::nullopt);
-    auto* w = new GaugeSetupWindow(services.services, graphModel.state);
+    auto* w = new GaugeSetupWindow(services.services, graphModel.state, catalogue);
     QPointer<GaugeSetupWindow> watch(w);
     w->SetupForNew(graphModel);
     EXPECT_FALSE(w->isVisible());
@@ -620,7 +621,7 @@ TEST_F(GaugeEditorTest, ViewItemsKeysAndMenusReachTheEditor)
 
 TEST_F(GaugeEditorTest, HeaderControlsStandAtTheirPlacesAndFollowTheWindowsSize)
 {
-    GaugeSetupWindow w(services.services, graphModel.state);
+    GaugeSetupWindow w(services.services, graphModel.state, catalogue);
     QWidget* content = w.centralWidget();
     EXPECT_EQ(content->size(), QSize(702, 592));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Gauge Setup"));

@@ -495,7 +495,7 @@ TEST_F(GraphWindowTest, WindowsOpenAtAQuitComeBackAndOnesClosedByHandDoNot)
 {
     const auto savedQuit = MenuBar1::Instance().links.quit;
     MenuBar1::Instance().links.quit = [] { CompositionRoot::RequestQuit(); };
-    AppMenuCommands::Install(MenuBar1::Instance());
+    AppMenuCommands::Install(MenuBar1::Instance(), catalogue);
     const struct {
         const char* path;
         std::function<void()> ask;

@@ -4,6 +4,7 @@
 // application's command links emptied, and screenshots for the samples
 // folder.
 
+#include "store/IndexSupport.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestSupport.h"
 #include "ui/common/DesktopServices.h"
@@ -20,6 +21,9 @@
 
 class MenuTest : public ::testing::Test {
 protected:
+    // Before the menu bars and windows the tests make, which hold it.
+    IndexSupport catalogue;
+
     void SetUp() override
     {
         testsupport::resetProgramState();

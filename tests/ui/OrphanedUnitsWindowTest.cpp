@@ -27,8 +27,8 @@ protected:
     {
         HostLinkTest::SetUp();
         for (auto [id, name] : {std::pair{1.0, "Lamp"}, {2.0, "Fan"}, {3.0, "Old sensor"}, {4.0, "Old switch"}})
-            IndexSupport::MakeNewDatabaseWithName(QString::fromLatin1(name), id);
-        IndexSupport::FlushPendingSaves();
+            catalogue.MakeNewDatabaseWithName(QString::fromLatin1(name), id);
+        catalogue.FlushPendingSaves();
         host.units = {{1, QStringLiteral("Lamp")}, {2, QStringLiteral("Fan")}};
     }
     void TearDown() override
@@ -38,6 +38,8 @@ protected:
         if (UnitListWindow* w = UnitListWindow::gDatabaseListWindow(bar))
             w->close();
         spinEventLoop(10);
+        // The closed windows hold the test's catalogue: they go with the test.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         HostLinkTest::TearDown();
     }
     bool waitForUnitList()
@@ -53,7 +55,7 @@ protected:
     }
     bool stored(double id) const
     {
-        return IndexSupport::GetDatabaseByID(id) != nullptr &&
+        return catalogue.GetDatabaseByID(id) != nullptr &&
                QFile::exists(QDir(dir.path()).filePath(cDatabase::DataFileName(id)));
     }
 
@@ -65,8 +67,8 @@ protected:
 
 TEST_F(OrphanedUnits, NothingIsOrphanedUntilThisConnectionsUnitListHasArrived)
 {
-    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(link);
-    EXPECT_FALSE(OrphanedUnitsWindow::anyOrphaned(link));
+    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(catalogue, link);
+    EXPECT_FALSE(OrphanedUnitsWindow::anyOrphaned(catalogue, link));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Manage Orphaned Units"));
     EXPECT_TRUE(listed(*w).isEmpty());
     EXPECT_EQ(w->Label1()->text(), OrphanedUnitsWindow::kNoUnitList);
@@ -75,7 +77,7 @@ TEST_F(OrphanedUnits, NothingIsOrphanedUntilThisConnectionsUnitListHasArrived)
 
     startLink(host);
     ASSERT_TRUE(waitForUnitList());
-    EXPECT_TRUE(OrphanedUnitsWindow::anyOrphaned(link));
+    EXPECT_TRUE(OrphanedUnitsWindow::anyOrphaned(catalogue, link));
     w->refreshButton()->click();
     EXPECT_EQ(listed(*w), (QStringList{"Old sensor", "Old switch"}));
     EXPECT_EQ(w->CountLabel()->text(), QStringLiteral("2 orphaned units found"));
@@ -86,8 +88,8 @@ TEST_F(OrphanedUnits, NothingIsOrphanedUntilThisConnectionsUnitListHasArrived)
     host.answerUnitRequests = false;
     host.Drop();
     ASSERT_TRUE(waitUntil([&] { return host.Connections() == 2 && state() == QuenstarTargetModule::kReady; }));
-    ASSERT_FALSE(IndexSupport::GetDatabaseByID(1)->isInQuenstar);
-    EXPECT_FALSE(OrphanedUnitsWindow::anyOrphaned(link));
+    ASSERT_FALSE(catalogue.GetDatabaseByID(1)->isInQuenstar);
+    EXPECT_FALSE(OrphanedUnitsWindow::anyOrphaned(catalogue, link));
     prompts.answerYesNo(true);
     w->DeleteButton()->click();
     ASSERT_EQ(prompts.asked.size(), 1u);
@@ -102,7 +104,7 @@ TEST_F(OrphanedUnits, NothingIsOrphanedUntilThisConnectionsUnitListHasArrived)
     spinEventLoop(10);
     EXPECT_EQ(OrphanedUnitsWindow::current(), nullptr);
 
-    w = OrphanedUnitsWindow::Show(link);
+    w = OrphanedUnitsWindow::Show(catalogue, link);
     EXPECT_TRUE(listed(*w).isEmpty());
     host.SendUnitList(host.units);
     ASSERT_TRUE(waitForUnitList());
@@ -114,9 +116,9 @@ TEST_F(OrphanedUnits, DeleteAsksOnceThenDeletesEveryListedUnitEvenUnselected)
 {
     startLink(host);
     ASSERT_TRUE(waitForUnitList());
-    UnitListWindow* unitList = UnitListWindow::ShowDatabaseListWindow(bar);
+    UnitListWindow* unitList = UnitListWindow::ShowDatabaseListWindow(bar, catalogue);
     ASSERT_EQ(unitList->UnitListbox()->rowCount(), 4);
-    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(link);
+    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(catalogue, link);
     EXPECT_EQ(w->Label1()->text(), OrphanedUnitsWindow::kExplanation);
     w->Listbox1()->selectRows({0});
 
@@ -143,11 +145,11 @@ TEST_F(OrphanedUnits, DeleteKeepsAUnitTheHostHasReportedSinceAndSaysSo)
 {
     startLink(host);
     ASSERT_TRUE(waitForUnitList());
-    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(link);
+    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(catalogue, link);
     ASSERT_EQ(listed(*w), (QStringList{"Old sensor", "Old switch"}));
     host.units.append({3, QStringLiteral("Old sensor")});
     host.SendUnitList(host.units);
-    ASSERT_TRUE(waitUntil([] { return IndexSupport::GetDatabaseByID(3)->isInQuenstar; }));
+    ASSERT_TRUE(waitUntil([this] { return catalogue.GetDatabaseByID(3)->isInQuenstar; }));
     prompts.answerYesNo(true);
     w->DeleteButton()->click();
     EXPECT_TRUE(stored(3));
@@ -161,7 +163,7 @@ TEST_F(OrphanedUnits, RemovingRowsFromTheListKeepsTheirUnits)
 {
     startLink(host);
     ASSERT_TRUE(waitForUnitList());
-    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(link);
+    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(catalogue, link);
     EXPECT_FALSE(w->removeFromListButton()->isEnabled());
     w->Listbox1()->selectRows({1});
     EXPECT_TRUE(w->removeFromListButton()->isEnabled());
@@ -170,7 +172,7 @@ TEST_F(OrphanedUnits, RemovingRowsFromTheListKeepsTheirUnits)
     EXPECT_EQ(w->CountLabel()->text(), QStringLiteral("1 orphaned units found"));
     EXPECT_FALSE(w->removeFromListButton()->isEnabled());
     // Showing it again brings it forward without a rebuild.
-    EXPECT_EQ(OrphanedUnitsWindow::Show(link), w);
+    EXPECT_EQ(OrphanedUnitsWindow::Show(catalogue, link), w);
     EXPECT_EQ(listed(*w), QStringList{"Old sensor"});
 
     w->Listbox1()->selectRows({0});
@@ -184,19 +186,19 @@ TEST_F(OrphanedUnits, RemovingRowsFromTheListKeepsTheirUnits)
     EXPECT_TRUE(stored(4));
 
     if (!samplesFolder().isEmpty()) {
-        w = OrphanedUnitsWindow::Show(link);
+        w = OrphanedUnitsWindow::Show(catalogue, link);
         w->Listbox1()->selectRows({1});
         w->grab().save(QDir(samplesFolder()).filePath(QStringLiteral("orphaned_units.png")));
         w->close();
         link.QuenStopTarget();
-        w = OrphanedUnitsWindow::Show(link);
+        w = OrphanedUnitsWindow::Show(catalogue, link);
         w->grab().save(QDir(samplesFolder()).filePath(QStringLiteral("orphaned_units_no_host.png")));
     }
 }
 
 TEST_F(OrphanedUnits, WindowIsBuiltFromItsTableWithPixelFontsAndTabOrder)
 {
-    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(link);
+    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(catalogue, link);
     // The controls' area below the menu bar has the layout's size.
     const QWidget* content = w->Label1()->parentWidget();
     EXPECT_EQ(content->size(), QSize(456, 590));

@@ -68,6 +68,9 @@ void sample(QWidget* window, const QString& name)
 
 class PreferencesWindowTest : public ::testing::Test {
 protected:
+    // Before the window, which holds it.
+    IndexSupport catalogue;
+
     void SetUp() override
     {
         QDir().mkpath(home.root() + QStringLiteral("/db"));
@@ -76,7 +79,7 @@ protected:
         Globals::gDatabaseFolder = FolderItem(home.root() + QStringLiteral("/db"));
         Globals::PrefRoot = std::make_shared<CXML>();
         Globals::PrefFolder = Globals::gDatabaseFolder.Child(QStringLiteral("Preferences"));
-        IndexSupport::ResetCatalogue();
+        catalogue.ResetCatalogue();
     }
     void TearDown() override
     {
@@ -140,8 +143,8 @@ protected:
 
     ScopedUserFolders home;
     testsupport::FakeServices services;
-    metadata metaUnits{services.clock};
-    StoreModules store() { return {metaUnits}; }
+    metadata metaUnits{services.clock, catalogue};
+    StoreModules store() { return {metaUnits, catalogue}; }
     App app;
     // The App whose record of a custom database path the next window keeps.
     App* windowApp = &app;
@@ -550,9 +553,9 @@ TEST_F(PreferencesWindowTest, CopySheetClosesAfterEveryCopyAndTheWindowTakesClic
         Globals::gDatabaseFolder = FolderItem(database);
         Globals::PrefFolder = Globals::gDatabaseFolder.Child(QStringLiteral("Preferences"));
         Globals::SavePreferences();
-        IndexSupport::ResetCatalogue();
-        IndexSupport::gIndexFile = Globals::gDatabaseFolder.Child(QStringLiteral("Unit Index.Vemoi"));
-        IndexSupport::gReapIndexFile = Globals::gDatabaseFolder.Child(QStringLiteral("Reap Index.Vemoi"));
+        catalogue.ResetCatalogue();
+        catalogue.gIndexFile = Globals::gDatabaseFolder.Child(QStringLiteral("Unit Index.Vemoi"));
+        catalogue.gReapIndexFile = Globals::gDatabaseFolder.Child(QStringLiteral("Reap Index.Vemoi"));
         for (double id : {21.0, 22.0}) {
             const auto records = storetest::ascending(900);
             storetest::writeAll(database + QLatin1Char('/') + cDatabase::DataFileName(id),
@@ -563,8 +566,8 @@ TEST_F(PreferencesWindowTest, CopySheetClosesAfterEveryCopyAndTheWindowTakesClic
             unit->UniqueID = id;
             unit->name = QStringLiteral("Unit %1").arg(id);
             unit->loadFromFolder(Globals::gDatabaseFolder);
-            IndexSupport::gUnitIndexByID->insert(id, unit);
-            IndexSupport::gUnitIndexByName->insert(IndexSupport::NameKey(unit->name), unit);
+            catalogue.gUnitIndexByID->insert(id, unit);
+            catalogue.gUnitIndexByName->insert(IndexSupport::NameKey(unit->name), unit);
         }
         auto copies = std::make_shared<int>(0);
         DatabaseRelocation::SetFaultHookForTesting([&c, copies](DatabaseRelocation::Step step) {
@@ -630,7 +633,7 @@ TEST_F(PreferencesWindowTest, CopySheetClosesAfterEveryCopyAndTheWindowTakesClic
         EXPECT_TRUE(Globals::PrefFolder.Exists());
         EXPECT_EQ(Globals::PrefFolder.Parent().NativePath(), c.moved ? target : database);
 
-        IndexSupport::ResetCatalogue();
+        catalogue.ResetCatalogue();
         DatabaseRelocation::DeleteLocationFile();
         app.databaseLocationPath.clear();
     }
@@ -763,11 +766,11 @@ TEST_F(PreferencesWindowTest, TabGoesFromSaveThroughTheGroupsToTheFontRow)
 TEST_F(PreferencesWindowTest, PreferencesMenuCommandOpensTheWindow)
 {
     MenuBar1& bar = MenuBar1::Instance();
-    AppMenuCommands::Install(bar);
+    AppMenuCommands::Install(bar, catalogue);
     const auto before = MenuBar1::Instance().links.showPreferences;
     GraphingModule graphModel;
     PreferencesStartup::Install(bar, app, services.services, store(), graphModel);
-    AppMenuCommands::Event_EnableMenuItems(bar);
+    AppMenuCommands::Event_EnableMenuItems(bar, catalogue);
     EXPECT_TRUE(bar.item(QStringLiteral("PreferencesMenuitem")).enabled());
     MenuBar1::Instance().links.showPreferences();
     window = Preferences::Instance(app, services.services, store());

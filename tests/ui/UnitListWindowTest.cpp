@@ -61,11 +61,13 @@ public:
 
 class UnitListWindowTest : public ::testing::Test {
 protected:
+    IndexSupport catalogue;
+
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
         testsupport::resetProgramState();
-        testsupport::useEmptyDatabaseIn(dir.path());
+        testsupport::useEmptyDatabaseIn(catalogue, dir.path());
     }
     void TearDown() override
     {
@@ -82,7 +84,7 @@ protected:
     // Detail windows open through `unitWindows` (null: none).
     UnitListWindow& open(StoreLinks::UnitWindowFactory* unitWindows = nullptr)
     {
-        UnitListWindow* w = UnitListWindow::ShowDatabaseListWindow(bar, nullptr, unitWindows);
+        UnitListWindow* w = UnitListWindow::ShowDatabaseListWindow(bar, catalogue, nullptr, unitWindows);
         list = w->UnitListbox();
         return *w;
     }
@@ -112,7 +114,7 @@ protected:
 
 TEST_F(UnitListWindowTest, FiveThousandUnitsAreListedByNameWithCountsAndTheSelectionSurvivesRebuilds)
 {
-    catalogueunits::addUnits(5000);
+    catalogueunits::addUnits(catalogue, 5000);
     UnitListWindow& window = open();
     ASSERT_EQ(list->rowCount(), 5000);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Database Unit List"));
@@ -123,7 +125,7 @@ TEST_F(UnitListWindowTest, FiveThousandUnitsAreListedByNameWithCountsAndTheSelec
     for (int r = 1; r < list->rowCount(); ++r)
         ASSERT_LT(list->cell(r - 1, 0), list->cell(r, 0));
     const int row = rowOf(1000 + 1);
-    const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByID(1001);
+    const IndexSupport::UnitRef unit = catalogue.GetDatabaseByID(1001);
     EXPECT_EQ(list->cell(row, 0), unit->name);
     EXPECT_EQ(list->cell(row, 1), Format(double(unit->RecordCount), QStringLiteral("#,###,###,###,###")));
 
@@ -142,9 +144,9 @@ TEST_F(UnitListWindowTest, FiveThousandUnitsAreListedByNameWithCountsAndTheSelec
     for (int r : list->selectedRows())
         selected.insert(list->cellTag(r, 0).toDouble());
     const double gone = *selected.begin();
-    IndexSupport::gUnitIndexByID->remove(gone);
+    catalogue.gUnitIndexByID->remove(gone);
     selected.erase(gone);
-    addUnit(99999, QStringLiteral("newcomer"), 3);
+    addUnit(catalogue, 99999, QStringLiteral("newcomer"), 3);
     UnitEvents::RaiseUnitListChanged();
     ASSERT_EQ(list->rowCount(), 5000);
     std::set<double> after;
@@ -172,7 +174,7 @@ TEST_F(UnitListWindowTest, NamesCarryTheirMarksAndCountsSortAsNumbers)
     };
     double id = 1;
     for (const Case& c : cases) {
-        const IndexSupport::UnitRef unit = addUnit(id++, QString::fromLatin1(c.name), c.records);
+        const IndexSupport::UnitRef unit = addUnit(catalogue, id++, QString::fromLatin1(c.name), c.records);
         if (c.enabled)
             unit->MyXML->SetBooleanValue(QStringLiteral("Enabled"), *c.enabled);
         if (c.ignoreOff)
@@ -191,8 +193,8 @@ TEST_F(UnitListWindowTest, NamesCarryTheirMarksAndCountsSortAsNumbers)
 
 TEST_F(UnitListWindowTest, StoreEventsChangeOneRowWithoutRebuilding)
 {
-    catalogueunits::addUnits(200);
-    addUnit(7, QStringLiteral("Lamp"), 5);
+    catalogueunits::addUnits(catalogue, 200);
+    addUnit(catalogue, 7, QStringLiteral("Lamp"), 5);
     open();
     int rebuilds = 0;
     // A rebuild would drop and re-add every row. The connections end with
@@ -251,9 +253,9 @@ TEST_F(UnitListWindowTest, ToolbarRowsSetTheSelectedUnitsSettingsAndSaveThem)
         {"1 year", "ReapDays", "366", false},
         {"forever", "ReapDays", "-1", false},
     };
-    addUnit(1, QStringLiteral("A"), 1);
-    addUnit(2, QStringLiteral("B"), 1);
-    addUnit(3, QStringLiteral("C"), 1);
+    addUnit(catalogue, 1, QStringLiteral("A"), 1);
+    addUnit(catalogue, 2, QStringLiteral("B"), 1);
+    addUnit(catalogue, 3, QStringLiteral("C"), 1);
     UnitListWindow& window = open();
     std::vector<double> heard;
     QObject::connect(&UnitEvents::instance(), &UnitEvents::settingsChanged, list,
@@ -269,12 +271,12 @@ TEST_F(UnitListWindowTest, ToolbarRowsSetTheSelectedUnitsSettingsAndSaveThem)
         QObject::disconnect(removals);
         QObject::disconnect(resets);
         for (double id : {1.0, 3.0}) {
-            EXPECT_EQ(IndexSupport::GetDatabaseByID(id)->MyXML->GetStringValue(QString::fromLatin1(c.key)), c.value);
+            EXPECT_EQ(catalogue.GetDatabaseByID(id)->MyXML->GetStringValue(QString::fromLatin1(c.key)), c.value);
             const CXMLRef saved = savedSettings(id);
             ASSERT_TRUE(saved);
             EXPECT_EQ(saved->GetStringValue(QString::fromLatin1(c.key)), c.value);
         }
-        EXPECT_FALSE(IndexSupport::GetDatabaseByID(2)->MyXML->ObjectExists(QString::fromLatin1(c.key)));
+        EXPECT_FALSE(catalogue.GetDatabaseByID(2)->MyXML->ObjectExists(QString::fromLatin1(c.key)));
         EXPECT_EQ(heard, (std::vector<double>{1, 3}));
         EXPECT_EQ(removed > 0, c.rebuilds);
         // The rebuild keeps the selection.
@@ -314,8 +316,8 @@ TEST_F(UnitListWindowTest, ToolbarShowsThreeLabelledButtonsWithTheirMenus)
 
 TEST_F(UnitListWindowTest, DatabaseMenuCommandsAndRevealFollowTheSelection)
 {
-    addUnit(1, QStringLiteral("A"), 1);
-    addUnit(2, QStringLiteral("B"), 1);
+    addUnit(catalogue, 1, QStringLiteral("A"), 1);
+    addUnit(catalogue, 2, QStringLiteral("B"), 1);
     UnitListWindow& window = open();
     QStringList revealed;
     FileReveal::setRevealer([&](const QString& path) { revealed << path; });
@@ -335,8 +337,8 @@ TEST_F(UnitListWindowTest, DatabaseMenuCommandsAndRevealFollowTheSelection)
 
 TEST_F(UnitListWindowTest, DatabaseMenuItemsAreEnabledByTheSelectionAndDispatchedToTheWindow)
 {
-    addUnit(1, QStringLiteral("A"), 1);
-    addUnit(2, QStringLiteral("B"), 1);
+    addUnit(catalogue, 1, QStringLiteral("A"), 1);
+    addUnit(catalogue, 2, QStringLiteral("B"), 1);
     ui::MenuModel menus;
     ui::MenuItem* database = menus.addMenu({.name = "DatabaseMenu", .title = "Database"});
     // As the menu bar defines them: the disable, enable and reveal items
@@ -347,7 +349,7 @@ TEST_F(UnitListWindowTest, DatabaseMenuItemsAreEnabledByTheSelectionAndDispatche
     database->append({.name = "StopIgnoringMenutem", .title = "Stop Ignoring Offs for Selected Units"});
     database->append(
         {.name = "ShowUnitDataFileMenuitem", .title = "Reveal Unit Datafile In Finder", .autoEnable = false});
-    UnitListWindow* window = UnitListWindow::ShowDatabaseListWindow(bar, &menus);
+    UnitListWindow* window = UnitListWindow::ShowDatabaseListWindow(bar, catalogue, &menus);
     list = window->UnitListbox();
     // The window deletes itself when closed: the front window must not outlive it.
     menus.frontWindow = [front = QPointer<QWidget>(window)] { return front.data(); };
@@ -384,7 +386,7 @@ TEST_F(UnitListWindowTest, ReturnAndDoubleClickOpenEachSelectedUnitsDetailWindow
 {
     CountingWindows windows;
     for (int i = 1; i <= 4; ++i)
-        addUnit(i, QStringLiteral("U%1").arg(i), 1);
+        addUnit(catalogue, i, QStringLiteral("U%1").arg(i), 1);
     UnitListWindow& window = open(&windows);
     select({1, 2, 4});
     QTest::keyClick(list, Qt::Key_Return);
@@ -394,7 +396,7 @@ TEST_F(UnitListWindowTest, ReturnAndDoubleClickOpenEachSelectedUnitsDetailWindow
     EXPECT_EQ(windows.made.size(), 3u);
     EXPECT_EQ(windows.shown[1], 1);
     // A selected row whose unit left the catalogue opens nothing.
-    IndexSupport::gUnitIndexByID->remove(2);
+    catalogue.gUnitIndexByID->remove(2);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
                        list->visualRect(list->model()->index(rowOf(1), 0)).center());
     EXPECT_EQ(windows.made.size(), 3u);
@@ -403,9 +405,9 @@ TEST_F(UnitListWindowTest, ReturnAndDoubleClickOpenEachSelectedUnitsDetailWindow
 
 TEST_F(UnitListWindowTest, UnreportedUnitsShowARedDotAndOddRowsAreShaded)
 {
-    addUnit(1, QStringLiteral("A reported"), 1, true);
-    addUnit(2, QStringLiteral("B unreported"), 1, false);
-    addUnit(3, QStringLiteral("C reported"), 1, true);
+    addUnit(catalogue, 1, QStringLiteral("A reported"), 1, true);
+    addUnit(catalogue, 2, QStringLiteral("B unreported"), 1, false);
+    addUnit(catalogue, 3, QStringLiteral("C reported"), 1, true);
     UnitListWindow& window = open();
     window.resize(503, 300);
     QApplication::processEvents();
@@ -422,16 +424,16 @@ TEST_F(UnitListWindowTest, UnreportedUnitsShowARedDotAndOddRowsAreShaded)
     EXPECT_EQ(image.pixelColor(200, 4 * h + 2), QColor(Qt::white));
 
     // The host reports it: the dot follows the flag at the next redraw.
-    IndexSupport::GetDatabaseByID(2)->isInQuenstar = true;
+    catalogue.GetDatabaseByID(2)->isInQuenstar = true;
     UnitEvents::RaiseUnitListRedraw();
     QApplication::processEvents();
     EXPECT_FALSE(isDot(shot().pixelColor(dotCentre)));
 
     if (!testsupport::samplesFolder().isEmpty()) {
-        catalogueunits::addUnits(300);
+        catalogueunits::addUnits(catalogue, 300);
         for (int i = 0; i < 300; i += 7)
-            IndexSupport::GetDatabaseByID(1000 + i)->isInQuenstar = false;
-        IndexSupport::GetDatabaseByID(1003)->MyXML->SetBooleanValue(QStringLiteral("Enabled"), false);
+            catalogue.GetDatabaseByID(1000 + i)->isInQuenstar = false;
+        catalogue.GetDatabaseByID(1003)->MyXML->SetBooleanValue(QStringLiteral("Enabled"), false);
         window.BuildList();
         list->selectRows({4, 5});
         window.resize(503, 466);

@@ -53,7 +53,7 @@ protected:
     void SetUp() override
     {
         StoreTest::SetUp();
-        testsupport::useEmptyDatabaseIn(dir.path());
+        testsupport::useEmptyDatabaseIn(catalogue, dir.path());
         log = std::make_unique<testsupport::LogCapture>();
     }
     void TearDown() override
@@ -100,7 +100,7 @@ protected:
 
     testsupport::ScriptedPrompts prompts;
     std::unique_ptr<testsupport::LogCapture> log;
-    MaintenanceThreads threads;
+    MaintenanceThreads threads{catalogue};
     UnitWindowFactory unitWindows{services.services, threads, &MenuBar1::Instance()};
 };
 
@@ -262,8 +262,8 @@ TEST_F(UnitWindowTest, LimitsAreSavedAtCloseAndTextsThatAreNoNumbersRefused)
         EXPECT_TRUE(xml->getBooleanValue(QStringLiteral("UseMinValue"), false));
         EXPECT_DOUBLE_EQ(xml->GetDoubleValue(QStringLiteral("MinValue"), 0), row.stored);
         EXPECT_EQ(!prompts.asked.empty(), row.refused);
-        IndexSupport::gUnitIndexByID->remove(kId);
-        IndexSupport::gUnitIndexByName->remove(IndexSupport::NameKey(QStringLiteral("Lamp")));
+        catalogue.gUnitIndexByID->remove(kId);
+        catalogue.gUnitIndexByName->remove(IndexSupport::NameKey(QStringLiteral("Lamp")));
     }
 }
 
@@ -296,8 +296,8 @@ TEST_F(UnitWindowTest, StoredLimitsInEveryFormCloseQuietlyAndUnchanged)
         EXPECT_EQ(xml->GetStringValue(QStringLiteral("MinValue")), QString::fromLatin1(row.shown));
         EXPECT_EQ(xml->GetStringValue(QStringLiteral("MaxValue")), QString::fromLatin1(row.shown));
         EXPECT_EQ(xml->GetDoubleValue(QStringLiteral("MinValue"), 99), row.limit);
-        IndexSupport::gUnitIndexByID->remove(kId);
-        IndexSupport::gUnitIndexByName->remove(IndexSupport::NameKey(QStringLiteral("Lamp")));
+        catalogue.gUnitIndexByID->remove(kId);
+        catalogue.gUnitIndexByName->remove(IndexSupport::NameKey(QStringLiteral("Lamp")));
     }
 }
 
@@ -344,13 +344,13 @@ TEST_F(UnitWindowTest, DeleteAsksFirstAndLeavesNoFileBehind)
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(prompts.asked[0].text, QStringLiteral("Are you sure you want to permanently delete all the stored data "
                                                     "for database entry \"Lamp\"?"));
-    EXPECT_EQ(IndexSupport::GetDatabaseByID(kId), unit);
+    EXPECT_EQ(catalogue.GetDatabaseByID(kId), unit);
 
     QPointer<UnitWindow> guard(w);
     prompts.answerYesNo(true);
     w->DeleteButton_Action();
     QApplication::processEvents();
-    EXPECT_EQ(IndexSupport::GetDatabaseByID(kId), nullptr);
+    EXPECT_EQ(catalogue.GetDatabaseByID(kId), nullptr);
     EXPECT_TRUE(guard.isNull() || !guard->isVisible());
     EXPECT_FALSE(QFile::exists(dataPath(kId)));
     EXPECT_FALSE(QFile::exists(path(cDatabase::SettingsFileName(kId))));
@@ -394,8 +394,8 @@ TEST_F(UnitWindowTest, RangeFilterCases)
         EXPECT_EQ(left, row.left);
         w.close();
         QApplication::processEvents();
-        IndexSupport::gUnitIndexByID->remove(kId);
-        IndexSupport::gUnitIndexByName->remove(IndexSupport::NameKey(QStringLiteral("Lamp")));
+        catalogue.gUnitIndexByID->remove(kId);
+        catalogue.gUnitIndexByName->remove(IndexSupport::NameKey(QStringLiteral("Lamp")));
     }
 }
 
@@ -427,7 +427,7 @@ TEST_F(UnitWindowTest, TheListLoadsInBlocksAndStopsAtTheEndDate)
 {
     // 400 records a minute apart; the range holds records 50 to 299.
     auto unit = addUnit(kId, QStringLiteral("Lamp"), storetest::ascending(400, kBase, 60));
-    auto* list = new QueryListWindow(services.files, &MenuBar1::Instance());
+    auto* list = new QueryListWindow(catalogue, services.files, &MenuBar1::Instance());
     list->show();
     list->RunQuery(kId, DateValue(kBase + 50 * 60), DateValue(kBase + 299 * 60));
     EXPECT_EQ(list->windowTitle(), QStringLiteral("Query: Lamp"));
@@ -445,13 +445,13 @@ TEST_F(UnitWindowTest, TheListLoadsInBlocksAndStopsAtTheEndDate)
     EXPECT_FALSE(control<QWidget>(*list, "CancelButton").isVisible());
     sample(*list, QStringLiteral("datapoint_list"));
 
-    auto* cancelled = new QueryListWindow(services.files, &MenuBar1::Instance());
+    auto* cancelled = new QueryListWindow(catalogue, services.files, &MenuBar1::Instance());
     cancelled->RunQuery(kId, DateValue(kBase), DateValue(kBase + 1e6));
     cancelled->loadBlock();
     cancelled->CancelButton_Action();
     EXPECT_EQ(text(*cancelled, "LoadingStatusLabel"), QStringLiteral("200 records loaded. Query is not complete."));
 
-    auto* missing = new QueryListWindow(services.files, &MenuBar1::Instance());
+    auto* missing = new QueryListWindow(catalogue, services.files, &MenuBar1::Instance());
     missing->RunQuery(999, DateValue(kBase), DateValue(kBase + 60));
     EXPECT_EQ(missing->windowTitle(), QStringLiteral("Untitled"));
     EXPECT_EQ(text(*missing, "DatesText"), QStringLiteral("unit for this query is no longer available"));
@@ -460,7 +460,7 @@ TEST_F(UnitWindowTest, TheListLoadsInBlocksAndStopsAtTheEndDate)
 TEST_F(UnitWindowTest, TheListSortsByTimeAndByNumber)
 {
     auto unit = addUnit(kId, QStringLiteral("Lamp"), {{kBase, 10}, {kBase + 1, -5}, {kBase + 2, 2}});
-    auto* list = new QueryListWindow(services.files, &MenuBar1::Instance());
+    auto* list = new QueryListWindow(catalogue, services.files, &MenuBar1::Instance());
     list->RunQuery(kId, DateValue(kBase), DateValue(kBase + 10));
     list->list().pressHeader(1);
     EXPECT_EQ((QStringList{list->list().cell(0, 1), list->list().cell(1, 1), list->list().cell(2, 1)}),
@@ -473,7 +473,7 @@ TEST_F(UnitWindowTest, DeletingSelectedRecordsAsksAndRemovesExactlyThose)
 {
     const auto records = storetest::ascending(6, kBase, 60);
     auto unit = addUnit(kId, QStringLiteral("Lamp"), records);
-    auto* list = new QueryListWindow(services.files, &MenuBar1::Instance());
+    auto* list = new QueryListWindow(catalogue, services.files, &MenuBar1::Instance());
     list->RunQuery(kId, DateValue(kBase), DateValue(kBase + 3600));
 
     list->EditClear_Action();  // nothing selected: no question, no rewrite
@@ -507,7 +507,7 @@ TEST_F(UnitWindowTest, DeletingEveryListedRecordAsksAgainAndTheListFollowsTheSto
     const auto records = storetest::ascending(4, kBase, 60);
     auto unit = addUnit(kId, QStringLiteral("Lamp"), records);
     UnitWindow& w = open(*unit);
-    auto* list = new QueryListWindow(services.files, &MenuBar1::Instance());
+    auto* list = new QueryListWindow(catalogue, services.files, &MenuBar1::Instance());
     list->RunQuery(kId, DateValue(kBase), DateValue(kBase + 3600));
     list->list().pressHeader(1);
     list->list().selectRows({0, 1, 2, 3});
@@ -592,8 +592,8 @@ TEST_F(UnitWindowTest, LastRecordFollowsWhatADeleteKeeps)
         }
         w.close();
         QApplication::processEvents();
-        IndexSupport::gUnitIndexByID->remove(kId);
-        IndexSupport::gUnitIndexByName->remove(IndexSupport::NameKey(QStringLiteral("Lamp")));
+        catalogue.gUnitIndexByID->remove(kId);
+        catalogue.gUnitIndexByName->remove(IndexSupport::NameKey(QStringLiteral("Lamp")));
     }
     MaintenanceWindows::Uninstall();
 }
@@ -601,7 +601,7 @@ TEST_F(UnitWindowTest, LastRecordFollowsWhatADeleteKeeps)
 TEST_F(UnitWindowTest, SavingWritesTheRowsAsShownInTheCLocale)
 {
     auto unit = addUnit(kId, QStringLiteral("Lamp"), {{kBase, -3.25}, {kBase + 60, 1.123456789}, {kBase + 120, 0}});
-    auto* list = new QueryListWindow(services.files, &MenuBar1::Instance());
+    auto* list = new QueryListWindow(catalogue, services.files, &MenuBar1::Instance());
     list->RunQuery(kId, DateValue(kBase), DateValue(kBase + 3600));
     list->list().setCell(2, 0, QStringLiteral("Jan 2, 2004"));  // a date text with a comma
     const QString target = path(QStringLiteral("query.csv"));

@@ -201,7 +201,7 @@ TEST_F(AuxWindowsTest, ObjectReportCountsByClassInTextOrder)
 TEST_F(AuxWindowsTest, MemoryWindowAppendsReportsAndDrainsTheRenderersEntries)
 {
     EXPECT_FALSE(MemoryDebugLog::Add("before any window")) << "nothing is kept without a window";
-    auto* window = new memoryWindow;
+    auto* window = new memoryWindow(catalogue);
     QPointer<memoryWindow> watch(window);
     auto* text = ui::Control<QPlainTextEdit>(window, "TextArea1");
     EXPECT_EQ(window->windowTitle(), "Untitled");

@@ -40,6 +40,8 @@ void sample(QWidget* window, const QString& name)
 
 class MaintenanceWindowsTest : public ::testing::Test {
 protected:
+    IndexSupport catalogue;
+
     void SetUp() override
     {
         resetProgramState();
@@ -162,9 +164,9 @@ TEST_F(MaintenanceWindowsTest, CancelAsksTheJobAndFreezesTheWindow)
 TEST_F(MaintenanceWindowsTest, RebuildWindowNamesEachUnitInWork)
 {
     QTemporaryDir dir;
-    useEmptyDatabaseIn(dir.path());
+    useEmptyDatabaseIn(catalogue, dir.path());
     for (const QString& name : {QStringLiteral("Kitchen temperature"), QStringLiteral("Garage door")})
-        IndexSupport::MakeNewDatabaseWithName(name, 0);
+        catalogue.MakeNewDatabaseWithName(name, 0);
     // Watch the window between the driver's steps.
     struct Watch : MaintenanceLinks::RebuildProgress {
         RebuildProgressWindows real;
@@ -186,7 +188,7 @@ TEST_F(MaintenanceWindowsTest, RebuildWindowNamesEachUnitInWork)
         }
         void setLabel(const QString& t) override { real.setLabel(t); }
     } watch;
-    MaintenanceCommands::RebuildAllIndexes(&watch);
+    MaintenanceCommands::RebuildAllIndexes(catalogue, &watch);
     EXPECT_EQ(watch.labels.size(), 2);
     EXPECT_TRUE(watch.labels.contains(QStringLiteral("Reindex: Garage door")));
     EXPECT_EQ(watch.values, (std::vector<qint64>{50, 100}));

@@ -106,7 +106,7 @@ protected:
     void SetUp() override
     {
         MenuTest::SetUp();
-        AppMenuCommands::Install(bar);
+        AppMenuCommands::Install(bar, catalogue);
         bar.frontWindow = [this] { return front; };
     }
     void TearDown() override
@@ -233,12 +233,12 @@ TEST_F(MenuBarTest, OneUnitTheHostNoLongerReportsEnablesManageUnits)
 {
     linkEverything();
     QTemporaryDir folder;
-    testsupport::useEmptyDatabaseIn(folder.path());
+    testsupport::useEmptyDatabaseIn(catalogue, folder.path());
     bar.enablingPass();
     EXPECT_FALSE(bar.item("DatabaseManageUnitsNoLongerinQuenstar").enabled()) << "no units";
 
-    auto porch = IndexSupport::MakeNewDatabaseWithName("Porch", 11);
-    auto deck = IndexSupport::MakeNewDatabaseWithName("Deck", 12);
+    auto porch = catalogue.MakeNewDatabaseWithName("Porch", 11);
+    auto deck = catalogue.MakeNewDatabaseWithName("Deck", 12);
     porch->isInQuenstar = true;
     deck->isInQuenstar = true;
     bar.enablingPass();

@@ -32,9 +32,9 @@ protected:
     {
         MenuTest::SetUp();
         ASSERT_TRUE(dir.isValid());
-        useEmptyDatabaseIn(dir.path());
+        useEmptyDatabaseIn(catalogue, dir.path());
         MaintenanceWindows::Install();
-        AppMenuCommands::Install(bar, &threads.verifyRun());
+        AppMenuCommands::Install(bar, catalogue, &threads.verifyRun());
         MenuWorkLinks::Install(bar, graphModel, threads, &windows.rebuild);
     }
     void TearDown() override
@@ -67,8 +67,8 @@ protected:
         unit->UniqueID = id;
         unit->name = name;
         unit->loadFromFolder(Globals::gDatabaseFolder);
-        IndexSupport::gUnitIndexByID->insert(id, unit);
-        IndexSupport::gUnitIndexByName->insert(IndexSupport::NameKey(name), unit);
+        catalogue.gUnitIndexByID->insert(id, unit);
+        catalogue.gUnitIndexByName->insert(IndexSupport::NameKey(name), unit);
         return unit;
     }
     // The maintenance threads have ended and their lines reached the log.
@@ -80,11 +80,11 @@ protected:
     }
 
     QTemporaryDir dir;
-    GraphingModule graphModel;
+    GraphingModule graphModel{{nullptr, nullptr, nullptr, &catalogue}};
     MenuBar1 bar;
     MaintenanceWindows::Windows windows;
     // A waiting run looks again soon.
-    MaintenanceThreads threads{20, &windows.progress};
+    MaintenanceThreads threads{catalogue, 20, &windows.progress};
 };
 
 // Midnight of today, in the store's seconds.
@@ -189,8 +189,8 @@ TEST_F(MenuWiringTest, RebuildAllIndexesMakesEveryIndexAgainWithItsWindowOpenMea
 
 TEST_F(MenuWiringTest, TheUnitListsCommandsComeWithTheUnitList)
 {
-    const QuenstarLink link;
-    UnitListStartup::Install(bar, nullptr, link);
+    const QuenstarLink link{catalogue};
+    UnitListStartup::Install(bar, catalogue, nullptr, link);
     ui::Prompts::Install(&prompts);  // never the real sheets in a test
     bar.enablingPass();
     EXPECT_TRUE(bar.item("ListWindowMenuitem").enabled());

@@ -19,12 +19,12 @@ protected:
     void SetUp() override
     {
         GraphTest::SetUp();
-        AppMenuCommands::Install(bar);
+        AppMenuCommands::Install(bar, catalogue);
         MenuWorkLinks::Install(bar, graphModel, threads, nullptr);
         bar.DebugMenuItem().setVisible(true);
     }
     MenuBar1 bar;
-    MaintenanceThreads threads;
+    MaintenanceThreads threads{catalogue};
 };
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "core/CXML.h"
 #include "core/CXMLErrors.h"
+#include "core/RuntimeException.h"
+#include "graphs/GraphingModule.h"
 #include "graphs/cGraph.h"
 #include "graphs/series/SavedQueryKeys.h"
 #include "graphs/series/cSavedQuery.h"
@@ -93,13 +95,13 @@ SeriesRef RequireSeriesOfRow(const ListBox& list, int row, const cGraph& graph, 
 
 // ---- the catalogue by name ----
 
-std::vector<NamedUnit> SortedUnitNames()
+std::vector<NamedUnit> SortedUnitNames(IndexSupport& catalogue)
 {
     std::vector<NamedUnit> pairs;
-    const qint64 count = IndexSupport::GetDatabaseCount();
+    const qint64 count = catalogue.GetDatabaseCount();
     pairs.reserve(size_t(std::max<qint64>(0, count)));
     for (qint64 position = 1; position <= count; ++position) {
-        UnitRef unit = IndexSupport::GetDatabaseByIndex(position);
+        UnitRef unit = catalogue.GetDatabaseByIndex(position);
         if (!unit)
             throw NilObjectException("catalogue position " + std::to_string(position) + " holds no unit");
         if (!unit->name.isEmpty())
@@ -112,18 +114,25 @@ std::vector<NamedUnit> SortedUnitNames()
     return pairs;
 }
 
-QStringList AvailableUnitNames(const std::vector<UnitRef>& shown)
+QStringList AvailableUnitNames(IndexSupport& catalogue, const std::vector<UnitRef>& shown)
 {
     QStringList names;
-    for (const NamedUnit& pair : SortedUnitNames())
+    for (const NamedUnit& pair : SortedUnitNames(catalogue))
         if (std::find(shown.begin(), shown.end(), pair.unit) == shown.end())
             names.append(pair.name);
     return names;
 }
 
+IndexSupport& CatalogueOf(const cGraph& graph)
+{
+    if (IndexSupport* catalogue = graph.graphs().catalogue)
+        return *catalogue;
+    throw RuntimeException("the graph's model has no unit catalogue");
+}
+
 UnitRef AddUnitByName(cGraph& graph, const QString& name)
 {
-    UnitRef unit = IndexSupport::GetDatabaseByName(name);
+    UnitRef unit = CatalogueOf(graph).GetDatabaseByName(name);
     // The menu is made ahead of the choice: the unit may have been renamed
     // or deleted since.
     if (unit)
@@ -141,10 +150,10 @@ struct ChangeUnitMenu {
     std::vector<UnitRef> units;
 };
 
-ChangeUnitMenu buildChangeUnitMenu(const cSavedQuery& series)
+ChangeUnitMenu buildChangeUnitMenu(IndexSupport& catalogue, const cSavedQuery& series)
 {
     // The pairs first: a failing catalogue shows no menu.
-    const std::vector<NamedUnit> pairs = SortedUnitNames();
+    const std::vector<NamedUnit> pairs = SortedUnitNames(catalogue);
     ChangeUnitMenu menu;
     if (series.MyUnit) {
         menu.rows.push_back({series.MyUnit->name, series.MyUnit->UniqueID});
@@ -167,14 +176,14 @@ ChangeUnitMenu buildChangeUnitMenu(const cSavedQuery& series)
 
 }  // namespace
 
-std::vector<ui::PopupRow> ChangeUnitMenuRows(const cSavedQuery& series)
+std::vector<ui::PopupRow> ChangeUnitMenuRows(IndexSupport& catalogue, const cSavedQuery& series)
 {
-    return buildChangeUnitMenu(series).rows;
+    return buildChangeUnitMenu(catalogue, series).rows;
 }
 
-bool PopupChangeUnit(QWidget* parent, ListBox& list, int row, cSavedQuery& series)
+bool PopupChangeUnit(IndexSupport& catalogue, QWidget* parent, ListBox& list, int row, cSavedQuery& series)
 {
-    const ChangeUnitMenu menu = buildChangeUnitMenu(series);
+    const ChangeUnitMenu menu = buildChangeUnitMenu(catalogue, series);
     const std::optional<QVariant> answer = ui::Prompts::Current().popUp(parent, menu.rows, QCursor::pos());
     if (!answer)
         return false;
@@ -206,7 +215,7 @@ void RemoveSelectedRows(ListBox& list, cGraph& graph, std::vector<UnitRef>& show
         if (selected[size_t(row)]) {
             const double id = list.cellTag(row, 0).toDouble();
             const SeriesRef series = SeriesOfRow(list, row, graph);
-            const UnitRef unit = IndexSupport::GetDatabaseByID(id);
+            const UnitRef unit = CatalogueOf(graph).GetDatabaseByID(id);
             list.removeRow(row);
             if (unit) {
                 const auto shown = std::find(shownUnits.begin(), shownUnits.end(), unit);

@@ -29,6 +29,7 @@
 #include <optional>
 #include <vector>
 
+class IndexSupport;
 class cDatabase;
 class cGraph;
 class cSavedQuery;
@@ -63,28 +64,33 @@ struct NamedUnit {
 };
 // Every unit of the catalogue with a non-empty name, ascending by name
 // (letter case ignored; equal names keep the catalogue's order).
-std::vector<NamedUnit> SortedUnitNames();
+std::vector<NamedUnit> SortedUnitNames(IndexSupport& catalogue);
 // The "+" menu: the sorted names of the units not in `shown` (compared as
 // objects).
-QStringList AvailableUnitNames(const std::vector<UnitRef>& shown);
+QStringList AvailableUnitNames(IndexSupport& catalogue, const std::vector<UnitRef>& shown);
 // Adds the unit of that name to the graph as its last series (cGraph
 // AddUnit, which adds nothing when a series already shows that unit) and
 // returns the unit. Null, adding nothing, when no unit has the name: it
-// was renamed or deleted after the menu was made.
+// was renamed or deleted after the menu was made. Units are looked up in
+// the catalogue of the graph's model; a model without one raises
+// RuntimeException.
 UnitRef AddUnitByName(cGraph& graph, const QString& name);
+// The catalogue of the graph's model; raises RuntimeException when the
+// model has none.
+IndexSupport& CatalogueOf(const cGraph& graph);
 
 // ---- change-unit menu ----
 
 // The menu of a series' unit: its current unit and a separator when it has
 // one, then every named unit in name order, the current one checked. Each
 // row's tag is its unit's id.
-std::vector<ui::PopupRow> ChangeUnitMenuRows(const cSavedQuery& series);
+std::vector<ui::PopupRow> ChangeUnitMenuRows(IndexSupport& catalogue, const cSavedQuery& series);
 // Shows that menu and, on a choice, binds the series to the chosen unit
 // (its other settings stay), writes the unit's name and id into cell
 // (row, 0) and returns true. Dismissed, or answered with a tag that names
 // no row of the menu: nothing changes, false. The chosen unit may be one
 // another series already shows; both series stay.
-bool PopupChangeUnit(QWidget* parent, ListBox& list, int row, cSavedQuery& series);
+bool PopupChangeUnit(IndexSupport& catalogue, QWidget* parent, ListBox& list, int row, cSavedQuery& series);
 
 // ---- removing and reordering ----
 

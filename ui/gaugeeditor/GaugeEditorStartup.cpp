@@ -7,15 +7,20 @@
 
 namespace GaugeEditorStartup {
 
-GraphWindowStartup::Views::EditorMaker EditorMaker(Services& services, const ProgramState& state)
+GraphWindowStartup::Views::EditorMaker EditorMaker(Services& services, const ProgramState& state,
+                                                   IndexSupport& catalogue)
 {
     // The window deletes itself when it closes.
-    return [&services, &state]() -> GraphViews::GraphEditorLink* { return new GaugeSetupWindow(services, state); };
+    return [&services, &state, &catalogue]() -> GraphViews::GraphEditorLink* {
+        return new GaugeSetupWindow(services, state, catalogue);
+    };
 }
 
-void Install(MenuBar1& bar, Services& services, GraphingModule& graphs)
+void Install(MenuBar1& bar, Services& services, IndexSupport& catalogue, GraphingModule& graphs)
 {
-    bar.links.newGauge = [&services, &graphs] { (new GaugeSetupWindow(services, graphs.state))->SetupForNew(graphs); };
+    bar.links.newGauge = [&services, &catalogue, &graphs] {
+        (new GaugeSetupWindow(services, graphs.state, catalogue))->SetupForNew(graphs);
+    };
 }
 
 }  // namespace GaugeEditorStartup

@@ -6,6 +6,7 @@
 #include "ui/graphwindow/GraphWindowStartup.h"
 
 class GraphingModule;
+class IndexSupport;
 class MenuBar1;
 class ProgramState;
 struct Services;
@@ -13,9 +14,11 @@ struct Services;
 namespace GaugeEditorStartup {
 
 // The editors read the keys of `services` and the fonts of `state`, which
-// outlive them.
-GraphWindowStartup::Views::EditorMaker EditorMaker(Services& services, const ProgramState& state);
-// The command of `bar`; new gauges belong to `graphs`.
-void Install(MenuBar1& bar, Services& services, GraphingModule& graphs);
+// outlive them. Their "+" menus offer the units of `catalogue`.
+GraphWindowStartup::Views::EditorMaker EditorMaker(Services& services, const ProgramState& state,
+                                                   IndexSupport& catalogue);
+// The command of `bar`; the new gauge's "+" menu offers the units of
+// `catalogue`. New gauges belong to `graphs`.
+void Install(MenuBar1& bar, Services& services, IndexSupport& catalogue, GraphingModule& graphs);
 
 }  // namespace GaugeEditorStartup

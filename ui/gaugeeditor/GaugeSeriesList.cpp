@@ -1,6 +1,7 @@
 #include "ui/gaugeeditor/GaugeSeriesList.h"
 
 #include "core/CXMLErrors.h"
+#include "graphs/GraphingModule.h"
 #include "graphs/cGraph.h"
 #include "graphs/series/SavedQueryKeys.h"
 #include "graphs/series/cSavedQuery.h"
@@ -170,7 +171,11 @@ void GaugeSeriesList::buildSelectedUnitDisplay()
 
 void GaugeSeriesList::BuildAvailableUnitsList()
 {
-    m_addMenu = SeriesListOps::AvailableUnitNames(units());
+    IndexSupport* catalogue = m_window.catalogue;
+    if (!catalogue)
+        if (cGraph* g = m_window.gauge ? m_window.gauge() : nullptr)
+            catalogue = g->graphs().catalogue;
+    m_addMenu = catalogue ? SeriesListOps::AvailableUnitNames(*catalogue, units()) : QStringList();
     // A menu button shows the rows itself when pressed.
     if (auto* button = dynamic_cast<ui::PopupMenuButton*>(&m_add)) {
         button->deleteAllRows();
@@ -418,7 +423,8 @@ void GaugeSeriesList::PopupChangeUnitMenu(cSavedQuery* series, int row)
 {
     if (!series)
         throw NilObjectException("PopupChangeUnitMenu: the row shows no series");
-    if (!SeriesListOps::PopupChangeUnit(m_window.widget, m_list, row, *series))
+    if (!SeriesListOps::PopupChangeUnit(SeriesListOps::CatalogueOf(gauge("PopupChangeUnitMenu")), m_window.widget,
+                                        m_list, row, *series))
         return;
     commonEnding();
 }

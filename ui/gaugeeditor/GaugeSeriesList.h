@@ -24,6 +24,7 @@
 #include <functional>
 #include <vector>
 
+class IndexSupport;
 class cDoubleSlider;
 class cGraph;
 class cSavedQuery;
@@ -47,6 +48,9 @@ public:
         // them itself; the list's own otherwise.
         std::vector<SeriesListOps::UnitRef>* selectedUnits = nullptr;
         qint64* lastEditedUnitColumn = nullptr;
+        // Where the "+" menu finds the units (the window's, from before a
+        // gauge is bound); null: the catalogue of the gauge's model.
+        IndexSupport* catalogue = nullptr;
     };
 
     // The controls the selection enables and loads.

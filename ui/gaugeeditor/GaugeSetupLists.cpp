@@ -28,6 +28,7 @@ void GaugeSetupWindow::makeLists()
     seriesWindow.updateDisplay = [this] { UpdateDisplay(); };
     seriesWindow.selectedUnits = &selectedUnits;
     seriesWindow.lastEditedUnitColumn = &lastEditedUnitColumn;
+    seriesWindow.catalogue = &mCatalogue;
     mSeriesList = std::make_unique<GaugeSeriesList>(
         seriesWindow, *units, *AddUnitbutton(), *RemoveUnitButton(), *SaveReorderTimer(),
         GaugeSeriesList::PointerControls{StartSlider(), EndSlider(), WidthSlider(), ResetPointerLInkLabel()});

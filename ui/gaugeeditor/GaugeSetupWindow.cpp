@@ -80,7 +80,8 @@ bool GaugeSetupWindow::IsLinearOrBarRow(int row)
 // ---------------------------------------------------------------------------
 // Construction
 
-GaugeSetupWindow::GaugeSetupWindow(Services& services, const ProgramState& state) : mServices(services), mState(state)
+GaugeSetupWindow::GaugeSetupWindow(Services& services, const ProgramState& state, IndexSupport& catalogue)
+    : mServices(services), mState(state), mCatalogue(catalogue)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     Layout();

@@ -44,6 +44,7 @@
 class AdvancedBarGraphControls;
 class GaugeSeriesList;
 class GaugeZoneList;
+class IndexSupport;
 class cDatabase;
 class cDoubleSlider;
 class cGraph;
@@ -71,8 +72,9 @@ class GaugeSetupWindow : public QMainWindow, public GraphViews::GraphEditorLink 
 public:
     // Built and shown: "Gauge Setup", 702 x 592, every control in its design
     // state, no gauge bound. It reads the keys of `services` and the font
-    // names of `state`, which outlive it.
-    GaugeSetupWindow(Services& services, const ProgramState& state);
+    // names of `state`, which outlive it. The "+" menu offers the units of
+    // `catalogue`.
+    GaugeSetupWindow(Services& services, const ProgramState& state, IndexSupport& catalogue);
     ~GaugeSetupWindow() override;
 
     // The design size of the content area.
@@ -305,6 +307,7 @@ protected:
 private:
     Services& mServices;
     const ProgramState& mState;
+    IndexSupport& mCatalogue;
 
     // ---- construction (GaugeSetupWindow.cpp) ----
     void Layout();

@@ -7,6 +7,7 @@
 #include "ui/grapheditor/GraphSetupWindow.h"
 
 #include "core/CXMLErrors.h"
+#include "graphs/GraphingModule.h"
 #include "graphs/cGraph.h"
 #include "graphs/series/cSavedQuery.h"
 #include "platform/Baton.h"
@@ -305,9 +306,10 @@ void GraphSetupWindow::BuildAvailableUnitsList()
     ui::PopupMenuButton* add = AddUnitbutton();
     add->deleteAllRows();
     // A window made before the catalogue is loaded offers nothing yet.
-    if (!IndexSupport::gUnitIndexByID)
+    IndexSupport* catalogue = m_graphs ? m_graphs->catalogue : nullptr;
+    if (!catalogue || !catalogue->gUnitIndexByID)
         return;
-    for (const QString& name : SeriesListOps::AvailableUnitNames(SelectedUnits))
+    for (const QString& name : SeriesListOps::AvailableUnitNames(*catalogue, SelectedUnits))
         add->addRow(name);
 }
 
@@ -458,7 +460,8 @@ void GraphSetupWindow::PopupChangeUnitMenu(const std::shared_ptr<cSavedQuery>& q
 {
     if (!query)
         throw NilObjectException("PopupChangeUnitMenu: the row shows no series");
-    if (!SeriesListOps::PopupChangeUnit(this, *UnitListbox(), row, *query))
+    if (!SeriesListOps::PopupChangeUnit(SeriesListOps::CatalogueOf(editedGraph(*this, "PopupChangeUnitMenu")), this,
+                                        *UnitListbox(), row, *query))
         return;
     commonEnding(*this);
 }

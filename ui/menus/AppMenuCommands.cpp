@@ -56,13 +56,13 @@ void oneRunAtATime(MenuBar1& bar, const char* name, std::function<bool()> Links:
         [&bar, running, start] { return bar.links.*running && bar.links.*start; });
 }
 
-bool anyUnitUnreported()
+bool anyUnitUnreported(IndexSupport& catalogue)
 {
-    if (!IndexSupport::gUnitIndexByID)
+    if (!catalogue.gUnitIndexByID)
         return false;
     // The catalogue's key order; the walk stops at the first unit the host
     // does not report.
-    for (const auto& [id, unit] : IndexSupport::gUnitIndexByID->entries()) {
+    for (const auto& [id, unit] : catalogue.gUnitIndexByID->entries()) {
         const bool unreported = unit && !unit->isInQuenstar;
         YieldToNextThread();
         if (unreported)
@@ -73,7 +73,7 @@ bool anyUnitUnreported()
 
 }  // namespace
 
-void Install(MenuBar1& bar, StoreLinks::VerifyRun* verifyRun, const QuenstarLink* link)
+void Install(MenuBar1& bar, IndexSupport& catalogue, StoreLinks::VerifyRun* verifyRun, const QuenstarLink* link)
 {
     bar.setAppHandler(QStringLiteral("AboutMenuitem"), [] {
         bringForward(AboutBox::Shared());
@@ -141,9 +141,9 @@ void Install(MenuBar1& bar, StoreLinks::VerifyRun* verifyRun, const QuenstarLink
     });
     // The debug memory window while it is open; the command keeps one.
     bar.setAppHandler(QStringLiteral("DebugMemoryWindow"),
-                      [link, MemDebugWindow = std::make_shared<QPointer<memoryWindow>>()] {
+                      [&catalogue, link, MemDebugWindow = std::make_shared<QPointer<memoryWindow>>()] {
                           if (!*MemDebugWindow || (*MemDebugWindow)->closed())
-                              *MemDebugWindow = new memoryWindow(link);
+                              *MemDebugWindow = new memoryWindow(catalogue, link);
                           bringForward(*MemDebugWindow);
                           return true;
                       });
@@ -158,10 +158,10 @@ void Install(MenuBar1& bar, StoreLinks::VerifyRun* verifyRun, const QuenstarLink
             cApplication::Quit();
         return true;
     });
-    bar.setAppEnabler([&bar] { Event_EnableMenuItems(bar); });
+    bar.setAppEnabler([&bar, &catalogue] { Event_EnableMenuItems(bar, catalogue); });
 }
 
-void Event_EnableMenuItems(MenuBar1& bar)
+void Event_EnableMenuItems(MenuBar1& bar, IndexSupport& catalogue)
 {
     const Links& l = bar.links;
     // 1. Preferences.
@@ -174,7 +174,7 @@ void Event_EnableMenuItems(MenuBar1& bar)
     reap.setEnabled(!reapRunning && l.startReap && l.reapRunning);
     // 3. Units the host no longer reports.
     bar.item(QStringLiteral("DatabaseManageUnitsNoLongerinQuenstar"))
-        .setEnabled(l.showOrphanedUnits && (l.anyOrphaned ? l.anyOrphaned() : anyUnitUnreported()));
+        .setEnabled(l.showOrphanedUnits && (l.anyOrphaned ? l.anyOrphaned() : anyUnitUnreported(catalogue)));
     // 4. New Gauge.
     bar.item(QStringLiteral("FileNewGauge")).setEnabled(bool(l.newGauge));
     // 5. Check marks.

@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class IndexSupport;
 class MenuBar1;
 class QuenstarLink;
 class QWidget;
@@ -61,14 +62,15 @@ inline const QString kRebuildRunningMessage = QStringLiteral("it seems a verify 
 
 // Registers the application's handlers and its enabling handler on `bar`;
 // the linked commands run the bar's links, which the subsystems fill at
-// start-up (tests too).
+// start-up (tests too). The enabling pass reads the units of `catalogue`.
 // Repair Database starts `verifyRun` (null: the program has no validation,
 // which the command logs); the memory window reports on `link` (none: on no
-// host connection). Both outlive the bar's handlers.
-void Install(MenuBar1& bar, StoreLinks::VerifyRun* verifyRun = nullptr, const QuenstarLink* link = nullptr);
+// host connection). All three outlive the bar's handlers.
+void Install(MenuBar1& bar, IndexSupport& catalogue, StoreLinks::VerifyRun* verifyRun = nullptr,
+             const QuenstarLink* link = nullptr);
 
 // The application's enabling pass (run by the bar before a menu opens or a
 // shortcut is matched).
-void Event_EnableMenuItems(MenuBar1& bar);
+void Event_EnableMenuItems(MenuBar1& bar, IndexSupport& catalogue);
 
 }  // namespace AppMenuCommands

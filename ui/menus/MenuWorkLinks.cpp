@@ -15,7 +15,9 @@ void Install(MenuBar1& bar, GraphingModule& graphs, MaintenanceThreads& threads,
     links.startReap = [&threads] { threads.ReapNow(); };
     links.verifyRunning = [&threads] { return threads.gVerifyAndRebuildThread != nullptr; };
     links.startRebuildAllData = [&threads] { threads.RebuildAllData(); };
-    links.rebuildAllIndexes = [rebuildWindow] { MaintenanceCommands::RebuildAllIndexes(rebuildWindow); };
+    links.rebuildAllIndexes = [&threads, rebuildWindow] {
+        MaintenanceCommands::RebuildAllIndexes(threads.catalogue, rebuildWindow);
+    };
     links.resetRedrawThreads = [&graphs] { graphs.ResetRedrawThreads(); };
 }
 

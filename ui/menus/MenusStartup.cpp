@@ -22,12 +22,12 @@ void AppWindowsPart::showMessageBox(const QString& message)
 
 namespace MenusStartup {
 
-std::unique_ptr<AppWindows> Install(std::function<void()> quit, ProgramState& state, StoreLinks::VerifyRun* verifyRun,
-                                    const QuenstarLink& link)
+std::unique_ptr<AppWindows> Install(IndexSupport& catalogue, std::function<void()> quit, ProgramState& state,
+                                    StoreLinks::VerifyRun* verifyRun, const QuenstarLink& link)
 {
     MenuBar1& bar = MenuBar1::Instance();
     bar.links.quit = std::move(quit);
-    AppMenuCommands::Install(bar, verifyRun, &link);
+    AppMenuCommands::Install(bar, catalogue, verifyRun, &link);
     return std::make_unique<AppWindowsPart>(state);
 }
 

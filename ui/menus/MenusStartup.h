@@ -23,13 +23,15 @@ private:
     ProgramState& mState;
 };
 
+class IndexSupport;
+
 namespace MenusStartup {
 
 // `quit` is the program's orderly quit, which the Quit command takes;
 // Repair Database starts `verifyRun` and the memory window reports on
-// `link`; both outlive the menus. Returns App's windows part, whose start-up
-// options go into `state`.
-std::unique_ptr<AppWindows> Install(std::function<void()> quit, ProgramState& state, StoreLinks::VerifyRun* verifyRun,
-                                    const QuenstarLink& link);
+// `link`; the menus read the units of `catalogue`; all outlive the menus.
+// Returns App's windows part, whose start-up options go into `state`.
+std::unique_ptr<AppWindows> Install(IndexSupport& catalogue, std::function<void()> quit, ProgramState& state,
+                                    StoreLinks::VerifyRun* verifyRun, const QuenstarLink& link);
 
 }  // namespace MenusStartup

@@ -34,7 +34,7 @@ void collectObjects(const QObject* object, QStringList& names)
 
 }  // namespace
 
-memoryWindow::memoryWindow(const QuenstarLink* link) : mLink(link)
+memoryWindow::memoryWindow(IndexSupport& catalogue, const QuenstarLink* link) : mCatalogue(catalogue), mLink(link)
 {
     setObjectName(QStringLiteral("memoryWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -137,7 +137,7 @@ QString memoryWindow::BufferReport(double totalReceived, qint64 bufferBytes)
            Format(double(bufferBytes), QStringLiteral("#,###,###,###,###,###,###")) + QStringLiteral("\n");
 }
 
-QStringList memoryWindow::LiveObjectClassNames()
+QStringList memoryWindow::LiveObjectClassNames(IndexSupport& catalogue)
 {
     // Names are taken at once, so objects that go while the report is built
     // cannot fail it.
@@ -146,8 +146,8 @@ QStringList memoryWindow::LiveObjectClassNames()
         collectObjects(app, names);
     for (const QWidget* window : QApplication::topLevelWidgets())
         collectObjects(window, names);
-    if (IndexSupport::gUnitIndexByID) {
-        const qint64 units = IndexSupport::GetDatabaseCount();
+    if (catalogue.gUnitIndexByID) {
+        const qint64 units = catalogue.GetDatabaseCount();
         for (qint64 i = 0; i < units; ++i)
             names << QStringLiteral("cDatabase");
     }
@@ -161,7 +161,7 @@ qint64 memoryWindow::MemoryInUse()
 
 void memoryWindow::CountObjectsButton_Action()
 {
-    append(ObjectReport(LiveObjectClassNames(), MemoryInUse()));
+    append(ObjectReport(LiveObjectClassNames(mCatalogue), MemoryInUse()));
 }
 
 void memoryWindow::QuenstarBufferButton_Action()

@@ -9,15 +9,17 @@
 #include <QPointer>
 #include <QStringList>
 
+class IndexSupport;
 class QPlainTextEdit;
 class QTimer;
 class QuenstarLink;
 
 class memoryWindow : public QMainWindow {
 public:
-    // Opens at once. The host report reads `link` (which outlives the
-    // window); none: there is no host connection to report on.
-    explicit memoryWindow(const QuenstarLink* link = nullptr);
+    // Opens at once; the object report counts the units of `catalogue`. The
+    // host report reads `link`; none: there is no host connection to report
+    // on. Both outlive the window.
+    memoryWindow(IndexSupport& catalogue, const QuenstarLink* link = nullptr);
     ~memoryWindow() override;
 
     void CountObjectsButton_Action();
@@ -32,7 +34,7 @@ public:
     // The class name of every live object of the program that can be found:
     // the windows and their controls, the application's own objects, and
     // the units of the catalogue.
-    static QStringList LiveObjectClassNames();
+    static QStringList LiveObjectClassNames(IndexSupport& catalogue);
     // The bytes the program's allocator holds in use.
     static qint64 MemoryInUse();
 
@@ -46,6 +48,8 @@ private:
     // Appends at the very end without touching what is there.
     void append(const QString& text);
     QPlainTextEdit* TextArea1() const;
+
+    IndexSupport& mCatalogue;
 
     const QuenstarLink* mLink;
 

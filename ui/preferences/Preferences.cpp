@@ -668,7 +668,7 @@ void Preferences::SegmentedControl1_Action(int index)
 
 bool Preferences::moveOrCopyDatabase(const FolderItem& newFolder)
 {
-    if (!DatabaseRelocation::moveOrCopyDatabase(newFolder, *this, mStore.metaUnits))
+    if (!DatabaseRelocation::moveOrCopyDatabase(mStore.catalogue, newFolder, *this, mStore.metaUnits))
         return false;
     // The program records into the new folder now: a later start on it must
     // hand over to this one.

@@ -22,6 +22,7 @@
 
 class App;
 class GraphingModule;
+class IndexSupport;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;

@@ -36,10 +36,10 @@ QString keptBecause(const QuenstarLink& link, const cDatabase& unit)
 
 }  // namespace
 
-OrphanedUnitsWindow* OrphanedUnitsWindow::Show(const QuenstarLink& link, ui::MenuModel* menus)
+OrphanedUnitsWindow* OrphanedUnitsWindow::Show(IndexSupport& catalogue, const QuenstarLink& link, ui::MenuModel* menus)
 {
     if (!gWindow) {
-        gWindow = new OrphanedUnitsWindow(link, menus);
+        gWindow = new OrphanedUnitsWindow(catalogue, link, menus);
         gWindow->BuildList();
     }
     gWindow->show();
@@ -53,27 +53,27 @@ OrphanedUnitsWindow* OrphanedUnitsWindow::current()
     return gWindow.data();
 }
 
-bool OrphanedUnitsWindow::isOrphaned(const QuenstarLink& link, const cDatabase& unit)
+bool OrphanedUnitsWindow::isOrphaned(IndexSupport& catalogue, const QuenstarLink& link, const cDatabase& unit)
 {
-    if (unit.isInQuenstar || !link.UnitListArrivedOnThisConnection() || !IndexSupport::gUnitIndexByID)
+    if (unit.isInQuenstar || !link.UnitListArrivedOnThisConnection() || !catalogue.gUnitIndexByID)
         return false;
-    return IndexSupport::gUnitIndexByID->value(unit.UniqueID).get() == &unit;
+    return catalogue.gUnitIndexByID->value(unit.UniqueID).get() == &unit;
 }
 
-bool OrphanedUnitsWindow::anyOrphaned(const QuenstarLink& link)
+bool OrphanedUnitsWindow::anyOrphaned(IndexSupport& catalogue, const QuenstarLink& link)
 {
-    if (!link.UnitListArrivedOnThisConnection() || !IndexSupport::gUnitIndexByID)
+    if (!link.UnitListArrivedOnThisConnection() || !catalogue.gUnitIndexByID)
         return false;
-    for (qsizetype i = 0; i < IndexSupport::gUnitIndexByID->size(); ++i) {
-        const IndexSupport::UnitRef& unit = IndexSupport::gUnitIndexByID->valueAt(i);
+    for (qsizetype i = 0; i < catalogue.gUnitIndexByID->size(); ++i) {
+        const IndexSupport::UnitRef& unit = catalogue.gUnitIndexByID->valueAt(i);
         if (unit && !unit->isInQuenstar)
             return true;
     }
     return false;
 }
 
-OrphanedUnitsWindow::OrphanedUnitsWindow(const QuenstarLink& link, ui::MenuModel* menus)
-    : QWidget(nullptr, Qt::Window), mLink(link)
+OrphanedUnitsWindow::OrphanedUnitsWindow(IndexSupport& catalogue, const QuenstarLink& link, ui::MenuModel* menus)
+    : QWidget(nullptr, Qt::Window), mLink(link), mCatalogue(catalogue)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kTitle);
@@ -183,10 +183,10 @@ void OrphanedUnitsWindow::BuildList()
     // Before the host's unit list has arrived over this connection every
     // unit only looks unreported: list none.
     const bool unitListArrived = mLink.UnitListArrivedOnThisConnection();
-    if (unitListArrived && IndexSupport::gUnitIndexByID) {
-        const qsizetype count = IndexSupport::gUnitIndexByID->size();
-        for (qsizetype i = 0; i < count && i < IndexSupport::gUnitIndexByID->size(); ++i) {
-            const IndexSupport::UnitRef& unit = IndexSupport::gUnitIndexByID->valueAt(i);
+    if (unitListArrived && mCatalogue.gUnitIndexByID) {
+        const qsizetype count = mCatalogue.gUnitIndexByID->size();
+        for (qsizetype i = 0; i < count && i < mCatalogue.gUnitIndexByID->size(); ++i) {
+            const IndexSupport::UnitRef& unit = mCatalogue.gUnitIndexByID->valueAt(i);
             if (unit && !unit->isInQuenstar)
                 mList->addRow({unit->name}, {makeUnitTag(unit)});
             YieldToNextThread();
@@ -221,7 +221,7 @@ void OrphanedUnitsWindow::DeleteButton_Action()
         // Gone already (deleted from its detail window): nothing to do.
         if (!unit)
             continue;
-        if (!isOrphaned(mLink, *unit)) {
+        if (!isOrphaned(mCatalogue, mLink, *unit)) {
             Globals::WriteLog(QStringLiteral("orphaned units: ") + unit->name + keptBecause(mLink, *unit),
                               Globals::kOrdinary);
             continue;

@@ -20,6 +20,7 @@ class ListBox;
 class QuenstarLink;
 class QLabel;
 class QPushButton;
+class IndexSupport;
 class cDatabase;
 namespace ui {
 class MenuModel;
@@ -45,18 +46,19 @@ public:
         "unit can be listed as orphaned. Connect to Quenstar and press Refresh List.");
 
     // The open window brought forward, or a new one (shown, list built)
-    // that asks `link`, which outlives it, whether the unit list arrived,
-    // showing the bar of `menus` (none: no menu bar).
-    static OrphanedUnitsWindow* Show(const QuenstarLink& link, ui::MenuModel* menus = nullptr);
+    // listing the units of `catalogue`, that asks `link` whether the unit
+    // list arrived, showing the bar of `menus` (none: no menu bar). Both
+    // outlive it.
+    static OrphanedUnitsWindow* Show(IndexSupport& catalogue, const QuenstarLink& link, ui::MenuModel* menus = nullptr);
     static OrphanedUnitsWindow* current();
 
     // Whether the unit counts as orphaned now: still in the catalogue, the
     // host's unit list has arrived over the current connection of `link`,
     // and that list did not mark it present.
-    static bool isOrphaned(const QuenstarLink& link, const cDatabase& unit);
+    static bool isOrphaned(IndexSupport& catalogue, const QuenstarLink& link, const cDatabase& unit);
     // Whether any unit of the catalogue is orphaned: the enabling rule of
     // the menu item that opens this window.
-    static bool anyOrphaned(const QuenstarLink& link);
+    static bool anyOrphaned(IndexSupport& catalogue, const QuenstarLink& link);
 
     ListBox* Listbox1() const { return mList; }
     QLabel* Label1() const { return mExplanation; }
@@ -77,7 +79,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    OrphanedUnitsWindow(const QuenstarLink& link, ui::MenuModel* menus);
+    OrphanedUnitsWindow(IndexSupport& catalogue, const QuenstarLink& link, ui::MenuModel* menus);
     void makeControls(QWidget* content);
     void showCount();
     void removeFromListButton_Action();
@@ -91,4 +93,5 @@ private:
     QPushButton* mRefresh;
     QPushButton* mCancel;
     QPushButton* mDelete;
+    IndexSupport& mCatalogue;
 };

@@ -77,7 +77,7 @@ bool UnitListWindow::_ShowUnitDataFileMenuitem_Action()
     const std::vector<int> rows = mList->selectedRows();
     if (rows.size() != 1)
         return true;
-    const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByID(mList->cellTag(rows.front(), 0).toDouble());
+    const IndexSupport::UnitRef unit = mCatalogue.GetDatabaseByID(mList->cellTag(rows.front(), 0).toDouble());
     if (unit && unit->MyDataFolderitem)
         FileReveal::Reveal(unit->MyDataFolderitem->NativePath());
     return true;

@@ -7,13 +7,16 @@
 
 namespace UnitListStartup {
 
-void Install(MenuBar1& bar, StoreLinks::UnitWindowFactory* unitWindows, const QuenstarLink& link)
+void Install(MenuBar1& bar, IndexSupport& catalogue, StoreLinks::UnitWindowFactory* unitWindows,
+             const QuenstarLink& link)
 {
     static SheetPrompts sheets;
     ui::Prompts::Install(&sheets);
-    bar.links.makeUnitList = [&bar, unitWindows] { return UnitListWindow::Make(&bar, unitWindows); };
-    bar.links.showOrphanedUnits = [&bar, &link] { OrphanedUnitsWindow::Show(link, &bar); };
-    bar.links.anyOrphaned = [&link] { return OrphanedUnitsWindow::anyOrphaned(link); };
+    bar.links.makeUnitList = [&bar, &catalogue, unitWindows] {
+        return UnitListWindow::Make(catalogue, &bar, unitWindows);
+    };
+    bar.links.showOrphanedUnits = [&bar, &catalogue, &link] { OrphanedUnitsWindow::Show(catalogue, link, &bar); };
+    bar.links.anyOrphaned = [&catalogue, &link] { return OrphanedUnitsWindow::anyOrphaned(catalogue, link); };
 }
 
 }  // namespace UnitListStartup

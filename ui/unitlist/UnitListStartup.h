@@ -7,15 +7,16 @@
 
 #include "store/StoreLinks.h"
 
+class IndexSupport;
 class MenuBar1;
 class QuenstarLink;
-
 namespace UnitListStartup {
 
-// The windows show `bar`, whose commands open them. The unit list opens
-// detail windows through `unitWindows` (null: none); the orphaned units
-// window asks `link` whether the host's unit list has arrived. Both outlive
-// the program's windows.
-void Install(MenuBar1& bar, StoreLinks::UnitWindowFactory* unitWindows, const QuenstarLink& link);
+// The windows show `bar`, whose commands open them, and list the units of
+// `catalogue`. The unit list opens detail windows through `unitWindows`
+// (null: none); the orphaned units window asks `link` whether the host's
+// unit list has arrived. All outlive the program's windows.
+void Install(MenuBar1& bar, IndexSupport& catalogue, StoreLinks::UnitWindowFactory* unitWindows,
+             const QuenstarLink& link);
 
 }  // namespace UnitListStartup

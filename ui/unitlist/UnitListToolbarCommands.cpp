@@ -38,7 +38,7 @@ void saveSettings(cDatabase& unit)
 void UnitListWindow::forEachSelectedUnit(const std::function<void(cDatabase& unit)>& change)
 {
     for (int row : mList->selectedRows()) {
-        if (const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByID(mList->cellTag(row, 0).toDouble()))
+        if (const IndexSupport::UnitRef unit = mCatalogue.GetDatabaseByID(mList->cellTag(row, 0).toDouble()))
             change(*unit);
         YieldToNextThread();
     }

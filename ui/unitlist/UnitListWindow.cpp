@@ -35,9 +35,10 @@ UnitListWindow* UnitListWindow::gDatabaseListWindow(const MenuBar1& bar)
     return qobject_cast<UnitListWindow*>(bar.gDatabaseListWindow.data());
 }
 
-UnitListWindow* UnitListWindow::Make(ui::MenuModel* menus, StoreLinks::UnitWindowFactory* unitWindows)
+UnitListWindow* UnitListWindow::Make(IndexSupport& catalogue, ui::MenuModel* menus,
+                                     StoreLinks::UnitWindowFactory* unitWindows)
 {
-    auto* window = new UnitListWindow();
+    auto* window = new UnitListWindow(catalogue);
     window->mUnitWindows = unitWindows;
     if (menus)
         window->AddMenuHandlers(*menus);
@@ -52,14 +53,14 @@ UnitListWindow* UnitListWindow::Make(ui::MenuModel* menus, StoreLinks::UnitWindo
     return window;
 }
 
-UnitListWindow* UnitListWindow::ShowDatabaseListWindow(MenuBar1& bar, ui::MenuModel* menus,
+UnitListWindow* UnitListWindow::ShowDatabaseListWindow(MenuBar1& bar, IndexSupport& catalogue, ui::MenuModel* menus,
                                                        StoreLinks::UnitWindowFactory* unitWindows)
 {
-    bar.ShowDatabaseListWindow([menus, unitWindows] { return Make(menus, unitWindows); });
+    bar.ShowDatabaseListWindow([&catalogue, menus, unitWindows] { return Make(catalogue, menus, unitWindows); });
     return gDatabaseListWindow(bar);
 }
 
-UnitListWindow::UnitListWindow()
+UnitListWindow::UnitListWindow(IndexSupport& catalogue) : mCatalogue(catalogue)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kTitle);
@@ -155,11 +156,11 @@ void UnitListWindow::BuildList()
         selectedIDs.insert(mList->cellTag(row, 0).toDouble());
 
     mList->deleteAllRows();
-    const qint64 count = IndexSupport::gUnitIndexByID ? IndexSupport::GetDatabaseCount() : 0;
+    const qint64 count = mCatalogue.gUnitIndexByID ? mCatalogue.GetDatabaseCount() : 0;
     std::vector<int> reselect;
     const QLocale locale = QLocale::system();
     for (qint64 i = 1; i <= count; ++i) {
-        const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByIndex(i);
+        const IndexSupport::UnitRef unit = mCatalogue.GetDatabaseByIndex(i);
         if (!unit)
             continue;
         QString suffix;
@@ -208,7 +209,7 @@ void UnitListWindow::unitIDHasChanged(double oldID, double newID)
 void UnitListWindow::ShowSelectedDetailWindow()
 {
     for (int row : mList->selectedRows()) {
-        if (const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByID(mList->cellTag(row, 0).toDouble()))
+        if (const IndexSupport::UnitRef unit = mCatalogue.GetDatabaseByID(mList->cellTag(row, 0).toDouble()))
             unit->ShowDetailWindow(mUnitWindows);
         YieldToNextThread();
     }

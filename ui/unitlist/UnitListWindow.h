@@ -34,6 +34,7 @@ class MenuBar1;
 class QPainter;
 class QKeyEvent;
 class UnitLIstToolbar;
+class IndexSupport;
 class cDatabase;
 namespace ui {
 class MenuModel;
@@ -53,13 +54,15 @@ public:
     static UnitListWindow* gDatabaseListWindow(const MenuBar1& bar);
     // A new window, hidden, its list built and sorted by name; it
     // registers its Database menu handlers with `menus` and gets its menu
-    // bar from it. What MenuBar1::ShowDatabaseListWindow makes. Return and
-    // a double-click open detail windows through `unitWindows` (null: none),
-    // which outlives the window.
-    static UnitListWindow* Make(ui::MenuModel* menus, StoreLinks::UnitWindowFactory* unitWindows);
-    // The ShowDatabaseListWindow of `bar`, making the window with `menus`
-    // and `unitWindows` when there is none.
-    static UnitListWindow* ShowDatabaseListWindow(MenuBar1& bar, ui::MenuModel* menus = nullptr,
+    // bar from it. What MenuBar1::ShowDatabaseListWindow makes. It lists the
+    // units of `catalogue`. Return and a double-click open detail windows
+    // through `unitWindows` (null: none), which outlives the window.
+    static UnitListWindow* Make(IndexSupport& catalogue, ui::MenuModel* menus,
+                                StoreLinks::UnitWindowFactory* unitWindows);
+    // The ShowDatabaseListWindow of `bar`, making the window with
+    // `catalogue`, `menus` and `unitWindows` when there is none.
+    static UnitListWindow* ShowDatabaseListWindow(MenuBar1& bar, IndexSupport& catalogue,
+                                                  ui::MenuModel* menus = nullptr,
                                                   StoreLinks::UnitWindowFactory* unitWindows = nullptr);
 
     // The list's place in the window.
@@ -113,7 +116,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    UnitListWindow();
+    explicit UnitListWindow(IndexSupport& catalogue);
     void makeControls();
     void listen();
 
@@ -131,6 +134,7 @@ private:
 
     ListBox* mList = nullptr;
     UnitLIstToolbar* mToolbar = nullptr;
+    IndexSupport& mCatalogue;
     // Where the detail windows are made; null: none.
     StoreLinks::UnitWindowFactory* mUnitWindows = nullptr;
 };

@@ -70,7 +70,8 @@ const ui::ControlTable& QueryListWindow::Controls()
     return table;
 }
 
-QueryListWindow::QueryListWindow(FileLayer& files, ui::MenuModel* menus) : m_files(files)
+QueryListWindow::QueryListWindow(IndexSupport& catalogue, FileLayer& files, ui::MenuModel* menus)
+    : m_catalogue(catalogue), m_files(files)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("QueryListWindow"));
@@ -171,7 +172,7 @@ void QueryListWindow::RunQuery(double unitID, const DateValue& startDate, const 
     m_start = startDate;
     m_end = endDate;
     m_dates->setText(QStringLiteral("Start: ") + DateText(startDate) + QStringLiteral("   End: ") + DateText(endDate));
-    m_unit = IndexSupport::GetDatabaseByID(unitID);
+    m_unit = m_catalogue.GetDatabaseByID(unitID);
     if (!m_unit) {
         m_dates->setText(QStringLiteral("unit for this query is no longer available"));
         return;
@@ -242,7 +243,7 @@ bool QueryListWindow::EditClear_Action()
             this,
             QStringLiteral("are you sure you want to delete the selected datapoints? This action cannot be undone.")))
         return true;
-    std::shared_ptr<cDatabase> unit = IndexSupport::GetDatabaseByID(m_unitID);
+    std::shared_ptr<cDatabase> unit = m_catalogue.GetDatabaseByID(m_unitID);
     QSet<double> dates;
     for (const int row : m_list->selectedRows())
         dates.insert(m_list->cellTag(row, 0).toDouble());

@@ -19,6 +19,7 @@
 
 class FileLayer;
 class cCacheStream;
+class IndexSupport;
 class cDatabase;
 class ListBox;
 class QLabel;
@@ -35,10 +36,10 @@ public:
     static constexpr int kBlockRecords = 100;
     static constexpr int kBlockMs = 100;
 
-    // The saved lists are written through `files`. `menus`: where the window
-    // registers Close, Delete and Save and gets its menu bar; none: no
-    // commands. Both outlive the window.
-    explicit QueryListWindow(FileLayer& files, ui::MenuModel* menus = nullptr);
+    // Queries the units of `catalogue`; the saved lists are written through
+    // `files`. `menus`: where the window registers Close, Delete and Save and
+    // gets its menu bar; none: no commands. All three outlive the window.
+    QueryListWindow(IndexSupport& catalogue, FileLayer& files, ui::MenuModel* menus = nullptr);
     ~QueryListWindow() override;
 
     static const ui::ControlTable& Controls();
@@ -69,6 +70,7 @@ private:
     void finishLoading();
     void ListBox1_CompareRows(int row1, int row2, int column, int& result, bool& handled) const;
 
+    IndexSupport& m_catalogue;
     double m_unitID = 0;
     FileLayer& m_files;
     DateValue m_start;

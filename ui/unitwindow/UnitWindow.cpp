@@ -449,7 +449,7 @@ void UnitWindow::SetupForUnit(cDatabase& unit)
     if (m_unit.get() != &unit) {
         // The catalogue owns the unit; the window holds it while open. A unit
         // outside the catalogue (tests) is held without ownership.
-        m_unit = IndexSupport::GetDatabaseByID(unit.UniqueID);
+        m_unit = m_threads.catalogue.GetDatabaseByID(unit.UniqueID);
         if (m_unit.get() != &unit)
             m_unit = std::shared_ptr<cDatabase>(std::shared_ptr<cDatabase>(), &unit);
     }
@@ -589,7 +589,7 @@ QueryListWindow* UnitWindow::RunQueryButton_Action()
 {
     if (!m_unit)
         return nullptr;
-    auto* list = new QueryListWindow(mServices.files, mMenus);
+    auto* list = new QueryListWindow(m_threads.catalogue, mServices.files, mMenus);
     list->show();
     list->RunQuery(m_unit->UniqueID, DateValue::FromQDateTime(m_start->dateTime()),
                    DateValue::FromQDateTime(m_end->dateTime()));

@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         StoreTest::SetUp();
-        IndexSupport::ResetCatalogue();
+        catalogue.ResetCatalogue();
         Globals::NewDatapointsWaiting.clear();
     }
     void TearDown() override

@@ -30,7 +30,7 @@ TEST_F(SeriesSettings, LoadFromXMLBindsTheNamedUnitAndRefreshesItsName)
     element->SetStringValue(QStringLiteral("PlotType"), QStringLiteral("OnOff"));
 
     cSavedQuery series;
-    series.LoadFromXML(element);
+    series.LoadFromXML(element, &catalogue);
     EXPECT_EQ(series.MyUnit, unit);
     EXPECT_EQ(series.MyXML, element);
     EXPECT_EQ(element->GetStringValue(QStringLiteral("Name")), QStringLiteral("Porch Light"));
@@ -41,12 +41,12 @@ TEST_F(SeriesSettings, LoadFromXMLBindsTheNamedUnitAndRefreshesItsName)
     orphan->SetDoubleValue(QStringLiteral("UniqueID"), 99);
     orphan->SetStringValue(QStringLiteral("Name"), QStringLiteral("Shed"));
     cSavedQuery unbound;
-    unbound.LoadFromXML(orphan);
+    unbound.LoadFromXML(orphan, &catalogue);
     EXPECT_EQ(unbound.MyUnit, nullptr);
     EXPECT_EQ(orphan->GetStringValue(QStringLiteral("Name")), QStringLiteral("Shed"));
     EXPECT_EQ(unbound.getUnitName(), QStringLiteral("Shed (not found)"));
 
-    EXPECT_THROW(unbound.LoadFromXML(nullptr), NilObjectException);
+    EXPECT_THROW(unbound.LoadFromXML(nullptr, &catalogue), NilObjectException);
 }
 
 TEST_F(SeriesSettings, RebindingKeepsTheStyleAndClearsTheLoadedState)

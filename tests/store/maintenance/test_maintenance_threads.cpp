@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         MaintenanceTest::SetUp();
-        IndexSupport::ResetCatalogue();
+        catalogue.ResetCatalogue();
     }
     void TearDown() override
     {
@@ -54,7 +54,7 @@ protected:
         return done;
     }
     // A waiting run looks again soon.
-    MaintenanceThreads threads{20};
+    MaintenanceThreads threads{catalogue, 20};
 };
 
 TEST_F(ThreadTest, ReapThreadReapsEveryUnitByItsOwnRetention)
@@ -100,7 +100,7 @@ TEST_F(ThreadTest, TheThreadsEndBeforeTheObjectThatStartedThemGoes)
     addDays(2, QStringLiteral("B"), 0);
     std::shared_ptr<cThread> reap;
     {
-        MaintenanceThreads own(20);
+        MaintenanceThreads own(catalogue, 20);
         ASSERT_TRUE(own.StartReap());
         reap = own.gReapThread;
     }
@@ -307,11 +307,11 @@ TEST_F(ThreadTest, CommitAtQuitWaitsForTheRunningReap)
     parts.maintenance = part.get();
     App app(parts, state);
     EXPECT_TRUE(app.parts.maintenance);
-    useEmptyDatabaseIn(dir.path());
+    useEmptyDatabaseIn(catalogue, dir.path());
     auto first = addDays(1, QStringLiteral("A"), 0);
     addDays(2, QStringLiteral("B"), 0);
     ASSERT_TRUE(threads.StartReap());
-    IndexSupport::CommitAllData();
+    catalogue.CommitAllData();
     EXPECT_FALSE(threads.AnyRunning()) << "the commit waited for the reap";
     EXPECT_FALSE(log->containsPart(QStringLiteral("startup cache not written")));
     EXPECT_TRUE(QFile::exists(path(UnitCatalogueFormat::kStartupCacheFileName)));

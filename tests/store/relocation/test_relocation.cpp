@@ -82,15 +82,15 @@ protected:
     void SetUp() override
     {
         MaintenanceTest::SetUp();
-        IndexSupport::ResetCatalogue();
+        catalogue.ResetCatalogue();
         oldFolder = dir.path();
         for (double id : kIds)
             addUnit(id, QStringLiteral("Unit %1").arg(id), ascending(700 + size_t(id), 3e9));
-        IndexSupport::gIndexFile = Globals::gDatabaseFolder.Child(UnitCatalogueFormat::kCatalogueFileName);
-        IndexSupport::gReapIndexFile = Globals::gDatabaseFolder.Child(UnitCatalogueFormat::kReapIndexFileName);
-        IndexSupport::gIndexHasChanges = true;
-        IndexSupport::SaveIndex();
-        IndexSupport::SaveReapIndex();
+        catalogue.gIndexFile = Globals::gDatabaseFolder.Child(UnitCatalogueFormat::kCatalogueFileName);
+        catalogue.gReapIndexFile = Globals::gDatabaseFolder.Child(UnitCatalogueFormat::kReapIndexFileName);
+        catalogue.gIndexHasChanges = true;
+        catalogue.SaveIndex();
+        catalogue.SaveReapIndex();
         Globals::PrefRoot = std::make_shared<CXML>();
         Globals::PrefRoot->SetStringValue(QStringLiteral("font"), QStringLiteral("Verdana"));
         Globals::PrefFolder = Globals::gDatabaseFolder.Child(QStringLiteral("Preferences"));
@@ -129,13 +129,13 @@ protected:
         const QString folder = locationFile.Exists() && !locationFileText().isEmpty()
                                    ? locationFileText()
                                    : home.data() + QStringLiteral("/Vemo");
-        IndexSupport::ResetCatalogue();
+        catalogue.ResetCatalogue();
         Globals::gDatabaseFolder = FolderItem(folder);
-        IndexSupport::LoadDatabase();
-        EXPECT_EQ(IndexSupport::GetDatabaseCount(), qint64(kIds.size())) << folder.toStdString();
+        catalogue.LoadDatabase();
+        EXPECT_EQ(catalogue.GetDatabaseCount(), qint64(kIds.size())) << folder.toStdString();
         for (double id : kIds) {
             SCOPED_TRACE(id);
-            const IndexSupport::UnitRef unit = IndexSupport::GetDatabaseByID(id);
+            const IndexSupport::UnitRef unit = catalogue.GetDatabaseByID(id);
             EXPECT_TRUE(unit);
             if (!unit)
                 continue;
@@ -154,20 +154,20 @@ protected:
     std::map<double, QByteArray> original;
     FakeUi ui;
     testsupport::FakeClock clock;
-    metadata metaUnits{clock};
+    metadata metaUnits{clock, catalogue};
 };
 
 TEST_F(RelocationTest, MoveWithinOneVolumeRepointsEveryReference)
 {
     const FolderItem target(sameVolume.path() + QStringLiteral("/Vemo"));
     ASSERT_EQ(target.CreateAsFolder(), 0);
-    const auto unit = IndexSupport::GetDatabaseByID(kIds[0]);
-    ASSERT_TRUE(DatabaseRelocation::moveOrCopyDatabase(target, ui, metaUnits));
+    const auto unit = catalogue.GetDatabaseByID(kIds[0]);
+    ASSERT_TRUE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
     EXPECT_EQ(ui.messages, QStringList{DatabaseRelocation::kMoved});
     EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), target.NativePath());
     EXPECT_EQ(Globals::PrefFolder.NativePath(), target.NativePath() + QStringLiteral("/Preferences"));
-    EXPECT_EQ(IndexSupport::gIndexFile.Parent().NativePath(), target.NativePath());
-    EXPECT_EQ(IndexSupport::gReapIndexFile.Parent().NativePath(), target.NativePath());
+    EXPECT_EQ(catalogue.gIndexFile.Parent().NativePath(), target.NativePath());
+    EXPECT_EQ(catalogue.gReapIndexFile.Parent().NativePath(), target.NativePath());
     EXPECT_EQ(metaUnits.gMetaDataFolder.NativePath(),
               target.Child(DatabaseRelocation::kMetaDataFolderName).NativePath());
     // The unit writes into its moved files at once, without a restart.
@@ -185,10 +185,10 @@ TEST_F(RelocationTest, FailedMoveStepsLeaveTheOldDatabaseInUse)
         const FolderItem target(sameVolume.path() + QStringLiteral("/Vemo"));
         ASSERT_EQ(target.CreateAsFolder(), 0);
         failAt(step);
-        EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(target, ui, metaUnits));
+        EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
         EXPECT_EQ(ui.messages.size(), 1);
         EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), oldFolder);
-        EXPECT_EQ(IndexSupport::GetDatabaseByID(kIds[0])->MyDataFolderitem->Parent().NativePath(), oldFolder);
+        EXPECT_EQ(catalogue.GetDatabaseByID(kIds[0])->MyDataFolderitem->Parent().NativePath(), oldFolder);
         EXPECT_EQ(locationFileText(), oldFolder);
         EXPECT_EQ(reopenWholeDatabase(), oldFolder);
         target.Delete();
@@ -202,10 +202,10 @@ TEST_F(RelocationTest, RefusesAFolderThatHoldsAnotherDatabaseOrLiesInside)
     const FolderItem other(sameVolume.path() + QStringLiteral("/Vemo"));
     ASSERT_EQ(other.CreateAsFolder(), 0);
     writeAll(other.Child(UnitCatalogueFormat::kCatalogueFileName).NativePath(), QByteArray(4, '\0'));
-    EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(other, ui, metaUnits));
+    EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, other, ui, metaUnits));
     const FolderItem inside(oldFolder + QStringLiteral("/Vemo"));
     ASSERT_EQ(inside.CreateAsFolder(), 0);
-    EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(inside, ui, metaUnits));
+    EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, inside, ui, metaUnits));
     EXPECT_EQ(ui.messages, (QStringList{DatabaseRelocation::kHoldsOtherDatabase, DatabaseRelocation::kInsideDatabase}));
     EXPECT_TRUE(other.Child(UnitCatalogueFormat::kCatalogueFileName).Exists());
     EXPECT_EQ(reopenWholeDatabase(), oldFolder);
@@ -232,7 +232,7 @@ protected:
 
 TEST_F(CopyRelocationTest, CompleteCopyBecomesTheLiveDatabaseWithValuesThatArrivedMeanwhile)
 {
-    const auto first = IndexSupport::GetDatabaseByID(kIds[0]);
+    const auto first = catalogue.GetDatabaseByID(kIds[0]);
     bool appended = false;
     ui.onStep = [&] {
         if (!appended) {
@@ -240,7 +240,7 @@ TEST_F(CopyRelocationTest, CompleteCopyBecomesTheLiveDatabaseWithValuesThatArriv
             first->AppendDatapoint(4e9, 2.5, false);  // queued while the copy runs
         }
     };
-    ASSERT_TRUE(DatabaseRelocation::moveOrCopyDatabase(target, ui, metaUnits));
+    ASSERT_TRUE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
     EXPECT_EQ(ui.messages, QStringList{DatabaseRelocation::kCopied});
     EXPECT_TRUE(ui.sheet.closed);
     EXPECT_EQ(ui.locationPath, target.NativePath());
@@ -281,19 +281,19 @@ TEST_F(CopyRelocationTest, AFailureAtAnyStepBeforeTheSwitchKeepsTheOldDatabase)
         ui.sheet = SheetRecord{};
         ui.cancelOnFirstStep = c.cancel;
         failAt(c.step, c.occurrence);
-        EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(target, ui, metaUnits));
+        EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
         EXPECT_EQ(ui.messages, c.cancel ? QStringList{} : QStringList{DatabaseRelocation::kCopyFailed});
         EXPECT_TRUE(ui.sheet.closed);
         EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), oldFolder);
         EXPECT_EQ(Globals::PrefFolder.Parent().NativePath(), oldFolder);
-        EXPECT_EQ(IndexSupport::gIndexFile.Parent().NativePath(), oldFolder);
+        EXPECT_EQ(catalogue.gIndexFile.Parent().NativePath(), oldFolder);
         EXPECT_EQ(locationFileText(), oldFolder);
         EXPECT_TRUE(ui.locationPath.isEmpty());
         // Nothing of the abandoned copy stays behind to be taken for a database.
         EXPECT_EQ(target.Children().size(), 0);
         spinEventLoop(50);
         for (double id : kIds)
-            EXPECT_FALSE(IndexSupport::GetDatabaseByID(id)->disableFileWrites());
+            EXPECT_FALSE(catalogue.GetDatabaseByID(id)->disableFileWrites());
         EXPECT_EQ(reopenWholeDatabase(), oldFolder);
     }
 }
@@ -301,7 +301,7 @@ TEST_F(CopyRelocationTest, AFailureAtAnyStepBeforeTheSwitchKeepsTheOldDatabase)
 TEST_F(CopyRelocationTest, ByteTotalIsShownInKilobytes)
 {
     failAt(Step::LocationFile);
-    EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(target, ui, metaUnits));
+    EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
     EXPECT_TRUE(ui.sheet.total.startsWith(QStringLiteral("Copying ")));
     EXPECT_TRUE(ui.sheet.total.endsWith(QStringLiteral("k in total")));
     EXPECT_EQ(ui.sheet.statuses.last(), QStringLiteral("Error..."));

@@ -50,7 +50,7 @@ protected:
 
     GaugeSetupWindow& open()
     {
-        window = new GaugeSetupWindow(services.services, graphModel.state);
+        window = new GaugeSetupWindow(services.services, graphModel.state, catalogue);
         window->setupForGraph(*gauge);
         QApplication::processEvents();
         return *window;

@@ -49,7 +49,7 @@ protected:
         prepareRegistry();
         graphModel.views = &windowViews;
         MenuBar1::Instance().links = {};
-        GaugeEditorStartup::Install(MenuBar1::Instance(), services.services, graphModel);
+        GaugeEditorStartup::Install(MenuBar1::Instance(), services.services, catalogue, graphModel);
     }
 
     void TearDown() override
@@ -93,7 +93,8 @@ protected:
     std::vector<QPointer<GaugeSetupWindow>> opened;
     testsupport::FakeServices services;
     // The graph windows' factory, opening gauge editors.
-    GraphWindowStartup::Views windowViews{{}, GaugeEditorStartup::EditorMaker(services.services, graphModel.state)};
+    GraphWindowStartup::Views windowViews{
+        {}, GaugeEditorStartup::EditorMaker(services.services, graphModel.state, catalogue)};
     ScriptedPrompts prompts;
 };
 
@@ -178,7 +179,7 @@ TEST_F(GaugeSetupPagesTest, TheListsKeepTheirColumnWidthsAndShowNoDropIndicator)
 
 TEST_F(GaugeSetupPagesTest, PageControlsStartAsTheLayoutMakesThem)
 {
-    GaugeSetupWindow w(services.services, graphModel.state);
+    GaugeSetupWindow w(services.services, graphModel.state, catalogue);
     QApplication::processEvents();
     ListBox* units = w.unitListbox();
     EXPECT_EQ(units->columnCount(), 9);

@@ -46,7 +46,7 @@ protected:
     int graphLists() { return host.Count(QStringLiteral("Grph"), QStringLiteral("SGls")); }
 
     FakeHost host;
-    QuenstarLink link;
+    QuenstarLink link{catalogue};
 };
 
 TEST_F(GraphEditorCloseTest, ClosingSavesAndSendsTheGraphListWithTheNewName)
@@ -101,7 +101,7 @@ TEST_F(GraphEditorCloseTest, TheQuitCommandClosesTheEditorAsAQuit)
     forgetSave();
     const auto savedQuit = MenuBar1::Instance().links.quit;
     MenuBar1::Instance().links.quit = [] { CompositionRoot::RequestQuit(); };
-    AppMenuCommands::Install(MenuBar1::Instance());
+    AppMenuCommands::Install(MenuBar1::Instance(), catalogue);
     EXPECT_TRUE(testsupport::runProgramLoop([] { MenuBar1::Instance().dispatch(QStringLiteral("FileQuit")); }));
     MenuBar1::Instance().links.quit = savedQuit;
     EXPECT_TRUE(!watch || !watch->isVisible());

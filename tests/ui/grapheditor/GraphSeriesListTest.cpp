@@ -148,7 +148,7 @@ protected:
         element->SetDoubleValue(SQ::kUniqueID, 99);
         element->SetStringValue(SQ::kName, QStringLiteral("Garage"));
         auto lost = std::make_shared<cSavedQuery>();
-        lost->LoadFromXML(element);
+        lost->LoadFromXML(element, &catalogue);
         graph->MyQueries.push_back(lost);
         graph->MyXML->InsertContainer(element);
     }
