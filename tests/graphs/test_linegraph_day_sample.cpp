@@ -53,7 +53,7 @@ protected:
     QTemporaryDir dir;
     LogCapture log;
     IndexSupport catalogue;
-    GraphingModule graphModel{{nullptr, nullptr, nullptr, &catalogue}};
+    GraphingModule graphModel{{.catalogue = &catalogue}};
     const DateValue day = DateValue(2026, 1, 14, 0, 0, 0);
 };
 

@@ -80,7 +80,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    GraphingModule graphModel{{nullptr, nullptr, nullptr, &catalogue}};
+    GraphingModule graphModel{{.catalogue = &catalogue}};
     MenuBar1 bar;
     MaintenanceWindows::Windows windows;
     // A waiting run looks again soon.
