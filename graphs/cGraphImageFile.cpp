@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "graphs/GraphImageTempFiles.h"
 #include "graphs/GraphSettingsKeys.h"
+#include "graphs/GraphingModule.h"
 #include "platform/Baton.h"
 #include "platform/ImageEncoding.h"
 #include "platform/SafeReplace.h"

@@ -91,7 +91,6 @@ void resetHooks()
 {
     StoreLinks::setGraphRegistry(nullptr);
     MaintenanceLinks::setPrompts(nullptr);
-
     FileOps::SetExchangeCallForTesting(nullptr);
     FileOps::SetSyncCallForTesting(nullptr);
 }
