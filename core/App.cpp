@@ -123,7 +123,7 @@ void App::applyStartupKeys()
         parts.store->applyCacheSettings(PrefRoot->getBooleanValue(QStringLiteral("enableCache"), true),
                                         PrefRoot->GetIntegerValue(QStringLiteral("cacheNodeSize"), 400),
                                         PrefRoot->getBooleanValue(QStringLiteral("DrawBuildTimes"), false));
-    MakeColors();
+    MakeColors(state);
     if (PrefRoot->getBooleanValue(QStringLiteral("showDebugMenu"), false) && parts.windows)
         parts.windows->showDebugMenu();
     gDebugBlockMainThread = PrefRoot->getBooleanValue(QStringLiteral("blockmain"), false);

@@ -1,13 +1,13 @@
 #include "core/Preferences.h"
 
 #include "core/Log.h"
+#include "core/ProgramState.h"
 #include "core/RuntimeException.h"
 
 namespace Globals {
 
 CXMLRef PrefRoot;
 FolderItem PrefFolder;
-CXMLRef gColorXML;
 bool preferencesSavesBlocked = false;
 
 void SavePreferences()
@@ -22,18 +22,18 @@ void SavePreferences()
     PrefRoot->SaveToFile(PrefFolder);
 }
 
-void MakeColors()
+void MakeColors(ProgramState& state)
 {
     if (!PrefRoot)
         throw NilObjectException("MakeColors: there is no preferences document");
-    gColorXML = PrefRoot->GetContainer(QStringLiteral("colors"), 1);
-    if (gColorXML)
+    state.gColorXML = PrefRoot->GetContainer(QStringLiteral("colors"), 1);
+    if (state.gColorXML)
         return;
 
     auto colors = std::make_shared<CXML>();
     colors->Name = QStringLiteral("colors");
     PrefRoot->InsertContainer(colors);
-    gColorXML = colors;
+    state.gColorXML = colors;
     static const CXML::Color kDefaults[] = {0x3333FF, 0xFF3333, 0x33FF33, 0xFFFF33, 0xFF33FF, 0x33FFFF};
     int key = 1;
     for (CXML::Color colour : kDefaults)

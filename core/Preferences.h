@@ -4,6 +4,8 @@
 #include "core/CXML.h"
 #include "platform/FolderItem.h"
 
+class ProgramState;
+
 namespace Globals {
 
 // The preferences document: every program-wide setting, the container
@@ -12,8 +14,6 @@ extern CXMLRef PrefRoot;
 // The file "Preferences" inside the database folder (a file, despite the
 // name). Null until start-up.
 extern FolderItem PrefFolder;
-// The "colors" container of PrefRoot (MakeColors).
-extern CXMLRef gColorXML;
 
 // Set when an unreadable preferences file could not be kept aside: saving
 // would replace it, and with it every saved graph.
@@ -22,8 +22,8 @@ extern bool preferencesSavesBlocked;
 // NilObjectException when there is no preferences document; file errors
 // pass to the caller.
 void SavePreferences();
-// Sets gColorXML to the "colors" container of PrefRoot, creating it with the
+// Sets the state's gColorXML to the "colors" container of PrefRoot, creating it with the
 // six default series colours (and saving the preferences) when missing.
-void MakeColors();
+void MakeColors(ProgramState& state);
 
 }  // namespace Globals

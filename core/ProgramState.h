@@ -9,6 +9,7 @@
 // verify threads, the timers, the redraw work sets) is kept by that
 // subsystem, next to its type.
 
+#include "core/CXML.h"
 #include "core/FileTypes.h"
 #include "platform/FolderItem.h"
 
@@ -29,6 +30,9 @@ public:
     int LastReapDay = 0;
     // Set by the start-up options dialog: graphs keep no image file updated.
     bool soDisableGraphSaves = false;
+    // The "colors" container of the preferences (Globals::MakeColors): the
+    // default colours of a graph's new series. Null until start-up.
+    CXMLRef gColorXML;
 };
 
 namespace Globals {

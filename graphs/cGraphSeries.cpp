@@ -5,6 +5,7 @@
 
 #include "core/Log.h"
 #include "core/Preferences.h"
+#include "core/ProgramState.h"
 #include "graphs/GraphSettingsKeys.h"
 #include "graphs/GraphWorkSets.h"
 #include "graphs/GraphingModule.h"
@@ -56,8 +57,9 @@ void cGraph::AddUnit(const UnitPtr& unit)
     MyXML->InsertContainer(series->MyXML);
     const QString position = QString::number(MyQueries.size());
     CXML::Color colour = kFallbackSeriesColor;
-    if (Globals::gColorXML && !Globals::gColorXML->GetStringValue(position).isEmpty())
-        colour = Globals::gColorXML->GetColorValue(position, kFallbackSeriesColor);
+    const CXMLRef& colours = graphs().state.gColorXML;
+    if (colours && !colours->GetStringValue(position).isEmpty())
+        colour = colours->GetColorValue(position, kFallbackSeriesColor);
     series->SetColor(colour);
 }
 

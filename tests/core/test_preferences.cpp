@@ -1,6 +1,7 @@
 // Saving the preferences and the colour table.
 
 #include "core/Preferences.h"
+#include "core/ProgramState.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
@@ -29,21 +30,22 @@ protected:
     void TearDown() override { resetProgramState(); }
     QTemporaryDir m_dir;
     LogCapture m_log;
+    ProgramState m_state;
 };
 
 }  // namespace
 
 TEST_F(PreferencesFile, MakeColorsCreatesTheSixDefaultsAndSavesOnce)
 {
-    Globals::MakeColors();
-    ASSERT_TRUE(Globals::gColorXML);
+    Globals::MakeColors(m_state);
+    ASSERT_TRUE(m_state.gColorXML);
     EXPECT_EQ(Globals::PrefRoot->GetContainerCount(QStringLiteral("colors")), 1);
-    EXPECT_EQ(Globals::gColorXML, Globals::PrefRoot->GetContainer(QStringLiteral("colors"), 1));
+    EXPECT_EQ(m_state.gColorXML, Globals::PrefRoot->GetContainer(QStringLiteral("colors"), 1));
     const CXML::Color expected[] = {0x3333FF, 0xFF3333, 0x33FF33, 0xFFFF33, 0xFF33FF, 0x33FFFF};
-    EXPECT_EQ(Globals::gColorXML->GetKeyCount(), 6);
+    EXPECT_EQ(m_state.gColorXML->GetKeyCount(), 6);
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(Globals::gColorXML->GetKeyByIndex(i), QString::number(i + 1));
-        EXPECT_EQ(Globals::gColorXML->GetColorValue(QString::number(i + 1)), expected[i]) << i;
+        EXPECT_EQ(m_state.gColorXML->GetKeyByIndex(i), QString::number(i + 1));
+        EXPECT_EQ(m_state.gColorXML->GetColorValue(QString::number(i + 1)), expected[i]) << i;
     }
 
     // What was saved is what is in memory.
@@ -59,8 +61,8 @@ TEST_F(PreferencesFile, MakeColorsWithATableChangesNothingAndDoesNotSave)
     colors->SetColorValue(QStringLiteral("1"), 0x102030);
     Globals::PrefRoot->InsertContainer(colors);
 
-    Globals::MakeColors();
-    EXPECT_EQ(Globals::gColorXML, colors);
+    Globals::MakeColors(m_state);
+    EXPECT_EQ(m_state.gColorXML, colors);
     EXPECT_EQ(colors->GetKeyCount(), 1);
     EXPECT_FALSE(Globals::PrefFolder.Exists());
 }
@@ -81,7 +83,7 @@ TEST_F(PreferencesFile, NoDocumentIsANilObjectError)
 {
     Globals::PrefRoot.reset();
     EXPECT_THROW(Globals::SavePreferences(), NilObjectException);
-    EXPECT_THROW(Globals::MakeColors(), NilObjectException);
+    EXPECT_THROW(Globals::MakeColors(m_state), NilObjectException);
 }
 
 TEST_F(PreferencesFile, BlockedSavesLeaveAnUnreadableFileAlone)
@@ -95,7 +97,7 @@ TEST_F(PreferencesFile, BlockedSavesLeaveAnUnreadableFileAlone)
         f.write("damaged preferences");
     }
     Globals::preferencesSavesBlocked = true;
-    Globals::MakeColors();
+    Globals::MakeColors(m_state);
     Globals::SavePreferences();
     Globals::preferencesSavesBlocked = false;
     EXPECT_EQ(readAll(Globals::PrefFolder), QByteArray("damaged preferences"));

@@ -30,11 +30,11 @@ TEST_F(StartupTest, StepsRunInTheirFixedOrder)
     };
     fake.startup.applyCacheSettings = [this](bool enable, qint64 limit, bool times) {
         steps << QStringLiteral("applyCacheSettings %1 %2 %3").arg(enable).arg(limit).arg(times);
-        EXPECT_FALSE(Globals::gColorXML);
+        EXPECT_FALSE(app.state.gColorXML);
     };
     fake.startup.showDebugMenu = [this] {
         steps << QStringLiteral("showDebugMenu");
-        EXPECT_TRUE(Globals::gColorXML);
+        EXPECT_TRUE(app.state.gColorXML);
     };
 
     app.Event_Open();

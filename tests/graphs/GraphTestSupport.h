@@ -197,7 +197,7 @@ protected:
         Globals::PrefFolder = FolderItem(dir.filePath(QStringLiteral("Preferences")));
         Globals::PrefRoot = std::make_shared<CXML>();
         useEmptyDatabaseIn(catalogue, dir.path());
-        Globals::MakeColors();
+        Globals::MakeColors(graphModel.state);
         graphModel.workSets.CreateRedrawWorkSets();
         StoreLinks::setGraphRegistry(&*registryLink);
         log.listen();

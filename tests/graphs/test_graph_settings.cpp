@@ -247,7 +247,7 @@ TEST_F(GraphSettingsTest, SeriesMembershipByUnitObjectAndById)
     for (int i = 1; i < 7; ++i)
         graph->AddUnit(units[size_t(i)]);
     ASSERT_EQ(graph->MyQueries.size(), 7u);
-    EXPECT_EQ(graph->MyQueries[0]->GetColor(), Globals::gColorXML->GetColorValue(QStringLiteral("1")));
+    EXPECT_EQ(graph->MyQueries[0]->GetColor(), graphModel.state.gColorXML->GetColorValue(QStringLiteral("1")));
     // Past the colour table: dark grey.
     EXPECT_EQ(graph->MyQueries[6]->GetColor(), 0x333333u);
     EXPECT_EQ(graph->MyXML->GetContainerCount(kSeriesNode), 7);

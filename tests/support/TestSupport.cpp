@@ -100,7 +100,6 @@ namespace {
 void resetGlobals()
 {
     Globals::PrefRoot.reset();
-    Globals::gColorXML.reset();
     Globals::PrefFolder = FolderItem();
     Globals::preferencesSavesBlocked = false;
     Globals::gDatabaseFolder = FolderItem();

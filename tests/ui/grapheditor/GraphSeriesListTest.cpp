@@ -544,7 +544,7 @@ TEST_F(GraphSeriesListTest, TheAddMenuOffersUnshownNamedUnitsByNameAndAddsWithou
     EXPECT_TRUE(inRedrawSet(graph));
     EXPECT_FALSE(saved()) << "an added series waits for the next save";
     // The new series' colour is the colour table's fourth.
-    EXPECT_EQ(graph->MyQueries[3]->GetColor(), Globals::gColorXML->GetColorValue(QStringLiteral("4")));
+    EXPECT_EQ(graph->MyQueries[3]->GetColor(), graphModel.state.gColorXML->GetColorValue(QStringLiteral("4")));
 
     // A name that names no unit any more adds nothing and keeps the list.
     t.list->setListIndex(0);
