@@ -13,6 +13,7 @@
 #include "hostlink/cTargetCommand.h"
 #include "store/IndexSupport.h"
 #include "store/StoreModules.h"
+#include "store/diskCache.h"
 #include "store/maintenance/MaintenanceThreads.h"
 #include "store/metadata.h"
 #include "ui/graphwindow/GraphWindowStartup.h"
@@ -48,8 +49,10 @@ struct Program {
 
     // What start-up fills and every subsystem reads; made before them all.
     ProgramState state;
+    // The block cache of the units' data; the catalogue hands it to them.
+    diskCache cache;
     // The unit catalogue; everything below holds it, so it goes last.
-    IndexSupport catalogue;
+    IndexSupport catalogue{cache};
     MaintenanceWindows::Windows maintenanceWindows;
     MaintenanceThreads maintenanceThreads{catalogue, MaintenanceThreads::kDefaultWaitLookMs,
                                           &maintenanceWindows.progress};
@@ -73,7 +76,7 @@ struct Program {
     std::unique_ptr<App> app;
 
     // The store's objects, for the windows above the store.
-    StoreModules storeModules() { return {metaUnits, catalogue}; }
+    StoreModules storeModules() { return {metaUnits, catalogue, cache}; }
 };
 
 // Makes the program: installs every subsystem and makes the App with their

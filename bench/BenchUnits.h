@@ -15,13 +15,21 @@
 
 namespace benchunits {
 
+// The block cache of the run's units: one per bench process, as the program
+// has one.
+inline diskCache& cache()
+{
+    static diskCache runCache;
+    return runCache;
+}
+
 // A database folder of its own for the run, with the block cache on.
 struct BenchFolder {
     QTemporaryDir dir;
     BenchFolder()
     {
         Globals::gDatabaseFolder = FolderItem(dir.path());
-        diskCache::diskCacheEnabled = true;
+        cache().diskCacheEnabled = true;
     }
 };
 
@@ -45,6 +53,7 @@ inline std::unique_ptr<cDatabase> makeUnit(double id, const QByteArray& bytes)
     f.write(bytes);
     f.close();
     auto unit = std::make_unique<cDatabase>();
+    unit->blockCacheHandle = cache().handle();
     unit->UniqueID = id;
     unit->name = QStringLiteral("bench %1").arg(id);
     unit->loadFromFolder(Globals::gDatabaseFolder);

@@ -85,7 +85,7 @@ void fresh(IndexSupport& catalogue)
 {
     catalogue.gUnitIndexByID.reset();
     catalogue.gUnitIndexByName.reset();
-    diskCache::ClearDiskCache(static_cast<const cDatabase*>(nullptr));
+    catalogue.cache().ClearDiskCache(nullptr);
 }
 
 // Milliseconds of one load of the current folder, with or without a cache.

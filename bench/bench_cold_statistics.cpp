@@ -38,7 +38,7 @@ int main(int argc, char** argv)
     double cold = 1e18, warm = 1e18;
     double coldValue = 0, warmValue = 0;
     for (int r = 0; r < kRounds; ++r) {
-        diskCache::ClearDiskCache(unit.get());
+        benchunits::cache().ClearDiskCache(unit.get());
         double t = Clocks::Microseconds();
         coldValue = UnitStatistics::Average(*unit, 24 * 60, now);
         cold = std::min(cold, Clocks::Microseconds() - t);

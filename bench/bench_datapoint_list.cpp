@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     IndexSupport& catalogue = database.catalogue;
     if (!database.valid())
         return 2;
-    diskCache::diskCacheEnabled = true;
+    benchunits::cache().diskCacheEnabled = true;
     std::shared_ptr<cDatabase> unit(benchunits::makeUnit(kId, benchunits::makeRecords(kRecords, kStart, 60)).release());
     catalogue.gUnitIndexByID->insert(kId, unit);
     const DateValue first(kStart);

@@ -223,7 +223,7 @@ int main(int argc, char** argv)
         qsizetype chartSize = 0;
         long long rrdSize = 0;
         for (int r = 0; r < kInProcessRounds; ++r) {
-            diskCache::ClearDiskCache(nullptr);
+            benchunits::cache().ClearDiskCache(nullptr);
             const auto t0 = std::chrono::steady_clock::now();
             chartSize = chartBytes(unit, zoom).size();
             const auto t1 = std::chrono::steady_clock::now();

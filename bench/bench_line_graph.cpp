@@ -119,7 +119,7 @@ int oneGraph(int argc, char** argv)
     QGuiApplication app(argc, argv);
     Baton::Acquire();
     Globals::gDatabaseFolder = FolderItem(QString::fromLocal8Bit(argv[2]));
-    diskCache::diskCacheEnabled = true;
+    benchunits::cache().diskCacheEnabled = true;
     preferences();
     DayGraph day(false);
     const QByteArray png = day.draw();
@@ -227,7 +227,7 @@ bool againstRrdtool(const QString& folder)
     double bestIn = 1e18, bestTheirsIn = 1e18;
     qsizetype ourBytes = 0;
     for (int r = 0; r < kInProcessRounds; ++r) {
-        diskCache::ClearDiskCache(nullptr);
+        benchunits::cache().ClearDiskCache(nullptr);
         const auto t0 = Clock::now();
         ourBytes = day.draw().size();
         const auto t1 = Clock::now();

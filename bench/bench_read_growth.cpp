@@ -62,7 +62,7 @@ int main(int argc, char** argv)
         auto unit = benchunits::makeUnit(i + 1, benchunits::makeRecords(sizes[i], kStart, 1));
         double best = 1e18;
         for (int r = 0; r < rounds[i]; ++r) {
-            diskCache::ClearDiskCache(unit.get());
+            benchunits::cache().ClearDiskCache(unit.get());
             bool complete = false;
             best = std::min(best, readAll(*unit, sizes[i], complete));
             allComplete = allComplete && complete;
@@ -70,7 +70,7 @@ int main(int argc, char** argv)
         perRecord[i] = best * 1000.0 / double(sizes[i]);
         std::printf("%9lld records: %.1f ms, %.2f ns per record\n", static_cast<long long>(sizes[i]), best / 1000.0,
                     perRecord[i]);
-        diskCache::ClearDiskCache(unit.get());
+        benchunits::cache().ClearDiskCache(unit.get());
     }
     const double ratio = perRecord[2] / perRecord[0];
     const bool pass = ratio <= kTarget && allComplete;

@@ -124,9 +124,9 @@ int main(int argc, char** argv)
         hits.correct = hits.correct && count == expectedHits;
     }
     // Each phase has the cache to itself, as a scan of one unit would.
-    diskCache::ClearDiskCache(day.get());
+    benchunits::cache().ClearDiskCache(day.get());
     // Room for the whole year in the cache, so every round is warm.
-    diskCache::kChunkLimit = 2000;
+    benchunits::cache().kChunkLimit = 2000;
     Result query;
     gSink = double(UnitQueries::runQuery(*year, from, to).dateCache.size());  // warm the cache
     for (int r = 0; r < kRounds; ++r) {

@@ -8,7 +8,6 @@
 #include "platform/FolderItem.h"
 #include "store/UnitFileFormat.h"
 #include "store/cDatabase.h"
-#include "store/diskCache.h"
 #include "tests/support/KilledAppender.h"
 
 #include <QFile>
@@ -70,7 +69,6 @@ int main()
         tornTails += rawLength % UnitFileFormat::kRecordSize != 0 ? 1 : 0;
         const QByteArray rawIndex = readAll(indexPath);
 
-        diskCache::ClearDiskCache(static_cast<const cDatabase*>(nullptr));
         const std::unique_ptr<cDatabase> unit = openUnit(kId);
         const QByteArray data = readAll(dataPath);
         const QByteArray index = readAll(indexPath);

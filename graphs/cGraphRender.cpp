@@ -12,6 +12,7 @@
 #include "graphs/series/cSavedQuery.h"
 #include "platform/Baton.h"
 #include "platform/NumberFormat.h"
+#include "store/IndexSupport.h"
 #include "store/cDatabase.h"
 #include "store/diskCache.h"
 
@@ -130,10 +131,12 @@ bool cGraph::BuildGraph()
     }
     const double t1 = Globals::cocoaMicroseconds();
 
-    if (diskCache::drawRenderTimes) {
+    // A registry without a catalogue has no cache settings: times are not drawn.
+    const diskCache* cache = graphs().catalogue ? &graphs().catalogue->cache() : nullptr;
+    if (cache && cache->drawRenderTimes) {
         const QString seconds = Format((t1 - t0) / 1000000.0, QStringLiteral("#0.0###"), QLocale::c());
-        QString stamp = diskCache::diskCacheEnabled ? seconds + QStringLiteral("s ")
-                                                    : QStringLiteral("(") + seconds + QStringLiteral("s) ");
+        QString stamp = cache->diskCacheEnabled ? seconds + QStringLiteral("s ")
+                                                : QStringLiteral("(") + seconds + QStringLiteral("s) ");
         qint64 records = 0;
         const std::vector<SavedQueryRef> series = MyQueries;
         for (const SavedQueryRef& query : series) {

@@ -44,6 +44,8 @@ struct CheckedOnHandOut {
 
 // The program makes one (each test its own) and hands it to whatever looks
 // units up or is told of their changes.
+class diskCache;
+
 class IndexSupport {
 public:
     using UnitRef = std::shared_ptr<cDatabase>;
@@ -53,7 +55,10 @@ public:
     using UnitsByName = UnitCatalogueIndex<QString, UnitRef, CheckedOnHandOut>;
     using ReapIndex = UnitCatalogueIndex<double, qint64>;
 
+    // Made without a cache, the catalogue keeps one of its own.
     IndexSupport();
+    // Its units read and write their data through `cache`, which outlives it.
+    explicit IndexSupport(diskCache& cache);
     ~IndexSupport();
     IndexSupport(const IndexSupport&) = delete;
     IndexSupport& operator=(const IndexSupport&) = delete;
@@ -64,6 +69,9 @@ public:
     // empty once the catalogue is gone.
     using Handle = std::weak_ptr<IndexSupport*>;
     Handle handle() const { return mSelf; }
+
+    // The block cache its units read through.
+    diskCache& cache() const { return *mCache; }
 
     // ---- the catalogue ----
 
@@ -256,6 +264,8 @@ private:
     // Its units and the calls queued for a later main-thread turn hold it
     // weakly: a catalogue gone by then is not reached.
     std::shared_ptr<IndexSupport*> mSelf;
+    std::unique_ptr<diskCache> mOwnCache;
+    diskCache* mCache;
 };
 
 inline void CheckedOnHandOut::operator()(const std::shared_ptr<cDatabase>& unit) const

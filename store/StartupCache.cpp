@@ -62,7 +62,13 @@ struct IndexSupport::StartupLoad {
     MainTimer sweep;
 };
 
-IndexSupport::IndexSupport() : mRestored(std::make_unique<StartupLoad>()), mSelf(std::make_shared<IndexSupport*>(this))
+IndexSupport::IndexSupport(diskCache& cache)
+    : mRestored(std::make_unique<StartupLoad>()), mSelf(std::make_shared<IndexSupport*>(this)), mCache(&cache)
+{}
+
+IndexSupport::IndexSupport()
+    : mRestored(std::make_unique<StartupLoad>()), mSelf(std::make_shared<IndexSupport*>(this)),
+      mOwnCache(std::make_unique<diskCache>()), mCache(mOwnCache.get())
 {}
 
 IndexSupport::~IndexSupport() = default;
@@ -613,7 +619,8 @@ void IndexSupport::CheckRestoredUnit(cDatabase& unit)
                           QStringLiteral("; its startup cache entry is dropped and it is loaded from its files"),
                       Globals::kError);
     unit.CloseFiles();
-    diskCache::ClearDiskCache(&unit);
+    if (diskCache* cache = unit.blockCache())
+        cache->ClearDiskCache(&unit);
     forgetSummary(unit);
     // The caller only asked for the unit: a failure is logged, and the
     // unit, not Ready, loads again when it is next used.

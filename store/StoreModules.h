@@ -4,9 +4,11 @@
 // preferences window). Each outlives whatever it is handed to.
 
 class IndexSupport;
+class diskCache;
 class metadata;
 
 struct StoreModules {
     metadata& metaUnits;
     IndexSupport& catalogue;
+    diskCache& cache;
 };

@@ -16,12 +16,13 @@ public:
               StoreLinks::VerifyRun* verify)
         : mCatalogue(catalogue), mMetaUnits(metaUnits), loading(loading), verify(verify)
     {}
-    void createCacheSemaphore() override { diskCache::cacheAccessSemaphore = std::make_unique<cSemaphore>(1); }
+    void createCacheSemaphore() override { mCatalogue.cache().cacheAccessSemaphore = std::make_unique<cSemaphore>(1); }
     void applyCacheSettings(bool enableCache, qint64 chunkLimit, bool drawRenderTimes) override
     {
-        diskCache::diskCacheEnabled = enableCache;
-        diskCache::kChunkLimit = chunkLimit;
-        diskCache::drawRenderTimes = drawRenderTimes;
+        diskCache& cache = mCatalogue.cache();
+        cache.diskCacheEnabled = enableCache;
+        cache.kChunkLimit = chunkLimit;
+        cache.drawRenderTimes = drawRenderTimes;
     }
     void loadDatabase() override
     {

@@ -48,7 +48,13 @@ void cCacheStream::moveToBlock(qint64 offset)
                              ? qMin((m_runLimit - 1) / UnitFileFormat::kBlockSize - offset / UnitFileFormat::kBlockSize,
                                     kReadAheadBlocks)
                              : 0;
-    diskCache::ChunkRef chunk = diskCache::getDiskBlock(rawFolderitem, quint32(offset), ahead);
+    diskCache::ChunkRef chunk;
+    if (cache) {
+        chunk = cache->getDiskBlock(rawFolderitem, quint32(offset), ahead);
+    } else {
+        chunk = std::make_shared<cDiskCacheChunk>();
+        chunk->loadFromFile(rawFolderitem, quint32(UnitFileFormat::BlockStart(offset)), 0);
+    }
     if (!chunk)
         throw NilObjectException("cCacheStream: the disk cache gave no block");
     currentChunk = chunk;
@@ -80,7 +86,7 @@ bool cCacheStream::blockIsStale() const
 {
     // A block the cache no longer lists (dropped, or made with the cache
     // off) is not kept in step with the file by the appender.
-    return !diskCache::diskCacheEnabled || !diskCache::ActiveDiskChunks.contains(currentChunk);
+    return !cache || !cache->diskCacheEnabled || !cache->ActiveDiskChunks.contains(currentChunk);
 }
 
 double cCacheStream::readDoubleSlow()

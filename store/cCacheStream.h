@@ -22,6 +22,8 @@
 #include <limits>
 #include <memory>
 
+class diskCache;
+
 class cCacheStream {
 public:
     cCacheStream() = default;
@@ -85,6 +87,9 @@ public:
 
     // Informational: handed to every block the reader moves to.
     QString unitName;
+    // The cache its blocks come from, handed over by the unit that opens it;
+    // without one every block is read afresh and kept by no cache.
+    diskCache* cache = nullptr;
 
     static constexpr double kLargestDouble = std::numeric_limits<double>::max();
 

@@ -25,6 +25,15 @@ using namespace UnitFileFormat;
 
 cDatabase::cDatabase() = default;
 
+diskCache* cDatabase::blockCache() const
+{
+    if (const auto own = blockCacheHandle.lock())
+        return *own;
+    if (const auto owner = catalogue.lock())
+        return &(*owner)->cache();
+    return nullptr;
+}
+
 cDatabase::~cDatabase()
 {
     CloseFiles();
@@ -144,7 +153,8 @@ void cDatabase::reconcileDataStream()
                               QStringLiteral(" whole records"),
                           Globals::kOrdinary);
         DataStream->SetLength(whole);
-        diskCache::ClearDiskCache(this);
+        if (diskCache* cache = blockCache())
+            cache->ClearDiskCache(this);
     }
     // The count (and with it the append position) always follows the file,
     // also when the summary came from the start-up cache.
@@ -245,7 +255,8 @@ cDatabase::Opening cDatabase::OpenDataFile()
             IndexStream->SetLength(0);
         else if (MyIndexFolderitem && MyIndexFolderitem->Exists())
             MyIndexFolderitem->Delete();
-        diskCache::ClearDiskCache(this);
+        if (diskCache* cache = blockCache())
+            cache->ClearDiskCache(this);
     }
     Ready = true;
     return opening;

@@ -38,6 +38,7 @@
 class BackgroundProgress;
 class CopyStatus;
 class IndexSupport;
+class diskCache;
 class MainTimer;
 
 class cDatabase {
@@ -226,6 +227,11 @@ public:
     // The catalogue that made this unit, told of its renames, re-keys,
     // retention changes and deletion; empty for a unit outside one.
     std::weak_ptr<IndexSupport*> catalogue;
+    // The block cache of a unit made outside a catalogue; empty otherwise.
+    std::weak_ptr<diskCache*> blockCacheHandle;
+    // The cache its data is read through: blockCacheHandle's, else its
+    // catalogue's; null for a unit with neither.
+    diskCache* blockCache() const;
 
     // File names of a unit id ("unit 1234.Vemod" ...).
     static QString DataFileName(double id);

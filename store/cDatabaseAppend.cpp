@@ -118,6 +118,7 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
                               Globals::kOrdinary);
             return;
         }
+        diskCache* const cache = blockCache();
         const AppendFilters filters = appendFilters();
         if (!filters.enabled) {
             detail(name + QStringLiteral(": not saving because the unit is disabled"));
@@ -199,7 +200,7 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
             mCurrentValue = V;
             detail(name + QStringLiteral(": replaced existing value on disk"));
             label = {"2.1: replaceLastValue in current disk cache"};
-            if (diskCache::ChunkRef block = diskCache::getLastRecordBlock(MyDataFolderitem, end)) {
+            if (diskCache::ChunkRef block = cache ? cache->getLastRecordBlock(MyDataFolderitem, end) : nullptr) {
                 detail(name + QStringLiteral(": has most recent cache object, replacing last value..."));
                 block->replaceValueOfLastHeldRecord(V);
             }
@@ -237,7 +238,7 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
                     RebuildIndex();  // a node went missing earlier; derive them all again
             }
             label = {"3:appending to disk cache"};
-            if (diskCache::ChunkRef block = diskCache::getCurrentDiskBlock(MyDataFolderitem, end)) {
+            if (diskCache::ChunkRef block = cache ? cache->getCurrentDiskBlock(MyDataFolderitem, end) : nullptr) {
                 detail(name + QStringLiteral(" has most recent cache object, appending data to that"));
                 block->appendTwoDoubles(D, V);
             }
@@ -399,7 +400,8 @@ void cDatabase::invalidateAllLocalCaches()
 void cDatabase::makeNewDatabaseLive()
 {
     // The cached blocks belong to the old files.
-    diskCache::ClearDiskCache(this);
+    if (diskCache* cache = blockCache())
+        cache->ClearDiskCache(this);
     CloseFiles();
     if (copiedDataFolderitem)
         MyDataFolderitem = copiedDataFolderitem;

@@ -107,5 +107,6 @@ void cDatabase::Delete()
                                             QStringLiteral("\""));
     // The list drops the row and an open detail window closes itself.
     UnitEvents::RaiseDeleted(UniqueID);
-    diskCache::ClearDiskCache(this);
+    if (diskCache* cache = blockCache())
+        cache->ClearDiskCache(this);
 }

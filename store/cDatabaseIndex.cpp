@@ -169,7 +169,8 @@ void cDatabase::RebuildIndex()
         }
         IndexDate = nodes;
         mIndexDamaged = false;
-        diskCache::ClearDiskCache(this);
+        if (diskCache* cache = blockCache())
+            cache->ClearDiskCache(this);
         Flush();
         RecordCount = quint32(length / kRecordSize);
         tellWindows();

@@ -74,6 +74,7 @@ std::unique_ptr<cCacheStream> cDatabase::getCacheForReading(double startDate)
         auto stream = std::make_unique<cCacheStream>();
         stream->open(MyDataFolderitem);
         stream->unitName = name;
+        stream->cache = blockCache();
         stream->setOffset(n * kBlockSize);
         reportSlowPhase(name, started, QStringLiteral(".getCacheForReading.moveToPosition took "),
                         QStringLiteral("ms"));

@@ -16,7 +16,8 @@
 
 cDiskCacheChunk::~cDiskCacheChunk()
 {
-    diskCache::detail::forget(this);
+    if (cache)
+        cache->forget(this);
 }
 
 void cDiskCacheChunk::stampUse()
@@ -26,7 +27,8 @@ void cDiskCacheChunk::stampUse()
     const double now = Clocks::Microseconds();
     lastStamp = now > lastStamp ? now : std::nextafter(lastStamp, std::numeric_limits<double>::infinity());
     lastUsed = lastStamp;
-    diskCache::detail::touched(this);
+    if (cache)
+        cache->touched(this);
 }
 
 void cDiskCacheChunk::loadFromFile(const std::shared_ptr<FolderItem>& file, quint32 start, quint32 length)
@@ -141,6 +143,13 @@ void cDiskCacheChunk::releaseStream(BinaryStream* stream)
     }
 }
 
+bool cDiskCacheChunk::cacheEnabled() const
+{
+    // A block no cache lists any more (dropped, or never listed) takes
+    // appends from whoever still holds it.
+    return !cache || cache->diskCacheEnabled;
+}
+
 void cDiskCacheChunk::appendTwoDoubles(double date, double value)
 {
     if (!endOfFile) {
@@ -148,7 +157,7 @@ void cDiskCacheChunk::appendTwoDoubles(double date, double value)
                           Globals::kOrdinary);
         return;
     }
-    if (!diskCache::diskCacheEnabled)
+    if (!cacheEnabled())
         return;
     if (!data)
         data = std::make_unique<MemoryBlock>(0);
@@ -163,14 +172,14 @@ void cDiskCacheChunk::appendTwoDoubles(double date, double value)
 
 void cDiskCacheChunk::replaceLastValue(double value)
 {
-    if (!endOfFile || !diskCache::diskCacheEnabled || !data || data->Size() < UnitFileFormat::kValueOffset)
+    if (!endOfFile || !cacheEnabled() || !data || data->Size() < UnitFileFormat::kValueOffset)
         return;
     qToBigEndian(value, data->Bytes().data() + data->Size() - UnitFileFormat::kValueOffset);
 }
 
 void cDiskCacheChunk::replaceValueOfLastHeldRecord(double value)
 {
-    if (!diskCache::diskCacheEnabled || !data || data->Size() < UnitFileFormat::kRecordSize)
+    if (!cacheEnabled() || !data || data->Size() < UnitFileFormat::kRecordSize)
         return;
     qToBigEndian(value, data->Bytes().data() + data->Size() - UnitFileFormat::kValueOffset);
 }

@@ -15,6 +15,8 @@
 #include <span>
 #include <vector>
 
+class diskCache;
+
 class cDiskCacheChunk {
 public:
     cDiskCacheChunk() = default;
@@ -81,9 +83,13 @@ public:
     // it (kept by diskCache only).
     std::list<cDiskCacheChunk*>::iterator recencyPos;
     bool inRecency = false;
+    // The cache whose recency list holds the block: set only while
+    // inRecency, so a block that outlives its cache never reaches it.
+    diskCache* cache = nullptr;
 
 private:
     void stampUse();
+    bool cacheEnabled() const;
 
     QList<std::shared_ptr<BinaryStream>> m_ownedStreams;
 };

@@ -17,51 +17,25 @@
 #include <list>
 #include <vector>
 
-namespace diskCache {
+using ChunkRef = diskCache::ChunkRef;
 
-QList<ChunkRef> ActiveDiskChunks;
-std::unique_ptr<cSemaphore> cacheAccessSemaphore;
-bool diskCacheEnabled = true;
-qint64 kChunkLimit = 400;
-bool drawRenderTimes = false;
+diskCache::diskCache() = default;
+
+diskCache::~diskCache()
+{
+    // Blocks that streams still hold outlive the cache: they stop reaching it.
+    for (cDiskCacheChunk* chunk : recency) {
+        chunk->inRecency = false;
+        chunk->cache = nullptr;
+    }
+    recency.clear();
+}
 
 namespace {
-
-cSemaphore& semaphore()
-{
-    if (!cacheAccessSemaphore)
-        cacheAccessSemaphore = std::make_unique<cSemaphore>(1);
-    return *cacheAccessSemaphore;
-}
 
 quint32 blockStart(quint32 offset)
 {
     return quint32(UnitFileFormat::BlockStart(offset));
-}
-
-// One file's listed blocks by block number, and the numbers of those that
-// were loaded holding the end of the file. Only a load sets a block's
-// endOfFile, so every listed block that has it set is among `endClaimants`
-// (which may also name blocks that have lost it since, or are gone): the
-// appender looks at these and at the block holding the end, not at every
-// block.
-struct FileBlocks {
-    QHash<quint32, ChunkRef> byNumber;
-    QVarLengthArray<quint32, 2> endClaimants;
-};
-
-// The listed blocks by file identity: a lookup costs the same however full
-// the cache is. Kept in step with ActiveDiskChunks by every change this file
-// makes to the list.
-QHash<const FolderItem*, FileBlocks> blockIndex;
-// Blocks in blockIndex. When it differs from the list's length, blocks were
-// put on (or taken off) the list from outside, and the appender's look-ups
-// fall back to walking the whole list.
-qsizetype indexedCount = 0;
-
-bool everyListedBlockIndexed()
-{
-    return indexedCount == ActiveDiskChunks.size();
 }
 
 quint32 blockNumber(qint64 offset)
@@ -69,21 +43,30 @@ quint32 blockNumber(qint64 offset)
     return quint32(offset / UnitFileFormat::kBlockSize);
 }
 
-// Listed blocks, least recently used first. Every use stamps lastUsed with
-// a strictly increasing value and moves the block to the back, so the front
-// is always the block with the smallest lastUsed: eviction needs no sort.
-// Never destroyed: blocks still listed at exit leave it as they die.
-std::list<cDiskCacheChunk*>& recency = *new std::list<cDiskCacheChunk*>;
+}  // namespace
 
-void unlinkRecency(cDiskCacheChunk* chunk)
+cSemaphore& diskCache::semaphore()
+{
+    if (!cacheAccessSemaphore)
+        cacheAccessSemaphore = std::make_unique<cSemaphore>(1);
+    return *cacheAccessSemaphore;
+}
+
+bool diskCache::everyListedBlockIndexed() const
+{
+    return indexedCount == ActiveDiskChunks.size();
+}
+
+void diskCache::unlinkRecency(cDiskCacheChunk* chunk)
 {
     if (!chunk->inRecency)
         return;
     recency.erase(chunk->recencyPos);
     chunk->inRecency = false;
+    chunk->cache = nullptr;
 }
 
-void indexBlock(const ChunkRef& chunk)
+void diskCache::indexBlock(const ChunkRef& chunk)
 {
     FileBlocks& blocks = blockIndex[chunk->RawFolderitem.get()];
     const quint32 number = blockNumber(chunk->offsetStart);
@@ -95,11 +78,12 @@ void indexBlock(const ChunkRef& chunk)
     unlinkRecency(chunk.get());
     chunk->recencyPos = recency.insert(recency.end(), chunk.get());
     chunk->inRecency = true;
+    chunk->cache = this;
 }
 
 // Forgets `chunk` if the index names it (a block put on the list from
 // outside is not indexed).
-void unindexBlock(const ChunkRef& chunk)
+void diskCache::unindexBlock(const ChunkRef& chunk)
 {
     unlinkRecency(chunk.get());
     const auto file = blockIndex.find(chunk->RawFolderitem.get());
@@ -114,13 +98,13 @@ void unindexBlock(const ChunkRef& chunk)
         blockIndex.erase(file);
 }
 
-void removeBlockAt(qsizetype i)
+void diskCache::removeBlockAt(qsizetype i)
 {
     unindexBlock(ActiveDiskChunks.at(i));
     ActiveDiskChunks.removeAt(i);
 }
 
-ChunkRef findBlock(const std::shared_ptr<FolderItem>& file, quint32 offset)
+ChunkRef diskCache::findBlock(const std::shared_ptr<FolderItem>& file, quint32 offset) const
 {
     const auto blocks = blockIndex.constFind(file.get());
     if (blocks == blockIndex.cend())
@@ -135,7 +119,7 @@ ChunkRef findBlock(const std::shared_ptr<FolderItem>& file, quint32 offset)
 // kChunkLimit + 1): each time the least recently used block that no stream
 // holds. Returns how many fit, fewer than `count` (0 at worst) when every
 // remaining block is in use.
-qint64 makeRoom(qint64 count)
+qint64 diskCache::makeRoom(qint64 count)
 {
     while (kChunkLimit + 1 - ActiveDiskChunks.size() < count) {
         cDiskCacheChunk* victim = nullptr;
@@ -172,7 +156,7 @@ qint64 makeRoom(qint64 count)
 // it is: the appender may have changed it since it was read) and never a
 // quarter of the cache, so that reading ahead never pushes out what it has
 // just read.
-qint64 uncachedAfter(const std::shared_ptr<FolderItem>& file, quint32 offset, qint64 ahead)
+qint64 diskCache::uncachedAfter(const std::shared_ptr<FolderItem>& file, quint32 offset, qint64 ahead) const
 {
     ahead = std::min<qint64>(ahead, kChunkLimit / 4);
     qint64 n = 0;
@@ -186,11 +170,9 @@ qint64 uncachedAfter(const std::shared_ptr<FolderItem>& file, quint32 offset, qi
     return n;
 }
 
-}  // namespace
-
-PermitGuard::PermitGuard()
+diskCache::PermitGuard::PermitGuard(diskCache& cache) : mCache(cache)
 {
-    cSemaphore& sem = semaphore();
+    cSemaphore& sem = mCache.semaphore();
     if (cThread::Current() != nullptr || Globals::gDebugBlockMainThread) {
         sem.Signal();
         return;
@@ -200,12 +182,12 @@ PermitGuard::PermitGuard()
         Baton::HandOn();
 }
 
-PermitGuard::~PermitGuard()
+diskCache::PermitGuard::~PermitGuard()
 {
-    semaphore().Release();
+    mCache.semaphore().Release();
 }
 
-ChunkRef getDiskBlock(const std::shared_ptr<FolderItem>& file, quint32 offset, qint64 ahead)
+ChunkRef diskCache::getDiskBlock(const std::shared_ptr<FolderItem>& file, quint32 offset, qint64 ahead)
 {
     std::optional<PermitGuard> permit;
     try {
@@ -216,7 +198,7 @@ ChunkRef getDiskBlock(const std::shared_ptr<FolderItem>& file, quint32 offset, q
         }
         if (ChunkRef hit = findBlock(file, offset))
             return hit;
-        permit.emplace();
+        permit.emplace(*this);
         // Searched again under the permit: a thread that missed the same
         // range while we waited has added it by now.
         if (ChunkRef hit = findBlock(file, offset))
@@ -253,10 +235,8 @@ ChunkRef getDiskBlock(const std::shared_ptr<FolderItem>& file, quint32 offset, q
     }
 }
 
-namespace {
-
 // The position of `chunk` in ActiveDiskChunks, searched from the recent end.
-qsizetype listPosition(const cDiskCacheChunk* chunk)
+qsizetype diskCache::listPosition(const cDiskCacheChunk* chunk) const
 {
     for (qsizetype j = ActiveDiskChunks.size() - 1; j >= 0; --j) {
         if (ActiveDiskChunks.at(j).get() == chunk)
@@ -265,7 +245,7 @@ qsizetype listPosition(const cDiskCacheChunk* chunk)
     return -1;
 }
 
-void removeBlock(const ChunkRef& chunk)
+void diskCache::removeBlock(const ChunkRef& chunk)
 {
     const qsizetype at = listPosition(chunk.get());
     if (at >= 0)
@@ -273,6 +253,8 @@ void removeBlock(const ChunkRef& chunk)
     else
         unindexBlock(chunk);
 }
+
+namespace {
 
 // The rule for the end block, applied to one block of the file: the first
 // block that holds the end with bytes ending exactly there is the one; a
@@ -298,7 +280,9 @@ EndVerdict judgeEndBlock(cDiskCacheChunk& chunk, qint64 endOffset, bool found)
     return EndVerdict::Kept;
 }
 
-ChunkRef currentBlockByWalkingTheList(const std::shared_ptr<FolderItem>& file, qint64 endOffset)
+}  // namespace
+
+ChunkRef diskCache::currentBlockByWalkingTheList(const std::shared_ptr<FolderItem>& file, qint64 endOffset)
 {
     ChunkRef found;
     for (qsizetype i = 0; i < ActiveDiskChunks.size();) {
@@ -326,7 +310,7 @@ ChunkRef currentBlockByWalkingTheList(const std::shared_ptr<FolderItem>& file, q
 // The same rule applied to the blocks it can change: the one holding the
 // end and those that claimed the end when loaded. Every other block of the
 // file neither holds the end nor claims it, and the rule leaves it as it is.
-ChunkRef currentBlockByIndex(const FolderItem* file, qint64 endOffset)
+ChunkRef diskCache::currentBlockByIndex(const FolderItem* file, qint64 endOffset)
 {
     QVarLengthArray<ChunkRef, 4> candidates;
     {
@@ -361,9 +345,7 @@ ChunkRef currentBlockByIndex(const FolderItem* file, qint64 endOffset)
     return found;
 }
 
-}  // namespace
-
-ChunkRef getCurrentDiskBlock(const std::shared_ptr<FolderItem>& file, qint64 endOffset)
+ChunkRef diskCache::getCurrentDiskBlock(const std::shared_ptr<FolderItem>& file, qint64 endOffset)
 {
     if (!diskCacheEnabled)
         return nullptr;
@@ -374,7 +356,7 @@ ChunkRef getCurrentDiskBlock(const std::shared_ptr<FolderItem>& file, qint64 end
         // here is what the list holds.
         if (everyListedBlockIndexed() && !blockIndex.contains(file.get()))
             return nullptr;
-        PermitGuard permit;
+        PermitGuard permit(*this);
         if (!everyListedBlockIndexed())
             return currentBlockByWalkingTheList(file, endOffset);
         return currentBlockByIndex(file.get(), endOffset);
@@ -384,14 +366,14 @@ ChunkRef getCurrentDiskBlock(const std::shared_ptr<FolderItem>& file, qint64 end
     }
 }
 
-ChunkRef getLastRecordBlock(const std::shared_ptr<FolderItem>& file, qint64 endOffset)
+ChunkRef diskCache::getLastRecordBlock(const std::shared_ptr<FolderItem>& file, qint64 endOffset)
 {
     if (!diskCacheEnabled || endOffset < UnitFileFormat::kRecordSize)
         return nullptr;
     try {
         if (everyListedBlockIndexed() && !blockIndex.contains(file.get()))
             return nullptr;
-        PermitGuard permit;
+        PermitGuard permit(*this);
         const qint64 lastRecord = endOffset - UnitFileFormat::kRecordSize;
         // The first block that holds the last record with bytes ending at
         // the end is the one; any other block holding that record is stale.
@@ -435,16 +417,18 @@ ChunkRef getLastRecordBlock(const std::shared_ptr<FolderItem>& file, qint64 endO
     }
 }
 
-void ClearDiskCache(const std::shared_ptr<FolderItem>& file)
+void diskCache::ClearDiskCache(const std::shared_ptr<FolderItem>& file)
 {
     try {
-        PermitGuard permit;
+        PermitGuard permit(*this);
         // The descriptor goes with the blocks: whoever drops them may be
         // about to replace the file.
         OpenUnitFiles::dropRead(file.get());
         if (!file) {
-            for (cDiskCacheChunk* chunk : recency)
+            for (cDiskCacheChunk* chunk : recency) {
                 chunk->inRecency = false;
+                chunk->cache = nullptr;
+            }
             recency.clear();
             ActiveDiskChunks.clear();
             blockIndex.clear();
@@ -461,7 +445,7 @@ void ClearDiskCache(const std::shared_ptr<FolderItem>& file)
     }
 }
 
-void ClearDiskCache(const cDatabase* unit)
+void diskCache::ClearDiskCache(const cDatabase* unit)
 {
     if (!unit) {
         ClearDiskCache(std::shared_ptr<FolderItem>());
@@ -472,19 +456,13 @@ void ClearDiskCache(const cDatabase* unit)
         ClearDiskCache(unit->MyDataFolderitem);
 }
 
-namespace detail {
-
-void touched(cDiskCacheChunk* chunk)
+void diskCache::touched(cDiskCacheChunk* chunk)
 {
     if (chunk->inRecency)
         recency.splice(recency.end(), recency, chunk->recencyPos);
 }
 
-void forget(cDiskCacheChunk* chunk)
+void diskCache::forget(cDiskCacheChunk* chunk)
 {
     unlinkRecency(chunk);
 }
-
-}  // namespace detail
-
-}  // namespace diskCache

@@ -107,7 +107,8 @@ void Reindex(cDatabase& unit, const QVector<double>& nodes)
         unit.FirstRecordDate.reset();
     else
         unit.FirstRecordDate = DateValue(nodes.value(0));
-    diskCache::ClearDiskCache(&unit);
+    if (diskCache* cache = unit.blockCache())
+        cache->ClearDiskCache(&unit);
     UnitEvents::RaiseRecordsChanged(unit.UniqueID, unit.RecordCount);
     StoreLinks::GraphRegistry* registry = StoreLinks::graphRegistry();
     const int graphs = registry ? registry->GetGraphCount() : 0;

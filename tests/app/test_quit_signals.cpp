@@ -50,7 +50,7 @@ protected:
     // Every unit of the child's folder as a new start loads it.
     std::map<double, Summary> loadUnits()
     {
-        diskCache::ClearDiskCache(static_cast<const cDatabase*>(nullptr));
+        catalogue.cache().ClearDiskCache(nullptr);
         catalogue.gUnitIndexByID.reset();
         catalogue.gUnitIndexByName.reset();
         Globals::gDatabaseFolder = FolderItem(database);

@@ -259,9 +259,9 @@ TEST_F(GraphSchedulingTest, TheRenderTimeStampIsDrawnIntoThePictureOnlyWhenAsked
     graph->MyXML->SetStringValue(QStringLiteral("testColor"), QStringLiteral("#ffffff"));
     WorkerRun::run([&] { graph->BuildGraph(); });
     const QImage plain = graph->LastImage;
-    diskCache::drawRenderTimes = true;
+    catalogue.cache().drawRenderTimes = true;
     WorkerRun::run([&] { graph->BuildGraph(); });
-    diskCache::drawRenderTimes = false;
+    catalogue.cache().drawRenderTimes = false;
     const QImage stamped = graph->LastImage;
     int changed = 0;
     for (int y = 40; y < 60; ++y)

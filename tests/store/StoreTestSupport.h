@@ -110,6 +110,8 @@ class StoreTest : public ::testing::Test {
 protected:
     // Made before and gone after everything a test makes from it.
     IndexSupport catalogue;
+    // The catalogue's own block cache.
+    diskCache& cache() { return catalogue.cache(); }
 
     void SetUp() override
     {
@@ -127,6 +129,7 @@ protected:
     std::unique_ptr<cDatabase> loadUnit(double id, const QString& name = QStringLiteral("Lamp"))
     {
         auto unit = std::make_unique<cDatabase>();
+        unit->blockCacheHandle = catalogue.cache().handle();
         unit->UniqueID = id;
         unit->name = name;
         unit->loadFromFolder(Globals::gDatabaseFolder);

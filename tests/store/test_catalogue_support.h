@@ -87,7 +87,7 @@ protected:
     {
         if (commit)
             catalogue.CommitAllData();
-        diskCache::ClearDiskCache(static_cast<const cDatabase*>(nullptr));
+        catalogue.cache().ClearDiskCache(nullptr);
         catalogue.gUnitIndexByID.reset();
         catalogue.gUnitIndexByName.reset();
         catalogue.LoadDatabase(progress);

@@ -74,7 +74,7 @@ TEST_F(Queries, RunQueryKeepsTheRecordsOfTheWindowBothEndsIncluded)
         EXPECT_EQ(q.unitUniqueID, 7);
         EXPECT_EQ(q.unitName, QStringLiteral("Porch"));
     }
-    for (const auto& chunk : diskCache::ActiveDiskChunks)
+    for (const auto& chunk : cache().ActiveDiskChunks)
         EXPECT_TRUE(chunk->InUseStreams.isEmpty());
 }
 
@@ -149,7 +149,7 @@ TEST_F(Queries, MostRecentReadsTheRecordsThatEndAtAnOffset)
         EXPECT_EQ(q.unitUniqueID, c.unit->UniqueID);
         EXPECT_EQ(q.unitName, c.unit->name);
     }
-    for (const auto& chunk : diskCache::ActiveDiskChunks)
+    for (const auto& chunk : cache().ActiveDiskChunks)
         EXPECT_TRUE(chunk->InUseStreams.isEmpty());
 }
 

@@ -80,7 +80,7 @@ protected:
     void startAfresh()
     {
         useEmptyDatabaseIn(catalogue, dir.path());
-        diskCache::ClearDiskCache(static_cast<const cDatabase*>(nullptr));
+        catalogue.cache().ClearDiskCache(nullptr);
         for (const QString& f : folderFiles())
             ASSERT_TRUE(QFile::remove(path(f))) << f.toStdString();
     }

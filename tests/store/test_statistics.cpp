@@ -116,7 +116,7 @@ TEST_P(WindowStatistics, MatchTheTable)
     EXPECT_DOUBLE_EQ(us::DutyCycle(*unit, c.minutes, now), c.dutyCycle);
 
     // Every reader went back to the cache: no block keeps a user.
-    for (const auto& chunk : diskCache::ActiveDiskChunks)
+    for (const auto& chunk : cache().ActiveDiskChunks)
         EXPECT_TRUE(chunk->InUseStreams.isEmpty());
 }
 
@@ -225,7 +225,7 @@ TEST_F(Statistics, UnitWithoutRecordsFailsEveryWindowStatistic)
     EXPECT_ANY_THROW(us::Runtime(*unit, 10, fixedClock()));
     EXPECT_ANY_THROW(us::DutyCycle(*unit, 10, fixedClock()));
     EXPECT_EQ(us::DutyCycleLastCycleOnly(*unit), 0);
-    for (const auto& chunk : diskCache::ActiveDiskChunks)
+    for (const auto& chunk : cache().ActiveDiskChunks)
         EXPECT_TRUE(chunk->InUseStreams.isEmpty());
 }
 
@@ -242,8 +242,8 @@ TEST_F(Statistics, ReaderIsGivenBackWhenTheClockFails)
         return T;
     };
     EXPECT_THROW(us::DutyCycle(*unit, 10, failing), std::runtime_error);
-    ASSERT_FALSE(diskCache::ActiveDiskChunks.isEmpty());
-    for (const auto& chunk : diskCache::ActiveDiskChunks)
+    ASSERT_FALSE(cache().ActiveDiskChunks.isEmpty());
+    for (const auto& chunk : cache().ActiveDiskChunks)
         EXPECT_TRUE(chunk->InUseStreams.isEmpty());
 }
 

@@ -47,30 +47,30 @@ protected:
 TEST_F(CacheTest, OffsetsMapToAlignedBlocks)
 {
     auto f = fileWith(QStringLiteral("a"), 20000);
-    auto b0 = diskCache::getDiskBlock(f, 0);
+    auto b0 = cache().getDiskBlock(f, 0);
     ASSERT_TRUE(b0);
-    EXPECT_EQ(diskCache::getDiskBlock(f, 7999), b0);
-    auto b1 = diskCache::getDiskBlock(f, 8000);
+    EXPECT_EQ(cache().getDiskBlock(f, 7999), b0);
+    auto b1 = cache().getDiskBlock(f, 8000);
     EXPECT_NE(b1, b0);
     EXPECT_EQ(b1->offsetStart, 8000u);
     EXPECT_EQ(b1->offsetEnd, 16000u);
     EXPECT_EQ(b0->byteCount(), 8000);
     EXPECT_FALSE(b0->endOfFile);
-    auto b2 = diskCache::getDiskBlock(f, 16000);
+    auto b2 = cache().getDiskBlock(f, 16000);
     EXPECT_EQ(b2->byteCount(), 4000);
     EXPECT_TRUE(b2->endOfFile);
     // Another reference object to the same file never shares a block.
     auto other = std::make_shared<FolderItem>(*f);
-    EXPECT_NE(diskCache::getDiskBlock(other, 0), b0);
+    EXPECT_NE(cache().getDiskBlock(other, 0), b0);
 }
 
 TEST_F(CacheTest, EndBlockFollowsAppends)
 {
     // A short file: the block at 0 holds it whole and takes appends.
     auto f = fileWith(QStringLiteral("short"), 96);
-    auto b = diskCache::getDiskBlock(f, 0);
+    auto b = cache().getDiskBlock(f, 0);
     ASSERT_TRUE(b && b->endOfFile);
-    EXPECT_EQ(diskCache::getCurrentDiskBlock(f, 96), b);
+    EXPECT_EQ(cache().getCurrentDiskBlock(f, 96), b);
     b->appendTwoDoubles(1, 2);
     EXPECT_EQ(b->byteCount(), 112);
     EXPECT_TRUE(b->endOfFile);
@@ -78,24 +78,24 @@ TEST_F(CacheTest, EndBlockFollowsAppends)
     // A file of exactly two blocks: the full end block keeps its bytes but
     // no longer takes appends; the next block is read from the file.
     auto g = fileWith(QStringLiteral("two"), 16000);
-    auto full = diskCache::getDiskBlock(g, 8000);
+    auto full = cache().getDiskBlock(g, 8000);
     ASSERT_TRUE(full->endOfFile);
-    EXPECT_FALSE(diskCache::getCurrentDiskBlock(g, 16000));
+    EXPECT_FALSE(cache().getCurrentDiskBlock(g, 16000));
     EXPECT_FALSE(full->endOfFile);
     EXPECT_EQ(full->byteCount(), 8000);
-    EXPECT_TRUE(diskCache::ActiveDiskChunks.contains(full));
+    EXPECT_TRUE(cache().ActiveDiskChunks.contains(full));
 
     // An end block filled by appends leaves the end.
     auto h = fileWith(QStringLiteral("almost"), 7984);
-    auto last = diskCache::getDiskBlock(h, 0);
-    diskCache::getCurrentDiskBlock(h, 7984)->appendTwoDoubles(3, 4);
+    auto last = cache().getDiskBlock(h, 0);
+    cache().getCurrentDiskBlock(h, 7984)->appendTwoDoubles(3, 4);
     EXPECT_FALSE(last->endOfFile);
 }
 
 TEST_F(CacheTest, BlocksOfAMissingFileHoldNoBytes)
 {
     auto f = std::make_shared<FolderItem>(path(QStringLiteral("none")));
-    auto b = diskCache::getDiskBlock(f, 0);
+    auto b = cache().getDiskBlock(f, 0);
     ASSERT_TRUE(b);
     EXPECT_TRUE(b->endOfFile);
     EXPECT_EQ(b->getStream(), nullptr);
@@ -107,19 +107,19 @@ TEST_F(CacheTest, BlocksOfAMissingFileHoldNoBytes)
 
 TEST_F(CacheTest, EvictionSparesBlocksInUseAndLogsWhenAllAre)
 {
-    diskCache::kChunkLimit = 3;
+    cache().kChunkLimit = 3;
     auto f = fileWith(QStringLiteral("big"), 8000 * 10);
     std::vector<BinaryStream*> streams;
     std::vector<diskCache::ChunkRef> held;
     for (quint32 k = 0; k < 4; ++k) {
-        held.push_back(diskCache::getDiskBlock(f, k * 8000));
+        held.push_back(cache().getDiskBlock(f, k * 8000));
         streams.push_back(held.back()->getStream());
     }
-    EXPECT_EQ(diskCache::ActiveDiskChunks.size(), 4);
+    EXPECT_EQ(cache().ActiveDiskChunks.size(), 4);
     // Every block in use: the miss logs and grows the list anyway.
     LogCapture log;
-    diskCache::getDiskBlock(f, 4 * 8000);
-    EXPECT_EQ(diskCache::ActiveDiskChunks.size(), 5);
+    cache().getDiskBlock(f, 4 * 8000);
+    EXPECT_EQ(cache().ActiveDiskChunks.size(), 5);
     EXPECT_TRUE(log.containsPart(QStringLiteral("ALL DISK CACHE CHUNKS ARE IN USE (4 creating a new one anyway")));
     EXPECT_TRUE(log.containsPart(QStringLiteral("there are 4 in use")));
     // Release one old block: the next miss evicts exactly the unused ones.
@@ -127,9 +127,9 @@ TEST_F(CacheTest, EvictionSparesBlocksInUseAndLogsWhenAllAre)
     EXPECT_TRUE(held[1]->InUseStreams.isEmpty());
     held[1]->releaseStream(streams[0]);  // not its stream: nothing changes
     EXPECT_EQ(held[0]->InUseStreams.size(), 1);
-    diskCache::getDiskBlock(f, 5 * 8000);
-    EXPECT_FALSE(diskCache::ActiveDiskChunks.contains(held[1]));
-    EXPECT_TRUE(diskCache::ActiveDiskChunks.contains(held[0]));
+    cache().getDiskBlock(f, 5 * 8000);
+    EXPECT_FALSE(cache().ActiveDiskChunks.contains(held[1]));
+    EXPECT_TRUE(cache().ActiveDiskChunks.contains(held[0]));
     for (size_t i = 0; i < held.size(); ++i)
         held[i]->releaseStream(streams[i]);
 }
@@ -139,7 +139,7 @@ TEST_F(CacheTest, EvictionSparesBlocksInUseAndLogsWhenAllAre)
 // block without a user keeps.
 TEST_F(CacheTest, EvictionKeepsWhatSortingByLastUseKeeps)
 {
-    diskCache::kChunkLimit = 6;
+    cache().kChunkLimit = 6;
     auto f = fileWith(QStringLiteral("wide"), 8000 * 24);
     QList<diskCache::ChunkRef> shadow;
     std::vector<std::pair<diskCache::ChunkRef, BinaryStream*>> holds;
@@ -149,7 +149,7 @@ TEST_F(CacheTest, EvictionKeepsWhatSortingByLastUseKeeps)
         const bool listed = std::any_of(shadow.begin(), shadow.end(),
                                         [&](const diskCache::ChunkRef& c) { return c->offsetStart == block * 8000; });
         if (!listed) {
-            while (shadow.size() > diskCache::kChunkLimit) {
+            while (shadow.size() > cache().kChunkLimit) {
                 std::stable_sort(shadow.begin(), shadow.end(),
                                  [](const diskCache::ChunkRef& a, const diskCache::ChunkRef& b) {
                                      return a->lastUsed < b->lastUsed;
@@ -161,7 +161,7 @@ TEST_F(CacheTest, EvictionKeepsWhatSortingByLastUseKeeps)
                 shadow.erase(free);
             }
         }
-        diskCache::ChunkRef chunk = diskCache::getDiskBlock(f, block * 8000);
+        diskCache::ChunkRef chunk = cache().getDiskBlock(f, block * 8000);
         ASSERT_TRUE(chunk);
         if (!listed)
             shadow.append(chunk);
@@ -176,7 +176,7 @@ TEST_F(CacheTest, EvictionKeepsWhatSortingByLastUseKeeps)
             holds.erase(holds.begin() + qsizetype(k));
         }
         QSet<cDiskCacheChunk*> kept, expected;
-        for (const auto& c : diskCache::ActiveDiskChunks)
+        for (const auto& c : cache().ActiveDiskChunks)
             kept.insert(c.get());
         for (const auto& c : shadow)
             expected.insert(c.get());
@@ -196,13 +196,13 @@ TEST_F(CacheTest, ColdReadsUseBoundedDescriptorsDroppedWithTheBlocks)
     auto b = fileWith(QStringLiteral("rb"), 100);
     auto c = fileWith(QStringLiteral("rc"), 100);
     for (const auto& f : {a, b, c})
-        ASSERT_TRUE(diskCache::getDiskBlock(f, 0));
+        ASSERT_TRUE(cache().getDiskBlock(f, 0));
     EXPECT_EQ(OpenUnitFiles::openReadCount(), 2);
 
-    diskCache::ClearDiskCache(a);
+    cache().ClearDiskCache(a);
     QFile::remove(a->NativePath());
     writeAll(a->NativePath(), QByteArray(40, '\x7f'));
-    auto fresh = diskCache::getDiskBlock(a, 0);
+    auto fresh = cache().getDiskBlock(a, 0);
     ASSERT_TRUE(fresh);
     EXPECT_EQ(fresh->byteCount(), 40);
     EXPECT_TRUE(fresh->endOfFile);
@@ -212,13 +212,36 @@ TEST_F(CacheTest, ColdReadsUseBoundedDescriptorsDroppedWithTheBlocks)
 
 TEST_F(CacheTest, CacheSwitchedOffKeepsNothing)
 {
-    diskCache::diskCacheEnabled = false;
+    cache().diskCacheEnabled = false;
     auto f = fileWith(QStringLiteral("x"), 100);
-    auto a = diskCache::getDiskBlock(f, 0);
-    auto b = diskCache::getDiskBlock(f, 0);
+    auto a = cache().getDiskBlock(f, 0);
+    auto b = cache().getDiskBlock(f, 0);
     EXPECT_NE(a, b);
-    EXPECT_TRUE(diskCache::ActiveDiskChunks.isEmpty());
-    EXPECT_FALSE(diskCache::getCurrentDiskBlock(f, 100));
+    EXPECT_TRUE(cache().ActiveDiskChunks.isEmpty());
+    EXPECT_FALSE(cache().getCurrentDiskBlock(f, 100));
+}
+
+// A stream may hold a block after the cache that listed it is gone (a test's
+// catalogue, the program at exit): the block no longer reaches the cache as
+// it is used or destroyed.
+TEST_F(CacheTest, BlocksHeldPastTheirCacheNoLongerReachIt)
+{
+    auto f = fileWith(QStringLiteral("held"), 100);
+    diskCache::ChunkRef held;
+    {
+        diskCache own;
+        held = own.getDiskBlock(f, 0);
+        ASSERT_TRUE(held);
+        EXPECT_EQ(held->cache, &own);
+        EXPECT_TRUE(held->inRecency);
+    }
+    EXPECT_EQ(held->cache, nullptr);
+    EXPECT_FALSE(held->inRecency);
+    held->appendTwoDoubles(1, 2);
+    EXPECT_EQ(held->byteCount(), 116);
+    held->loadFromFile(f, 0, 0);
+    EXPECT_EQ(held->byteCount(), 100);
+    held.reset();
 }
 
 // The batch read of the statistics scans against the same records read as
@@ -294,24 +317,24 @@ TEST_F(CacheTest, ReadingAheadLoadsEachBlockAsItsOwnMissWould)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        diskCache::ClearDiskCache(nullptr);
+        cache().ClearDiskCache(nullptr);
         const QString name = QStringLiteral("run") + QString::number(&c - cases);
         auto f = c.bytes >= 0 ? fileWith(name, c.bytes) : std::make_shared<FolderItem>(path(name));
-        auto first = diskCache::getDiskBlock(f, c.from, c.ahead);
+        auto first = cache().getDiskBlock(f, c.from, c.ahead);
         ASSERT_TRUE(first);
         EXPECT_EQ(first->offsetStart, c.from);
         const qint64 fileBytes = std::max<qint64>(c.bytes, 0);
         const qint64 blocksWithBytes = std::max<qint64>(0, (fileBytes - c.from + 7999) / 8000);
         const qint64 expected = std::clamp<qint64>(blocksWithBytes, 1, 1 + c.ahead);
-        EXPECT_EQ(diskCache::ActiveDiskChunks.size(), expected);
+        EXPECT_EQ(cache().ActiveDiskChunks.size(), expected);
         // Another reference object to the file: blocks loaded one at a time.
         auto single = std::make_shared<FolderItem>(*f);
-        const QList<diskCache::ChunkRef> listed = diskCache::ActiveDiskChunks;
+        const QList<diskCache::ChunkRef> listed = cache().ActiveDiskChunks;
         for (const auto& block : listed) {
             if (block->RawFolderitem != f)
                 continue;
             SCOPED_TRACE(block->offsetStart);
-            auto alone = diskCache::getDiskBlock(single, block->offsetStart);
+            auto alone = cache().getDiskBlock(single, block->offsetStart);
             ASSERT_TRUE(alone);
             EXPECT_EQ(block->offsetEnd, alone->offsetEnd);
             EXPECT_EQ(block->endOfFile, alone->endOfFile);
@@ -328,37 +351,37 @@ TEST_F(CacheTest, ReadingAheadLoadsEachBlockAsItsOwnMissWould)
 // cache, and only the room it could make when streams hold every block.
 TEST_F(CacheTest, ReadingAheadStopsAtCachedBlocksAndWithinTheCache)
 {
-    diskCache::kChunkLimit = 12;
+    cache().kChunkLimit = 12;
     auto f = fileWith(QStringLiteral("long"), 8000 * 20);
-    auto third = diskCache::getDiskBlock(f, 2 * 8000);
+    auto third = cache().getDiskBlock(f, 2 * 8000);
     // Bytes the file does not have: a reload would lose them.
     third->data->SetUInt8Value(0, 0xEE);
-    auto first = diskCache::getDiskBlock(f, 0, 10);
-    EXPECT_EQ(diskCache::ActiveDiskChunks.size(), 3);
-    EXPECT_EQ(diskCache::getDiskBlock(f, 2 * 8000), third);
+    auto first = cache().getDiskBlock(f, 0, 10);
+    EXPECT_EQ(cache().ActiveDiskChunks.size(), 3);
+    EXPECT_EQ(cache().getDiskBlock(f, 2 * 8000), third);
     EXPECT_EQ(third->data->UInt8Value(0), 0xEE);
 
     // Three blocks at most (a quarter of twelve) after the missed one.
-    diskCache::getDiskBlock(f, 3 * 8000, 10);
-    EXPECT_EQ(diskCache::ActiveDiskChunks.size(), 7);
+    cache().getDiskBlock(f, 3 * 8000, 10);
+    EXPECT_EQ(cache().ActiveDiskChunks.size(), 7);
     for (quint32 k = 3; k < 7; ++k)
-        EXPECT_TRUE(diskCache::getDiskBlock(f, k * 8000)->holds(k * 8000));
-    EXPECT_EQ(diskCache::ActiveDiskChunks.size(), 7);
+        EXPECT_TRUE(cache().getDiskBlock(f, k * 8000)->holds(k * 8000));
+    EXPECT_EQ(cache().ActiveDiskChunks.size(), 7);
 
     // Streams hold all but one of twelve listed blocks: the miss makes
     // room for two and reads one block ahead only.
-    diskCache::ClearDiskCache(nullptr);
+    cache().ClearDiskCache(nullptr);
     std::vector<diskCache::ChunkRef> held;
     std::vector<BinaryStream*> streams;
     for (quint32 k = 0; k < 12; ++k) {
-        held.push_back(diskCache::getDiskBlock(f, k * 8000));
+        held.push_back(cache().getDiskBlock(f, k * 8000));
         if (k != 5)
             streams.push_back(held.back()->getStream());
     }
-    auto run = diskCache::getDiskBlock(f, 14 * 8000, 3);
-    EXPECT_EQ(diskCache::ActiveDiskChunks.size(), 13);
-    EXPECT_FALSE(diskCache::ActiveDiskChunks.contains(held[5]));
-    EXPECT_TRUE(diskCache::ActiveDiskChunks.contains(run));
+    auto run = cache().getDiskBlock(f, 14 * 8000, 3);
+    EXPECT_EQ(cache().ActiveDiskChunks.size(), 13);
+    EXPECT_FALSE(cache().ActiveDiskChunks.contains(held[5]));
+    EXPECT_TRUE(cache().ActiveDiskChunks.contains(run));
     for (size_t i = 0, s = 0; i < held.size(); ++i)
         if (i != 5)
             held[i]->releaseStream(streams[s++]);
@@ -378,7 +401,7 @@ TEST_F(CacheTest, BlocksReadAheadStayInStepWithAppends)
                          [&](double d, double v) { return read.emplace_back(d, v), true; });
     }
     EXPECT_EQ(read, records);
-    EXPECT_EQ(diskCache::ActiveDiskChunks.size(), 5);
+    EXPECT_EQ(cache().ActiveDiskChunks.size(), 5);
     for (int i = 0; i < 300; ++i)
         unit->AppendDatapoint(records.back().first + 60 * (i + 1), 100 + i, false);
     const std::vector<Record> onDisk = recordsOnDisk(kId);
@@ -390,7 +413,7 @@ struct DropCase {
     const char* label;
     // Drops the block at 0 of `f` (a 96-byte file) in one of the ways the
     // cache lets a block go.
-    std::function<void(const std::shared_ptr<FolderItem>& f)> drop;
+    std::function<void(diskCache& cache, const std::shared_ptr<FolderItem>& f)> drop;
 };
 
 void PrintTo(const DropCase& c, std::ostream* os)
@@ -407,19 +430,19 @@ TEST_P(CacheDropTest, ADroppedBlockIsNeverFoundAgain)
 {
     auto f = fileWith(QStringLiteral("f"), 96);
     auto other = fileWith(QStringLiteral("g"), 8000 * 3);
-    const diskCache::ChunkRef dropped = diskCache::getDiskBlock(f, 0);
-    const diskCache::ChunkRef kept = diskCache::getDiskBlock(other, 0);
-    ASSERT_EQ(diskCache::getDiskBlock(f, 40), dropped);
-    GetParam().drop(f);
-    ASSERT_FALSE(diskCache::ActiveDiskChunks.contains(dropped));
+    const diskCache::ChunkRef dropped = cache().getDiskBlock(f, 0);
+    const diskCache::ChunkRef kept = cache().getDiskBlock(other, 0);
+    ASSERT_EQ(cache().getDiskBlock(f, 40), dropped);
+    GetParam().drop(cache(), f);
+    ASSERT_FALSE(cache().ActiveDiskChunks.contains(dropped));
 
-    const diskCache::ChunkRef fresh = diskCache::getDiskBlock(f, 40);
+    const diskCache::ChunkRef fresh = cache().getDiskBlock(f, 40);
     ASSERT_TRUE(fresh);
     EXPECT_NE(fresh, dropped);
-    EXPECT_TRUE(diskCache::ActiveDiskChunks.contains(fresh));
-    EXPECT_EQ(diskCache::getDiskBlock(f, 0), fresh);
-    if (diskCache::ActiveDiskChunks.contains(kept)) {
-        EXPECT_EQ(diskCache::getDiskBlock(other, 7999), kept);
+    EXPECT_TRUE(cache().ActiveDiskChunks.contains(fresh));
+    EXPECT_EQ(cache().getDiskBlock(f, 0), fresh);
+    if (cache().ActiveDiskChunks.contains(kept)) {
+        EXPECT_EQ(cache().getDiskBlock(other, 7999), kept);
     }
 }
 
@@ -427,20 +450,22 @@ INSTANTIATE_TEST_SUITE_P(
     Ways, CacheDropTest,
     ::testing::Values(
         DropCase{"evicted",
-                 [](const std::shared_ptr<FolderItem>&) {
-                     diskCache::kChunkLimit = 1;
-                     auto filler = std::make_shared<FolderItem>(*diskCache::ActiveDiskChunks.at(1)->RawFolderitem);
-                     diskCache::getDiskBlock(filler, 8000);
-                     diskCache::getDiskBlock(filler, 16000);
+                 [](diskCache& cache, const std::shared_ptr<FolderItem>&) {
+                     cache.kChunkLimit = 1;
+                     auto filler = std::make_shared<FolderItem>(*cache.ActiveDiskChunks.at(1)->RawFolderitem);
+                     cache.getDiskBlock(filler, 8000);
+                     cache.getDiskBlock(filler, 16000);
                  }},
-        DropCase{"clearedWithItsFile", [](const std::shared_ptr<FolderItem>& f) { diskCache::ClearDiskCache(f); }},
+        DropCase{"clearedWithItsFile",
+                 [](diskCache& cache, const std::shared_ptr<FolderItem>& f) { cache.ClearDiskCache(f); }},
         DropCase{"clearedWithEveryBlock",
-                 [](const std::shared_ptr<FolderItem>&) { diskCache::ClearDiskCache(nullptr); }},
+                 [](diskCache& cache, const std::shared_ptr<FolderItem>&) { cache.ClearDiskCache(nullptr); }},
         // The file is longer than the end block says: appends must not go to it.
-        DropCase{"endDisagrees", [](const std::shared_ptr<FolderItem>& f) { diskCache::getCurrentDiskBlock(f, 112); }},
+        DropCase{"endDisagrees",
+                 [](diskCache& cache, const std::shared_ptr<FolderItem>& f) { cache.getCurrentDiskBlock(f, 112); }},
         // The file is shorter than the block: its last record is elsewhere.
         DropCase{"lastRecordDisagrees",
-                 [](const std::shared_ptr<FolderItem>& f) { diskCache::getLastRecordBlock(f, 80); }}),
+                 [](diskCache& cache, const std::shared_ptr<FolderItem>& f) { cache.getLastRecordBlock(f, 80); }}),
     [](const ::testing::TestParamInfo<DropCase>& info) { return std::string(info.param.label); });
 
 TEST_F(CacheTest, ClearingOneUnitLeavesTheOthersInOrder)
@@ -448,13 +473,13 @@ TEST_F(CacheTest, ClearingOneUnitLeavesTheOthersInOrder)
     auto unit = std::make_unique<cDatabase>();
     unit->MyDataFolderitem = fileWith(QStringLiteral("u"), 16000);
     auto other = fileWith(QStringLiteral("o"), 16000);
-    auto o0 = diskCache::getDiskBlock(other, 0);
-    diskCache::getDiskBlock(unit->MyDataFolderitem, 0);
-    auto o1 = diskCache::getDiskBlock(other, 8000);
-    auto held = diskCache::getDiskBlock(unit->MyDataFolderitem, 8000);
+    auto o0 = cache().getDiskBlock(other, 0);
+    cache().getDiskBlock(unit->MyDataFolderitem, 0);
+    auto o1 = cache().getDiskBlock(other, 8000);
+    auto held = cache().getDiskBlock(unit->MyDataFolderitem, 8000);
     BinaryStream* s = held->getStream();
-    diskCache::ClearDiskCache(unit.get());
-    EXPECT_EQ(diskCache::ActiveDiskChunks, (QList<diskCache::ChunkRef>{o0, o1}));
+    cache().ClearDiskCache(unit.get());
+    EXPECT_EQ(cache().ActiveDiskChunks, (QList<diskCache::ChunkRef>{o0, o1}));
     EXPECT_EQ(s->ReadUInt8(), quint8(8000 % 251)) << "a holder keeps using a dropped block";
     held->releaseStream(s);
 }
@@ -501,7 +526,7 @@ TEST_F(CacheTest, OverwritingTheLastValueReachesACachedFullBlock)
         SCOPED_TRACE(count);
         const std::vector<Record> records = ascending(count);
         writeUnitFiles(kId, records);
-        diskCache::ClearDiskCache(static_cast<const cDatabase*>(nullptr));
+        cache().ClearDiskCache(static_cast<const cDatabase*>(nullptr));
         auto unit = loadUnit(kId);
         auto warm = unit->getCacheForReading(records.back().first);  // caches the last block
         unit->AppendDatapoint(records.back().first, 42, false);
@@ -522,12 +547,12 @@ TEST_F(CacheTest, AStaleSecondClaimantOfTheEndIsDroppedNotAppendedTo)
     auto stale = std::make_shared<cDiskCacheChunk>();
     stale->loadFromFile(unit->MyDataFolderitem, 0, 0);
     writeAll(dataPath(kId), encodeRecords(records));
-    auto good = diskCache::getDiskBlock(unit->MyDataFolderitem, 0);
-    diskCache::ActiveDiskChunks.prepend(stale);
+    auto good = cache().getDiskBlock(unit->MyDataFolderitem, 0);
+    cache().ActiveDiskChunks.prepend(stale);
     ASSERT_TRUE(stale->endOfFile && good->endOfFile);
 
     unit->AppendDatapoint(records.back().first + 1, 5, false);
-    EXPECT_FALSE(diskCache::ActiveDiskChunks.contains(stale));
+    EXPECT_FALSE(cache().ActiveDiskChunks.contains(stale));
     EXPECT_EQ(stale->byteCount(), 160) << "the stale block took no append";
     EXPECT_EQ(good->byteCount(), 21 * 16);
     const std::vector<Record> read = readThroughCache(*unit);
@@ -550,17 +575,17 @@ TEST_F(CacheTest, ABlockThatClaimedAnEarlierEndIsDroppedByTheNextAppend)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        diskCache::ClearDiskCache(static_cast<const cDatabase*>(nullptr));
+        cache().ClearDiskCache(static_cast<const cDatabase*>(nullptr));
         const std::vector<Record> records = ascending(c.onDisk);
         writeUnitFiles(kId, records);
         auto unit = loadUnit(kId);
         writeAll(dataPath(kId), encodeRecords(std::vector<Record>(records.begin(), records.begin() + c.whenLoaded)));
-        const diskCache::ChunkRef stale = diskCache::getDiskBlock(unit->MyDataFolderitem, 0);
+        const diskCache::ChunkRef stale = cache().getDiskBlock(unit->MyDataFolderitem, 0);
         ASSERT_TRUE(stale && stale->endOfFile);
         writeAll(dataPath(kId), encodeRecords(records));
 
         unit->AppendDatapoint(records.back().first + 1, 5, false);
-        EXPECT_FALSE(diskCache::ActiveDiskChunks.contains(stale));
+        EXPECT_FALSE(cache().ActiveDiskChunks.contains(stale));
         EXPECT_EQ(stale->byteCount(), qint64(c.whenLoaded) * 16) << "the stale block took no append";
         const std::vector<Record> read = readThroughCache(*unit);
         EXPECT_EQ(read, recordsOnDisk(kId));
@@ -574,7 +599,7 @@ TEST_F(CacheTest, ABlockThatClaimedAnEarlierEndIsDroppedByTheNextAppend)
 TEST_F(CacheTest, CachedReadsEqualTheFileAfterRandomAppendsReadsAndEvictions)
 {
     QRandomGenerator rng(99);
-    diskCache::kChunkLimit = 2;
+    cache().kChunkLimit = 2;
     writeUnitFiles(kId, ascending(700));
     auto unit = loadUnit(kId);
     double next = unit->LastRecordDate->TotalSeconds();
@@ -598,7 +623,7 @@ TEST_F(CacheTest, CachedReadsEqualTheFileAfterRandomAppendsReadsAndEvictions)
                 open.erase(open.begin());
             break;
         case 3:
-            diskCache::ClearDiskCache(rng.bounded(2) ? unit.get() : nullptr);
+            cache().ClearDiskCache(rng.bounded(2) ? unit.get() : nullptr);
             break;
         default: {  // read a window and compare with the file
             const std::vector<Record> disk = recordsOnDisk(kId);
@@ -685,10 +710,10 @@ TEST_F(CacheTest, AWorkerReadsConsistentRecordsWhileTheMainThreadAppends)
 {
     for (const bool batched : {false, true}) {
         SCOPED_TRACE(batched ? "record runs" : "pairs of doubles");
-        diskCache::ClearDiskCache(nullptr);
+        cache().ClearDiskCache(nullptr);
         QFile::remove(dataPath(kId));
         QFile::remove(indexPath(kId));
-        diskCache::kChunkLimit = 3;  // evictions under the reader too
+        cache().kChunkLimit = 3;  // evictions under the reader too
         auto unit = loadUnit(kId);
         ReaderThread reader(*unit, batched);
         reader.Start();

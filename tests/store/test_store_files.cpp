@@ -418,7 +418,7 @@ TEST_F(FilesTest, DeleteRemovesAllThreeFilesAndClosesEverything)
     EXPECT_FALSE(QFile::exists(dataPath(kId)));
     EXPECT_FALSE(QFile::exists(indexPath(kId)));
     EXPECT_FALSE(QFile::exists(path(cDatabase::SettingsFileName(kId))));
-    EXPECT_TRUE(diskCache::ActiveDiskChunks.isEmpty());
+    EXPECT_TRUE(cache().ActiveDiskChunks.isEmpty());
 }
 
 }  // namespace

@@ -222,7 +222,7 @@ TEST_F(RecoveryTest, KilledAppenderLosesNoCompletedRecord)
         ASSERT_TRUE(child.waitForFinished(10000));
         const qint64 completed = progress.get();
 
-        diskCache::ClearDiskCache(static_cast<const cDatabase*>(nullptr));
+        cache().ClearDiskCache(nullptr);
         auto unit = loadUnit(kId, QStringLiteral("Appender"));
         unit->CloseFiles();
         const std::vector<Record> onDisk = recordsOnDisk(kId);

@@ -195,7 +195,7 @@ TEST_F(SearchTest, RandomFilesAgreeWithTheOracleForEveryKindOfIndex)
             const std::vector<double> nodes = makeIndex(kind, records, rng);
             unit->IndexDate = QVector<double>(nodes.begin(), nodes.end());
             checkAll(*unit, records, rng);
-            diskCache::ClearDiskCache(static_cast<const cDatabase*>(nullptr));
+            cache().ClearDiskCache(nullptr);
         }
     }
 }
@@ -255,7 +255,7 @@ TEST_F(SearchTest, AFailedSearchReleasesItsBlock)
         std::unique_ptr<cCacheStream> s = unit->getCacheForReading(records[700].first);
         ASSERT_TRUE(s);
     }
-    for (const diskCache::ChunkRef& c : diskCache::ActiveDiskChunks)
+    for (const diskCache::ChunkRef& c : cache().ActiveDiskChunks)
         EXPECT_TRUE(c->InUseStreams.isEmpty());
     unit->MyDataFolderitem.reset();
     LogCapture log;

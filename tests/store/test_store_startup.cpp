@@ -47,10 +47,10 @@ TEST_F(StoreStartupTest, PreferencesSetTheCacheAtStartUp)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         startAgainWithPreferences(c.prefs);
-        diskCache::cacheAccessSemaphore.reset();
-        diskCache::diskCacheEnabled = !c.enabled;
-        diskCache::kChunkLimit = -1;
-        diskCache::drawRenderTimes = !c.drawTimes;
+        catalogue.cache().cacheAccessSemaphore.reset();
+        catalogue.cache().diskCacheEnabled = !c.enabled;
+        catalogue.cache().kChunkLimit = -1;
+        catalogue.cache().drawRenderTimes = !c.drawTimes;
 
         const auto store = StoreStartup::Install(catalogue, metaUnits, nullptr, nullptr);
         App::Parts parts = fake.parts();
@@ -58,12 +58,12 @@ TEST_F(StoreStartupTest, PreferencesSetTheCacheAtStartUp)
         App withStore(parts);
         withStore.Event_Open();
 
-        ASSERT_TRUE(diskCache::cacheAccessSemaphore);
-        EXPECT_TRUE(diskCache::cacheAccessSemaphore->TrySignal());
-        diskCache::cacheAccessSemaphore->Release();
-        EXPECT_EQ(diskCache::diskCacheEnabled, c.enabled);
-        EXPECT_EQ(diskCache::kChunkLimit, c.limit);
-        EXPECT_EQ(diskCache::drawRenderTimes, c.drawTimes);
+        ASSERT_TRUE(catalogue.cache().cacheAccessSemaphore);
+        EXPECT_TRUE(catalogue.cache().cacheAccessSemaphore->TrySignal());
+        catalogue.cache().cacheAccessSemaphore->Release();
+        EXPECT_EQ(catalogue.cache().diskCacheEnabled, c.enabled);
+        EXPECT_EQ(catalogue.cache().kChunkLimit, c.limit);
+        EXPECT_EQ(catalogue.cache().drawRenderTimes, c.drawTimes);
     }
 }
 

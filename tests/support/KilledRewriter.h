@@ -11,7 +11,6 @@
 #include "store/IndexSupport.h"
 #include "store/UnitFileFormat.h"
 #include "store/cDatabase.h"
-#include "store/diskCache.h"
 #include "store/maintenance/BackgroundProgress.h"
 
 #include <QDir>
@@ -171,7 +170,6 @@ inline Outcome checkAfterKill(const QString& folder, Job job, const std::vector<
     for (const QString& name : QDir(folder).entryList(QDir::Files))
         if (name.startsWith(QStringLiteral("working_")))
             outcome.error += "temporary file left: " + name.toStdString() + "; ";
-    diskCache::ClearDiskCache(nullptr);
     const std::unique_ptr<cDatabase> unit = openUnit();
     unit->CloseFiles();
     const QByteArray data = readFile(filePath(folder, cDatabase::DataFileName(kId)));

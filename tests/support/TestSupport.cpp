@@ -10,7 +10,6 @@
 #include "store/IndexSupport.h"
 #include "store/StoreLinks.h"
 #include "store/UnitCatalogueFormat.h"
-#include "store/diskCache.h"
 #include "store/maintenance/MaintenanceLinks.h"
 
 #include <QDir>
@@ -111,20 +110,10 @@ void resetGlobals()
     Globals::gLog.DEBUGDutyCycle = false;
 }
 
-void resetStore()
-{
-    diskCache::ClearDiskCache(nullptr);
-    diskCache::cacheAccessSemaphore.reset();
-    diskCache::diskCacheEnabled = true;
-    diskCache::kChunkLimit = 400;
-    diskCache::drawRenderTimes = false;
-}
-
 }  // namespace
 
 void resetProgramState()
 {
-    resetStore();
     resetGlobals();
     resetHooks();
 }

@@ -144,7 +144,7 @@ protected:
     ScopedUserFolders home;
     testsupport::FakeServices services;
     metadata metaUnits{services.clock, catalogue};
-    StoreModules store() { return {metaUnits, catalogue}; }
+    StoreModules store() { return {metaUnits, catalogue, catalogue.cache()}; }
     App app;
     // The App whose record of a custom database path the next window keeps.
     App* windowApp = &app;
@@ -229,19 +229,19 @@ TEST_F(PreferencesWindowTest, EveryControlShowsItsKeyAndSaveStoresIt)
 
 TEST_F(PreferencesWindowTest, CacheControlsFollowTheLiveCacheAndSaveAppliesThem)
 {
-    diskCache::diskCacheEnabled = true;
-    diskCache::kChunkLimit = 800;
+    catalogue.cache().diskCacheEnabled = true;
+    catalogue.cache().kChunkLimit = 800;
     Preferences* w = open();
     EXPECT_TRUE(w->DiskCacheEnabledCheckbox()->isChecked());
     EXPECT_EQ(w->CacheSizeSlider()->value(), 800);
     EXPECT_EQ(w->CacheSizeLabel()->text(), QStringLiteral("6.1 meg (800 nodes)"));
     w->CacheSizeSlider()->setValue(400);
     EXPECT_EQ(w->CacheSizeLabel()->text(), QStringLiteral("3.1 meg (400 nodes)"));
-    EXPECT_EQ(diskCache::kChunkLimit, 800) << "nothing applies before Save";
+    EXPECT_EQ(catalogue.cache().kChunkLimit, 800) << "nothing applies before Save";
     w->DiskCacheEnabledCheckbox()->setChecked(false);
     w->Savebutton()->click();
-    EXPECT_FALSE(diskCache::diskCacheEnabled);
-    EXPECT_EQ(diskCache::kChunkLimit, 400);
+    EXPECT_FALSE(catalogue.cache().diskCacheEnabled);
+    EXPECT_EQ(catalogue.cache().kChunkLimit, 400);
     const auto file = savedFile();
     EXPECT_EQ(file->GetIntegerValue(QStringLiteral("cacheNodeSize"), 0), 400);
     EXPECT_FALSE(file->getBooleanValue(QStringLiteral("enableCache"), true));
@@ -260,7 +260,7 @@ TEST_F(PreferencesWindowTest, OutOfRangeValuesAreClampedOrRefused)
         SCOPED_TRACE(c.port.toStdString());
         Globals::PrefRoot = std::make_shared<CXML>();
         QFile::remove(Globals::PrefFolder.NativePath());
-        diskCache::kChunkLimit = c.liveLimit;
+        catalogue.cache().kChunkLimit = c.liveLimit;
         Preferences* w = open();
         w->PortField()->setText(c.port);
         prompts.asked.clear();
@@ -275,7 +275,7 @@ TEST_F(PreferencesWindowTest, OutOfRangeValuesAreClampedOrRefused)
             continue;
         }
         EXPECT_TRUE(closed());
-        EXPECT_EQ(diskCache::kChunkLimit, c.savedLimit);
+        EXPECT_EQ(catalogue.cache().kChunkLimit, c.savedLimit);
         EXPECT_EQ(savedFile()->GetIntegerValue(QStringLiteral("QSPort"), 0), c.savedPort);
     }
 }
@@ -671,7 +671,7 @@ TEST_F(PreferencesWindowTest, ControlsAreBuiltOnceEachAndLookedUpByName)
     EXPECT_TRUE(w->refreshCacheDisplay()->isActive());
     EXPECT_EQ(w->DefaultFontPopup()->count(), 3);
     EXPECT_EQ(w->FontDemoLabel()->font().family(), QStringLiteral("Helvetica"));
-    EXPECT_EQ(w->CacheInUseProgressbar()->maximum(), int(diskCache::kChunkLimit));
+    EXPECT_EQ(w->CacheInUseProgressbar()->maximum(), int(catalogue.cache().kChunkLimit));
     EXPECT_EQ(Preferences::Instance(app, services.services, store()), w) << "one window at most";
     // Every control lies inside the window.
     for (QWidget* child : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))

@@ -420,10 +420,10 @@ void Preferences::Event_Open()
     }
     AddressField()->setText(doc.GetStringValue(QStringLiteral("QSAddress"), kDefaultAddress));
     PortField()->setText(doc.GetStringValue(QStringLiteral("QSPort"), kDefaultPort));
-    DiskCacheEnabledCheckbox()->setChecked(diskCache::diskCacheEnabled);
+    DiskCacheEnabledCheckbox()->setChecked(mStore.cache.diskCacheEnabled);
     // The slider offers 200 to 5,000 nodes; a live limit outside that range
     // shows at the nearest end, and Save stores what the slider shows.
-    CacheSizeSlider()->setValue(int(std::clamp<qint64>(diskCache::kChunkLimit, kCacheMinimum, kCacheMaximum)));
+    CacheSizeSlider()->setValue(int(std::clamp<qint64>(mStore.cache.kChunkLimit, kCacheMinimum, kCacheMaximum)));
     DrawTimeCheckbox()->setChecked(doc.getBooleanValue(QStringLiteral("DrawBuildTimes"), false));
     refreshCacheDisplay_Action();
     RetinaCheckbox()->setChecked(doc.getBooleanValue(QStringLiteral("retina"), true));
@@ -471,16 +471,16 @@ void Preferences::Savebutton_Action()
     doc.SetIntegervalue(QStringLiteral("QSPort"), port.toLongLong());
     doc.SetBooleanValue(QStringLiteral("PerformNightlyValidation"), NightlyDatabaseCheckbox()->isChecked());
     doc.SetBooleanValue(QStringLiteral("enableCache"), DiskCacheEnabledCheckbox()->isChecked());
-    const bool switchingOff = diskCache::diskCacheEnabled && !DiskCacheEnabledCheckbox()->isChecked();
-    diskCache::diskCacheEnabled = DiskCacheEnabledCheckbox()->isChecked();
+    const bool switchingOff = mStore.cache.diskCacheEnabled && !DiskCacheEnabledCheckbox()->isChecked();
+    mStore.cache.diskCacheEnabled = DiskCacheEnabledCheckbox()->isChecked();
     const int nodes = qBound(kCacheMinimum, CacheSizeSlider()->value(), kCacheMaximum);
     doc.SetIntegervalue(QStringLiteral("cacheNodeSize"), nodes);
-    const qint64 oldLimit = diskCache::kChunkLimit;
-    diskCache::kChunkLimit = nodes;
+    const qint64 oldLimit = mStore.cache.kChunkLimit;
+    mStore.cache.kChunkLimit = nodes;
     doc.SetBooleanValue(QStringLiteral("DrawBuildTimes"), DrawTimeCheckbox()->isChecked());
-    diskCache::drawRenderTimes = DrawTimeCheckbox()->isChecked();
+    mStore.cache.drawRenderTimes = DrawTimeCheckbox()->isChecked();
     if (switchingOff || nodes < oldLimit)
-        diskCache::ClearDiskCache(nullptr);
+        mStore.cache.ClearDiskCache(nullptr);
     doc.SetBooleanValue(QStringLiteral("retina"), RetinaCheckbox()->isChecked());
     if (DefaultFontPopup()->currentIndex() >= 0)
         doc.SetStringValue(QStringLiteral("font"), DefaultFontPopup()->currentText());
@@ -540,8 +540,8 @@ void Preferences::CacheSizeSlider_ValueChanged()
 void Preferences::refreshCacheDisplay_Action()
 {
     QProgressBar* bar = CacheInUseProgressbar();
-    ProgressBars::SetMaximum(bar, diskCache::kChunkLimit);
-    ProgressBars::SetValue(bar, qint64(diskCache::ActiveDiskChunks.size()) - 1);
+    ProgressBars::SetMaximum(bar, mStore.cache.kChunkLimit);
+    ProgressBars::SetValue(bar, qint64(mStore.cache.ActiveDiskChunks.size()) - 1);
 }
 
 void Preferences::showDebugMenuCheckbox_Action()
