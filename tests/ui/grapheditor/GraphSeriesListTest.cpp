@@ -734,6 +734,10 @@ TEST_F(GraphSeriesListTest, ScreenshotsOfTheUnitsTab)
     addLostSeries();
 
     UnitsTab& t = open();
+    // open() forgets the drawing the editor asked for, which a running
+    // redraw thread may or may not have taken already: ask for the preview.
+    graphModel.workSets.EnterRedraw(graph);
+    graphModel.wakeupARedrawThread();
     t.list->setListIndex(1);
     ASSERT_TRUE(waitUntil([&] { return !t.window->Canvas1()->MyPicture().isNull(); }, 20000));
     spinEventLoop(50);
