@@ -83,8 +83,15 @@ protected:
     }
     void TearDown() override
     {
-        if (window)
-            delete window.data();
+        // Every preferences window of the test goes before the objects it
+        // holds, a closed one still waiting for its deferred deletion too:
+        // its refresh timer would otherwise read this test's cache later.
+        QList<QPointer<Preferences>> windows;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* preferences = dynamic_cast<Preferences*>(widget))
+                windows.push_back(preferences);
+        for (const QPointer<Preferences>& preferences : windows)
+            delete preferences.data();
         resetProgramState();
     }
 
