@@ -122,6 +122,8 @@ private:
     // The link is gone without the program closing it.
     void connectionLost();
     void stopReconnectTimer();
+    // Closes the socket, if any, and hands it over to be deleted safely.
+    void retireSocket();
     void writeSerialised(const QByteArray& bytes, quint64 generation);
 
     std::unique_ptr<MainTimer> mReconnectTimer;

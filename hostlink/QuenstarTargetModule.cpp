@@ -275,6 +275,11 @@ QuenstarLink::~QuenstarLink()
 {
     DisconnectFromProgram();
     stopReconnectTimer();
+    retireSocket();
+}
+
+void QuenstarLink::retireSocket()
+{
     if (QuenstarSocket) {
         QuenstarSocket->Close();
         QuenstarSocket->MyPingTimer.reset();
@@ -348,9 +353,5 @@ void QuenstarLink::QuenStopTarget()
     // while the data are being committed.
     stopReconnectTimer();
     connectionEnded();
-    if (QuenstarSocket) {
-        QuenstarSocket->Close();
-        QuenstarSocket->MyPingTimer.reset();
-        QuenstarTargetModule::retire(std::move(QuenstarSocket));
-    }
+    retireSocket();
 }
