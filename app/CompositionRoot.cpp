@@ -28,10 +28,12 @@
 #include "ui/preferences/PreferencesStartup.h"
 #include "ui/unitlist/UnitListStartup.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdio>
@@ -102,12 +104,11 @@ void RequestQuit()
     requestQuit();
 }
 
-void OfferMenus(App& app)
+void OfferMenus(Program& program)
 {
-    if (app.HandedOver() || cApplication::Quitting())
+    if (program.app->HandedOver() || cApplication::Quitting())
         return;
-    static StatusMenu menus(MenuBar1::Instance());
-    menus.Offer();
+    program.statusMenu.Offer();
 }
 
 // The start-up loading window shows the same icon as the about box. The
@@ -115,19 +116,33 @@ void OfferMenus(App& app)
 // link exists.
 Program::Program(Services& services)
     : maintenanceWindows(ui::VemoIcon()), metaUnits(services.clock, catalogue),
-      graphViews(GraphEditorStartup::EditorMaker(services, state),
-                 GaugeEditorStartup::EditorMaker(services, state, catalogue)),
+      graphViews(bar, GraphEditorStartup::EditorMaker(services, state, bar),
+                 GaugeEditorStartup::EditorMaker(services, state, catalogue, bar)),
       graphs(state, {&lineGraphRenderer, &gaugeRenderer, &graphViews, &services.files, &catalogue},
              [this](cTargetCommand& packet) { link.QSSendCommand(packet); }),
-      graphsStartup(graphs, services.clock, &metaUnits),
-      unitWindows(services, maintenanceThreads, &MenuBar1::Instance())
+      graphsStartup(graphs, services.clock, &metaUnits), unitWindows(services, maintenanceThreads, &bar)
 {}
-Program::~Program() = default;
+
+Program::~Program()
+{
+    // The windows that delete themselves when closed hold the bar and the
+    // modules below it. One closed at quit waits for a deferred deletion
+    // that no loop runs any more (Qt has cleared its delete-on-close flag),
+    // and one still open or hidden is its own owner: any left would reach a
+    // freed bar, graph or unit from its destructor or a late event. The
+    // other top-level widgets (the bar's own menus, the status menu's)
+    // belong to members.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (const QPointer<QWidget>& window : QList<QPointer<QWidget>>(windows.begin(), windows.end()))
+        if (window && window->testAttribute(Qt::WA_DeleteOnClose))
+            delete window.data();
+}
 
 std::unique_ptr<Program> InstallSubsystems(Services& services)
 {
     auto program = std::make_unique<Program>(services);
-    MenuBar1& bar = MenuBar1::Instance();
+    MenuBar1& bar = program->bar;
     App::InstallUnhandledErrorPolicy();
     program->store = StoreStartup::Install(program->catalogue, program->metaUnits, &program->maintenanceWindows.loading,
                                            &program->maintenanceThreads.verifyRun());
@@ -137,7 +152,7 @@ std::unique_ptr<Program> InstallSubsystems(Services& services)
     program->graphsStartup.Install();
     program->scripts = AppleScriptSupport::Install(program->catalogue);
     program->windows = MenusStartup::Install(program->catalogue, requestQuit, program->state,
-                                             &program->maintenanceThreads.verifyRun(), program->link);
+                                             &program->maintenanceThreads.verifyRun(), program->link, bar);
     // Every window, and the desktop's list of programs (its entry is
     // "vemo.desktop"), show that icon too.
     QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(ui::VemoIcon())));

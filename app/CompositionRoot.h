@@ -18,6 +18,8 @@
 #include "store/metadata.h"
 #include "ui/graphwindow/GraphWindowStartup.h"
 #include "ui/maintenance/MaintenanceWindows.h"
+#include "ui/menus/MenuBar1.h"
+#include "ui/menus/StatusMenu.h"
 #include "ui/unitwindow/UnitWindow.h"
 
 #include <memory>
@@ -38,7 +40,10 @@ namespace CompositionRoot {
 
 // The program as put together: the modules with state and each subsystem's
 // part, owned here, and the one App made with them. Destroyed after
-// App::Event_Close has stopped their threads; the App goes first.
+// App::Event_Close has stopped their threads; the windows that delete
+// themselves when closed go first (open, hidden, or closed and not yet
+// deleted), since they hold the menu bar and the modules below; then the
+// App.
 struct Program {
     // The modules that read the clock or the keys read `services`, which
     // outlives the program.
@@ -57,6 +62,9 @@ struct Program {
     MaintenanceThreads maintenanceThreads{catalogue, MaintenanceThreads::kDefaultWaitLookMs,
                                           &maintenanceWindows.progress};
     metadata metaUnits;
+    // The one menu bar; every window, editor, graph menu entry and the
+    // status menu hold it, so it goes after them.
+    MenuBar1 bar;
     LineGraphRendering::Renderer lineGraphRenderer;
     GaugeRendering::Renderer gaugeRenderer;
     GraphWindowStartup::Views graphViews;
@@ -66,6 +74,8 @@ struct Program {
     QuenstarLink link{catalogue, &graphsStartup.hostRequests()};
     // The unit detail windows, opened from the unit list.
     UnitWindowFactory unitWindows;
+    // The bar's menus on a status-area icon, offered after start-up.
+    StatusMenu statusMenu{bar};
 
     std::unique_ptr<AppStore> store;
     std::unique_ptr<AppMaintenance> maintenance;
@@ -94,9 +104,9 @@ std::unique_ptr<QuitSignals> InstallQuitSignals();
 // The one orderly quit of the Quit command and the quit signals.
 void RequestQuit();
 
-// After start-up: the menus where the user can reach them with no window
-// open (a status-area icon, or else the unit list). Nothing after a start
-// that handed over to the program already running.
-void OfferMenus(App& app);
+// After start-up: the menus of `program` where the user can reach them with
+// no window open (a status-area icon, or else the unit list). Nothing after
+// a start that handed over to the program already running.
+void OfferMenus(Program& program);
 
 }  // namespace CompositionRoot

@@ -33,7 +33,7 @@ int main(int argc, char** argv)
         if (vemo.HandedOver())
             CompositionRoot::RequestQuit();
         else
-            CompositionRoot::OfferMenus(vemo);
+            CompositionRoot::OfferMenus(*program);
     });
     const int rc = app.exec();
     try {

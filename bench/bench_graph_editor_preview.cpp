@@ -131,9 +131,9 @@ int main(int argc, char** argv)
     benchunits::BenchFolder folder;
     auto model = benchgraphs::setUp(folder.dir.path());
     SystemServices services;
-    GraphWindowStartup::Views views(GraphEditorStartup::EditorMaker(services.services(), model->state));
-    model->views = &views;
     MenuBar1 menus;
+    GraphWindowStartup::Views views(menus, GraphEditorStartup::EditorMaker(services.services(), model->state, menus));
+    model->views = &views;
     GraphEditorStartup::Install(menus, services.services(), *model);
     benchgraphs::startThreads(*model, 3);
 

@@ -22,6 +22,7 @@
 #include "tests/support/MouseMoves.h"
 #include "tests/support/TestSupport.h"
 #include "ui/graphwindow/GraphWindow.h"
+#include "ui/menus/MenuBar1.h"
 
 #include <QApplication>
 #include <QDir>
@@ -90,7 +91,8 @@ int main(int argc, char** argv)
     graph->LastImage = picture;
     const cLayerPointData& data = *graph->layerPointData;
 
-    auto* window = new GraphWindow;
+    MenuBar1 bar;
+    auto* window = new GraphWindow(bar);
     window->Setup(*graph);
     window->SetImage(picture);
     GraphCanvas* canvas = window->graphCanvas();

@@ -18,6 +18,7 @@
 #include "ui/menus/MenuBar1.h"
 #include "ui/unitlist/UnitListWindow.h"
 
+#include <QApplication>
 #include <QLocalServer>
 #include <QPointer>
 #include <QProcess>
@@ -28,6 +29,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -227,6 +229,82 @@ TEST(CompositionRoot, TheAppAndTheGraphModelShareTheProgramsState)
     ASSERT_TRUE(program->app);
     EXPECT_EQ(&program->app->state, &program->state);
     EXPECT_EQ(&program->graphs.state, &program->state);
+}
+
+// The program's windows hold its menu bar and the modules below it, and a
+// window deletes itself only when a loop runs after its close. Whatever
+// state a window is in when the program object goes (open, hidden, closed
+// and waiting for its deletion), it goes first: none is left to reach a
+// freed bar or module from a late event or its destructor.
+TEST(CompositionRoot, NoWindowOutlivesTheProgramObject)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    testsupport::FakeServices services;
+    auto program = CompositionRoot::InstallSubsystems(services.services);
+    testsupport::useEmptyDatabaseIn(program->catalogue, folder.path());
+    MenuBar1& bar = program->bar;
+    const auto windowNamed = [](const QString& name) -> QWidget* {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->objectName() == name)
+                return window;
+        return nullptr;
+    };
+    const auto graphWindow = [&] { return dynamic_cast<QWidget*>(program->graphViews.NewGraphWindow()); };
+    enum class Left { Open, Hidden, Closed };
+    const struct {
+        const char* name;
+        std::function<QWidget*()> open;
+        Left left;
+    } windows[] = {
+        {"a graph window left open", graphWindow, Left::Open},
+        {"a graph window hidden", graphWindow, Left::Hidden},
+        {"a graph window closed", graphWindow, Left::Closed},
+        {"a graph editor left open", [&] { return dynamic_cast<QWidget*>(program->graphViews.NewGraphEditor()); },
+         Left::Open},
+        {"a gauge editor closed", [&] { return dynamic_cast<QWidget*>(program->graphViews.NewGaugeEditor()); },
+         Left::Closed},
+        {"the about box left open",
+         [&] {
+             bar.dispatch(QStringLiteral("AboutMenuitem"));
+             return windowNamed(QStringLiteral("AboutBox"));
+         },
+         Left::Open},
+        {"the memory window closed",
+         [&] {
+             bar.dispatch(QStringLiteral("DebugMemoryWindow"));
+             return windowNamed(QStringLiteral("memoryWindow"));
+         },
+         Left::Closed},
+        {"the unit list hidden",
+         [&] {
+             bar.ShowDatabaseListWindow();
+             return bar.gDatabaseListWindow.data();
+         },
+         Left::Hidden},
+    };
+    std::vector<QPointer<QWidget>> opened;
+    for (const auto& window : windows) {
+        QWidget* made = window.open();
+        ASSERT_NE(made, nullptr) << window.name;
+        if (window.left == Left::Hidden)
+            made->hide();
+        if (window.left == Left::Closed)
+            made->close();
+        opened.emplace_back(made);
+    }
+
+    program.reset();
+    for (size_t i = 0; i < opened.size(); ++i) {
+        EXPECT_TRUE(opened[i].isNull()) << windows[i].name << " outlived the program";
+        if (!opened[i])
+            continue;
+        // What a surviving window meets on a desktop: its activation, which
+        // reads the bar.
+        QEvent activation(QEvent::ActivationChange);
+        QCoreApplication::sendEvent(opened[i].data(), &activation);
+        delete opened[i].data();
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "ui/gaugeeditor/AdvancedBarGraphControls.h"
 #include "ui/gaugeeditor/GaugeEditorStartup.h"
 #include "ui/gaugeeditor/cDoubleSlider.h"
+#include "ui/graphwindow/GraphWindow.h"
 #include "ui/graphwindow/GraphWindowStartup.h"
 #include "ui/graphwindow/cGraphDisplayCanvas.h"
 #include "ui/menus/AppMenuCommands.h"
@@ -54,21 +55,18 @@ protected:
         graphModel.state.fontList = {QStringLiteral("Helvetica"), QStringLiteral("Verdana"),
                                      QStringLiteral("DejaVu Sans")};
         graphModel.views = &windowViews;
-        MenuBar1::Instance().links = {};
-        GaugeEditorStartup::Install(MenuBar1::Instance(), services.services, catalogue, graphModel);
+        GaugeEditorStartup::Install(bar, services.services, catalogue, graphModel);
     }
 
     void TearDown() override
     {
         std::vector<QPointer<QWidget>> windows;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (dynamic_cast<GaugeSetupWindow*>(w))
+            if (dynamic_cast<GaugeSetupWindow*>(w) || dynamic_cast<GraphWindow*>(w))
                 windows.emplace_back(w);
         for (const QPointer<QWidget>& w : windows)
             delete w.data();
         QApplication::processEvents();
-        MenuBar1::Instance().links = {};
-        MenuBar1::Instance().frontWindow = nullptr;
         gauges.clear();
         GraphTest::TearDown();
     }
@@ -104,9 +102,12 @@ protected:
 
     std::vector<GraphRef> gauges;
     testsupport::FakeServices services;
+    // The test's menu bar, which the windows and the graphs' menu entries
+    // show; the graph model goes in TearDown, before it.
+    MenuBar1 bar;
     // The graph windows' factory, opening gauge editors.
     GraphWindowStartup::Views windowViews{
-        {}, GaugeEditorStartup::EditorMaker(services.services, graphModel.state, catalogue)};
+        bar, {}, GaugeEditorStartup::EditorMaker(services.services, graphModel.state, catalogue, bar)};
     ScriptedPrompts prompts;
 };
 
@@ -254,10 +255,9 @@ TEST_F(GaugeEditorTest, TheQuitCommandClosesTheEditorWithoutSavingItself)
     ASSERT_NE(editor, nullptr);
     QPointer<GaugeSetupWindow> watch(editor);
     forget();
-    MenuBar1::Instance().links.quit = [] { CompositionRoot::RequestQuit(); };
-    AppMenuCommands::Install(MenuBar1::Instance(), catalogue);
-    EXPECT_TRUE(testsupport::runProgramLoop([] { MenuBar1::Instance().dispatch(QStringLiteral("FileQuit")); }));
-    MenuBar1::Instance().links = {};
+    bar.links.quit = [] { CompositionRoot::RequestQuit(); };
+    AppMenuCommands::Install(bar, catalogue);
+    EXPECT_TRUE(testsupport::runProgramLoop([this] { bar.dispatch(QStringLiteral("FileQuit")); }));
     testsupport::endQuit();
     EXPECT_TRUE(!watch || !watch->isVisible());
     EXPECT_EQ(graph->myEditGaugeWindow, nullptr);
@@ -415,12 +415,12 @@ TEST_F(GaugeEditorTest, NewVerticalBarsGaugeKeepsItsBarKeysAbsentUntilTheUserCha
 
 TEST_F(GaugeEditorTest, NewGaugeIsNamedCreatedRegisteredAndSaved)
 {
-    AppMenuCommands::Event_EnableMenuItems(MenuBar1::Instance(), catalogue);
-    EXPECT_TRUE(MenuBar1::Instance().item(QStringLiteral("FileNewGauge")).enabled());
+    AppMenuCommands::Event_EnableMenuItems(bar, catalogue);
+    EXPECT_TRUE(bar.item(QStringLiteral("FileNewGauge")).enabled());
 
     forget();
     prompts.answerName(QStringLiteral("Porch"));
-    MenuBar1::Instance().links.newGauge();
+    bar.links.newGauge();
     ASSERT_EQ(prompts.asked.size(), 1u);
     GraphRef graph = graphModel.GetGraphByName(QStringLiteral("Porch"));
     ASSERT_NE(graph, nullptr);
@@ -454,7 +454,7 @@ TEST_F(GaugeEditorTest, NewGaugeIsNamedCreatedRegisteredAndSaved)
 
     // A second one gets an id of its own.
     prompts.answerName(QStringLiteral("Attic"));
-    MenuBar1::Instance().links.newGauge();
+    bar.links.newGauge();
     GraphRef second = graphModel.GetGraphByName(QStringLiteral("Attic"));
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second->UniqueID, graph->UniqueID);
@@ -472,7 +472,7 @@ TEST_F(GaugeEditorTest, CancelledNewGaugeClosesTheEditorAndCreatesNothing)
     const size_t graphsBefore = graphModel.gGraphXML->Containers().size();
     forget();
     prompts.answerName(std::nullopt);
-    auto* w = new GaugeSetupWindow(services.services, graphModel.state, catalogue);
+    auto* w = new GaugeSetupWindow(services.services, graphModel.state, catalogue, bar);
     QPointer<GaugeSetupWindow> watch(w);
     w->SetupForNew(graphModel);
     EXPECT_FALSE(w->isVisible());
@@ -561,7 +561,6 @@ TEST_F(GaugeEditorTest, ViewItemsKeysAndMenusReachTheEditor)
 {
     GraphRef graph = gauge(QStringLiteral("Porch"));
     GaugeSetupWindow* w = edit(graph);
-    MenuBar1& bar = MenuBar1::Instance();
     bar.frontWindow = [w] { return w; };
 
     // The accessors hand back the bar's own items, by their exact names.
@@ -621,7 +620,7 @@ TEST_F(GaugeEditorTest, ViewItemsKeysAndMenusReachTheEditor)
 
 TEST_F(GaugeEditorTest, HeaderControlsStandAtTheirPlacesAndFollowTheWindowsSize)
 {
-    GaugeSetupWindow w(services.services, graphModel.state, catalogue);
+    GaugeSetupWindow w(services.services, graphModel.state, catalogue, bar);
     QWidget* content = w.centralWidget();
     EXPECT_EQ(content->size(), QSize(702, 592));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Gauge Setup"));

@@ -16,6 +16,7 @@
 #include "tests/support/PaintCounter.h"
 #include "ui/common/Graphics.h"
 #include "ui/graphwindow/cGraphDisplayCanvas.h"
+#include "ui/menus/MenuBar1.h"
 
 #include <QApplication>
 #include <QDir>
@@ -68,7 +69,7 @@ protected:
         picture = LineGraphRendering::drawLineGraph(*graph, {}).picture;
         ASSERT_FALSE(picture.isNull()) << log.messages().join('\n').toStdString();
         ASSERT_TRUE(graph->layerPointData);
-        window = new GraphSetupWindow(services.services, graphModel.state);
+        window = new GraphSetupWindow(services.services, graphModel.state, bar);
         window->SetupForGraph(*graph);
         window->SetPicture(picture);
         canvas = window->Canvas1();
@@ -93,6 +94,7 @@ protected:
     std::shared_ptr<cGraph> graph;
     QImage picture;
     testsupport::FakeServices services;
+    MenuBar1 bar;
     QPointer<GraphSetupWindow> window;
     cGraphDisplayCanvas* canvas = nullptr;
 };

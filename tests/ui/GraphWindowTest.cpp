@@ -144,14 +144,17 @@ protected:
     }
 
     std::vector<GraphRef> graphs;
+    // The test's menu bar, which the windows and the graphs' menu entries
+    // show; the graph model goes in TearDown, before it.
+    MenuBar1 bar;
     // The graph windows' factory, without editors.
-    GraphWindowStartup::Views windowViews;
+    GraphWindowStartup::Views windowViews{bar};
     ScriptedPrompts prompts;
 };
 
 TEST_F(GraphWindowTest, NewWindowIsBlankAndUntitled)
 {
-    GraphWindow window;
+    GraphWindow window(bar);
     EXPECT_EQ(window.contentSize(), QSize(443, 307));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Untitled"));
     EXPECT_TRUE(window.currentImage().isNull());
@@ -168,7 +171,7 @@ TEST_F(GraphWindowTest, NewWindowIsBlankAndUntitled)
 
 TEST_F(GraphWindowTest, WindowTakesThePictureSizeAtThePicturesOwnScale)
 {
-    GraphWindow window;
+    GraphWindow window(bar);
     const struct {
         int w, h;
         double scale;
@@ -270,7 +273,7 @@ TEST_F(GraphWindowTest, PreviewOriginsShiftTheReadout)
 
 TEST_F(GraphWindowTest, PaintErrorsAreLoggedWithTheirPhaseOncePerSecond)
 {
-    GraphWindow window;
+    GraphWindow window(bar);
     window.SetImage(paper());
     moveMouse(window.graphCanvas(), QPoint(200, 100));
     // A picture without a graph: the picture, and the error with phase 0.
@@ -313,17 +316,17 @@ TEST_F(GraphWindowTest, CopyPutsTheFullSizePictureOnTheClipboard)
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->_editCopy_Action());
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(1400, 520));
-    MenuBar1::Instance().frontWindow = [&] { return window; };
-    MenuBar1::Instance().enablingPass();
-    EXPECT_TRUE(MenuBar1::Instance().item(QStringLiteral("EditCopy")).enabled());
+    bar.frontWindow = [&] { return window; };
+    bar.enablingPass();
+    EXPECT_TRUE(bar.item(QStringLiteral("EditCopy")).enabled());
 
     QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
     window->MyGraph()->LastImage = QImage();
     EXPECT_FALSE(window->_editCopy_Action());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
-    MenuBar1::Instance().enablingPass();
-    EXPECT_FALSE(MenuBar1::Instance().item(QStringLiteral("EditCopy")).enabled());
-    MenuBar1::Instance().frontWindow = nullptr;
+    bar.enablingPass();
+    EXPECT_FALSE(bar.item(QStringLiteral("EditCopy")).enabled());
+    bar.frontWindow = nullptr;
 }
 
 TEST_F(GraphWindowTest, SaveWritesThePictureInTheGraphsImageFormat)
@@ -428,7 +431,7 @@ TEST_F(GraphWindowTest, RenameRetitlesAndSortsTheGraphsMenu)
     GraphWindow* window = shownGraph(QStringLiteral("Kitchen"));
     shownGraph(QStringLiteral("Attic"));
     ASSERT_NE(window, nullptr);
-    ui::MenuItem& menu = MenuBar1::Instance().GraphsMenuItem();
+    ui::MenuItem& menu = bar.GraphsMenuItem();
     prompts.answerName(std::nullopt);
     EXPECT_TRUE(window->_RenameMenuitem_Action());
     EXPECT_EQ(window->MyGraph()->Name, QStringLiteral("Kitchen"));
@@ -451,7 +454,7 @@ TEST_F(GraphWindowTest, GraphsMenuEntryOpensOneWindowPerGraph)
     ASSERT_NE(window, nullptr);
     auto* entry = dynamic_cast<cGraphMenuitem*>(graphs[0]->MyMenuitem.get());
     ASSERT_NE(entry, nullptr);
-    ui::MenuItem& menu = MenuBar1::Instance().GraphsMenuItem();
+    ui::MenuItem& menu = bar.GraphsMenuItem();
     EXPECT_EQ(menu.child(0)->name(), QStringLiteral("EditGraphMenuitem"));
     EXPECT_GE(menu.indexOf(entry->item()), 2);
     EXPECT_EQ(entry->item()->displayTitle(), QStringLiteral("Kitchen"));
@@ -459,10 +462,10 @@ TEST_F(GraphWindowTest, GraphsMenuEntryOpensOneWindowPerGraph)
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(graphs[0]->MyWindow, nullptr);
-    EXPECT_TRUE(MenuBar1::Instance().choose(entry->item()));
+    EXPECT_TRUE(bar.choose(entry->item()));
     auto* reopened = dynamic_cast<GraphWindow*>(graphs[0]->MyWindow);
     ASSERT_NE(reopened, nullptr);
-    EXPECT_TRUE(MenuBar1::Instance().choose(entry->item()));
+    EXPECT_TRUE(bar.choose(entry->item()));
     EXPECT_EQ(graphs[0]->MyWindow, reopened) << "a second choice shows the same window";
 
     // The entry leaves the menu with its graph.
@@ -493,14 +496,13 @@ TEST_F(GraphWindowTest, ClosingByHandClearsBothLinksAndTheVisibleFlag)
 // a window the user closed before stays closed.
 TEST_F(GraphWindowTest, WindowsOpenAtAQuitComeBackAndOnesClosedByHandDoNot)
 {
-    const auto savedQuit = MenuBar1::Instance().links.quit;
-    MenuBar1::Instance().links.quit = [] { CompositionRoot::RequestQuit(); };
-    AppMenuCommands::Install(MenuBar1::Instance(), catalogue);
+    bar.links.quit = [] { CompositionRoot::RequestQuit(); };
+    AppMenuCommands::Install(bar, catalogue);
     const struct {
         const char* path;
         std::function<void()> ask;
     } paths[] = {
-        {"the Quit command", [] { MenuBar1::Instance().dispatch(QStringLiteral("FileQuit")); }},
+        {"the Quit command", [this] { bar.dispatch(QStringLiteral("FileQuit")); }},
         {"a quit signal", [] { ::raise(SIGTERM); }},
     };
     for (const auto& path : paths) {
@@ -521,7 +523,6 @@ TEST_F(GraphWindowTest, WindowsOpenAtAQuitComeBackAndOnesClosedByHandDoNot)
         testsupport::endQuit();
         EXPECT_FALSE(cApplication::Quitting());
     }
-    MenuBar1::Instance().links.quit = savedQuit;
 }
 
 TEST_F(GraphWindowTest, DeletingTheGraphClosesItsWindow)
@@ -564,7 +565,7 @@ TEST_F(GraphWindowTest, BoundsAreWrittenBackOnlyAfterSettingUp)
     graphs.push_back(graph);
     // A place on no screen: Setup recentres the window but keeps the text.
     graph->MyXML->SetStringValue(GraphSettingsKeys::kBounds, QStringLiteral("-5000,-5000"));
-    GraphWindow window;
+    GraphWindow window(bar);
     window.Setup(*graph);
     EXPECT_EQ(graph->MyXML->GetStringValue(GraphSettingsKeys::kBounds), QStringLiteral("-5000,-5000"));
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -577,7 +578,7 @@ TEST_F(GraphWindowTest, BoundsAreWrittenBackOnlyAfterSettingUp)
         [&] { return graph->MyXML->GetStringValue(GraphSettingsKeys::kBounds) == QStringLiteral("120,90"); }, 2000));
 
     graph->MyXML->SetStringValue(GraphSettingsKeys::kBounds, QStringLiteral("60,70"));
-    GraphWindow placed;
+    GraphWindow placed(bar);
     placed.Setup(*graph);
     EXPECT_EQ(placed.pos(), QPoint(60, 70));
 }
@@ -587,7 +588,7 @@ TEST_F(GraphWindowTest, DebugDuplicateAndInvalidateActOnTheGraph)
     GraphWindow* window = shownGraph();
     ASSERT_NE(window, nullptr);
     GraphRef graph = graphs[0];
-    ui::MenuItem& debug = MenuBar1::Instance().item(QStringLiteral("DebugAddDatapointsMenu"));
+    ui::MenuItem& debug = bar.item(QStringLiteral("DebugAddDatapointsMenu"));
     EXPECT_TRUE(window->_DebugAddDatapointsMenu_Action());
     EXPECT_TRUE(graph->DEBUGAddDatapoint());
     EXPECT_TRUE(debug.checked());

@@ -1,8 +1,7 @@
 #pragma once
 // What the menu and auxiliary-window tests share: a clean program state,
-// scripted prompts, the desktop's services recorded instead of run, the
-// application's command links emptied, and screenshots for the samples
-// folder.
+// scripted prompts, the desktop's services recorded instead of run, a menu
+// bar of the test's own, and screenshots for the samples folder.
 
 #include "store/IndexSupport.h"
 #include "tests/support/ScriptedPrompts.h"
@@ -23,6 +22,8 @@ class MenuTest : public ::testing::Test {
 protected:
     // Before the menu bars and windows the tests make, which hold it.
     IndexSupport catalogue;
+    // The test's menu bar; the windows it opens go in TearDown.
+    MenuBar1 bar;
 
     void SetUp() override
     {
@@ -36,7 +37,6 @@ protected:
             opened << address.toString();
             return true;
         };
-        MenuBar1::Instance().links = {};
     }
     void TearDown() override
     {
@@ -44,9 +44,10 @@ protected:
             if (w->isVisible())
                 w->close();
         QApplication::processEvents();
+        // The closed windows hold the test's bar and catalogue.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ui::Desktop() = savedDesktop;
-        MenuBar1::Instance().links = {};
-        delete MenuBar1::Instance().gDatabaseListWindow.data();
+        delete bar.gDatabaseListWindow.data();
         testsupport::resetProgramState();
     }
 

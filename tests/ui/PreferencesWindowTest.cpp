@@ -68,8 +68,9 @@ void sample(QWidget* window, const QString& name)
 
 class PreferencesWindowTest : public ::testing::Test {
 protected:
-    // Before the window, which holds it.
+    // Before the window, which holds them.
     IndexSupport catalogue;
+    MenuBar1 bar;
 
     void SetUp() override
     {
@@ -97,7 +98,7 @@ protected:
 
     Preferences* open()
     {
-        window = Preferences::Instance(*windowApp, services.services, store());
+        window = Preferences::Instance(*windowApp, services.services, store(), bar);
         window->show();
         return window;
     }
@@ -405,7 +406,7 @@ TEST_F(PreferencesWindowTest, TheFontSampleShowsTheStoredFontOrElseTheSystemFont
 
 TEST_F(PreferencesWindowTest, DebugSwitchShowsTheMenuAndSavesAtOnce)
 {
-    ui::MenuItem& debugMenu = MenuBar1::Instance().DebugMenuItem();
+    ui::MenuItem& debugMenu = bar.DebugMenuItem();
     debugMenu.setVisible(false);
     Preferences* w = open();
     EXPECT_FALSE(w->showDebugMenuCheckbox()->isVisibleTo(w));
@@ -679,7 +680,7 @@ TEST_F(PreferencesWindowTest, ControlsAreBuiltOnceEachAndLookedUpByName)
     EXPECT_EQ(w->DefaultFontPopup()->count(), 3);
     EXPECT_EQ(w->FontDemoLabel()->font().family(), QStringLiteral("Helvetica"));
     EXPECT_EQ(w->CacheInUseProgressbar()->maximum(), int(catalogue.cache().kChunkLimit));
-    EXPECT_EQ(Preferences::Instance(app, services.services, store()), w) << "one window at most";
+    EXPECT_EQ(Preferences::Instance(app, services.services, store(), bar), w) << "one window at most";
     // Every control lies inside the window.
     for (QWidget* child : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         EXPECT_TRUE(content->rect().contains(child->geometry())) << child->objectName().toStdString();
@@ -772,17 +773,14 @@ TEST_F(PreferencesWindowTest, TabGoesFromSaveThroughTheGroupsToTheFontRow)
 
 TEST_F(PreferencesWindowTest, PreferencesMenuCommandOpensTheWindow)
 {
-    MenuBar1& bar = MenuBar1::Instance();
     AppMenuCommands::Install(bar, catalogue);
-    const auto before = MenuBar1::Instance().links.showPreferences;
     GraphingModule graphModel;
     PreferencesStartup::Install(bar, app, services.services, store(), graphModel);
     AppMenuCommands::Event_EnableMenuItems(bar, catalogue);
     EXPECT_TRUE(bar.item(QStringLiteral("PreferencesMenuitem")).enabled());
-    MenuBar1::Instance().links.showPreferences();
-    window = Preferences::Instance(app, services.services, store());
+    bar.links.showPreferences();
+    window = Preferences::Instance(app, services.services, store(), bar);
     EXPECT_TRUE(window->isVisible());
-    MenuBar1::Instance().links.showPreferences = before;
 }
 
 }  // namespace

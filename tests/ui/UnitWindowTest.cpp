@@ -61,6 +61,8 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             w->close();
         QApplication::processEvents();
+        // The closed windows hold the test's menu bar.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         threads.Reset();
         log.reset();
         StoreTest::TearDown();
@@ -101,7 +103,9 @@ protected:
     testsupport::ScriptedPrompts prompts;
     std::unique_ptr<testsupport::LogCapture> log;
     MaintenanceThreads threads{catalogue};
-    UnitWindowFactory unitWindows{services.services, threads, &MenuBar1::Instance()};
+    // The test's menu bar, which the windows show.
+    MenuBar1 menus;
+    UnitWindowFactory unitWindows{services.services, threads, &menus};
 };
 
 TEST_F(UnitWindowTest, ShowsTheUnitsFiguresAndOpensOncePerUnit)
@@ -141,13 +145,13 @@ TEST_F(UnitWindowTest, TheMenuBarCarriesCloseAndMinimizeToTheWindowByTheirShortc
     UnitWindow& w = open(*unit);
     auto* bar = w.findChild<QMenuBar*>();
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->actions().size(), MenuBar1::Instance().menuCount());
+    EXPECT_EQ(bar->actions().size(), menus.menuCount());
     const QWidget& name = control<QWidget>(w, "UnitNameText");
     EXPECT_GE(name.mapTo(&w, QPoint(0, 0)).y(), bar->geometry().bottom()) << "no control under the bar";
     EXPECT_EQ(name.parentWidget()->size(), QSize(UnitWindow::kWidth, UnitWindow::kHeight));
     sample(w, QStringLiteral("unit_window_menu_bar"));
 
-    MenuBar1::Instance().frontWindow = [] { return QApplication::activeWindow(); };
+    menus.frontWindow = [] { return QApplication::activeWindow(); };
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     QTest::keyClick(&w, Qt::Key_M, Qt::ControlModifier);
@@ -427,7 +431,7 @@ TEST_F(UnitWindowTest, TheListLoadsInBlocksAndStopsAtTheEndDate)
 {
     // 400 records a minute apart; the range holds records 50 to 299.
     auto unit = addUnit(kId, QStringLiteral("Lamp"), storetest::ascending(400, kBase, 60));
-    auto* list = new QueryListWindow(catalogue, services.files, &MenuBar1::Instance());
+    auto* list = new QueryListWindow(catalogue, services.files, &menus);
     list->show();
     list->RunQuery(kId, DateValue(kBase + 50 * 60), DateValue(kBase + 299 * 60));
     EXPECT_EQ(list->windowTitle(), QStringLiteral("Query: Lamp"));
@@ -445,13 +449,13 @@ TEST_F(UnitWindowTest, TheListLoadsInBlocksAndStopsAtTheEndDate)
     EXPECT_FALSE(control<QWidget>(*list, "CancelButton").isVisible());
     sample(*list, QStringLiteral("datapoint_list"));
 
-    auto* cancelled = new QueryListWindow(catalogue, services.files, &MenuBar1::Instance());
+    auto* cancelled = new QueryListWindow(catalogue, services.files, &menus);
     cancelled->RunQuery(kId, DateValue(kBase), DateValue(kBase + 1e6));
     cancelled->loadBlock();
     cancelled->CancelButton_Action();
     EXPECT_EQ(text(*cancelled, "LoadingStatusLabel"), QStringLiteral("200 records loaded. Query is not complete."));
 
-    auto* missing = new QueryListWindow(catalogue, services.files, &MenuBar1::Instance());
+    auto* missing = new QueryListWindow(catalogue, services.files, &menus);
     missing->RunQuery(999, DateValue(kBase), DateValue(kBase + 60));
     EXPECT_EQ(missing->windowTitle(), QStringLiteral("Untitled"));
     EXPECT_EQ(text(*missing, "DatesText"), QStringLiteral("unit for this query is no longer available"));
@@ -460,7 +464,7 @@ TEST_F(UnitWindowTest, TheListLoadsInBlocksAndStopsAtTheEndDate)
 TEST_F(UnitWindowTest, TheListSortsByTimeAndByNumber)
 {
     auto unit = addUnit(kId, QStringLiteral("Lamp"), {{kBase, 10}, {kBase + 1, -5}, {kBase + 2, 2}});
-    auto* list = new QueryListWindow(catalogue, services.files, &MenuBar1::Instance());
+    auto* list = new QueryListWindow(catalogue, services.files, &menus);
     list->RunQuery(kId, DateValue(kBase), DateValue(kBase + 10));
     list->list().pressHeader(1);
     EXPECT_EQ((QStringList{list->list().cell(0, 1), list->list().cell(1, 1), list->list().cell(2, 1)}),
@@ -473,7 +477,7 @@ TEST_F(UnitWindowTest, DeletingSelectedRecordsAsksAndRemovesExactlyThose)
 {
     const auto records = storetest::ascending(6, kBase, 60);
     auto unit = addUnit(kId, QStringLiteral("Lamp"), records);
-    auto* list = new QueryListWindow(catalogue, services.files, &MenuBar1::Instance());
+    auto* list = new QueryListWindow(catalogue, services.files, &menus);
     list->RunQuery(kId, DateValue(kBase), DateValue(kBase + 3600));
 
     list->EditClear_Action();  // nothing selected: no question, no rewrite
@@ -507,7 +511,7 @@ TEST_F(UnitWindowTest, DeletingEveryListedRecordAsksAgainAndTheListFollowsTheSto
     const auto records = storetest::ascending(4, kBase, 60);
     auto unit = addUnit(kId, QStringLiteral("Lamp"), records);
     UnitWindow& w = open(*unit);
-    auto* list = new QueryListWindow(catalogue, services.files, &MenuBar1::Instance());
+    auto* list = new QueryListWindow(catalogue, services.files, &menus);
     list->RunQuery(kId, DateValue(kBase), DateValue(kBase + 3600));
     list->list().pressHeader(1);
     list->list().selectRows({0, 1, 2, 3});
@@ -601,7 +605,7 @@ TEST_F(UnitWindowTest, LastRecordFollowsWhatADeleteKeeps)
 TEST_F(UnitWindowTest, SavingWritesTheRowsAsShownInTheCLocale)
 {
     auto unit = addUnit(kId, QStringLiteral("Lamp"), {{kBase, -3.25}, {kBase + 60, 1.123456789}, {kBase + 120, 0}});
-    auto* list = new QueryListWindow(catalogue, services.files, &MenuBar1::Instance());
+    auto* list = new QueryListWindow(catalogue, services.files, &menus);
     list->RunQuery(kId, DateValue(kBase), DateValue(kBase + 3600));
     list->list().setCell(2, 0, QStringLiteral("Jan 2, 2004"));  // a date text with a comma
     const QString target = path(QStringLiteral("query.csv"));

@@ -43,8 +43,8 @@ TEST_F(AuxWindowsTest, VersionTextAndCentringFollowTheirWorkedExamples)
 
 TEST_F(AuxWindowsTest, AboutBoxIsOneWindowClosedByAPressOrByClose)
 {
-    AboutBox* box = AboutBox::Shared();
-    EXPECT_EQ(AboutBox::Shared(), box) << "never a second about box";
+    AboutBox* box = AboutBox::Shared(bar);
+    EXPECT_EQ(AboutBox::Shared(bar), box) << "never a second about box";
     EXPECT_TRUE(box->isVisible());
     EXPECT_EQ(box->windowTitle(), "About: Vemo");
     EXPECT_EQ(box->centralWidget()->size(), QSize(300, 234));
@@ -58,16 +58,16 @@ TEST_F(AuxWindowsTest, AboutBoxIsOneWindowClosedByAPressOrByClose)
     EXPECT_TRUE(box->isVisible());
 
     // The Close command, with the box in front.
-    MenuBar1::Instance().frontWindow = [box] { return box; };
+    bar.frontWindow = [box] { return box; };
     QPointer<AboutBox> gone = box;
-    EXPECT_TRUE(MenuBar1::Instance().dispatch("CloseMenuitem"));
-    MenuBar1::Instance().frontWindow = [] { return QApplication::activeWindow(); };
+    EXPECT_TRUE(bar.dispatch("CloseMenuitem"));
+    bar.frontWindow = [] { return QApplication::activeWindow(); };
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(gone);
 
     // A fresh one, closed by a press on its background.
-    AboutBox* second = AboutBox::Shared();
+    AboutBox* second = AboutBox::Shared(bar);
     QPointer<AboutBox> alsoGone = second;
     QTest::mouseClick(second->centralWidget(), Qt::LeftButton, {}, QPoint(5, 230));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -81,7 +81,7 @@ TEST_F(AuxWindowsTest, AMissingIconLeavesTheAreaEmptyAndIsTriedAgain)
         ++loads;
         return QImage();
     });
-    AboutBox* box = AboutBox::Shared();
+    AboutBox* box = AboutBox::Shared(bar);
     QWidget* canvas = ui::Control<QWidget>(box, "Canvas1");
     canvas->grab();
     canvas->grab();
@@ -153,7 +153,7 @@ TEST_F(AuxWindowsTest, StartupOptionsDialogLayoutAndModalShow)
         ui::Control<QCheckBox>(dialog, "DisableGraphSavesCheckbox")->setChecked(true);
         ui::Control<QPushButton>(dialog, "StartupWithOptionsButton")->click();
     });
-    AppWindowsPart part(startupState);
+    AppWindowsPart part(startupState, bar);
     part.showStartupOptions();
     EXPECT_TRUE(startupState.soDisableGraphSaves);
 }
@@ -161,11 +161,11 @@ TEST_F(AuxWindowsTest, StartupOptionsDialogLayoutAndModalShow)
 TEST_F(AuxWindowsTest, WindowsPartShowsTheDebugMenuAndMessages)
 {
     ProgramState state;
-    AppWindowsPart part(state);
-    MenuBar1::Instance().DebugMenuItem().setVisible(false);
+    AppWindowsPart part(state, bar);
+    bar.DebugMenuItem().setVisible(false);
     part.showDebugMenu();
-    EXPECT_TRUE(MenuBar1::Instance().DebugMenuItem().visible());
-    MenuBar1::Instance().DebugMenuItem().setVisible(false);
+    EXPECT_TRUE(bar.DebugMenuItem().visible());
+    bar.DebugMenuItem().setVisible(false);
     part.showMessageBox("the database folder is missing");
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(prompts.asked[0].kind, testsupport::ScriptedPrompts::Kind::Message);
@@ -201,7 +201,7 @@ TEST_F(AuxWindowsTest, ObjectReportCountsByClassInTextOrder)
 TEST_F(AuxWindowsTest, MemoryWindowAppendsReportsAndDrainsTheRenderersEntries)
 {
     EXPECT_FALSE(MemoryDebugLog::Add("before any window")) << "nothing is kept without a window";
-    auto* window = new memoryWindow(catalogue);
+    auto* window = new memoryWindow(catalogue, nullptr, &bar);
     QPointer<memoryWindow> watch(window);
     auto* text = ui::Control<QPlainTextEdit>(window, "TextArea1");
     EXPECT_EQ(window->windowTitle(), "Untitled");

@@ -132,7 +132,6 @@ protected:
         bar.links.makeUnitList = [] { return new QWidget; };
     }
 
-    MenuBar1 bar;
     QWidget* front = nullptr;
     QStringList calls;
     bool reapRunning = false;

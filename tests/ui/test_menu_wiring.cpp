@@ -81,7 +81,6 @@ protected:
 
     QTemporaryDir dir;
     GraphingModule graphModel{{.catalogue = &catalogue}};
-    MenuBar1 bar;
     MaintenanceWindows::Windows windows;
     // A waiting run looks again soon.
     MaintenanceThreads threads{catalogue, 20, &windows.progress};

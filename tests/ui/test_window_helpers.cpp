@@ -85,7 +85,6 @@ TEST_F(WindowHelpersTest, TheYesNoQuestionAnswersWhatTheUserChose)
 
 TEST_F(WindowHelpersTest, TheUnitListWindowIsMadeOnce)
 {
-    MenuBar1 bar;
     bar.ShowDatabaseListWindow();
     EXPECT_FALSE(bar.gDatabaseListWindow) << "nothing to show before the unit list exists";
     int made = 0;
@@ -103,7 +102,7 @@ TEST_F(WindowHelpersTest, TheUnitListWindowIsMadeOnce)
 
 TEST_F(WindowHelpersTest, GraphEntriesFollowTheSeparatorInTitleOrder)
 {
-    ui::MenuItem& graphs = MenuBar1::Instance().GraphsMenuItem();
+    ui::MenuItem& graphs = bar.GraphsMenuItem();
     const auto addEntry = [&](const QString& name, double id) {
         ui::MenuItem* entry = graphs.append(ui::MenuItemSpec{.name = "graph" + QString::number(id)});
         entry->setPlainTitle(name);
@@ -119,20 +118,20 @@ TEST_F(WindowHelpersTest, GraphEntriesFollowTheSeparatorInTitleOrder)
     ASSERT_EQ(graphs.count(), 2);
 
     ui::MenuItem* zeta = addEntry("Zeta", 1);
-    Globals::SortGraphMenu();
+    Globals::SortGraphMenu(bar);
     EXPECT_EQ(titles(), (QStringList{"Edit Graph", "-", "Zeta"})) << "one entry: nothing moves";
 
     addEntry("Alpha", 2);
     addEntry("alpha", 3);
     addEntry("Beta & Gamma", 4);
     addEntry("ALPHA", 5);
-    Globals::SortGraphMenu();
+    Globals::SortGraphMenu(bar);
     EXPECT_EQ(titles(), (QStringList{"Edit Graph", "-", "ALPHA", "Alpha", "alpha", "Beta & Gamma", "Zeta"}));
     EXPECT_EQ(graphs.child(6), zeta) << "the same entry objects come back";
     EXPECT_EQ(graphs.child(2)->data(), QVariant(5.0));
 
     zeta->setPlainTitle("Aardvark");
-    Globals::SortGraphMenu();
+    Globals::SortGraphMenu(bar);
     EXPECT_EQ(titles()[2], "Aardvark");
 
     while (graphs.count() > 2)

@@ -99,7 +99,7 @@ void GaugeSetupWindow::SetupForNew(GraphingModule& graphs)
     settings->SetStringValue(kImageFormat, kDefaultImageFormat);
     FontPopup()->setCurrentIndex(0);
     graphs.gGraphXML->InsertContainer(settings);
-    Globals::SortGraphMenu();
+    Globals::SortGraphMenu(mBar);
     ui::SaveEditorChange();
 }
 

@@ -80,8 +80,9 @@ bool GaugeSetupWindow::IsLinearOrBarRow(int row)
 // ---------------------------------------------------------------------------
 // Construction
 
-GaugeSetupWindow::GaugeSetupWindow(Services& services, const ProgramState& state, IndexSupport& catalogue)
-    : mServices(services), mState(state), mCatalogue(catalogue)
+GaugeSetupWindow::GaugeSetupWindow(Services& services, const ProgramState& state, IndexSupport& catalogue,
+                                   MenuBar1& bar)
+    : mServices(services), mState(state), mCatalogue(catalogue), mBar(bar)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     Layout();
@@ -109,7 +110,7 @@ void GaugeSetupWindow::Layout()
     setWindowTitle(QStringLiteral("Gauge Setup"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowMaximizeButtonHint);
-    MenuBar1::Instance().installOn(this);
+    mBar.installOn(this);
     auto* content = new QWidget(this);
     content->setObjectName(kContentName);
     content->resize(kWidth, kHeight);
@@ -234,7 +235,7 @@ ui::ControlTable GaugeSetupWindow::SecondPassControls()
 
 void GaugeSetupWindow::AddMenuHandlers()
 {
-    MenuBar1& bar = MenuBar1::Instance();
+    MenuBar1& bar = mBar;
     const std::pair<const char*, bool (GaugeSetupWindow::*)()> handlers[] = {
         {"closeMenuitem", &GaugeSetupWindow::_closeMenuitem_Action},
         {"duplicateMenuitem", &GaugeSetupWindow::_duplicateMenuitem_Action},
@@ -400,8 +401,8 @@ QComboBox* GaugeSetupWindow::FontPopup() const
 
 ui::MenuItem* GaugeSetupWindow::menuItem(const char* name, std::optional<ui::MenuItemKind> kind) const
 {
-    // The shared bar throws std::logic_error naming an item it lacks.
-    ui::MenuItem* item = &MenuBar1::Instance().item(QString::fromLatin1(name));
+    // The bar throws std::logic_error naming an item it lacks.
+    ui::MenuItem* item = &mBar.item(QString::fromLatin1(name));
     // The about, preferences and quit items are of their own kinds; any
     // other accessor takes an item of any kind.
     if (kind && item->kind() != *kind)
@@ -639,7 +640,7 @@ bool GaugeSetupWindow::_RenameMenuitem_Action()
 {
     // While a new gauge's name sheet is up there is no gauge to rename.
     if (myGraph)
-        GraphCommands::RenameGraph(this, *myGraph);
+        GraphCommands::RenameGraph(this, *myGraph, mBar);
     return true;
 }
 

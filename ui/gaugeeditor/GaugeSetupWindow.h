@@ -45,6 +45,7 @@ class AdvancedBarGraphControls;
 class GaugeSeriesList;
 class GaugeZoneList;
 class IndexSupport;
+class MenuBar1;
 class cDatabase;
 class cDoubleSlider;
 class cGraph;
@@ -73,8 +74,8 @@ public:
     // Built and shown: "Gauge Setup", 702 x 592, every control in its design
     // state, no gauge bound. It reads the keys of `services` and the font
     // names of `state`, which outlive it. The "+" menu offers the units of
-    // `catalogue`.
-    GaugeSetupWindow(Services& services, const ProgramState& state, IndexSupport& catalogue);
+    // `catalogue`. It shows `bar`, which outlives it.
+    GaugeSetupWindow(Services& services, const ProgramState& state, IndexSupport& catalogue, MenuBar1& bar);
     ~GaugeSetupWindow() override;
 
     // The design size of the content area.
@@ -156,7 +157,7 @@ public:
     QLabel* Label9() const;
     QComboBox* FontPopup() const;
 
-    // ---- menu-item accessors (the shared menu bar's items by name) ----
+    // ---- menu-item accessors (the bar's items by name) ----
     ui::MenuItem* DebugMenu() const;
     ui::MenuItem* DebugRebuildThreads() const;
     ui::MenuItem* DebugMemoryWindow() const;
@@ -308,6 +309,7 @@ private:
     Services& mServices;
     const ProgramState& mState;
     IndexSupport& mCatalogue;
+    MenuBar1& mBar;
 
     // ---- construction (GaugeSetupWindow.cpp) ----
     void Layout();

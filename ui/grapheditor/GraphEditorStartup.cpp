@@ -7,15 +7,19 @@
 
 namespace GraphEditorStartup {
 
-GraphWindowStartup::Views::EditorMaker EditorMaker(Services& services, const ProgramState& state)
+GraphWindowStartup::Views::EditorMaker EditorMaker(Services& services, const ProgramState& state, MenuBar1& bar)
 {
     // The window deletes itself when it closes.
-    return [&services, &state]() -> GraphViews::GraphEditorLink* { return new GraphSetupWindow(services, state); };
+    return [&services, &state, &bar]() -> GraphViews::GraphEditorLink* {
+        return new GraphSetupWindow(services, state, bar);
+    };
 }
 
 void Install(MenuBar1& bar, Services& services, GraphingModule& graphs)
 {
-    bar.links.newGraph = [&services, &graphs] { (new GraphSetupWindow(services, graphs.state))->SetupForNew(graphs); };
+    bar.links.newGraph = [&bar, &services, &graphs] {
+        (new GraphSetupWindow(services, graphs.state, bar))->SetupForNew(graphs);
+    };
 }
 
 }  // namespace GraphEditorStartup

@@ -12,9 +12,9 @@ struct Services;
 
 namespace GraphEditorStartup {
 
-// The editors read the keys of `services` and the fonts of `state`, which
-// outlive them.
-GraphWindowStartup::Views::EditorMaker EditorMaker(Services& services, const ProgramState& state);
+// The editors read the keys of `services` and the fonts of `state`, and show
+// `bar`; all outlive them.
+GraphWindowStartup::Views::EditorMaker EditorMaker(Services& services, const ProgramState& state, MenuBar1& bar);
 // The command of `bar`; new graphs belong to `graphs`.
 void Install(MenuBar1& bar, Services& services, GraphingModule& graphs);
 

@@ -76,7 +76,7 @@ bool GraphSetupWindow::_FileSave_Action()
 bool GraphSetupWindow::_RenameMenuitem_Action()
 {
     if (m_graph && !m_graph->isDeleted())
-        GraphCommands::RenameGraph(this, *m_graph);
+        GraphCommands::RenameGraph(this, *m_graph, mBar);
     return true;
 }
 

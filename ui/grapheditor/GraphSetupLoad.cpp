@@ -169,7 +169,7 @@ bool GraphSetupWindow::SetupForNew(GraphingModule& graphs)
     graphs.RegisterByID(graph);
     graph->SetName(*name);
     fillQuietly(NameField(), [&](QLineEdit* f) { f->setText(*name); });
-    Globals::SortGraphMenu();
+    Globals::SortGraphMenu(mBar);
     fillQuietly(SaveAsPopup(), [](QComboBox* p) { p->setCurrentIndex(0); });
     graph->MyXML->SetStringValue(kImageFormat, kDefaultImageFormat);
     fillQuietly(FontPopup(), [](QComboBox* p) { p->setCurrentIndex(p->count() > 0 ? 0 : -1); });

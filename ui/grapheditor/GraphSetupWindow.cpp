@@ -26,7 +26,8 @@ namespace {
 const QString kContentName = QStringLiteral("GraphSetupContent");
 }
 
-GraphSetupWindow::GraphSetupWindow(Services& services, const ProgramState& state) : mServices(services), mState(state)
+GraphSetupWindow::GraphSetupWindow(Services& services, const ProgramState& state, MenuBar1& bar)
+    : mServices(services), mState(state), mBar(bar)
 {
     setObjectName(QStringLiteral("GraphSetupWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -50,7 +51,7 @@ GraphSetupWindow::~GraphSetupWindow()
 
 void GraphSetupWindow::Layout()
 {
-    MenuBar1::Instance().installOn(this);
+    mBar.installOn(this);
     setWindowTitle(kWindowTitle);
     // A document window with close and minimise buttons only; its size is
     // fixed: the window itself keeps the size of its content and menu bar,
@@ -190,7 +191,7 @@ void GraphSetupWindow::wireControls()
 
 void GraphSetupWindow::AddMenuHandlers()
 {
-    MenuBar1& bar = MenuBar1::Instance();
+    MenuBar1& bar = mBar;
     const std::pair<const char*, bool (GraphSetupWindow::*)()> handlers[] = {
         {"CloseMenuitem", &GraphSetupWindow::_CloseMenuitem_Action},
         {"duplicateMenuitem", &GraphSetupWindow::_duplicateMenuitem_Action},
@@ -269,22 +270,22 @@ GRAPH_SETUP_HANDLE(QGroupBox, GroupBox1)
 
 ui::MenuItem& GraphSetupWindow::ViewTab3Menuitem() const
 {
-    return MenuBar1::Instance().item(QStringLiteral("ViewTab3Menuitem"));
+    return mBar.item(QStringLiteral("ViewTab3Menuitem"));
 }
 
 ui::MenuItem& GraphSetupWindow::ViewTab2Menuitem() const
 {
-    return MenuBar1::Instance().item(QStringLiteral("ViewTab2Menuitem"));
+    return mBar.item(QStringLiteral("ViewTab2Menuitem"));
 }
 
 ui::MenuItem& GraphSetupWindow::ViewTab1MenuItem() const
 {
-    return MenuBar1::Instance().item(QStringLiteral("ViewTab1MenuItem"));
+    return mBar.item(QStringLiteral("ViewTab1MenuItem"));
 }
 
 ui::MenuItem& GraphSetupWindow::RenameMenuitem() const
 {
-    return MenuBar1::Instance().item(QStringLiteral("RenameMenuitem"));
+    return mBar.item(QStringLiteral("RenameMenuitem"));
 }
 
 // ---------------------------------------------------------------- link

@@ -34,6 +34,7 @@ class CXML;
 class cDatabase;
 class cGraph;
 class GraphingModule;
+class MenuBar1;
 class ProgramState;
 class cGraphDisplayCanvas;
 class cSavedQuery;
@@ -72,9 +73,9 @@ public:
     static constexpr int kTitleUpdateMs = 250;
 
     // Built and shown, bound to no graph: "24 Hour Graph Setup". It reads
-    // the keys of `services` and the font names of `state`, which outlive
-    // it.
-    GraphSetupWindow(Services& services, const ProgramState& state);
+    // the keys of `services` and the font names of `state`, and shows
+    // `bar`; all outlive it.
+    GraphSetupWindow(Services& services, const ProgramState& state, MenuBar1& bar);
     ~GraphSetupWindow() override;
 
     // The window's controls, in creation order (window coordinates).
@@ -159,7 +160,7 @@ public:
     QComboBox* FontPopup() const;
     QGroupBox* GroupBox1() const;
 
-    // ---- menu item handles (the shared menu bar's items) ----
+    // ---- menu item handles (the bar's items) ----
     ui::MenuItem& ViewTab3Menuitem() const;
     ui::MenuItem& ViewTab2Menuitem() const;
     ui::MenuItem& ViewTab1MenuItem() const;
@@ -272,6 +273,7 @@ protected:
 private:
     Services& mServices;
     const ProgramState& mState;
+    MenuBar1& mBar;
 
     void Layout();
     void CreateControls();

@@ -60,7 +60,7 @@ bool SaveLastPictureAs(QWidget* parent, cGraph& graph)
     return true;
 }
 
-void RenameGraph(QWidget* parent, cGraph& graph)
+void RenameGraph(QWidget* parent, cGraph& graph, MenuBar1& bar)
 {
     const std::shared_ptr<cGraph> keep = graph.shared_from_this();
     QPointer<QWidget> asking(parent);
@@ -71,7 +71,7 @@ void RenameGraph(QWidget* parent, cGraph& graph)
     if ((parent && !asking) || keep->isDeleted())
         return;
     keep->SetName(*name);
-    Globals::SortGraphMenu();
+    Globals::SortGraphMenu(bar);
 }
 
 }  // namespace GraphCommands

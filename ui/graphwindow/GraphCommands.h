@@ -2,6 +2,7 @@
 // Commands on a graph that its window and its editors carry out alike: save
 // the last picture to a file the user chooses, and rename the graph.
 
+class MenuBar1;
 class cGraph;
 class QWidget;
 
@@ -14,8 +15,8 @@ namespace GraphCommands {
 bool SaveLastPictureAs(QWidget* parent, cGraph& graph);
 
 // Rename...: asks the new name (the field holding the current one); on OK
-// renames the graph and re-sorts the Graphs menu. Nothing when cancelled,
-// or when the asking window or the graph went away meanwhile.
-void RenameGraph(QWidget* parent, cGraph& graph);
+// renames the graph and re-sorts the Graphs menu of `bar`. Nothing when
+// cancelled, or when the asking window or the graph went away meanwhile.
+void RenameGraph(QWidget* parent, cGraph& graph, MenuBar1& bar);
 
 }  // namespace GraphCommands

@@ -82,14 +82,14 @@ void GraphCanvas::leaveEvent(QEvent*)
 
 // ---------------------------------------------------------------- window
 
-GraphWindow::GraphWindow()
+GraphWindow::GraphWindow(MenuBar1& bar) : mBar(bar)
 {
     setObjectName(QStringLiteral("GraphWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     Layout();
     CreateControls();
     AddMenuHandlers();
-    MenuBar1::Instance().installOn(this);
+    mBar.installOn(this);
     // The window follows its canvas, whose size follows the picture; the
     // user cannot resize it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -125,7 +125,6 @@ void GraphWindow::CreateControls()
 
 void GraphWindow::AddMenuHandlers()
 {
-    MenuBar1& bar = MenuBar1::Instance();
     const std::pair<const char*, bool (GraphWindow::*)()> handlers[] = {
         {"CloseMenuitem", &GraphWindow::_CloseMenuitem_Action},
         {"DebugAddDatapointsMenu", &GraphWindow::_DebugAddDatapointsMenu_Action},
@@ -141,9 +140,9 @@ void GraphWindow::AddMenuHandlers()
     };
     for (const auto& entry : handlers) {
         const auto handler = entry.second;
-        bar.setWindowHandler(this, QString::fromLatin1(entry.first), [this, handler] { return (this->*handler)(); });
+        mBar.setWindowHandler(this, QString::fromLatin1(entry.first), [this, handler] { return (this->*handler)(); });
     }
-    bar.setEnabler(this, [this] { Event_EnableMenuItems(); });
+    mBar.setEnabler(this, [this] { Event_EnableMenuItems(); });
 }
 
 GraphCanvas* GraphWindow::graphCanvas() const
@@ -176,7 +175,7 @@ void GraphWindow::Setup(cGraph& graph)
             move(whole.left() + whole.width() / 2 - width() / 2, main->availableGeometry().top() + 50);
         }
     }
-    MenuBar1::Instance().item(kDebugItem).setChecked(graph.DEBUGAddDatapoint());
+    mBar.item(kDebugItem).setChecked(graph.DEBUGAddDatapoint());
     m_setupPlace = pos();
 }
 
@@ -268,20 +267,19 @@ void GraphWindow::graphCanvas_MouseExit()
 void GraphWindow::Event_Activate()
 {
     const std::shared_ptr<cGraph> graph = MyGraph();
-    MenuBar1::Instance().item(kDebugItem).setChecked(graph && graph->DEBUGAddDatapoint());
+    mBar.item(kDebugItem).setChecked(graph && graph->DEBUGAddDatapoint());
 }
 
 void GraphWindow::Event_Deactivate()
 {
-    MenuBar1::Instance().item(kDebugItem).setChecked(false);
+    mBar.item(kDebugItem).setChecked(false);
 }
 
 void GraphWindow::Event_EnableMenuItems()
 {
-    MenuBar1& bar = MenuBar1::Instance();
-    bar.item(QStringLiteral("RenameMenuitem")).setEnabled(true);
+    mBar.item(QStringLiteral("RenameMenuitem")).setEnabled(true);
     const std::shared_ptr<cGraph> graph = MyGraph();
-    bar.item(QStringLiteral("EditCopy")).setEnabled(graph && !graph->LastImage.isNull());
+    mBar.item(QStringLiteral("EditCopy")).setEnabled(graph && !graph->LastImage.isNull());
 }
 
 void GraphWindow::Event_Moved()
@@ -352,7 +350,7 @@ bool GraphWindow::_DebugAddDatapointsMenu_Action()
 {
     if (const std::shared_ptr<cGraph> graph = MyGraph()) {
         graph->setDEBUGAddDatapoint(!graph->DEBUGAddDatapoint());
-        MenuBar1::Instance().item(kDebugItem).setChecked(graph->DEBUGAddDatapoint());
+        mBar.item(kDebugItem).setChecked(graph->DEBUGAddDatapoint());
     }
     return true;
 }
@@ -443,7 +441,7 @@ bool GraphWindow::_MinimizeMenuitem_Action()
 bool GraphWindow::_RenameMenuitem_Action()
 {
     if (const std::shared_ptr<cGraph> graph = MyGraph())
-        GraphCommands::RenameGraph(this, *graph);
+        GraphCommands::RenameGraph(this, *graph, mBar);
     return true;
 }
 

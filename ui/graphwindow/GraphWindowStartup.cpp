@@ -9,13 +9,13 @@
 
 namespace GraphWindowStartup {
 
-Views::Views(EditorMaker makeGraphEditor, EditorMaker makeGaugeEditor)
-    : makeGraphEditor(std::move(makeGraphEditor)), makeGaugeEditor(std::move(makeGaugeEditor))
+Views::Views(MenuBar1& bar, EditorMaker makeGraphEditor, EditorMaker makeGaugeEditor)
+    : mBar(bar), makeGraphEditor(std::move(makeGraphEditor)), makeGaugeEditor(std::move(makeGaugeEditor))
 {}
 
 GraphViews::GraphWindowLink* Views::NewGraphWindow()
 {
-    return new GraphWindow;
+    return new GraphWindow(mBar);
 }
 
 GraphViews::GraphEditorLink* Views::NewGraphEditor()
@@ -30,12 +30,12 @@ GraphViews::GraphEditorLink* Views::NewGaugeEditor()
 
 std::unique_ptr<GraphViews::GraphMenuLink> Views::NewMenuItem(cGraph& graph, const QString& text)
 {
-    return std::make_unique<cGraphMenuitem>(graph, text);
+    return std::make_unique<cGraphMenuitem>(graph, text, mBar);
 }
 
 void Views::SortGraphMenu()
 {
-    Globals::SortGraphMenu();
+    Globals::SortGraphMenu(mBar);
 }
 
 void Views::BringToFront()

@@ -8,14 +8,17 @@
 
 #include <functional>
 
+class MenuBar1;
+
 namespace GraphWindowStartup {
 
 class Views : public GraphViews::Factory {
 public:
     using EditorMaker = std::function<GraphViews::GraphEditorLink*()>;
 
-    // How the graph editor and the gauge editor are made.
-    explicit Views(EditorMaker makeGraphEditor = {}, EditorMaker makeGaugeEditor = {});
+    // The windows and the Graphs menu's entries show `bar`, which outlives
+    // them; the graph editor and the gauge editor are made by the makers.
+    explicit Views(MenuBar1& bar, EditorMaker makeGraphEditor = {}, EditorMaker makeGaugeEditor = {});
 
     GraphViews::GraphWindowLink* NewGraphWindow() override;
     // Null while no editor is installed: the graph then opens none.
@@ -26,6 +29,7 @@ public:
     void BringToFront() override;
 
 private:
+    MenuBar1& mBar;
     EditorMaker makeGraphEditor;
     EditorMaker makeGaugeEditor;
 };

@@ -3,9 +3,9 @@
 #include "graphs/cGraph.h"
 #include "ui/menus/MenuBar1.h"
 
-cGraphMenuitem::cGraphMenuitem(cGraph& graph, const QString& text) : MyGraph(&graph)
+cGraphMenuitem::cGraphMenuitem(cGraph& graph, const QString& text, MenuBar1& bar) : MyGraph(&graph), mBar(bar)
 {
-    ui::MenuItem& menu = MenuBar1::Instance().GraphsMenuItem();
+    ui::MenuItem& menu = mBar.GraphsMenuItem();
     m_item = menu.append(ui::MenuItemSpec{.name = QStringLiteral("cGraphMenuitem"), .title = QStringLiteral("Graph")});
     m_item->setPlainTitle(text);
     m_item->setHandler([this] { return Event_Action(); });
@@ -15,7 +15,7 @@ cGraphMenuitem::~cGraphMenuitem()
 {
     // The sorting takes entries out and puts the same objects back, so the
     // entry is found wherever it stands now.
-    ui::MenuItem& menu = MenuBar1::Instance().GraphsMenuItem();
+    ui::MenuItem& menu = mBar.GraphsMenuItem();
     if (menu.indexOf(m_item) >= 0)
         menu.remove(m_item);
 }

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+class MenuBar1;
 class cGraph;
 
 namespace ui {
@@ -16,8 +17,8 @@ class MenuItem;
 
 class cGraphMenuitem : public GraphViews::GraphMenuLink {
 public:
-    // Appended at the end of the Graphs menu.
-    cGraphMenuitem(cGraph& graph, const QString& text);
+    // Appended at the end of the Graphs menu of `bar`, which outlives it.
+    cGraphMenuitem(cGraph& graph, const QString& text, MenuBar1& bar);
     ~cGraphMenuitem() override;
     cGraphMenuitem(const cGraphMenuitem&) = delete;
     cGraphMenuitem& operator=(const cGraphMenuitem&) = delete;
@@ -31,5 +32,6 @@ public:
 private:
     // The graph owns this entry, so it outlives it.
     cGraph* MyGraph;
+    MenuBar1& mBar;
     ui::MenuItem* m_item = nullptr;
 };

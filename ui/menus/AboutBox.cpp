@@ -41,10 +41,10 @@ const QString kCredit = QStringLiteral("Records and graphs home-automation histo
 
 }  // namespace
 
-AboutBox* AboutBox::Shared()
+AboutBox* AboutBox::Shared(MenuBar1& bar)
 {
     if (!gAboutBox)
-        gAboutBox = new AboutBox;
+        gAboutBox = new AboutBox(bar);
     return gAboutBox;
 }
 
@@ -59,7 +59,7 @@ QPoint AboutBox::CentredTopLeft(const QSize& screen, const QSize& content)
     return QPoint(screen.width() / 2 - content.width() / 2, screen.height() / 2 - content.height() / 2);
 }
 
-AboutBox::AboutBox()
+AboutBox::AboutBox(MenuBar1& bar)
 {
     setObjectName(QStringLiteral("AboutBox"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -70,8 +70,8 @@ AboutBox::AboutBox()
     content->setFixedSize(kWidth, kHeight);
     setCentralWidget(content);
     CreateControls();
-    AddMenuHandlers();
-    MenuBar1::Instance().installOn(this);
+    AddMenuHandlers(bar);
+    bar.installOn(this);
     setFixedSize(sizeHint());
     Event_Open();
     show();
@@ -131,9 +131,9 @@ void AboutBox::CreateControls()
     }
 }
 
-void AboutBox::AddMenuHandlers()
+void AboutBox::AddMenuHandlers(MenuBar1& bar)
 {
-    MenuBar1::Instance().setWindowHandler(this, QStringLiteral("CloseMenuitem"), [this] {
+    bar.setWindowHandler(this, QStringLiteral("CloseMenuitem"), [this] {
         close();
         return true;
     });

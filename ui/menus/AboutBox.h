@@ -8,11 +8,14 @@
 #include <QPoint>
 #include <QSize>
 
+class MenuBar1;
+
 class AboutBox : public QMainWindow {
 public:
     // The open about box, or a new one (built, version set, centred and
-    // shown). The caller brings it to the front.
-    static AboutBox* Shared();
+    // shown) showing `bar`, which outlives it. The caller brings it to the
+    // front.
+    static AboutBox* Shared(MenuBar1& bar);
 
     // "Version: 1.1.0(build 0)": the short version, then the build number
     // with no blank before the parenthesis.
@@ -31,8 +34,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    AboutBox();
+    explicit AboutBox(MenuBar1& bar);
     void CreateControls();
-    void AddMenuHandlers();
+    void AddMenuHandlers(MenuBar1& bar);
     void Event_Open();
 };

@@ -75,8 +75,8 @@ bool anyUnitUnreported(IndexSupport& catalogue)
 
 void Install(MenuBar1& bar, IndexSupport& catalogue, StoreLinks::VerifyRun* verifyRun, const QuenstarLink* link)
 {
-    bar.setAppHandler(QStringLiteral("AboutMenuitem"), [] {
-        bringForward(AboutBox::Shared());
+    bar.setAppHandler(QStringLiteral("AboutMenuitem"), [&bar] {
+        bringForward(AboutBox::Shared(bar));
         return true;
     });
     bar.setAppHandler(QStringLiteral("VisitHomepageMenuitem"), [] {
@@ -141,9 +141,9 @@ void Install(MenuBar1& bar, IndexSupport& catalogue, StoreLinks::VerifyRun* veri
     });
     // The debug memory window while it is open; the command keeps one.
     bar.setAppHandler(QStringLiteral("DebugMemoryWindow"),
-                      [&catalogue, link, MemDebugWindow = std::make_shared<QPointer<memoryWindow>>()] {
+                      [&bar, &catalogue, link, MemDebugWindow = std::make_shared<QPointer<memoryWindow>>()] {
                           if (!*MemDebugWindow || (*MemDebugWindow)->closed())
-                              *MemDebugWindow = new memoryWindow(catalogue, link);
+                              *MemDebugWindow = new memoryWindow(catalogue, link, &bar);
                           bringForward(*MemDebugWindow);
                           return true;
                       });

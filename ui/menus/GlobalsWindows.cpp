@@ -104,9 +104,9 @@ bool ShowAreYouSureDialog(QWidget* parent, const QString& prompt)
     return ui::Prompts::Current().askYesNo(parent, prompt);
 }
 
-void SortGraphMenu()
+void SortGraphMenu(MenuBar1& bar)
 {
-    ui::MenuItem& menu = MenuBar1::Instance().GraphsMenuItem();
+    ui::MenuItem& menu = bar.GraphsMenuItem();
     const int count = menu.count();
     if (count < 4)
         return;

@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class MenuBar1;
 class QComboBox;
 class QScreen;
 class QWidget;
@@ -39,7 +40,8 @@ bool SetupPopupByRowtag(QComboBox* popup, const QVariant& value);
 bool ShowAreYouSureDialog(QWidget* parent, const QString& prompt);
 
 // Sorts the Graphs menu's graph entries (after "Edit Graph" and its
-// separator) by their titles; with fewer than two entries nothing moves.
-void SortGraphMenu();
+// separator) of `bar` by their titles; with fewer than two entries nothing
+// moves.
+void SortGraphMenu(MenuBar1& bar);
 
 }  // namespace Globals

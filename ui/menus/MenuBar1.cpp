@@ -19,14 +19,6 @@ void build(MenuBar1& bar, const MenuItemSpec& menu, std::initializer_list<MenuIt
 
 }  // namespace
 
-MenuBar1& MenuBar1::Instance()
-{
-    // Made once and never destroyed: windows reach the bar until the very
-    // end of the run, after the application object has gone.
-    static MenuBar1* instance = new MenuBar1;
-    return *instance;
-}
-
 MenuBar1::MenuBar1()
 {
     FileMenu();

@@ -15,9 +15,8 @@
 
 class MenuBar1 : public ui::MenuModel {
 public:
-    // The shared instance, built on first use and kept for the whole run.
-    static MenuBar1& Instance();
-
+    // The program makes one and hands it to every window that shows it; the
+    // windows go before it does.
     MenuBar1();
 
     // The Debug menu: the bar's last menu.

@@ -12,7 +12,7 @@ void AppWindowsPart::showStartupOptions()
 
 void AppWindowsPart::showDebugMenu()
 {
-    MenuBar1::Instance().DebugMenuItem().setVisible(true);
+    mBar.DebugMenuItem().setVisible(true);
 }
 
 void AppWindowsPart::showMessageBox(const QString& message)
@@ -23,12 +23,11 @@ void AppWindowsPart::showMessageBox(const QString& message)
 namespace MenusStartup {
 
 std::unique_ptr<AppWindows> Install(IndexSupport& catalogue, std::function<void()> quit, ProgramState& state,
-                                    StoreLinks::VerifyRun* verifyRun, const QuenstarLink& link)
+                                    StoreLinks::VerifyRun* verifyRun, const QuenstarLink& link, MenuBar1& bar)
 {
-    MenuBar1& bar = MenuBar1::Instance();
     bar.links.quit = std::move(quit);
     AppMenuCommands::Install(bar, catalogue, verifyRun, &link);
-    return std::make_unique<AppWindowsPart>(state);
+    return std::make_unique<AppWindowsPart>(state, bar);
 }
 
 }  // namespace MenusStartup

@@ -1,7 +1,7 @@
 #pragma once
-// Puts the menus and the auxiliary windows into the program: the shared menu
-// bar, the application's commands, and App's windows part (the start-up
-// options dialog, the Debug menu, message boxes).
+// Puts the menus and the auxiliary windows into the program: the
+// application's commands on the program's menu bar, and App's windows part
+// (the start-up options dialog, the Debug menu, message boxes).
 
 #include "core/App.h"
 #include "store/StoreLinks.h"
@@ -9,29 +9,33 @@
 #include <functional>
 #include <memory>
 
+class MenuBar1;
 class QuenstarLink;
 
 class AppWindowsPart : public AppWindows {
 public:
-    // The start-up options go into `state`, which outlives the part.
-    explicit AppWindowsPart(ProgramState& state) : mState(state) {}
+    // The start-up options go into `state`; the Debug menu is shown on
+    // `bar`. Both outlive the part.
+    AppWindowsPart(ProgramState& state, MenuBar1& bar) : mState(state), mBar(bar) {}
     void showStartupOptions() override;
     void showDebugMenu() override;
     void showMessageBox(const QString& message) override;
 
 private:
     ProgramState& mState;
+    MenuBar1& mBar;
 };
 
 class IndexSupport;
 
 namespace MenusStartup {
 
-// `quit` is the program's orderly quit, which the Quit command takes;
-// Repair Database starts `verifyRun` and the memory window reports on
-// `link`; the menus read the units of `catalogue`; all outlive the menus.
-// Returns App's windows part, whose start-up options go into `state`.
+// Registers the application's commands on `bar`. `quit` is the program's
+// orderly quit, which the Quit command takes; Repair Database starts
+// `verifyRun` and the memory window reports on `link`; the menus read the
+// units of `catalogue`; all outlive the menus. Returns App's windows part,
+// whose start-up options go into `state`.
 std::unique_ptr<AppWindows> Install(IndexSupport& catalogue, std::function<void()> quit, ProgramState& state,
-                                    StoreLinks::VerifyRun* verifyRun, const QuenstarLink& link);
+                                    StoreLinks::VerifyRun* verifyRun, const QuenstarLink& link, MenuBar1& bar);
 
 }  // namespace MenusStartup

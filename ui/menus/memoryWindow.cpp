@@ -7,7 +7,7 @@
 #include "platform/NumberFormat.h"
 #include "store/IndexSupport.h"
 #include "ui/common/ControlTable.h"
-#include "ui/menus/MenuBar1.h"
+#include "ui/common/MenuModel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -34,7 +34,8 @@ void collectObjects(const QObject* object, QStringList& names)
 
 }  // namespace
 
-memoryWindow::memoryWindow(IndexSupport& catalogue, const QuenstarLink* link) : mCatalogue(catalogue), mLink(link)
+memoryWindow::memoryWindow(IndexSupport& catalogue, const QuenstarLink* link, ui::MenuModel* menus)
+    : mCatalogue(catalogue), mLink(link)
 {
     setObjectName(QStringLiteral("memoryWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -75,7 +76,8 @@ memoryWindow::memoryWindow(IndexSupport& catalogue, const QuenstarLink* link) : 
     connect(timer, &QTimer::timeout, this, [this] { Timer1_Action(); });
     timer->start();
 
-    MenuBar1::Instance().installOn(this);
+    if (menus)
+        menus->installOn(this);
     setMinimumSize(64, 64);
     resize(552, 626);
     MemoryDebugLog::Open();

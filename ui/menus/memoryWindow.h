@@ -13,13 +13,17 @@ class IndexSupport;
 class QPlainTextEdit;
 class QTimer;
 class QuenstarLink;
+namespace ui {
+class MenuModel;
+}
 
 class memoryWindow : public QMainWindow {
 public:
     // Opens at once; the object report counts the units of `catalogue`. The
     // host report reads `link`; none: there is no host connection to report
-    // on. Both outlive the window.
-    memoryWindow(IndexSupport& catalogue, const QuenstarLink* link = nullptr);
+    // on. It shows the menus of `menus` (none: no menu bar). All outlive the
+    // window.
+    memoryWindow(IndexSupport& catalogue, const QuenstarLink* link = nullptr, ui::MenuModel* menus = nullptr);
     ~memoryWindow() override;
 
     void CountObjectsButton_Action();

@@ -292,27 +292,29 @@ private:
 
 }  // namespace
 
-Preferences* Preferences::Instance(App& app, Services& services, const StoreModules& store, GraphingModule* graphs)
+Preferences* Preferences::Instance(App& app, Services& services, const StoreModules& store, MenuBar1& bar,
+                                   GraphingModule* graphs)
 {
     // A window that has closed is on its way out: the next opening builds a
     // new one, read afresh from the preferences.
     if (!gWindow || gWindow->m_closed)
-        gWindow = new Preferences(app, services, store);
+        gWindow = new Preferences(app, services, store, bar);
     if (graphs)
         gWindow->m_graphs = graphs;
     return gWindow;
 }
 
-void Preferences::ShowPreferences(App& app, Services& services, const StoreModules& store, GraphingModule& graphs)
+void Preferences::ShowPreferences(App& app, Services& services, const StoreModules& store, GraphingModule& graphs,
+                                  MenuBar1& bar)
 {
-    Preferences* window = Instance(app, services, store, &graphs);
+    Preferences* window = Instance(app, services, store, bar, &graphs);
     window->show();
     window->raise();
     window->activateWindow();
 }
 
-Preferences::Preferences(App& app, Services& services, const StoreModules& store)
-    : mApp(app), mServices(services), mStore(store)
+Preferences::Preferences(App& app, Services& services, const StoreModules& store, MenuBar1& bar)
+    : mApp(app), mServices(services), mStore(store), mBar(bar)
 {
     setObjectName(QStringLiteral("Preferences"));
     setWindowTitle(kTitle);
@@ -325,7 +327,7 @@ Preferences::Preferences(App& app, Services& services, const StoreModules& store
     content->setObjectName(QStringLiteral("PreferencesContent"));
     content->setFixedSize(501, 559);
     ui::BuildControls(content, controls());
-    ui::SetWindowContent(this, content, &MenuBar1::Instance());
+    ui::SetWindowContent(this, content, &mBar);
 
     // The wiring of every handled event, in one place.
     connect(Savebutton(), &QPushButton::clicked, this, [this] { Savebutton_Action(); });
@@ -549,7 +551,7 @@ void Preferences::showDebugMenuCheckbox_Action()
     if (SettingUP)
         return;
     const bool on = showDebugMenuCheckbox()->isChecked();
-    MenuBar1::Instance().DebugMenuItem().setVisible(on);
+    mBar.DebugMenuItem().setVisible(on);
     prefs().SetBooleanValue(QStringLiteral("showDebugMenu"), on);
     try {
         Globals::SavePreferences();

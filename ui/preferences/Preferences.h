@@ -23,6 +23,7 @@
 class App;
 class GraphingModule;
 class IndexSupport;
+class MenuBar1;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -45,12 +46,14 @@ public:
     // The open window, or a new one (built and filled, not yet shown) that
     // keeps the application's record of a custom database path in `app`
     // (App::databaseLocationPath) and reads the Option key through
-    // `services` and changes `store`; all three outlive it. A font change redraws the shown graphs of
-    // `graphs` (none when null).
-    static Preferences* Instance(App& app, Services& services, const StoreModules& store,
+    // `services` and changes `store`, and shows `bar` (whose Debug menu it
+    // shows or hides); all four outlive it. A font change redraws the shown
+    // graphs of `graphs` (none when null).
+    static Preferences* Instance(App& app, Services& services, const StoreModules& store, MenuBar1& bar,
                                  GraphingModule* graphs = nullptr);
     // Instance(), shown and brought forward.
-    static void ShowPreferences(App& app, Services& services, const StoreModules& store, GraphingModule& graphs);
+    static void ShowPreferences(App& app, Services& services, const StoreModules& store, GraphingModule& graphs,
+                                MenuBar1& bar);
 
     static inline const QString kTitle = QStringLiteral("Vemo Preferences");
     static inline const QString kDefaultAddress = QStringLiteral("127.0.0.1");
@@ -130,7 +133,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    Preferences(App& app, Services& services, const StoreModules& store);
+    Preferences(App& app, Services& services, const StoreModules& store, MenuBar1& bar);
     // Holds the record of a custom database path and the database-instance
     // claim that follows a move.
     App& mApp;
@@ -138,6 +141,7 @@ private:
     // window opens.
     Services& mServices;
     StoreModules mStore;
+    MenuBar1& mBar;
     void DefaultFontPopup_Open();
     void showDebugMenuCheckbox_Open();
     void Event_Open();

@@ -7,8 +7,8 @@ namespace PreferencesStartup {
 
 void Install(MenuBar1& bar, App& app, Services& services, const StoreModules& store, GraphingModule& graphs)
 {
-    bar.links.showPreferences = [&app, &services, store, &graphs] {
-        Preferences::ShowPreferences(app, services, store, graphs);
+    bar.links.showPreferences = [&app, &services, store, &graphs, &bar] {
+        Preferences::ShowPreferences(app, services, store, graphs, bar);
     };
 }
 

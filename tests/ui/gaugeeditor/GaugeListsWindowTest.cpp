@@ -14,6 +14,7 @@
 #include "ui/common/ListBox.h"
 #include "ui/common/ZoneTemplates.h"
 #include "ui/gaugeeditor/cDoubleSlider.h"
+#include "ui/menus/MenuBar1.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,7 +51,7 @@ protected:
 
     GaugeSetupWindow& open()
     {
-        window = new GaugeSetupWindow(services.services, graphModel.state, catalogue);
+        window = new GaugeSetupWindow(services.services, graphModel.state, catalogue, bar);
         window->setupForGraph(*gauge);
         QApplication::processEvents();
         return *window;
@@ -65,6 +66,7 @@ protected:
     }
 
     IndexSupport::UnitRef boiler, attic, cellar;
+    MenuBar1 bar;
     QPointer<GaugeSetupWindow> window;
     testsupport::FakeServices services;
     testsupport::ScriptedPrompts prompts;

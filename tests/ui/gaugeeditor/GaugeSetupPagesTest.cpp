@@ -48,8 +48,7 @@ protected:
         GraphTest::SetUp();
         prepareRegistry();
         graphModel.views = &windowViews;
-        MenuBar1::Instance().links = {};
-        GaugeEditorStartup::Install(MenuBar1::Instance(), services.services, catalogue, graphModel);
+        GaugeEditorStartup::Install(bar, services.services, catalogue, graphModel);
     }
 
     void TearDown() override
@@ -57,8 +56,6 @@ protected:
         for (const QPointer<GaugeSetupWindow>& w : opened)
             delete w.data();
         QApplication::processEvents();
-        MenuBar1::Instance().links = {};
-        MenuBar1::Instance().frontWindow = nullptr;
         GraphTest::TearDown();
     }
 
@@ -92,9 +89,12 @@ protected:
 
     std::vector<QPointer<GaugeSetupWindow>> opened;
     testsupport::FakeServices services;
+    // The test's menu bar, which the editors and the graphs' menu entries
+    // show; the graph model goes in TearDown, before it.
+    MenuBar1 bar;
     // The graph windows' factory, opening gauge editors.
     GraphWindowStartup::Views windowViews{
-        {}, GaugeEditorStartup::EditorMaker(services.services, graphModel.state, catalogue)};
+        bar, {}, GaugeEditorStartup::EditorMaker(services.services, graphModel.state, catalogue, bar)};
     ScriptedPrompts prompts;
 };
 
@@ -179,7 +179,7 @@ TEST_F(GaugeSetupPagesTest, TheListsKeepTheirColumnWidthsAndShowNoDropIndicator)
 
 TEST_F(GaugeSetupPagesTest, PageControlsStartAsTheLayoutMakesThem)
 {
-    GaugeSetupWindow w(services.services, graphModel.state, catalogue);
+    GaugeSetupWindow w(services.services, graphModel.state, catalogue, bar);
     QApplication::processEvents();
     ListBox* units = w.unitListbox();
     EXPECT_EQ(units->columnCount(), 9);

@@ -99,11 +99,9 @@ TEST_F(GraphEditorCloseTest, TheQuitCommandClosesTheEditorAsAQuit)
     QPointer<GraphSetupWindow> watch(editor);
     editor->TitleUpdateTimer()->arm();
     forgetSave();
-    const auto savedQuit = MenuBar1::Instance().links.quit;
-    MenuBar1::Instance().links.quit = [] { CompositionRoot::RequestQuit(); };
-    AppMenuCommands::Install(MenuBar1::Instance(), catalogue);
-    EXPECT_TRUE(testsupport::runProgramLoop([] { MenuBar1::Instance().dispatch(QStringLiteral("FileQuit")); }));
-    MenuBar1::Instance().links.quit = savedQuit;
+    bar.links.quit = [] { CompositionRoot::RequestQuit(); };
+    AppMenuCommands::Install(bar, catalogue);
+    EXPECT_TRUE(testsupport::runProgramLoop([this] { bar.dispatch(QStringLiteral("FileQuit")); }));
     EXPECT_TRUE(!watch || !watch->isVisible());
     EXPECT_EQ(graph->MyEditWindow, nullptr);
     testsupport::endQuit();

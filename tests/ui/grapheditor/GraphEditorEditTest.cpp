@@ -147,7 +147,7 @@ TEST_F(GraphEditorEditTest, TypingSavesOnceAfterTheLastKeystrokeAndTheMenuFollow
     editor->TitleUpdateTimer()->arm();
     ASSERT_TRUE(waitUntil([&] { return !editor->TitleUpdateTimer()->armed(); }, 10000));
     bool found = false;
-    const ui::MenuItem& menu = MenuBar1::Instance().GraphsMenuItem();
+    const ui::MenuItem& menu = bar.GraphsMenuItem();
     for (int i = 0; i < menu.count(); ++i)
         found = found || menu.child(i)->displayTitle() == QStringLiteral("Garage (Doors)");
     EXPECT_TRUE(found) << "Graphs menu entry renamed by the timer";
@@ -251,7 +251,6 @@ TEST_F(GraphEditorEditTest, TheViewCommandsTheMenuTextsAndTheirEnabling)
 {
     GraphSetupWindow* editor = openEditable(QStringLiteral("Shed"));
     ASSERT_NE(editor, nullptr);
-    MenuBar1& bar = MenuBar1::Instance();
     bar.frontWindow = [editor] { return editor; };
     editor->Event_Activate();
     EXPECT_EQ(bar.item(QStringLiteral("ViewTab1MenuItem")).displayTitle(), QStringLiteral("Show Layout Tab"));
@@ -317,7 +316,6 @@ class GraphEditorNewTest : public GraphEditorTest {};
 TEST_F(GraphEditorNewTest, OkMakesARegisteredSavedGraphWithFourKeys)
 {
     prompts.answerName(QStringLiteral(" Sun room "));
-    MenuBar1& bar = MenuBar1::Instance();
     AppMenuCommands::Install(bar, catalogue);
     bar.enablingPass();
     EXPECT_TRUE(bar.item(QStringLiteral("NewGraphMenuitem")).enabled()) << "New Graph is available";
@@ -352,7 +350,7 @@ TEST_F(GraphEditorNewTest, CancelClosesTheEditorAndMakesNothing)
     prompts.answerName(std::nullopt);
     const qint64 graphs = graphModel.GetGraphCount();
     const qint64 saved = graphModel.gGraphXML->GetContainerCount(kGraphNode);
-    auto* editor = new GraphSetupWindow(services.services, graphModel.state);
+    auto* editor = new GraphSetupWindow(services.services, graphModel.state, bar);
     QPointer<GraphSetupWindow> watch(editor);
     EXPECT_FALSE(editor->SetupForNew(graphModel));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -225,7 +225,7 @@ TEST_F(GraphEditorLoadTest, EditingAGraphAgainBringsItsEditorForwardAndClosingUn
 
 TEST_F(GraphEditorLoadTest, ANewEditorShowsItsLayoutBeforeAnyGraph)
 {
-    GraphSetupWindow editor(services.services, graphModel.state);
+    GraphSetupWindow editor(services.services, graphModel.state, bar);
     EXPECT_EQ(editor.windowTitle(), QStringLiteral("24 Hour Graph Setup"));
     EXPECT_EQ(editor.centralWidget()->size(), QSize(891, 642));
     EXPECT_EQ(editor.TabPanel1()->count(), 3);
@@ -261,7 +261,7 @@ TEST_F(GraphEditorLoadTest, ANewEditorShowsItsLayoutBeforeAnyGraph)
 // indicator.
 TEST_F(GraphEditorLoadTest, TheWindowKeepsItsSizeAndItsListsTheirColumnWidths)
 {
-    GraphSetupWindow editor(services.services, graphModel.state);
+    GraphSetupWindow editor(services.services, graphModel.state, bar);
     QApplication::processEvents();
     const QSize size = editor.size();
     EXPECT_EQ(editor.minimumSize(), editor.maximumSize()) << "no size for the user to drag to";

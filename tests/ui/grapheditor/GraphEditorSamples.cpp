@@ -111,7 +111,7 @@ TEST_F(GraphEditorSamplesTest, ANewGraphsEditor)
     if (folder.isEmpty())
         GTEST_SKIP() << "VEMO_SAMPLES names no folder";
     prompts.answerName(QStringLiteral("Greenhouse"));
-    auto* editor = new GraphSetupWindow(services.services, graphModel.state);
+    auto* editor = new GraphSetupWindow(services.services, graphModel.state, bar);
     ASSERT_TRUE(editor->SetupForNew(graphModel));
     spinEventLoop(50);
     editor->grab().save(QDir(folder).filePath(QStringLiteral("graph_editor_new.png")));

@@ -35,7 +35,7 @@ protected:
         GraphTest::SetUp();
         prepareRegistry();
         graphModel.views = &windowViews;
-        GraphEditorStartup::Install(MenuBar1::Instance(), services.services, graphModel);
+        GraphEditorStartup::Install(bar, services.services, graphModel);
     }
 
     void TearDown() override
@@ -48,7 +48,6 @@ protected:
                 windows.emplace_back(w);
         for (const QPointer<QWidget>& w : windows)
             delete w.data();
-        MenuBar1::Instance().links.newGraph = nullptr;
         GraphTest::TearDown();
     }
 
@@ -68,8 +67,12 @@ protected:
     bool redrawAsked(const GraphRef& graph) const { return inRedrawSet(graph); }
 
     testsupport::FakeServices services;
+    // The test's menu bar, which the windows and the graphs' menu entries
+    // show; the graph model goes in TearDown, before it.
+    MenuBar1 bar;
     // The graph windows' factory, opening graph editors.
-    GraphWindowStartup::Views windowViews{GraphEditorStartup::EditorMaker(services.services, graphModel.state)};
+    GraphWindowStartup::Views windowViews{bar,
+                                          GraphEditorStartup::EditorMaker(services.services, graphModel.state, bar)};
     testsupport::ScriptedPrompts prompts;
 };
 

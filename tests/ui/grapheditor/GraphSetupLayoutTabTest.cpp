@@ -333,7 +333,7 @@ TEST_F(GraphSetupLayoutTabTest, LoadingShowsTheValuesAndAppliesTheirEnablingRule
 // "Rolling 24 Hours" is off), and nothing of these rows is stored.
 TEST_F(GraphSetupLayoutTabTest, ANewGraphShowsTheDesignRowsWithTheirRules)
 {
-    editor = new GraphSetupWindow(services.services, graphModel.state);
+    editor = new GraphSetupWindow(services.services, graphModel.state, bar);
     prompts.answerName(QStringLiteral("Porch"));
     // Closed with the other editors when the test ends.
     ASSERT_TRUE(editor->SetupForNew(graphModel));
