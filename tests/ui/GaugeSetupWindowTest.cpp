@@ -69,6 +69,9 @@ protected:
         QApplication::processEvents();
         MenuBar1::Instance().links = {};
         MenuBar1::Instance().frontWindow = nullptr;
+        // A test may install the application's commands on the shared bar:
+        // their enabling pass reads this test's catalogue, which goes now.
+        MenuBar1::Instance().setAppEnabler(nullptr);
         gauges.clear();
         GraphTest::TearDown();
     }

@@ -125,6 +125,9 @@ protected:
                 windows.emplace_back(w);
         for (const QPointer<QWidget>& w : windows)
             delete w.data();
+        // A test may install the application's commands on the shared bar:
+        // their enabling pass reads this test's catalogue, which goes now.
+        MenuBar1::Instance().setAppEnabler(nullptr);
         graphs.clear();
         GraphTest::TearDown();
     }

@@ -49,6 +49,9 @@ protected:
         for (const QPointer<QWidget>& w : windows)
             delete w.data();
         MenuBar1::Instance().links.newGraph = nullptr;
+        // A test may install the application's commands on the shared bar:
+        // their enabling pass reads this test's catalogue, which goes now.
+        MenuBar1::Instance().setAppEnabler(nullptr);
         GraphTest::TearDown();
     }
 
