@@ -149,7 +149,7 @@ std::unique_ptr<Program> InstallSubsystems(Services& services)
     program->maintenance = MaintenanceStartup::Install(services, program->maintenanceThreads, program->state);
     MaintenanceWindows::Install();
     program->hostLink = HostLinkStartup::Install(program->link);
-    program->graphsStartup.Install();
+    program->graphsStartup.Install(program->catalogue);
     program->scripts = AppleScriptSupport::Install(program->catalogue);
     program->windows = MenusStartup::Install(program->catalogue, requestQuit, program->state,
                                              &program->maintenanceThreads.verifyRun(), program->link, bar);

@@ -55,7 +55,8 @@ struct Program {
     // What start-up fills and every subsystem reads; made before them all.
     ProgramState state;
     // The block cache of the units' data; the catalogue hands it to them.
-    diskCache cache;
+    // It carries the state to the catalogue and its units.
+    diskCache cache{state};
     // The unit catalogue; everything below holds it, so it goes last.
     IndexSupport catalogue{cache};
     MaintenanceWindows::Windows maintenanceWindows;

@@ -16,7 +16,7 @@
 namespace benchunits {
 
 // The block cache of the run's units: one per bench process, as the program
-// has one.
+// has one. Its state holds the run's database folder.
 inline diskCache& cache()
 {
     static diskCache runCache;
@@ -28,7 +28,7 @@ struct BenchFolder {
     QTemporaryDir dir;
     BenchFolder()
     {
-        Globals::gDatabaseFolder = FolderItem(dir.path());
+        cache().state().gDatabaseFolder = FolderItem(dir.path());
         cache().diskCacheEnabled = true;
     }
 };
@@ -44,11 +44,11 @@ inline QByteArray makeRecords(qint64 count, double start, double step)
     return bytes;
 }
 
-// The unit `id` of Globals::gDatabaseFolder on those bytes; its index is
+// The unit `id` of the run's database folder on those bytes; its index is
 // built as it loads.
 inline std::unique_ptr<cDatabase> makeUnit(double id, const QByteArray& bytes)
 {
-    QFile f(Globals::gDatabaseFolder.Child(cDatabase::DataFileName(id)).NativePath());
+    QFile f(cache().state().gDatabaseFolder.Child(cDatabase::DataFileName(id)).NativePath());
     f.open(QIODevice::WriteOnly);
     f.write(bytes);
     f.close();
@@ -56,7 +56,7 @@ inline std::unique_ptr<cDatabase> makeUnit(double id, const QByteArray& bytes)
     unit->blockCacheHandle = cache().handle();
     unit->UniqueID = id;
     unit->name = QStringLiteral("bench %1").arg(id);
-    unit->loadFromFolder(Globals::gDatabaseFolder);
+    unit->loadFromFolder(cache().state().gDatabaseFolder);
     return unit;
 }
 

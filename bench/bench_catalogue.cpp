@@ -34,9 +34,9 @@ namespace {
 // Units with 700 records each (two index nodes) and the catalogue file.
 void makeDatabase(IndexSupport& catalogue, const QString& folder, int units)
 {
-    Globals::gDatabaseFolder = FolderItem(folder);
+    catalogue.state().gDatabaseFolder = FolderItem(folder);
     catalogue.ResetCatalogue();
-    catalogue.gIndexFile = Globals::gDatabaseFolder.Child(UnitCatalogueFormat::kCatalogueFileName);
+    catalogue.gIndexFile = catalogue.state().gDatabaseFolder.Child(UnitCatalogueFormat::kCatalogueFileName);
     constexpr int kRecords = 700;
     QByteArray data(kRecords * 16, '\0');
     for (int r = 0; r < kRecords; ++r) {
@@ -97,7 +97,8 @@ double loadTime(IndexSupport& catalogue, bool withCache)
             if (withCache)
                 catalogue.CommitAllData();
             else
-                QFile::remove(Globals::gDatabaseFolder.Child(UnitCatalogueFormat::kStartupCacheFileName).NativePath());
+                QFile::remove(
+                    catalogue.state().gDatabaseFolder.Child(UnitCatalogueFormat::kStartupCacheFileName).NativePath());
             fresh(catalogue);
         },
         [&] { catalogue.LoadDatabase(); });

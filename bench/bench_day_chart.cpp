@@ -91,7 +91,7 @@ void openUnit(cDatabase& unit)
 {
     unit.UniqueID = 1;
     unit.name = QStringLiteral("bench");
-    unit.loadFromFolder(Globals::gDatabaseFolder);
+    unit.loadFromFolder(benchunits::cache().state().gDatabaseFolder);
 }
 
 // The child: one chart from the unit in `folder` at `scale`, written to `out`.
@@ -101,7 +101,7 @@ int oneChart(int argc, char** argv)
     const QString folder = QString::fromLocal8Bit(argv[2]);
     const double scale = std::atof(argv[3]);
     const QString out = QString::fromLocal8Bit(argv[4]);
-    Globals::gDatabaseFolder = FolderItem(folder);
+    benchunits::cache().state().gDatabaseFolder = FolderItem(folder);
     cDatabase unit;
     openUnit(unit);
     bool readFailed = false;

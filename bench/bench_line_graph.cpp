@@ -82,7 +82,7 @@ struct DayGraph {
             auto unit = std::make_shared<cDatabase>();
             unit->UniqueID = kUnitIdBase + k;
             unit->name = QString::fromUtf8(daygraph::kSpecs[k].name);
-            unit->loadFromFolder(Globals::gDatabaseFolder);
+            unit->loadFromFolder(benchunits::cache().state().gDatabaseFolder);
             units.push_back(unit);
         }
         daygraph::bindGraph(*graph, units, kDay, pointData);
@@ -118,7 +118,7 @@ int oneGraph(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     Baton::Acquire();
-    Globals::gDatabaseFolder = FolderItem(QString::fromLocal8Bit(argv[2]));
+    benchunits::cache().state().gDatabaseFolder = FolderItem(QString::fromLocal8Bit(argv[2]));
     benchunits::cache().diskCacheEnabled = true;
     preferences();
     DayGraph day(false);

@@ -28,13 +28,13 @@ constexpr int kKillsPerJob = 70;
 // The child's state, shared with the parent: 1 started, 2 finished.
 volatile int* gState = nullptr;
 
-pid_t startChild(Job job)
+pid_t startChild(const QString& folder, Job job)
 {
     *gState = 0;
     const pid_t child = fork();
     if (child == 0) {
         *gState = 1;
-        runJob(job, kRecords);
+        runJob(folder, job, kRecords);
         *gState = 2;
         for (;;)
             pause();
@@ -47,7 +47,6 @@ pid_t startChild(Job job)
 int main()
 {
     QTemporaryDir dir;
-    Globals::gDatabaseFolder = FolderItem(dir.path());
     gState = static_cast<volatile int*>(
         mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
     const std::vector<Record> records = fixture(kRecords);
@@ -57,7 +56,7 @@ int main()
         // How long the whole job takes, measured once without a kill.
         writeFixture(dir.path(), records);
         double t0 = Clocks::Microseconds();
-        pid_t child = startChild(job);
+        pid_t child = startChild(dir.path(), job);
         while (*gState != 2)
             usleep(100);
         const double jobUs = Clocks::Microseconds() - t0;
@@ -65,7 +64,7 @@ int main()
         waitpid(child, nullptr, 0);
         for (int round = 0; round < kKillsPerJob; ++round) {
             writeFixture(dir.path(), records);
-            child = startChild(job);
+            child = startChild(dir.path(), job);
             while (*gState == 0)
                 usleep(50);
             usleep(useconds_t(rng.bounded(quint32(jobUs * 1.1) + 1)));

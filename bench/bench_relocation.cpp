@@ -78,7 +78,8 @@ void copyTree(const QString& from, const QString& to)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    IndexSupport catalogue;
+    // On the units' cache, whose state holds the database folder.
+    IndexSupport catalogue{benchunits::cache()};
     if (!QFileInfo(QStringLiteral("/dev/shm")).isWritable()) {
         std::printf("relocation: skipped, no tmpfs at /dev/shm\n");
         return 0;
@@ -95,7 +96,7 @@ int main(int argc, char** argv)
 
     const QString start = disk.path() + QStringLiteral("/start");
     QDir().mkpath(start);
-    Globals::gDatabaseFolder = FolderItem(start);
+    catalogue.state().gDatabaseFolder = FolderItem(start);
     catalogue.ResetCatalogue();
     for (int i = 1; i <= kUnits; ++i) {
         const double id = i;
@@ -105,9 +106,9 @@ int main(int argc, char** argv)
         catalogue.gUnitIndexByName->insert(IndexSupport::NameKey(unit->name), unit);
     }
     Globals::PrefRoot = std::make_shared<CXML>();
-    Globals::PrefFolder = Globals::gDatabaseFolder.Child(QStringLiteral("Preferences"));
+    Globals::PrefFolder = catalogue.state().gDatabaseFolder.Child(QStringLiteral("Preferences"));
     Globals::SavePreferences();
-    catalogue.gIndexFile = Globals::gDatabaseFolder.Child(QStringLiteral("Unit Index.Vemoi"));
+    catalogue.gIndexFile = catalogue.state().gDatabaseFolder.Child(QStringLiteral("Unit Index.Vemoi"));
     catalogue.gIndexHasChanges = true;
     catalogue.SaveIndex();
 
@@ -118,7 +119,7 @@ int main(int argc, char** argv)
         QDir().mkpath(base);
 
         // The plain copy of the folder as it stands, to the same volume.
-        const QString source = Globals::gDatabaseFolder.NativePath();
+        const QString source = catalogue.state().gDatabaseFolder.NativePath();
         const double p0 = Clocks::Microseconds();
         copyTree(source, base + QStringLiteral("/plain"));
         plain = std::min(plain, Clocks::Microseconds() - p0);
@@ -126,7 +127,7 @@ int main(int argc, char** argv)
 
         const FolderItem target(base + QStringLiteral("/Vemo"));
         target.CreateAsFolder();
-        const FolderItem oldParent = Globals::gDatabaseFolder.Parent();
+        const FolderItem oldParent = catalogue.state().gDatabaseFolder.Parent();
         QuietUi ui;
         SystemClock clock;
         metadata metaUnits(clock, catalogue);

@@ -132,7 +132,7 @@ int main(int argc, char** argv)
     AppleEventServer server([&](AppleEvent& event) {
         return AppleScriptSupport::HandleDatabaseSuiteEvent(db.catalogue, event.EventClass(), event.EventID(), event);
     });
-    StoreLinks::setGraphRegistry(&graphs);
+    db.catalogue.setGraphRegistry(&graphs);
     QTemporaryDir sockets;
     if (!server.Listen(sockets.filePath(QStringLiteral("events"))).isEmpty())
         return 2;
@@ -166,7 +166,7 @@ int main(int argc, char** argv)
     const double busyMs = double(busy.elapsed());
     for (std::thread& t : scripts)
         t.join();
-    StoreLinks::setGraphRegistry(nullptr);
+    db.catalogue.setGraphRegistry(nullptr);
 
     std::printf("%d pictures of 8192 x 8192 (%d made, %.1f MB of PNG each) in %.0f ms\n", kScripts, pictures.load(),
                 pictures.load() ? double(bytes.load()) / pictures.load() / 1e6 : 0.0, busyMs);

@@ -100,7 +100,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    Globals::gDatabaseFolder = FolderItem(dir.path());
+    benchunits::cache().state().gDatabaseFolder = FolderItem(dir.path());
 
     constexpr int kYear = 525600;
     const QByteArray yearBytes = benchunits::makeRecords(kYear, kStart, 60);

@@ -4,7 +4,6 @@
 // whose append had returned, in order, no misaligned record, and an index
 // that agrees with the data. Prints the figures and PASS/FAIL.
 
-#include "core/ProgramState.h"
 #include "platform/FolderItem.h"
 #include "store/UnitFileFormat.h"
 #include "store/cDatabase.h"
@@ -40,7 +39,7 @@ QByteArray readAll(const QString& path)
 int main()
 {
     QTemporaryDir dir;
-    Globals::gDatabaseFolder = FolderItem(dir.path());
+    const FolderItem folder(dir.path());
     const QString dataPath = dir.path() + QLatin1Char('/') + cDatabase::DataFileName(kId);
     const QString indexPath = dir.path() + QLatin1Char('/') + cDatabase::IndexFileName(kId);
     auto* progress = static_cast<volatile qint64*>(
@@ -56,7 +55,7 @@ int main()
     for (int round = 0; round < kKills; ++round) {
         const pid_t child = fork();
         if (child == 0)
-            appendUntilKilled(kId, [progress](qint64 completed) { *progress = completed; });
+            appendUntilKilled(folder, kId, [progress](qint64 completed) { *progress = completed; });
         // Let it start appending, then kill it at a random moment.
         while (*progress <= known)
             usleep(200);
@@ -69,7 +68,7 @@ int main()
         tornTails += rawLength % UnitFileFormat::kRecordSize != 0 ? 1 : 0;
         const QByteArray rawIndex = readAll(indexPath);
 
-        const std::unique_ptr<cDatabase> unit = openUnit(kId);
+        const std::unique_ptr<cDatabase> unit = openUnit(folder, kId);
         const QByteArray data = readAll(dataPath);
         const QByteArray index = readAll(indexPath);
         indexRepairs += index != rawIndex ? 1 : 0;

@@ -4,7 +4,6 @@
 // same bytes from memory. Best of several rounds each, in one run.
 // Target: at most 3 times the memory read.
 
-#include "core/ProgramState.h"
 #include "platform/Baton.h"
 #include "platform/Clocks.h"
 #include "platform/FolderItem.h"
@@ -70,7 +69,6 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    Globals::gDatabaseFolder = FolderItem(dir.path());
     QByteArray bytes(qsizetype(kRecords) * 16, '\0');
     for (int i = 0; i < kRecords; ++i) {
         qToBigEndian(kStart + i, bytes.data() + i * 16);
@@ -84,7 +82,7 @@ int main(int argc, char** argv)
     cDatabase unit;
     unit.UniqueID = 1;
     unit.name = QStringLiteral("bench");
-    unit.loadFromFolder(Globals::gDatabaseFolder);  // builds the index
+    unit.loadFromFolder(FolderItem(dir.path()));  // builds the index
 
     gDates.reserve(kRecords);
     gValues.reserve(kRecords);

@@ -65,7 +65,7 @@ void App::Event_Open()
     FindDatabaseFolder();   // 8
     // Two recorders writing the same unit files would corrupt them: a
     // second start hands over before it reads or writes anything there.
-    if (parts.instance && !parts.instance->claimDatabase(gDatabaseFolder)) {
+    if (parts.instance && !parts.instance->claimDatabase(state.gDatabaseFolder)) {
         mHandedOver = true;
         return;
     }
@@ -126,7 +126,7 @@ void App::applyStartupKeys()
     MakeColors(state);
     if (PrefRoot->getBooleanValue(QStringLiteral("showDebugMenu"), false) && parts.windows)
         parts.windows->showDebugMenu();
-    gDebugBlockMainThread = PrefRoot->getBooleanValue(QStringLiteral("blockmain"), false);
+    state.gDebugBlockMainThread = PrefRoot->getBooleanValue(QStringLiteral("blockmain"), false);
 }
 
 void App::loadUnits()
@@ -242,12 +242,12 @@ void App::FindDatabaseFolder()
             QDir().mkpath(folder.NativePath());
         }
     }
-    gDatabaseFolder = folder;
+    state.gDatabaseFolder = folder;
 }
 
 void App::LoadPreferences()
 {
-    PrefFolder = gDatabaseFolder.Child(kPreferencesFileName);
+    PrefFolder = state.gDatabaseFolder.Child(kPreferencesFileName);
     PrefRoot = std::make_shared<CXML>();
     if (!PrefFolder.Exists()) {
         PrefRoot->SetIntegervalue(QStringLiteral("DatabaseVersion"), kCurrentDatabaseVersion);

@@ -203,7 +203,7 @@ public:
     static void InstallUnhandledErrorPolicy();
 
     // The database folder search of start-up: sets databaseLocationPath and
-    // Globals::gDatabaseFolder.
+    // the state's gDatabaseFolder.
     void FindDatabaseFolder();
     // The preferences step of start-up: sets Globals::PrefFolder and
     // Globals::PrefRoot.

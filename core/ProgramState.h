@@ -18,7 +18,8 @@
 
 // The program's state: made once by the composition root, before any
 // subsystem's part, and handed to what reads it (App, the graph model, the
-// reap timer, the windows). A test makes its own.
+// reap timer, the windows, the block cache and through it the catalogue and
+// its units). A test makes its own.
 class ProgramState {
 public:
     // Names of the installed fonts, collected at start-up.
@@ -33,18 +34,13 @@ public:
     // The "colors" container of the preferences (Globals::MakeColors): the
     // default colours of a graph's new series. Null until start-up.
     CXMLRef gColorXML;
+    // The database folder: every unit's files, the catalogue, the reap index,
+    // the start-up cache and the preferences. Set by start-up before the
+    // catalogue loads, re-pointed by a relocation; none until then.
+    FolderItem gDatabaseFolder;
+    // The main thread waits for the disk block cache's semaphore as workers
+    // do (preference "blockmain", the Debug menu).
+    bool gDebugBlockMainThread = false;
+    // Finding a date may search a unit's index nodes by halving.
+    bool useBinaryIndexSearch = true;
 };
-
-namespace Globals {
-
-// These three are still read by the catalogue's functions, the units and
-// the disk block cache, which are handed no context yet; they join
-// ProgramState once those are objects that can carry it.
-extern FolderItem gDatabaseFolder;
-// The main thread waits for the disk block cache's semaphore as workers do
-// (preference "blockmain").
-extern bool gDebugBlockMainThread;
-// Finding a date may search a unit's index nodes by halving.
-extern bool useBinaryIndexSearch;
-
-}  // namespace Globals

@@ -8,6 +8,7 @@
 #include "graphs/cMinuteRedrawTimer.h"
 #include "graphs/cRedrawThread.h"
 #include "platform/Services.h"
+#include "store/IndexSupport.h"
 
 #include <memory>
 
@@ -74,8 +75,8 @@ GraphsStartup::GraphsStartup(GraphingModule& graphs, Clock& clock, metadata* met
 GraphsStartup::~GraphsStartup()
 {
     // The store must not keep a service that ends here.
-    if (StoreLinks::graphRegistry() == &mParts->registry)
-        StoreLinks::setGraphRegistry(nullptr);
+    if (const auto catalogue = mCatalogue.lock(); catalogue && (*catalogue)->graphRegistry() == &mParts->registry)
+        (*catalogue)->setGraphRegistry(nullptr);
 }
 
 cMinuteRedrawTimer* GraphsStartup::minuteRedrawTimer()
@@ -93,7 +94,8 @@ HostLinkGraphs::GraphRequests& GraphsStartup::hostRequests()
     return mParts->requests;
 }
 
-void GraphsStartup::Install()
+void GraphsStartup::Install(IndexSupport& catalogue)
 {
-    StoreLinks::setGraphRegistry(&mParts->registry);
+    catalogue.setGraphRegistry(&mParts->registry);
+    mCatalogue = catalogue.handle();
 }

@@ -8,6 +8,7 @@
 class AppGraphs;
 class Clock;
 class GraphingModule;
+class IndexSupport;
 class cMinuteRedrawTimer;
 class metadata;
 namespace HostLinkGraphs {
@@ -25,9 +26,9 @@ public:
     GraphsStartup(const GraphsStartup&) = delete;
     GraphsStartup& operator=(const GraphsStartup&) = delete;
 
-    // Installs the graph registry for the store and scripts; it ends with
-    // this object.
-    void Install();
+    // Hands the graph registry to `catalogue`, through which the store and
+    // the scripts reach it; the catalogue loses it when this object goes.
+    void Install(IndexSupport& catalogue);
 
     // The graphs' part, for the App that the composition root makes.
     AppGraphs& part();
@@ -42,4 +43,6 @@ public:
 private:
     class Parts;
     std::unique_ptr<Parts> mParts;
+    // The catalogue the registry was handed to; empty once it is gone.
+    std::weak_ptr<IndexSupport*> mCatalogue;
 };

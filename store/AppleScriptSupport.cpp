@@ -257,7 +257,7 @@ bool query(IndexSupport& catalogue, AppleEvent& event)
     return AERunQuery(*unit, event);
 }
 
-bool graphPicture(IndexSupport& /*catalogue*/, AppleEvent& event)
+bool graphPicture(IndexSupport& catalogue, AppleEvent& event)
 {
     const qint64 width = event.IntegerParam(kWidth);
     const qint64 height = event.IntegerParam(kHeight);
@@ -267,13 +267,13 @@ bool graphPicture(IndexSupport& /*catalogue*/, AppleEvent& event)
                                         .arg(width)
                                         .arg(height)
                                         .arg(kMaxPictureSide));
-    StoreLinks::GraphRegistry* graphs = StoreLinks::graphRegistry();
+    StoreLinks::GraphRegistry* graphs = catalogue.graphRegistry();
     return graphs ? graphs->GetGraphAE(event) : false;
 }
 
-bool graphList(IndexSupport& /*catalogue*/, AppleEvent& event)
+bool graphList(IndexSupport& catalogue, AppleEvent& event)
 {
-    StoreLinks::GraphRegistry* graphs = StoreLinks::graphRegistry();
+    StoreLinks::GraphRegistry* graphs = catalogue.graphRegistry();
     return graphs ? graphs->GetGraphListAE(event) : false;
 }
 

@@ -1,6 +1,5 @@
 #include "store/IndexNodeSearch.h"
 
-#include "core/ProgramState.h"
 #include "platform/Baton.h"
 
 namespace IndexNodeSearch {
@@ -10,9 +9,9 @@ namespace {
 constexpr qsizetype kFewestNodesForBisection = 12;
 }  // namespace
 
-Method preferredMethod(qsizetype nodeCount)
+Method preferredMethod(qsizetype nodeCount, bool binarySearchAllowed)
 {
-    return Globals::useBinaryIndexSearch && nodeCount >= kFewestNodesForBisection ? Method::Binary : Method::Linear;
+    return binarySearchAllowed && nodeCount >= kFewestNodesForBisection ? Method::Binary : Method::Linear;
 }
 
 qint64 lastNode(const QVector<double>& nodes, double date, Bound bound, Method method)

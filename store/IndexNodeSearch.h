@@ -21,10 +21,10 @@ enum class Bound { AtOrBefore, Before };
 // ascending index; the walk is kept for short indexes and as a preference.
 enum class Method { Binary, Linear };
 
-// The method the preferences ask for: bisection unless it is switched off,
-// and never on an index of fewer than a dozen nodes, where a walk is as
-// quick.
-Method preferredMethod(qsizetype nodeCount);
+// The method the program's state asks for: bisection while
+// `binarySearchAllowed` (its useBinaryIndexSearch), and never on an index of
+// fewer than a dozen nodes, where a walk is as quick.
+Method preferredMethod(qsizetype nodeCount, bool binarySearchAllowed);
 
 // The position of that node in `nodes`, or -1 when no node fits `bound`.
 // Yields to other threads while it walks.

@@ -188,7 +188,7 @@ IndexSupport::UnitRef IndexSupport::EnterNewUnit(const QString& name, double id)
     unit->catalogue = mSelf;
     unit->UniqueID = id;
     unit->name = name;
-    const cDatabase::FileRefs files = cDatabase::FilesIn(Globals::gDatabaseFolder, id);
+    const cDatabase::FileRefs files = cDatabase::FilesIn(state().gDatabaseFolder, id);
     unit->LoadFromFile(files.data, files.index, files.settings);
     gUnitIndexByID->insert(id, unit);
     gUnitIndexByName->insert(NameKey(name), unit);
@@ -242,7 +242,7 @@ void IndexSupport::SaveIndex()
     if (!gIndexHasChanges || !gUnitIndexByID)
         return;
     if (gIndexFile.IsNull())
-        gIndexFile = Globals::gDatabaseFolder.Child(kCatalogueFileName);
+        gIndexFile = state().gDatabaseFolder.Child(kCatalogueFileName);
     const FolderItem folder = gIndexFile.Parent();
     const FolderItem catalogue = folder.Child(kCatalogueFileName);
     const QString tempName = SafeReplace::TempName(kCatalogueTempName);

@@ -29,7 +29,9 @@
 #include <optional>
 #include <vector>
 
+class ProgramState;
 namespace StoreLinks {
+class GraphRegistry;
 class LoadingProgress;
 class VerifyRun;
 }  // namespace StoreLinks
@@ -55,9 +57,11 @@ public:
     using UnitsByName = UnitCatalogueIndex<QString, UnitRef, CheckedOnHandOut>;
     using ReapIndex = UnitCatalogueIndex<double, qint64>;
 
-    // Made without a cache, the catalogue keeps one of its own.
+    // Made without a cache, the catalogue keeps one of its own (with a
+    // fresh program state: a test's).
     IndexSupport();
-    // Its units read and write their data through `cache`, which outlives it.
+    // Its units read and write their data through `cache`, which outlives it;
+    // the catalogue and its units read the program's state the cache carries.
     explicit IndexSupport(diskCache& cache);
     ~IndexSupport();
     IndexSupport(const IndexSupport&) = delete;
@@ -72,6 +76,16 @@ public:
 
     // The block cache its units read through.
     diskCache& cache() const { return *mCache; }
+    // The program's state (the database folder, the store's switches): the
+    // one its cache carries.
+    ProgramState& state() const;
+
+    // The graph model's registry, told of its units' new records and
+    // rebuilt data and serving the scripts' graph events; null while the
+    // program has no graphs. Set and cleared by the graphs' start-up, on the
+    // main thread.
+    StoreLinks::GraphRegistry* graphRegistry() const { return mGraphRegistry; }
+    void setGraphRegistry(StoreLinks::GraphRegistry* registry) { mGraphRegistry = registry; }
 
     // ---- the catalogue ----
 
@@ -174,7 +188,7 @@ public:
     // kill cut short (the catalogue's, the reap index's, the start-up
     // cache's and the documents'), logging each. Start-up runs it before the
     // catalogue loads; no save can be under way then.
-    static void RemoveLeftoverTempFiles();
+    void RemoveLeftoverTempFiles();
 
     // ---- what the store tells the catalogue ----
     // (through cDatabase::catalogue, set on every unit the catalogue makes)
@@ -266,6 +280,7 @@ private:
     std::shared_ptr<IndexSupport*> mSelf;
     std::unique_ptr<diskCache> mOwnCache;
     diskCache* mCache;
+    StoreLinks::GraphRegistry* mGraphRegistry = nullptr;
 };
 
 inline void CheckedOnHandOut::operator()(const std::shared_ptr<cDatabase>& unit) const

@@ -33,7 +33,7 @@ bool isLeftover(const QString& name)
 
 void IndexSupport::RemoveLeftoverTempFiles()
 {
-    const FolderItem folder = Globals::gDatabaseFolder;
+    const FolderItem folder = state().gDatabaseFolder;
     if (folder.IsNull() || !folder.IsFolder())
         return;
     for (const FolderItem& item : folder.Children()) {

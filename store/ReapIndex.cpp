@@ -17,7 +17,7 @@ using namespace UnitCatalogueFormat;
 
 void IndexSupport::LoadReapIndex()
 {
-    gReapIndexFile = Globals::gDatabaseFolder.Child(kReapIndexFileName);
+    gReapIndexFile = state().gDatabaseFolder.Child(kReapIndexFileName);
     gReapIndex = std::make_unique<ReapIndex>();
     if (!gReapIndexFile.Exists())
         return;
@@ -53,7 +53,7 @@ void IndexSupport::SaveReapIndex()
     if (!gReapIndex)
         gReapIndex = std::make_unique<ReapIndex>();
     if (gReapIndexFile.IsNull())
-        gReapIndexFile = Globals::gDatabaseFolder.Child(kReapIndexFileName);
+        gReapIndexFile = state().gDatabaseFolder.Child(kReapIndexFileName);
     const FolderItem folder = gReapIndexFile.Parent();
     const FolderItem reapFile = folder.Child(kReapIndexFileName);
     const QString tempName = SafeReplace::TempName(kReapIndexTempName);

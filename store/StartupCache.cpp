@@ -73,6 +73,11 @@ IndexSupport::IndexSupport()
 
 IndexSupport::~IndexSupport() = default;
 
+ProgramState& IndexSupport::state() const
+{
+    return mCache->state();
+}
+
 namespace {
 
 quint32 checksum(const char* data, qint64 size)
@@ -182,7 +187,7 @@ void loadEveryUnitFromFiles(IndexSupport& catalogue, StoreLinks::LoadingProgress
 {
     qint64 done = 0;
     for (const auto& [id, unit] : catalogue.gUnitIndexByID->entries()) {
-        unit->loadFromFolder(Globals::gDatabaseFolder);
+        unit->loadFromFolder(catalogue.state().gDatabaseFolder);
         ++done;
         if (done % kProgressStep == 0)
             progressValue(progress, done);
@@ -447,7 +452,7 @@ constexpr qint64 kSweepSliceNs = 4'000'000;
 void loadData(IndexSupport& catalogue, std::vector<std::weak_ptr<cDatabase>>& unchecked, qint64 storedCount,
               StoreLinks::LoadingProgress* progress)
 {
-    const FolderItem cacheFile = Globals::gDatabaseFolder.Child(kStartupCacheFileName);
+    const FolderItem cacheFile = catalogue.state().gDatabaseFolder.Child(kStartupCacheFileName);
     const QString count = QString::number(storedCount);
     std::unique_ptr<BinaryStream> in = cacheFile.Exists() ? BinaryStream::Open(cacheFile) : nullptr;
     if (!in) {
@@ -490,7 +495,7 @@ void loadData(IndexSupport& catalogue, std::vector<std::weak_ptr<cDatabase>>& un
     // through its own loader, which creates the file. The files of the
     // others are not touched here: each unit keeps the cache's claim on
     // them until it is checked (CheckRestoredUnit).
-    const FolderItem& folder = Globals::gDatabaseFolder;
+    const FolderItem& folder = catalogue.state().gDatabaseFolder;
     const QSet<QByteArray> present = entryNames(folder);
     const QByteArray dataSuffix = QFile::encodeName(UnitFileFormat::kDataSuffix);
     const QByteArray indexSuffix = QFile::encodeName(UnitFileFormat::kIndexSuffix);
@@ -625,7 +630,7 @@ void IndexSupport::CheckRestoredUnit(cDatabase& unit)
     // The caller only asked for the unit: a failure is logged, and the
     // unit, not Ready, loads again when it is next used.
     try {
-        unit.loadFromFolder(Globals::gDatabaseFolder);
+        unit.loadFromFolder(unit.databaseFolder());
         // What damage did inside the file is reported as validation reports
         // it; the repair is the user's "Scan and Repair".
         if (unit.Validate() != 0)
@@ -654,7 +659,7 @@ void IndexSupport::CheckRestoredUnits()
 
 void IndexSupport::LoadDatabase(StoreLinks::LoadingProgress* progress)
 {
-    gIndexFile = Globals::gDatabaseFolder.Child(kCatalogueFileName);
+    gIndexFile = state().gDatabaseFolder.Child(kCatalogueFileName);
     ResetCatalogue();
     // A catalogue loaded again leaves its earlier units to their owners.
     mRestored->sweep.Stop();
@@ -683,7 +688,7 @@ void IndexSupport::LoadDatabase(StoreLinks::LoadingProgress* progress)
     // Every unit the cache did not carry loads from its files.
     for (const auto& [id, unit] : gUnitIndexByID->storedEntries()) {
         if (!(unit->Ready && unit->indexLoaded))
-            unit->loadFromFolder(Globals::gDatabaseFolder);
+            unit->loadFromFolder(state().gDatabaseFolder);
         YieldToNextThread();
     }
     if (!mRestored->units.empty())
@@ -698,7 +703,7 @@ void IndexSupport::CommitAllData()
     // The cache must not repeat a claim that the files were never held to.
     CheckRestoredUnits();
     FlushPendingSaves();
-    const FolderItem folder = Globals::gDatabaseFolder;
+    const FolderItem folder = state().gDatabaseFolder;
     const FolderItem cacheFile = folder.Child(kStartupCacheFileName);
     if (!stopUnitRewriters()) {
         // A cache taken while a unit's files are rewritten would describe

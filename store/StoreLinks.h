@@ -2,10 +2,11 @@
 // What the record store and the catalogue need of subsystems built above
 // them, each with exactly one provider: the graph registry, the unit detail
 // window, the loading window and the validate-and-rebuild run. Each is a
-// narrow interface; the graph registry is installed at start-up, the
-// others are handed to what uses them (the unit list, the store's part, the
-// scan timer). With none the store goes on without it, which is exactly
-// the state of a program without those graphs or windows.
+// narrow interface handed to what uses it: the graph registry to the
+// catalogue at start-up (IndexSupport::setGraphRegistry), through which its
+// units and the scripts reach it; the others to the unit list, the store's
+// part and the scan timer. With none the store goes on without it, which is
+// exactly the state of a program without those graphs or windows.
 //
 // Everything with many listeners (unit list rows, detail windows following
 // their unit, graphs, the host link) hears of a unit through UnitEvents.
@@ -76,10 +77,5 @@ public:
     // when it went through every unit.
     virtual void start(std::function<void(bool completed)> finished) = 0;
 };
-
-// The installed providers; null while their subsystem is not in the
-// program. Set at start-up (and by tests), on the main thread.
-GraphRegistry* graphRegistry();
-void setGraphRegistry(GraphRegistry* registry);
 
 }  // namespace StoreLinks

@@ -26,7 +26,7 @@ public:
     }
     void loadDatabase() override
     {
-        IndexSupport::RemoveLeftoverTempFiles();
+        mCatalogue.RemoveLeftoverTempFiles();
         mCatalogue.LoadDatabase(loading);
     }
     void loadReapIndex() override { mCatalogue.LoadReapIndex(); }

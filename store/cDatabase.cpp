@@ -34,6 +34,24 @@ diskCache* cDatabase::blockCache() const
     return nullptr;
 }
 
+ProgramState* cDatabase::programState() const
+{
+    const diskCache* cache = blockCache();
+    return cache ? &cache->state() : nullptr;
+}
+
+FolderItem cDatabase::databaseFolder() const
+{
+    const ProgramState* state = programState();
+    return state ? state->gDatabaseFolder : FolderItem();
+}
+
+StoreLinks::GraphRegistry* cDatabase::graphRegistry() const
+{
+    const auto owner = catalogue.lock();
+    return owner ? (*owner)->graphRegistry() : nullptr;
+}
+
 cDatabase::~cDatabase()
 {
     CloseFiles();
@@ -381,7 +399,7 @@ void cDatabase::loadFromFolder(const FolderItem& folder)
 double cDatabase::CurrentValue()
 {
     if (!Ready) {
-        const FolderItem folder = Globals::gDatabaseFolder;
+        const FolderItem folder = databaseFolder();
         loadFromFolder(folder);
     }
     return mCurrentValue;

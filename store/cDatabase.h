@@ -40,6 +40,10 @@ class CopyStatus;
 class IndexSupport;
 class diskCache;
 class MainTimer;
+class ProgramState;
+namespace StoreLinks {
+class GraphRegistry;
+}
 
 class cDatabase {
 public:
@@ -232,6 +236,15 @@ public:
     // The cache its data is read through: blockCacheHandle's, else its
     // catalogue's; null for a unit with neither.
     diskCache* blockCache() const;
+    // The program's state as its block cache carries it; null for a unit
+    // with no cache, which then has no database folder and searches its
+    // index by halving.
+    ProgramState* programState() const;
+    // The database folder of its program state; none without one.
+    FolderItem databaseFolder() const;
+    // Its catalogue's graph registry; null outside a catalogue or while the
+    // program has no graphs.
+    StoreLinks::GraphRegistry* graphRegistry() const;
 
     // File names of a unit id ("unit 1234.Vemod" ...).
     static QString DataFileName(double id);

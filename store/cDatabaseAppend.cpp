@@ -263,7 +263,7 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
             OpenUnitFiles::keepOpen(this);
         label = {"7: update graphs"};
         Globals::gLog.LogTargetCommands = logSwitch.kept();
-        StoreLinks::GraphRegistry* registry = StoreLinks::graphRegistry();
+        StoreLinks::GraphRegistry* registry = graphRegistry();
         const int graphs = registry ? registry->GetGraphCount() : 0;
         for (int i = 1; i <= graphs; ++i) {
             if (registry->HasGraph(i)) {
@@ -387,7 +387,7 @@ void cDatabase::drainQueue()
 
 void cDatabase::invalidateAllLocalCaches()
 {
-    StoreLinks::GraphRegistry* registry = StoreLinks::graphRegistry();
+    StoreLinks::GraphRegistry* registry = graphRegistry();
     for (int i = 1; registry && i <= registry->GetGraphCount(); ++i) {
         if (!registry->HasGraph(i))
             fail<NilObjectException>(MyDataFolderitem.get(), QStringLiteral("dropping what the graphs loaded"),

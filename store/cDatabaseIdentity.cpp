@@ -79,7 +79,7 @@ void cDatabase::ChangeUniqueID(double newID)
         (*index)->UnitIDChanged(*this, oldID);
     if (dataUnset || indexUnset) {
         Globals::WriteLog(QStringLiteral("reloading for recovered unit data ") + name, Globals::kOrdinary);
-        loadFromFolder(Globals::gDatabaseFolder);
+        loadFromFolder(databaseFolder());
     }
     UnitEvents::RaiseRekeyed(oldID, newID);
 }

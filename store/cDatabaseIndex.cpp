@@ -174,7 +174,7 @@ void cDatabase::RebuildIndex()
         Flush();
         RecordCount = quint32(length / kRecordSize);
         tellWindows();
-        StoreLinks::GraphRegistry* registry = StoreLinks::graphRegistry();
+        StoreLinks::GraphRegistry* registry = graphRegistry();
         const int count = registry ? registry->GetGraphCount() : 0;
         for (int i = 1; i <= count; ++i) {
             if (registry->HasGraph(i))

@@ -37,6 +37,13 @@ void reportSlowPhase(const QString& unitName, double startMicros, const QString&
                           Globals::kError);
 }
 
+// A unit with no program state keeps the default: bisection allowed.
+bool binaryIndexSearch(const cDatabase& unit)
+{
+    const ProgramState* state = unit.programState();
+    return !state || state->useBinaryIndexSearch;
+}
+
 }  // namespace
 
 std::unique_ptr<cCacheStream> cDatabase::getCacheForReading(double startDate)
@@ -56,7 +63,7 @@ std::unique_ptr<cCacheStream> cDatabase::getCacheForReading(double startDate)
         // this search yields.
         const QVector<double> nodes = IndexDate;
         label = QStringLiteral("3: index search");
-        const IndexNodeSearch::Method method = IndexNodeSearch::preferredMethod(nodes.size());
+        const IndexNodeSearch::Method method = IndexNodeSearch::preferredMethod(nodes.size(), binaryIndexSearch(*this));
         const double searchStarted = Clocks::Microseconds();
         qint64 n =
             qMax<qint64>(0, IndexNodeSearch::lastNode(nodes, startDate, IndexNodeSearch::Bound::AtOrBefore, method));
@@ -149,7 +156,7 @@ bool cDatabase::MoveToNearestDate(double targetDate)
         const QVector<double> nodes = IndexDate;
         // n: the last node before the target, or -1.
         qint64 n = IndexNodeSearch::lastNode(nodes, targetDate, IndexNodeSearch::Bound::Before,
-                                             IndexNodeSearch::preferredMethod(nodes.size()));
+                                             IndexNodeSearch::preferredMethod(nodes.size(), binaryIndexSearch(*this)));
         n = qMin(n, lastBlock);
         double date = 0;
         double value = 0;

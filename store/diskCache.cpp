@@ -19,7 +19,9 @@
 
 using ChunkRef = diskCache::ChunkRef;
 
-diskCache::diskCache() = default;
+diskCache::diskCache() : mOwnState(std::make_unique<ProgramState>()), mState(mOwnState.get()) {}
+
+diskCache::diskCache(ProgramState& state) : mState(&state) {}
 
 diskCache::~diskCache()
 {
@@ -173,7 +175,7 @@ qint64 diskCache::uncachedAfter(const std::shared_ptr<FolderItem>& file, quint32
 diskCache::PermitGuard::PermitGuard(diskCache& cache) : mCache(cache)
 {
     cSemaphore& sem = mCache.semaphore();
-    if (cThread::Current() != nullptr || Globals::gDebugBlockMainThread) {
+    if (cThread::Current() != nullptr || mCache.state().gDebugBlockMainThread) {
         sem.Signal();
         return;
     }

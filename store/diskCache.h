@@ -7,7 +7,8 @@
 //
 // Locking: cacheAccessSemaphore (one permit) guards every change of the
 // list. A worker waits for it; the main thread tries it and hands the baton
-// on between tries, unless gDebugBlockMainThread is set, when it waits too.
+// on between tries, unless the program state's gDebugBlockMainThread is set,
+// when it waits too.
 // A hit takes no permit. A miss takes it, searches once more (so two threads
 // that miss the same range never both add a block for it), evicts and loads.
 
@@ -20,16 +21,24 @@
 #include <list>
 #include <memory>
 
+class ProgramState;
 class cDatabase;
 class cSemaphore;
 
 // One per program (each test catalogue its own), handed to the catalogue and
-// from it to every unit.
+// from it to every unit. It carries the program's state to them: the
+// catalogue and its units read the database folder and the store's switches
+// through the cache they were given.
 class diskCache {
 public:
     using ChunkRef = std::shared_ptr<cDiskCacheChunk>;
 
+    // Made without the program's state, the cache keeps a fresh one of its
+    // own (a test's): no database folder, binary search on, the main thread
+    // not blocked.
     diskCache();
+    // `state` outlives the cache.
+    explicit diskCache(ProgramState& state);
     ~diskCache();
     diskCache(const diskCache&) = delete;
     diskCache& operator=(const diskCache&) = delete;
@@ -38,6 +47,10 @@ public:
     // through: empty once the cache is gone.
     using Handle = std::weak_ptr<diskCache*>;
     Handle handle() const { return mSelf; }
+
+    // The program's state that the cache, the catalogue made with it and
+    // their units read.
+    ProgramState& state() const { return *mState; }
 
     // The cached blocks, oldest addition first. Eviction drops the least
     // recently used block that no stream holds (smallest lastUsed), found through
@@ -146,4 +159,6 @@ private:
     // is always the block with the smallest lastUsed: eviction needs no sort.
     std::list<cDiskCacheChunk*> recency;
     std::shared_ptr<diskCache*> mSelf = std::make_shared<diskCache*>(this);
+    std::unique_ptr<ProgramState> mOwnState;
+    ProgramState* mState;
 };

@@ -110,7 +110,7 @@ void Reindex(cDatabase& unit, const QVector<double>& nodes)
     if (diskCache* cache = unit.blockCache())
         cache->ClearDiskCache(&unit);
     UnitEvents::RaiseRecordsChanged(unit.UniqueID, unit.RecordCount);
-    StoreLinks::GraphRegistry* registry = StoreLinks::graphRegistry();
+    StoreLinks::GraphRegistry* registry = unit.graphRegistry();
     const int graphs = registry ? registry->GetGraphCount() : 0;
     for (int i = 1; i <= graphs; ++i) {
         if (registry->HasGraph(i))
@@ -121,7 +121,7 @@ void Reindex(cDatabase& unit, const QVector<double>& nodes)
 
 void TellGraphsOfNewData(cDatabase& unit)
 {
-    StoreLinks::GraphRegistry* registry = StoreLinks::graphRegistry();
+    StoreLinks::GraphRegistry* registry = unit.graphRegistry();
     const int graphs = registry ? registry->GetGraphCount() : 0;
     for (int i = 1; i <= graphs; ++i) {
         if (registry->HasGraph(i))

@@ -63,7 +63,7 @@ std::shared_ptr<FolderItem> inFolder(const FolderItem& folder, const std::shared
 void pointEverythingAt(IndexSupport& index, const FolderItem& folder, const std::vector<IndexSupport::UnitRef>& units,
                        metadata& metaUnits)
 {
-    Globals::gDatabaseFolder = folder;
+    index.state().gDatabaseFolder = folder;
     Globals::PrefFolder = folder.Child(QStringLiteral("Preferences"));
     index.gIndexFile = folder.Child(UnitCatalogueFormat::kCatalogueFileName);
     index.gReapIndexFile = folder.Child(UnitCatalogueFormat::kReapIndexFileName);
@@ -229,7 +229,7 @@ bool copyToOtherVolume(IndexSupport& index, const FolderItem& oldFolder, const F
         return giveUp(QStringLiteral("the location file could not be written"));
 
     // Committed: the next start opens the new folder.
-    Globals::gDatabaseFolder = newFolder;
+    index.state().gDatabaseFolder = newFolder;
     ui.setLocationPath(DatabaseLocationFormat::Encode(path));
     Globals::PrefFolder = preferences;
     metaUnits.gMetaDataFolder = metaFolder;
@@ -302,7 +302,7 @@ QString PreviousFolderName(const QString& name, const QDateTime& when)
 
 bool moveOrCopyDatabase(IndexSupport& index, const FolderItem& newFolder, Ui& ui, metadata& metaUnits)
 {
-    const FolderItem oldFolder = Globals::gDatabaseFolder;
+    const FolderItem oldFolder = index.state().gDatabaseFolder;
     if (oldFolder.IsNull() || newFolder.IsNull() || newFolder.Parent().IsNull())
         throw std::invalid_argument("moveOrCopyDatabase: no database folder, or a new folder without a parent");
     const QString oldPath = oldFolder.NativePath();

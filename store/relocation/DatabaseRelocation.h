@@ -104,7 +104,8 @@ bool HoldsDatabase(const FolderItem& folder);
 
 // Makes `newFolder` (an existing folder that is not the root of a volume)
 // the database folder. True when the database now lives there and every
-// reference of the program (globals, catalogue files, every unit's files,
+// reference of the program (the database folder of `index`'s state, the
+// preferences file, catalogue files, every unit's files,
 // the folder of `metaUnits`' files) points there; false when it stays where it was, after a message (or a
 // cancelled copy).
 bool moveOrCopyDatabase(IndexSupport& index, const FolderItem& newFolder, Ui& ui, metadata& metaUnits);

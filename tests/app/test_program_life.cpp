@@ -307,4 +307,16 @@ TEST(CompositionRoot, NoWindowOutlivesTheProgramObject)
     }
 }
 
+// The store reads the database folder and its switches that App's start-up
+// and the Debug menu write (through the cache, which carries the state to the
+// catalogue and its units), and tells the program's graphs of new records.
+TEST(CompositionRoot, TheStoreReadsTheProgramsStateAndReachesItsGraphs)
+{
+    testsupport::FakeServices services;
+    const auto program = CompositionRoot::InstallSubsystems(services.services);
+    EXPECT_EQ(&program->cache.state(), &program->state);
+    EXPECT_EQ(&program->catalogue.state(), &program->state);
+    EXPECT_NE(program->catalogue.graphRegistry(), nullptr);
+}
+
 }  // namespace

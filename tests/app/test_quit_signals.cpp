@@ -53,7 +53,7 @@ protected:
         catalogue.cache().ClearDiskCache(nullptr);
         catalogue.gUnitIndexByID.reset();
         catalogue.gUnitIndexByName.reset();
-        Globals::gDatabaseFolder = FolderItem(database);
+        catalogue.state().gDatabaseFolder = FolderItem(database);
         catalogue.LoadDatabase();
         std::map<double, Summary> out;
         for (qint64 i = 1; i <= catalogue.GetDatabaseCount(); ++i) {

@@ -133,7 +133,7 @@ TEST_F(DatabaseLocationStartupTest, StartUpOpensTheFolderTheFileNames)
         writeFile(configPath() + QStringLiteral("/Vemo Database Location"), (text + c.lineEnd).toUtf8());
         App a;
         a.FindDatabaseFolder();
-        EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), folder);
+        EXPECT_EQ(a.state.gDatabaseFolder.NativePath(), folder);
         EXPECT_EQ(a.databaseLocationPath, Encode(folder));
         EXPECT_TRUE(m_log.messages().isEmpty()) << m_log.messages().join(QLatin1Char('\n')).toStdString();
         QDir(dataPath() + QStringLiteral("/") + c.folderName).removeRecursively();

@@ -47,7 +47,7 @@ protected:
         s.commitAllData = [this] {
             steps << QStringLiteral("commitAllData");
             m_savedBeforeCommit =
-                readPreferences(Globals::gDatabaseFolder.NativePath())->ObjectExists(QStringLiteral("saved at quit"));
+                readPreferences(app.state.gDatabaseFolder.NativePath())->ObjectExists(QStringLiteral("saved at quit"));
         };
         s.redrawThreadCount = [&threads] { return int(threads.size()); };
         s.askRedrawThreadToQuit = [this, &threads](int i) {
@@ -111,7 +111,7 @@ TEST_F(ShutdownTest, StepsRunInTheirOrder)
     EXPECT_EQ(Wendrel::gWendrel(), nullptr);
     // The preferences were saved after the store was committed.
     EXPECT_FALSE(m_savedBeforeCommit);
-    EXPECT_EQ(readPreferences(Globals::gDatabaseFolder.NativePath())->GetStringValue(QStringLiteral("saved at quit")),
+    EXPECT_EQ(readPreferences(app.state.gDatabaseFolder.NativePath())->GetStringValue(QStringLiteral("saved at quit")),
               QStringLiteral("yes"));
 }
 
@@ -127,7 +127,7 @@ TEST_F(ShutdownTest, WithoutSocketThereAreNoLastWordsButTheStoreAndPreferencesAr
 
     EXPECT_EQ(steps, (QStringList{QStringLiteral("stopHostLink"), QStringLiteral("commitAllData"),
                                   QStringLiteral("quit redraw 0")}));
-    EXPECT_EQ(readPreferences(Globals::gDatabaseFolder.NativePath())->GetStringValue(QStringLiteral("k")),
+    EXPECT_EQ(readPreferences(app.state.gDatabaseFolder.NativePath())->GetStringValue(QStringLiteral("k")),
               QStringLiteral("v"));
 }
 
@@ -142,7 +142,7 @@ TEST_F(ShutdownTest, AFailingStepEndsShutDownThere)
 
     EXPECT_THROW(app.Event_Close(), RuntimeException);
     EXPECT_FALSE(steps.contains(QStringLiteral("quit redraw 0")));
-    EXPECT_TRUE(readPreferences(Globals::gDatabaseFolder.NativePath())->GetStringValue(QStringLiteral("k")).isEmpty());
+    EXPECT_TRUE(readPreferences(app.state.gDatabaseFolder.NativePath())->GetStringValue(QStringLiteral("k")).isEmpty());
     threads[0]->doQuit = true;
 }
 

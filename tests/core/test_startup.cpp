@@ -26,7 +26,7 @@ TEST_F(StartupTest, StepsRunInTheirFixedOrder)
     // colour table between the cache settings and the Debug menu.
     fake.startup.showStartupOptions = [this] {
         steps << QStringLiteral("showStartupOptions");
-        EXPECT_TRUE(Globals::gDatabaseFolder.IsNull());
+        EXPECT_TRUE(app.state.gDatabaseFolder.IsNull());
     };
     fake.startup.applyCacheSettings = [this](bool enable, qint64 limit, bool times) {
         steps << QStringLiteral("applyCacheSettings %1 %2 %3").arg(enable).arg(limit).arg(times);
@@ -121,7 +121,7 @@ TEST_F(StartupTest, StartupKeysAndTheirDefaults)
         a.Event_Open();
         EXPECT_EQ(cache, c.cacheSettings);
         EXPECT_EQ(debugMenu, c.debugMenu);
-        EXPECT_EQ(Globals::gDebugBlockMainThread, c.blockMain);
+        EXPECT_EQ(a.state.gDebugBlockMainThread, c.blockMain);
     }
 }
 
@@ -131,7 +131,7 @@ TEST_F(StartupTest, FirstStartCreatesTheDefaultFolderAndANewPreferencesFile)
     fake.startup.validateAndRebuild = [&](std::function<void(bool)>) { validated = true; };
     app.Event_Open();
 
-    EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), defaultFolder());
+    EXPECT_EQ(app.state.gDatabaseFolder.NativePath(), defaultFolder());
     EXPECT_TRUE(QFileInfo(defaultFolder()).isDir());
     EXPECT_TRUE(app.databaseLocationPath.isEmpty());
     EXPECT_EQ(Globals::PrefFolder.NativePath(), defaultFolder() + QStringLiteral("/Preferences"));
@@ -197,7 +197,8 @@ TEST_F(StartupTest, DatabaseFolderSearch)
          {},
          [&](AppFixture& f) {
              EXPECT_FALSE(QFileInfo::exists(legacy(f)));
-             EXPECT_EQ(readFile(Globals::gDatabaseFolder.NativePath() + QStringLiteral("/unit 7.Vemod")).size(), 16);
+             // In the database folder, which is the target.
+             EXPECT_EQ(readFile(f.dataPath() + QStringLiteral("/moved/here/unit 7.Vemod")).size(), 16);
          }},
         {"legacy folder moves to the default place",
          [&](AppFixture& f) {
@@ -246,7 +247,7 @@ TEST_F(StartupTest, DatabaseFolderSearch)
         App a(aParts.parts());
         aParts.startup.showMessageBox = fake.startup.showMessageBox;
         a.FindDatabaseFolder();
-        EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), target);
+        EXPECT_EQ(a.state.gDatabaseFolder.NativePath(), target);
         QString location = c.locationPath;
         EXPECT_EQ(a.databaseLocationPath, location.replace(QStringLiteral("<target>"), target));
         QStringList logged = c.logged;

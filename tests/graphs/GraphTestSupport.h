@@ -199,7 +199,7 @@ protected:
         useEmptyDatabaseIn(catalogue, dir.path());
         Globals::MakeColors(graphModel.state);
         graphModel.workSets.CreateRedrawWorkSets();
-        StoreLinks::setGraphRegistry(&*registryLink);
+        catalogue.setGraphRegistry(&*registryLink);
         log.listen();
     }
 
@@ -208,7 +208,7 @@ protected:
         stopThreads();
         graphModel.workSets.DestroyRedrawWorkSets();
         // The graphs go before the program state they were made in.
-        StoreLinks::setGraphRegistry(nullptr);
+        catalogue.setGraphRegistry(nullptr);
         registryLink.reset();
         madeModel.reset();
         resetProgramState();

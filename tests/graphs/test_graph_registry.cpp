@@ -308,12 +308,13 @@ TEST_F(GraphRegistryTest, TheGraphsPartStartsTheModelAndItsQuitStopsEveryThread)
     graphModel.gGraphXML.reset();
     SystemServices services;
     GraphsStartup startup(graphModel, services.services().clock, nullptr);
-    startup.Install();
+    startup.Install(catalogue);
     App::Parts parts;
     parts.graphs = &startup.part();
     App app(parts);
     ASSERT_NE(app.parts.graphs, nullptr);
-    EXPECT_NE(StoreLinks::graphRegistry(), nullptr);
+    EXPECT_NE(catalogue.graphRegistry(), nullptr);
+    EXPECT_NE(catalogue.graphRegistry(), &*registryLink) << "the part's own registry";
     app.parts.graphs->createRedrawWorkSets();
     app.parts.graphs->initGraphs();
     app.parts.graphs->createMinuteRedrawTimer();
@@ -330,7 +331,33 @@ TEST_F(GraphRegistryTest, TheGraphsPartStartsTheModelAndItsQuitStopsEveryThread)
     EXPECT_TRUE(waitUntil([&] { return log.countPart(QStringLiteral("performing autorelease and quitting")) == 3; }));
     spinEventLoop(1100);
     EXPECT_FALSE(log.containsPart(QStringLiteral("restarting failed redraw thread")));
-    StoreLinks::setGraphRegistry(&*registryLink);
+    catalogue.setGraphRegistry(&*registryLink);
+}
+
+// The store must not reach a registry that has gone, nor the part a
+// catalogue that went first.
+TEST_F(GraphRegistryTest, TheGraphsPartTakesItsRegistryBackWhenItGoes)
+{
+    SystemServices services;
+    {
+        GraphsStartup startup(graphModel, services.services().clock, nullptr);
+        startup.Install(catalogue);
+        EXPECT_NE(catalogue.graphRegistry(), &*registryLink);
+    }
+    EXPECT_EQ(catalogue.graphRegistry(), nullptr);
+
+    GraphsStartup outlives(graphModel, services.services().clock, nullptr);
+    {
+        IndexSupport gone;
+        outlives.Install(gone);
+        EXPECT_NE(gone.graphRegistry(), nullptr);
+    }
+    {
+        GraphsStartup replaced(graphModel, services.services().clock, nullptr);
+        replaced.Install(catalogue);
+        catalogue.setGraphRegistry(&*registryLink);
+    }
+    EXPECT_EQ(catalogue.graphRegistry(), &*registryLink) << "a registry installed since stays";
 }
 
 }  // namespace

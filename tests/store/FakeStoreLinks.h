@@ -1,8 +1,9 @@
 #pragma once
 // Stand-ins for the providers the store reaches above itself, as plain
-// functions a test fills. The graph registry installs itself while it
-// lives; the others are handed to what uses them.
+// functions a test fills. The graph registry installs itself on a catalogue
+// while it lives; the others are handed to what uses them.
 
+#include "store/IndexSupport.h"
 #include "store/StoreLinks.h"
 
 #include <functional>
@@ -18,8 +19,10 @@ public:
     std::function<bool(AppleEvent& event)> getGraph;
     std::function<bool(AppleEvent& event)> getGraphList;
 
-    FakeGraphRegistry() { StoreLinks::setGraphRegistry(this); }
-    ~FakeGraphRegistry() override { StoreLinks::setGraphRegistry(nullptr); }
+    // Heard by the units of `catalogue` and by the scripts served from it;
+    // `catalogue` outlives the registry.
+    explicit FakeGraphRegistry(IndexSupport& catalogue) : mCatalogue(catalogue) { catalogue.setGraphRegistry(this); }
+    ~FakeGraphRegistry() override { mCatalogue.setGraphRegistry(nullptr); }
 
     int GetGraphCount() override { return count(); }
     bool HasGraph(int index) override { return exists(index); }
@@ -36,6 +39,9 @@ public:
     }
     bool GetGraphAE(AppleEvent& event) override { return getGraph && getGraph(event); }
     bool GetGraphListAE(AppleEvent& event) override { return getGraphList && getGraphList(event); }
+
+private:
+    IndexSupport& mCatalogue;
 };
 
 class FakeVerifyRun : public StoreLinks::VerifyRun {

@@ -117,7 +117,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         resetProgramState();
-        Globals::gDatabaseFolder = FolderItem(dir.path());
+        catalogue.state().gDatabaseFolder = FolderItem(dir.path());
     }
     void TearDown() override { resetProgramState(); }
 
@@ -132,7 +132,7 @@ protected:
         unit->blockCacheHandle = catalogue.cache().handle();
         unit->UniqueID = id;
         unit->name = name;
-        unit->loadFromFolder(Globals::gDatabaseFolder);
+        unit->loadFromFolder(catalogue.state().gDatabaseFolder);
         return unit;
     }
 

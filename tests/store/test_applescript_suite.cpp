@@ -625,7 +625,7 @@ TEST_F(SuiteTest, GraphEventsGoToTheGraphModelWithinBounds)
     EXPECT_FALSE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("GGLs"), unset));
 
     int pictures = 0;
-    FakeGraphRegistry graphs;
+    FakeGraphRegistry graphs(catalogue);
     graphs.getGraph = [&](AppleEvent& e) {
         ++pictures;
         OSAComponent::AEPutDescIntoReply(e, OSAComponent::MakeAEDesc(QStringLiteral("tdta"), QByteArray("png")));

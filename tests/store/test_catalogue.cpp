@@ -249,6 +249,7 @@ TEST_F(CatalogueTest, EachCatalogueHearsOnlyItsOwnUnitsAndNoneThatIsGone)
     IndexSupport::UnitRef fan;
     {
         IndexSupport other;
+        other.state().gDatabaseFolder = catalogue.state().gDatabaseFolder;
         other.ResetCatalogue();
         fan = other.MakeNewDatabaseWithName(QStringLiteral("Fan"), 2);
         fan->ChangeName(QStringLiteral("Ceiling fan"));

@@ -260,7 +260,7 @@ TEST_F(MetaUnitTest, ADefinitionBeforeItsSourceExistsLinksOnTheNextOne)
     metaUnits.receivedQuenstarMetaUnit(definition(500, QStringLiteral("Hit Count"), 2, 1, 0));
     EXPECT_TRUE(sent.empty());
     auto later = makeUnit(QStringLiteral("Later"), 2, {{kNow - 100, 1}});
-    later->loadFromFolder(Globals::gDatabaseFolder);
+    later->loadFromFolder(catalogue.state().gDatabaseFolder);
     metaUnits.receivedQuenstarMetaUnit(definition(500, QStringLiteral("Hit Count"), 2, 1, 0));
     EXPECT_EQ(later->dutyCycleLastCycleMetaUnits.size(), 1);
     EXPECT_EQ(reportedValues(500), std::vector<double>{1});

@@ -293,7 +293,8 @@ TEST_F(AppendTest, NotificationsReachWindowsGraphsAndMetaUnits)
     auto unit = loadUnit(kId);
     UnitEventLog events;
     std::vector<QString> graphCalls;
-    FakeGraphRegistry graphs;
+    FakeGraphRegistry graphs(catalogue);
+    unit->catalogue = catalogue.handle();  // the graphs hear of the catalogue's units
     graphs.count = [] { return 3; };
     graphs.exists = [](int i) { return i != 2; };  // deleted while the loop yielded
     graphs.dataHasUpdated = [&](int i, cDatabase& u) {

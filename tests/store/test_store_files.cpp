@@ -231,11 +231,12 @@ TEST_F(FilesTest, LoadingKeepsASettingsDocumentAlreadyThere)
     unit.UniqueID = kId;
     unit.MyXML = std::make_shared<CXML>();
     unit.MyXML->SetStringValue("kept", "yes");
-    unit.loadFromFolder(Globals::gDatabaseFolder);
+    unit.loadFromFolder(catalogue.state().gDatabaseFolder);
     EXPECT_EQ(unit.MyXML->GetStringValue("kept"), QStringLiteral("yes"));
     EXPECT_FALSE(unit.MyXML->ObjectExists("Enabled"));
 
-    cDatabase lazy;  // not Ready: reading the value loads it from the folder
+    cDatabase lazy;                                      // not Ready: reading the value loads it from the folder
+    lazy.blockCacheHandle = catalogue.cache().handle();  // whose state names the folder
     lazy.UniqueID = kId;
     EXPECT_EQ(lazy.CurrentValue(), 4);
     EXPECT_TRUE(lazy.Ready);
@@ -384,6 +385,7 @@ TEST_F(FilesTest, ReKeyingAUnitWithoutFileReferencesReloadsIt)
 {
     writeUnitFiles(77, ascending(3));
     cDatabase unit;
+    unit.blockCacheHandle = catalogue.cache().handle();  // whose state names the folder
     unit.UniqueID = kId;
     unit.name = QStringLiteral("Recovered");
     unit.MyXML = std::make_shared<CXML>();

@@ -190,10 +190,9 @@ TEST(StoreAppenderChild, AppendUntilKilled)
     const QString dirPath = qEnvironmentVariable("VEMO_APPENDER_DIR");
     if (dirPath.isEmpty())
         GTEST_SKIP() << "runs only as the child of the kill test";
-    Globals::gDatabaseFolder = FolderItem(dirPath);
     ProgressFile progress(dirPath + QStringLiteral("/progress"));
     ASSERT_TRUE(progress.ok());
-    appendUntilKilled(kId, [&progress](qint64 completed) { progress.set(completed); });
+    appendUntilKilled(FolderItem(dirPath), kId, [&progress](qint64 completed) { progress.set(completed); });
 }
 
 TEST_F(RecoveryTest, KilledAppenderLosesNoCompletedRecord)

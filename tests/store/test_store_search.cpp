@@ -210,7 +210,7 @@ TEST_F(SearchTest, ElevenAndTwelveNodesGiveTheSamePositionByWalkAndBySearch)
         ASSERT_EQ(unit->IndexDate.size(), count > 5500 ? 12 : 11);
         for (bool binary : {true, false}) {
             SCOPED_TRACE(testing::Message() << count << (binary ? " binary" : " linear"));
-            Globals::useBinaryIndexSearch = binary;
+            catalogue.state().useBinaryIndexSearch = binary;
             checkAll(*unit, records, rng);
         }
     }

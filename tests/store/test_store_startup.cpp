@@ -55,7 +55,8 @@ TEST_F(StoreStartupTest, PreferencesSetTheCacheAtStartUp)
         const auto store = StoreStartup::Install(catalogue, metaUnits, nullptr, nullptr);
         App::Parts parts = fake.parts();
         parts.store = store.get();
-        App withStore(parts);
+        // Sharing the catalogue's state, as in the program.
+        App withStore(parts, catalogue.state());
         withStore.Event_Open();
 
         ASSERT_TRUE(catalogue.cache().cacheAccessSemaphore);
@@ -98,7 +99,8 @@ TEST_F(StoreStartupTest, LeftoverTemporaryFilesOfInterruptedSavesAreRemovedAndLo
     const auto store = StoreStartup::Install(catalogue, metaUnits, nullptr, nullptr);
     App::Parts parts = fake.parts();
     parts.store = store.get();
-    App withStore(parts);
+    // Sharing the catalogue's state, as in the program.
+    App withStore(parts, catalogue.state());
     withStore.Event_Open();
 
     for (const auto& f : files) {

@@ -77,7 +77,8 @@ TEST_F(SuspensionTest, DrainAppliesTheSettingsAndChecksOfNow)
 TEST_F(SuspensionTest, SuspendedAgainWhileDrainingKeepsTheRestQueuedInOrder)
 {
     int told = 0;
-    FakeGraphRegistry graphs;
+    FakeGraphRegistry graphs(catalogue);
+    unit->catalogue = catalogue.handle();  // the graphs hear of the catalogue's units
     graphs.count = [] { return 1; };
     graphs.dataHasUpdated = [&](int, cDatabase& u) {
         if (++told == 1)
@@ -125,7 +126,8 @@ TEST_F(SuspensionTest, InvalidatingLocalCachesTellsEveryGraph)
 {
     unit->invalidateAllLocalCaches();  // no graphs: nothing happens
     std::vector<cDatabase*> told;
-    FakeGraphRegistry graphs;
+    FakeGraphRegistry graphs(catalogue);
+    unit->catalogue = catalogue.handle();  // the graphs hear of the catalogue's units
     graphs.count = [] { return 2; };
     graphs.invalidate = [&](int, cDatabase* u) { told.push_back(u); };
     unit->invalidateAllLocalCaches();

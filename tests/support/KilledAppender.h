@@ -4,7 +4,7 @@
 // pause. Record i holds (kBase + i, valueOf(i)), so that a checker knows what
 // every record left on disk must hold.
 
-#include "core/ProgramState.h"
+#include "platform/FolderItem.h"
 #include "store/cDatabase.h"
 
 #include <functional>
@@ -19,21 +19,23 @@ inline double valueOf(qint64 i)
     return double(i % 13) + 0.25;
 }
 
-// The unit `id` of the database folder, loaded as start-up loads it.
-inline std::unique_ptr<cDatabase> openUnit(double id)
+// The unit `id` of the database folder `folder`, loaded as start-up loads it.
+inline std::unique_ptr<cDatabase> openUnit(const FolderItem& folder, double id)
 {
     auto unit = std::make_unique<cDatabase>();
     unit->UniqueID = id;
     unit->name = QStringLiteral("Appender");
-    unit->loadFromFolder(Globals::gDatabaseFolder);
+    unit->loadFromFolder(folder);
     return unit;
 }
 
-// Appends to the unit `id` until the process is killed, telling `completed`
-// after every append that has returned how many records the unit holds.
-[[noreturn]] inline void appendUntilKilled(double id, const std::function<void(qint64 completed)>& completed)
+// Appends to the unit `id` of `folder` until the process is killed, telling
+// `completed` after every append that has returned how many records the unit
+// holds.
+[[noreturn]] inline void appendUntilKilled(const FolderItem& folder, double id,
+                                           const std::function<void(qint64 completed)>& completed)
 {
-    const std::unique_ptr<cDatabase> unit = openUnit(id);
+    const std::unique_ptr<cDatabase> unit = openUnit(folder, id);
     for (qint64 i = unit->RecordCount;; ++i) {
         unit->AppendDatapoint(kBase + double(i), valueOf(i), false);
         completed(i + 1);

@@ -126,19 +126,19 @@ inline void writeFixture(const QString& folder, const std::vector<Record>& recor
     writeFile(filePath(folder, cDatabase::IndexFileName(kId)), encodeIndexFor(records));
 }
 
-inline std::unique_ptr<cDatabase> openUnit()
+inline std::unique_ptr<cDatabase> openUnit(const QString& folder)
 {
     auto unit = std::make_unique<cDatabase>();
     unit->UniqueID = kId;
     unit->name = QStringLiteral("Rewritten");
-    unit->loadFromFolder(Globals::gDatabaseFolder);
+    unit->loadFromFolder(FolderItem(folder));
     return unit;
 }
 
-// The child's work: the job once on the unit of the database folder.
-inline void runJob(Job job, qint64 count)
+// The child's work: the job once on the unit of the database folder `folder`.
+inline void runJob(const QString& folder, Job job, qint64 count)
 {
-    const std::unique_ptr<cDatabase> unit = openUnit();
+    const std::unique_ptr<cDatabase> unit = openUnit(folder);
     BackgroundProgress progress;
     switch (job) {
     case Job::Reap: {
@@ -165,12 +165,13 @@ struct Outcome {
 inline Outcome checkAfterKill(const QString& folder, Job job, const std::vector<Record>& records)
 {
     Outcome outcome;
-    Globals::gDatabaseFolder = FolderItem(folder);
-    IndexSupport::RemoveLeftoverTempFiles();
+    IndexSupport catalogue;
+    catalogue.state().gDatabaseFolder = FolderItem(folder);
+    catalogue.RemoveLeftoverTempFiles();
     for (const QString& name : QDir(folder).entryList(QDir::Files))
         if (name.startsWith(QStringLiteral("working_")))
             outcome.error += "temporary file left: " + name.toStdString() + "; ";
-    const std::unique_ptr<cDatabase> unit = openUnit();
+    const std::unique_ptr<cDatabase> unit = openUnit(folder);
     unit->CloseFiles();
     const QByteArray data = readFile(filePath(folder, cDatabase::DataFileName(kId)));
     const QByteArray oldBytes = encode(records);

@@ -8,7 +8,6 @@
 #include "platform/FolderItem.h"
 #include "platform/cSemaphore.h"
 #include "store/IndexSupport.h"
-#include "store/StoreLinks.h"
 #include "store/UnitCatalogueFormat.h"
 #include "store/maintenance/MaintenanceLinks.h"
 
@@ -88,7 +87,6 @@ int LogCapture::countPart(const QString& part) const
 
 void resetHooks()
 {
-    StoreLinks::setGraphRegistry(nullptr);
     MaintenanceLinks::setPrompts(nullptr);
     FileOps::SetExchangeCallForTesting(nullptr);
     FileOps::SetSyncCallForTesting(nullptr);
@@ -101,10 +99,7 @@ void resetGlobals()
     Globals::PrefRoot.reset();
     Globals::PrefFolder = FolderItem();
     Globals::preferencesSavesBlocked = false;
-    Globals::gDatabaseFolder = FolderItem();
     Globals::gLog.startupLogInfo.clear();
-    Globals::gDebugBlockMainThread = false;
-    Globals::useBinaryIndexSearch = true;
     Globals::gLog.LogTargetCommands = false;
     Globals::gLog.DEBUGlogThreadTimes = false;
     Globals::gLog.DEBUGDutyCycle = false;
@@ -120,7 +115,7 @@ void resetProgramState()
 
 IndexSupport& useEmptyDatabaseIn(IndexSupport& catalogue, const QString& folder)
 {
-    Globals::gDatabaseFolder = FolderItem(folder);
+    catalogue.state().gDatabaseFolder = FolderItem(folder);
     catalogue.ResetCatalogue();
     catalogue.gReapIndex = std::make_unique<IndexSupport::ReapIndex>();
     catalogue.gIndexFile = FolderItem(QDir(folder).filePath(UnitCatalogueFormat::kCatalogueFileName));

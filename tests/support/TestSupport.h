@@ -62,23 +62,23 @@ private:
     std::function<void(const QString&, const QString&)> m_forward;
 };
 
-// Uninstalls every provider the store reaches above it (the graph registry)
-// and the file layer's fault calls. The one place the
+// Uninstalls the maintenance prompts and the file layer's fault calls. The
+// one place the
 // tests touch these as a whole. (A test that needs a host link makes its own
 // QuenstarLink.) The remote log is left alone: it belongs to LogCapture,
 // which may already be listening.
 void resetHooks();
 
-// Puts the program back as it is before start-up: preferences, database
-// folder, held start-up lines and debug flags; the disk block cache and its
-// settings; and every hook registry cleared (resetHooks()). Fixtures call it
+// Puts the program back as it is before start-up: preferences, held
+// start-up lines and the log's switches; and every hook registry cleared
+// (resetHooks()). Fixtures call it
 // in SetUp and TearDown
 // and add their own setup after it.
 void resetProgramState();
 
 // Empties `catalogue` (the test's own), gives it an empty reap index and
-// its files in `folder`, which becomes the database folder. Returns
-// `catalogue`.
+// its files in `folder`, which becomes the database folder of its state.
+// Returns `catalogue`.
 IndexSupport& useEmptyDatabaseIn(IndexSupport& catalogue, const QString& folder);
 
 // Runs the main event loop for about `ms` milliseconds, lending the baton to

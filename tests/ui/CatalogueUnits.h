@@ -22,9 +22,9 @@ inline IndexSupport::UnitRef addUnit(IndexSupport& catalogue, double id, const Q
     unit->RecordCount = records;
     unit->isInQuenstar = reported;
     unit->MyXML = std::make_shared<CXML>();
-    unit->DictionaryFile =
-        std::make_shared<FolderItem>(Globals::gDatabaseFolder.Child(cDatabase::SettingsFileName(id)));
-    unit->MyDataFolderitem = std::make_shared<FolderItem>(Globals::gDatabaseFolder.Child(cDatabase::DataFileName(id)));
+    const FolderItem& folder = catalogue.state().gDatabaseFolder;
+    unit->DictionaryFile = std::make_shared<FolderItem>(folder.Child(cDatabase::SettingsFileName(id)));
+    unit->MyDataFolderitem = std::make_shared<FolderItem>(folder.Child(cDatabase::DataFileName(id)));
     unit->catalogue = catalogue.handle();
     catalogue.gUnitIndexByID->insert(id, unit);
     catalogue.gUnitIndexByName->insert(IndexSupport::NameKey(name), unit);

@@ -77,9 +77,9 @@ protected:
         QDir().mkpath(home.root() + QStringLiteral("/db"));
         resetProgramState();
         app.state.fontList = {QStringLiteral("Helvetica"), QStringLiteral("Verdana"), QStringLiteral("Courier")};
-        Globals::gDatabaseFolder = FolderItem(home.root() + QStringLiteral("/db"));
+        catalogue.state().gDatabaseFolder = FolderItem(home.root() + QStringLiteral("/db"));
         Globals::PrefRoot = std::make_shared<CXML>();
-        Globals::PrefFolder = Globals::gDatabaseFolder.Child(QStringLiteral("Preferences"));
+        Globals::PrefFolder = catalogue.state().gDatabaseFolder.Child(QStringLiteral("Preferences"));
         catalogue.ResetCatalogue();
     }
     void TearDown() override
@@ -445,7 +445,7 @@ TEST_F(PreferencesWindowTest, OpenExistingRecordsTheFolderForTheNextStartOnly)
     EXPECT_EQ(w->CustomPathLabel()->text(), chosen);
     EXPECT_TRUE(w->CustomLocationButton()->isChecked());
     // The open database stays in use until the restart.
-    EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), home.root() + QStringLiteral("/db"));
+    EXPECT_EQ(catalogue.state().gDatabaseFolder.NativePath(), home.root() + QStringLiteral("/db"));
     ASSERT_EQ(prompts.asked.size(), 2u);
     EXPECT_EQ(prompts.asked[0].text, QStringLiteral("Select database folder"));
     EXPECT_EQ(prompts.asked[1].text, Preferences::kNewDatabaseSelected);
@@ -461,7 +461,7 @@ TEST_F(PreferencesWindowTest, SelectNewLocationMovesTheDatabaseAndDefaultBringsI
     prompts.answerFolder(parent);
     w->SegmentedControl1()->segment(Preferences::SelectNewLocation)->click();
     const QString moved = parent + QStringLiteral("/Vemo");
-    EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), moved);
+    EXPECT_EQ(catalogue.state().gDatabaseFolder.NativePath(), moved);
     EXPECT_TRUE(QFileInfo::exists(moved + QStringLiteral("/Preferences")));
     EXPECT_EQ(QString::fromUtf8(readAllBytes(DatabaseRelocation::LocationFile().NativePath())), moved);
     EXPECT_EQ(w->CustomPathLabel()->text(), moved);
@@ -471,7 +471,7 @@ TEST_F(PreferencesWindowTest, SelectNewLocationMovesTheDatabaseAndDefaultBringsI
     // Back to the default folder: the location file goes only after the move.
     w->DefaultLocationButton()->click();
     const QString defaultFolder = home.data() + QStringLiteral("/Vemo");
-    EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), defaultFolder);
+    EXPECT_EQ(catalogue.state().gDatabaseFolder.NativePath(), defaultFolder);
     EXPECT_TRUE(QFileInfo::exists(defaultFolder + QStringLiteral("/Preferences")));
     EXPECT_FALSE(DatabaseRelocation::LocationFile().Exists());
     EXPECT_EQ(w->CustomPathLabel()->text(), Preferences::kNoPath);
@@ -493,8 +493,8 @@ TEST_F(PreferencesWindowTest, LocationFileHoldsTheEscapedPathThatTheNextStartOpe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SCOPED_TRACE(c.folderName.toStdString());
-        Globals::gDatabaseFolder = FolderItem(home.root() + QStringLiteral("/db"));
-        Globals::PrefFolder = Globals::gDatabaseFolder.Child(QStringLiteral("Preferences"));
+        catalogue.state().gDatabaseFolder = FolderItem(home.root() + QStringLiteral("/db"));
+        Globals::PrefFolder = catalogue.state().gDatabaseFolder.Child(QStringLiteral("Preferences"));
         Globals::SavePreferences();
         const QString chosen = home.root() + QLatin1Char('/') + c.folderName;
         ASSERT_TRUE(QDir().mkpath(chosen));
@@ -515,7 +515,7 @@ TEST_F(PreferencesWindowTest, LocationFileHoldsTheEscapedPathThatTheNextStartOpe
         // The next start opens that folder, and the window shows the same text.
         App next;
         next.FindDatabaseFolder();
-        EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), folder);
+        EXPECT_EQ(next.state.gDatabaseFolder.NativePath(), folder);
         EXPECT_EQ(next.databaseLocationPath, text);
         windowApp = &next;
         EXPECT_EQ(open()->CustomPathLabel()->text(), text);
@@ -558,12 +558,12 @@ TEST_F(PreferencesWindowTest, CopySheetClosesAfterEveryCopyAndTheWindowTakesClic
         if (FileOps::VolumeId(FolderItem(other.path())) == FileOps::VolumeId(FolderItem(database)))
             GTEST_SKIP() << "/dev/shm is on the same volume here";
 
-        Globals::gDatabaseFolder = FolderItem(database);
-        Globals::PrefFolder = Globals::gDatabaseFolder.Child(QStringLiteral("Preferences"));
+        catalogue.state().gDatabaseFolder = FolderItem(database);
+        Globals::PrefFolder = catalogue.state().gDatabaseFolder.Child(QStringLiteral("Preferences"));
         Globals::SavePreferences();
         catalogue.ResetCatalogue();
-        catalogue.gIndexFile = Globals::gDatabaseFolder.Child(QStringLiteral("Unit Index.Vemoi"));
-        catalogue.gReapIndexFile = Globals::gDatabaseFolder.Child(QStringLiteral("Reap Index.Vemoi"));
+        catalogue.gIndexFile = catalogue.state().gDatabaseFolder.Child(QStringLiteral("Unit Index.Vemoi"));
+        catalogue.gReapIndexFile = catalogue.state().gDatabaseFolder.Child(QStringLiteral("Reap Index.Vemoi"));
         for (double id : {21.0, 22.0}) {
             const auto records = storetest::ascending(900);
             storetest::writeAll(database + QLatin1Char('/') + cDatabase::DataFileName(id),
@@ -573,7 +573,7 @@ TEST_F(PreferencesWindowTest, CopySheetClosesAfterEveryCopyAndTheWindowTakesClic
             auto unit = std::make_shared<cDatabase>();
             unit->UniqueID = id;
             unit->name = QStringLiteral("Unit %1").arg(id);
-            unit->loadFromFolder(Globals::gDatabaseFolder);
+            unit->loadFromFolder(catalogue.state().gDatabaseFolder);
             catalogue.gUnitIndexByID->insert(id, unit);
             catalogue.gUnitIndexByName->insert(IndexSupport::NameKey(unit->name), unit);
         }
@@ -620,7 +620,7 @@ TEST_F(PreferencesWindowTest, CopySheetClosesAfterEveryCopyAndTheWindowTakesClic
         EXPECT_TRUE(seen->windowModal);
         EXPECT_TRUE(seen->keptAfterEscape) << "Escape does not close the sheet";
         const QString target = other.path() + QStringLiteral("/Vemo");
-        EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), c.moved ? target : database);
+        EXPECT_EQ(catalogue.state().gDatabaseFolder.NativePath(), c.moved ? target : database);
         ASSERT_FALSE(prompts.asked.empty());
         EXPECT_EQ(prompts.asked.back().kind,
                   c.message.isEmpty() ? ScriptedPrompts::Kind::Folder : ScriptedPrompts::Kind::Message);
@@ -660,7 +660,7 @@ TEST_F(PreferencesWindowTest, AFileNamedVemoIsNeverReplaced)
     ASSERT_EQ(prompts.asked.size(), 2u);
     EXPECT_EQ(prompts.asked[1].text, QStringLiteral("a file by the name of \"Vemo\" already exists at this location "
                                                     "and was not overwritten"));
-    EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), home.root() + QStringLiteral("/db"));
+    EXPECT_EQ(catalogue.state().gDatabaseFolder.NativePath(), home.root() + QStringLiteral("/db"));
 }
 
 TEST_F(PreferencesWindowTest, ControlsAreBuiltOnceEachAndLookedUpByName)

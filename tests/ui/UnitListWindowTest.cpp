@@ -96,10 +96,10 @@ protected:
             rows.push_back(rowOf(id));
         list->selectRows(rows);
     }
-    static CXMLRef savedSettings(double id)
+    CXMLRef savedSettings(double id) const
     {
         auto doc = std::make_shared<CXML>();
-        const FolderItem file = Globals::gDatabaseFolder.Child(cDatabase::SettingsFileName(id));
+        const FolderItem file = catalogue.state().gDatabaseFolder.Child(cDatabase::SettingsFileName(id));
         if (!file.Exists())
             return nullptr;
         doc->loadFromFile(file);
@@ -289,7 +289,7 @@ TEST_F(UnitListWindowTest, ToolbarRowsSetTheSelectedUnitsSettingsAndSaveThem)
     EXPECT_EQ(list->cell(rowOf(1), 0), QStringLiteral("A (disabled) (ignoring offs)"));
     // No selection: nothing written, the list still rebuilt.
     list->selectRows({});
-    QFile::remove(Globals::gDatabaseFolder.Child(cDatabase::SettingsFileName(2)).NativePath());
+    QFile::remove(catalogue.state().gDatabaseFolder.Child(cDatabase::SettingsFileName(2)).NativePath());
     window.EnableSelection();
     window.SetSelectedReapDays(90);
     EXPECT_FALSE(savedSettings(2));
@@ -332,7 +332,7 @@ TEST_F(UnitListWindowTest, DatabaseMenuCommandsAndRevealFollowTheSelection)
 
     select({2});
     EXPECT_TRUE(window._ShowUnitDataFileMenuitem_Action());
-    EXPECT_EQ(revealed, QStringList{Globals::gDatabaseFolder.Child(cDatabase::DataFileName(2)).NativePath()});
+    EXPECT_EQ(revealed, QStringList{catalogue.state().gDatabaseFolder.Child(cDatabase::DataFileName(2)).NativePath()});
 }
 
 TEST_F(UnitListWindowTest, DatabaseMenuItemsAreEnabledByTheSelectionAndDispatchedToTheWindow)
@@ -373,7 +373,7 @@ TEST_F(UnitListWindowTest, DatabaseMenuItemsAreEnabledByTheSelectionAndDispatche
     EXPECT_EQ(list->cell(rowOf(2), 0), QStringLiteral("B (disabled)"));
     // With nothing selected the ignore items still run: nothing written.
     list->selectRows({});
-    QFile::remove(Globals::gDatabaseFolder.Child(cDatabase::SettingsFileName(1)).NativePath());
+    QFile::remove(catalogue.state().gDatabaseFolder.Child(cDatabase::SettingsFileName(1)).NativePath());
     EXPECT_TRUE(menus.dispatch(QStringLiteral("IgnoreOffsMenuitem")));
     EXPECT_FALSE(savedSettings(1));
     window->close();

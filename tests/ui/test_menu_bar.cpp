@@ -319,7 +319,7 @@ TEST_F(MenuBarTest, DebugSwitchesToggleLogAndSaveBlockmain)
     Globals::PrefFolder = FolderItem(folder.path()).Child("Preferences");
     Globals::PrefRoot = std::make_shared<CXML>();
     EXPECT_TRUE(bar.dispatch("MainThreadSemaphoreMenuitem"));
-    EXPECT_TRUE(Globals::gDebugBlockMainThread);
+    EXPECT_TRUE(catalogue.state().gDebugBlockMainThread);
     bar.enablingPass();
     EXPECT_FALSE(bar.item("MainThreadSemaphoreMenuitem").checked());
     CXML reread;
@@ -331,7 +331,7 @@ TEST_F(MenuBarTest, ApplicationCommandsReachTheirWindowsAndServices)
 {
     linkEverything();
     QTemporaryDir folder;
-    Globals::gDatabaseFolder = FolderItem(folder.path());
+    catalogue.state().gDatabaseFolder = FolderItem(folder.path());
     for (const char* name : {"NewGraphMenuitem", "FileNewGauge", "PreferencesMenuitem", "DebugRebuildThreads",
                              "RebuildItem", "FileQuit", "ReveaDatabaseInFinderMenuitem", "VisitHomepageMenuitem"})
         EXPECT_TRUE(bar.dispatch(name)) << name;

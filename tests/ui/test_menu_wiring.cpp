@@ -66,7 +66,7 @@ protected:
         auto unit = std::make_shared<cDatabase>();
         unit->UniqueID = id;
         unit->name = name;
-        unit->loadFromFolder(Globals::gDatabaseFolder);
+        unit->loadFromFolder(catalogue.state().gDatabaseFolder);
         catalogue.gUnitIndexByID->insert(id, unit);
         catalogue.gUnitIndexByName->insert(IndexSupport::NameKey(name), unit);
         return unit;

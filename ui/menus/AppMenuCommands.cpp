@@ -98,8 +98,8 @@ void Install(MenuBar1& bar, IndexSupport& catalogue, StoreLinks::VerifyRun* veri
             return true;
         },
         [&bar] { return bool(bar.links.makeUnitList); });
-    bar.setAppHandler(QStringLiteral("ReveaDatabaseInFinderMenuitem"), [] {
-        ui::RevealInFileManager(gDatabaseFolder.NativePath());
+    bar.setAppHandler(QStringLiteral("ReveaDatabaseInFinderMenuitem"), [&catalogue] {
+        ui::RevealInFileManager(catalogue.state().gDatabaseFolder.NativePath());
         return true;
     });
     linked(bar, "DatabaseManageUnitsNoLongerinQuenstar", &Links::showOrphanedUnits, [&bar] {
@@ -131,11 +131,12 @@ void Install(MenuBar1& bar, IndexSupport& catalogue, StoreLinks::VerifyRun* veri
         gLog.DEBUGlogThreadTimes = !gLog.DEBUGlogThreadTimes;
         return true;
     });
-    bar.setAppHandler(QStringLiteral("MainThreadSemaphoreMenuitem"), [] {
+    bar.setAppHandler(QStringLiteral("MainThreadSemaphoreMenuitem"), [&catalogue] {
         if (!PrefRoot)
             throw NilObjectException("the Debug menu's semaphore switch needs the preferences document");
-        gDebugBlockMainThread = !gDebugBlockMainThread;
-        PrefRoot->SetBooleanValue(QStringLiteral("blockmain"), gDebugBlockMainThread);
+        ProgramState& state = catalogue.state();
+        state.gDebugBlockMainThread = !state.gDebugBlockMainThread;
+        PrefRoot->SetBooleanValue(QStringLiteral("blockmain"), state.gDebugBlockMainThread);
         SavePreferences();
         return true;
     });
@@ -179,7 +180,7 @@ void Event_EnableMenuItems(MenuBar1& bar, IndexSupport& catalogue)
     bar.item(QStringLiteral("FileNewGauge")).setEnabled(bool(l.newGauge));
     // 5. Check marks.
     bar.item(QStringLiteral("LogThreadTimesMenuitem")).setChecked(gLog.DEBUGlogThreadTimes);
-    bar.item(QStringLiteral("MainThreadSemaphoreMenuitem")).setChecked(!gDebugBlockMainThread);
+    bar.item(QStringLiteral("MainThreadSemaphoreMenuitem")).setChecked(!catalogue.state().gDebugBlockMainThread);
     bar.item(QStringLiteral("debugDutyCycleMenu")).setChecked(gLog.DEBUGDutyCycle);
 }
 

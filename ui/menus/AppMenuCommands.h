@@ -62,7 +62,8 @@ inline const QString kRebuildRunningMessage = QStringLiteral("it seems a verify 
 
 // Registers the application's handlers and its enabling handler on `bar`;
 // the linked commands run the bar's links, which the subsystems fill at
-// start-up (tests too). The enabling pass reads the units of `catalogue`.
+// start-up (tests too). The enabling pass reads the units of `catalogue`;
+// the folder's reveal and the semaphore switch its state.
 // Repair Database starts `verifyRun` (null: the program has no validation,
 // which the command logs); the memory window reports on `link` (none: on no
 // host connection). All three outlive the bar's handlers.

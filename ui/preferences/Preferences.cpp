@@ -11,6 +11,7 @@
 #include "platform/Baton.h"
 #include "platform/NumberFormat.h"
 #include "platform/Services.h"
+#include "store/IndexSupport.h"
 #include "store/diskCache.h"
 #include "ui/common/ControlTable.h"
 #include "ui/common/FileReveal.h"
@@ -583,7 +584,7 @@ void Preferences::DefaultLocationButton_Action()
         FolderItem::SpecialFolder(SpecialFolderKind::ApplicationSupport).Child(App::kDefaultFolderName);
     if (!folder.Exists())
         QDir().mkpath(folder.NativePath());
-    if (folder == Globals::gDatabaseFolder) {
+    if (folder == mStore.catalogue.state().gDatabaseFolder) {
         // Already there: only the record of a custom place goes.
         DatabaseRelocation::DeleteLocationFile();
         locationPath().clear();
@@ -598,7 +599,8 @@ void Preferences::DefaultLocationButton_Action()
         CustomPathLabel()->setText(kNoPath);
     } else {
         ui::SettingUpGuard guard(SettingUP);
-        CustomLocationButton()->setChecked(!locationPath().isEmpty() || Globals::gDatabaseFolder != folder);
+        CustomLocationButton()->setChecked(!locationPath().isEmpty() ||
+                                           mStore.catalogue.state().gDatabaseFolder != folder);
     }
 }
 
@@ -632,7 +634,7 @@ void Preferences::SegmentedControl1_Action(int index)
         return;
     }
     case OpenParentFolder:
-        FileReveal::Reveal(Globals::gDatabaseFolder.NativePath());
+        FileReveal::Reveal(mStore.catalogue.state().gDatabaseFolder.NativePath());
         return;
     case SelectNewLocation: {
         const std::optional<QString> chosen = prompts.askFolder(
@@ -654,7 +656,7 @@ void Preferences::SegmentedControl1_Action(int index)
         if (made)
             target.CreateAsFolder();
         if (moveOrCopyDatabase(target)) {
-            locationPath() = DatabaseLocationFormat::Encode(Globals::gDatabaseFolder.NativePath());
+            locationPath() = DatabaseLocationFormat::Encode(mStore.catalogue.state().gDatabaseFolder.NativePath());
             CustomPathLabel()->setText(locationPath());
             ui::SettingUpGuard guard(SettingUP);
             CustomLocationButton()->setChecked(true);
@@ -675,7 +677,7 @@ bool Preferences::moveOrCopyDatabase(const FolderItem& newFolder)
     // The program records into the new folder now: a later start on it must
     // hand over to this one.
     if (mApp.parts.instance)
-        mApp.parts.instance->databaseMoved(Globals::gDatabaseFolder);
+        mApp.parts.instance->databaseMoved(mStore.catalogue.state().gDatabaseFolder);
     return true;
 }
 

@@ -27,9 +27,8 @@ TEST(MaintenanceRewriterChild, RunJobUntilKilled)
     const QString folder = qEnvironmentVariable("VEMO_REWRITER_DIR");
     if (folder.isEmpty())
         GTEST_SKIP() << "runs only as the child of the kill test";
-    Globals::gDatabaseFolder = FolderItem(folder);
     writeFile(filePath(folder, QStringLiteral("started")), "1");
-    runJob(Job(qEnvironmentVariableIntValue("VEMO_REWRITER_JOB")), kRecords);
+    runJob(folder, Job(qEnvironmentVariableIntValue("VEMO_REWRITER_JOB")), kRecords);
     writeFile(filePath(folder, QStringLiteral("finished")), "1");
     for (;;)
         QThread::sleep(1);

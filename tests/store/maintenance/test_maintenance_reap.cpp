@@ -124,7 +124,8 @@ TEST_F(ReapTest, ValuesArrivingDuringTheReapAreAppendedAfterIt)
     const double late = todayMidnight() + 7 * 3600;
     // A value arrives in the middle of the reap: from the graphs' refresh,
     // which the index rebuild calls while the writes are still off.
-    FakeGraphRegistry graphs;
+    FakeGraphRegistry graphs(catalogue);
+    unit->catalogue = catalogue.handle();  // the graphs hear of the catalogue's units
     graphs.count = [] { return 1; };
     bool appended = false;
     graphs.invalidate = [&](int, cDatabase* u) {

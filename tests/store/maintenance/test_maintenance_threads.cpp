@@ -364,7 +364,7 @@ TEST_F(ThreadTest, StartUpRemovesOnlyTheRewritesOwnLeftovers)
                                 QStringLiteral("unit 42.Vemod")};
     for (const QString& name : ours + theirs)
         writeAll(path(name), "x");
-    IndexSupport::RemoveLeftoverTempFiles();
+    catalogue.RemoveLeftoverTempFiles();
     for (const QString& name : ours)
         EXPECT_FALSE(QFile::exists(path(name))) << name.toStdString();
     for (const QString& name : theirs)

@@ -86,14 +86,14 @@ protected:
         oldFolder = dir.path();
         for (double id : kIds)
             addUnit(id, QStringLiteral("Unit %1").arg(id), ascending(700 + size_t(id), 3e9));
-        catalogue.gIndexFile = Globals::gDatabaseFolder.Child(UnitCatalogueFormat::kCatalogueFileName);
-        catalogue.gReapIndexFile = Globals::gDatabaseFolder.Child(UnitCatalogueFormat::kReapIndexFileName);
+        catalogue.gIndexFile = catalogue.state().gDatabaseFolder.Child(UnitCatalogueFormat::kCatalogueFileName);
+        catalogue.gReapIndexFile = catalogue.state().gDatabaseFolder.Child(UnitCatalogueFormat::kReapIndexFileName);
         catalogue.gIndexHasChanges = true;
         catalogue.SaveIndex();
         catalogue.SaveReapIndex();
         Globals::PrefRoot = std::make_shared<CXML>();
         Globals::PrefRoot->SetStringValue(QStringLiteral("font"), QStringLiteral("Verdana"));
-        Globals::PrefFolder = Globals::gDatabaseFolder.Child(QStringLiteral("Preferences"));
+        Globals::PrefFolder = catalogue.state().gDatabaseFolder.Child(QStringLiteral("Preferences"));
         Globals::SavePreferences();
         for (double id : kIds)
             original[id] = readAll(dataPath(id));
@@ -130,7 +130,7 @@ protected:
                                    ? locationFileText()
                                    : home.data() + QStringLiteral("/Vemo");
         catalogue.ResetCatalogue();
-        Globals::gDatabaseFolder = FolderItem(folder);
+        catalogue.state().gDatabaseFolder = FolderItem(folder);
         catalogue.LoadDatabase();
         EXPECT_EQ(catalogue.GetDatabaseCount(), qint64(kIds.size())) << folder.toStdString();
         for (double id : kIds) {
@@ -164,7 +164,7 @@ TEST_F(RelocationTest, MoveWithinOneVolumeRepointsEveryReference)
     const auto unit = catalogue.GetDatabaseByID(kIds[0]);
     ASSERT_TRUE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
     EXPECT_EQ(ui.messages, QStringList{DatabaseRelocation::kMoved});
-    EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), target.NativePath());
+    EXPECT_EQ(catalogue.state().gDatabaseFolder.NativePath(), target.NativePath());
     EXPECT_EQ(Globals::PrefFolder.NativePath(), target.NativePath() + QStringLiteral("/Preferences"));
     EXPECT_EQ(catalogue.gIndexFile.Parent().NativePath(), target.NativePath());
     EXPECT_EQ(catalogue.gReapIndexFile.Parent().NativePath(), target.NativePath());
@@ -187,7 +187,7 @@ TEST_F(RelocationTest, FailedMoveStepsLeaveTheOldDatabaseInUse)
         failAt(step);
         EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
         EXPECT_EQ(ui.messages.size(), 1);
-        EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), oldFolder);
+        EXPECT_EQ(catalogue.state().gDatabaseFolder.NativePath(), oldFolder);
         EXPECT_EQ(catalogue.GetDatabaseByID(kIds[0])->MyDataFolderitem->Parent().NativePath(), oldFolder);
         EXPECT_EQ(locationFileText(), oldFolder);
         EXPECT_EQ(reopenWholeDatabase(), oldFolder);
@@ -284,7 +284,7 @@ TEST_F(CopyRelocationTest, AFailureAtAnyStepBeforeTheSwitchKeepsTheOldDatabase)
         EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
         EXPECT_EQ(ui.messages, c.cancel ? QStringList{} : QStringList{DatabaseRelocation::kCopyFailed});
         EXPECT_TRUE(ui.sheet.closed);
-        EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), oldFolder);
+        EXPECT_EQ(catalogue.state().gDatabaseFolder.NativePath(), oldFolder);
         EXPECT_EQ(Globals::PrefFolder.Parent().NativePath(), oldFolder);
         EXPECT_EQ(catalogue.gIndexFile.Parent().NativePath(), oldFolder);
         EXPECT_EQ(locationFileText(), oldFolder);

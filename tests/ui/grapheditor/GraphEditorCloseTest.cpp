@@ -25,7 +25,7 @@ protected:
         resetHooks();
         link.ConnectToProgram();
         log.listen();
-        StoreLinks::setGraphRegistry(&*registryLink);
+        catalogue.setGraphRegistry(&*registryLink);
         graphModel.sendToHost = [this](cTargetCommand& packet) { link.QSSendCommand(packet); };
         link.timings = {200, 150};
         Globals::PrefRoot->SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
