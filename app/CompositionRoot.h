@@ -54,8 +54,8 @@ struct Program {
     // The unit catalogue; everything below holds it, so it goes last.
     IndexSupport catalogue{cache};
     MaintenanceWindows::Windows maintenanceWindows;
-    MaintenanceThreads maintenanceThreads{catalogue, MaintenanceThreads::kDefaultWaitLookMs,
-                                          &maintenanceWindows.progress};
+    // Tells the user through the services' prompts.
+    MaintenanceThreads maintenanceThreads;
     metadata metaUnits;
     LineGraphRendering::Renderer lineGraphRenderer;
     GaugeRendering::Renderer gaugeRenderer;

@@ -17,6 +17,7 @@
 #include "BenchGraphModel.h"
 #include "BenchUnits.h"
 #include "chart/XYChart.h"
+#include "core/LogPrompts.h"
 #include "core/Preferences.h"
 #include "graphs/GraphSettingsKeys.h"
 #include "graphs/GraphWorkSets.h"
@@ -130,8 +131,10 @@ int main(int argc, char** argv)
     testsupport::resetProgramState();
     benchunits::BenchFolder folder;
     auto model = benchgraphs::setUp(folder.dir.path());
-    SystemServices services;
-    GraphWindowStartup::Views views(GraphEditorStartup::EditorMaker(services.services(), model->state));
+    // Nothing here asks the user.
+    LogPrompts prompts;
+    SystemServices services(prompts);
+    GraphWindowStartup::Views views(prompts, GraphEditorStartup::EditorMaker(services.services(), model->state));
     model->views = &views;
     MenuBar1 menus;
     GraphEditorStartup::Install(menus, services.services(), *model);

@@ -11,6 +11,7 @@
 
 #include "BenchUnits.h"
 #include "chart/XYChart.h"
+#include "core/LogPrompts.h"
 #include "core/Preferences.h"
 #include "core/ProgramState.h"
 #include "graphs/GraphingModule.h"
@@ -90,7 +91,9 @@ int main(int argc, char** argv)
     graph->LastImage = picture;
     const cLayerPointData& data = *graph->layerPointData;
 
-    auto* window = new GraphWindow;
+    // The readout asks nothing.
+    LogPrompts prompts;
+    auto* window = new GraphWindow(prompts);
     window->Setup(*graph);
     window->SetImage(picture);
     GraphCanvas* canvas = window->graphCanvas();

@@ -10,7 +10,6 @@
 #include "store/IndexSupport.h"
 #include "store/StoreLinks.h"
 #include "store/UnitCatalogueFormat.h"
-#include "store/maintenance/MaintenanceLinks.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -89,7 +88,6 @@ int LogCapture::countPart(const QString& part) const
 void resetHooks()
 {
     StoreLinks::setGraphRegistry(nullptr);
-    MaintenanceLinks::setPrompts(nullptr);
     FileOps::SetExchangeCallForTesting(nullptr);
     FileOps::SetSyncCallForTesting(nullptr);
 }

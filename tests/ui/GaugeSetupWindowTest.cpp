@@ -106,8 +106,8 @@ protected:
     testsupport::FakeServices services;
     // The graph windows' factory, opening gauge editors.
     GraphWindowStartup::Views windowViews{
-        {}, GaugeEditorStartup::EditorMaker(services.services, graphModel.state, catalogue)};
-    ScriptedPrompts prompts;
+        services.prompts, {}, GaugeEditorStartup::EditorMaker(services.services, graphModel.state, catalogue)};
+    ScriptedPrompts& prompts = services.prompts;
 };
 
 // ---------------------------------------------------------------------------
@@ -255,7 +255,7 @@ TEST_F(GaugeEditorTest, TheQuitCommandClosesTheEditorWithoutSavingItself)
     QPointer<GaugeSetupWindow> watch(editor);
     forget();
     MenuBar1::Instance().links.quit = [] { CompositionRoot::RequestQuit(); };
-    AppMenuCommands::Install(MenuBar1::Instance(), catalogue);
+    AppMenuCommands::Install(MenuBar1::Instance(), catalogue, prompts);
     EXPECT_TRUE(testsupport::runProgramLoop([] { MenuBar1::Instance().dispatch(QStringLiteral("FileQuit")); }));
     MenuBar1::Instance().links = {};
     testsupport::endQuit();

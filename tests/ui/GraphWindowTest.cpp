@@ -145,13 +145,13 @@ protected:
 
     std::vector<GraphRef> graphs;
     // The graph windows' factory, without editors.
-    GraphWindowStartup::Views windowViews;
     ScriptedPrompts prompts;
+    GraphWindowStartup::Views windowViews{prompts};
 };
 
 TEST_F(GraphWindowTest, NewWindowIsBlankAndUntitled)
 {
-    GraphWindow window;
+    GraphWindow window{prompts};
     EXPECT_EQ(window.contentSize(), QSize(443, 307));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Untitled"));
     EXPECT_TRUE(window.currentImage().isNull());
@@ -168,7 +168,7 @@ TEST_F(GraphWindowTest, NewWindowIsBlankAndUntitled)
 
 TEST_F(GraphWindowTest, WindowTakesThePictureSizeAtThePicturesOwnScale)
 {
-    GraphWindow window;
+    GraphWindow window{prompts};
     const struct {
         int w, h;
         double scale;
@@ -270,7 +270,7 @@ TEST_F(GraphWindowTest, PreviewOriginsShiftTheReadout)
 
 TEST_F(GraphWindowTest, PaintErrorsAreLoggedWithTheirPhaseOncePerSecond)
 {
-    GraphWindow window;
+    GraphWindow window{prompts};
     window.SetImage(paper());
     moveMouse(window.graphCanvas(), QPoint(200, 100));
     // A picture without a graph: the picture, and the error with phase 0.
@@ -495,7 +495,7 @@ TEST_F(GraphWindowTest, WindowsOpenAtAQuitComeBackAndOnesClosedByHandDoNot)
 {
     const auto savedQuit = MenuBar1::Instance().links.quit;
     MenuBar1::Instance().links.quit = [] { CompositionRoot::RequestQuit(); };
-    AppMenuCommands::Install(MenuBar1::Instance(), catalogue);
+    AppMenuCommands::Install(MenuBar1::Instance(), catalogue, prompts);
     const struct {
         const char* path;
         std::function<void()> ask;
@@ -564,7 +564,7 @@ TEST_F(GraphWindowTest, BoundsAreWrittenBackOnlyAfterSettingUp)
     graphs.push_back(graph);
     // A place on no screen: Setup recentres the window but keeps the text.
     graph->MyXML->SetStringValue(GraphSettingsKeys::kBounds, QStringLiteral("-5000,-5000"));
-    GraphWindow window;
+    GraphWindow window{prompts};
     window.Setup(*graph);
     EXPECT_EQ(graph->MyXML->GetStringValue(GraphSettingsKeys::kBounds), QStringLiteral("-5000,-5000"));
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -577,7 +577,7 @@ TEST_F(GraphWindowTest, BoundsAreWrittenBackOnlyAfterSettingUp)
         [&] { return graph->MyXML->GetStringValue(GraphSettingsKeys::kBounds) == QStringLiteral("120,90"); }, 2000));
 
     graph->MyXML->SetStringValue(GraphSettingsKeys::kBounds, QStringLiteral("60,70"));
-    GraphWindow placed;
+    GraphWindow placed{prompts};
     placed.Setup(*graph);
     EXPECT_EQ(placed.pos(), QPoint(60, 70));
 }

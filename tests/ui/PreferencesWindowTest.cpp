@@ -155,7 +155,7 @@ protected:
     App app;
     // The App whose record of a custom database path the next window keeps.
     App* windowApp = &app;
-    ScriptedPrompts prompts;
+    ScriptedPrompts& prompts = services.prompts;
     QPointer<Preferences> window;
 };
 
@@ -773,7 +773,7 @@ TEST_F(PreferencesWindowTest, TabGoesFromSaveThroughTheGroupsToTheFontRow)
 TEST_F(PreferencesWindowTest, PreferencesMenuCommandOpensTheWindow)
 {
     MenuBar1& bar = MenuBar1::Instance();
-    AppMenuCommands::Install(bar, catalogue);
+    AppMenuCommands::Install(bar, catalogue, prompts);
     const auto before = MenuBar1::Instance().links.showPreferences;
     GraphingModule graphModel;
     PreferencesStartup::Install(bar, app, services.services, store(), graphModel);

@@ -153,7 +153,7 @@ TEST_F(AuxWindowsTest, StartupOptionsDialogLayoutAndModalShow)
         ui::Control<QCheckBox>(dialog, "DisableGraphSavesCheckbox")->setChecked(true);
         ui::Control<QPushButton>(dialog, "StartupWithOptionsButton")->click();
     });
-    AppWindowsPart part(startupState);
+    AppWindowsPart part(startupState, prompts);
     part.showStartupOptions();
     EXPECT_TRUE(startupState.soDisableGraphSaves);
 }
@@ -161,7 +161,7 @@ TEST_F(AuxWindowsTest, StartupOptionsDialogLayoutAndModalShow)
 TEST_F(AuxWindowsTest, WindowsPartShowsTheDebugMenuAndMessages)
 {
     ProgramState state;
-    AppWindowsPart part(state);
+    AppWindowsPart part(state, prompts);
     MenuBar1::Instance().DebugMenuItem().setVisible(false);
     part.showDebugMenu();
     EXPECT_TRUE(MenuBar1::Instance().DebugMenuItem().visible());

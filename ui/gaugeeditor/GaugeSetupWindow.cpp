@@ -639,7 +639,7 @@ bool GaugeSetupWindow::_RenameMenuitem_Action()
 {
     // While a new gauge's name sheet is up there is no gauge to rename.
     if (myGraph)
-        GraphCommands::RenameGraph(this, *myGraph);
+        GraphCommands::RenameGraph(mServices.prompts, this, *myGraph);
     return true;
 }
 

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 
+class Prompts;
 class cGraph;
 class QPainter;
 
@@ -54,8 +55,9 @@ private:
 
 class GraphWindow : public QMainWindow, public GraphViews::GraphWindowLink {
 public:
-    // Built and shown: 443 x 307, "Untitled", no picture, no graph.
-    GraphWindow();
+    // Built and shown: 443 x 307, "Untitled", no picture, no graph. Its
+    // commands ask through `prompts`, which outlives it.
+    explicit GraphWindow(Prompts& prompts);
     ~GraphWindow() override;
 
     // ---- GraphWindowLink ----
@@ -120,6 +122,7 @@ private:
     // The readout's error report: identical lines at most once a second.
     void reportPaintError(const std::exception& error, int step);
 
+    Prompts& mPrompts;
     std::weak_ptr<cGraph> m_graph;
     QImage m_currentImage;
     ui::SettingUp m_settingUp;

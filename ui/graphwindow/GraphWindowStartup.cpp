@@ -9,13 +9,13 @@
 
 namespace GraphWindowStartup {
 
-Views::Views(EditorMaker makeGraphEditor, EditorMaker makeGaugeEditor)
-    : makeGraphEditor(std::move(makeGraphEditor)), makeGaugeEditor(std::move(makeGaugeEditor))
+Views::Views(Prompts& prompts, EditorMaker makeGraphEditor, EditorMaker makeGaugeEditor)
+    : prompts(prompts), makeGraphEditor(std::move(makeGraphEditor)), makeGaugeEditor(std::move(makeGaugeEditor))
 {}
 
 GraphViews::GraphWindowLink* Views::NewGraphWindow()
 {
-    return new GraphWindow;
+    return new GraphWindow(prompts);
 }
 
 GraphViews::GraphEditorLink* Views::NewGraphEditor()

@@ -1,12 +1,14 @@
 #pragma once
 // Puts the graph windows into the program: the factory through which the
 // graph model makes a graph's window and Graphs-menu entry
-// (GraphViews::Factory). It is made with the editors' makers when they
-// exist.
+// (GraphViews::Factory). It is made with the prompts the graph windows ask
+// through, and with the editors' makers when they exist.
 
 #include "graphs/GraphViews.h"
 
 #include <functional>
+
+class Prompts;
 
 namespace GraphWindowStartup {
 
@@ -14,8 +16,9 @@ class Views : public GraphViews::Factory {
 public:
     using EditorMaker = std::function<GraphViews::GraphEditorLink*()>;
 
-    // How the graph editor and the gauge editor are made.
-    explicit Views(EditorMaker makeGraphEditor = {}, EditorMaker makeGaugeEditor = {});
+    // How the graph editor and the gauge editor are made; `prompts`
+    // outlives the windows.
+    explicit Views(Prompts& prompts, EditorMaker makeGraphEditor = {}, EditorMaker makeGaugeEditor = {});
 
     GraphViews::GraphWindowLink* NewGraphWindow() override;
     // Null while no editor is installed: the graph then opens none.
@@ -26,6 +29,7 @@ public:
     void BringToFront() override;
 
 private:
+    Prompts& prompts;
     EditorMaker makeGraphEditor;
     EditorMaker makeGaugeEditor;
 };

@@ -17,18 +17,18 @@ void AppWindowsPart::showDebugMenu()
 
 void AppWindowsPart::showMessageBox(const QString& message)
 {
-    ui::Prompts::Current().showMessage(nullptr, message);
+    mPrompts.showMessage(nullptr, message);
 }
 
 namespace MenusStartup {
 
 std::unique_ptr<AppWindows> Install(IndexSupport& catalogue, std::function<void()> quit, ProgramState& state,
-                                    StoreLinks::VerifyRun* verifyRun, const QuenstarLink& link)
+                                    StoreLinks::VerifyRun* verifyRun, const QuenstarLink& link, Prompts& prompts)
 {
     MenuBar1& bar = MenuBar1::Instance();
     bar.links.quit = std::move(quit);
-    AppMenuCommands::Install(bar, catalogue, verifyRun, &link);
-    return std::make_unique<AppWindowsPart>(state);
+    AppMenuCommands::Install(bar, catalogue, prompts, verifyRun, &link);
+    return std::make_unique<AppWindowsPart>(state, prompts);
 }
 
 }  // namespace MenusStartup

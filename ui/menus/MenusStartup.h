@@ -9,18 +9,21 @@
 #include <functional>
 #include <memory>
 
+class Prompts;
 class QuenstarLink;
 
 class AppWindowsPart : public AppWindows {
 public:
-    // The start-up options go into `state`, which outlives the part.
-    explicit AppWindowsPart(ProgramState& state) : mState(state) {}
+    // The start-up options go into `state`; messages are shown through
+    // `prompts`. Both outlive the part.
+    AppWindowsPart(ProgramState& state, Prompts& prompts) : mState(state), mPrompts(prompts) {}
     void showStartupOptions() override;
     void showDebugMenu() override;
     void showMessageBox(const QString& message) override;
 
 private:
     ProgramState& mState;
+    Prompts& mPrompts;
 };
 
 class IndexSupport;
@@ -29,9 +32,10 @@ namespace MenusStartup {
 
 // `quit` is the program's orderly quit, which the Quit command takes;
 // Repair Database starts `verifyRun` and the memory window reports on
-// `link`; the menus read the units of `catalogue`; all outlive the menus.
-// Returns App's windows part, whose start-up options go into `state`.
+// `link`; the menus read the units of `catalogue` and tell through
+// `prompts`; all outlive the menus. Returns App's windows part, whose
+// start-up options go into `state`.
 std::unique_ptr<AppWindows> Install(IndexSupport& catalogue, std::function<void()> quit, ProgramState& state,
-                                    StoreLinks::VerifyRun* verifyRun, const QuenstarLink& link);
+                                    StoreLinks::VerifyRun* verifyRun, const QuenstarLink& link, Prompts& prompts);
 
 }  // namespace MenusStartup

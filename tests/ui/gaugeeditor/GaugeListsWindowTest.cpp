@@ -67,7 +67,7 @@ protected:
     IndexSupport::UnitRef boiler, attic, cellar;
     QPointer<GaugeSetupWindow> window;
     testsupport::FakeServices services;
-    testsupport::ScriptedPrompts prompts;
+    testsupport::ScriptedPrompts& prompts = services.prompts;
 };
 
 TEST_F(GaugeListsWindowTest, BindingFillsBothListsAndTheButtonsReachThem)

@@ -94,8 +94,8 @@ protected:
     testsupport::FakeServices services;
     // The graph windows' factory, opening gauge editors.
     GraphWindowStartup::Views windowViews{
-        {}, GaugeEditorStartup::EditorMaker(services.services, graphModel.state, catalogue)};
-    ScriptedPrompts prompts;
+        services.prompts, {}, GaugeEditorStartup::EditorMaker(services.services, graphModel.state, catalogue)};
+    ScriptedPrompts& prompts = services.prompts;
 };
 
 // Each page control: its tab, its place at the design size, whether it

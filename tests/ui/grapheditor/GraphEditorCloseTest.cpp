@@ -101,7 +101,7 @@ TEST_F(GraphEditorCloseTest, TheQuitCommandClosesTheEditorAsAQuit)
     forgetSave();
     const auto savedQuit = MenuBar1::Instance().links.quit;
     MenuBar1::Instance().links.quit = [] { CompositionRoot::RequestQuit(); };
-    AppMenuCommands::Install(MenuBar1::Instance(), catalogue);
+    AppMenuCommands::Install(MenuBar1::Instance(), catalogue, prompts);
     EXPECT_TRUE(testsupport::runProgramLoop([] { MenuBar1::Instance().dispatch(QStringLiteral("FileQuit")); }));
     MenuBar1::Instance().links.quit = savedQuit;
     EXPECT_TRUE(!watch || !watch->isVisible());

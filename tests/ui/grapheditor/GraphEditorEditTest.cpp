@@ -318,7 +318,7 @@ TEST_F(GraphEditorNewTest, OkMakesARegisteredSavedGraphWithFourKeys)
 {
     prompts.answerName(QStringLiteral(" Sun room "));
     MenuBar1& bar = MenuBar1::Instance();
-    AppMenuCommands::Install(bar, catalogue);
+    AppMenuCommands::Install(bar, catalogue, prompts);
     bar.enablingPass();
     EXPECT_TRUE(bar.item(QStringLiteral("NewGraphMenuitem")).enabled()) << "New Graph is available";
     ASSERT_TRUE(bar.dispatch(QStringLiteral("NewGraphMenuitem")));

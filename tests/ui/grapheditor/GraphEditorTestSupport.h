@@ -69,8 +69,9 @@ protected:
 
     testsupport::FakeServices services;
     // The graph windows' factory, opening graph editors.
-    GraphWindowStartup::Views windowViews{GraphEditorStartup::EditorMaker(services.services, graphModel.state)};
-    testsupport::ScriptedPrompts prompts;
+    GraphWindowStartup::Views windowViews{services.prompts,
+                                          GraphEditorStartup::EditorMaker(services.services, graphModel.state)};
+    testsupport::ScriptedPrompts& prompts = services.prompts;
 };
 
 }  // namespace grapheditortest
