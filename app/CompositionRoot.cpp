@@ -115,8 +115,10 @@ void OfferMenus(Program& program)
 // graphs send through the link; nothing is sent before start-up, when the
 // link exists.
 Program::Program(Services& services)
-    : maintenanceWindows(ui::VemoIcon()), metaUnits(services.clock, catalogue),
-      graphViews(bar, GraphEditorStartup::EditorMaker(services, state, bar),
+    : maintenanceWindows(ui::VemoIcon()), maintenanceThreads(catalogue, MaintenanceThreads::kDefaultWaitLookMs,
+                                                             &maintenanceWindows.progress, &services.prompts),
+      metaUnits(services.clock, catalogue),
+      graphViews(bar, services.prompts, GraphEditorStartup::EditorMaker(services, state, bar),
                  GaugeEditorStartup::EditorMaker(services, state, catalogue, bar)),
       graphs(state, {&lineGraphRenderer, &gaugeRenderer, &graphViews, &services.files, &catalogue},
              [this](cTargetCommand& packet) { link.QSSendCommand(packet); }),
@@ -147,12 +149,12 @@ std::unique_ptr<Program> InstallSubsystems(Services& services)
     program->store = StoreStartup::Install(program->catalogue, program->metaUnits, &program->maintenanceWindows.loading,
                                            &program->maintenanceThreads.verifyRun());
     program->maintenance = MaintenanceStartup::Install(services, program->maintenanceThreads, program->state);
-    MaintenanceWindows::Install();
     program->hostLink = HostLinkStartup::Install(program->link);
     program->graphsStartup.Install(program->catalogue);
     program->scripts = AppleScriptSupport::Install(program->catalogue);
     program->windows = MenusStartup::Install(program->catalogue, requestQuit, program->state,
-                                             &program->maintenanceThreads.verifyRun(), program->link, bar);
+                                             &program->maintenanceThreads.verifyRun(), program->link, bar,
+                                             services.prompts);
     // Every window, and the desktop's list of programs (its entry is
     // "vemo.desktop"), show that icon too.
     QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(ui::VemoIcon())));
@@ -160,7 +162,7 @@ std::unique_ptr<Program> InstallSubsystems(Services& services)
     MenuWorkLinks::Install(bar, program->graphs, program->maintenanceThreads, &program->maintenanceWindows.rebuild);
     GaugeEditorStartup::Install(bar, services, program->catalogue, program->graphs);
     GraphEditorStartup::Install(bar, services, program->graphs);
-    UnitListStartup::Install(bar, program->catalogue, &program->unitWindows, program->link);
+    UnitListStartup::Install(bar, program->catalogue, &program->unitWindows, program->link, services.prompts);
     program->instance = std::make_unique<DatabaseInstance>(bar);
     App::Parts parts;
     parts.store = program->store.get();

@@ -60,8 +60,8 @@ struct Program {
     // The unit catalogue; everything below holds it, so it goes last.
     IndexSupport catalogue{cache};
     MaintenanceWindows::Windows maintenanceWindows;
-    MaintenanceThreads maintenanceThreads{catalogue, MaintenanceThreads::kDefaultWaitLookMs,
-                                          &maintenanceWindows.progress};
+    // Tells the user through the services' prompts.
+    MaintenanceThreads maintenanceThreads;
     metadata metaUnits;
     // The one menu bar; every window, editor, graph menu entry and the
     // status menu hold it, so it goes after them.

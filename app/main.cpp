@@ -6,13 +6,16 @@
 #include "platform/appleevents/AppleEventServer.h"
 #include "platform/cApplication.h"
 #include "platform/cThread.h"
+#include "ui/dialogs/SheetPrompts.h"
 
 int main(int argc, char** argv)
 {
     Allocator::KeepFreedMemoryForReuse();
     cApplication app(argc, argv);
-    // Before the program, so that it outlives every part that reads it.
-    SystemServices services;
+    // Before the program, so that they outlive every part that reads them;
+    // after the application object, since they are windows.
+    SheetPrompts prompts;
+    SystemServices services(prompts);
     const auto program = CompositionRoot::InstallSubsystems(services.services());
     App& vemo = *program->app;
     // Before start-up, so that a quit asked for while it runs waits for the

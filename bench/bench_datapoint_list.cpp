@@ -12,6 +12,7 @@
 
 #include "BenchRun.h"
 #include "bench/BenchUnits.h"
+#include "core/LogPrompts.h"
 #include "platform/FileLayer.h"
 #include "platform/cApplication.h"
 #include "store/IndexSupport.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv)
     const DateValue last(kStart + double(kRecords - 1) * 60);
 
     SystemFileLayer files;
+    LogPrompts prompts;
     double checksum = 0;
     double read = 1e300;
     double firstScreen = 1e300;
@@ -69,7 +71,7 @@ int main(int argc, char** argv)
         read = std::min(read, readAll(*unit, checksum));
         QElapsedTimer t;
         t.start();
-        auto* window = new QueryListWindow(catalogue, files);
+        auto* window = new QueryListWindow(catalogue, files, prompts);
         window->RunQuery(kId, first, last);
         window->show();
         window->grab();
@@ -80,7 +82,7 @@ int main(int argc, char** argv)
 
     QElapsedTimer t;
     t.start();
-    auto* window = new QueryListWindow(catalogue, files);
+    auto* window = new QueryListWindow(catalogue, files, prompts);
     window->RunQuery(kId, first, last);
     window->loadBlockTimer().stop();
     while (window->loading())

@@ -17,6 +17,7 @@
 #include "BenchGraphModel.h"
 #include "BenchUnits.h"
 #include "chart/XYChart.h"
+#include "core/LogPrompts.h"
 #include "core/Preferences.h"
 #include "graphs/GraphSettingsKeys.h"
 #include "graphs/GraphWorkSets.h"
@@ -130,9 +131,12 @@ int main(int argc, char** argv)
     testsupport::resetProgramState();
     benchunits::BenchFolder folder;
     auto model = benchgraphs::setUp(folder.dir.path());
-    SystemServices services;
+    // Nothing here asks the user.
+    LogPrompts prompts;
+    SystemServices services(prompts);
     MenuBar1 menus;
-    GraphWindowStartup::Views views(menus, GraphEditorStartup::EditorMaker(services.services(), model->state, menus));
+    GraphWindowStartup::Views views(menus, prompts,
+                                    GraphEditorStartup::EditorMaker(services.services(), model->state, menus));
     model->views = &views;
     GraphEditorStartup::Install(menus, services.services(), *model);
     benchgraphs::startThreads(*model, 3);

@@ -11,6 +11,7 @@
 
 #include "BenchUnits.h"
 #include "chart/XYChart.h"
+#include "core/LogPrompts.h"
 #include "core/Preferences.h"
 #include "core/ProgramState.h"
 #include "graphs/GraphingModule.h"
@@ -92,7 +93,9 @@ int main(int argc, char** argv)
     const cLayerPointData& data = *graph->layerPointData;
 
     MenuBar1 bar;
-    auto* window = new GraphWindow(bar);
+    // The readout asks nothing.
+    LogPrompts prompts;
+    auto* window = new GraphWindow(bar, prompts);
     window->Setup(*graph);
     window->SetImage(picture);
     GraphCanvas* canvas = window->graphCanvas();

@@ -1,12 +1,14 @@
 #pragma once
 // What the program reads from the world around it and the tests replace: the
-// clock, the modifier keys and the file layer under the safe file writes.
+// clock, the modifier keys, the file layer under the safe file writes and the
+// prompts that ask the user.
 // The composition root makes one SystemServices and hands its Services to
 // what reads them; a test hands in its own fakes instead, so no reading goes
 // through a global that a test has to reset.
 
 #include "platform/DateValue.h"
 #include "platform/FileLayer.h"
+#include "platform/Prompts.h"
 
 #include <QDateTime>
 #include <Qt>
@@ -40,6 +42,7 @@ struct Services {
     Clock& clock;
     ModifierKeys& keys;
     FileLayer& files;
+    Prompts& prompts;
 };
 
 class SystemClock final : public Clock {
@@ -55,9 +58,10 @@ public:
 };
 
 // The real services, made once by the composition root for the whole run.
+// The prompts are the windows' (the program's dialogs live above this layer).
 class SystemServices {
 public:
-    SystemServices() = default;
+    explicit SystemServices(Prompts& prompts) : mServices{mClock, mKeys, mFiles, prompts} {}
     SystemServices(const SystemServices&) = delete;
     SystemServices& operator=(const SystemServices&) = delete;
 
@@ -67,5 +71,5 @@ private:
     SystemClock mClock;
     SystemModifierKeys mKeys;
     SystemFileLayer mFiles;
-    Services mServices{mClock, mKeys, mFiles};
+    Services mServices;
 };

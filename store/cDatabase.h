@@ -44,6 +44,7 @@ class ProgramState;
 namespace StoreLinks {
 class GraphRegistry;
 }
+class Prompts;
 
 class cDatabase {
 public:
@@ -205,12 +206,12 @@ public:
     void RebuildAllDataThreaded(BackgroundProgress& window);
     void RebuildAllData();
     // Keeps only minimum <= value <= maximum; removes the records at `dates`.
-    // Main thread; both refuse while another job works on the unit. Removing
-    // every record by date asks once more; DeletePointsByDate tells whether
-    // the records at `dates` are gone (false: refused or declined, every
-    // record stays).
-    void DeleteDataOutOfRange(double maximum, double minimum);
-    bool DeletePointsByDate(const QSet<double>* dates);
+    // Main thread; both refuse while another job works on the unit, telling
+    // the user through `prompts`. Removing every record by date asks there
+    // once more; DeletePointsByDate tells whether the records at `dates` are
+    // gone (false: refused or declined, every record stays).
+    void DeleteDataOutOfRange(double maximum, double minimum, Prompts& prompts);
+    bool DeletePointsByDate(const QSet<double>* dates, Prompts& prompts);
     // A database relocation's share of this unit, its copy into `folder`,
     // and the removal of what the copy wrote.
     void preflightCopy(quint64& size, qint64& steps);

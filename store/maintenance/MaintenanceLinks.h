@@ -2,10 +2,9 @@
 // What storage maintenance needs of the windows above the store: the
 // floating progress window of the jobs on worker threads and the passive
 // window of "Rebuild All Indexes" (handed to the threads and the command by
-// whoever makes them), and the message box and yes/no question (installed).
-// With no provider the jobs run all the same: progress goes nowhere, a
-// message goes to the log, and a question is answered no (nothing is removed
-// without a yes).
+// whoever makes them). With no provider the jobs run all the same: progress
+// goes nowhere. The message box and the yes/no question are the prompts
+// handed to the threads and the delete calls (platform/Prompts.h).
 
 #include "store/StoreLinks.h"
 #include "store/maintenance/BackgroundProgress.h"
@@ -24,22 +23,10 @@ public:
     virtual void open(const std::shared_ptr<BackgroundProgress>& progress) = 0;
 };
 
-// Modal prompts, main thread only.
-class Prompts {
-public:
-    virtual ~Prompts() = default;
-    virtual void messageBox(const QString& text) = 0;
-    // True for yes.
-    virtual bool askYesNo(const QString& question) = 0;
-};
-
 // The passive window that "Rebuild All Indexes" drives: the same calls as
 // the start-up load's window. Reached at every step, so a window the user
 // closed meanwhile is made again.
 using RebuildProgress = StoreLinks::LoadingProgress;
-
-Prompts* prompts();
-void setPrompts(Prompts* prompts);
 
 // A new job's progress, titled, with its window opened by `windows` (null:
 // none). Main thread.
@@ -47,9 +34,5 @@ std::shared_ptr<BackgroundProgress> OpenProgressWindow(ProgressWindows* windows,
 // A log line of storage maintenance: every one, errors included, in the
 // ordinary colour.
 void Log(const QString& line);
-// The message box, or the log line when the program has no windows.
-void ShowMessage(const QString& text);
-// The question; false without windows.
-bool AskYesNo(const QString& question);
 
 }  // namespace MaintenanceLinks

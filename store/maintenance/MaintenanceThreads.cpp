@@ -13,8 +13,8 @@
 #include <vector>
 
 MaintenanceThreads::MaintenanceThreads(IndexSupport& catalogue, int waitLookMs,
-                                       MaintenanceLinks::ProgressWindows* windows)
-    : catalogue(catalogue), gWaitLookMs(waitLookMs), progressWindows(windows)
+                                       MaintenanceLinks::ProgressWindows* windows, Prompts* prompts)
+    : catalogue(catalogue), gWaitLookMs(waitLookMs), progressWindows(windows), prompts(prompts ? *prompts : mNoWindows)
 {}
 
 MaintenanceThreads::~MaintenanceThreads()
@@ -48,7 +48,7 @@ bool MaintenanceThreads::StartReap()
 void MaintenanceThreads::ReapNow()
 {
     if (!StartReap())
-        MaintenanceLinks::ShowMessage(QStringLiteral("A background reap process is already running"));
+        prompts.showMessage(nullptr, QStringLiteral("A background reap process is already running"));
 }
 
 bool MaintenanceThreads::StartVerifyAndRebuild(bool doVerify, std::function<void(bool completed)> finished)
@@ -67,7 +67,7 @@ bool MaintenanceThreads::StartVerifyAndRebuild(bool doVerify, std::function<void
 void MaintenanceThreads::RebuildAllData()
 {
     if (!StartVerifyAndRebuild(false))
-        MaintenanceLinks::ShowMessage(QStringLiteral("it seems a verify or rebuild thread is already running."));
+        prompts.showMessage(nullptr, QStringLiteral("it seems a verify or rebuild thread is already running."));
 }
 
 std::shared_ptr<cVerifyAndRebuildThread> MaintenanceThreads::StartOneUnitRebuild(const std::shared_ptr<cDatabase>& unit)

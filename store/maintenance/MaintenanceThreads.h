@@ -8,6 +8,7 @@
 // starts or watches the threads; each thread it starts keeps a reference to
 // it, so it outlives them: its destruction stops them and waits.
 
+#include "core/LogPrompts.h"
 #include "store/StoreLinks.h"
 
 #include <functional>
@@ -29,9 +30,10 @@ public:
 
     // `catalogue`: the units the threads walk. `waitLookMs`: how often a
     // thread waiting for the other looks again. `windows` (null: none) opens
-    // each thread's progress window; it outlives this object.
+    // each thread's progress window. `prompts` (null: the log) tells the user
+    // that a run is refused. Both outlive this object.
     explicit MaintenanceThreads(IndexSupport& catalogue, int waitLookMs = kDefaultWaitLookMs,
-                                MaintenanceLinks::ProgressWindows* windows = nullptr);
+                                MaintenanceLinks::ProgressWindows* windows = nullptr, Prompts* prompts = nullptr);
     // Asks running threads to stop and waits for them (main thread, holding
     // the baton).
     ~MaintenanceThreads();
@@ -48,6 +50,8 @@ public:
     int gWaitLookMs = kDefaultWaitLookMs;
     // Where the threads' progress windows open; null: nowhere.
     MaintenanceLinks::ProgressWindows* const progressWindows;
+    // Where a refused run is told.
+    Prompts& prompts;
 
     // Starts a reap unless one runs; false when one does.
     bool StartReap();
@@ -87,6 +91,9 @@ public:
 
 private:
     void pruneEnded();
+
+    // The prompts when none were handed in: no windows to ask in.
+    LogPrompts mNoWindows;
 
     std::vector<std::shared_ptr<cThread>> mKept;
     VerifyRunProvider mVerifyRun{*this};

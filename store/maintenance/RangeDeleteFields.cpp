@@ -2,12 +2,12 @@
 
 #include "core/Log.h"
 #include "platform/NumberFormat.h"
+#include "platform/Prompts.h"
 #include "store/cDatabase.h"
-#include "store/maintenance/MaintenanceLinks.h"
 
 namespace RangeDeleteFields {
 
-bool DeleteOutOfRange(cDatabase& unit, const QString& maxText, const QString& minText)
+bool DeleteOutOfRange(cDatabase& unit, const QString& maxText, const QString& minText, Prompts& prompts)
 {
     const bool noMax = maxText.trimmed().isEmpty();
     const bool noMin = minText.trimmed().isEmpty();
@@ -25,10 +25,10 @@ bool DeleteOutOfRange(cDatabase& unit, const QString& maxText, const QString& mi
                                  QStringLiteral(" field is empty and counts as 0. Remove every record of \"") +
                                  unit.name + QStringLiteral("\" whose value is not between ") + Str(minimum) +
                                  QStringLiteral(" and ") + Str(maximum) + QStringLiteral("?");
-        if (!MaintenanceLinks::AskYesNo(question))
+        if (!prompts.askYesNo(nullptr, question))
             return false;
     }
-    unit.DeleteDataOutOfRange(maximum, minimum);
+    unit.DeleteDataOutOfRange(maximum, minimum, prompts);
     return true;
 }
 

@@ -6,12 +6,13 @@
 
 #include <QString>
 
+class Prompts;
 class cDatabase;
 
 namespace RangeDeleteFields {
 
 // False when nothing was asked of the unit (both fields empty, or the user
-// said no).
-bool DeleteOutOfRange(cDatabase& unit, const QString& maxText, const QString& minText);
+// said no to `prompts`' question).
+bool DeleteOutOfRange(cDatabase& unit, const QString& maxText, const QString& minText, Prompts& prompts);
 
 }  // namespace RangeDeleteFields

@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "platform/Baton.h"
 #include "platform/BinaryStream.h"
+#include "platform/Prompts.h"
 #include "store/maintenance/MaintenanceFormat.h"
 #include "store/maintenance/MaintenanceLinks.h"
 #include "store/maintenance/UnitDataRewrite.h"
@@ -45,12 +46,12 @@ void setLatest(cDatabase& unit, const std::vector<Record>& kept)
 
 }  // namespace
 
-void cDatabase::DeleteDataOutOfRange(double maximum, double minimum)
+void cDatabase::DeleteDataOutOfRange(double maximum, double minimum, Prompts& prompts)
 {
     // A reap, rebuild, validation or copy owns the unit's files meanwhile.
     UnitRewriteLock lock(*this);
     if (disableFileWrites() || !lock.owns()) {
-        MaintenanceLinks::ShowMessage(kBusy);
+        prompts.showMessage(nullptr, kBusy);
         return;
     }
     WriteSuspension suspended(*this);
@@ -78,11 +79,11 @@ void cDatabase::DeleteDataOutOfRange(double maximum, double minimum)
     invalidateAllLocalCaches();
 }
 
-bool cDatabase::DeletePointsByDate(const QSet<double>* dates)
+bool cDatabase::DeletePointsByDate(const QSet<double>* dates, Prompts& prompts)
 {
     UnitRewriteLock lock(*this);
     if (disableFileWrites() || !lock.owns()) {
-        MaintenanceLinks::ShowMessage(kBusy);
+        prompts.showMessage(nullptr, kBusy);
         return false;
     }
     if (!dates)
@@ -99,8 +100,8 @@ bool cDatabase::DeletePointsByDate(const QSet<double>* dates)
     });
     // Removing a unit's whole history is asked about once more.
     if (kept.empty() && removed > 0 &&
-        !MaintenanceLinks::AskYesNo(QStringLiteral("this will delete every record of \"") + name +
-                                    QStringLiteral("\". Are you sure?")))
+        !prompts.askYesNo(nullptr, QStringLiteral("this will delete every record of \"") + name +
+                                       QStringLiteral("\". Are you sure?")))
         return false;
     const QVector<double> nodes = writeKept(*this, kept);
     setLatest(*this, kept);

@@ -10,6 +10,7 @@
 
 #include "app/CompositionRoot.h"
 #include "core/App.h"
+#include "core/LogPrompts.h"
 #include "core/ProgramState.h"
 #include "platform/Services.h"
 #include "platform/SingleInstance.h"
@@ -87,7 +88,8 @@ TEST_F(ProgramLife, ClosingTheOnlyWindowKeepsTheProgramRecording)
 // for the graph list gets it.
 TEST_F(ProgramLife, TheProgramsGraphsAndItsLinkServeEachOther)
 {
-    SystemServices services;
+    LogPrompts prompts;
+    SystemServices services(prompts);
     CompositionRoot::Program program(services.services());
     FakeHost host;
     host.answerUnitRequests = false;
@@ -317,6 +319,20 @@ TEST(CompositionRoot, TheStoreReadsTheProgramsStateAndReachesItsGraphs)
     EXPECT_EQ(&program->cache.state(), &program->state);
     EXPECT_EQ(&program->catalogue.state(), &program->state);
     EXPECT_NE(program->catalogue.graphRegistry(), nullptr);
+}
+
+// What the program tells or asks the user goes through the prompts of the
+// services it was made with, not dialogs of its own: a test's scripted ones
+// here, the program's sheets in a run.
+TEST(CompositionRoot, TheProgramAsksThroughTheServicesPrompts)
+{
+    testsupport::FakeServices services;
+    const auto program = CompositionRoot::InstallSubsystems(services.services);
+    EXPECT_EQ(&program->maintenanceThreads.prompts, &services.services.prompts);
+    ASSERT_TRUE(program->windows);
+    program->windows->showMessageBox(QStringLiteral("the database folder is missing"));
+    ASSERT_EQ(services.prompts.asked.size(), 1u);
+    EXPECT_EQ(services.prompts.asked[0].text, QStringLiteral("the database folder is missing"));
 }
 
 }  // namespace

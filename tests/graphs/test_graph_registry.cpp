@@ -2,6 +2,7 @@
 // deleting, and the thread pool.
 
 #include "core/App.h"
+#include "core/LogPrompts.h"
 #include "graphs/GraphsStartup.h"
 #include "graphs/cMinuteRedrawTimer.h"
 #include "platform/Services.h"
@@ -306,7 +307,8 @@ TEST_F(GraphRegistryTest, TheGraphsPartStartsTheModelAndItsQuitStopsEveryThread)
 {
     savedGraph(QStringLiteral("Kitchen"), 1);
     graphModel.gGraphXML.reset();
-    SystemServices services;
+    LogPrompts prompts;
+    SystemServices services(prompts);
     GraphsStartup startup(graphModel, services.services().clock, nullptr);
     startup.Install(catalogue);
     App::Parts parts;

@@ -1,9 +1,11 @@
 #pragma once
 // The services a test hands in: a clock that shows what the test sets,
-// modifier keys held as the test says, and a file layer that fails as it says.
+// modifier keys held as the test says, a file layer that fails as it says and
+// prompts that answer what the test queued.
 
 #include "platform/Services.h"
 #include "tests/support/FakeFileLayer.h"
+#include "tests/support/ScriptedPrompts.h"
 
 namespace testsupport {
 
@@ -32,7 +34,8 @@ struct FakeServices {
     FakeClock clock;
     FakeModifierKeys keys;
     FakeFileLayer files;
-    Services services{clock, keys, files};
+    ScriptedPrompts prompts;
+    Services services{clock, keys, files, prompts};
 };
 
 }  // namespace testsupport

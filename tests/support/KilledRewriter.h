@@ -6,6 +6,7 @@
 // index that agrees with the data, and no temporary file that the start
 // does not remove.
 
+#include "core/LogPrompts.h"
 #include "core/ProgramState.h"
 #include "platform/DateValue.h"
 #include "store/IndexSupport.h"
@@ -149,9 +150,12 @@ inline void runJob(const QString& folder, Job job, qint64 count)
     case Job::Rebuild:
         unit->RebuildAllDataThreaded(progress);
         break;
-    case Job::RangeDelete:
-        unit->DeleteDataOutOfRange(kRangeMax, kRangeMin);
+    case Job::RangeDelete: {
+        // A child process with no windows: nothing to ask.
+        LogPrompts noWindows;
+        unit->DeleteDataOutOfRange(kRangeMax, kRangeMin, noWindows);
         break;
+    }
     }
 }
 

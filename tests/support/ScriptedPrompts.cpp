@@ -4,13 +4,6 @@
 
 namespace testsupport {
 
-ScriptedPrompts::ScriptedPrompts() : m_previous(ui::Prompts::Install(this)) {}
-
-ScriptedPrompts::~ScriptedPrompts()
-{
-    ui::Prompts::Install(m_previous);
-}
-
 ScriptedPrompts::Question ScriptedPrompts::record(Kind kind, QWidget* parent, const QString& text)
 {
     Question question{kind, text, parent ? parent->objectName() : QString(), parent != nullptr, {}, {}};
@@ -61,10 +54,10 @@ std::optional<QString> ScriptedPrompts::askSaveFile(QWidget* parent, const QStri
     return next(m_files, std::optional<QString>());
 }
 
-std::optional<QVariant> ScriptedPrompts::popUp(QWidget* parent, const std::vector<ui::PopupRow>& rows, const QPoint&)
+std::optional<QVariant> ScriptedPrompts::popUp(QWidget* parent, const std::vector<PopupRow>& rows, const QPoint&)
 {
     Question q{Kind::PopUp, QString(), parent ? parent->objectName() : QString(), parent != nullptr, {}, {}};
-    for (const ui::PopupRow& row : rows) {
+    for (const PopupRow& row : rows) {
         q.rows << (row.separator ? QStringLiteral("-") : row.text);
         q.tags.push_back(row.separator ? QVariant() : row.tag);
     }

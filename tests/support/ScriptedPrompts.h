@@ -1,11 +1,10 @@
 #pragma once
-// The prompts double for tests: it installs itself for its lifetime, answers
-// every question at once from the answers a test queued (one queue per kind
-// of question), and records every question asked. A question with no queued
-// answer is answered no / cancel / dismissed and counted in `unscripted`, so
-// a test can tell that its code asked something it did not expect.
+// The prompts double for tests, handed in where the program hands its
+// dialogs (FakeServices carries one): it answers every question at once from the answers a test queued (one queue per
+// kind of question), and records every question asked. A question with no queued answer is answered no / cancel /
+// dismissed and counted in `unscripted`, so a test can tell that its code asked something it did not expect.
 
-#include "ui/common/Prompts.h"
+#include "platform/Prompts.h"
 
 #include <QColor>
 #include <QString>
@@ -19,7 +18,7 @@
 
 namespace testsupport {
 
-class ScriptedPrompts : public ui::Prompts {
+class ScriptedPrompts : public Prompts {
 public:
     enum class Kind { YesNo, Name, Colour, SaveFile, Folder, PopUp, Message };
 
@@ -37,8 +36,7 @@ public:
         std::vector<QVariant> tags;
     };
 
-    ScriptedPrompts();
-    ~ScriptedPrompts() override;
+    ScriptedPrompts() = default;
     ScriptedPrompts(const ScriptedPrompts&) = delete;
     ScriptedPrompts& operator=(const ScriptedPrompts&) = delete;
 
@@ -64,8 +62,7 @@ public:
     // Records the title.
     std::optional<QString> askFolder(QWidget* parent, const QString& title, const QString& prompt,
                                      const QString& actionButton, const QString& startFolder) override;
-    std::optional<QVariant> popUp(QWidget* parent, const std::vector<ui::PopupRow>& rows,
-                                  const QPoint& globalPos) override;
+    std::optional<QVariant> popUp(QWidget* parent, const std::vector<PopupRow>& rows, const QPoint& globalPos) override;
     void showMessage(QWidget* parent, const QString& message) override;
 
 private:
@@ -86,7 +83,6 @@ private:
     }
 #pragma GCC diagnostic pop
 
-    Prompts* m_previous = nullptr;
     std::deque<bool> m_yesNo;
     std::deque<std::optional<QString>> m_names;
     std::deque<std::optional<QColor>> m_colours;

@@ -9,7 +9,6 @@
 #include "platform/cSemaphore.h"
 #include "store/IndexSupport.h"
 #include "store/UnitCatalogueFormat.h"
-#include "store/maintenance/MaintenanceLinks.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -87,7 +86,6 @@ int LogCapture::countPart(const QString& part) const
 
 void resetHooks()
 {
-    MaintenanceLinks::setPrompts(nullptr);
     FileOps::SetExchangeCallForTesting(nullptr);
     FileOps::SetSyncCallForTesting(nullptr);
 }

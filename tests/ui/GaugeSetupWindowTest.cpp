@@ -107,8 +107,9 @@ protected:
     MenuBar1 bar;
     // The graph windows' factory, opening gauge editors.
     GraphWindowStartup::Views windowViews{
-        bar, {}, GaugeEditorStartup::EditorMaker(services.services, graphModel.state, catalogue, bar)};
-    ScriptedPrompts prompts;
+        bar, services.prompts, {},
+        GaugeEditorStartup::EditorMaker(services.services, graphModel.state, catalogue, bar)};
+    ScriptedPrompts& prompts = services.prompts;
 };
 
 // ---------------------------------------------------------------------------
@@ -256,7 +257,7 @@ TEST_F(GaugeEditorTest, TheQuitCommandClosesTheEditorWithoutSavingItself)
     QPointer<GaugeSetupWindow> watch(editor);
     forget();
     bar.links.quit = [] { CompositionRoot::RequestQuit(); };
-    AppMenuCommands::Install(bar, catalogue);
+    AppMenuCommands::Install(bar, catalogue, prompts);
     EXPECT_TRUE(testsupport::runProgramLoop([this] { bar.dispatch(QStringLiteral("FileQuit")); }));
     testsupport::endQuit();
     EXPECT_TRUE(!watch || !watch->isVisible());

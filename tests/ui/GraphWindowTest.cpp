@@ -148,13 +148,13 @@ protected:
     // show; the graph model goes in TearDown, before it.
     MenuBar1 bar;
     // The graph windows' factory, without editors.
-    GraphWindowStartup::Views windowViews{bar};
     ScriptedPrompts prompts;
+    GraphWindowStartup::Views windowViews{bar, prompts};
 };
 
 TEST_F(GraphWindowTest, NewWindowIsBlankAndUntitled)
 {
-    GraphWindow window(bar);
+    GraphWindow window(bar, prompts);
     EXPECT_EQ(window.contentSize(), QSize(443, 307));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Untitled"));
     EXPECT_TRUE(window.currentImage().isNull());
@@ -171,7 +171,7 @@ TEST_F(GraphWindowTest, NewWindowIsBlankAndUntitled)
 
 TEST_F(GraphWindowTest, WindowTakesThePictureSizeAtThePicturesOwnScale)
 {
-    GraphWindow window(bar);
+    GraphWindow window(bar, prompts);
     const struct {
         int w, h;
         double scale;
@@ -273,7 +273,7 @@ TEST_F(GraphWindowTest, PreviewOriginsShiftTheReadout)
 
 TEST_F(GraphWindowTest, PaintErrorsAreLoggedWithTheirPhaseOncePerSecond)
 {
-    GraphWindow window(bar);
+    GraphWindow window(bar, prompts);
     window.SetImage(paper());
     moveMouse(window.graphCanvas(), QPoint(200, 100));
     // A picture without a graph: the picture, and the error with phase 0.
@@ -497,7 +497,7 @@ TEST_F(GraphWindowTest, ClosingByHandClearsBothLinksAndTheVisibleFlag)
 TEST_F(GraphWindowTest, WindowsOpenAtAQuitComeBackAndOnesClosedByHandDoNot)
 {
     bar.links.quit = [] { CompositionRoot::RequestQuit(); };
-    AppMenuCommands::Install(bar, catalogue);
+    AppMenuCommands::Install(bar, catalogue, prompts);
     const struct {
         const char* path;
         std::function<void()> ask;
@@ -565,7 +565,7 @@ TEST_F(GraphWindowTest, BoundsAreWrittenBackOnlyAfterSettingUp)
     graphs.push_back(graph);
     // A place on no screen: Setup recentres the window but keeps the text.
     graph->MyXML->SetStringValue(GraphSettingsKeys::kBounds, QStringLiteral("-5000,-5000"));
-    GraphWindow window(bar);
+    GraphWindow window(bar, prompts);
     window.Setup(*graph);
     EXPECT_EQ(graph->MyXML->GetStringValue(GraphSettingsKeys::kBounds), QStringLiteral("-5000,-5000"));
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -578,7 +578,7 @@ TEST_F(GraphWindowTest, BoundsAreWrittenBackOnlyAfterSettingUp)
         [&] { return graph->MyXML->GetStringValue(GraphSettingsKeys::kBounds) == QStringLiteral("120,90"); }, 2000));
 
     graph->MyXML->SetStringValue(GraphSettingsKeys::kBounds, QStringLiteral("60,70"));
-    GraphWindow placed(bar);
+    GraphWindow placed(bar, prompts);
     placed.Setup(*graph);
     EXPECT_EQ(placed.pos(), QPoint(60, 70));
 }

@@ -67,7 +67,7 @@ protected:
 
 TEST_F(OrphanedUnits, NothingIsOrphanedUntilThisConnectionsUnitListHasArrived)
 {
-    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(catalogue, link);
+    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(catalogue, link, prompts);
     EXPECT_FALSE(OrphanedUnitsWindow::anyOrphaned(catalogue, link));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Manage Orphaned Units"));
     EXPECT_TRUE(listed(*w).isEmpty());
@@ -104,7 +104,7 @@ TEST_F(OrphanedUnits, NothingIsOrphanedUntilThisConnectionsUnitListHasArrived)
     spinEventLoop(10);
     EXPECT_EQ(OrphanedUnitsWindow::current(), nullptr);
 
-    w = OrphanedUnitsWindow::Show(catalogue, link);
+    w = OrphanedUnitsWindow::Show(catalogue, link, prompts);
     EXPECT_TRUE(listed(*w).isEmpty());
     host.SendUnitList(host.units);
     ASSERT_TRUE(waitForUnitList());
@@ -118,7 +118,7 @@ TEST_F(OrphanedUnits, DeleteAsksOnceThenDeletesEveryListedUnitEvenUnselected)
     ASSERT_TRUE(waitForUnitList());
     UnitListWindow* unitList = UnitListWindow::ShowDatabaseListWindow(bar, catalogue);
     ASSERT_EQ(unitList->UnitListbox()->rowCount(), 4);
-    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(catalogue, link);
+    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(catalogue, link, prompts);
     EXPECT_EQ(w->Label1()->text(), OrphanedUnitsWindow::kExplanation);
     w->Listbox1()->selectRows({0});
 
@@ -145,7 +145,7 @@ TEST_F(OrphanedUnits, DeleteKeepsAUnitTheHostHasReportedSinceAndSaysSo)
 {
     startLink(host);
     ASSERT_TRUE(waitForUnitList());
-    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(catalogue, link);
+    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(catalogue, link, prompts);
     ASSERT_EQ(listed(*w), (QStringList{"Old sensor", "Old switch"}));
     host.units.append({3, QStringLiteral("Old sensor")});
     host.SendUnitList(host.units);
@@ -163,7 +163,7 @@ TEST_F(OrphanedUnits, RemovingRowsFromTheListKeepsTheirUnits)
 {
     startLink(host);
     ASSERT_TRUE(waitForUnitList());
-    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(catalogue, link);
+    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(catalogue, link, prompts);
     EXPECT_FALSE(w->removeFromListButton()->isEnabled());
     w->Listbox1()->selectRows({1});
     EXPECT_TRUE(w->removeFromListButton()->isEnabled());
@@ -172,7 +172,7 @@ TEST_F(OrphanedUnits, RemovingRowsFromTheListKeepsTheirUnits)
     EXPECT_EQ(w->CountLabel()->text(), QStringLiteral("1 orphaned units found"));
     EXPECT_FALSE(w->removeFromListButton()->isEnabled());
     // Showing it again brings it forward without a rebuild.
-    EXPECT_EQ(OrphanedUnitsWindow::Show(catalogue, link), w);
+    EXPECT_EQ(OrphanedUnitsWindow::Show(catalogue, link, prompts), w);
     EXPECT_EQ(listed(*w), QStringList{"Old sensor"});
 
     w->Listbox1()->selectRows({0});
@@ -186,19 +186,19 @@ TEST_F(OrphanedUnits, RemovingRowsFromTheListKeepsTheirUnits)
     EXPECT_TRUE(stored(4));
 
     if (!samplesFolder().isEmpty()) {
-        w = OrphanedUnitsWindow::Show(catalogue, link);
+        w = OrphanedUnitsWindow::Show(catalogue, link, prompts);
         w->Listbox1()->selectRows({1});
         w->grab().save(QDir(samplesFolder()).filePath(QStringLiteral("orphaned_units.png")));
         w->close();
         link.QuenStopTarget();
-        w = OrphanedUnitsWindow::Show(catalogue, link);
+        w = OrphanedUnitsWindow::Show(catalogue, link, prompts);
         w->grab().save(QDir(samplesFolder()).filePath(QStringLiteral("orphaned_units_no_host.png")));
     }
 }
 
 TEST_F(OrphanedUnits, WindowIsBuiltFromItsTableWithPixelFontsAndTabOrder)
 {
-    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(catalogue, link);
+    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(catalogue, link, prompts);
     // The controls' area below the menu bar has the layout's size.
     const QWidget* content = w->Label1()->parentWidget();
     EXPECT_EQ(content->size(), QSize(456, 590));

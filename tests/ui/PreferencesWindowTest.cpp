@@ -156,7 +156,7 @@ protected:
     App app;
     // The App whose record of a custom database path the next window keeps.
     App* windowApp = &app;
-    ScriptedPrompts prompts;
+    ScriptedPrompts& prompts = services.prompts;
     QPointer<Preferences> window;
 };
 
@@ -773,7 +773,7 @@ TEST_F(PreferencesWindowTest, TabGoesFromSaveThroughTheGroupsToTheFontRow)
 
 TEST_F(PreferencesWindowTest, PreferencesMenuCommandOpensTheWindow)
 {
-    AppMenuCommands::Install(bar, catalogue);
+    AppMenuCommands::Install(bar, catalogue, prompts);
     GraphingModule graphModel;
     PreferencesStartup::Install(bar, app, services.services, store(), graphModel);
     AppMenuCommands::Event_EnableMenuItems(bar, catalogue);

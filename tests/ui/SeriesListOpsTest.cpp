@@ -134,10 +134,10 @@ TEST_F(SeriesListOpsTest, TheChangeUnitMenuOffersEveryNamedUnitAndRebindsToTheCh
     makeUnit(QStringLiteral("b"), 8);
     const SavedQueryRef c = graph->MyQueries[2];
     c->SetDisplayName(QStringLiteral("kept"));
-    std::vector<ui::PopupRow> rows = SeriesListOps::ChangeUnitMenuRows(catalogue, *c);
+    std::vector<PopupRow> rows = SeriesListOps::ChangeUnitMenuRows(catalogue, *c);
     QStringList texts;
     QList<bool> checks;
-    for (const ui::PopupRow& r : rows) {
+    for (const PopupRow& r : rows) {
         texts << (r.separator ? QStringLiteral("-") : r.text);
         checks << r.checked;
     }
@@ -146,10 +146,10 @@ TEST_F(SeriesListOpsTest, TheChangeUnitMenuOffersEveryNamedUnitAndRebindsToTheCh
 
     testsupport::ScriptedPrompts prompts;
     prompts.answerPopUp(QVariant(1234.0));
-    EXPECT_FALSE(SeriesListOps::PopupChangeUnit(catalogue, nullptr, list, 2, *c));
+    EXPECT_FALSE(SeriesListOps::PopupChangeUnit(catalogue, prompts, nullptr, list, 2, *c));
     EXPECT_EQ(c->MyUnit, units[2]);
     prompts.answerPopUp(QVariant(1.0));
-    EXPECT_TRUE(SeriesListOps::PopupChangeUnit(catalogue, nullptr, list, 2, *c));
+    EXPECT_TRUE(SeriesListOps::PopupChangeUnit(catalogue, prompts, nullptr, list, 2, *c));
     EXPECT_EQ(c->MyUnit, units[0]);
     EXPECT_EQ(c->MyXML->GetDoubleValue(SavedQueryKeys::kUniqueID), 1);
     EXPECT_EQ(c->GetDisplayName(false), QStringLiteral("kept"));

@@ -17,7 +17,6 @@
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestSupport.h"
 #include "ui/common/ListBox.h"
-#include "ui/maintenance/MaintenanceWindows.h"
 
 #include "ui/menus/MenuBar1.h"
 
@@ -100,7 +99,7 @@ protected:
     }
     testsupport::FakeServices services;
 
-    testsupport::ScriptedPrompts prompts;
+    testsupport::ScriptedPrompts& prompts = services.prompts;
     std::unique_ptr<testsupport::LogCapture> log;
     MaintenanceThreads threads{catalogue};
     // The test's menu bar, which the windows show.
@@ -431,7 +430,7 @@ TEST_F(UnitWindowTest, TheListLoadsInBlocksAndStopsAtTheEndDate)
 {
     // 400 records a minute apart; the range holds records 50 to 299.
     auto unit = addUnit(kId, QStringLiteral("Lamp"), storetest::ascending(400, kBase, 60));
-    auto* list = new QueryListWindow(catalogue, services.files, &menus);
+    auto* list = new QueryListWindow(catalogue, services.files, services.prompts, &menus);
     list->show();
     list->RunQuery(kId, DateValue(kBase + 50 * 60), DateValue(kBase + 299 * 60));
     EXPECT_EQ(list->windowTitle(), QStringLiteral("Query: Lamp"));
@@ -449,13 +448,13 @@ TEST_F(UnitWindowTest, TheListLoadsInBlocksAndStopsAtTheEndDate)
     EXPECT_FALSE(control<QWidget>(*list, "CancelButton").isVisible());
     sample(*list, QStringLiteral("datapoint_list"));
 
-    auto* cancelled = new QueryListWindow(catalogue, services.files, &menus);
+    auto* cancelled = new QueryListWindow(catalogue, services.files, services.prompts, &menus);
     cancelled->RunQuery(kId, DateValue(kBase), DateValue(kBase + 1e6));
     cancelled->loadBlock();
     cancelled->CancelButton_Action();
     EXPECT_EQ(text(*cancelled, "LoadingStatusLabel"), QStringLiteral("200 records loaded. Query is not complete."));
 
-    auto* missing = new QueryListWindow(catalogue, services.files, &menus);
+    auto* missing = new QueryListWindow(catalogue, services.files, services.prompts, &menus);
     missing->RunQuery(999, DateValue(kBase), DateValue(kBase + 60));
     EXPECT_EQ(missing->windowTitle(), QStringLiteral("Untitled"));
     EXPECT_EQ(text(*missing, "DatesText"), QStringLiteral("unit for this query is no longer available"));
@@ -464,7 +463,7 @@ TEST_F(UnitWindowTest, TheListLoadsInBlocksAndStopsAtTheEndDate)
 TEST_F(UnitWindowTest, TheListSortsByTimeAndByNumber)
 {
     auto unit = addUnit(kId, QStringLiteral("Lamp"), {{kBase, 10}, {kBase + 1, -5}, {kBase + 2, 2}});
-    auto* list = new QueryListWindow(catalogue, services.files, &menus);
+    auto* list = new QueryListWindow(catalogue, services.files, services.prompts, &menus);
     list->RunQuery(kId, DateValue(kBase), DateValue(kBase + 10));
     list->list().pressHeader(1);
     EXPECT_EQ((QStringList{list->list().cell(0, 1), list->list().cell(1, 1), list->list().cell(2, 1)}),
@@ -477,7 +476,7 @@ TEST_F(UnitWindowTest, DeletingSelectedRecordsAsksAndRemovesExactlyThose)
 {
     const auto records = storetest::ascending(6, kBase, 60);
     auto unit = addUnit(kId, QStringLiteral("Lamp"), records);
-    auto* list = new QueryListWindow(catalogue, services.files, &menus);
+    auto* list = new QueryListWindow(catalogue, services.files, services.prompts, &menus);
     list->RunQuery(kId, DateValue(kBase), DateValue(kBase + 3600));
 
     list->EditClear_Action();  // nothing selected: no question, no rewrite
@@ -507,11 +506,10 @@ TEST_F(UnitWindowTest, DeletingSelectedRecordsAsksAndRemovesExactlyThose)
 // the store keeps their records, whatever the answers.
 TEST_F(UnitWindowTest, DeletingEveryListedRecordAsksAgainAndTheListFollowsTheStore)
 {
-    MaintenanceWindows::Install();  // the store asks through the shared prompts
     const auto records = storetest::ascending(4, kBase, 60);
     auto unit = addUnit(kId, QStringLiteral("Lamp"), records);
     UnitWindow& w = open(*unit);
-    auto* list = new QueryListWindow(catalogue, services.files, &menus);
+    auto* list = new QueryListWindow(catalogue, services.files, services.prompts, &menus);
     list->RunQuery(kId, DateValue(kBase), DateValue(kBase + 3600));
     list->list().pressHeader(1);
     list->list().selectRows({0, 1, 2, 3});
@@ -544,37 +542,36 @@ TEST_F(UnitWindowTest, DeletingEveryListedRecordAsksAgainAndTheListFollowsTheSto
     EXPECT_TRUE(recordsOnDisk(kId).empty());
     EXPECT_EQ(text(w, "RecordCountText"), QStringLiteral("0"));
     EXPECT_EQ(text(w, "LastRecordText"), QStringLiteral("n/a"));
-    MaintenanceWindows::Uninstall();
 }
 
 // The unit window's "Last Record:" follows what a delete leaves: the last
 // record kept, or "n/a" when none is.
 TEST_F(UnitWindowTest, LastRecordFollowsWhatADeleteKeeps)
 {
-    MaintenanceWindows::Install();
     const std::vector<Record> records{{kBase, 1}, {kBase + 60, 2}, {kBase + 120, 3}};
     struct Row {
         const char* name;
-        std::function<void(cDatabase&)> remove;
+        std::function<void(cDatabase&, Prompts&)> remove;
         const char* last;  // "n/a", or nothing for the date below
         double lastDate;
         bool asks = false;
     };
     const Row rows[] = {
         {"the last record by date",
-         [](cDatabase& u) {
+         [](cDatabase& u, Prompts& p) {
              QSet<double> d{kBase + 120};
-             u.DeletePointsByDate(&d);
+             u.DeletePointsByDate(&d, p);
          },
          nullptr, kBase + 60},
         {"every record by date",
-         [](cDatabase& u) {
+         [](cDatabase& u, Prompts& p) {
              QSet<double> d{kBase, kBase + 60, kBase + 120};
-             u.DeletePointsByDate(&d);
+             u.DeletePointsByDate(&d, p);
          },
          "n/a", 0, true},
-        {"a range keeping the first two", [](cDatabase& u) { u.DeleteDataOutOfRange(2, 0); }, nullptr, kBase + 60},
-        {"a range keeping nothing", [](cDatabase& u) { u.DeleteDataOutOfRange(100, 50); }, "n/a", 0},
+        {"a range keeping the first two", [](cDatabase& u, Prompts& p) { u.DeleteDataOutOfRange(2, 0, p); }, nullptr,
+         kBase + 60},
+        {"a range keeping nothing", [](cDatabase& u, Prompts& p) { u.DeleteDataOutOfRange(100, 50, p); }, "n/a", 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -583,7 +580,7 @@ TEST_F(UnitWindowTest, LastRecordFollowsWhatADeleteKeeps)
         prompts.asked.clear();
         if (row.asks)
             prompts.answerYesNo(true);  // removing every record by date asks
-        row.remove(*unit);
+        row.remove(*unit, prompts);
         EXPECT_EQ(prompts.asked.size(), row.asks ? 1u : 0u);
         EXPECT_EQ(text(w, "LastRecordText"), row.last ? QString::fromLatin1(row.last) : dateText(row.lastDate));
         if (row.last) {
@@ -599,13 +596,12 @@ TEST_F(UnitWindowTest, LastRecordFollowsWhatADeleteKeeps)
         catalogue.gUnitIndexByID->remove(kId);
         catalogue.gUnitIndexByName->remove(IndexSupport::NameKey(QStringLiteral("Lamp")));
     }
-    MaintenanceWindows::Uninstall();
 }
 
 TEST_F(UnitWindowTest, SavingWritesTheRowsAsShownInTheCLocale)
 {
     auto unit = addUnit(kId, QStringLiteral("Lamp"), {{kBase, -3.25}, {kBase + 60, 1.123456789}, {kBase + 120, 0}});
-    auto* list = new QueryListWindow(catalogue, services.files, &menus);
+    auto* list = new QueryListWindow(catalogue, services.files, services.prompts, &menus);
     list->RunQuery(kId, DateValue(kBase), DateValue(kBase + 3600));
     list->list().setCell(2, 0, QStringLiteral("Jan 2, 2004"));  // a date text with a comma
     const QString target = path(QStringLiteral("query.csv"));

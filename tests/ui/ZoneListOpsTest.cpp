@@ -60,6 +60,7 @@ protected:
         window.graph = [this] { return graph.get(); };
         window.updateDisplay = [this] { ++updates; };
         window.keys = &services.keys;
+        window.prompts = &prompts;
         auto ops = std::make_unique<ZoneListOps>(layout, window, *list);
         ops->Open();
         return ops;
@@ -84,7 +85,7 @@ protected:
     }
 
     testsupport::FakeServices services;
-    testsupport::ScriptedPrompts prompts;
+    testsupport::ScriptedPrompts& prompts = services.prompts;
     QWidget parent;
     std::unique_ptr<ListBox> list;
     GraphRef graph;

@@ -153,7 +153,7 @@ TEST_F(AuxWindowsTest, StartupOptionsDialogLayoutAndModalShow)
         ui::Control<QCheckBox>(dialog, "DisableGraphSavesCheckbox")->setChecked(true);
         ui::Control<QPushButton>(dialog, "StartupWithOptionsButton")->click();
     });
-    AppWindowsPart part(startupState, bar);
+    AppWindowsPart part(startupState, bar, prompts);
     part.showStartupOptions();
     EXPECT_TRUE(startupState.soDisableGraphSaves);
 }
@@ -161,7 +161,7 @@ TEST_F(AuxWindowsTest, StartupOptionsDialogLayoutAndModalShow)
 TEST_F(AuxWindowsTest, WindowsPartShowsTheDebugMenuAndMessages)
 {
     ProgramState state;
-    AppWindowsPart part(state, bar);
+    AppWindowsPart part(state, bar, prompts);
     bar.DebugMenuItem().setVisible(false);
     part.showDebugMenu();
     EXPECT_TRUE(bar.DebugMenuItem().visible());

@@ -1,12 +1,10 @@
 // The maintenance progress windows under the offscreen platform: what they
-// show after each step of their jobs, Cancel, the floating window closing
-// itself, and the store's questions reaching the shared prompts. With
-// VEMO_SAMPLES set, a picture of each window in its typical states.
+// show after each step of their jobs, Cancel and the floating window closing
+// itself. With VEMO_SAMPLES set, a picture of each window in its typical states.
 
 #include "store/IndexSupport.h"
 #include "store/maintenance/MaintenanceCommands.h"
 #include "store/maintenance/MaintenanceLinks.h"
-#include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestSupport.h"
 #include "ui/maintenance/BackgroundProgressWindow.h"
 #include "ui/maintenance/LoadingProgressWindow.h"
@@ -42,16 +40,8 @@ class MaintenanceWindowsTest : public ::testing::Test {
 protected:
     IndexSupport catalogue;
 
-    void SetUp() override
-    {
-        resetProgramState();
-        MaintenanceWindows::Install();
-    }
-    void TearDown() override
-    {
-        MaintenanceWindows::Uninstall();
-        resetProgramState();
-    }
+    void SetUp() override { resetProgramState(); }
+    void TearDown() override { resetProgramState(); }
     MaintenanceWindows::Windows windows;
 };
 
@@ -253,16 +243,6 @@ TEST_F(MaintenanceWindowsTest, CopySheetStepsAndCancels)
     spinEventLoop(10);
     EXPECT_EQ(sheet.width() - sheet.CancelButton()->geometry().x(), 502 - 402)
         << "Cancel keeps its distance to the right edge";
-}
-
-TEST_F(MaintenanceWindowsTest, StoreQuestionsReachTheSharedPrompts)
-{
-    ScriptedPrompts prompts;
-    prompts.answerYesNo(true);
-    EXPECT_TRUE(MaintenanceLinks::AskYesNo(QStringLiteral("delete everything?")));
-    MaintenanceLinks::ShowMessage(QStringLiteral("A background reap process is already running"));
-    ASSERT_EQ(prompts.asked.size(), 2u);
-    EXPECT_EQ(prompts.asked[1].text, QStringLiteral("A background reap process is already running"));
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ protected:
     void SetUp() override
     {
         MenuTest::SetUp();
-        AppMenuCommands::Install(bar, catalogue);
+        AppMenuCommands::Install(bar, catalogue, prompts);
         bar.frontWindow = [this] { return front; };
     }
     void TearDown() override

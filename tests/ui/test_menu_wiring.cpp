@@ -33,8 +33,7 @@ protected:
         MenuTest::SetUp();
         ASSERT_TRUE(dir.isValid());
         useEmptyDatabaseIn(catalogue, dir.path());
-        MaintenanceWindows::Install();
-        AppMenuCommands::Install(bar, catalogue, &threads.verifyRun());
+        AppMenuCommands::Install(bar, catalogue, prompts, &threads.verifyRun());
         MenuWorkLinks::Install(bar, graphModel, threads, &windows.rebuild);
     }
     void TearDown() override
@@ -49,7 +48,6 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (dynamic_cast<BackgroundProgressWindow*>(w))
                 delete w;
-        MaintenanceWindows::Uninstall();
         MenuTest::TearDown();
     }
 
@@ -83,7 +81,7 @@ protected:
     GraphingModule graphModel{{.catalogue = &catalogue}};
     MaintenanceWindows::Windows windows;
     // A waiting run looks again soon.
-    MaintenanceThreads threads{catalogue, 20, &windows.progress};
+    MaintenanceThreads threads{catalogue, 20, &windows.progress, &prompts};
 };
 
 // Midnight of today, in the store's seconds.
@@ -189,8 +187,7 @@ TEST_F(MenuWiringTest, RebuildAllIndexesMakesEveryIndexAgainWithItsWindowOpenMea
 TEST_F(MenuWiringTest, TheUnitListsCommandsComeWithTheUnitList)
 {
     const QuenstarLink link{catalogue};
-    UnitListStartup::Install(bar, catalogue, nullptr, link);
-    ui::Prompts::Install(&prompts);  // never the real sheets in a test
+    UnitListStartup::Install(bar, catalogue, nullptr, link, prompts);
     bar.enablingPass();
     EXPECT_TRUE(bar.item("ListWindowMenuitem").enabled());
     ASSERT_TRUE(bar.dispatch("ListWindowMenuitem"));

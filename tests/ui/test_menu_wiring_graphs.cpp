@@ -4,6 +4,7 @@
 #include "tests/graphs/GraphTestSupport.h"
 
 #include "store/maintenance/MaintenanceThreads.h"
+#include "tests/support/ScriptedPrompts.h"
 #include "ui/menus/AppMenuCommands.h"
 #include "ui/menus/MenuBar1.h"
 #include "ui/menus/MenuWorkLinks.h"
@@ -19,10 +20,11 @@ protected:
     void SetUp() override
     {
         GraphTest::SetUp();
-        AppMenuCommands::Install(bar, catalogue);
+        AppMenuCommands::Install(bar, catalogue, prompts);
         MenuWorkLinks::Install(bar, graphModel, threads, nullptr);
         bar.DebugMenuItem().setVisible(true);
     }
+    testsupport::ScriptedPrompts prompts;
     MenuBar1 bar;
     MaintenanceThreads threads{catalogue};
 };

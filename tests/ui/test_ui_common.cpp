@@ -260,31 +260,26 @@ TEST(Prompts, PlainMenuTextShowsAmpersandsAndTabsLiterally)
         EXPECT_EQ(ui::PlainMenuText(text), plain) << text.toStdString();
 }
 
-TEST(Prompts, ScriptedDoubleAnswersInOrderRecordsAndRestores)
+TEST(Prompts, ScriptedDoubleAnswersInOrderAndRecords)
 {
-    ui::Prompts* before = &ui::Prompts::Current();
-    {
-        testsupport::ScriptedPrompts prompts;
-        EXPECT_EQ(&ui::Prompts::Current(), &prompts);
-        prompts.answerYesNo(true);
-        prompts.answerName(QStringLiteral(" Den "));
-        prompts.answerPopUp(QVariant(42.0));
+    testsupport::ScriptedPrompts scripted;
+    Prompts& prompts = scripted;
+    scripted.answerYesNo(true);
+    scripted.answerName(QStringLiteral(" Den "));
+    scripted.answerPopUp(QVariant(42.0));
 
-        QWidget asker;
-        asker.setObjectName("GraphWindow");
-        EXPECT_TRUE(ui::Prompts::Current().askYesNo(&asker, "Delete?"));
-        EXPECT_FALSE(ui::Prompts::Current().askYesNo(&asker, "Again?")) << "no answer left: no";
-        EXPECT_EQ(ui::Prompts::Current().askName(&asker, QStringLiteral("Old")), QStringLiteral(" Den "));
-        EXPECT_EQ(ui::Prompts::Current().popUp(nullptr, {{"Porch", 41.0}, {.separator = true}, {"Deck", 42.0}}, {}),
-                  QVariant(42.0));
-        EXPECT_EQ(prompts.unscripted, 1);
-        ASSERT_EQ(prompts.asked.size(), 4u);
-        EXPECT_EQ(prompts.asked[0].parentName, "GraphWindow");
-        EXPECT_EQ(prompts.asked[2].text, "Old");
-        EXPECT_EQ(prompts.asked[3].rows, (QStringList{"Porch", "-", "Deck"}));
-        EXPECT_FALSE(prompts.asked[3].hadParent);
-    }
-    EXPECT_EQ(&ui::Prompts::Current(), before);
+    QWidget asker;
+    asker.setObjectName("GraphWindow");
+    EXPECT_TRUE(prompts.askYesNo(&asker, "Delete?"));
+    EXPECT_FALSE(prompts.askYesNo(&asker, "Again?")) << "no answer left: no";
+    EXPECT_EQ(prompts.askName(&asker, QStringLiteral("Old")), QStringLiteral(" Den "));
+    EXPECT_EQ(prompts.popUp(nullptr, {{"Porch", 41.0}, {.separator = true}, {"Deck", 42.0}}, {}), QVariant(42.0));
+    EXPECT_EQ(scripted.unscripted, 1);
+    ASSERT_EQ(scripted.asked.size(), 4u);
+    EXPECT_EQ(scripted.asked[0].parentName, "GraphWindow");
+    EXPECT_EQ(scripted.asked[2].text, "Old");
+    EXPECT_EQ(scripted.asked[3].rows, (QStringList{"Porch", "-", "Deck"}));
+    EXPECT_FALSE(scripted.asked[3].hadParent);
 }
 
 // The Qt dialogs really wait for the user and answer what was chosen.

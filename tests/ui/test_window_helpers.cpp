@@ -75,8 +75,9 @@ TEST_F(WindowHelpersTest, TheYesNoQuestionAnswersWhatTheUserChose)
     asker.setObjectName("GraphWindow");
     prompts.answerYesNo(true);
     prompts.answerYesNo(false);
-    EXPECT_TRUE(Globals::ShowAreYouSureDialog(&asker, "Are you sure you want to permanently delete this graph?"));
-    EXPECT_FALSE(Globals::ShowAreYouSureDialog(nullptr, "again?"));
+    EXPECT_TRUE(
+        Globals::ShowAreYouSureDialog(prompts, &asker, "Are you sure you want to permanently delete this graph?"));
+    EXPECT_FALSE(Globals::ShowAreYouSureDialog(prompts, nullptr, "again?"));
     ASSERT_EQ(prompts.asked.size(), 2u);
     EXPECT_EQ(prompts.asked[0].parentName, "GraphWindow");
     EXPECT_FALSE(prompts.asked[1].hadParent);

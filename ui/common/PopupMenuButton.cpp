@@ -15,11 +15,13 @@ QString PopupMenuButton::menuText() const
 
 void PopupMenuButton::popUpMenu()
 {
+    if (!prompts)
+        return;
     // The rows carry their index as the tag, whatever the window put there.
     std::vector<PopupRow> shown = rows;
     for (size_t i = 0; i < shown.size(); ++i)
         shown[i].tag = int(i);
-    const std::optional<QVariant> chosen = Prompts::Current().popUp(window(), shown, mapToGlobal(QPoint(0, height())));
+    const std::optional<QVariant> chosen = prompts->popUp(window(), shown, mapToGlobal(QPoint(0, height())));
     if (!chosen)
         return;
     bool ok = false;

@@ -1,10 +1,10 @@
 #pragma once
 // A bevel button with a pop-up menu: pressing it shows its rows through the
-// prompt interface and, when the user chooses a row, records its index
-// (menuValue) and runs the action hook. The window fills the rows (when it
-// builds its controls, and again whenever they go stale).
-// A dismissed menu runs nothing. Going through the prompt interface lets
-// tests choose a row without a modal menu loop.
+// prompts its window hands it and, when the user chooses a row, records its
+// index (menuValue) and runs the action hook. The window fills the rows (when
+// it builds its controls, and again whenever they go stale).
+// A dismissed menu runs nothing. Going through the prompts lets tests choose
+// a row without a modal menu loop.
 
 #include "ui/common/Prompts.h"
 
@@ -31,6 +31,9 @@ public:
 
     // Run after a row was chosen.
     std::function<void()> onAction;
+    // Where the menu is shown; set by the window with the rows. Until then a
+    // press shows nothing.
+    Prompts* prompts = nullptr;
 
     // What a press does: show the rows, record the choice, act. Tests call it
     // too.

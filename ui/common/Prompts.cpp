@@ -10,23 +10,6 @@
 
 namespace ui {
 
-namespace {
-Prompts* gInstalled = nullptr;
-}
-
-Prompts& Prompts::Current()
-{
-    static QtPrompts qtPrompts;
-    return gInstalled ? *gInstalled : qtPrompts;
-}
-
-Prompts* Prompts::Install(Prompts* prompts)
-{
-    Prompts* previous = gInstalled;
-    gInstalled = prompts;
-    return previous;
-}
-
 QString PlainMenuText(const QString& text)
 {
     QString plain = text;

@@ -145,7 +145,7 @@ UnitRef AddUnitByName(cGraph& graph, const QString& name)
 namespace {
 
 struct ChangeUnitMenu {
-    std::vector<ui::PopupRow> rows;
+    std::vector<PopupRow> rows;
     // The unit of each row (null for the separator).
     std::vector<UnitRef> units;
 };
@@ -158,14 +158,14 @@ ChangeUnitMenu buildChangeUnitMenu(IndexSupport& catalogue, const cSavedQuery& s
     if (series.MyUnit) {
         menu.rows.push_back({series.MyUnit->name, series.MyUnit->UniqueID});
         menu.units.push_back(series.MyUnit);
-        ui::PopupRow separator;
+        PopupRow separator;
         separator.text = QStringLiteral("-");
         separator.separator = true;
         menu.rows.push_back(separator);
         menu.units.push_back(nullptr);
     }
     for (const NamedUnit& pair : pairs) {
-        ui::PopupRow row{pair.name, pair.unit->UniqueID};
+        PopupRow row{pair.name, pair.unit->UniqueID};
         row.checked = pair.unit == series.MyUnit;
         menu.rows.push_back(row);
         menu.units.push_back(pair.unit);
@@ -176,15 +176,16 @@ ChangeUnitMenu buildChangeUnitMenu(IndexSupport& catalogue, const cSavedQuery& s
 
 }  // namespace
 
-std::vector<ui::PopupRow> ChangeUnitMenuRows(IndexSupport& catalogue, const cSavedQuery& series)
+std::vector<PopupRow> ChangeUnitMenuRows(IndexSupport& catalogue, const cSavedQuery& series)
 {
     return buildChangeUnitMenu(catalogue, series).rows;
 }
 
-bool PopupChangeUnit(IndexSupport& catalogue, QWidget* parent, ListBox& list, int row, cSavedQuery& series)
+bool PopupChangeUnit(IndexSupport& catalogue, Prompts& prompts, QWidget* parent, ListBox& list, int row,
+                     cSavedQuery& series)
 {
     const ChangeUnitMenu menu = buildChangeUnitMenu(catalogue, series);
-    const std::optional<QVariant> answer = ui::Prompts::Current().popUp(parent, menu.rows, QCursor::pos());
+    const std::optional<QVariant> answer = prompts.popUp(parent, menu.rows, QCursor::pos());
     if (!answer)
         return false;
     bool number = false;
@@ -286,13 +287,13 @@ void CellEditEnded(ListBox& list, int row)
     list.setFocus();
 }
 
-std::optional<int> PopUpOpacity(QWidget* parent)
+std::optional<int> PopUpOpacity(Prompts& prompts, QWidget* parent)
 {
     static const int kSteps[] = {100, 90, 80, 70, 60, 50, 40, 30, 20};
     QStringList items;
     for (const int step : kSteps)
         items.append(OpacityText(step));
-    const std::optional<int> chosen = PopUpChoice(parent, items);
+    const std::optional<int> chosen = PopUpChoice(prompts, parent, items);
     if (!chosen)
         return std::nullopt;
     return kSteps[*chosen];
@@ -303,11 +304,11 @@ QString OpacityText(qint64 percent)
     return QString::number(percent) + QLatin1Char('%');
 }
 
-bool ChooseSeriesColour(QWidget* parent, ListBox& list, int row, int column, cSavedQuery& series)
+bool ChooseSeriesColour(Prompts& prompts, QWidget* parent, ListBox& list, int row, int column, cSavedQuery& series)
 {
     const QColor start(QRgb(series.GetColor()));
     const std::optional<QColor> chosen =
-        ui::Prompts::Current().askColour(parent, QStringLiteral("Select color for ") + series.getUnitName(), start);
+        prompts.askColour(parent, QStringLiteral("Select color for ") + series.getUnitName(), start);
     if (!chosen)
         return false;
     series.SetColor(chosen->rgb() & 0xFFFFFFu);
@@ -317,13 +318,13 @@ bool ChooseSeriesColour(QWidget* parent, ListBox& list, int row, int column, cSa
 
 // ---- pop-up menus of plain items ----
 
-std::optional<int> PopUpChoice(QWidget* parent, const QStringList& items)
+std::optional<int> PopUpChoice(Prompts& prompts, QWidget* parent, const QStringList& items)
 {
-    std::vector<ui::PopupRow> rows;
+    std::vector<PopupRow> rows;
     rows.reserve(size_t(items.size()));
     for (const QString& item : items)
         rows.push_back({item, item});
-    const std::optional<QVariant> answer = ui::Prompts::Current().popUp(parent, rows, QCursor::pos());
+    const std::optional<QVariant> answer = prompts.popUp(parent, rows, QCursor::pos());
     if (!answer)
         return std::nullopt;
     const QString text = answer->toString();

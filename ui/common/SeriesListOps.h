@@ -84,13 +84,14 @@ IndexSupport& CatalogueOf(const cGraph& graph);
 // The menu of a series' unit: its current unit and a separator when it has
 // one, then every named unit in name order, the current one checked. Each
 // row's tag is its unit's id.
-std::vector<ui::PopupRow> ChangeUnitMenuRows(IndexSupport& catalogue, const cSavedQuery& series);
+std::vector<PopupRow> ChangeUnitMenuRows(IndexSupport& catalogue, const cSavedQuery& series);
 // Shows that menu and, on a choice, binds the series to the chosen unit
 // (its other settings stay), writes the unit's name and id into cell
 // (row, 0) and returns true. Dismissed, or answered with a tag that names
 // no row of the menu: nothing changes, false. The chosen unit may be one
 // another series already shows; both series stay.
-bool PopupChangeUnit(IndexSupport& catalogue, QWidget* parent, ListBox& list, int row, cSavedQuery& series);
+bool PopupChangeUnit(IndexSupport& catalogue, Prompts& prompts, QWidget* parent, ListBox& list, int row,
+                     cSavedQuery& series);
 
 // ---- removing and reordering ----
 
@@ -116,19 +117,19 @@ bool ListKeyDown(ListBox& list, const QString& key, int lastColumn, const std::f
 void CellEditEnded(ListBox& list, int row);
 // The opacity menu: nine steps, "100%" down to "20%". The chosen percent,
 // or nothing when dismissed.
-std::optional<int> PopUpOpacity(QWidget* parent);
+std::optional<int> PopUpOpacity(Prompts& prompts, QWidget* parent);
 QString OpacityText(qint64 percent);
 // The colour chooser of a series' colour cell: "Select color for " and the
 // series' unit name, starting from its colour. A confirmed colour is stored
 // (without its alpha) and the cell repainted; true then, false when
 // cancelled.
-bool ChooseSeriesColour(QWidget* parent, ListBox& list, int row, int column, cSavedQuery& series);
+bool ChooseSeriesColour(Prompts& prompts, QWidget* parent, ListBox& list, int row, int column, cSavedQuery& series);
 
 // ---- pop-up menus of plain items ----
 
 // Pops up `items` at the mouse pointer, each tagged with its text. The
 // index of the chosen item (its tag compared with the texts, letter case
 // ignored), or nothing when dismissed or answered with an unknown tag.
-std::optional<int> PopUpChoice(QWidget* parent, const QStringList& items);
+std::optional<int> PopUpChoice(Prompts& prompts, QWidget* parent, const QStringList& items);
 
 }  // namespace SeriesListOps

@@ -181,7 +181,7 @@ bool ZoneListOps::Click(int row, int column)
         return true;
     }
     if (is(column, c.opacity)) {
-        const std::optional<int> percent = SeriesListOps::PopUpOpacity(m_window.widget);
+        const std::optional<int> percent = SeriesListOps::PopUpOpacity(*m_window.prompts, m_window.widget);
         if (!percent)
             return false;
         ZoneOfRow(row)->SetIntegervalue(kZoneOpacity, *percent);
@@ -198,7 +198,7 @@ void ZoneListOps::pickColour(int row, int column)
     const QString prompt =
         zoneColour ? QStringLiteral("Select color for Zone") : QStringLiteral("Select color for label text");
     // The chooser starts at black, not at the zone's colour.
-    const std::optional<QColor> chosen = ui::Prompts::Current().askColour(m_window.widget, prompt, Qt::black);
+    const std::optional<QColor> chosen = m_window.prompts->askColour(m_window.widget, prompt, Qt::black);
     if (!chosen)
         return;
     const CXML::Color colour = CXML::Color(chosen->rgb() & 0xFFFFFFu);
@@ -309,9 +309,9 @@ void ZoneListOps::endBoundEdit(int row, int column)
     const QString kept = m_list.cell(row, column);
     const std::optional<double> keptNumber = ReadNumber(kept);
     const QString which = column == m_layout.columns.start ? QStringLiteral("start") : QStringLiteral("end");
-    ui::Prompts::Current().showMessage(m_window.widget, bound.refusal + QStringLiteral(" The zone keeps its ") + which +
-                                                            QStringLiteral(" of ") +
-                                                            (keptNumber ? Str(*keptNumber) : kept) + QLatin1Char('.'));
+    m_window.prompts->showMessage(m_window.widget, bound.refusal + QStringLiteral(" The zone keeps its ") + which +
+                                                       QStringLiteral(" of ") + (keptNumber ? Str(*keptNumber) : kept) +
+                                                       QLatin1Char('.'));
 }
 
 void ZoneListOps::EditEnded(int row, int column)
@@ -399,7 +399,7 @@ void ZoneListOps::FillSpecialButton(QToolButton* button) const
 
 void ZoneListOps::PopUpSpecialMenu()
 {
-    const std::optional<int> chosen = SeriesListOps::PopUpChoice(m_window.widget, SpecialMenu());
+    const std::optional<int> chosen = SeriesListOps::PopUpChoice(*m_window.prompts, m_window.widget, SpecialMenu());
     if (chosen)
         AddSpecial(*chosen);
 }

@@ -39,6 +39,7 @@
 class cGraph;
 class ListBox;
 class ModifierKeys;
+class Prompts;
 class QAbstractButton;
 class QPainter;
 class QSize;
@@ -101,6 +102,9 @@ public:
         // The keys as held at a click (Shift and Option there change the
         // selection of several rows); outlives the list.
         ModifierKeys* keys = nullptr;
+        // Where the colour chooser and the messages are shown; outlives the
+        // list.
+        Prompts* prompts = nullptr;
     };
 
     ZoneListOps(Layout layout, Window window, ListBox& list);

@@ -1,7 +1,7 @@
 #pragma once
 // The program's prompts: its own sheets for the yes/no question
 // (AreYouSureDialog) and the display name (EnterNameWindow), the Qt dialogs
-// for the rest. The composition root installs them.
+// for the rest. The program makes them and hands them down in its services.
 
 #include "ui/common/Prompts.h"
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class Prompts;
 class cGraph;
 class QWidget;
 
@@ -21,4 +22,6 @@ struct GaugeListWindow {
     ui::SettingUp* settingUp = nullptr;
     // UpdateDisplay: queues the preview's redraw.
     std::function<void()> updateDisplay;
+    // Where the menus, pickers and messages are asked; outlives the lists.
+    Prompts* prompts = nullptr;
 };

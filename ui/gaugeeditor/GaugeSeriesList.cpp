@@ -241,7 +241,7 @@ bool GaugeSeriesList::pointerMenu(int row)
     QStringList items;
     for (const PointerChoice& c : kPointerMenu)
         items.append(QString::fromLatin1(c.item));
-    const std::optional<int> chosen = SeriesListOps::PopUpChoice(m_window.widget, items);
+    const std::optional<int> chosen = SeriesListOps::PopUpChoice(*m_window.prompts, m_window.widget, items);
     if (!chosen)
         return false;
     const SeriesRef series = rowSeries(row, "the pointer menu");
@@ -253,7 +253,7 @@ bool GaugeSeriesList::pointerMenu(int row)
 
 bool GaugeSeriesList::opacityMenu(int row)
 {
-    const std::optional<int> percent = SeriesListOps::PopUpOpacity(m_window.widget);
+    const std::optional<int> percent = SeriesListOps::PopUpOpacity(*m_window.prompts, m_window.widget);
     if (!percent)
         return false;
     const SeriesRef series = rowSeries(row, "the opacity menu");
@@ -266,7 +266,7 @@ bool GaugeSeriesList::opacityMenu(int row)
 bool GaugeSeriesList::colourChooser(int row)
 {
     const SeriesRef series = rowSeries(row, "the colour chooser");
-    if (!SeriesListOps::ChooseSeriesColour(m_window.widget, m_list, row, kColor, *series))
+    if (!SeriesListOps::ChooseSeriesColour(*m_window.prompts, m_window.widget, m_list, row, kColor, *series))
         return false;
     commonEnding();
     return true;
@@ -385,7 +385,7 @@ bool GaugeSeriesList::unitListbox_CellTextPaint(QPainter& g, int row, int column
 void GaugeSeriesList::AddUnitbutton_Pressed()
 {
     const QStringList items = m_addMenu;
-    const std::optional<int> chosen = SeriesListOps::PopUpChoice(m_window.widget, items);
+    const std::optional<int> chosen = SeriesListOps::PopUpChoice(*m_window.prompts, m_window.widget, items);
     if (chosen)
         AddUnitbutton_Action(items[*chosen]);
 }
@@ -423,8 +423,8 @@ void GaugeSeriesList::PopupChangeUnitMenu(cSavedQuery* series, int row)
 {
     if (!series)
         throw NilObjectException("PopupChangeUnitMenu: the row shows no series");
-    if (!SeriesListOps::PopupChangeUnit(SeriesListOps::CatalogueOf(gauge("PopupChangeUnitMenu")), m_window.widget,
-                                        m_list, row, *series))
+    if (!SeriesListOps::PopupChangeUnit(SeriesListOps::CatalogueOf(gauge("PopupChangeUnitMenu")), *m_window.prompts,
+                                        m_window.widget, m_list, row, *series))
         return;
     commonEnding();
 }

@@ -73,7 +73,7 @@ void GaugeSetupWindow::setupForGraph(cGraph& graph)
 void GaugeSetupWindow::SetupForNew(GraphingModule& graphs)
 {
     Show();
-    const std::optional<QString> name = ui::Prompts::Current().askName(this, std::nullopt);
+    const std::optional<QString> name = mServices.prompts.askName(this, std::nullopt);
     if (!name) {
         close();
         return;

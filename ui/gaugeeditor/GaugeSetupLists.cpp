@@ -29,6 +29,7 @@ void GaugeSetupWindow::makeLists()
     seriesWindow.selectedUnits = &selectedUnits;
     seriesWindow.lastEditedUnitColumn = &lastEditedUnitColumn;
     seriesWindow.catalogue = &mCatalogue;
+    seriesWindow.prompts = &mServices.prompts;
     mSeriesList = std::make_unique<GaugeSeriesList>(
         seriesWindow, *units, *AddUnitbutton(), *RemoveUnitButton(), *SaveReorderTimer(),
         GaugeSeriesList::PointerControls{StartSlider(), EndSlider(), WidthSlider(), ResetPointerLInkLabel()});
@@ -40,6 +41,7 @@ void GaugeSetupWindow::makeLists()
     zoneWindow.updateDisplay = [this] { UpdateDisplay(); };
     zoneWindow.lastEditedZoneColumn = &lastEditedZoneColumn;
     zoneWindow.keys = &mServices.keys;
+    zoneWindow.prompts = &mServices.prompts;
     mZoneList = std::make_unique<GaugeZoneList>(
         zoneWindow, GaugeZoneList::Controls{zones, AddZoneButton(), RemoveZoneButton(), AddSpecialButton()});
 }

@@ -11,6 +11,7 @@
 
 #include "ui/gaugeeditor/GaugeSetupWindow.h"
 
+#include "platform/Services.h"
 #include "ui/common/ControlTable.h"
 #include "ui/common/ListBox.h"
 #include "ui/common/PopupMenuButton.h"
@@ -235,6 +236,7 @@ ui::ControlTable GaugeSetupWindow::PageControls()
                  bevelLook(button);
                  button->setText(QStringLiteral("+"));
                  button->onAction = [this, button] { AddUnitbutton_Action(button->menuText()); };
+                 button->prompts = &mServices.prompts;
              }},
 
         // ---- Range and Zones ----
@@ -298,6 +300,7 @@ ui::ControlTable GaugeSetupWindow::PageControls()
                  bevelLook(button);
                  button->setText(QStringLiteral("+"));
                  button->onAction = [this, button] { AddSpecialButton_Action(button->menuValue()); };
+                 button->prompts = &mServices.prompts;
              }},
         checkBox("DrawSmoothCheckbox", kRangePage, {252, 538, 154, 20}, "Smooth Gradient", false, 17,
                  &GaugeSetupWindow::DrawSmoothCheckbox_Action),

@@ -640,7 +640,7 @@ bool GaugeSetupWindow::_RenameMenuitem_Action()
 {
     // While a new gauge's name sheet is up there is no gauge to rename.
     if (myGraph)
-        GraphCommands::RenameGraph(this, *myGraph, mBar);
+        GraphCommands::RenameGraph(mServices.prompts, this, *myGraph, mBar);
     return true;
 }
 

@@ -16,6 +16,7 @@ ZoneListOps::Window opsWindow(const GaugeZoneList::Window& window, const GaugeZo
     ops.lastEditedColumn = window.lastEditedZoneColumn;
     ops.removeButton = controls.removeButton;
     ops.keys = window.keys;
+    ops.prompts = window.prompts;
     return ops;
 }
 

@@ -69,14 +69,14 @@ bool GraphSetupWindow::_duplicateMenuitem_Action()
 bool GraphSetupWindow::_FileSave_Action()
 {
     if (m_graph && !m_graph->isDeleted())
-        GraphCommands::SaveLastPictureAs(this, *m_graph);
+        GraphCommands::SaveLastPictureAs(mServices.prompts, this, *m_graph);
     return true;
 }
 
 bool GraphSetupWindow::_RenameMenuitem_Action()
 {
     if (m_graph && !m_graph->isDeleted())
-        GraphCommands::RenameGraph(this, *m_graph, mBar);
+        GraphCommands::RenameGraph(mServices.prompts, this, *m_graph, mBar);
     return true;
 }
 

@@ -69,8 +69,8 @@ void GraphSetupWindow::SelectFileButton_Action()
     std::optional<QString> chosen;
     if (format == kPng || format == kJpeg) {
         QPointer<GraphSetupWindow> self(this);
-        chosen = ui::Prompts::Current().askSaveFile(this, QStringLiteral("image/") + format, format,
-                                                    keep->Name + QLatin1Char('.') + format);
+        chosen = mServices.prompts.askSaveFile(this, QStringLiteral("image/") + format, format,
+                                               keep->Name + QLatin1Char('.') + format);
         // The dialog ran a loop of its own.
         if (!self || keep->isDeleted())
             return;

@@ -149,7 +149,7 @@ bool GraphSetupWindow::SetupForNew(GraphingModule& graphs)
     m_graphs = &graphs;
     Show();
     QPointer<GraphSetupWindow> self(this);
-    const std::optional<QString> name = ui::Prompts::Current().askName(this, std::nullopt);
+    const std::optional<QString> name = mServices.prompts.askName(this, std::nullopt);
     if (!self)
         return false;
     if (!name) {

@@ -177,14 +177,14 @@ bool colourChooser(GraphSetupWindow& window, int row)
 {
     const SeriesRef series = rowSeries(window, row, "the colour chooser");
     // A cancelled chooser still counts as handled here.
-    if (SeriesListOps::ChooseSeriesColour(&window, *window.UnitListbox(), row, kColor, *series))
+    if (SeriesListOps::ChooseSeriesColour(window.prompts(), &window, *window.UnitListbox(), row, kColor, *series))
         commonEnding(window);
     return true;
 }
 
 bool pointStyleMenu(GraphSetupWindow& window, int row)
 {
-    const std::optional<int> chosen = SeriesListOps::PopUpChoice(&window, itemsOf(kPointStyles));
+    const std::optional<int> chosen = SeriesListOps::PopUpChoice(window.prompts(), &window, itemsOf(kPointStyles));
     if (!chosen)
         return false;
     // The series after the menu: a dismissed menu looks nothing up.
@@ -201,7 +201,7 @@ bool scaleMenu(GraphSetupWindow& window, int row)
     QStringList items{QStringLiteral("Primary"), QStringLiteral("Secondary")};
     for (int lane = 0; lane < kLaneCount; ++lane)
         items.append(QStringLiteral("Binary ") + QString::number(lane));
-    const std::optional<int> chosen = SeriesListOps::PopUpChoice(&window, items);
+    const std::optional<int> chosen = SeriesListOps::PopUpChoice(window.prompts(), &window, items);
     if (chosen) {
         ListBox& list = *window.UnitListbox();
         const SeriesRef series = rowSeries(window, row, "the scale menu");
@@ -235,7 +235,7 @@ bool plotTypeMenu(GraphSetupWindow& window, int row)
     const bool lane = series->GetScaleIndex() == kLaneScale;
     const Choice* choices = lane ? kLanePlotTypes.data() : kAxisPlotTypes.data();
     const std::optional<int> chosen =
-        SeriesListOps::PopUpChoice(&window, lane ? itemsOf(kLanePlotTypes) : itemsOf(kAxisPlotTypes));
+        SeriesListOps::PopUpChoice(window.prompts(), &window, lane ? itemsOf(kLanePlotTypes) : itemsOf(kAxisPlotTypes));
     if (!chosen)
         return false;
     const Choice& c = choices[*chosen];
@@ -247,7 +247,7 @@ bool plotTypeMenu(GraphSetupWindow& window, int row)
 
 bool opacityMenu(GraphSetupWindow& window, int row)
 {
-    const std::optional<int> percent = SeriesListOps::PopUpOpacity(&window);
+    const std::optional<int> percent = SeriesListOps::PopUpOpacity(window.prompts(), &window);
     if (!percent)
         return false;
     const SeriesRef series = rowSeries(window, row, "the opacity menu");
@@ -460,8 +460,8 @@ void GraphSetupWindow::PopupChangeUnitMenu(const std::shared_ptr<cSavedQuery>& q
 {
     if (!query)
         throw NilObjectException("PopupChangeUnitMenu: the row shows no series");
-    if (!SeriesListOps::PopupChangeUnit(SeriesListOps::CatalogueOf(editedGraph(*this, "PopupChangeUnitMenu")), this,
-                                        *UnitListbox(), row, *query))
+    if (!SeriesListOps::PopupChangeUnit(SeriesListOps::CatalogueOf(editedGraph(*this, "PopupChangeUnitMenu")),
+                                        prompts(), this, *UnitListbox(), row, *query))
         return;
     commonEnding(*this);
 }

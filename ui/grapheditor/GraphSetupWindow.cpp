@@ -1,6 +1,7 @@
 #include "ui/grapheditor/GraphSetupWindow.h"
 
 #include "graphs/cGraph.h"
+#include "platform/Services.h"
 #include "ui/common/ControlTable.h"
 #include "ui/common/EditorSaveTimer.h"
 #include "ui/common/Graphics.h"
@@ -96,6 +97,11 @@ void GraphSetupWindow::_CreateControls1()
     // Made with step 1 from the one table.
 }
 
+Prompts& GraphSetupWindow::prompts() const
+{
+    return mServices.prompts;
+}
+
 void GraphSetupWindow::wireControls()
 {
     cGraphDisplayCanvas* canvas = Canvas1();
@@ -165,6 +171,7 @@ void GraphSetupWindow::wireControls()
     units->hooks.cellCheckChange = [this](int row, int column) { UnitListbox_CellAction(row, column); };
     connect(RemoveUnitButton(), &QToolButton::clicked, this, [this] { RemoveUnitButton_Action(); });
     AddUnitbutton()->onAction = [this] { AddUnitbutton_Action(); };
+    AddUnitbutton()->prompts = &mServices.prompts;
     connect(RemoveZoneButton(), &QToolButton::clicked, this, [this] { RemoveZoneButton_Action(); });
 
     // The zone list and its buttons.
@@ -187,6 +194,7 @@ void GraphSetupWindow::wireControls()
     zones->hooks.keyDown = [this](QKeyEvent& key) { return ZoneListbox_KeyDown(key); };
     connect(AddZoneButton1(), &QToolButton::clicked, this, [this] { AddZoneButton1_Action(); });
     AddSpecialButton()->onAction = [this] { AddSpecialButton_Action(); };
+    AddSpecialButton()->prompts = &mServices.prompts;
 }
 
 void GraphSetupWindow::AddMenuHandlers()

@@ -31,6 +31,7 @@
 #include <vector>
 
 class CXML;
+class Prompts;
 class cDatabase;
 class cGraph;
 class GraphingModule;
@@ -73,13 +74,16 @@ public:
     static constexpr int kTitleUpdateMs = 250;
 
     // Built and shown, bound to no graph: "24 Hour Graph Setup". It reads
-    // the keys of `services` and the font names of `state`, and shows
-    // `bar`; all outlive it.
+    // the keys of `services`, asks its prompts, reads the font names of
+    // `state` and shows `bar`; all outlive it.
     GraphSetupWindow(Services& services, const ProgramState& state, MenuBar1& bar);
     ~GraphSetupWindow() override;
 
     // The window's controls, in creation order (window coordinates).
     static const ui::ControlTable& Controls();
+
+    // Where the window and its lists ask the user.
+    Prompts& prompts() const;
 
     // ---- GraphViews::GraphEditorLink ----
     void SetupForGraph(cGraph& graph) override;

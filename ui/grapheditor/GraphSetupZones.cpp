@@ -62,6 +62,7 @@ void GraphSetupWindow::bindZoneList()
     window.lastEditedColumn = &lastZoneColumnEdited;
     window.removeButton = RemoveZoneButton();
     window.keys = &mServices.keys;
+    window.prompts = &mServices.prompts;
     m_zoneList = std::make_unique<ZoneListOps>(graphZoneLayout(), window, *ZoneListbox());
 }
 

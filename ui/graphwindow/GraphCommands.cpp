@@ -25,7 +25,7 @@ const SafeReplace::TempNamePattern kPictureTempName{QStringLiteral(".picture-"),
 
 }  // namespace
 
-bool SaveLastPictureAs(QWidget* parent, cGraph& graph)
+bool SaveLastPictureAs(Prompts& prompts, QWidget* parent, cGraph& graph)
 {
     if (graph.LastImage.isNull())
         return false;
@@ -34,8 +34,8 @@ bool SaveLastPictureAs(QWidget* parent, cGraph& graph)
         return true;
     const QString name = graph.Name;
     const std::shared_ptr<cGraph> keep = graph.shared_from_this();
-    const std::optional<QString> path = ui::Prompts::Current().askSaveFile(parent, QStringLiteral("image/") + format,
-                                                                           format, name + QLatin1Char('.') + format);
+    const std::optional<QString> path =
+        prompts.askSaveFile(parent, QStringLiteral("image/") + format, format, name + QLatin1Char('.') + format);
     if (!path)
         return true;
     // The dialog ran a loop of its own: take the picture the graph has now.
@@ -60,11 +60,11 @@ bool SaveLastPictureAs(QWidget* parent, cGraph& graph)
     return true;
 }
 
-void RenameGraph(QWidget* parent, cGraph& graph, MenuBar1& bar)
+void RenameGraph(Prompts& prompts, QWidget* parent, cGraph& graph, MenuBar1& bar)
 {
     const std::shared_ptr<cGraph> keep = graph.shared_from_this();
     QPointer<QWidget> asking(parent);
-    const std::optional<QString> name = ui::Prompts::Current().askName(parent, keep->Name);
+    const std::optional<QString> name = prompts.askName(parent, keep->Name);
     if (!name)
         return;
     // The window or the graph may have gone while the dialog was open.

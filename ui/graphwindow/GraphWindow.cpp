@@ -82,7 +82,7 @@ void GraphCanvas::leaveEvent(QEvent*)
 
 // ---------------------------------------------------------------- window
 
-GraphWindow::GraphWindow(MenuBar1& bar) : mBar(bar)
+GraphWindow::GraphWindow(MenuBar1& bar, Prompts& prompts) : mBar(bar), mPrompts(prompts)
 {
     setObjectName(QStringLiteral("GraphWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -365,8 +365,8 @@ bool GraphWindow::_duplicateMenuitem_Action()
 bool GraphWindow::_EditClear_Action()
 {
     QPointer<GraphWindow> self(this);
-    const bool yes =
-        Globals::ShowAreYouSureDialog(this, QStringLiteral("Are you sure you want to permanently delete this graph?"));
+    const bool yes = Globals::ShowAreYouSureDialog(
+        mPrompts, this, QStringLiteral("Are you sure you want to permanently delete this graph?"));
     // The question ran a loop of its own: the window or its graph may be
     // gone by now.
     if (!self || !yes)
@@ -429,7 +429,7 @@ bool GraphWindow::_EditInvalidateLocalCache_Action()
 bool GraphWindow::_FileSave_Action()
 {
     const std::shared_ptr<cGraph> graph = MyGraph();
-    return graph && GraphCommands::SaveLastPictureAs(this, *graph);
+    return graph && GraphCommands::SaveLastPictureAs(mPrompts, this, *graph);
 }
 
 bool GraphWindow::_MinimizeMenuitem_Action()
@@ -441,7 +441,7 @@ bool GraphWindow::_MinimizeMenuitem_Action()
 bool GraphWindow::_RenameMenuitem_Action()
 {
     if (const std::shared_ptr<cGraph> graph = MyGraph())
-        GraphCommands::RenameGraph(this, *graph, mBar);
+        GraphCommands::RenameGraph(mPrompts, this, *graph, mBar);
     return true;
 }
 

@@ -24,6 +24,7 @@
 #include <optional>
 
 class MenuBar1;
+class Prompts;
 class cGraph;
 class QPainter;
 
@@ -56,8 +57,8 @@ private:
 class GraphWindow : public QMainWindow, public GraphViews::GraphWindowLink {
 public:
     // Built and shown: 443 x 307, "Untitled", no picture, no graph; it
-    // shows `bar`, which outlives it.
-    explicit GraphWindow(MenuBar1& bar);
+    // shows `bar` and its commands ask through `prompts`, which outlive it.
+    GraphWindow(MenuBar1& bar, Prompts& prompts);
     ~GraphWindow() override;
 
     // ---- GraphWindowLink ----
@@ -123,6 +124,7 @@ private:
     void reportPaintError(const std::exception& error, int step);
 
     MenuBar1& mBar;
+    Prompts& mPrompts;
     std::weak_ptr<cGraph> m_graph;
     QImage m_currentImage;
     ui::SettingUp m_settingUp;

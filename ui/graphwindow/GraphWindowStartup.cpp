@@ -9,13 +9,14 @@
 
 namespace GraphWindowStartup {
 
-Views::Views(MenuBar1& bar, EditorMaker makeGraphEditor, EditorMaker makeGaugeEditor)
-    : mBar(bar), makeGraphEditor(std::move(makeGraphEditor)), makeGaugeEditor(std::move(makeGaugeEditor))
+Views::Views(MenuBar1& bar, Prompts& prompts, EditorMaker makeGraphEditor, EditorMaker makeGaugeEditor)
+    : mBar(bar), prompts(prompts), makeGraphEditor(std::move(makeGraphEditor)),
+      makeGaugeEditor(std::move(makeGaugeEditor))
 {}
 
 GraphViews::GraphWindowLink* Views::NewGraphWindow()
 {
-    return new GraphWindow(mBar);
+    return new GraphWindow(mBar, prompts);
 }
 
 GraphViews::GraphEditorLink* Views::NewGraphEditor()

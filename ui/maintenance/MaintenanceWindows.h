@@ -1,9 +1,8 @@
 #pragma once
 // The maintenance windows as the providers the store reaches: the floating
 // progress window of the maintenance threads, the rebuild and loading
-// windows (one object the composition root hands to the threads, the menu
-// command and the store's part), and the message box and yes/no question
-// (installed, through the shared prompts of ui/common).
+// windows: one object the composition root hands to the threads, the menu
+// command and the store's part.
 
 #include "ui/maintenance/BackgroundProgressWindow.h"
 #include "ui/maintenance/LoadingProgressWindow.h"
@@ -21,8 +20,5 @@ struct Windows {
     RebuildProgressWindows rebuild;
     LoadingProgressWindows loading;
 };
-
-void Install();
-void Uninstall();
 
 }  // namespace MaintenanceWindows

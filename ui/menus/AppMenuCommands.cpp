@@ -41,14 +41,14 @@ void linked(MenuBar1& bar, const char* name, Link Links::*link, std::function<bo
 
 // A command that starts a background run, refused with `busy` while one
 // runs; available once both links are there.
-void oneRunAtATime(MenuBar1& bar, const char* name, std::function<bool()> Links::*running,
+void oneRunAtATime(MenuBar1& bar, Prompts& prompts, const char* name, std::function<bool()> Links::*running,
                    std::function<void()> Links::*start, const QString& busy)
 {
     bar.setAppHandler(
         QString::fromLatin1(name),
-        [&bar, running, start, busy] {
+        [&bar, &prompts, running, start, busy] {
             if ((bar.links.*running)())
-                ui::Prompts::Current().showMessage(nullptr, busy);
+                prompts.showMessage(nullptr, busy);
             else
                 (bar.links.*start)();
             return true;
@@ -73,7 +73,8 @@ bool anyUnitUnreported(IndexSupport& catalogue)
 
 }  // namespace
 
-void Install(MenuBar1& bar, IndexSupport& catalogue, StoreLinks::VerifyRun* verifyRun, const QuenstarLink* link)
+void Install(MenuBar1& bar, IndexSupport& catalogue, Prompts& prompts, StoreLinks::VerifyRun* verifyRun,
+             const QuenstarLink* link)
 {
     bar.setAppHandler(QStringLiteral("AboutMenuitem"), [&bar] {
         bringForward(AboutBox::Shared(bar));
@@ -110,12 +111,13 @@ void Install(MenuBar1& bar, IndexSupport& catalogue, StoreLinks::VerifyRun* veri
         IndexSupport::ValidateAndRebuild(verifyRun);
         return true;
     });
-    oneRunAtATime(bar, "ReapNowMenu", &Links::reapRunning, &Links::startReap, kReapRunningMessage);
+    oneRunAtATime(bar, prompts, "ReapNowMenu", &Links::reapRunning, &Links::startReap, kReapRunningMessage);
     linked(bar, "RebuildItem", &Links::rebuildAllIndexes, [&bar] {
         bar.links.rebuildAllIndexes();
         return true;
     });
-    oneRunAtATime(bar, "RebuildData", &Links::verifyRunning, &Links::startRebuildAllData, kRebuildRunningMessage);
+    oneRunAtATime(bar, prompts, "RebuildData", &Links::verifyRunning, &Links::startRebuildAllData,
+                  kRebuildRunningMessage);
     linked(bar, "PreferencesMenuitem", &Links::showPreferences, [&bar] {
         bar.links.showPreferences();
         return true;

@@ -14,6 +14,7 @@
 
 class IndexSupport;
 class MenuBar1;
+class Prompts;
 class QuenstarLink;
 class QWidget;
 namespace StoreLinks {
@@ -66,8 +67,9 @@ inline const QString kRebuildRunningMessage = QStringLiteral("it seems a verify 
 // the folder's reveal and the semaphore switch its state.
 // Repair Database starts `verifyRun` (null: the program has no validation,
 // which the command logs); the memory window reports on `link` (none: on no
-// host connection). All three outlive the bar's handlers.
-void Install(MenuBar1& bar, IndexSupport& catalogue, StoreLinks::VerifyRun* verifyRun = nullptr,
+// host connection). A run refused while one runs is told through `prompts`.
+// All outlive the bar's handlers.
+void Install(MenuBar1& bar, IndexSupport& catalogue, Prompts& prompts, StoreLinks::VerifyRun* verifyRun = nullptr,
              const QuenstarLink* link = nullptr);
 
 // The application's enabling pass (run by the bar before a menu opens or a

@@ -84,9 +84,9 @@ QScreen* isOnScreen(const QWidget* window)
     return nullptr;
 }
 
-ui::PopupRow MakeMenuWithName(const QString& text)
+PopupRow MakeMenuWithName(const QString& text)
 {
-    return ui::PopupRow{text, QVariant()};
+    return PopupRow{text, QVariant()};
 }
 
 bool SetupPopupByRowtag(QComboBox* popup, const QVariant& value)
@@ -99,9 +99,9 @@ bool SetupPopupByRowtag(QComboBox* popup, const QVariant& value)
     return false;
 }
 
-bool ShowAreYouSureDialog(QWidget* parent, const QString& prompt)
+bool ShowAreYouSureDialog(Prompts& prompts, QWidget* parent, const QString& prompt)
 {
-    return ui::Prompts::Current().askYesNo(parent, prompt);
+    return prompts.askYesNo(parent, prompt);
 }
 
 void SortGraphMenu(MenuBar1& bar)

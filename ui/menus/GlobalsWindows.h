@@ -30,14 +30,14 @@ void SetWindowLocation(QWidget* window, const QString& position);
 QScreen* isOnScreen(const QWidget* window);
 
 // A pop-up row with the given text, for building a context menu.
-ui::PopupRow MakeMenuWithName(const QString& text);
+PopupRow MakeMenuWithName(const QString& text);
 // Selects the first row whose tag (item data) equals `value`: numbers by
 // value, texts as texts without regard to letter case. False, and the
 // selection left, when no row matches.
 bool SetupPopupByRowtag(QComboBox* popup, const QVariant& value);
 
-// The yes/no question through the installed prompts; true for OK.
-bool ShowAreYouSureDialog(QWidget* parent, const QString& prompt);
+// The yes/no question through `prompts`; true for OK.
+bool ShowAreYouSureDialog(Prompts& prompts, QWidget* parent, const QString& prompt);
 
 // Sorts the Graphs menu's graph entries (after "Edit Graph" and its
 // separator) of `bar` by their titles; with fewer than two entries nothing

@@ -17,17 +17,18 @@ void AppWindowsPart::showDebugMenu()
 
 void AppWindowsPart::showMessageBox(const QString& message)
 {
-    ui::Prompts::Current().showMessage(nullptr, message);
+    mPrompts.showMessage(nullptr, message);
 }
 
 namespace MenusStartup {
 
 std::unique_ptr<AppWindows> Install(IndexSupport& catalogue, std::function<void()> quit, ProgramState& state,
-                                    StoreLinks::VerifyRun* verifyRun, const QuenstarLink& link, MenuBar1& bar)
+                                    StoreLinks::VerifyRun* verifyRun, const QuenstarLink& link, MenuBar1& bar,
+                                    Prompts& prompts)
 {
     bar.links.quit = std::move(quit);
-    AppMenuCommands::Install(bar, catalogue, verifyRun, &link);
-    return std::make_unique<AppWindowsPart>(state, bar);
+    AppMenuCommands::Install(bar, catalogue, prompts, verifyRun, &link);
+    return std::make_unique<AppWindowsPart>(state, bar, prompts);
 }
 
 }  // namespace MenusStartup

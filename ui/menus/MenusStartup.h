@@ -10,13 +10,17 @@
 #include <memory>
 
 class MenuBar1;
+class Prompts;
 class QuenstarLink;
 
 class AppWindowsPart : public AppWindows {
 public:
     // The start-up options go into `state`; the Debug menu is shown on
-    // `bar`. Both outlive the part.
-    AppWindowsPart(ProgramState& state, MenuBar1& bar) : mState(state), mBar(bar) {}
+    // `bar`; messages are shown through `prompts`. All outlive the part.
+    AppWindowsPart(ProgramState& state, MenuBar1& bar, Prompts& prompts)
+        : mState(state), mBar(bar), mPrompts(prompts)
+    {
+    }
     void showStartupOptions() override;
     void showDebugMenu() override;
     void showMessageBox(const QString& message) override;
@@ -24,6 +28,7 @@ public:
 private:
     ProgramState& mState;
     MenuBar1& mBar;
+    Prompts& mPrompts;
 };
 
 class IndexSupport;
@@ -33,9 +38,10 @@ namespace MenusStartup {
 // Registers the application's commands on `bar`. `quit` is the program's
 // orderly quit, which the Quit command takes; Repair Database starts
 // `verifyRun` and the memory window reports on `link`; the menus read the
-// units of `catalogue`; all outlive the menus. Returns App's windows part,
-// whose start-up options go into `state`.
+// units of `catalogue` and tell through `prompts`; all outlive the menus.
+// Returns App's windows part, whose start-up options go into `state`.
 std::unique_ptr<AppWindows> Install(IndexSupport& catalogue, std::function<void()> quit, ProgramState& state,
-                                    StoreLinks::VerifyRun* verifyRun, const QuenstarLink& link, MenuBar1& bar);
+                                    StoreLinks::VerifyRun* verifyRun, const QuenstarLink& link, MenuBar1& bar,
+                                    Prompts& prompts);
 
 }  // namespace MenusStartup

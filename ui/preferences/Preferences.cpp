@@ -460,7 +460,7 @@ void Preferences::Savebutton_Action()
     bool isNumber = false;
     const qint64 typedPort = PortField()->text().trimmed().toLongLong(&isNumber);
     if (!isNumber) {
-        ui::Prompts::Current().showMessage(this, kBadPort);
+        mServices.prompts.showMessage(this, kBadPort);
         return;
     }
     const qint64 storedPort = std::clamp<qint64>(typedPort, 1, 65535);
@@ -469,7 +469,7 @@ void Preferences::Savebutton_Action()
     if (doc.GetStringValue(QStringLiteral("QSAddress"), kDefaultAddress)
                 .compare(AddressField()->text(), Qt::CaseInsensitive) != 0 ||
         doc.GetStringValue(QStringLiteral("QSPort"), kDefaultPort).compare(port, Qt::CaseInsensitive) != 0)
-        ui::Prompts::Current().showMessage(this, kRestartNotice);
+        mServices.prompts.showMessage(this, kRestartNotice);
     doc.SetStringValue(QStringLiteral("QSAddress"), AddressField()->text());
     doc.SetIntegervalue(QStringLiteral("QSPort"), port.toLongLong());
     doc.SetBooleanValue(QStringLiteral("PerformNightlyValidation"), NightlyDatabaseCheckbox()->isChecked());
@@ -494,12 +494,12 @@ void Preferences::Savebutton_Action()
         // try again or cancel.
         Globals::WriteLog(QStringLiteral("the preferences could not be saved: ") + QString::fromUtf8(error.what()),
                           Globals::kError);
-        ui::Prompts::Current().showMessage(this, kSaveFailed + QString::fromUtf8(error.what()));
+        mServices.prompts.showMessage(this, kSaveFailed + QString::fromUtf8(error.what()));
         return;
     }
     // The user is told what the link will use, not left to find out.
     if (storedPort != typedPort)
-        ui::Prompts::Current().showMessage(this, kPortStored.arg(storedPort));
+        mServices.prompts.showMessage(this, kPortStored.arg(storedPort));
     redrawShownGraphs();
     close();
 }
@@ -557,7 +557,7 @@ void Preferences::showDebugMenuCheckbox_Action()
     try {
         Globals::SavePreferences();
     } catch (const std::exception& error) {
-        ui::Prompts::Current().showMessage(this, kSaveFailed + QString::fromUtf8(error.what()));
+        mServices.prompts.showMessage(this, kSaveFailed + QString::fromUtf8(error.what()));
     }
 }
 
@@ -606,7 +606,7 @@ void Preferences::DefaultLocationButton_Action()
 
 void Preferences::SegmentedControl1_Action(int index)
 {
-    ui::Prompts& prompts = ui::Prompts::Current();
+    Prompts& prompts = mServices.prompts;
     switch (index) {
     case OpenExisting: {
         const std::optional<QString> chosen = prompts.askFolder(
@@ -683,7 +683,7 @@ bool Preferences::moveOrCopyDatabase(const FolderItem& newFolder)
 
 void Preferences::showMessage(const QString& text)
 {
-    ui::Prompts::Current().showMessage(this, text);
+    mServices.prompts.showMessage(this, text);
 }
 
 std::unique_ptr<DatabaseRelocation::CopySheet> Preferences::openCopySheet()

@@ -36,10 +36,11 @@ QString keptBecause(const QuenstarLink& link, const cDatabase& unit)
 
 }  // namespace
 
-OrphanedUnitsWindow* OrphanedUnitsWindow::Show(IndexSupport& catalogue, const QuenstarLink& link, ui::MenuModel* menus)
+OrphanedUnitsWindow* OrphanedUnitsWindow::Show(IndexSupport& catalogue, const QuenstarLink& link, Prompts& prompts,
+                                               ui::MenuModel* menus)
 {
     if (!gWindow) {
-        gWindow = new OrphanedUnitsWindow(catalogue, link, menus);
+        gWindow = new OrphanedUnitsWindow(catalogue, link, prompts, menus);
         gWindow->BuildList();
     }
     gWindow->show();
@@ -72,8 +73,9 @@ bool OrphanedUnitsWindow::anyOrphaned(IndexSupport& catalogue, const QuenstarLin
     return false;
 }
 
-OrphanedUnitsWindow::OrphanedUnitsWindow(IndexSupport& catalogue, const QuenstarLink& link, ui::MenuModel* menus)
-    : QWidget(nullptr, Qt::Window), mLink(link), mCatalogue(catalogue)
+OrphanedUnitsWindow::OrphanedUnitsWindow(IndexSupport& catalogue, const QuenstarLink& link, Prompts& prompts,
+                                         ui::MenuModel* menus)
+    : QWidget(nullptr, Qt::Window), mLink(link), mPrompts(prompts), mCatalogue(catalogue)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kTitle);
@@ -214,7 +216,7 @@ void OrphanedUnitsWindow::DeleteButton_Action()
     const int rows = mList->rowCount();
     const QString prompt = QStringLiteral("Are you sure you wish to delete the stored data for ") +
                            QString::number(rows) + QStringLiteral(" units?");
-    if (!ui::Prompts::Current().askYesNo(this, prompt))
+    if (!mPrompts.askYesNo(this, prompt))
         return;
     for (int row = 0; row < rows; ++row) {
         const IndexSupport::UnitRef unit = unitFromTag(mList->cellTag(row, 0));

@@ -17,6 +17,7 @@
 #include <QWidget>
 
 class ListBox;
+class Prompts;
 class QuenstarLink;
 class QLabel;
 class QPushButton;
@@ -47,9 +48,10 @@ public:
 
     // The open window brought forward, or a new one (shown, list built)
     // listing the units of `catalogue`, that asks `link` whether the unit
-    // list arrived, showing the bar of `menus` (none: no menu bar). Both
-    // outlive it.
-    static OrphanedUnitsWindow* Show(IndexSupport& catalogue, const QuenstarLink& link, ui::MenuModel* menus = nullptr);
+    // list arrived, asking before a delete through `prompts`, showing the bar
+    // of `menus` (none: no menu bar). All outlive it.
+    static OrphanedUnitsWindow* Show(IndexSupport& catalogue, const QuenstarLink& link, Prompts& prompts,
+                                     ui::MenuModel* menus = nullptr);
     static OrphanedUnitsWindow* current();
 
     // Whether the unit counts as orphaned now: still in the catalogue, the
@@ -79,13 +81,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    OrphanedUnitsWindow(IndexSupport& catalogue, const QuenstarLink& link, ui::MenuModel* menus);
+    OrphanedUnitsWindow(IndexSupport& catalogue, const QuenstarLink& link, Prompts& prompts, ui::MenuModel* menus);
     void makeControls(QWidget* content);
     void showCount();
     void removeFromListButton_Action();
     void DeleteButton_Action();
 
     const QuenstarLink& mLink;
+    Prompts& mPrompts;
     QLabel* mExplanation;
     QLabel* mCount;
     ListBox* mList;

@@ -1,6 +1,5 @@
 #include "ui/unitlist/UnitListStartup.h"
 
-#include "ui/dialogs/SheetPrompts.h"
 #include "ui/menus/MenuBar1.h"
 #include "ui/unitlist/OrphanedUnitsWindow.h"
 #include "ui/unitlist/UnitListWindow.h"
@@ -8,14 +7,14 @@
 namespace UnitListStartup {
 
 void Install(MenuBar1& bar, IndexSupport& catalogue, StoreLinks::UnitWindowFactory* unitWindows,
-             const QuenstarLink& link)
+             const QuenstarLink& link, Prompts& prompts)
 {
-    static SheetPrompts sheets;
-    ui::Prompts::Install(&sheets);
     bar.links.makeUnitList = [&bar, &catalogue, unitWindows] {
         return UnitListWindow::Make(catalogue, &bar, unitWindows);
     };
-    bar.links.showOrphanedUnits = [&bar, &catalogue, &link] { OrphanedUnitsWindow::Show(catalogue, link, &bar); };
+    bar.links.showOrphanedUnits = [&bar, &catalogue, &link, &prompts] {
+        OrphanedUnitsWindow::Show(catalogue, link, prompts, &bar);
+    };
     bar.links.anyOrphaned = [&catalogue, &link] { return OrphanedUnitsWindow::anyOrphaned(catalogue, link); };
 }
 

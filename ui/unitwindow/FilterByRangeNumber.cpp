@@ -37,7 +37,8 @@ const ui::ControlTable& FilterByRangeNumber::Controls()
     return table;
 }
 
-FilterByRangeNumber::FilterByRangeNumber(UnitWindow* parent) : QDialog(parent, Qt::Sheet), m_parent(parent)
+FilterByRangeNumber::FilterByRangeNumber(UnitWindow* parent, Prompts& prompts)
+    : QDialog(parent, Qt::Sheet), m_parent(parent), m_prompts(prompts)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("FilterByRangeNumber"));
@@ -60,7 +61,7 @@ void FilterByRangeNumber::OKButton_Action()
 {
     if (m_parent) {
         if (cDatabase* unit = m_parent->MyUnit())
-            RangeDeleteFields::DeleteOutOfRange(*unit, m_max->text(), m_min->text());
+            RangeDeleteFields::DeleteOutOfRange(*unit, m_max->text(), m_min->text(), m_prompts);
     }
     m_parent.clear();
     accept();

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QPointer>
 
+class Prompts;
 class UnitWindow;
 class QLineEdit;
 
@@ -18,8 +19,9 @@ public:
     static constexpr int kWidth = 503;
     static constexpr int kHeight = 124;
 
-    // A sheet of `parent`, which it reaches the unit through.
-    explicit FilterByRangeNumber(UnitWindow* parent);
+    // A sheet of `parent`, which it reaches the unit through. A question
+    // before the delete is asked through `prompts`, which outlives it.
+    FilterByRangeNumber(UnitWindow* parent, Prompts& prompts);
     ~FilterByRangeNumber() override;
 
     static const ui::ControlTable& Controls();
@@ -33,6 +35,7 @@ public:
 
 private:
     QPointer<UnitWindow> m_parent;
+    Prompts& m_prompts;
     QLineEdit* m_max = nullptr;
     QLineEdit* m_min = nullptr;
 };

@@ -70,8 +70,8 @@ const ui::ControlTable& QueryListWindow::Controls()
     return table;
 }
 
-QueryListWindow::QueryListWindow(IndexSupport& catalogue, FileLayer& files, ui::MenuModel* menus)
-    : m_catalogue(catalogue), m_files(files)
+QueryListWindow::QueryListWindow(IndexSupport& catalogue, FileLayer& files, Prompts& prompts, ui::MenuModel* menus)
+    : m_catalogue(catalogue), m_files(files), m_prompts(prompts)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("QueryListWindow"));
@@ -239,7 +239,7 @@ bool QueryListWindow::EditClear_Action()
     // Nothing selected, nothing to delete: the unit's file is not rewritten.
     if (m_list->selectedCount() == 0)
         return true;
-    if (!ui::Prompts::Current().askYesNo(
+    if (!m_prompts.askYesNo(
             this,
             QStringLiteral("are you sure you want to delete the selected datapoints? This action cannot be undone.")))
         return true;
@@ -250,7 +250,7 @@ bool QueryListWindow::EditClear_Action()
     // The rows go once their records have gone: the store may refuse (the
     // unit is rebuilt or reaped) or ask again before it removes every
     // record, and the records stay on a refusal or a no.
-    if (unit && !unit->DeletePointsByDate(&dates))
+    if (unit && !unit->DeletePointsByDate(&dates, m_prompts))
         return true;
     // Every record at those dates is gone, so every row showing one goes,
     // wherever sorting or loading meanwhile put it.
@@ -270,7 +270,7 @@ bool QueryListWindow::FileSave_Action()
 {
     const FileType& type = FileTypes2::TextPlain();
     const std::optional<QString> path =
-        ui::Prompts::Current().askSaveFile(this, type.Name, QStringLiteral("csv"), QStringLiteral("query.csv"));
+        m_prompts.askSaveFile(this, type.Name, QStringLiteral("csv"), QStringLiteral("query.csv"));
     if (path)
         SaveRows(*path);
     return true;
@@ -289,7 +289,7 @@ bool QueryListWindow::SaveRows(const QString& path)
         SafeReplace::ReplaceFile(m_files, FolderItem(path), SafeReplace::TempName(kSaveTempName), bytes);
     if (!result.ok()) {
         Globals::WriteLog(QStringLiteral("could not save the query list: ") + result.Describe(), Globals::kOrdinary);
-        ui::Prompts::Current().showMessage(this, QStringLiteral("The list could not be saved: ") + result.Describe());
+        m_prompts.showMessage(this, QStringLiteral("The list could not be saved: ") + result.Describe());
         return false;
     }
     return true;

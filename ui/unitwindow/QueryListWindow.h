@@ -18,6 +18,7 @@
 #include <memory>
 
 class FileLayer;
+class Prompts;
 class cCacheStream;
 class IndexSupport;
 class cDatabase;
@@ -37,9 +38,10 @@ public:
     static constexpr int kBlockMs = 100;
 
     // Queries the units of `catalogue`; the saved lists are written through
-    // `files`. `menus`: where the window registers Close, Delete and Save and
-    // gets its menu bar; none: no commands. All three outlive the window.
-    QueryListWindow(IndexSupport& catalogue, FileLayer& files, ui::MenuModel* menus = nullptr);
+    // `files`, and the user is asked through `prompts`. `menus`: where the
+    // window registers Close, Delete and Save and gets its menu bar; none: no
+    // commands. All outlive the window.
+    QueryListWindow(IndexSupport& catalogue, FileLayer& files, Prompts& prompts, ui::MenuModel* menus = nullptr);
     ~QueryListWindow() override;
 
     static const ui::ControlTable& Controls();
@@ -73,6 +75,7 @@ private:
     IndexSupport& m_catalogue;
     double m_unitID = 0;
     FileLayer& m_files;
+    Prompts& m_prompts;
     DateValue m_start;
     DateValue m_end;
     std::shared_ptr<cDatabase> m_unit;

@@ -557,10 +557,10 @@ void UnitWindow::ReapPopup_Change()
 
 void UnitWindow::PopupArrow1_MouseDown()
 {
-    const std::vector<ui::PopupRow> rows{{QStringLiteral("set to most recent 24 hours"), 24},
-                                         {QStringLiteral("set to last 30 days"), 30},
-                                         {QStringLiteral("set to entire history"), 0}};
-    const std::optional<QVariant> chosen = ui::Prompts::Current().popUp(this, rows, QCursor::pos());
+    const std::vector<PopupRow> rows{{QStringLiteral("set to most recent 24 hours"), 24},
+                                     {QStringLiteral("set to last 30 days"), 30},
+                                     {QStringLiteral("set to entire history"), 0}};
+    const std::optional<QVariant> chosen = mServices.prompts.popUp(this, rows, QCursor::pos());
     if (!chosen)
         return;
     switch (chosen->toInt()) {
@@ -589,7 +589,7 @@ QueryListWindow* UnitWindow::RunQueryButton_Action()
 {
     if (!m_unit)
         return nullptr;
-    auto* list = new QueryListWindow(m_threads.catalogue, mServices.files, mMenus);
+    auto* list = new QueryListWindow(m_threads.catalogue, mServices.files, mServices.prompts, mMenus);
     list->show();
     list->RunQuery(m_unit->UniqueID, DateValue::FromQDateTime(m_start->dateTime()),
                    DateValue::FromQDateTime(m_end->dateTime()));
@@ -607,7 +607,7 @@ void UnitWindow::SegmentedControl1_Action(int segment)
     if (!m_unit)
         return;
     cDatabase& unit = *m_unit;
-    ui::Prompts& prompts = ui::Prompts::Current();
+    Prompts& prompts = mServices.prompts;
     // Nothing else may rewrite the unit while the window validates it or
     // filters it; the rebuild thread takes the lock itself.
     if ((segment == 0 || segment == 2) && UnitRewriteLock::BusyElsewhere(unit)) {
@@ -651,7 +651,7 @@ void UnitWindow::SegmentedControl1_Action(int segment)
         m_rebuildTimer.start();
         break;
     case 2: {
-        auto* dialog = new FilterByRangeNumber(this);
+        auto* dialog = new FilterByRangeNumber(this, mServices.prompts);
         m_filter = dialog;
         dialog->open();
         break;
@@ -687,11 +687,11 @@ void UnitWindow::DeleteButton_Action()
     const QString question =
         QStringLiteral("Are you sure you want to permanently delete all the stored data for database entry \"") +
         m_unit->name + QStringLiteral("\"?");
-    if (!ui::Prompts::Current().askYesNo(this, question))
+    if (!mServices.prompts.askYesNo(this, question))
         return;
     std::shared_ptr<cDatabase> unit = m_unit;
     if (UnitRewriteLock::BusyElsewhere(*unit)) {
-        ui::Prompts::Current().showMessage(
+        mServices.prompts.showMessage(
             this, QStringLiteral("this database is being rebuilt in the background and cannot be edited until that "
                                  "process is complete."));
         return;
@@ -743,11 +743,11 @@ void UnitWindow::saveLimits()
     if (unit.DictionaryFile)
         unit.MyXML->SaveToFile(*unit.DictionaryFile);
     if (!refused.isEmpty())
-        ui::Prompts::Current().showMessage(
-            this, QStringLiteral("The ") + refused.join(QStringLiteral(" and the ")) + QStringLiteral(" of \"") +
-                      unit.name +
-                      QStringLiteral("\" is not a number and was not saved; the unit keeps its "
-                                     "previous limit."));
+        mServices.prompts.showMessage(this,
+                                      QStringLiteral("The ") + refused.join(QStringLiteral(" and the ")) +
+                                          QStringLiteral(" of \"") + unit.name +
+                                          QStringLiteral("\" is not a number and was not saved; the unit keeps its "
+                                                         "previous limit."));
     m_limitsEdited = false;
 }
 

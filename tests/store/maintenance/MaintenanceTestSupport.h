@@ -5,6 +5,7 @@
 
 #include "tests/store/StoreTestSupport.h"
 
+#include "platform/Prompts.h"
 #include "store/maintenance/BackgroundProgress.h"
 #include "store/maintenance/MaintenanceFormat.h"
 #include "store/maintenance/MaintenanceLinks.h"
@@ -16,18 +17,32 @@ namespace maintenancetest {
 
 using namespace storetest;
 
-// Answers the maintenance prompts and records what was shown and asked.
-struct FakePrompts : MaintenanceLinks::Prompts {
+// Answers the prompts handed to the maintenance calls with `answer` and
+// records what was shown and asked; the windows' other questions are never
+// asked there.
+struct FakePrompts final : Prompts {
     QStringList messages;
     QStringList questions;
     bool answer = false;
-    FakePrompts() { MaintenanceLinks::setPrompts(this); }
-    ~FakePrompts() override { MaintenanceLinks::setPrompts(nullptr); }
-    void messageBox(const QString& text) override { messages << text; }
-    bool askYesNo(const QString& question) override
+    void showMessage(QWidget*, const QString& text) override { messages << text; }
+    bool askYesNo(QWidget*, const QString& question) override
     {
         questions << question;
         return answer;
+    }
+    std::optional<QString> askName(QWidget*, const std::optional<QString>&) override { return std::nullopt; }
+    std::optional<QColor> askColour(QWidget*, const QString&, const QColor&) override { return std::nullopt; }
+    std::optional<QString> askSaveFile(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> askFolder(QWidget*, const QString&, const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QVariant> popUp(QWidget*, const std::vector<PopupRow>&, const QPoint&) override
+    {
+        return std::nullopt;
     }
 };
 

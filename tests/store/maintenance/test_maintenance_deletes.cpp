@@ -4,6 +4,7 @@
 
 #include "MaintenanceTestSupport.h"
 
+#include "core/LogPrompts.h"
 #include "store/maintenance/RangeDeleteFields.h"
 #include "store/maintenance/UnitRewriteLock.h"
 
@@ -19,11 +20,6 @@ const QString kBusy = QStringLiteral(
 
 class DeleteTest : public MaintenanceTest {
 protected:
-    void SetUp() override
-    {
-        MaintenanceTest::SetUp();
-        MaintenanceLinks::setPrompts(&prompts);  // the reset cleared it
-    }
     // Values 0..9 in a shuffled date order.
     std::vector<Record> fixture()
     {
@@ -54,7 +50,7 @@ TEST_F(DeleteTest, RangeKeepsValuesBetweenTheBoundsIncluded)
         SCOPED_TRACE(QStringLiteral("%1..%2").arg(row.minimum).arg(row.maximum).toStdString());
         auto unit = unitWith(fixture());
         log->clear();
-        unit->DeleteDataOutOfRange(row.maximum, row.minimum);
+        unit->DeleteDataOutOfRange(row.maximum, row.minimum, prompts);
         if (row.removed == 0) {
             EXPECT_EQ(recordsOnDisk(kId), fixture()) << "nothing rewritten";
             EXPECT_EQ(log->messages().last(), QStringLiteral("no out of range data found"));
@@ -83,7 +79,7 @@ TEST_F(DeleteTest, RangeKeepsValuesBetweenTheBoundsIncluded)
 TEST_F(DeleteTest, ValuesThatAreNotNumbersAreOutOfRange)
 {
     auto unit = unitWith({{3e9, 1}, {3e9 + 1, std::numeric_limits<double>::quiet_NaN()}, {3e9 + 2, 2}});
-    unit->DeleteDataOutOfRange(10, 0);
+    unit->DeleteDataOutOfRange(10, 0, prompts);
     EXPECT_EQ(recordsOnDisk(kId), (std::vector<Record>{{3e9, 1}, {3e9 + 2, 2}}));
 }
 
@@ -98,7 +94,7 @@ TEST_F(DeleteTest, DatesRemoveExactlyTheirRecords)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         auto unit = unitWith(fixture());
-        EXPECT_TRUE(unit->DeletePointsByDate(&row.dates));
+        EXPECT_TRUE(unit->DeletePointsByDate(&row.dates, prompts));
         EXPECT_EQ(recordsOnDisk(kId),
                   sortedWhere(fixture(), [&](const Record& r) { return !row.dates.contains(r.first); }));
         expectIndexAgrees(kId, *unit);
@@ -118,7 +114,7 @@ TEST_F(DeleteTest, DatesThatSelectEveryRecordAskFirst)
         prompts.questions.clear();
         const std::optional<DateValue> last = unit->LastRecordDate;
         // The caller learns whether the records went.
-        EXPECT_EQ(unit->DeletePointsByDate(&every), yes);
+        EXPECT_EQ(unit->DeletePointsByDate(&every, prompts), yes);
         EXPECT_EQ(prompts.questions.size(), 1);
         EXPECT_EQ(recordsOnDisk(kId).size(), yes ? 0u : fixture().size());
         if (yes) {
@@ -129,6 +125,23 @@ TEST_F(DeleteTest, DatesThatSelectEveryRecordAskFirst)
             EXPECT_EQ(unit->LastRecordDate->TotalSeconds(), last->TotalSeconds());
         }
     }
+}
+
+// With no windows to ask in, the question is logged and answered no.
+TEST_F(DeleteTest, WithNoOneToAskEveryRecordStays)
+{
+    QSet<double> every;
+    for (const Record& r : fixture())
+        every.insert(r.first);
+    auto unit = unitWith(fixture());
+    log->clear();
+    LogPrompts noWindows;
+    EXPECT_FALSE(unit->DeletePointsByDate(&every, noWindows));
+    EXPECT_EQ(recordsOnDisk(kId).size(), fixture().size());
+    EXPECT_EQ(log->countPart(QStringLiteral("(no one to answer: nothing was changed)")), 1);
+    EXPECT_FALSE(RangeDeleteFields::DeleteOutOfRange(*unit, QStringLiteral("5"), QString(), noWindows));
+    EXPECT_EQ(recordsOnDisk(kId).size(), fixture().size());
+    EXPECT_EQ(log->countPart(QStringLiteral("(no one to answer: nothing was changed)")), 2);
 }
 
 TEST_F(DeleteTest, EmptyRangeFieldsRemoveNothingWithoutAYes)
@@ -150,7 +163,7 @@ TEST_F(DeleteTest, EmptyRangeFieldsRemoveNothingWithoutAYes)
         auto unit = unitWith(fixture());
         prompts.questions.clear();
         prompts.answer = row.answer;
-        RangeDeleteFields::DeleteOutOfRange(*unit, row.maximum, row.minimum);
+        RangeDeleteFields::DeleteOutOfRange(*unit, row.maximum, row.minimum, prompts);
         EXPECT_EQ(prompts.questions.size(), row.asked ? 1 : 0);
         EXPECT_EQ(recordsOnDisk(kId).size(), row.left);
     }
@@ -161,8 +174,8 @@ TEST_F(DeleteTest, RefusedWhileAnotherJobOwnsTheUnit)
     auto unit = unitWith(fixture());
     QSet<double> dates{3e9};
     unit->disableUpdates();  // a reap or a copy
-    unit->DeleteDataOutOfRange(5, 0);
-    EXPECT_FALSE(unit->DeletePointsByDate(&dates));
+    unit->DeleteDataOutOfRange(5, 0, prompts);
+    EXPECT_FALSE(unit->DeletePointsByDate(&dates, prompts));
     unit->enableUpdatesMainThread();
     EXPECT_EQ(prompts.messages, (QStringList{kBusy, kBusy}));
     EXPECT_EQ(recordsOnDisk(kId), fixture());

@@ -6,6 +6,7 @@
 #include "MaintenanceTestSupport.h"
 
 #include "core/App.h"
+#include "core/LogPrompts.h"
 #include "core/Preferences.h"
 #include "core/ProgramState.h"
 #include "platform/cThread.h"
@@ -76,6 +77,27 @@ TEST_F(ThreadTest, ReapThreadReapsEveryUnitByItsOwnRetention)
     EXPECT_EQ(recordsOnDisk(2).size(), 241u);
     EXPECT_EQ(recordsOnDisk(3).size(), 1u);
     EXPECT_EQ(log->countPart(QStringLiteral(" were reaped from the Vemo data for unit ")), 2);
+}
+
+// "Reap Old Records Now" while a reap runs is told through the prompts the
+// threads were handed; with none, it goes to the log.
+TEST_F(ThreadTest, ARefusedRunIsToldThroughTheHandedPromptsElseLogged)
+{
+    addDays(1, QStringLiteral("A"), 1);
+    const QString busy = QStringLiteral("A background reap process is already running");
+    {
+        FakePrompts prompts;
+        MaintenanceThreads asking{catalogue, 20, nullptr, &prompts};
+        ASSERT_TRUE(asking.StartReap());
+        asking.ReapNow();
+        EXPECT_EQ(prompts.messages, QStringList{busy});
+        ASSERT_TRUE(waitUntil([&] { return !asking.AnyRunning(); }, 20000));
+    }
+    ASSERT_TRUE(threads.StartReap());
+    log->clear();
+    threads.ReapNow();
+    EXPECT_EQ(log->countPart(busy), 1);
+    ASSERT_TRUE(ended());
 }
 
 TEST_F(ThreadTest, CancelStopsTheReapBeforeTheNextUnit)
@@ -220,12 +242,12 @@ TEST_F(ThreadTest, AWorkerHoldingAUnitKeepsTheMainThreadsDeletesOut)
     FakePrompts prompts;
     holder->Start();
     ASSERT_TRUE(waitUntil([&] { return UnitRewriteLock::BusyElsewhere(*unit); }));
-    unit->DeleteDataOutOfRange(3, 0);
+    unit->DeleteDataOutOfRange(3, 0, prompts);
     EXPECT_EQ(prompts.messages.size(), 1);
     EXPECT_EQ(recordsOnDisk(1).size(), 10u);
     holder->release = true;
     ASSERT_TRUE(waitUntil([&] { return holder->State() == cThread::ThreadState::NotRunning; }));
-    unit->DeleteDataOutOfRange(3, 0);
+    unit->DeleteDataOutOfRange(3, 0, prompts);
     EXPECT_EQ(recordsOnDisk(1).size(), 7u);  // values 0..3 of 0,1,..,6,0,1,2
 }
 
@@ -300,7 +322,8 @@ TEST_F(ThreadTest, ScanTimerRunsOnceADayFromTwoOClock)
 
 TEST_F(ThreadTest, CommitAtQuitWaitsForTheRunningReap)
 {
-    SystemServices services;
+    LogPrompts prompts;
+    SystemServices services(prompts);
     ProgramState state;
     const auto part = MaintenanceStartup::Install(services.services(), threads, state);
     App::Parts parts;

@@ -119,9 +119,10 @@ struct ListHarness : ListUser {
     ui::SettingUp settingUp;
     int updates = 0;
 
-    void bind(GaugeListWindow& w, const GraphRef& gauge)
+    void bind(GaugeListWindow& w, const GraphRef& gauge, Prompts& prompts)
     {
         w.widget = &window;
+        w.prompts = &prompts;
         w.gauge = [gauge] { return gauge.get(); };
         w.settingUp = &settingUp;
         w.updateDisplay = [this, gauge] {

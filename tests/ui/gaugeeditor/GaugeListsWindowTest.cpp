@@ -69,7 +69,7 @@ protected:
     MenuBar1 bar;
     QPointer<GaugeSetupWindow> window;
     testsupport::FakeServices services;
-    testsupport::ScriptedPrompts prompts;
+    testsupport::ScriptedPrompts& prompts = services.prompts;
 };
 
 TEST_F(GaugeListsWindowTest, BindingFillsBothListsAndTheButtonsReachThem)

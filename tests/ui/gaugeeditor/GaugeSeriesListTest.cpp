@@ -48,7 +48,7 @@ struct SeriesHarness : ListHarness {
     QLabel* link = new QLabel(QStringLiteral("reset pointer settings"), &window);
     std::unique_ptr<GaugeSeriesList> series;
 
-    explicit SeriesHarness(const GraphRef& gauge)
+    SeriesHarness(const GraphRef& gauge, Prompts& prompts)
     {
         window.resize(700, 160);
         list->setParent(&window);
@@ -61,7 +61,7 @@ struct SeriesHarness : ListHarness {
                            static_cast<QWidget*>(width), static_cast<QWidget*>(link)})
             w->setEnabled(false);
         GaugeSeriesList::Window w;
-        bind(w, gauge);
+        bind(w, gauge, prompts);
         series = std::make_unique<GaugeSeriesList>(w, *list, *add, *remove, *timer,
                                                    GaugeSeriesList::PointerControls{start, end, width, link});
         // The window's wiring of the buttons and the timer.
@@ -124,7 +124,7 @@ TEST_F(GaugeSeriesListTest, RowsShowEachSeriesSettingsAndTheEditorsPointerDefaul
     lost->MyXML->SetDoubleValue(SavedQueryKeys::kUniqueID, 777);
     lost->MyXML->SetStringValue(SavedQueryKeys::kDisplayName, QStringLiteral("<value> now"));
 
-    SeriesHarness h(gauge);
+    SeriesHarness h(gauge, prompts);
     h.list->setListIndex(1);
     h.build();
 
@@ -230,7 +230,7 @@ TEST_F(GaugeSeriesListTest, EveryChoiceAndEditReachesTheSeriesThePreviewAndWhere
         const SavedQueryRef target = addSeries(attic);
         addSeries(boiler)->MyXML->SetStringValue(SavedQueryKeys::kDisplayName, QStringLiteral("second boiler"));
         Globals::SavePreferences();
-        SeriesHarness h(gauge);
+        SeriesHarness h(gauge, prompts);
         h.build();
         forgetRedraws();
 
@@ -261,7 +261,7 @@ TEST_F(GaugeSeriesListTest, DismissedMenusAndACancelledColourChangeNothing)
 {
     const SavedQueryRef s = addSeries(boiler);
     const QByteArray before = s->MyXML->SaveToString();
-    SeriesHarness h(gauge);
+    SeriesHarness h(gauge, prompts);
     h.build();
     forgetRedraws();
     for (int column : {0, 2, 3}) {
@@ -279,7 +279,7 @@ TEST_F(GaugeSeriesListTest, DismissedMenusAndACancelledColourChangeNothing)
 TEST_F(GaugeSeriesListTest, MenusOfferTheirFixedEntriesAndTheColourPickerTheSeriesColour)
 {
     addSeries(boiler)->SetColor(0x123456);
-    SeriesHarness h(gauge);
+    SeriesHarness h(gauge, prompts);
     h.build();
     prompts.answerPopUp(std::nullopt);
     h.click(0, 2);
@@ -298,7 +298,7 @@ TEST_F(GaugeSeriesListTest, MenusOfferTheirFixedEntriesAndTheColourPickerTheSeri
 TEST_F(GaugeSeriesListTest, TextEditsWaitWhileTheEditorFillsItsControls)
 {
     const SavedQueryRef s = addSeries(boiler);
-    SeriesHarness h(gauge);
+    SeriesHarness h(gauge, prompts);
     h.build();
     ui::SettingUpGuard guard(h.settingUp);
     h.list->setCell(0, 6, QStringLiteral("0.7"));
@@ -311,7 +311,7 @@ TEST_F(GaugeSeriesListTest, ReturnEditsTheLastEditedColumnAndBackspaceInACellRem
 {
     addSeries(boiler);
     addSeries(attic);
-    SeriesHarness h(gauge);
+    SeriesHarness h(gauge, prompts);
     h.build();
     h.list->setListIndex(0);
     h.key(Qt::Key_Return);
@@ -337,7 +337,7 @@ TEST_F(GaugeSeriesListTest, SelectingARowEnablesAndLoadsTheSlidersFromItsCells)
 {
     addSeries(boiler);
     addSeries(attic)->MyXML->SetDoubleValue(SavedQueryKeys::kWidthRatio, 6);
-    SeriesHarness h(gauge);
+    SeriesHarness h(gauge, prompts);
     h.build();
     h.list->setListIndex(0);
     EXPECT_TRUE(h.start->isEnabled());
@@ -362,7 +362,7 @@ TEST_F(GaugeSeriesListTest, SelectingARowEnablesAndLoadsTheSlidersFromItsCells)
 TEST_F(GaugeSeriesListTest, AddingAppendsTheChosenUnitWithoutSavingAndTheMenuFollows)
 {
     addSeries(boiler);
-    SeriesHarness h(gauge);
+    SeriesHarness h(gauge, prompts);
     // The menu was made before the list was filled: it still offers Boiler.
     EXPECT_EQ(h.series->addMenu(), (QStringList{"Attic", "Boiler", "Cellar"}));
     h.build();
@@ -389,7 +389,7 @@ TEST_F(GaugeSeriesListTest, RemovingTakesTheRowsOwnSeriesAndSavesEvenWithNothing
     addSeries(attic);
     const SavedQueryRef second = addSeries(boiler);
     second->MyXML->SetStringValue(SavedQueryKeys::kDisplayName, QStringLiteral("second"));
-    SeriesHarness h(gauge);
+    SeriesHarness h(gauge, prompts);
     h.build();
     h.series->BuildAvailableUnitsList();
     EXPECT_EQ(h.series->addMenu(), (QStringList{"Cellar"}));
@@ -434,7 +434,7 @@ TEST_F(GaugeSeriesListTest, ARemovalLeavesNoRowSelectedSoASecondPressRemovesNoth
             gauge->RemoveQuery(series);
         for (const auto& unit : {boiler, attic, cellar})
             addSeries(unit);
-        SeriesHarness h(gauge);
+        SeriesHarness h(gauge, prompts);
         h.build();
         ASSERT_EQ(h.list->rowCount(), 3);
         h.list->setListIndex(0);
@@ -460,7 +460,7 @@ TEST_F(GaugeSeriesListTest, ADraggedOrderReachesTheGaugeItsDocumentAndTheFileWit
     const SavedQueryRef a2 = named(boiler, "A2");
     const SavedQueryRef c = named(cellar, "C");
     c->setTransparency(40);
-    SeriesHarness h(gauge);
+    SeriesHarness h(gauge, prompts);
     h.build();
     forgetRedraws();
 
@@ -507,7 +507,7 @@ TEST_F(GaugeSeriesListTest, TwoSeriesOfOneUnitKeepTheirOwnColoursAndEdits)
     addSeries(boiler)->SetColor(0xFF0000);
     const SavedQueryRef second = addSeries(attic);
     second->SetColor(0x0000FF);
-    SeriesHarness h(gauge);
+    SeriesHarness h(gauge, prompts);
     h.build();
     // The second row takes the first row's unit through the unit menu.
     prompts.answerPopUp(boiler->UniqueID);

@@ -94,8 +94,9 @@ protected:
     MenuBar1 bar;
     // The graph windows' factory, opening gauge editors.
     GraphWindowStartup::Views windowViews{
-        bar, {}, GaugeEditorStartup::EditorMaker(services.services, graphModel.state, catalogue, bar)};
-    ScriptedPrompts prompts;
+        bar, services.prompts, {},
+        GaugeEditorStartup::EditorMaker(services.services, graphModel.state, catalogue, bar)};
+    ScriptedPrompts& prompts = services.prompts;
 };
 
 // Each page control: its tab, its place at the design size, whether it

@@ -47,7 +47,7 @@ struct ZoneHarness : ListHarness {
     QToolButton* special = new QToolButton(&window);
     std::unique_ptr<GaugeZoneList> zones;
 
-    explicit ZoneHarness(const GraphRef& gauge)
+    ZoneHarness(const GraphRef& gauge, Prompts& prompts)
     {
         window.resize(640, 160);
         list->setParent(&window);
@@ -57,7 +57,7 @@ struct ZoneHarness : ListHarness {
         list->setDragReorder(true);
         remove->setEnabled(false);
         GaugeZoneList::Window w;
-        bind(w, gauge);
+        bind(w, gauge, prompts);
         w.keys = &keys;
         zones = std::make_unique<GaugeZoneList>(w, GaugeZoneList::Controls{list, add, remove, special});
         QObject::connect(add, &QToolButton::clicked, [this] { zones->Add(ZoneListOps::Addition::PlainZone); });
@@ -124,7 +124,7 @@ TEST_F(GaugeZoneListTest, RowsShowTheStoredTextsInDocumentOrderAndDefaultsForMis
     stored->SetBooleanValue(GraphSettingsKeys::kZoneOnTop, true);
     const QByteArray before = gauge->MyXML->SaveToString();
 
-    ZoneHarness h(gauge);
+    ZoneHarness h(gauge, prompts);
     h.build();
     h.build();  // twice: the same rows, not twice as many
     ASSERT_EQ(h.list->rowCount(), 2);
@@ -192,7 +192,7 @@ TEST_F(GaugeZoneListTest, EveryChoiceAndEditReachesItsZoneThePreviewAndTheFile)
         for (int i = 0; i < 3; ++i)
             addZone()->SetStringValue(GraphSettingsKeys::kZoneLabel, QStringLiteral("zone %1").arg(i));
         Globals::SavePreferences();
-        ZoneHarness h(gauge);
+        ZoneHarness h(gauge, prompts);
         h.build();
         forgetRedraws();
 
@@ -221,7 +221,7 @@ TEST_F(GaugeZoneListTest, EveryChoiceAndEditReachesItsZoneThePreviewAndTheFile)
 TEST_F(GaugeZoneListTest, ModifiedClicksAndCancelledChoicesChangeNothing)
 {
     addZone()->SetColorValue(GraphSettingsKeys::kZoneColor, 0x112233);
-    ZoneHarness h(gauge);
+    ZoneHarness h(gauge, prompts);
     h.build();
     const QByteArray before = gauge->MyXML->SaveToString();
     h.modifiers = Qt::ShiftModifier;
@@ -271,7 +271,7 @@ TEST_F(GaugeZoneListTest, StartAboveEndAndNonNumbersAreRefusedWithAMessageAndCha
         zone->SetDoubleValue(GraphSettingsKeys::kZoneEnd, 100);
         Globals::SavePreferences();
         const QByteArray before = zone->SaveToString();
-        ZoneHarness h(gauge);
+        ZoneHarness h(gauge, prompts);
         h.build();
         prompts.asked.clear();
 
@@ -311,7 +311,7 @@ TEST_F(GaugeZoneListTest, ZeroBoundsReadAsNumbersAndRefusalsNameThemSo)
         const CXMLRef zone = addZone();
         zone->SetDoubleValue(GraphSettingsKeys::kZoneStart, 0);
         zone->SetDoubleValue(GraphSettingsKeys::kZoneEnd, 0);
-        ZoneHarness h(gauge);
+        ZoneHarness h(gauge, prompts);
         h.build();
         ASSERT_EQ(h.list->cell(0, c.column), QStringLiteral("."));
         prompts.asked.clear();
@@ -333,7 +333,7 @@ TEST_F(GaugeZoneListTest, ZeroBoundsReadAsNumbersAndRefusalsNameThemSo)
 TEST_F(GaugeZoneListTest, AValidBoundIsStoredWithoutAMessageAndAMissingKeyStaysMissingWhenRefused)
 {
     const CXMLRef zone = addZone();
-    ZoneHarness h(gauge);
+    ZoneHarness h(gauge, prompts);
     h.build();
     h.type(0, 1, QStringLiteral("-5"));
     EXPECT_FALSE(zone->ObjectExists(GraphSettingsKeys::kZoneEnd));
@@ -350,7 +350,7 @@ TEST_F(GaugeZoneListTest, AValidBoundIsStoredWithoutAMessageAndAMissingKeyStaysM
 TEST_F(GaugeZoneListTest, ReturnEditsTheRememberedColumnAndRemoveFollowsTheSelection)
 {
     addZone();
-    ZoneHarness h(gauge);
+    ZoneHarness h(gauge, prompts);
     h.build();
     h.key(Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), h.list);  // nothing selected: nothing opens
@@ -367,7 +367,7 @@ TEST_F(GaugeZoneListTest, ReturnEditsTheRememberedColumnAndRemoveFollowsTheSelec
 
 TEST_F(GaugeZoneListTest, PlusAppendsOnePlainZoneThatWaitsForTheNextSave)
 {
-    ZoneHarness h(gauge);
+    ZoneHarness h(gauge, prompts);
     h.build();
     h.add->click();
     h.add->click();
@@ -394,7 +394,7 @@ TEST_F(GaugeZoneListTest, RemovingTakesTheSelectedRowsOwnZonesEqualOnesIncluded)
         zones.push_back(ui::AppendPlainZone(*gauge->MyXML));
     zones[1]->SetStringValue(GraphSettingsKeys::kZoneLabel, QStringLiteral("keep 1"));
     zones[3]->SetStringValue(GraphSettingsKeys::kZoneLabel, QStringLiteral("keep 3"));
-    ZoneHarness h(gauge);
+    ZoneHarness h(gauge, prompts);
     h.build();
     forgetRedraws();
     h.list->selectRows({0, 2, 4});
@@ -416,7 +416,7 @@ TEST_F(GaugeZoneListTest, AfterADragEditsStillReachTheDraggedZone)
 {
     const CXMLRef first = ui::AppendPlainZone(*gauge->MyXML);
     const CXMLRef second = ui::AppendPlainZone(*gauge->MyXML);
-    ZoneHarness h(gauge);
+    ZoneHarness h(gauge, prompts);
     h.build();
     h.list->setListIndex(1);
     h.dropBefore(0);
@@ -448,7 +448,7 @@ TEST_F(GaugeZoneListTest, TemperaturePresetsAppendTheirElevenZonesAfterTheExisti
     const CXMLRef existing = addZone();
     existing->SetStringValue(GraphSettingsKeys::kZoneLabel, QStringLiteral("mine"));
     Globals::SavePreferences();
-    ZoneHarness h(gauge);
+    ZoneHarness h(gauge, prompts);
     h.build();
     EXPECT_EQ(h.zones->SpecialMenu(), (QStringList{"add zones for F temperature", "add zones for C temperature"}));
 

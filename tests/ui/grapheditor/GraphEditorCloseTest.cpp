@@ -100,7 +100,7 @@ TEST_F(GraphEditorCloseTest, TheQuitCommandClosesTheEditorAsAQuit)
     editor->TitleUpdateTimer()->arm();
     forgetSave();
     bar.links.quit = [] { CompositionRoot::RequestQuit(); };
-    AppMenuCommands::Install(bar, catalogue);
+    AppMenuCommands::Install(bar, catalogue, prompts);
     EXPECT_TRUE(testsupport::runProgramLoop([this] { bar.dispatch(QStringLiteral("FileQuit")); }));
     EXPECT_TRUE(!watch || !watch->isVisible());
     EXPECT_EQ(graph->MyEditWindow, nullptr);

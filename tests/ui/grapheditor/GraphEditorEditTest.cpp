@@ -316,7 +316,7 @@ class GraphEditorNewTest : public GraphEditorTest {};
 TEST_F(GraphEditorNewTest, OkMakesARegisteredSavedGraphWithFourKeys)
 {
     prompts.answerName(QStringLiteral(" Sun room "));
-    AppMenuCommands::Install(bar, catalogue);
+    AppMenuCommands::Install(bar, catalogue, prompts);
     bar.enablingPass();
     EXPECT_TRUE(bar.item(QStringLiteral("NewGraphMenuitem")).enabled()) << "New Graph is available";
     ASSERT_TRUE(bar.dispatch(QStringLiteral("NewGraphMenuitem")));

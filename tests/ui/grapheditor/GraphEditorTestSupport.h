@@ -71,9 +71,9 @@ protected:
     // show; the graph model goes in TearDown, before it.
     MenuBar1 bar;
     // The graph windows' factory, opening graph editors.
-    GraphWindowStartup::Views windowViews{bar,
-                                          GraphEditorStartup::EditorMaker(services.services, graphModel.state, bar)};
-    testsupport::ScriptedPrompts prompts;
+    GraphWindowStartup::Views windowViews{
+        bar, services.prompts, GraphEditorStartup::EditorMaker(services.services, graphModel.state, bar)};
+    testsupport::ScriptedPrompts& prompts = services.prompts;
 };
 
 }  // namespace grapheditortest

@@ -79,7 +79,7 @@ struct UnitsTab {
     QStringList addMenu() const
     {
         QStringList out;
-        for (const ui::PopupRow& row : window->AddUnitbutton()->rows)
+        for (const PopupRow& row : window->AddUnitbutton()->rows)
             out << row.text;
         return out;
     }
