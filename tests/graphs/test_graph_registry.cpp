@@ -340,22 +340,22 @@ TEST_F(GraphRegistryTest, TheGraphsPartStartsTheModelAndItsQuitStopsEveryThread)
 // catalogue that went first.
 TEST_F(GraphRegistryTest, TheGraphsPartTakesItsRegistryBackWhenItGoes)
 {
-    SystemServices services;
+    SystemClock clock;
     {
-        GraphsStartup startup(graphModel, services.services().clock, nullptr);
+        GraphsStartup startup(graphModel, clock, nullptr);
         startup.Install(catalogue);
         EXPECT_NE(catalogue.graphRegistry(), &*registryLink);
     }
     EXPECT_EQ(catalogue.graphRegistry(), nullptr);
 
-    GraphsStartup outlives(graphModel, services.services().clock, nullptr);
+    GraphsStartup outlives(graphModel, clock, nullptr);
     {
         IndexSupport gone;
         outlives.Install(gone);
         EXPECT_NE(gone.graphRegistry(), nullptr);
     }
     {
-        GraphsStartup replaced(graphModel, services.services().clock, nullptr);
+        GraphsStartup replaced(graphModel, clock, nullptr);
         replaced.Install(catalogue);
         catalogue.setGraphRegistry(&*registryLink);
     }
