@@ -114,7 +114,7 @@ void OfferMenus(App& app)
 // graphs send through the link; nothing is sent before start-up, when the
 // link exists.
 Program::Program(Services& services)
-    : maintenanceWindows(ui::VemoIcon()), metaUnits(services.clock, catalogue),
+    : catalogue(cache, services.files), maintenanceWindows(ui::VemoIcon()), metaUnits(services.clock, catalogue),
       graphViews(GraphEditorStartup::EditorMaker(services, state),
                  GaugeEditorStartup::EditorMaker(services, state, catalogue)),
       graphs(state, {&lineGraphRenderer, &gaugeRenderer, &graphViews, &services.files, &catalogue},

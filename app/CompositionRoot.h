@@ -51,8 +51,9 @@ struct Program {
     ProgramState state;
     // The block cache of the units' data; the catalogue hands it to them.
     diskCache cache;
-    // The unit catalogue; everything below holds it, so it goes last.
-    IndexSupport catalogue{cache};
+    // The unit catalogue, writing through the services' file layer;
+    // everything below holds it, so it goes last.
+    IndexSupport catalogue;
     MaintenanceWindows::Windows maintenanceWindows;
     MaintenanceThreads maintenanceThreads{catalogue, MaintenanceThreads::kDefaultWaitLookMs,
                                           &maintenanceWindows.progress};

@@ -15,6 +15,7 @@
 // returned, since cDatabase::Delete runs on the unit itself.
 
 #include "platform/DateValue.h"
+#include "platform/FileLayer.h"
 #include "platform/FolderItem.h"
 #include "platform/MemoryBlock.h"
 #include "store/UnitCatalogueFormat.h"
@@ -55,10 +56,14 @@ public:
     using UnitsByName = UnitCatalogueIndex<QString, UnitRef, CheckedOnHandOut>;
     using ReapIndex = UnitCatalogueIndex<double, qint64>;
 
-    // Made without a cache, the catalogue keeps one of its own.
+    // Made without a cache, the catalogue keeps one of its own; made without
+    // a file layer, it writes through the system's own calls.
     IndexSupport();
     // Its units read and write their data through `cache`, which outlives it.
     explicit IndexSupport(diskCache& cache);
+    // Its files, and the files its units rewrite or copy, are replaced
+    // through `files`, which outlives it.
+    IndexSupport(diskCache& cache, FileLayer& files);
     ~IndexSupport();
     IndexSupport(const IndexSupport&) = delete;
     IndexSupport& operator=(const IndexSupport&) = delete;
@@ -72,6 +77,8 @@ public:
 
     // The block cache its units read through.
     diskCache& cache() const { return *mCache; }
+    // The file layer its saves and its units' rewrites write through.
+    FileLayer& files() const { return *mFiles; }
 
     // ---- the catalogue ----
 
@@ -127,8 +134,8 @@ public:
     // left. A folder that could not be flushed after the new bytes took the
     // name is logged as well, and the result is true: the file holds the new
     // bytes.
-    static bool WriteReplacing(const FolderItem& file, const QString& tempName, const QByteArray& bytes,
-                               const ReplaceTexts& texts);
+    bool WriteReplacing(const FolderItem& file, const QString& tempName, const QByteArray& bytes,
+                        const ReplaceTexts& texts);
     void ClearAllIsInQuenstarFlags();
     // Starts the validate-and-rebuild run over all units, or shows the
     // running one, through `run` (null: the program has no validation, which
@@ -266,6 +273,8 @@ private:
     std::shared_ptr<IndexSupport*> mSelf;
     std::unique_ptr<diskCache> mOwnCache;
     diskCache* mCache;
+    SystemFileLayer mSystemFiles;
+    FileLayer* mFiles;
 };
 
 inline void CheckedOnHandOut::operator()(const std::shared_ptr<cDatabase>& unit) const

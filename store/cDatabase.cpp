@@ -34,6 +34,15 @@ diskCache* cDatabase::blockCache() const
     return nullptr;
 }
 
+FileLayer& cDatabase::files() const
+{
+    if (fileLayer)
+        return *fileLayer;
+    if (const auto owner = catalogue.lock())
+        return (*owner)->files();
+    return mSystemFiles;
+}
+
 cDatabase::~cDatabase()
 {
     CloseFiles();

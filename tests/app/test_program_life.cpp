@@ -229,4 +229,11 @@ TEST(CompositionRoot, TheAppAndTheGraphModelShareTheProgramsState)
     EXPECT_EQ(&program->graphs.state, &program->state);
 }
 
+TEST(CompositionRoot, TheCatalogueWritesThroughTheServicesFileLayer)
+{
+    testsupport::FakeServices services;
+    const auto program = CompositionRoot::InstallSubsystems(services.services);
+    EXPECT_EQ(&program->catalogue.files(), &services.services.files);
+}
+
 }  // namespace

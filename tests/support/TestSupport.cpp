@@ -4,7 +4,6 @@
 #include "core/Preferences.h"
 #include "core/ProgramState.h"
 #include "platform/Baton.h"
-#include "platform/FileOps.h"
 #include "platform/FolderItem.h"
 #include "platform/cSemaphore.h"
 #include "store/IndexSupport.h"
@@ -90,8 +89,6 @@ void resetHooks()
 {
     StoreLinks::setGraphRegistry(nullptr);
     MaintenanceLinks::setPrompts(nullptr);
-    FileOps::SetExchangeCallForTesting(nullptr);
-    FileOps::SetSyncCallForTesting(nullptr);
 }
 
 namespace {
