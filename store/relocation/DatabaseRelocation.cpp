@@ -88,7 +88,7 @@ bool moveWithinVolume(IndexSupport& index, const FolderItem& oldFolder, const Fo
         ui.showMessage(kMoveFailedBefore + QString::number(code) + kMoveFailedAfter);
         return false;
     }
-    if (fails(Step::LocationFile) || !WriteLocationFile(newFolder.NativePath())) {
+    if (fails(Step::LocationFile) || !WriteLocationFile(newFolder.NativePath(), index.files())) {
         // The next start would look for the database where it no longer is:
         // put it back, with the empty folder the caller made.
         FolderItem back = newFolder;
@@ -225,7 +225,7 @@ bool copyToOtherVolume(IndexSupport& index, const FolderItem& oldFolder, const F
         metaFolder.CreateAsFolder();
 
     const QString path = newFolder.NativePath();
-    if (fails(Step::LocationFile) || !WriteLocationFile(path))
+    if (fails(Step::LocationFile) || !WriteLocationFile(path, index.files()))
         return giveUp(QStringLiteral("the location file could not be written"));
 
     // Committed: the next start opens the new folder.
@@ -263,10 +263,10 @@ FolderItem LocationFile()
     return FolderItem::SpecialFolder(SpecialFolderKind::Preferences).Child(kLocationFileName);
 }
 
-bool WriteLocationFile(const QString& path)
+bool WriteLocationFile(const QString& path, FileLayer& files)
 {
     const FolderItem file = LocationFile();
-    const SafeReplace::Result result = SafeReplace::ReplaceFile(file, SafeReplace::TempName(kLocationTempName),
+    const SafeReplace::Result result = SafeReplace::ReplaceFile(files, file, SafeReplace::TempName(kLocationTempName),
                                                                 DatabaseLocationFormat::Encode(path).toUtf8());
     if (!result.ok())
         Globals::WriteLog(QStringLiteral("the database location could not be saved: ") + result.Describe(),

@@ -21,9 +21,9 @@
 #include <functional>
 #include <memory>
 
-class metadata;
-
+class FileLayer;
 class IndexSupport;
+class metadata;
 
 namespace DatabaseRelocation {
 
@@ -92,9 +92,9 @@ void SetFaultHookForTesting(FaultHook hook);
 // "Vemo Database Location" in the user's preferences folder.
 FolderItem LocationFile();
 // Replaces the location file by one naming the folder at `path` (safe
-// replacement); false, logged, when it could not be written. The old file is
-// then as it was.
-bool WriteLocationFile(const QString& path);
+// replacement through `files`); false, logged, when it could not be written.
+// The old file is then as it was.
+bool WriteLocationFile(const QString& path, FileLayer& files);
 // Deletes the location file when there is one.
 void DeleteLocationFile();
 

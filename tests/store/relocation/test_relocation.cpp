@@ -99,7 +99,7 @@ protected:
             original[id] = readAll(dataPath(id));
         // The program ran from a custom place before: the location file
         // names the old folder.
-        ASSERT_TRUE(DatabaseRelocation::WriteLocationFile(oldFolder));
+        ASSERT_TRUE(DatabaseRelocation::WriteLocationFile(oldFolder, fileLayer));
     }
     void TearDown() override
     {
