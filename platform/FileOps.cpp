@@ -107,3 +107,9 @@ int SystemFileLayer::Exchange(const QString& a, const QString& b)
 {
     return FileOps::renameExchange(a, b);
 }
+
+int SystemFileLayer::Move(const QString& from, const QString& to)
+{
+    FolderItem moving(from);
+    return moving.MoveTo(FolderItem(to));
+}

@@ -18,7 +18,6 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <functional>
 #include <memory>
 
 class FileLayer;
@@ -75,19 +74,6 @@ public:
     // holds.
     virtual void setLocationPath(const QString& locationText) = 0;
 };
-
-// The steps at which a test may make the relocation fail, in their order.
-enum class Step {
-    Move,          // the move of the folder within one volume
-    CopyUnit,      // one unit's copy (asked once per unit)
-    Preferences,   // the preferences document written into the new folder
-    Catalogue,     // the catalogue written into the new folder
-    ReapIndex,     // the reap index written into the new folder
-    LocationFile,  // the commit point
-};
-// Answers true when the step should fail. Null: no faults.
-using FaultHook = std::function<bool(Step)>;
-void SetFaultHookForTesting(FaultHook hook);
 
 // "Vemo Database Location" in the user's preferences folder.
 FolderItem LocationFile();
