@@ -115,8 +115,9 @@ void OfferMenus(Program& program)
 // graphs send through the link; nothing is sent before start-up, when the
 // link exists.
 Program::Program(Services& services)
-    : maintenanceWindows(ui::VemoIcon()), maintenanceThreads(catalogue, MaintenanceThreads::kDefaultWaitLookMs,
-                                                             &maintenanceWindows.progress, &services.prompts),
+    : catalogue(cache, services.files), maintenanceWindows(ui::VemoIcon()),
+      maintenanceThreads(catalogue, MaintenanceThreads::kDefaultWaitLookMs, &maintenanceWindows.progress,
+                         &services.prompts),
       metaUnits(services.clock, catalogue),
       graphViews(bar, services.prompts, GraphEditorStartup::EditorMaker(services, state, bar),
                  GaugeEditorStartup::EditorMaker(services, state, catalogue, bar)),

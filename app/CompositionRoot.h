@@ -57,8 +57,9 @@ struct Program {
     // The block cache of the units' data; the catalogue hands it to them.
     // It carries the state to the catalogue and its units.
     diskCache cache{state};
-    // The unit catalogue; everything below holds it, so it goes last.
-    IndexSupport catalogue{cache};
+    // The unit catalogue, writing through the services' file layer;
+    // everything below holds it, so it goes last.
+    IndexSupport catalogue;
     MaintenanceWindows::Windows maintenanceWindows;
     // Tells the user through the services' prompts.
     MaintenanceThreads maintenanceThreads;

@@ -25,6 +25,7 @@
 // 3 Vemo could not be reached, 64 a usage error.
 
 #include "platform/DateValue.h"
+#include "platform/FileLayer.h"
 #include "platform/FolderItem.h"
 #include "platform/NumberFormat.h"
 #include "platform/SafeReplace.h"
@@ -340,8 +341,9 @@ int run(const QStringList& args)
         // An existing file stays whole until the new bytes are on disk.
         const SafeReplace::TempNamePattern tempName{QStringLiteral(".vemo-event-"), QStringLiteral("0"),
                                                     QStringLiteral(".tmp")};
+        SystemFileLayer files;  // the tool writes nothing else
         const SafeReplace::Result written = SafeReplace::ReplaceFile(
-            FolderItem(QDir::current().absoluteFilePath(outPath)), SafeReplace::TempName(tempName), reply->data);
+            files, FolderItem(QDir::current().absoluteFilePath(outPath)), SafeReplace::TempName(tempName), reply->data);
         if (!written.ok()) {
             printLine(stderr, QStringLiteral("vemo-event: ") + written.Describe());
             return kExitFailed;

@@ -15,9 +15,9 @@
 #include "BenchUnits.h"
 
 #include "platform/Clocks.h"
-#include "platform/FileOps.h"
 #include "store/maintenance/BackgroundProgress.h"
 #include "store/maintenance/CopyStatus.h"
+#include "tests/support/FakeFileLayer.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -65,7 +65,7 @@ double best(const std::function<void()>& prepare, const std::function<void()>& w
     return total;
 }
 
-[[gnu::noinline]] void copyLoop(const QString& from, const QString& to)
+[[gnu::noinline]] void copyLoop(FileLayer& files, const QString& from, const QString& to)
 {
     const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY);
     const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -73,7 +73,7 @@ double best(const std::function<void()>& prepare, const std::function<void()>& w
     for (ssize_t n; (n = ::read(in, buffer, sizeof buffer)) > 0;)
         if (::write(out, buffer, size_t(n)) != n)
             break;
-    FileOps::SyncDescriptor(out, to);
+    files.Sync(out, to);
     ::close(in);
     ::close(out);
 }
@@ -88,12 +88,15 @@ bool report(const char* what, double measured, double baseline, double target)
 
 bool run(bool sync)
 {
+    // The unit's rewrites and copies, and the loop, sync through it.
+    testsupport::FakeFileLayer files;
     if (!sync)
-        FileOps::SetSyncCallForTesting([](const QString&) { return 0; });
+        files.sync = [](const QString&) { return 0; };
     benchunits::BenchFolder folder;
     QTemporaryDir elsewhere;
     const QByteArray bytes = benchunits::makeRecords(kRecords, kStart, 60);
     std::unique_ptr<cDatabase> unit = benchunits::makeUnit(kId, bytes);
+    unit->fileLayer = &files;
     const QString dataPath = unit->MyDataFolderitem->NativePath();
     const QString copyPath = elsewhere.path() + QStringLiteral("/plain copy");
     auto restore = [&] {
@@ -109,7 +112,7 @@ bool run(bool sync)
     volatile double sink = 0;
     const double memory = best([] {}, [&] { sink = sink + double(readLoop(dataPath)); });
     const double validate = best([] {}, [&] { sink = sink + unit->ValidateThreaded(progress); });
-    const double loop = best([] {}, [&] { copyLoop(dataPath, copyPath); });
+    const double loop = best([] {}, [&] { copyLoop(files, dataPath, copyPath); });
     const double reap = best(restore, [&] {
         DateValue cutoff = half;
         unit->ReapDataThreaded(&cutoff, progress);
@@ -125,7 +128,6 @@ bool run(bool sync)
     ok = report("reap half", reap, loop, 2.0) && ok;
     ok = report("data rebuild", rebuild, loop, 2.0) && ok;
     ok = report("copy to a folder", copy, loop, 1.5) && ok;
-    FileOps::SetSyncCallForTesting(nullptr);
     return ok;
 }
 

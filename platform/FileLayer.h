@@ -1,8 +1,9 @@
 #pragma once
 // The calls through which the program's safe file writes reach the disk:
 // the writes of the temporary file, its sync, and the exchange that puts it
-// in place. The composition root hands the real one down with the services;
-// a test hands in one that fails a write or a sync, or writes short.
+// in place; and the move of a whole database folder. The composition root
+// hands the real one down with the services; a test hands in one that fails
+// a write, a sync or a move, or writes short.
 
 #include <QString>
 #include <QtGlobal>
@@ -20,6 +21,9 @@ public:
     // Swaps the two names atomically (renameat2 RENAME_EXCHANGE): 0 or the
     // errno; EINVAL, ENOSYS or EOPNOTSUPP where the file system cannot.
     virtual int Exchange(const QString& a, const QString& b) = 0;
+    // Moves the file or folder at `from` to `to` as FolderItem::MoveTo does
+    // (a folder may take an empty folder's place): 0 or the errno.
+    virtual int Move(const QString& from, const QString& to) = 0;
 };
 
 // The operating system's calls.
@@ -28,4 +32,5 @@ public:
     qint64 WriteAt(int fd, const char* data, qint64 count, qint64 offset, const QString& path) override;
     int Sync(int fd, const QString& path) override;
     int Exchange(const QString& a, const QString& b) override;
+    int Move(const QString& from, const QString& to) override;
 };

@@ -22,18 +22,6 @@ int renameExchange(const QString& a, const QString& b)
     return ::renameat2(AT_FDCWD, na.constData(), AT_FDCWD, nb.constData(), RENAME_EXCHANGE) == 0 ? 0 : errno;
 }
 
-ExchangeCall& exchangeCall()
-{
-    static ExchangeCall call;
-    return call;
-}
-
-SyncCall& syncCall()
-{
-    static SyncCall call;
-    return call;
-}
-
 bool statItem(const FolderItem& item, struct stat& st)
 {
     return !item.IsNull() && ::stat(QFile::encodeName(item.NativePath()).constData(), &st) == 0;
@@ -41,19 +29,8 @@ bool statItem(const FolderItem& item, struct stat& st)
 
 }  // namespace
 
-void SetExchangeCallForTesting(ExchangeCall call)
+int SyncDescriptor(int fd, const QString&)
 {
-    exchangeCall() = std::move(call);
-}
-void SetSyncCallForTesting(SyncCall call)
-{
-    syncCall() = std::move(call);
-}
-
-int SyncDescriptor(int fd, const QString& path)
-{
-    if (syncCall())
-        return syncCall()(path);
     return ::fsync(fd) == 0 ? 0 : errno;
 }
 
@@ -128,5 +105,11 @@ int SystemFileLayer::Sync(int fd, const QString& path)
 
 int SystemFileLayer::Exchange(const QString& a, const QString& b)
 {
-    return FileOps::exchangeCall() ? FileOps::exchangeCall()(a, b) : FileOps::renameExchange(a, b);
+    return FileOps::renameExchange(a, b);
+}
+
+int SystemFileLayer::Move(const QString& from, const QString& to)
+{
+    FolderItem moving(from);
+    return moving.MoveTo(FolderItem(to));
 }

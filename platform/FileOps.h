@@ -6,7 +6,6 @@
 
 #include <QString>
 #include <QtGlobal>
-#include <functional>
 
 class FileLayer;
 class FolderItem;
@@ -45,19 +44,5 @@ bool SyncFile(FileLayer& files, const QString& path);
 // 0 or the errno. Syncing the descriptor that wrote the bytes reports a
 // write-back error that a later open might not see.
 int SyncDescriptor(int fd, const QString& path);
-
-// Test seam, left for the store's writers that do not take a file layer
-// yet: replaces the call of SystemFileLayer that swaps two paths atomically
-// (default: renameat2 with RENAME_EXCHANGE). The function returns 0 or an
-// errno. Pass nullptr to restore the default.
-using ExchangeCall = std::function<int(const QString& a, const QString& b)>;
-void SetExchangeCallForTesting(ExchangeCall call);
-
-// Test seam, as above: replaces every fsync of SystemFileLayer and
-// SyncDescriptor (so also of BinaryStream::SyncToDisk without a layer). The
-// function gets the path and returns 0 or an errno. Pass nullptr to restore
-// the default.
-using SyncCall = std::function<int(const QString& path)>;
-void SetSyncCallForTesting(SyncCall call);
 
 }  // namespace FileOps

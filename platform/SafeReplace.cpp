@@ -202,16 +202,4 @@ Result ReplaceFile(FileLayer& files, const FolderItem& target, const QString& te
     return ReplaceFile(files, target, tempName, [&bytes](BinaryStream& out) { out.WriteBytes(bytes); });
 }
 
-Result ReplaceFile(const FolderItem& target, const QString& tempName, const Writer& write)
-{
-    SystemFileLayer files;
-    return ReplaceFile(files, target, tempName, write);
-}
-
-Result ReplaceFile(const FolderItem& target, const QString& tempName, const QByteArray& bytes)
-{
-    SystemFileLayer files;
-    return ReplaceFile(files, target, tempName, bytes);
-}
-
 }  // namespace SafeReplace

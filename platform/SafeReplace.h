@@ -98,9 +98,5 @@ using Writer = std::function<void(BinaryStream& out)>;
 // writes, both syncs and the exchange go through `files`. Never raises.
 Result ReplaceFile(FileLayer& files, const FolderItem& target, const QString& tempName, const Writer& write);
 Result ReplaceFile(FileLayer& files, const FolderItem& target, const QString& tempName, const QByteArray& bytes);
-// The same through the operating system's own calls, for the writers that
-// are not handed the program's file layer yet.
-Result ReplaceFile(const FolderItem& target, const QString& tempName, const Writer& write);
-Result ReplaceFile(const FolderItem& target, const QString& tempName, const QByteArray& bytes);
 
 }  // namespace SafeReplace

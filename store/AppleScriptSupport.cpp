@@ -144,7 +144,7 @@ void putRecordListReply(AppleEvent& event, const cVemoQuery& result)
     KillAEDesc(reply);
 }
 
-void writeQueryTextFile(const FolderItem& file, const cVemoQuery& result)
+void writeQueryTextFile(FileLayer& files, const FolderItem& file, const cVemoQuery& result)
 {
     // The lines go to a temporary file beside the file and replace it once
     // they are all on disk: a query that fails half-way leaves the previous
@@ -152,7 +152,7 @@ void writeQueryTextFile(const FolderItem& file, const cVemoQuery& result)
     static const SafeReplace::TempNamePattern kTempName{QStringLiteral(".query-"), QStringLiteral("0"),
                                                         QStringLiteral(".tmp")};
     const SafeReplace::Result written =
-        SafeReplace::ReplaceFile(file, SafeReplace::TempName(kTempName), [&](BinaryStream& out) {
+        SafeReplace::ReplaceFile(files, file, SafeReplace::TempName(kTempName), [&](BinaryStream& out) {
             DateValue date;  // one date object serves every line
             for (size_t i = 0; i < result.dateCache.size(); ++i) {
                 date.setTotalSeconds(result.dateCache[i]);
@@ -254,7 +254,7 @@ bool query(IndexSupport& catalogue, AppleEvent& event)
         logUnknownUnit(name);
         return false;
     }
-    return AERunQuery(*unit, event);
+    return AERunQuery(*unit, event, catalogue.files());
 }
 
 bool graphPicture(IndexSupport& catalogue, AppleEvent& event)
@@ -328,7 +328,7 @@ bool AEMostRecent(cDatabase& unit, AppleEvent& event)
     return true;
 }
 
-bool AERunQuery(cDatabase& unit, AppleEvent& event)
+bool AERunQuery(cDatabase& unit, AppleEvent& event, FileLayer& files)
 {
     const std::optional<DateValue> start = GetAeDate(event, kStart);
     const std::optional<DateValue> end = GetAeDate(event, kEnd);
@@ -347,7 +347,7 @@ bool AERunQuery(cDatabase& unit, AppleEvent& event)
         Globals::WriteLog(QStringLiteral("unable to create a file reference based on the passed info"), kOrdinary);
         return false;
     }
-    writeQueryTextFile(file, result);
+    writeQueryTextFile(files, file, result);
     // Scripts read the last line index here, not the number of lines: -1
     // for an empty result.
     event.ReplyInteger(qint64(result.dateCache.size()) - 1);

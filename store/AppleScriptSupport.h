@@ -28,6 +28,7 @@ class App;
 class AppScripts;
 class AppleEvent;
 class AppleEventServer;
+class FileLayer;
 class IndexSupport;
 class cDatabase;
 
@@ -52,8 +53,9 @@ bool HandleDatabaseSuiteEvent(IndexSupport& catalogue, const QString& eventClass
 // "Rcnt" for one unit: the "----" most recent records as a record list.
 bool AEMostRecent(cDatabase& unit, AppleEvent& event);
 // "Qury" for one unit: the records from "Strt" to "EndD", as a record list,
-// or written to the text file "SavF" with the last line index as the reply.
-bool AERunQuery(cDatabase& unit, AppleEvent& event);
+// or written to the text file "SavF" (replaced through `files`) with the
+// last line index as the reply.
+bool AERunQuery(cDatabase& unit, AppleEvent& event, FileLayer& files);
 
 // The event's parameter as a date; none when missing or not a date.
 std::optional<DateValue> GetDate(const AppleEvent& event, const QString& keyword);

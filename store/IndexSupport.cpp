@@ -213,7 +213,7 @@ IndexSupport::UnitRef IndexSupport::MakeNewDatabaseWithName(const QString& name,
 bool IndexSupport::WriteReplacing(const FolderItem& file, const QString& tempName, const QByteArray& bytes,
                                   const ReplaceTexts& texts)
 {
-    const SafeReplace::Result replaced = SafeReplace::ReplaceFile(file, tempName, bytes);
+    const SafeReplace::Result replaced = SafeReplace::ReplaceFile(files(), file, tempName, bytes);
     switch (replaced.failed) {
     case SafeReplace::Step::None:
         return true;

@@ -15,6 +15,7 @@
 // returned, since cDatabase::Delete runs on the unit itself.
 
 #include "platform/DateValue.h"
+#include "platform/FileLayer.h"
 #include "platform/FolderItem.h"
 #include "platform/MemoryBlock.h"
 #include "store/UnitCatalogueFormat.h"
@@ -58,11 +59,15 @@ public:
     using ReapIndex = UnitCatalogueIndex<double, qint64>;
 
     // Made without a cache, the catalogue keeps one of its own (with a
-    // fresh program state: a test's).
+    // fresh program state: a test's); made without a file layer, it writes
+    // through the system's own calls.
     IndexSupport();
     // Its units read and write their data through `cache`, which outlives it;
     // the catalogue and its units read the program's state the cache carries.
     explicit IndexSupport(diskCache& cache);
+    // Its files, and the files its units rewrite or copy, are replaced
+    // through `files`, which outlives it.
+    IndexSupport(diskCache& cache, FileLayer& files);
     ~IndexSupport();
     IndexSupport(const IndexSupport&) = delete;
     IndexSupport& operator=(const IndexSupport&) = delete;
@@ -86,6 +91,8 @@ public:
     // main thread.
     StoreLinks::GraphRegistry* graphRegistry() const { return mGraphRegistry; }
     void setGraphRegistry(StoreLinks::GraphRegistry* registry) { mGraphRegistry = registry; }
+    // The file layer its saves and its units' rewrites write through.
+    FileLayer& files() const { return *mFiles; }
 
     // ---- the catalogue ----
 
@@ -141,8 +148,8 @@ public:
     // left. A folder that could not be flushed after the new bytes took the
     // name is logged as well, and the result is true: the file holds the new
     // bytes.
-    static bool WriteReplacing(const FolderItem& file, const QString& tempName, const QByteArray& bytes,
-                               const ReplaceTexts& texts);
+    bool WriteReplacing(const FolderItem& file, const QString& tempName, const QByteArray& bytes,
+                        const ReplaceTexts& texts);
     void ClearAllIsInQuenstarFlags();
     // Starts the validate-and-rebuild run over all units, or shows the
     // running one, through `run` (null: the program has no validation, which
@@ -281,6 +288,8 @@ private:
     std::unique_ptr<diskCache> mOwnCache;
     diskCache* mCache;
     StoreLinks::GraphRegistry* mGraphRegistry = nullptr;
+    SystemFileLayer mSystemFiles;
+    FileLayer* mFiles;
 };
 
 inline void CheckedOnHandOut::operator()(const std::shared_ptr<cDatabase>& unit) const

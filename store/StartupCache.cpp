@@ -62,13 +62,19 @@ struct IndexSupport::StartupLoad {
     MainTimer sweep;
 };
 
+IndexSupport::IndexSupport(diskCache& cache, FileLayer& files)
+    : mRestored(std::make_unique<StartupLoad>()), mSelf(std::make_shared<IndexSupport*>(this)), mCache(&cache),
+      mFiles(&files)
+{}
+
 IndexSupport::IndexSupport(diskCache& cache)
-    : mRestored(std::make_unique<StartupLoad>()), mSelf(std::make_shared<IndexSupport*>(this)), mCache(&cache)
+    : mRestored(std::make_unique<StartupLoad>()), mSelf(std::make_shared<IndexSupport*>(this)), mCache(&cache),
+      mFiles(&mSystemFiles)
 {}
 
 IndexSupport::IndexSupport()
     : mRestored(std::make_unique<StartupLoad>()), mSelf(std::make_shared<IndexSupport*>(this)),
-      mOwnCache(std::make_unique<diskCache>()), mCache(mOwnCache.get())
+      mOwnCache(std::make_unique<diskCache>()), mCache(mOwnCache.get()), mFiles(&mSystemFiles)
 {}
 
 IndexSupport::~IndexSupport() = default;
@@ -714,8 +720,8 @@ void IndexSupport::CommitAllData()
                           Globals::kOrdinary);
         return;
     }
-    const SafeReplace::Result written =
-        SafeReplace::ReplaceFile(cacheFile, SafeReplace::TempName(kStartupCacheTempName), [this](BinaryStream& out) {
+    const SafeReplace::Result written = SafeReplace::ReplaceFile(
+        files(), cacheFile, SafeReplace::TempName(kStartupCacheTempName), [this](BinaryStream& out) {
             out.WriteUInt8(kStartupCacheVersion);
             // Every unit of the catalogue, by id: a unit whose name another
             // unit also carries is not in the name index, yet must start fast

@@ -52,6 +52,15 @@ StoreLinks::GraphRegistry* cDatabase::graphRegistry() const
     return owner ? (*owner)->graphRegistry() : nullptr;
 }
 
+FileLayer& cDatabase::files() const
+{
+    if (fileLayer)
+        return *fileLayer;
+    if (const auto owner = catalogue.lock())
+        return (*owner)->files();
+    return mSystemFiles;
+}
+
 cDatabase::~cDatabase()
 {
     CloseFiles();

@@ -17,6 +17,7 @@
 #include "core/CXML.h"
 #include "platform/BinaryStream.h"
 #include "platform/DateValue.h"
+#include "platform/FileLayer.h"
 #include "platform/FolderItem.h"
 #include "store/DependentMetaUnit.h"
 #include "store/StoreLinks.h"
@@ -246,6 +247,11 @@ public:
     // Its catalogue's graph registry; null outside a catalogue or while the
     // program has no graphs.
     StoreLinks::GraphRegistry* graphRegistry() const;
+    // The file layer of a unit made outside a catalogue; null otherwise.
+    FileLayer* fileLayer = nullptr;
+    // What its rewrites and copies write through: fileLayer, else its
+    // catalogue's, else the system's own calls.
+    FileLayer& files() const;
 
     // File names of a unit id ("unit 1234.Vemod" ...).
     static QString DataFileName(double id);
@@ -333,6 +339,8 @@ private:
     // One single-shot per enableUpdates not yet fired (MainThreadTimer): each
     // ends exactly one suspension. Destroying the unit stops them.
     std::vector<std::unique_ptr<MainTimer>> MainThreadTimers;
+    // files() of a unit with neither its own layer nor a catalogue.
+    mutable SystemFileLayer mSystemFiles;
 };
 
 template <class Error>

@@ -61,7 +61,7 @@ SafeReplace::Result ReplaceData(cDatabase& unit, const SafeReplace::Writer& writ
         return none;
     }
     const FolderItem& data = *unit.MyDataFolderitem;
-    return SafeReplace::ReplaceFile(data, MaintenanceFormat::RewriteTempName(data.Name()), write);
+    return SafeReplace::ReplaceFile(unit.files(), data, MaintenanceFormat::RewriteTempName(data.Name()), write);
 }
 
 void RaiseFailure(const cDatabase& unit, const SafeReplace::Result& result)

@@ -99,9 +99,9 @@ private:
 };
 
 // Replaces the unit's data file by what `write` produces (through its
-// "working_" temporary file). The unit's files must be closed and its
-// writes suspended. Never raises; a failure leaves the data file as it was
-// and no temporary file behind.
+// "working_" temporary file and the unit's file layer). The unit's files
+// must be closed and its writes suspended. Never raises; a failure leaves
+// the data file as it was and no temporary file behind.
 SafeReplace::Result ReplaceData(cDatabase& unit, const SafeReplace::Writer& write);
 
 // Raises a RuntimeException naming the unit and the failed step; a writer's

@@ -28,12 +28,13 @@ qint64 spaceOf(const std::shared_ptr<FolderItem>& file)
     return std::max<qint64>({FileOps::PhysicalLength(*file), FileOps::LogicalLength(*file), 0});
 }
 
-// Writes `fill` into a new file (replacing one of that name) and brings it
-// to disk; false when a write, the flush or the close failed.
+// Writes `fill` into a new file (replacing one of that name) through
+// `files` and brings it to disk; false when a write, the flush or the close
+// failed.
 template <class Fill>
-bool writeCopy(const FolderItem& target, bool littleEndian, Fill fill)
+bool writeCopy(FileLayer& files, const FolderItem& target, bool littleEndian, Fill fill)
 {
-    std::unique_ptr<BinaryStream> out = BinaryStream::Create(target);
+    std::unique_ptr<BinaryStream> out = BinaryStream::Create(target, files);
     if (!out)
         throw std::runtime_error("cannot create " + target.NativePath().toStdString());
     out->SetLittleEndian(littleEndian);
@@ -77,12 +78,12 @@ bool cDatabase::copyDataToNewFolder(const FolderItem& folder, CopyStatus& status
 
         // The settings as held in memory, so unsaved changes go along.
         const QByteArray settings = MyXML ? MyXML->SaveToString() : CXML().SaveToString();
-        if (!writeCopy(*copiedXMLFolderitem, false, [&](BinaryStream& out) { out.WriteBytes(settings); })) {
+        if (!writeCopy(files(), *copiedXMLFolderitem, false, [&](BinaryStream& out) { out.WriteBytes(settings); })) {
             MaintenanceLinks::Log(QStringLiteral("there was an error writing the XML data for unit ") + name);
             return false;
         }
         const QVector<double> nodes = IndexDate;
-        if (!writeCopy(*copiedIndexFolderitem, UnitFileFormat::kIndexLittleEndian, [&](BinaryStream& out) {
+        if (!writeCopy(files(), *copiedIndexFolderitem, UnitFileFormat::kIndexLittleEndian, [&](BinaryStream& out) {
                 for (double node : nodes) {
                     out.WriteDouble(node);
                     YieldToNextThread();
@@ -91,7 +92,7 @@ bool cDatabase::copyDataToNewFolder(const FolderItem& folder, CopyStatus& status
             MaintenanceLinks::Log(QStringLiteral("there was an error writing the index for unit ") + name);
             return false;
         }
-        std::unique_ptr<BinaryStream> out = BinaryStream::Create(*copiedDataFolderitem);
+        std::unique_ptr<BinaryStream> out = BinaryStream::Create(*copiedDataFolderitem, files());
         if (!out)
             throw std::runtime_error("cannot create the data copy");
         if (!MyDataFolderitem)

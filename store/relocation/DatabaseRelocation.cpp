@@ -4,6 +4,7 @@
 #include "core/Preferences.h"
 #include "core/ProgramState.h"
 #include "platform/Baton.h"
+#include "platform/FileLayer.h"
 #include "platform/FileOps.h"
 #include "platform/NumberFormat.h"
 #include "platform/SafeReplace.h"
@@ -14,24 +15,12 @@
 
 #include <QDateTime>
 
-#include <cerrno>
 #include <stdexcept>
 #include <vector>
 
 namespace DatabaseRelocation {
 
 namespace {
-
-FaultHook& faultHook()
-{
-    static FaultHook hook;
-    return hook;
-}
-
-bool fails(Step step)
-{
-    return faultHook() && faultHook()(step);
-}
 
 const SafeReplace::TempNamePattern kLocationTempName{QStringLiteral(".Vemo Database Location "),
                                                      QStringLiteral("#.####"), QStringLiteral(".tmp")};
@@ -80,19 +69,18 @@ bool moveWithinVolume(IndexSupport& index, const FolderItem& oldFolder, const Fo
                       metadata& metaUnits)
 {
     const std::vector<IndexSupport::UnitRef> units = snapshot(index);
-    FolderItem moving = oldFolder;
+    FileLayer& files = index.files();
     // The caller has made the destination as an empty folder: rename(2)
     // lets a folder take an empty folder's place, in one step.
-    const int code = fails(Step::Move) ? EIO : moving.MoveTo(newFolder);
+    const int code = files.Move(oldFolder.NativePath(), newFolder.NativePath());
     if (code != 0) {
         ui.showMessage(kMoveFailedBefore + QString::number(code) + kMoveFailedAfter);
         return false;
     }
-    if (fails(Step::LocationFile) || !WriteLocationFile(newFolder.NativePath())) {
+    if (!WriteLocationFile(newFolder.NativePath(), files)) {
         // The next start would look for the database where it no longer is:
         // put it back, with the empty folder the caller made.
-        FolderItem back = newFolder;
-        if (back.MoveTo(oldFolder) == 0)
+        if (files.Move(newFolder.NativePath(), oldFolder.NativePath()) == 0)
             newFolder.CreateAsFolder();
         else
             pointEverythingAt(index, newFolder, units, metaUnits);
@@ -159,7 +147,7 @@ bool copyToOtherVolume(IndexSupport& index, const FolderItem& oldFolder, const F
 
     bool failed = false;
     for (const IndexSupport::UnitRef& unit : units) {
-        if (fails(Step::CopyUnit) || !unit->copyDataToNewFolder(newFolder, *sheet)) {
+        if (!unit->copyDataToNewFolder(newFolder, *sheet)) {
             failed = true;
             break;
         }
@@ -201,7 +189,7 @@ bool copyToOtherVolume(IndexSupport& index, const FolderItem& oldFolder, const F
 
     bool prefsWritten = false;
     try {
-        prefsWritten = !fails(Step::Preferences) && Globals::PrefRoot && Globals::PrefRoot->SaveToFile(preferences);
+        prefsWritten = Globals::PrefRoot && Globals::PrefRoot->SaveToFile(index.files(), preferences);
     } catch (const std::exception& error) {
         Globals::WriteLog(QString::fromUtf8(error.what()), Globals::kError);
     }
@@ -209,15 +197,13 @@ bool copyToOtherVolume(IndexSupport& index, const FolderItem& oldFolder, const F
         return giveUp(QStringLiteral("the preferences could not be written to ") + preferences.NativePath());
     index.gIndexFile = catalogue;
     index.gIndexHasChanges = true;
-    if (!fails(Step::Catalogue))
-        index.SaveIndex();
+    index.SaveIndex();
     // SaveIndex logs its own failures and returns normally.
     if (!catalogue.Exists())
         return giveUp(QStringLiteral("the catalogue could not be written to ") + catalogue.NativePath());
     index.gIndexHasChanges = true;
     index.gReapIndexFile = reapIndex;
-    if (!fails(Step::ReapIndex))
-        index.SaveReapIndex();
+    index.SaveReapIndex();
     if (!reapIndex.Exists())
         return giveUp(QStringLiteral("the reap index could not be written to ") + reapIndex.NativePath());
     const FolderItem metaFolder = newFolder.Child(kMetaDataFolderName);
@@ -225,7 +211,7 @@ bool copyToOtherVolume(IndexSupport& index, const FolderItem& oldFolder, const F
         metaFolder.CreateAsFolder();
 
     const QString path = newFolder.NativePath();
-    if (fails(Step::LocationFile) || !WriteLocationFile(path))
+    if (!WriteLocationFile(path, index.files()))
         return giveUp(QStringLiteral("the location file could not be written"));
 
     // Committed: the next start opens the new folder.
@@ -253,20 +239,15 @@ bool copyToOtherVolume(IndexSupport& index, const FolderItem& oldFolder, const F
 
 }  // namespace
 
-void SetFaultHookForTesting(FaultHook hook)
-{
-    faultHook() = std::move(hook);
-}
-
 FolderItem LocationFile()
 {
     return FolderItem::SpecialFolder(SpecialFolderKind::Preferences).Child(kLocationFileName);
 }
 
-bool WriteLocationFile(const QString& path)
+bool WriteLocationFile(const QString& path, FileLayer& files)
 {
     const FolderItem file = LocationFile();
-    const SafeReplace::Result result = SafeReplace::ReplaceFile(file, SafeReplace::TempName(kLocationTempName),
+    const SafeReplace::Result result = SafeReplace::ReplaceFile(files, file, SafeReplace::TempName(kLocationTempName),
                                                                 DatabaseLocationFormat::Encode(path).toUtf8());
     if (!result.ok())
         Globals::WriteLog(QStringLiteral("the database location could not be saved: ") + result.Describe(),

@@ -18,12 +18,11 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <functional>
 #include <memory>
 
-class metadata;
-
+class FileLayer;
 class IndexSupport;
+class metadata;
 
 namespace DatabaseRelocation {
 
@@ -76,25 +75,12 @@ public:
     virtual void setLocationPath(const QString& locationText) = 0;
 };
 
-// The steps at which a test may make the relocation fail, in their order.
-enum class Step {
-    Move,          // the move of the folder within one volume
-    CopyUnit,      // one unit's copy (asked once per unit)
-    Preferences,   // the preferences document written into the new folder
-    Catalogue,     // the catalogue written into the new folder
-    ReapIndex,     // the reap index written into the new folder
-    LocationFile,  // the commit point
-};
-// Answers true when the step should fail. Null: no faults.
-using FaultHook = std::function<bool(Step)>;
-void SetFaultHookForTesting(FaultHook hook);
-
 // "Vemo Database Location" in the user's preferences folder.
 FolderItem LocationFile();
 // Replaces the location file by one naming the folder at `path` (safe
-// replacement); false, logged, when it could not be written. The old file is
-// then as it was.
-bool WriteLocationFile(const QString& path);
+// replacement through `files`); false, logged, when it could not be written.
+// The old file is then as it was.
+bool WriteLocationFile(const QString& path, FileLayer& files);
 // Deletes the location file when there is one.
 void DeleteLocationFile();
 

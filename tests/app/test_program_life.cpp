@@ -335,4 +335,13 @@ TEST(CompositionRoot, TheProgramAsksThroughTheServicesPrompts)
     EXPECT_EQ(services.prompts.asked[0].text, QStringLiteral("the database folder is missing"));
 }
 
+// The store's saves and its units' rewrites write through the services'
+// file layer, which a test replaces to fail a sync or a write.
+TEST(CompositionRoot, TheCatalogueWritesThroughTheServicesFileLayer)
+{
+    testsupport::FakeServices services;
+    const auto program = CompositionRoot::InstallSubsystems(services.services);
+    EXPECT_EQ(&program->catalogue.files(), &services.services.files);
+}
+
 }  // namespace

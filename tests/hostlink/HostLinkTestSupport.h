@@ -24,6 +24,7 @@
 #include "store/UnitEvents.h"
 #include "store/diskCache.h"
 #include "store/metadata.h"
+#include "tests/support/FakeFileLayer.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TestSupport.h"
 
@@ -37,8 +38,12 @@ using namespace testsupport;
 
 class HostLinkTest : public ::testing::Test {
 protected:
+    // What the catalogue's saves write through; a test makes it count or
+    // fail them.
+    FakeFileLayer fileLayer;
+    diskCache blockCache;
     // Outlives the link the test starts (TearDown stops it).
-    IndexSupport catalogue;
+    IndexSupport catalogue{blockCache, fileLayer};
 
     void SetUp() override
     {

@@ -6,7 +6,6 @@
 
 #include "hostlink/HostCommandCodes.h"
 #include "hostlink/QSDispatcher.h"
-#include "platform/FileOps.h"
 #include "store/UnitCatalogueFormat.h"
 #include "store/metadata.h"
 #include "tests/support/FakeServices.h"
@@ -229,10 +228,10 @@ TEST_F(UnitUpdates, LargeListOfNewUnitsWritesTheCatalogueOnce)
     int exchanges = 0;
     // Refusing the exchange makes the store rename the new file over the
     // old one instead, which is as good for counting.
-    FileOps::SetExchangeCallForTesting([&](const QString&, const QString&) {
+    fileLayer.exchange = [&](const QString&, const QString&) {
         ++exchanges;
         return EINVAL;
-    });
+    };
     int rebuilds = 0;
     QObject listWindow;
     QObject::connect(&UnitEvents::instance(), &UnitEvents::unitListChanged, &listWindow, [&] { ++rebuilds; });

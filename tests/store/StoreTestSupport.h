@@ -12,6 +12,7 @@
 #include "store/UnitFileFormat.h"
 #include "store/cDatabase.h"
 #include "store/diskCache.h"
+#include "tests/support/FakeFileLayer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
@@ -108,9 +109,13 @@ struct WindowSpy : StoreLinks::UnitDetailWindowLink {
 // catalogue of its own (not loaded) and no providers installed.
 class StoreTest : public ::testing::Test {
 protected:
+    // What the catalogue and the units the test loads write through: a test
+    // makes it fail a sync or an exchange, or stop a file's writes short.
+    FakeFileLayer fileLayer;
+    // The catalogue's block cache.
+    diskCache blockCache;
     // Made before and gone after everything a test makes from it.
-    IndexSupport catalogue;
-    // The catalogue's own block cache.
+    IndexSupport catalogue{blockCache, fileLayer};
     diskCache& cache() { return catalogue.cache(); }
 
     void SetUp() override
@@ -130,6 +135,7 @@ protected:
     {
         auto unit = std::make_unique<cDatabase>();
         unit->blockCacheHandle = catalogue.cache().handle();
+        unit->fileLayer = &fileLayer;
         unit->UniqueID = id;
         unit->name = name;
         unit->loadFromFolder(catalogue.state().gDatabaseFolder);

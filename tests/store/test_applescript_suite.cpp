@@ -8,7 +8,6 @@
 
 #include "core/App.h"
 #include "core/RuntimeException.h"
-#include "platform/FileOps.h"
 #include "platform/appleevents/AEWireFormat.h"
 #include "platform/appleevents/AppleEvent.h"
 #include "store/AppleScriptSupport.h"
@@ -233,10 +232,10 @@ TEST_F(SuiteTest, AddDataSavesItsNewNamesOnceAndBeforeItReplies)
     catalogue.SaveIndex();
     catalogue.SaveReapIndex();
     int replacements = 0;
-    FileOps::SetExchangeCallForTesting([&](const QString&, const QString&) {
+    fileLayer.exchange = [&](const QString&, const QString&) {
         ++replacements;
         return EINVAL;  // renamed over instead
-    });
+    };
     int rebuilt = 0;
     QObject listWindow;
     QObject::connect(&UnitEvents::instance(), &UnitEvents::unitListChanged, &listWindow, [&] { ++rebuilt; });
@@ -456,12 +455,12 @@ TEST_F(SuiteTest, AQueryFileThatCannotBeWrittenWholeKeepsThePreviousFileAndRaise
         std::function<void(const std::function<void()>& handle)> underFault;
     } cases[] = {
         {"the lines never reach the disk",
-         [](const std::function<void()>& handle) {
-             FileOps::SetSyncCallForTesting([](const QString& p) {
+         [this](const std::function<void()>& handle) {
+             fileLayer.sync = [](const QString& p) {
                  return QFileInfo(p).fileName().startsWith(QLatin1String(".query-")) ? EIO : 0;
-             });
+             };
              handle();
-             FileOps::SetSyncCallForTesting(nullptr);
+             fileLayer.sync = nullptr;
          }},
         {"a write that stops short",
          [](const std::function<void()>& handle) {

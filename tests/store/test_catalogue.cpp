@@ -184,10 +184,10 @@ TEST_F(CatalogueTest, CreationSavesBothFilesAndTellsTheUnitListOncePerTurn)
     // Many units made in one turn: each file is replaced once when the turn
     // ends, and the unit list hears of them once.
     int replacements = 0;
-    FileOps::SetExchangeCallForTesting([&](const QString&, const QString&) {
+    fileLayer.exchange = [&](const QString&, const QString&) {
         ++replacements;
         return EINVAL;  // renamed over instead
-    });
+    };
     for (int i = 0; i < 50; ++i)
         catalogue.MakeNewDatabaseWithName(QStringLiteral("Fan ") + QString::number(i), 10 + i);
     EXPECT_EQ(rebuilt, 1);
@@ -307,11 +307,11 @@ TEST_F(CatalogueTest, AFailedReplacementKeepsThePreviousFilesAndDeletesTheTempor
         QStringList logged;
     } cases[] = {
         {"exchange refused",
-         [] { FileOps::SetExchangeCallForTesting([](const QString&, const QString&) { return EIO; }); },
+         [this] { fileLayer.exchange = [](const QString&, const QString&) { return EIO; }; },
          {QStringLiteral("error while swapping index files"), QStringLiteral("error swapping Reap Index File")}},
         // New bytes that never reached the disk must not become the files.
         {"flush to disk refused",
-         [&] { FileOps::SetSyncCallForTesting(failTemporaries); },
+         [&] { fileLayer.sync = failTemporaries; },
          {QStringLiteral("unable to write the unit index file: ("),
           QStringLiteral("unable to write the Reap Index File: "), QString::fromUtf8(std::strerror(EIO))}},
     };
@@ -329,8 +329,8 @@ TEST_F(CatalogueTest, AFailedReplacementKeepsThePreviousFilesAndDeletesTheTempor
         LogCapture log;
         catalogue.SaveIndex();
         catalogue.SaveReapIndex();
-        FileOps::SetExchangeCallForTesting(nullptr);
-        FileOps::SetSyncCallForTesting(nullptr);
+        fileLayer.exchange = nullptr;
+        fileLayer.sync = nullptr;
         for (const QString& part : c.logged)
             EXPECT_TRUE(log.containsPart(part)) << part.toStdString();
         EXPECT_EQ(catalogueBytes(), catalogueBefore);

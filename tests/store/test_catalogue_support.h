@@ -5,7 +5,6 @@
 
 #include "StoreTestSupport.h"
 
-#include "platform/FileOps.h"
 #include "store/IndexSupport.h"
 #include "store/UnitCatalogueFormat.h"
 #include "store/metadata.h"

@@ -738,24 +738,20 @@ TEST_F(StartupCacheTest, AFailedCommitRaisesItsStepAndLeavesNoCacheToTrust)
         const char* raised;
     } cases[] = {
         {"flush to disk refused", false,
-         [] {
-             FileOps::SetSyncCallForTesting([](const QString& path) {
+         [this] {
+             fileLayer.sync = [](const QString& path) {
                  return path.endsWith(UnitCatalogueFormat::kStartupCacheTempName.suffix) ? EIO : 0;
-             });
+             };
          },
          "IndexSupport.CommitAllData: cannot flush \""},
         // The previous cache describes the files of an earlier quit.
         {"exchange refused: the previous cache goes", true,
-         [] { FileOps::SetExchangeCallForTesting([](const QString&, const QString&) { return EIO; }); },
+         [this] { fileLayer.exchange = [](const QString&, const QString&) { return EIO; }; },
          "IndexSupport.CommitAllData: cannot replace \""},
         // The new cache took the name, but a crash may bring the previous
         // one back.
         {"folder flush refused: the new cache goes as well", true,
-         [this] {
-             FileOps::SetSyncCallForTesting([folder = QFileInfo(cachePath()).absolutePath()](const QString& path) {
-                 return path == folder ? EIO : 0;
-             });
-         },
+         [this] { fileLayer.sync = FakeFileLayer::FailSyncOf(QFileInfo(cachePath()).absolutePath()); },
          "IndexSupport.CommitAllData: cannot flush the folder of \""},
     };
     makeThreeUnits();
@@ -771,8 +767,8 @@ TEST_F(StartupCacheTest, AFailedCommitRaisesItsStepAndLeavesNoCacheToTrust)
         } catch (const RuntimeException& e) {
             EXPECT_EQ(std::string(e.what()).rfind(c.raised, 0), 0u) << e.what();
         }
-        FileOps::SetExchangeCallForTesting(nullptr);
-        FileOps::SetSyncCallForTesting(nullptr);
+        fileLayer.exchange = nullptr;
+        fileLayer.sync = nullptr;
         EXPECT_FALSE(QFile::exists(cachePath()));
         for (const QString& f : folderFiles())
             EXPECT_FALSE(f.startsWith(QStringLiteral("working_"))) << f.toStdString();

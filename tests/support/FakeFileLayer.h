@@ -1,7 +1,7 @@
 #pragma once
 // A file layer that fails what the test says and does the rest for real:
-// a sync or an exchange answered by the test, and a file whose writes stop
-// short, as on a full disk.
+// a sync, an exchange or a move answered by the test, and a file whose
+// writes stop short, as on a full disk.
 
 #include "platform/FileLayer.h"
 
@@ -21,6 +21,9 @@ public:
     // When set, stands in for the atomic swap of two names: answers 0 (and
     // must then have swapped them) or the errno it fails with.
     std::function<int(const QString& a, const QString& b)> exchange;
+    // When set, stands in for the move of a file or folder: answers 0 (and
+    // must then have moved it) or the errno it fails with.
+    std::function<int(const QString& from, const QString& to)> move;
 
     // The file at `path` takes `limit` bytes at most: the write that crosses
     // it puts only what fits, and the next fails with `error`.
@@ -53,6 +56,7 @@ public:
     {
         return exchange ? exchange(a, b) : real.Exchange(a, b);
     }
+    int Move(const QString& from, const QString& to) override { return move ? move(from, to) : real.Move(from, to); }
 
 private:
     SystemFileLayer real;

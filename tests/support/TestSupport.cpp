@@ -4,7 +4,6 @@
 #include "core/Preferences.h"
 #include "core/ProgramState.h"
 #include "platform/Baton.h"
-#include "platform/FileOps.h"
 #include "platform/FolderItem.h"
 #include "platform/cSemaphore.h"
 #include "store/IndexSupport.h"
@@ -86,8 +85,6 @@ int LogCapture::countPart(const QString& part) const
 
 void resetHooks()
 {
-    FileOps::SetExchangeCallForTesting(nullptr);
-    FileOps::SetSyncCallForTesting(nullptr);
 }
 
 namespace {

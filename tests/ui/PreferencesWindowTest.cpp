@@ -574,13 +574,15 @@ TEST_F(PreferencesWindowTest, CopySheetClosesAfterEveryCopyAndTheWindowTakesClic
             unit->UniqueID = id;
             unit->name = QStringLiteral("Unit %1").arg(id);
             unit->loadFromFolder(catalogue.state().gDatabaseFolder);
+            // Its copy writes through the test's file layer.
+            unit->fileLayer = &services.files;
             catalogue.gUnitIndexByID->insert(id, unit);
             catalogue.gUnitIndexByName->insert(IndexSupport::NameKey(unit->name), unit);
         }
-        auto copies = std::make_shared<int>(0);
-        DatabaseRelocation::SetFaultHookForTesting([&c, copies](DatabaseRelocation::Step step) {
-            return step == DatabaseRelocation::Step::CopyUnit && ++*copies == c.failingUnit;
-        });
+        // The failing unit's copied records never reach the disk.
+        if (c.failingUnit != 0)
+            services.files.sync = testsupport::FakeFileLayer::FailSyncOf(other.path() + QStringLiteral("/Vemo/") +
+                                                                         cDatabase::DataFileName(20 + c.failingUnit));
 
         // While the copy runs: the sheet is up over the window, Escape
         // leaves it there, and Cancel (in one case) asks the copy to stop.
@@ -614,7 +616,7 @@ TEST_F(PreferencesWindowTest, CopySheetClosesAfterEveryCopyAndTheWindowTakesClic
         prompts.answerFolder(other.path());
         w->SegmentedControl1()->segment(Preferences::SelectNewLocation)->click();
         poll.stop();
-        DatabaseRelocation::SetFaultHookForTesting({});
+        services.files.sync = nullptr;
 
         EXPECT_TRUE(seen->sheet);
         EXPECT_TRUE(seen->windowModal);

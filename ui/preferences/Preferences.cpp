@@ -615,7 +615,7 @@ void Preferences::SegmentedControl1_Action(int index)
         if (!chosen)
             return;
         const FolderItem folder(*chosen);
-        if (!DatabaseRelocation::WriteLocationFile(folder.NativePath())) {
+        if (!DatabaseRelocation::WriteLocationFile(folder.NativePath(), mServices.files)) {
             prompts.showMessage(this, kLocationNotWritable);
             return;
         }

@@ -8,6 +8,9 @@
 
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <functional>
+
 using namespace maintenancetest;
 
 namespace {
@@ -64,6 +67,52 @@ TEST_F(CopyTest, WritesTheThreeFilesAndStepsOncePerChunk)
         copied.loadFromFile(FolderItem(destination(cDatabase::SettingsFileName(kId))));
         EXPECT_EQ(copied.GetStringValue(QStringLiteral("note")), QStringLiteral("only in memory"));
         EXPECT_EQ(status.lines.last(), QStringLiteral("Copying: Lamp"));
+    }
+}
+
+// A copy that is not wholly on disk must not become the live database: each
+// file's copy fails when its bytes stop short or its sync is refused.
+TEST_F(CopyTest, AFileWhoseBytesDoNotAllReachTheDiskFailsTheCopy)
+{
+    const struct {
+        const char* name;
+        std::function<void(FakeFileLayer&, const QString& settings, const QString& index, const QString& data)> fault;
+        QString logged;
+    } cases[] = {
+        {"the settings' sync is refused",
+         [](FakeFileLayer& files, const QString& settings, const QString&, const QString&) {
+             files.sync = FakeFileLayer::FailSyncOf(settings);
+         },
+         QStringLiteral("there was an error writing the XML data for unit Lamp")},
+        {"the disk fills part way through the index",
+         [](FakeFileLayer& files, const QString&, const QString& index, const QString&) {
+             files.shortWrite = FakeFileLayer::ShortWrite{index, 8, ENOSPC};
+         },
+         QStringLiteral("there was an error writing the index for unit Lamp")},
+        {"the disk fills part way through the data",
+         [](FakeFileLayer& files, const QString&, const QString&, const QString& data) {
+             files.shortWrite = FakeFileLayer::ShortWrite{data, 100'000, ENOSPC};
+         },
+         QStringLiteral("there was an error writing the data for unit Lamp")},
+        {"the data's sync is refused",
+         [](FakeFileLayer& files, const QString&, const QString&, const QString& data) {
+             files.sync = FakeFileLayer::FailSyncOf(data);
+         },
+         QStringLiteral("there was an error writing the data for unit Lamp")},
+    };
+    writeUnitFiles(kId, ascending(20000, 3e9));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto unit = loadUnit(kId);
+        c.fault(fileLayer, destination(cDatabase::SettingsFileName(kId)), destination(cDatabase::IndexFileName(kId)),
+                destination(cDatabase::DataFileName(kId)));
+        log->clear();
+        EXPECT_FALSE(unit->copyDataToNewFolder(FolderItem(target.path()), status));
+        fileLayer.sync = nullptr;
+        fileLayer.shortWrite.reset();
+        EXPECT_EQ(log->messages(), QStringList{c.logged});
+        unit->cleanupFailedCopy();
+        EXPECT_TRUE(QDir(target.path()).entryList(QDir::Files).isEmpty());
     }
 }
 

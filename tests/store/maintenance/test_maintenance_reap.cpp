@@ -3,7 +3,6 @@
 
 #include "MaintenanceTestSupport.h"
 
-#include "platform/FileOps.h"
 #include "tests/store/FakeStoreLinks.h"
 
 #include <cerrno>
@@ -148,9 +147,9 @@ TEST_F(ReapTest, AFailedSwapIsAFailureAndKeepsEveryRecord)
     const std::vector<Record> records = hourly(5);
     auto unit = unitWithDays(records, 1);
     const quint32 count = unit->RecordCount;
-    FileOps::SetExchangeCallForTesting([](const QString&, const QString&) { return EIO; });
+    fileLayer.exchange = [](const QString&, const QString&) { return EIO; };
     EXPECT_THROW(unit->ReapDataThreaded(nullptr, window), std::exception);
-    FileOps::SetExchangeCallForTesting(nullptr);
+    fileLayer.exchange = nullptr;
     EXPECT_EQ(recordsOnDisk(kId), records);
     EXPECT_EQ(indexOnDisk(kId), indexFor(records));
     EXPECT_EQ(unit->RecordCount, count);

@@ -3,8 +3,6 @@
 
 #include "MaintenanceTestSupport.h"
 
-#include "platform/FileOps.h"
-
 #include <QFileInfo>
 
 #include <cerrno>
@@ -126,15 +124,37 @@ TEST_F(RebuildTest, AFailedSwapKeepsTheOldFileAndIsReported)
     const std::vector<Record> records = {{3e9 + 9, 1}, {3e9, 2}};
     writeUnitFiles(kId, records);
     auto unit = loadUnit(kId);
-    FileOps::SetExchangeCallForTesting([](const QString&, const QString&) { return EIO; });
+    fileLayer.exchange = [](const QString&, const QString&) { return EIO; };
     EXPECT_THROW(unit->RebuildAllDataThreaded(window), std::exception);
-    FileOps::SetExchangeCallForTesting(nullptr);
+    fileLayer.exchange = nullptr;
     EXPECT_EQ(recordsOnDisk(kId), records);
     EXPECT_TRUE(workingFiles().isEmpty());
     EXPECT_TRUE(
         log->containsPart(QStringLiteral("ERROR swapping temporary file for database file while rebuilding \"Lamp\"")));
     spinEventLoop(30);
     EXPECT_FALSE(unit->disableFileWrites());
+}
+
+// A unit of the catalogue, with no layer of its own, rewrites through the
+// catalogue's.
+TEST_F(RebuildTest, AUnitOfTheCatalogueRewritesThroughTheCataloguesFileLayer)
+{
+    const std::vector<Record> records = {{3e9 + 9, 1}, {3e9, 2}};
+    writeUnitFiles(kId, records);
+    auto unit = loadUnit(kId);
+    unit->fileLayer = nullptr;
+    unit->catalogue = catalogue.handle();
+    int exchanges = 0;
+    fileLayer.exchange = [&](const QString&, const QString&) {
+        ++exchanges;
+        return EIO;
+    };
+    EXPECT_THROW(unit->RebuildAllDataThreaded(window), std::exception);
+    fileLayer.exchange = nullptr;
+    EXPECT_EQ(exchanges, 1);
+    EXPECT_EQ(recordsOnDisk(kId), records);
+    EXPECT_TRUE(workingFiles().isEmpty());
+    spinEventLoop(30);
 }
 
 TEST_F(RebuildTest, AFolderThatCannotBeFlushedIsReportedAndTheIndexFollowsTheNewFile)
@@ -145,9 +165,9 @@ TEST_F(RebuildTest, AFolderThatCannotBeFlushedIsReportedAndTheIndexFollowsTheNew
     writeUnitFiles(kId, records);
     auto unit = loadUnit(kId);
     const QString folder = QFileInfo(unit->MyDataFolderitem->NativePath()).absolutePath();
-    FileOps::SetSyncCallForTesting([folder](const QString& p) { return p == folder ? EIO : 0; });
+    fileLayer.sync = FakeFileLayer::FailSyncOf(folder);
     unit->RebuildAllDataThreaded(window);
-    FileOps::SetSyncCallForTesting(nullptr);
+    fileLayer.sync = nullptr;
     EXPECT_EQ(recordsOnDisk(kId), (std::vector<Record>{{3e9, 2}, {3e9 + 9, 1}}));
     expectIndexAgrees(kId, *unit);
     EXPECT_TRUE(workingFiles().isEmpty());

@@ -7,6 +7,7 @@
 
 #include "core/Preferences.h"
 #include "platform/FileOps.h"
+#include "platform/SafeReplace.h"
 #include "store/IndexSupport.h"
 #include "store/UnitCatalogueFormat.h"
 #include "store/metadata.h"
@@ -14,10 +15,13 @@
 #include "tests/support/FakeServices.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <functional>
+
 using namespace maintenancetest;
-using DatabaseRelocation::Step;
 
 namespace {
 
@@ -99,19 +103,30 @@ protected:
             original[id] = readAll(dataPath(id));
         // The program ran from a custom place before: the location file
         // names the old folder.
-        ASSERT_TRUE(DatabaseRelocation::WriteLocationFile(oldFolder));
+        ASSERT_TRUE(DatabaseRelocation::WriteLocationFile(oldFolder, fileLayer));
     }
-    void TearDown() override
+    // The relocation's steps fail where the file layer does: a sync refused
+    // for the files `failing` picks (so their bytes never reach the disk),
+    // or the folder's move refused.
+    void failSyncsOf(std::function<bool(const QFileInfo& file)> failing)
     {
-        DatabaseRelocation::SetFaultHookForTesting({});
-        MaintenanceTest::TearDown();
+        fileLayer.sync = [failing](const QString& path) { return failing(QFileInfo(path)) ? EIO : 0; };
     }
-
-    static void failAt(Step step, int occurrence = 1)
+    void failMove()
     {
-        auto seen = std::make_shared<int>(0);
-        DatabaseRelocation::SetFaultHookForTesting(
-            [step, occurrence, seen](Step at) { return at == step && ++*seen == occurrence; });
+        fileLayer.move = [](const QString&, const QString&) { return EIO; };
+    }
+    void failLocationFile()
+    {
+        // The temporary file beside it; the folder's own sync is not in it.
+        failSyncsOf([folder = DatabaseRelocation::LocationFile().Parent().NativePath()](const QFileInfo& file) {
+            return file.absolutePath() == folder;
+        });
+    }
+    void clearFaults()
+    {
+        fileLayer.sync = nullptr;
+        fileLayer.move = nullptr;
     }
 
     QString locationFileText() const
@@ -180,11 +195,16 @@ TEST_F(RelocationTest, MoveWithinOneVolumeRepointsEveryReference)
 
 TEST_F(RelocationTest, FailedMoveStepsLeaveTheOldDatabaseInUse)
 {
-    for (const Step step : {Step::Move, Step::LocationFile}) {
-        SCOPED_TRACE(int(step));
+    const struct {
+        const char* what;
+        std::function<void()> fault;
+    } steps[] = {{"move", [this] { failMove(); }}, {"location file", [this] { failLocationFile(); }}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
         const FolderItem target(sameVolume.path() + QStringLiteral("/Vemo"));
         ASSERT_EQ(target.CreateAsFolder(), 0);
-        failAt(step);
+        clearFaults();
+        step.fault();
         EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
         EXPECT_EQ(ui.messages.size(), 1);
         EXPECT_EQ(catalogue.state().gDatabaseFolder.NativePath(), oldFolder);
@@ -263,24 +283,45 @@ TEST_F(CopyRelocationTest, CompleteCopyBecomesTheLiveDatabaseWithValuesThatArriv
 
 TEST_F(CopyRelocationTest, AFailureAtAnyStepBeforeTheSwitchKeepsTheOldDatabase)
 {
+    const QString newFolder = target.NativePath();
+    const auto inNewFolder = [newFolder](const std::function<bool(const QString& name)>& named) {
+        return [newFolder, named](const QFileInfo& file) {
+            return file.absolutePath() == newFolder && named(file.fileName());
+        };
+    };
+    const auto dataCopyOf = [&](double id) {
+        return inNewFolder([id](const QString& name) { return name == cDatabase::DataFileName(id); });
+    };
+    const auto temporaryOf = [&](const SafeReplace::TempNamePattern& pattern) {
+        return inNewFolder([pattern](const QString& name) { return SafeReplace::IsTempName(name, pattern); });
+    };
     struct Case {
         const char* what;
-        Step step;
-        int occurrence;
+        std::function<void()> fault;  // none: nothing fails
         bool cancel;
     };
     const Case cases[] = {
-        {"first unit", Step::CopyUnit, 1, false},     {"last unit", Step::CopyUnit, 3, false},
-        {"preferences", Step::Preferences, 1, false}, {"catalogue", Step::Catalogue, 1, false},
-        {"reap index", Step::ReapIndex, 1, false},    {"location file", Step::LocationFile, 1, false},
-        {"cancelled", Step::Move, 1, true},
+        {"first unit", [&] { failSyncsOf(dataCopyOf(kIds.front())); }, false},
+        {"last unit", [&] { failSyncsOf(dataCopyOf(kIds.back())); }, false},
+        {"preferences",
+         [&] {
+             failSyncsOf(
+                 inNewFolder([](const QString& name) { return name.endsWith(QStringLiteral("_Preferences")); }));
+         },
+         false},
+        {"catalogue", [&] { failSyncsOf(temporaryOf(UnitCatalogueFormat::kCatalogueTempName)); }, false},
+        {"reap index", [&] { failSyncsOf(temporaryOf(UnitCatalogueFormat::kReapIndexTempName)); }, false},
+        {"location file", [&] { failLocationFile(); }, false},
+        {"cancelled", nullptr, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ui.messages.clear();
         ui.sheet = SheetRecord{};
         ui.cancelOnFirstStep = c.cancel;
-        failAt(c.step, c.occurrence);
+        clearFaults();
+        if (c.fault)
+            c.fault();
         EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
         EXPECT_EQ(ui.messages, c.cancel ? QStringList{} : QStringList{DatabaseRelocation::kCopyFailed});
         EXPECT_TRUE(ui.sheet.closed);
@@ -300,7 +341,7 @@ TEST_F(CopyRelocationTest, AFailureAtAnyStepBeforeTheSwitchKeepsTheOldDatabase)
 
 TEST_F(CopyRelocationTest, ByteTotalIsShownInKilobytes)
 {
-    failAt(Step::LocationFile);
+    failLocationFile();
     EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
     EXPECT_TRUE(ui.sheet.total.startsWith(QStringLiteral("Copying ")));
     EXPECT_TRUE(ui.sheet.total.endsWith(QStringLiteral("k in total")));
