@@ -104,9 +104,10 @@ int main(int argc, char** argv)
         catalogue.gUnitIndexByID->insert(id, unit);
         catalogue.gUnitIndexByName->insert(IndexSupport::NameKey(unit->name), unit);
     }
-    Globals::PrefRoot = std::make_shared<CXML>();
-    Globals::PrefFolder = Globals::gDatabaseFolder.Child(QStringLiteral("Preferences"));
-    Globals::SavePreferences();
+    ProgramState state;
+    state.PrefRoot = std::make_shared<CXML>();
+    state.PrefFolder = Globals::gDatabaseFolder.Child(QStringLiteral("Preferences"));
+    Globals::SavePreferences(state);
     catalogue.gIndexFile = Globals::gDatabaseFolder.Child(QStringLiteral("Unit Index.Vemoi"));
     catalogue.gIndexHasChanges = true;
     catalogue.SaveIndex();
@@ -131,7 +132,7 @@ int main(int argc, char** argv)
         SystemClock clock;
         metadata metaUnits(clock, catalogue);
         const double r0 = Clocks::Microseconds();
-        const bool moved = DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits);
+        const bool moved = DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits, state);
         relocation = std::min(relocation, Clocks::Microseconds() - r0);
         if (!moved) {
             std::printf("relocation failed: %s\n", qPrintable(ui.messages.join(QLatin1Char(' '))));

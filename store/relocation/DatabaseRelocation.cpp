@@ -1,7 +1,6 @@
 #include "store/relocation/DatabaseRelocation.h"
 
 #include "core/Log.h"
-#include "core/Preferences.h"
 #include "core/ProgramState.h"
 #include "platform/Baton.h"
 #include "platform/FileOps.h"
@@ -61,10 +60,10 @@ std::shared_ptr<FolderItem> inFolder(const FolderItem& folder, const std::shared
 // `folder`. A unit's files are closed first so that its next access opens
 // them at their new place.
 void pointEverythingAt(IndexSupport& index, const FolderItem& folder, const std::vector<IndexSupport::UnitRef>& units,
-                       metadata& metaUnits)
+                       metadata& metaUnits, ProgramState& state)
 {
     Globals::gDatabaseFolder = folder;
-    Globals::PrefFolder = folder.Child(QStringLiteral("Preferences"));
+    state.PrefFolder = folder.Child(QStringLiteral("Preferences"));
     index.gIndexFile = folder.Child(UnitCatalogueFormat::kCatalogueFileName);
     index.gReapIndexFile = folder.Child(UnitCatalogueFormat::kReapIndexFileName);
     metaUnits.gMetaDataFolder = folder.Child(kMetaDataFolderName);
@@ -77,7 +76,7 @@ void pointEverythingAt(IndexSupport& index, const FolderItem& folder, const std:
 }
 
 bool moveWithinVolume(IndexSupport& index, const FolderItem& oldFolder, const FolderItem& newFolder, Ui& ui,
-                      metadata& metaUnits)
+                      metadata& metaUnits, ProgramState& state)
 {
     const std::vector<IndexSupport::UnitRef> units = snapshot(index);
     FolderItem moving = oldFolder;
@@ -95,11 +94,11 @@ bool moveWithinVolume(IndexSupport& index, const FolderItem& oldFolder, const Fo
         if (back.MoveTo(oldFolder) == 0)
             newFolder.CreateAsFolder();
         else
-            pointEverythingAt(index, newFolder, units, metaUnits);
+            pointEverythingAt(index, newFolder, units, metaUnits, state);
         ui.showMessage(kLocationNotWritten);
         return false;
     }
-    pointEverythingAt(index, newFolder, units, metaUnits);
+    pointEverythingAt(index, newFolder, units, metaUnits, state);
     ui.showMessage(kMoved);
     return true;
 }
@@ -125,7 +124,7 @@ void undoCopy(const std::vector<IndexSupport::UnitRef>& units, CopySheet& sheet,
 }
 
 bool copyToOtherVolume(IndexSupport& index, const FolderItem& oldFolder, const FolderItem& newFolder, Ui& ui,
-                       metadata& metaUnits)
+                       metadata& metaUnits, ProgramState& state)
 {
     const std::vector<IndexSupport::UnitRef> units = snapshot(index);
     // 64 bits: a database of many years passes 4 GB.
@@ -201,7 +200,7 @@ bool copyToOtherVolume(IndexSupport& index, const FolderItem& oldFolder, const F
 
     bool prefsWritten = false;
     try {
-        prefsWritten = !fails(Step::Preferences) && Globals::PrefRoot && Globals::PrefRoot->SaveToFile(preferences);
+        prefsWritten = !fails(Step::Preferences) && state.PrefRoot && state.PrefRoot->SaveToFile(preferences);
     } catch (const std::exception& error) {
         Globals::WriteLog(QString::fromUtf8(error.what()), Globals::kError);
     }
@@ -231,7 +230,7 @@ bool copyToOtherVolume(IndexSupport& index, const FolderItem& oldFolder, const F
     // Committed: the next start opens the new folder.
     Globals::gDatabaseFolder = newFolder;
     ui.setLocationPath(DatabaseLocationFormat::Encode(path));
-    Globals::PrefFolder = preferences;
+    state.PrefFolder = preferences;
     metaUnits.gMetaDataFolder = metaFolder;
     for (const IndexSupport::UnitRef& unit : units) {
         // Files first, then writes again: the queued values go into the copy.
@@ -300,7 +299,8 @@ QString PreviousFolderName(const QString& name, const QDateTime& when)
            QStringLiteral(")");
 }
 
-bool moveOrCopyDatabase(IndexSupport& index, const FolderItem& newFolder, Ui& ui, metadata& metaUnits)
+bool moveOrCopyDatabase(IndexSupport& index, const FolderItem& newFolder, Ui& ui, metadata& metaUnits,
+                        ProgramState& state)
 {
     const FolderItem oldFolder = Globals::gDatabaseFolder;
     if (oldFolder.IsNull() || newFolder.IsNull() || newFolder.Parent().IsNull())
@@ -319,8 +319,8 @@ bool moveOrCopyDatabase(IndexSupport& index, const FolderItem& newFolder, Ui& ui
         return false;
     }
     if (FileOps::VolumeId(oldFolder) == FileOps::VolumeId(newFolder.Parent()))
-        return moveWithinVolume(index, oldFolder, newFolder, ui, metaUnits);
-    return copyToOtherVolume(index, oldFolder, newFolder, ui, metaUnits);
+        return moveWithinVolume(index, oldFolder, newFolder, ui, metaUnits, state);
+    return copyToOtherVolume(index, oldFolder, newFolder, ui, metaUnits, state);
 }
 
 }  // namespace DatabaseRelocation

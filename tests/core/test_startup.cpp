@@ -134,7 +134,7 @@ TEST_F(StartupTest, FirstStartCreatesTheDefaultFolderAndANewPreferencesFile)
     EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), defaultFolder());
     EXPECT_TRUE(QFileInfo(defaultFolder()).isDir());
     EXPECT_TRUE(app.databaseLocationPath.isEmpty());
-    EXPECT_EQ(Globals::PrefFolder.NativePath(), defaultFolder() + QStringLiteral("/Preferences"));
+    EXPECT_EQ(app.state.PrefFolder.NativePath(), defaultFolder() + QStringLiteral("/Preferences"));
     // Written when the colour table was made.
     const CXMLRef saved = readPreferences(defaultFolder());
     EXPECT_EQ(saved->GetIntegerValue(QStringLiteral("DatabaseVersion")), 2);
@@ -271,7 +271,7 @@ TEST_F(StartupTest, ExistingPreferencesAreLoadedAsTheyAre)
     prefs.InsertContainer(graphs);
     writePreferences(defaultFolder(), prefs);
     app.Event_Open();
-    EXPECT_EQ(Globals::PrefRoot->GetStringValue(QStringLiteral("QSAddress")), QStringLiteral("10.1.1.1"));
+    EXPECT_EQ(app.state.PrefRoot->GetStringValue(QStringLiteral("QSAddress")), QStringLiteral("10.1.1.1"));
     EXPECT_TRUE(readPreferences(defaultFolder())->GetContainer(QStringLiteral("SavedGraphs"), 1));
 }
 
@@ -332,10 +332,10 @@ TEST_F(StartupTest, DatabaseVersionIsRaisedOnlyWhenTheValidationHasFinished)
     recordAllStartupHooks();
     app.Event_Open();
     ASSERT_TRUE(validationFinished);
-    EXPECT_EQ(Globals::PrefRoot->GetIntegerValue(QStringLiteral("DatabaseVersion")), 1);
+    EXPECT_EQ(app.state.PrefRoot->GetIntegerValue(QStringLiteral("DatabaseVersion")), 1);
 
     validationFinished(false);  // cancelled: the next start validates again
-    EXPECT_EQ(Globals::PrefRoot->GetIntegerValue(QStringLiteral("DatabaseVersion")), 1);
+    EXPECT_EQ(app.state.PrefRoot->GetIntegerValue(QStringLiteral("DatabaseVersion")), 1);
     EXPECT_EQ(readPreferences(defaultFolder())->GetIntegerValue(QStringLiteral("DatabaseVersion")), 1);
 
     // The validation thread reports the end from its own thread.
@@ -348,7 +348,7 @@ TEST_F(StartupTest, DatabaseVersionIsRaisedOnlyWhenTheValidationHasFinished)
     finisher.Start();
     ASSERT_TRUE(waitUntil([&] {
         return finisher.State() == cThread::ThreadState::NotRunning &&
-               Globals::PrefRoot->GetIntegerValue(QStringLiteral("DatabaseVersion")) == 2;
+               app.state.PrefRoot->GetIntegerValue(QStringLiteral("DatabaseVersion")) == 2;
     }));
     EXPECT_EQ(readPreferences(defaultFolder())->GetIntegerValue(QStringLiteral("DatabaseVersion")), 2);
 }
@@ -366,8 +366,9 @@ TEST_F(StartupTest, ValidationEndingOnAForeignThreadRecordsTheVersionOnTheMainTh
 
     std::thread foreign([this] { validationFinished(true); });
     foreign.join();
-    EXPECT_EQ(Globals::PrefRoot->GetIntegerValue(QStringLiteral("DatabaseVersion")), 0);
-    ASSERT_TRUE(waitUntil([] { return Globals::PrefRoot->GetIntegerValue(QStringLiteral("DatabaseVersion")) == 2; }));
+    EXPECT_EQ(app.state.PrefRoot->GetIntegerValue(QStringLiteral("DatabaseVersion")), 0);
+    ASSERT_TRUE(
+        waitUntil([this] { return app.state.PrefRoot->GetIntegerValue(QStringLiteral("DatabaseVersion")) == 2; }));
     EXPECT_EQ(readPreferences(defaultFolder())->GetIntegerValue(QStringLiteral("DatabaseVersion")), 2);
 }
 

@@ -122,7 +122,7 @@ TEST_F(GraphRegistryTest, MissingSavedGraphsIsCreatedAndTheThreadsStillRun)
     graphModel.InitGraphs();
     EXPECT_EQ(graphModel.GetGraphCount(), 0);
     EXPECT_EQ(graphModel.GetGraphByIndex(1), nullptr);
-    EXPECT_TRUE(Globals::PrefRoot->GetContainer(kSavedGraphs, 1));
+    EXPECT_TRUE(graphModel.state.PrefRoot->GetContainer(kSavedGraphs, 1));
     EXPECT_EQ(graphModel.gRedrawThreads.size(), 3u);
 }
 
@@ -154,6 +154,7 @@ TEST_F(GraphRegistryTest, DuplicateNamesCountUpUntilFree)
     double id = 1;
     for (const Case& c : cases) {
         madeModel.emplace(testProviders());
+        freshPreferences();
         prepareRegistry();
         GraphRef source;
         for (const QString& name : c.taken) {
@@ -197,7 +198,7 @@ TEST_F(GraphRegistryTest, DuplicateCopiesEverythingButKeepsNoImageFileUpdated)
     EXPECT_TRUE(inRedrawSet(copy));
     EXPECT_EQ(graphModel.gGraphXML->GetContainerCount(kGraphNode), 2);
     CXML saved;
-    ASSERT_EQ(saved.loadFromFile(Globals::PrefFolder), CXMLLoadResult::Read);
+    ASSERT_EQ(saved.loadFromFile(graphModel.state.PrefFolder), CXMLLoadResult::Read);
     EXPECT_EQ(saved.GetContainer(kSavedGraphs, 1)->GetContainerCount(kGraphNode), 2);
 }
 
@@ -230,7 +231,7 @@ TEST_F(GraphRegistryTest, DeleteTakesTheGraphOutOfEverythingAThreadOrTheHostReac
     EXPECT_FALSE(graph->MyMenuitem);
     EXPECT_EQ(views.removedMenuTexts, std::vector<QString>{QStringLiteral("Kitchen")});
     CXML saved;
-    ASSERT_EQ(saved.loadFromFile(Globals::PrefFolder), CXMLLoadResult::Read);
+    ASSERT_EQ(saved.loadFromFile(graphModel.state.PrefFolder), CXMLLoadResult::Read);
     const CXMLRef graphs = saved.GetContainer(kSavedGraphs, 1);
     ASSERT_EQ(graphs->GetContainerCount(kGraphNode), 1);
     EXPECT_EQ(graphs->GetContainer(kGraphNode, 1)->GetStringValue(kName), QStringLiteral("Hall"));
@@ -311,7 +312,7 @@ TEST_F(GraphRegistryTest, TheGraphsPartStartsTheModelAndItsQuitStopsEveryThread)
     startup.Install();
     App::Parts parts;
     parts.graphs = &startup.part();
-    App app(parts);
+    App app(parts, graphModel.state);
     ASSERT_NE(app.parts.graphs, nullptr);
     EXPECT_NE(StoreLinks::graphRegistry(), nullptr);
     app.parts.graphs->createRedrawWorkSets();

@@ -37,15 +37,16 @@ using namespace testsupport;
 
 class HostLinkTest : public ::testing::Test {
 protected:
-    // Outlives the link the test starts (TearDown stops it).
+    // Outlive the link the test starts (TearDown stops it).
     IndexSupport catalogue;
+    ProgramState programState;
 
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
         resetProgramState();
-        Globals::PrefFolder = FolderItem(dir.filePath(QStringLiteral("Preferences")));
-        Globals::PrefRoot = std::make_shared<CXML>();
+        programState.PrefFolder = FolderItem(dir.filePath(QStringLiteral("Preferences")));
+        programState.PrefRoot = std::make_shared<CXML>();
         useEmptyDatabaseIn(catalogue, dir.path());
         link.timings = {200, 150};
         resetHooks();
@@ -65,8 +66,8 @@ protected:
     // Points the link at the fake host and starts it.
     void startLink(FakeHost& host)
     {
-        Globals::PrefRoot->SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
-        Globals::PrefRoot->SetIntegervalue(QStringLiteral("QSPort"), host.Port());
+        programState.PrefRoot->SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
+        programState.PrefRoot->SetIntegervalue(QStringLiteral("QSPort"), host.Port());
         link.QuenStartTarget();
     }
 
@@ -74,7 +75,7 @@ protected:
 
     QTemporaryDir dir;
     // The test's own host link; packets for the graph service are dropped.
-    QuenstarLink link{catalogue};
+    QuenstarLink link{catalogue, programState};
     // Every line is still passed to the link's remote log, as the program does.
     LogCapture log{[this](const QString& message, const QString& colour) { link.QSWriteRemoteLog(message, colour); }};
 };

@@ -178,7 +178,7 @@ TEST_F(UnitUpdates, OnePacketLogsABoundedNumberOfLinesAboutItsUnits)
 
 TEST_F(UnitUpdates, TargetIdAndTargetNameLines)
 {
-    Globals::PrefRoot->SetDoubleValue(QStringLiteral("UniqueID"), 999);
+    programState.PrefRoot->SetDoubleValue(QStringLiteral("UniqueID"), 999);
     Unit foreign{30, QStringLiteral("Foreign"), 1.0, kTen, 123.0, QStringLiteral("Other")};
     Unit named{31, QStringLiteral("Named"), 1.0, kTen, std::nullopt, QStringLiteral("Scripts")};
     apply({foreign, named});
@@ -192,7 +192,7 @@ TEST_F(UnitUpdates, OwnMetaUnitsReachTheMetaUnitsAndTheHostsDeletionRemovesThem)
     testsupport::FakeClock clock(DateValue(2024, 5, 6, 10, 0, 0));
     metadata metaUnits(clock, catalogue);
     metaUnits.initMetaData();
-    Globals::PrefRoot->SetDoubleValue(QStringLiteral("UniqueID"), 999);
+    programState.PrefRoot->SetDoubleValue(QStringLiteral("UniqueID"), 999);
     apply({{40, QStringLiteral("Own meta"), 1.0, kTen, 999.0}, {41, QStringLiteral("Foreign meta"), 1.0, kTen, 123.0}});
     ASSERT_TRUE(metaUnits.metaUnitIndexByID->value(40));
     EXPECT_FALSE(metaUnits.metaUnitIndexByID->value(41));

@@ -1,7 +1,6 @@
 #include "TestSupport.h"
 
 #include "core/Log.h"
-#include "core/Preferences.h"
 #include "core/ProgramState.h"
 #include "platform/Baton.h"
 #include "platform/FileOps.h"
@@ -98,9 +97,6 @@ namespace {
 
 void resetGlobals()
 {
-    Globals::PrefRoot.reset();
-    Globals::PrefFolder = FolderItem();
-    Globals::preferencesSavesBlocked = false;
     Globals::gDatabaseFolder = FolderItem();
     Globals::gLog.startupLogInfo.clear();
     Globals::gDebugBlockMainThread = false;

@@ -106,7 +106,7 @@ protected:
     void SetUp() override
     {
         MenuTest::SetUp();
-        AppMenuCommands::Install(bar, catalogue);
+        AppMenuCommands::Install(bar, catalogue, nullptr, nullptr, &state);
         bar.frontWindow = [this] { return front; };
     }
     void TearDown() override
@@ -132,6 +132,8 @@ protected:
         bar.links.makeUnitList = [] { return new QWidget; };
     }
 
+    // The preferences the Debug menu's switches are saved in.
+    ProgramState state;
     MenuBar1 bar;
     QWidget* front = nullptr;
     QStringList calls;
@@ -317,14 +319,14 @@ TEST_F(MenuBarTest, DebugSwitchesToggleLogAndSaveBlockmain)
     EXPECT_TRUE(bar.item("LogThreadTimesMenuitem").checked());
 
     QTemporaryDir folder;
-    Globals::PrefFolder = FolderItem(folder.path()).Child("Preferences");
-    Globals::PrefRoot = std::make_shared<CXML>();
+    state.PrefFolder = FolderItem(folder.path()).Child("Preferences");
+    state.PrefRoot = std::make_shared<CXML>();
     EXPECT_TRUE(bar.dispatch("MainThreadSemaphoreMenuitem"));
     EXPECT_TRUE(Globals::gDebugBlockMainThread);
     bar.enablingPass();
     EXPECT_FALSE(bar.item("MainThreadSemaphoreMenuitem").checked());
     CXML reread;
-    ASSERT_EQ(reread.loadFromFile(Globals::PrefFolder), CXMLLoadResult::Read) << "saved at once";
+    ASSERT_EQ(reread.loadFromFile(state.PrefFolder), CXMLLoadResult::Read) << "saved at once";
     EXPECT_TRUE(reread.getBooleanValue("blockmain", false));
 }
 

@@ -189,7 +189,7 @@ TEST_F(MenuWiringTest, RebuildAllIndexesMakesEveryIndexAgainWithItsWindowOpenMea
 
 TEST_F(MenuWiringTest, TheUnitListsCommandsComeWithTheUnitList)
 {
-    const QuenstarLink link{catalogue};
+    const QuenstarLink link{catalogue, graphModel.state};
     UnitListStartup::Install(bar, catalogue, nullptr, link);
     ui::Prompts::Install(&prompts);  // never the real sheets in a test
     bar.enablingPass();

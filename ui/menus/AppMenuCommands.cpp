@@ -73,7 +73,8 @@ bool anyUnitUnreported(IndexSupport& catalogue)
 
 }  // namespace
 
-void Install(MenuBar1& bar, IndexSupport& catalogue, StoreLinks::VerifyRun* verifyRun, const QuenstarLink* link)
+void Install(MenuBar1& bar, IndexSupport& catalogue, StoreLinks::VerifyRun* verifyRun, const QuenstarLink* link,
+             ProgramState* state)
 {
     bar.setAppHandler(QStringLiteral("AboutMenuitem"), [] {
         bringForward(AboutBox::Shared());
@@ -131,12 +132,12 @@ void Install(MenuBar1& bar, IndexSupport& catalogue, StoreLinks::VerifyRun* veri
         gLog.DEBUGlogThreadTimes = !gLog.DEBUGlogThreadTimes;
         return true;
     });
-    bar.setAppHandler(QStringLiteral("MainThreadSemaphoreMenuitem"), [] {
-        if (!PrefRoot)
+    bar.setAppHandler(QStringLiteral("MainThreadSemaphoreMenuitem"), [state] {
+        if (!state || !state->PrefRoot)
             throw NilObjectException("the Debug menu's semaphore switch needs the preferences document");
         gDebugBlockMainThread = !gDebugBlockMainThread;
-        PrefRoot->SetBooleanValue(QStringLiteral("blockmain"), gDebugBlockMainThread);
-        SavePreferences();
+        state->PrefRoot->SetBooleanValue(QStringLiteral("blockmain"), gDebugBlockMainThread);
+        SavePreferences(*state);
         return true;
     });
     // The debug memory window while it is open; the command keeps one.

@@ -14,6 +14,7 @@
 
 class IndexSupport;
 class MenuBar1;
+class ProgramState;
 class QuenstarLink;
 class QWidget;
 namespace StoreLinks {
@@ -65,9 +66,11 @@ inline const QString kRebuildRunningMessage = QStringLiteral("it seems a verify 
 // start-up (tests too). The enabling pass reads the units of `catalogue`.
 // Repair Database starts `verifyRun` (null: the program has no validation,
 // which the command logs); the memory window reports on `link` (none: on no
-// host connection). All three outlive the bar's handlers.
+// host connection); the Debug menu's semaphore switch is saved in the
+// preferences of `state` (none: the switch raises). All outlive the bar's
+// handlers.
 void Install(MenuBar1& bar, IndexSupport& catalogue, StoreLinks::VerifyRun* verifyRun = nullptr,
-             const QuenstarLink* link = nullptr);
+             const QuenstarLink* link = nullptr, ProgramState* state = nullptr);
 
 // The application's enabling pass (run by the bar before a menu opens or a
 // shortcut is matched).

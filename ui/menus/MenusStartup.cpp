@@ -27,7 +27,7 @@ std::unique_ptr<AppWindows> Install(IndexSupport& catalogue, std::function<void(
 {
     MenuBar1& bar = MenuBar1::Instance();
     bar.links.quit = std::move(quit);
-    AppMenuCommands::Install(bar, catalogue, verifyRun, &link);
+    AppMenuCommands::Install(bar, catalogue, verifyRun, &link, &state);
     return std::make_unique<AppWindowsPart>(state);
 }
 

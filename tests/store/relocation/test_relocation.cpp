@@ -91,10 +91,10 @@ protected:
         catalogue.gIndexHasChanges = true;
         catalogue.SaveIndex();
         catalogue.SaveReapIndex();
-        Globals::PrefRoot = std::make_shared<CXML>();
-        Globals::PrefRoot->SetStringValue(QStringLiteral("font"), QStringLiteral("Verdana"));
-        Globals::PrefFolder = Globals::gDatabaseFolder.Child(QStringLiteral("Preferences"));
-        Globals::SavePreferences();
+        state.PrefRoot = std::make_shared<CXML>();
+        state.PrefRoot->SetStringValue(QStringLiteral("font"), QStringLiteral("Verdana"));
+        state.PrefFolder = Globals::gDatabaseFolder.Child(QStringLiteral("Preferences"));
+        Globals::SavePreferences(state);
         for (double id : kIds)
             original[id] = readAll(dataPath(id));
         // The program ran from a custom place before: the location file
@@ -155,6 +155,7 @@ protected:
     FakeUi ui;
     testsupport::FakeClock clock;
     metadata metaUnits{clock, catalogue};
+    ProgramState state;
 };
 
 TEST_F(RelocationTest, MoveWithinOneVolumeRepointsEveryReference)
@@ -162,10 +163,10 @@ TEST_F(RelocationTest, MoveWithinOneVolumeRepointsEveryReference)
     const FolderItem target(sameVolume.path() + QStringLiteral("/Vemo"));
     ASSERT_EQ(target.CreateAsFolder(), 0);
     const auto unit = catalogue.GetDatabaseByID(kIds[0]);
-    ASSERT_TRUE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
+    ASSERT_TRUE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits, state));
     EXPECT_EQ(ui.messages, QStringList{DatabaseRelocation::kMoved});
     EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), target.NativePath());
-    EXPECT_EQ(Globals::PrefFolder.NativePath(), target.NativePath() + QStringLiteral("/Preferences"));
+    EXPECT_EQ(state.PrefFolder.NativePath(), target.NativePath() + QStringLiteral("/Preferences"));
     EXPECT_EQ(catalogue.gIndexFile.Parent().NativePath(), target.NativePath());
     EXPECT_EQ(catalogue.gReapIndexFile.Parent().NativePath(), target.NativePath());
     EXPECT_EQ(metaUnits.gMetaDataFolder.NativePath(),
@@ -185,7 +186,7 @@ TEST_F(RelocationTest, FailedMoveStepsLeaveTheOldDatabaseInUse)
         const FolderItem target(sameVolume.path() + QStringLiteral("/Vemo"));
         ASSERT_EQ(target.CreateAsFolder(), 0);
         failAt(step);
-        EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
+        EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits, state));
         EXPECT_EQ(ui.messages.size(), 1);
         EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), oldFolder);
         EXPECT_EQ(catalogue.GetDatabaseByID(kIds[0])->MyDataFolderitem->Parent().NativePath(), oldFolder);
@@ -202,10 +203,10 @@ TEST_F(RelocationTest, RefusesAFolderThatHoldsAnotherDatabaseOrLiesInside)
     const FolderItem other(sameVolume.path() + QStringLiteral("/Vemo"));
     ASSERT_EQ(other.CreateAsFolder(), 0);
     writeAll(other.Child(UnitCatalogueFormat::kCatalogueFileName).NativePath(), QByteArray(4, '\0'));
-    EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, other, ui, metaUnits));
+    EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, other, ui, metaUnits, state));
     const FolderItem inside(oldFolder + QStringLiteral("/Vemo"));
     ASSERT_EQ(inside.CreateAsFolder(), 0);
-    EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, inside, ui, metaUnits));
+    EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, inside, ui, metaUnits, state));
     EXPECT_EQ(ui.messages, (QStringList{DatabaseRelocation::kHoldsOtherDatabase, DatabaseRelocation::kInsideDatabase}));
     EXPECT_TRUE(other.Child(UnitCatalogueFormat::kCatalogueFileName).Exists());
     EXPECT_EQ(reopenWholeDatabase(), oldFolder);
@@ -240,7 +241,7 @@ TEST_F(CopyRelocationTest, CompleteCopyBecomesTheLiveDatabaseWithValuesThatArriv
             first->AppendDatapoint(4e9, 2.5, false);  // queued while the copy runs
         }
     };
-    ASSERT_TRUE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
+    ASSERT_TRUE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits, state));
     EXPECT_EQ(ui.messages, QStringList{DatabaseRelocation::kCopied});
     EXPECT_TRUE(ui.sheet.closed);
     EXPECT_EQ(ui.locationPath, target.NativePath());
@@ -281,11 +282,11 @@ TEST_F(CopyRelocationTest, AFailureAtAnyStepBeforeTheSwitchKeepsTheOldDatabase)
         ui.sheet = SheetRecord{};
         ui.cancelOnFirstStep = c.cancel;
         failAt(c.step, c.occurrence);
-        EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
+        EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits, state));
         EXPECT_EQ(ui.messages, c.cancel ? QStringList{} : QStringList{DatabaseRelocation::kCopyFailed});
         EXPECT_TRUE(ui.sheet.closed);
         EXPECT_EQ(Globals::gDatabaseFolder.NativePath(), oldFolder);
-        EXPECT_EQ(Globals::PrefFolder.Parent().NativePath(), oldFolder);
+        EXPECT_EQ(state.PrefFolder.Parent().NativePath(), oldFolder);
         EXPECT_EQ(catalogue.gIndexFile.Parent().NativePath(), oldFolder);
         EXPECT_EQ(locationFileText(), oldFolder);
         EXPECT_TRUE(ui.locationPath.isEmpty());
@@ -301,7 +302,7 @@ TEST_F(CopyRelocationTest, AFailureAtAnyStepBeforeTheSwitchKeepsTheOldDatabase)
 TEST_F(CopyRelocationTest, ByteTotalIsShownInKilobytes)
 {
     failAt(Step::LocationFile);
-    EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
+    EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits, state));
     EXPECT_TRUE(ui.sheet.total.startsWith(QStringLiteral("Copying ")));
     EXPECT_TRUE(ui.sheet.total.endsWith(QStringLiteral("k in total")));
     EXPECT_EQ(ui.sheet.statuses.last(), QStringLiteral("Error..."));
