@@ -58,10 +58,11 @@ TEST_F(UnitUpdates, StoringRuleCases)
         u->MyXML->SetBooleanValue(QStringLiteral("SaveAll"), c.saveAll);
         if (c.hasRecord)
             u->AppendDatapoint(DateValue(2024, 5, 6, 10, 0, 0).TotalSeconds(), 1, false);
-        Globals::gLog.LogTargetCommands = true;
-        log.clear();
-        apply({{id, u->name, c.value, c.activity}});
-        Globals::gLog.LogTargetCommands = false;
+        {
+            const testsupport::LogSwitch detailed(Globals::gLog.LogTargetCommands, true);
+            log.clear();
+            apply({{id, u->name, c.value, c.activity}});
+        }
         EXPECT_EQ(u->RecordCount, c.recordsAfter) << c.what;
         EXPECT_TRUE(log.containsPart(QLatin1String(c.detailedLine))) << c.what;
         // The host's document is kept whether or not a record was stored.
@@ -164,13 +165,14 @@ TEST_F(UnitUpdates, OnePacketLogsABoundedNumberOfLinesAboutItsUnits)
         QStringLiteral("unit update refused for 4999 more units of this packet that have no usable id")));
 
     // Detailed logging gives each new unit four lines.
-    Globals::gLog.LogTargetCommands = true;
-    log.clear();
-    QList<Unit> units;
-    for (int i = 0; i < 300; ++i)
-        units.append({double(100 + i), QStringLiteral("Sensor %1").arg(i), 1.0, kTen});
-    apply(units);
-    Globals::gLog.LogTargetCommands = false;
+    {
+        const testsupport::LogSwitch detailed(Globals::gLog.LogTargetCommands, true);
+        log.clear();
+        QList<Unit> units;
+        for (int i = 0; i < 300; ++i)
+            units.append({double(100 + i), QStringLiteral("Sensor %1").arg(i), 1.0, kTen});
+        apply(units);
+    }
     EXPECT_EQ(catalogue.GetDatabaseCount(), 300);
     EXPECT_EQ(log.lines.size(), 1000u + 1);
     EXPECT_TRUE(log.containsPart(QStringLiteral("200 more lines about the units of this packet were not logged")));

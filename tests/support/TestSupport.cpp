@@ -101,9 +101,6 @@ void resetGlobals()
     Globals::gLog.startupLogInfo.clear();
     Globals::gDebugBlockMainThread = false;
     Globals::useBinaryIndexSearch = true;
-    Globals::gLog.LogTargetCommands = false;
-    Globals::gLog.DEBUGlogThreadTimes = false;
-    Globals::gLog.DEBUGDutyCycle = false;
 }
 
 }  // namespace

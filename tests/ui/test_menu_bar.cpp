@@ -307,6 +307,9 @@ TEST_F(MenuBarTest, EnablingFollowsTheFrontWindowsKind)
 
 TEST_F(MenuBarTest, DebugSwitchesToggleLogAndSaveBlockmain)
 {
+    // The log is the process's: its switches go back as they were.
+    const testsupport::LogSwitch commands(Globals::gLog.LogTargetCommands, false);
+    const testsupport::LogSwitch threadTimes(Globals::gLog.DEBUGlogThreadTimes, false);
     EXPECT_TRUE(bar.dispatch("LogCommandMenuitem"));
     EXPECT_TRUE(Globals::gLog.LogTargetCommands);
     EXPECT_TRUE(bar.dispatch("logcommandmenuitem"));
