@@ -32,15 +32,15 @@ inline std::unique_ptr<GraphingModule> setUp(const QString& folder)
 {
     static LineGraphRendering::Renderer renderer;
     auto graphs = std::make_unique<GraphingModule>(GraphingModule::Providers{&renderer, nullptr, nullptr});
-    Globals::PrefRoot = std::make_shared<CXML>();
-    Globals::PrefFolder = FolderItem(folder + QStringLiteral("/Preferences"));
+    graphs->state.PrefRoot = std::make_shared<CXML>();
+    graphs->state.PrefFolder = FolderItem(folder + QStringLiteral("/Preferences"));
     graphs->workSets.CreateRedrawWorkSets();
     graphs->gGraphXML = std::make_shared<CXML>();
     graphs->gGraphXML->Name = GraphSettingsKeys::kSavedGraphs;
-    Globals::PrefRoot->InsertContainer(graphs->gGraphXML);
+    graphs->state.PrefRoot->InsertContainer(graphs->gGraphXML);
     graphs->addNewDatapointsSemaphore = std::make_unique<cSemaphore>(1);
     graphs->getNextGraphWaitingSemaphore = std::make_unique<cSemaphore>(1);
-    Globals::PrefRoot->SetBooleanValue(QStringLiteral("retina"), true);
+    graphs->state.PrefRoot->SetBooleanValue(QStringLiteral("retina"), true);
     return graphs;
 }
 

@@ -43,7 +43,6 @@ int main(int argc, char** argv)
     benchrun::useOffscreenUnlessSet();
     QGuiApplication app(argc, argv);
     Baton::Acquire();
-    gaugetest::usePreferences(true);
     const double gaugeScale = 2;  // "retina" on
 
     gaugetest::FakeGauge gauge;
@@ -63,6 +62,7 @@ int main(int argc, char** argv)
         std::shared_ptr<cDatabase>(benchunits::makeUnit(1, daygraph::recordBytes(0, day, 1)).release())};
     units[0]->name = QString::fromUtf8(daygraph::kSpecs[0].name);
     GraphingModule graphModel;
+    gaugetest::usePreferences(graphModel.state, true);
     cGraph graph(graphModel);
     daygraph::bindGraph(graph, units, day, false);
 

@@ -68,8 +68,6 @@ int main(int argc, char** argv)
     testsupport::resetProgramState();
     Baton::Acquire();
     benchunits::BenchFolder folder;
-    Globals::PrefRoot = std::make_shared<CXML>();
-    Globals::PrefRoot->SetBooleanValue(QStringLiteral("retina"), true);
 
     std::vector<std::shared_ptr<cDatabase>> units;
     for (int k = 0; k < daygraph::kSeries; ++k) {
@@ -78,6 +76,8 @@ int main(int argc, char** argv)
         units.push_back(unit);
     }
     GraphingModule graphModel;
+    graphModel.state.PrefRoot = std::make_shared<CXML>();
+    graphModel.state.PrefRoot->SetBooleanValue(QStringLiteral("retina"), true);
     auto graph = std::make_shared<cGraph>(graphModel);
     daygraph::bindGraph(*graph, units, kDay, true);
 

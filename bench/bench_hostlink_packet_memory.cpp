@@ -163,7 +163,8 @@ int child(int argc, char** argv, const char* file, const char* after)
     IndexSupport catalogue;
     QTemporaryDir dir;
     testsupport::resetProgramState();
-    Globals::PrefRoot = std::make_shared<CXML>();
+    ProgramState state;
+    state.PrefRoot = std::make_shared<CXML>();
     testsupport::useEmptyDatabaseIn(catalogue, dir.path());
     QByteArray raw;
     if (file[0]) {
@@ -176,10 +177,10 @@ int child(int argc, char** argv, const char* file, const char* after)
     {
         FakeHost host;
         host.answerUnitRequests = false;
-        QuenstarLink link{catalogue};
+        QuenstarLink link{catalogue, state};
         const auto& QuenstarSocket = link.QuenstarSocket;
-        Globals::PrefRoot->SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
-        Globals::PrefRoot->SetIntegervalue(QStringLiteral("QSPort"), host.Port());
+        state.PrefRoot->SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
+        state.PrefRoot->SetIntegervalue(QStringLiteral("QSPort"), host.Port());
         link.QuenStartTarget();
         if (!testsupport::waitUntil(
                 [&] { return QuenstarSocket && QuenstarSocket->ConnectionState == QuenstarTargetModule::kReady; },

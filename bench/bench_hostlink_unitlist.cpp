@@ -49,7 +49,9 @@ QByteArray unitList(int count)
 double applyList(const QByteArray& raw, int expected)
 {
     IndexSupport catalogue;
-    QuenstarLink link{catalogue};
+    ProgramState state;
+    state.PrefRoot = std::make_shared<CXML>();
+    QuenstarLink link{catalogue, state};
     QTemporaryDir dir;
     testsupport::useEmptyDatabaseIn(catalogue, dir.path());
     const double started = Clocks::Microseconds();
@@ -71,7 +73,6 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     cApplication app(argc, argv);
-    Globals::PrefRoot = std::make_shared<CXML>();
     Globals::setRemoteLogHandler([](const QString&, const QString&) {});
     testsupport::resetHooks();
 

@@ -91,11 +91,12 @@ int main(int argc, char** argv)
     cApplication app(argc, argv);
     IndexSupport catalogue;
     QTemporaryDir dir;
-    Globals::PrefRoot = std::make_shared<CXML>();
+    ProgramState state;
+    state.PrefRoot = std::make_shared<CXML>();
     Globals::setRemoteLogHandler([](const QString&, const QString&) {});
     testsupport::useEmptyDatabaseIn(catalogue, dir.path());
     testsupport::resetHooks();
-    QuenstarLink link{catalogue};
+    QuenstarLink link{catalogue, state};
 
     std::vector<IndexSupport::UnitRef> direct;
     for (int i = 0; i < kUnits; ++i) {

@@ -78,6 +78,8 @@ struct DayGraph {
 
     explicit DayGraph(bool pointData)
     {
+        graphModel.state.PrefRoot = std::make_shared<CXML>();
+        graphModel.state.PrefRoot->SetBooleanValue(QStringLiteral("retina"), true);
         for (int k = 0; k < daygraph::kSeries; ++k) {
             auto unit = std::make_shared<cDatabase>();
             unit->UniqueID = kUnitIdBase + k;
@@ -107,12 +109,6 @@ struct DayGraph {
     }
 };
 
-void preferences()
-{
-    Globals::PrefRoot = std::make_shared<CXML>();
-    Globals::PrefRoot->SetBooleanValue(QStringLiteral("retina"), true);
-}
-
 // The child: one drawing of the day graph in `folder`, its PNG to `out`.
 int oneGraph(int argc, char** argv)
 {
@@ -120,7 +116,6 @@ int oneGraph(int argc, char** argv)
     Baton::Acquire();
     benchunits::cache().state().gDatabaseFolder = FolderItem(QString::fromLocal8Bit(argv[2]));
     benchunits::cache().diskCacheEnabled = true;
-    preferences();
     DayGraph day(false);
     const QByteArray png = day.draw();
     QFile f(QString::fromLocal8Bit(argv[3]));
@@ -293,7 +288,6 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     Baton::Acquire();
     benchunits::BenchFolder folder;
-    preferences();
     writeUnits();
     const bool first = againstRrdtool(folder.dir.path());
     const bool second = pointDataCost();

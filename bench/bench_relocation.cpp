@@ -105,9 +105,10 @@ int main(int argc, char** argv)
         catalogue.gUnitIndexByID->insert(id, unit);
         catalogue.gUnitIndexByName->insert(IndexSupport::NameKey(unit->name), unit);
     }
-    Globals::PrefRoot = std::make_shared<CXML>();
-    Globals::PrefFolder = catalogue.state().gDatabaseFolder.Child(QStringLiteral("Preferences"));
-    Globals::SavePreferences();
+    ProgramState state;
+    state.PrefRoot = std::make_shared<CXML>();
+    state.PrefFolder = catalogue.state().gDatabaseFolder.Child(QStringLiteral("Preferences"));
+    Globals::SavePreferences(state);
     catalogue.gIndexFile = catalogue.state().gDatabaseFolder.Child(QStringLiteral("Unit Index.Vemoi"));
     catalogue.gIndexHasChanges = true;
     catalogue.SaveIndex();
@@ -132,7 +133,7 @@ int main(int argc, char** argv)
         SystemClock clock;
         metadata metaUnits(clock, catalogue);
         const double r0 = Clocks::Microseconds();
-        const bool moved = DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits);
+        const bool moved = DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits, state);
         relocation = std::min(relocation, Clocks::Microseconds() - r0);
         if (!moved) {
             std::printf("relocation failed: %s\n", qPrintable(ui.messages.join(QLatin1Char(' '))));

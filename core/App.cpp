@@ -120,13 +120,13 @@ void App::createSharedState()
 void App::applyStartupKeys()
 {
     if (parts.store)
-        parts.store->applyCacheSettings(PrefRoot->getBooleanValue(QStringLiteral("enableCache"), true),
-                                        PrefRoot->GetIntegerValue(QStringLiteral("cacheNodeSize"), 400),
-                                        PrefRoot->getBooleanValue(QStringLiteral("DrawBuildTimes"), false));
+        parts.store->applyCacheSettings(state.PrefRoot->getBooleanValue(QStringLiteral("enableCache"), true),
+                                        state.PrefRoot->GetIntegerValue(QStringLiteral("cacheNodeSize"), 400),
+                                        state.PrefRoot->getBooleanValue(QStringLiteral("DrawBuildTimes"), false));
     MakeColors(state);
-    if (PrefRoot->getBooleanValue(QStringLiteral("showDebugMenu"), false) && parts.windows)
+    if (state.PrefRoot->getBooleanValue(QStringLiteral("showDebugMenu"), false) && parts.windows)
         parts.windows->showDebugMenu();
-    state.gDebugBlockMainThread = PrefRoot->getBooleanValue(QStringLiteral("blockmain"), false);
+    state.gDebugBlockMainThread = state.PrefRoot->getBooleanValue(QStringLiteral("blockmain"), false);
 }
 
 void App::loadUnits()
@@ -173,15 +173,15 @@ void App::validateAfterVersionChange()
     // version is recorded only once the validation has gone through every
     // unit: a quit or a failure halfway must not leave a database marked as
     // repaired that never was.
-    if (PrefRoot->GetIntegerValue(QStringLiteral("DatabaseVersion"), 0) > 1 || !parts.store)
+    if (state.PrefRoot->GetIntegerValue(QStringLiteral("DatabaseVersion"), 0) > 1 || !parts.store)
         return;
     WriteLog(QStringLiteral("Beginning database validation and repair due to database version change"), kOrdinary);
-    parts.store->validateAndRebuild([](bool completed) {
-        auto record = [completed] {
-            if (!completed || !PrefRoot)
+    parts.store->validateAndRebuild([&state = state](bool completed) {
+        auto record = [completed, &state] {
+            if (!completed || !state.PrefRoot)
                 return;
-            PrefRoot->SetIntegervalue(QStringLiteral("DatabaseVersion"), kCurrentDatabaseVersion);
-            SavePreferences();
+            state.PrefRoot->SetIntegervalue(QStringLiteral("DatabaseVersion"), kCurrentDatabaseVersion);
+            SavePreferences(state);
         };
         // The validation may end on any thread; the preferences are
         // changed and saved on the main thread only.
@@ -247,27 +247,27 @@ void App::FindDatabaseFolder()
 
 void App::LoadPreferences()
 {
-    PrefFolder = state.gDatabaseFolder.Child(kPreferencesFileName);
-    PrefRoot = std::make_shared<CXML>();
-    if (!PrefFolder.Exists()) {
-        PrefRoot->SetIntegervalue(QStringLiteral("DatabaseVersion"), kCurrentDatabaseVersion);
+    state.PrefFolder = state.gDatabaseFolder.Child(kPreferencesFileName);
+    state.PrefRoot = std::make_shared<CXML>();
+    if (!state.PrefFolder.Exists()) {
+        state.PrefRoot->SetIntegervalue(QStringLiteral("DatabaseVersion"), kCurrentDatabaseVersion);
         return;
     }
-    if (PrefRoot->loadFromFile(PrefFolder) == CXMLLoadResult::Read)
+    if (state.PrefRoot->loadFromFile(state.PrefFolder) == CXMLLoadResult::Read)
         return;
 
     // The file is there but is not a whole document. The first save (the
     // colour table, a few lines from here) would replace it, and with it
     // every saved graph; set it aside first so that it can be recovered.
-    FolderItem damaged = PrefFolder;
-    const QString asideName = keptAsideName(PrefFolder);
+    FolderItem damaged = state.PrefFolder;
+    const QString asideName = keptAsideName(state.PrefFolder);
     if (damaged.Rename(asideName) == 0) {
         WriteLog(QStringLiteral("the preferences file could not be read; it was kept as \"") + asideName +
                      QStringLiteral("\" and the settings that could be read are used"),
                  kError);
     } else {
         // Nothing may save over the only copy of the user's graphs.
-        preferencesSavesBlocked = true;
+        state.preferencesSavesBlocked = true;
         WriteLog(QStringLiteral("the preferences file could not be read and could not be kept aside (error ") +
                      QString::number(damaged.LastErrorCode()) +
                      QStringLiteral("); preferences will not be saved until Vemo is restarted"),
@@ -328,7 +328,7 @@ void App::stopLinkAndCommit()
         parts.hostLink->stop();
     if (parts.store)
         parts.store->commitAllData();
-    SavePreferences();
+    SavePreferences(state);
 }
 
 void App::endActivity()

@@ -205,8 +205,8 @@ public:
     // The database folder search of start-up: sets databaseLocationPath and
     // the state's gDatabaseFolder.
     void FindDatabaseFolder();
-    // The preferences step of start-up: sets Globals::PrefFolder and
-    // Globals::PrefRoot.
+    // The preferences step of start-up: sets the state's PrefFolder and
+    // PrefRoot.
     void LoadPreferences();
 
     static inline const QString kLocationFileName = QStringLiteral("Vemo Database Location");

@@ -22,6 +22,15 @@
 // its units). A test makes its own.
 class ProgramState {
 public:
+    // The preferences document: every program-wide setting, the container
+    // "colors" and the container "SavedGraphs". Null until start-up.
+    CXMLRef PrefRoot;
+    // The file "Preferences" inside the database folder (a file, despite the
+    // name). Null until start-up.
+    FolderItem PrefFolder;
+    // Set when an unreadable preferences file could not be kept aside: saving
+    // would replace it, and with it every saved graph.
+    bool preferencesSavesBlocked = false;
     // Names of the installed fonts, collected at start-up.
     QStringList fontList;
     // File types of the store's files; none until start-up makes them.

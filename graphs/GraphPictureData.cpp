@@ -1,6 +1,6 @@
 #include "graphs/GraphPictureData.h"
 
-#include "core/Preferences.h"
+#include "core/ProgramState.h"
 #include "graphs/GraphSettingsKeys.h"
 #include "graphs/series/cLayerPointData.h"
 #include "hostlink/HostCommandCodes.h"
@@ -28,15 +28,14 @@ std::shared_ptr<MemoryBlock> Build(const QByteArray& png, const cLayerPointData*
     return block;
 }
 
-double ScaleFactor()
+double ScaleFactor(const ProgramState& state)
 {
-    const bool retina =
-        Globals::PrefRoot ? Globals::PrefRoot->getBooleanValue(GraphSettingsKeys::kPrefRetina, true) : true;
+    const bool retina = state.PrefRoot ? state.PrefRoot->getBooleanValue(GraphSettingsKeys::kPrefRetina, true) : true;
     return retina ? 2 : 1;
 }
 
 std::unique_ptr<cTargetCommand> MakePacket(double graphID, const std::shared_ptr<MemoryBlock>& payload,
-                                           std::optional<double> requestID)
+                                           double scaleFactor, std::optional<double> requestID)
 {
     auto packet = std::make_unique<cTargetCommand>();
     packet->TargetClassType = HostCommandCodes::kClassGraph;
@@ -45,7 +44,7 @@ std::unique_ptr<cTargetCommand> MakePacket(double graphID, const std::shared_ptr
     packet->SetDataFromMemoryBlock(payload);
     packet->SenderClassID = graphID;
     packet->keyedData = std::make_shared<CXML>();
-    packet->keyedData->SetDoubleValue(QStringLiteral("scaleFactor"), ScaleFactor());
+    packet->keyedData->SetDoubleValue(QStringLiteral("scaleFactor"), scaleFactor);
     if (requestID)
         packet->keyedData->SetDoubleValue(QStringLiteral("UniqueID"), *requestID);
     return packet;

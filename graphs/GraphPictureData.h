@@ -23,6 +23,7 @@
 class cLayerPointData;
 class cTargetCommand;
 class MemoryBlock;
+class ProgramState;
 
 namespace GraphPictureData {
 
@@ -32,12 +33,12 @@ inline constexpr quint8 kPointDataFollows = 1;
 // The payload for an already encoded PNG and the point data (or none).
 std::shared_ptr<MemoryBlock> Build(const QByteArray& png, const cLayerPointData* pointData);
 
-// The scale the renderers draw at, from the preferences.
-double ScaleFactor();
+// The scale the renderers draw at, from the preferences of `state`.
+double ScaleFactor(const ProgramState& state);
 
-// The picture packet of a graph; `requestID` adds the long-term reply's
-// "UniqueID".
+// The picture packet of a graph, its "scaleFactor" `scaleFactor`;
+// `requestID` adds the long-term reply's "UniqueID".
 std::unique_ptr<cTargetCommand> MakePacket(double graphID, const std::shared_ptr<MemoryBlock>& payload,
-                                           std::optional<double> requestID = std::nullopt);
+                                           double scaleFactor, std::optional<double> requestID = std::nullopt);
 
 }  // namespace GraphPictureData

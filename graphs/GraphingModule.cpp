@@ -62,12 +62,12 @@ void GraphingModule::InitGraphs()
     getNextGraphWaitingSemaphore = std::make_unique<cSemaphore>(1);
     chartTimeOffset = kChartTimeOffset;
 
-    gGraphXML = Globals::PrefRoot->GetContainer(GraphSettingsKeys::kSavedGraphs, 1);
+    gGraphXML = state.PrefRoot->GetContainer(GraphSettingsKeys::kSavedGraphs, 1);
     if (!gGraphXML) {
         // Reaches the file with the next SavePreferences.
         gGraphXML = std::make_shared<CXML>();
         gGraphXML->Name = GraphSettingsKeys::kSavedGraphs;
-        Globals::PrefRoot->InsertContainer(gGraphXML);
+        state.PrefRoot->InsertContainer(gGraphXML);
     }
 
     std::vector<GraphRef> toShow;

@@ -143,8 +143,8 @@ QString cGraph::baseFontName() const
         throw NilObjectException("cGraph.baseFontName: the graph has no settings document");
     if (MyXML->ObjectExists(kFont))
         return MyXML->GetStringValue(kFont);
-    if (Globals::PrefRoot)
-        return Globals::PrefRoot->GetStringValue(kPrefFont, kDefaultFontName);
+    if (const CXMLRef& preferences = graphs().state.PrefRoot)
+        return preferences->GetStringValue(kPrefFont, kDefaultFontName);
     return kDefaultFontName;
 }
 

@@ -49,7 +49,8 @@ void cGraph::RedrawImageNow()
     const std::shared_ptr<MemoryBlock> payload = GraphPictureData::Build(png, pointData.get());
     // Every packet of a delivery is the same (the subscriber ids decide only
     // how many go out), so one packet is sent once per subscriber.
-    const std::unique_ptr<cTargetCommand> packet = GraphPictureData::MakePacket(UniqueID, payload);
+    const std::unique_ptr<cTargetCommand> packet =
+        GraphPictureData::MakePacket(UniqueID, payload, GraphPictureData::ScaleFactor(mGraphs->state));
     const size_t count = SubscribedIDs.size();
     for (size_t i = 0; i < count && !mDeleted; ++i) {
         mGraphs->SendToHost(*packet);

@@ -43,7 +43,7 @@ void cGraph::Delete()
     openWindowAtNextImage = false;
     if (mGraphs->gGraphXML && MyXML)
         mGraphs->gGraphXML->removeContainer(MyXML);
-    Globals::SavePreferences();
+    Globals::SavePreferences(mGraphs->state);
 }
 
 namespace {
@@ -104,6 +104,6 @@ GraphRef cGraph::Duplicate()
     auto graph = std::make_shared<cGraph>(*mGraphs);
     graph->LoadFromXML(copy);
     graph->ShowWindow();
-    Globals::SavePreferences();
+    Globals::SavePreferences(mGraphs->state);
     return graph;
 }

@@ -187,8 +187,9 @@ void cRedrawThread::answerLongTermRequest(const cTargetCommand& request)
         }
         const double requestID =
             request.keyedData ? request.keyedData->GetDoubleValue(QStringLiteral("UniqueID")) : 0.0;
-        const auto packet = GraphPictureData::MakePacket(
-            graph->UniqueID, GraphPictureData::Build(png, drawn.pointData.get()), requestID);
+        const auto packet =
+            GraphPictureData::MakePacket(graph->UniqueID, GraphPictureData::Build(png, drawn.pointData.get()),
+                                         GraphPictureData::ScaleFactor(mGraphs.state), requestID);
         mGraphs.SendToHost(*packet);
     } catch (...) {
         Globals::describeException(std::current_exception(), QStringLiteral("long term graph: ") + graph->Name);

@@ -117,13 +117,14 @@ void QuenstarLink::QSSendSysInfo()
 {
     auto document = std::make_shared<CXML>();
     const QString kID = QStringLiteral("UniqueID");
-    double id = Globals::PrefRoot ? Globals::PrefRoot->GetDoubleValue(kID) : 0;
+    const CXMLRef& preferences = state.PrefRoot;
+    double id = preferences ? preferences->GetDoubleValue(kID) : 0;
     if (id == 0) {
         id = Globals::uniqueMicroseconds();
-        if (Globals::PrefRoot) {
-            Globals::PrefRoot->SetDoubleValue(kID, id);
+        if (preferences) {
+            preferences->SetDoubleValue(kID, id);
             try {
-                Globals::SavePreferences();
+                Globals::SavePreferences(state);
             } catch (const std::exception& error) {
                 // The id stays in the preferences in memory and is saved with
                 // them later; the link comes up either way.

@@ -1,7 +1,7 @@
 #include "hostlink/QSUnitUpdates.h"
 
 #include "core/Log.h"
-#include "core/Preferences.h"
+#include "core/ProgramState.h"
 #include "hostlink/QuenstarLink.h"
 #include "hostlink/cTargetCommand.h"
 #include "platform/Baton.h"
@@ -181,7 +181,7 @@ IndexSupport::UnitRef findUnit(const CXML& document, double id, const QSet<doubl
 }
 
 void applyUnit(const CXMLRef& document, const QSet<double>& packetIDs, NewUnits& newUnits, bool& catalogueChanged,
-               PacketLines& lines)
+               PacketLines& lines, const ProgramState& state)
 {
     const bool detailed = Globals::gLog.LogTargetCommands;
     if (detailed)
@@ -222,7 +222,7 @@ void applyUnit(const CXMLRef& document, const QSet<double>& packetIDs, NewUnits&
     }
 
     if (document->ObjectExists(kTargetID)) {
-        const double own = Globals::PrefRoot ? Globals::PrefRoot->GetDoubleValue(kUniqueID) : 0;
+        const double own = state.PrefRoot ? state.PrefRoot->GetDoubleValue(kUniqueID) : 0;
         if (document->GetDoubleValue(kTargetID) == own)
             UnitEvents::RaiseHostMetaUnitDefinition(document);
     } else if (document->ObjectExists(kTargetName)) {
@@ -259,7 +259,7 @@ void QSGotUnitUpdate(QuenstarLink& link, cTargetCommand& command)
         bool catalogueChanged = false;
         try {
             for (const CXMLRef& document : documents) {
-                applyUnit(document, packetIDs, newUnits, catalogueChanged, lines);
+                applyUnit(document, packetIDs, newUnits, catalogueChanged, lines, link.state);
                 YieldToNextThread();
             }
         } catch (...) {

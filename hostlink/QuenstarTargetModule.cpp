@@ -1,7 +1,7 @@
 #include "hostlink/QuenstarTargetModule.h"
 
 #include "core/Log.h"
-#include "core/Preferences.h"
+#include "core/ProgramState.h"
 #include "hostlink/GraphRequests.h"
 #include "hostlink/QSDispatcher.h"
 #include "hostlink/QuenstarLink.h"
@@ -267,8 +267,8 @@ void QuenShowStatus(const QString& message)
 
 // ---- the link: starting and stopping ----
 
-QuenstarLink::QuenstarLink(IndexSupport& catalogue, HostLinkGraphs::GraphRequests* graphs)
-    : catalogue(catalogue), graphRequests(graphs), mAlive(std::make_unique<QObject>())
+QuenstarLink::QuenstarLink(IndexSupport& catalogue, ProgramState& state, HostLinkGraphs::GraphRequests* graphs)
+    : catalogue(catalogue), state(state), graphRequests(graphs), mAlive(std::make_unique<QObject>())
 {}
 
 QuenstarLink::~QuenstarLink()
@@ -336,9 +336,9 @@ void QuenstarLink::QuenStartTarget()
     using QuenstarTargetModule::kDefaultPort;
     QString address = kDefaultAddress;
     qint64 port = kDefaultPort;
-    if (Globals::PrefRoot) {
-        address = Globals::PrefRoot->GetStringValue(QStringLiteral("QSAddress"), kDefaultAddress);
-        port = Globals::PrefRoot->GetIntegerValue(QStringLiteral("QSPort"), kDefaultPort);
+    if (const CXMLRef& preferences = state.PrefRoot) {
+        address = preferences->GetStringValue(QStringLiteral("QSAddress"), kDefaultAddress);
+        port = preferences->GetIntegerValue(QStringLiteral("QSPort"), kDefaultPort);
     }
     QuenstarSocket->ConnectionState = QuenstarTargetModule::kConnecting;
     ScheduleReconnect();

@@ -3,7 +3,7 @@
 #include "chart/BaseChart.h"
 #include "core/CXMLErrors.h"
 #include "core/Log.h"
-#include "core/Preferences.h"
+#include "core/ProgramState.h"
 #include "platform/Baton.h"
 #include "platform/NumberFormat.h"
 
@@ -78,11 +78,11 @@ CXML& settingsOf(GaugeSource& gauge)
     return *x;
 }
 
-double retinaScaleFactor()
+double retinaScaleFactor(const ProgramState& state)
 {
-    if (!Globals::PrefRoot)
+    if (!state.PrefRoot)
         throw NilObjectException("no preferences document");
-    return Globals::PrefRoot->getBooleanValue(QStringLiteral("retina"), true) ? 2 : 1;
+    return state.PrefRoot->getBooleanValue(QStringLiteral("retina"), true) ? 2 : 1;
 }
 
 Scale readScale(GaugeSource& gauge, CXML& settings)

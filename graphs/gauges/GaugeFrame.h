@@ -17,6 +17,8 @@
 
 #include <QString>
 
+class ProgramState;
+
 namespace GaugeFrame {
 
 // Fixed colours of the gauges (the chart layer's 0xAARRGGBB form).
@@ -38,9 +40,10 @@ QString valueLabelFormat(double scaleFactor);
 
 // The gauge's settings document; raises NilObjectException without one.
 CXML& settingsOf(GaugeSource& gauge);
-// The scale factor the gauges are drawn at, from the preference "retina"
-// (2 on or absent, 1 off); raises NilObjectException without preferences.
-double retinaScaleFactor();
+// The scale factor the gauges are drawn at, from the preference "retina" of
+// `state` (2 on or absent, 1 off); raises NilObjectException without
+// preferences.
+double retinaScaleFactor(const ProgramState& state);
 
 struct Scale {
     double start;

@@ -1,5 +1,7 @@
 #include "graphs/gauges/GaugeRendering.h"
 
+#include "core/ProgramState.h"
+#include "graphs/GraphingModule.h"
 #include "graphs/cGraph.h"
 #include "graphs/gauges/GaugeFrame.h"
 #include "graphs/gauges/GaugeMakers.h"
@@ -54,7 +56,7 @@ QImage Renderer::makeGauge(cGraph& graph, GraphRenderers::GaugeKind kind, int or
 {
     GraphSource source(graph);
     std::unique_ptr<chart::BaseChart> chart =
-        GaugeMakers::buildGauge(source, kind, orientation, GaugeFrame::retinaScaleFactor());
+        GaugeMakers::buildGauge(source, kind, orientation, GaugeFrame::retinaScaleFactor(graph.graphs().state));
     if (!chart)
         return QImage();
     BatonRelease release;

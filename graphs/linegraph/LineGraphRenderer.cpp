@@ -11,9 +11,10 @@
 #include "core/CXMLErrors.h"
 #include "core/Log.h"
 #include "core/MemoryDebugLog.h"
-#include "core/Preferences.h"
+#include "core/ProgramState.h"
 #include "graphs/GraphSettingsKeys.h"
 #include "graphs/GraphViews.h"
+#include "graphs/GraphingModule.h"
 #include "graphs/cGraph.h"
 #include "graphs/linegraph/LineGraphLayout.h"
 #include "graphs/linegraph/LineGraphPointData.h"
@@ -268,9 +269,10 @@ void LineGraphBuild::canvas()
     m_axisMax = {0, 0};
     m_axisUsed = {false, false};
     m_stepLabel = QStringLiteral("1");
-    if (!Globals::PrefRoot)
+    const CXMLRef& preferences = m_graph.graphs().state.PrefRoot;
+    if (!preferences)
         throw NilObjectException("makeGraph: no preferences document");
-    const double scaleFactor = Globals::PrefRoot->getBooleanValue(kPrefRetina, true) ? 2 : 1;
+    const double scaleFactor = preferences->getBooleanValue(kPrefRetina, true) ? 2 : 1;
     m_chart = std::make_unique<chart::XYChart>(m_plotWidth + LineGraphLayout::kChartExtraWidth,
                                                m_plotHeight + LineGraphLayout::kChartExtraHeight, Color::Background,
                                                Color::Transparent, 0, scaleFactor);

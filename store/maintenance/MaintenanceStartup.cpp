@@ -15,7 +15,7 @@ namespace {
 class Maintenance : public AppMaintenance {
 public:
     void createReapTimer() override { reapTimer = std::make_unique<cReapTimer>(*threads, *clock, *state); }
-    void createScanTimer() override { scanTimer = std::make_unique<cScanTimer>(*clock, &threads->verifyRun()); }
+    void createScanTimer() override { scanTimer = std::make_unique<cScanTimer>(*clock, &threads->verifyRun(), *state); }
 
     Maintenance(Clock& clock, MaintenanceThreads& threads, ProgramState& state)
         : clock(&clock), threads(&threads), state(&state)
@@ -26,7 +26,8 @@ private:
     Clock* clock;
     // Where the reaps and the nightly validation start their threads.
     MaintenanceThreads* threads;
-    // Where the reap timer keeps the day of the last reap.
+    // Where the reap timer keeps the day of the last reap; its preferences
+    // may turn the nightly validation off.
     ProgramState* state;
     // Made at start-up, kept until the program quits.
     std::unique_ptr<cReapTimer> reapTimer;

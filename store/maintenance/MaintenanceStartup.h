@@ -17,7 +17,8 @@ namespace MaintenanceStartup {
 // Returns the maintenance part, for the App that the composition root
 // makes; the timers it makes go with it. The timers read the services'
 // clock; they and the runs start their threads through `threads`; the reap
-// timer keeps its day in `state`. Both outlive the part.
+// timer keeps its day in `state`, whose preferences the scan timer reads.
+// Both outlive the part.
 std::unique_ptr<AppMaintenance> Install(Services& services, MaintenanceThreads& threads, ProgramState& state);
 
 }  // namespace MaintenanceStartup

@@ -1,11 +1,12 @@
 #include "store/maintenance/cScanTimer.h"
 
 #include "core/Log.h"
-#include "core/Preferences.h"
+#include "core/ProgramState.h"
 #include "platform/Services.h"
 #include "store/IndexSupport.h"
 
-cScanTimer::cScanTimer(Clock& clock, StoreLinks::VerifyRun* run) : mClock(clock), mRun(run)
+cScanTimer::cScanTimer(Clock& clock, StoreLinks::VerifyRun* run, const ProgramState& state)
+    : mClock(clock), mRun(run), mState(state)
 {
     LastScanDate = mClock.Now();
     m_timer.Start(kPeriodMs, MainTimer::Mode::Periodic, [this] { Event_Action(); });
@@ -20,7 +21,7 @@ void cScanTimer::Event_Action()
         return;
     LastScanDate = current;
     const bool perform =
-        !Globals::PrefRoot || Globals::PrefRoot->getBooleanValue(QStringLiteral("PerformNightlyValidation"), true);
+        !mState.PrefRoot || mState.PrefRoot->getBooleanValue(QStringLiteral("PerformNightlyValidation"), true);
     if (perform)
         IndexSupport::ValidateAndRebuild(mRun);
     else

@@ -7,6 +7,7 @@
 #include "platform/MainThread.h"
 
 class Clock;
+class ProgramState;
 namespace StoreLinks {
 class VerifyRun;
 }
@@ -17,9 +18,9 @@ public:
     static constexpr int kFirstHour = 2;
 
     // Starts the repeating timer (main thread). `clock` is what the timer
-    // reads and `run` (null: none) the validation it starts; both outlive
-    // the timer.
-    cScanTimer(Clock& clock, StoreLinks::VerifyRun* run);
+    // reads, `run` (null: none) the validation it starts and `state` the
+    // program's, whose preferences may turn it off; all outlive the timer.
+    cScanTimer(Clock& clock, StoreLinks::VerifyRun* run, const ProgramState& state);
     void Event_Action();
 
     // When the timer last started the nightly validation; until it first
@@ -29,5 +30,6 @@ public:
 private:
     Clock& mClock;
     StoreLinks::VerifyRun* mRun;
+    const ProgramState& mState;
     MainTimer m_timer;
 };

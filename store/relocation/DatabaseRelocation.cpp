@@ -1,7 +1,6 @@
 #include "store/relocation/DatabaseRelocation.h"
 
 #include "core/Log.h"
-#include "core/Preferences.h"
 #include "core/ProgramState.h"
 #include "platform/Baton.h"
 #include "platform/FileLayer.h"
@@ -50,10 +49,10 @@ std::shared_ptr<FolderItem> inFolder(const FolderItem& folder, const std::shared
 // `folder`. A unit's files are closed first so that its next access opens
 // them at their new place.
 void pointEverythingAt(IndexSupport& index, const FolderItem& folder, const std::vector<IndexSupport::UnitRef>& units,
-                       metadata& metaUnits)
+                       metadata& metaUnits, ProgramState& state)
 {
     index.state().gDatabaseFolder = folder;
-    Globals::PrefFolder = folder.Child(QStringLiteral("Preferences"));
+    state.PrefFolder = folder.Child(QStringLiteral("Preferences"));
     index.gIndexFile = folder.Child(UnitCatalogueFormat::kCatalogueFileName);
     index.gReapIndexFile = folder.Child(UnitCatalogueFormat::kReapIndexFileName);
     metaUnits.gMetaDataFolder = folder.Child(kMetaDataFolderName);
@@ -66,7 +65,7 @@ void pointEverythingAt(IndexSupport& index, const FolderItem& folder, const std:
 }
 
 bool moveWithinVolume(IndexSupport& index, const FolderItem& oldFolder, const FolderItem& newFolder, Ui& ui,
-                      metadata& metaUnits)
+                      metadata& metaUnits, ProgramState& state)
 {
     const std::vector<IndexSupport::UnitRef> units = snapshot(index);
     FileLayer& files = index.files();
@@ -83,11 +82,11 @@ bool moveWithinVolume(IndexSupport& index, const FolderItem& oldFolder, const Fo
         if (files.Move(newFolder.NativePath(), oldFolder.NativePath()) == 0)
             newFolder.CreateAsFolder();
         else
-            pointEverythingAt(index, newFolder, units, metaUnits);
+            pointEverythingAt(index, newFolder, units, metaUnits, state);
         ui.showMessage(kLocationNotWritten);
         return false;
     }
-    pointEverythingAt(index, newFolder, units, metaUnits);
+    pointEverythingAt(index, newFolder, units, metaUnits, state);
     ui.showMessage(kMoved);
     return true;
 }
@@ -113,7 +112,7 @@ void undoCopy(const std::vector<IndexSupport::UnitRef>& units, CopySheet& sheet,
 }
 
 bool copyToOtherVolume(IndexSupport& index, const FolderItem& oldFolder, const FolderItem& newFolder, Ui& ui,
-                       metadata& metaUnits)
+                       metadata& metaUnits, ProgramState& state)
 {
     const std::vector<IndexSupport::UnitRef> units = snapshot(index);
     // 64 bits: a database of many years passes 4 GB.
@@ -189,7 +188,7 @@ bool copyToOtherVolume(IndexSupport& index, const FolderItem& oldFolder, const F
 
     bool prefsWritten = false;
     try {
-        prefsWritten = Globals::PrefRoot && Globals::PrefRoot->SaveToFile(index.files(), preferences);
+        prefsWritten = state.PrefRoot && state.PrefRoot->SaveToFile(index.files(), preferences);
     } catch (const std::exception& error) {
         Globals::WriteLog(QString::fromUtf8(error.what()), Globals::kError);
     }
@@ -217,7 +216,7 @@ bool copyToOtherVolume(IndexSupport& index, const FolderItem& oldFolder, const F
     // Committed: the next start opens the new folder.
     index.state().gDatabaseFolder = newFolder;
     ui.setLocationPath(DatabaseLocationFormat::Encode(path));
-    Globals::PrefFolder = preferences;
+    state.PrefFolder = preferences;
     metaUnits.gMetaDataFolder = metaFolder;
     for (const IndexSupport::UnitRef& unit : units) {
         // Files first, then writes again: the queued values go into the copy.
@@ -281,7 +280,8 @@ QString PreviousFolderName(const QString& name, const QDateTime& when)
            QStringLiteral(")");
 }
 
-bool moveOrCopyDatabase(IndexSupport& index, const FolderItem& newFolder, Ui& ui, metadata& metaUnits)
+bool moveOrCopyDatabase(IndexSupport& index, const FolderItem& newFolder, Ui& ui, metadata& metaUnits,
+                        ProgramState& state)
 {
     const FolderItem oldFolder = index.state().gDatabaseFolder;
     if (oldFolder.IsNull() || newFolder.IsNull() || newFolder.Parent().IsNull())
@@ -300,8 +300,8 @@ bool moveOrCopyDatabase(IndexSupport& index, const FolderItem& newFolder, Ui& ui
         return false;
     }
     if (FileOps::VolumeId(oldFolder) == FileOps::VolumeId(newFolder.Parent()))
-        return moveWithinVolume(index, oldFolder, newFolder, ui, metaUnits);
-    return copyToOtherVolume(index, oldFolder, newFolder, ui, metaUnits);
+        return moveWithinVolume(index, oldFolder, newFolder, ui, metaUnits, state);
+    return copyToOtherVolume(index, oldFolder, newFolder, ui, metaUnits, state);
 }
 
 }  // namespace DatabaseRelocation

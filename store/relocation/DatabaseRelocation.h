@@ -23,6 +23,7 @@
 class FileLayer;
 class IndexSupport;
 class metadata;
+class ProgramState;
 
 namespace DatabaseRelocation {
 
@@ -91,10 +92,12 @@ bool HoldsDatabase(const FolderItem& folder);
 // Makes `newFolder` (an existing folder that is not the root of a volume)
 // the database folder. True when the database now lives there and every
 // reference of the program (the database folder of `index`'s state, the
-// preferences file, catalogue files, every unit's files,
-// the folder of `metaUnits`' files) points there; false when it stays where it was, after a message (or a
-// cancelled copy).
-bool moveOrCopyDatabase(IndexSupport& index, const FolderItem& newFolder, Ui& ui, metadata& metaUnits);
+// catalogue files, every unit's files, the folder of `metaUnits`' files, the
+// preferences file of `state`) points there; false when it stays where it
+// was, after a message (or a cancelled copy). The preferences written into a
+// copy are those of `state`.
+bool moveOrCopyDatabase(IndexSupport& index, const FolderItem& newFolder, Ui& ui, metadata& metaUnits,
+                        ProgramState& state);
 
 // The dated name the old folder keeps after a switch to a copy:
 // "<name> (previous YYYY-MM-DD hh-mm-ss)".

@@ -93,8 +93,10 @@ TEST_F(ProgramLife, TheProgramsGraphsAndItsLinkServeEachOther)
     CompositionRoot::Program program(services.services());
     FakeHost host;
     host.answerUnitRequests = false;
-    Globals::PrefRoot->SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
-    Globals::PrefRoot->SetIntegervalue(QStringLiteral("QSPort"), host.Port());
+    program.state.PrefFolder = FolderItem(dir.filePath(QStringLiteral("Preferences")));
+    program.state.PrefRoot = std::make_shared<CXML>();
+    program.state.PrefRoot->SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
+    program.state.PrefRoot->SetIntegervalue(QStringLiteral("QSPort"), host.Port());
     program.link.timings = {200, 150};
     program.link.QuenStartTarget();
     ASSERT_TRUE(testsupport::waitUntil([&] {
@@ -231,6 +233,7 @@ TEST(CompositionRoot, TheAppAndTheGraphModelShareTheProgramsState)
     ASSERT_TRUE(program->app);
     EXPECT_EQ(&program->app->state, &program->state);
     EXPECT_EQ(&program->graphs.state, &program->state);
+    EXPECT_EQ(&program->link.state, &program->state);
 }
 
 // The program's windows hold its menu bar and the modules below it, and a

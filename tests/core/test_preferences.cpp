@@ -24,8 +24,8 @@ protected:
     {
         resetProgramState();
         ASSERT_TRUE(m_dir.isValid());
-        Globals::PrefFolder = FolderItem(m_dir.path()).Child(QStringLiteral("Preferences"));
-        Globals::PrefRoot = std::make_shared<CXML>();
+        m_state.PrefFolder = FolderItem(m_dir.path()).Child(QStringLiteral("Preferences"));
+        m_state.PrefRoot = std::make_shared<CXML>();
     }
     void TearDown() override { resetProgramState(); }
     QTemporaryDir m_dir;
@@ -39,8 +39,8 @@ TEST_F(PreferencesFile, MakeColorsCreatesTheSixDefaultsAndSavesOnce)
 {
     Globals::MakeColors(m_state);
     ASSERT_TRUE(m_state.gColorXML);
-    EXPECT_EQ(Globals::PrefRoot->GetContainerCount(QStringLiteral("colors")), 1);
-    EXPECT_EQ(m_state.gColorXML, Globals::PrefRoot->GetContainer(QStringLiteral("colors"), 1));
+    EXPECT_EQ(m_state.PrefRoot->GetContainerCount(QStringLiteral("colors")), 1);
+    EXPECT_EQ(m_state.gColorXML, m_state.PrefRoot->GetContainer(QStringLiteral("colors"), 1));
     const CXML::Color expected[] = {0x3333FF, 0xFF3333, 0x33FF33, 0xFFFF33, 0xFF33FF, 0x33FFFF};
     EXPECT_EQ(m_state.gColorXML->GetKeyCount(), 6);
     for (int i = 0; i < 6; ++i) {
@@ -50,8 +50,8 @@ TEST_F(PreferencesFile, MakeColorsCreatesTheSixDefaultsAndSavesOnce)
 
     // What was saved is what is in memory.
     CXML reread;
-    ASSERT_EQ(reread.loadFromFile(Globals::PrefFolder), CXMLLoadResult::Read);
-    EXPECT_EQ(reread.SaveToString(), Globals::PrefRoot->SaveToString());
+    ASSERT_EQ(reread.loadFromFile(m_state.PrefFolder), CXMLLoadResult::Read);
+    EXPECT_EQ(reread.SaveToString(), m_state.PrefRoot->SaveToString());
 }
 
 TEST_F(PreferencesFile, MakeColorsWithATableChangesNothingAndDoesNotSave)
@@ -59,30 +59,30 @@ TEST_F(PreferencesFile, MakeColorsWithATableChangesNothingAndDoesNotSave)
     auto colors = std::make_shared<CXML>();
     colors->Name = QStringLiteral("colors");
     colors->SetColorValue(QStringLiteral("1"), 0x102030);
-    Globals::PrefRoot->InsertContainer(colors);
+    m_state.PrefRoot->InsertContainer(colors);
 
     Globals::MakeColors(m_state);
     EXPECT_EQ(m_state.gColorXML, colors);
     EXPECT_EQ(colors->GetKeyCount(), 1);
-    EXPECT_FALSE(Globals::PrefFolder.Exists());
+    EXPECT_FALSE(m_state.PrefFolder.Exists());
 }
 
 TEST_F(PreferencesFile, SavingTwiceWritesTheSameBytes)
 {
-    Globals::PrefRoot->SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("10.0.0.2"));
-    Globals::SavePreferences();
-    const QByteArray first = readAll(Globals::PrefFolder);
-    Globals::SavePreferences();
+    m_state.PrefRoot->SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("10.0.0.2"));
+    Globals::SavePreferences(m_state);
+    const QByteArray first = readAll(m_state.PrefFolder);
+    Globals::SavePreferences(m_state);
     EXPECT_FALSE(first.isEmpty());
-    EXPECT_EQ(readAll(Globals::PrefFolder), first);
+    EXPECT_EQ(readAll(m_state.PrefFolder), first);
     // The replacement leaves no temporary file beside it.
     EXPECT_EQ(FolderItem(m_dir.path()).Children().size(), 1);
 }
 
 TEST_F(PreferencesFile, NoDocumentIsANilObjectError)
 {
-    Globals::PrefRoot.reset();
-    EXPECT_THROW(Globals::SavePreferences(), NilObjectException);
+    m_state.PrefRoot.reset();
+    EXPECT_THROW(Globals::SavePreferences(m_state), NilObjectException);
     EXPECT_THROW(Globals::MakeColors(m_state), NilObjectException);
 }
 
@@ -92,15 +92,15 @@ TEST_F(PreferencesFile, BlockedSavesLeaveAnUnreadableFileAlone)
     // only copy of the user's graphs: neither a save nor a new colour table
     // may replace it.
     {
-        QFile f(Globals::PrefFolder.NativePath());
+        QFile f(m_state.PrefFolder.NativePath());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("damaged preferences");
     }
-    Globals::preferencesSavesBlocked = true;
+    m_state.preferencesSavesBlocked = true;
     Globals::MakeColors(m_state);
-    Globals::SavePreferences();
-    Globals::preferencesSavesBlocked = false;
-    EXPECT_EQ(readAll(Globals::PrefFolder), QByteArray("damaged preferences"));
+    Globals::SavePreferences(m_state);
+    m_state.preferencesSavesBlocked = false;
+    EXPECT_EQ(readAll(m_state.PrefFolder), QByteArray("damaged preferences"));
     EXPECT_TRUE(m_log.contains(
         QStringLiteral("preferences not saved: the unreadable preferences file could not be kept aside")));
 }

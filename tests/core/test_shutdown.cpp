@@ -86,7 +86,7 @@ TEST_F(ShutdownTest, StepsRunInTheirOrder)
         Wendrel::startFixing();
     }
     ASSERT_NE(Wendrel::gWendrel(), nullptr);
-    Globals::PrefRoot->SetStringValue(QStringLiteral("saved at quit"), QStringLiteral("yes"));
+    app.state.PrefRoot->SetStringValue(QStringLiteral("saved at quit"), QStringLiteral("yes"));
 
     app.Event_Close();
 
@@ -121,7 +121,7 @@ TEST_F(ShutdownTest, WithoutSocketThereAreNoLastWordsButTheStoreAndPreferencesAr
     threads.push_back(std::make_unique<LoopingThread>());  // never started: the wait ends at once
     recordAllShutdownHooks(threads);
     fake.shutdown.hostSocketExists = [] { return false; };
-    Globals::PrefRoot->SetStringValue(QStringLiteral("k"), QStringLiteral("v"));
+    app.state.PrefRoot->SetStringValue(QStringLiteral("k"), QStringLiteral("v"));
 
     app.Event_Close();
 
@@ -138,7 +138,7 @@ TEST_F(ShutdownTest, AFailingStepEndsShutDownThere)
     threads.back()->Start();
     recordAllShutdownHooks(threads);
     fake.shutdown.commitAllData = [] { throw RuntimeException("disk full"); };
-    Globals::PrefRoot->SetStringValue(QStringLiteral("k"), QStringLiteral("v"));
+    app.state.PrefRoot->SetStringValue(QStringLiteral("k"), QStringLiteral("v"));
 
     EXPECT_THROW(app.Event_Close(), RuntimeException);
     EXPECT_FALSE(steps.contains(QStringLiteral("quit redraw 0")));

@@ -134,7 +134,7 @@ TEST_F(StartupTest, FirstStartCreatesTheDefaultFolderAndANewPreferencesFile)
     EXPECT_EQ(app.state.gDatabaseFolder.NativePath(), defaultFolder());
     EXPECT_TRUE(QFileInfo(defaultFolder()).isDir());
     EXPECT_TRUE(app.databaseLocationPath.isEmpty());
-    EXPECT_EQ(Globals::PrefFolder.NativePath(), defaultFolder() + QStringLiteral("/Preferences"));
+    EXPECT_EQ(app.state.PrefFolder.NativePath(), defaultFolder() + QStringLiteral("/Preferences"));
     // Written when the colour table was made.
     const CXMLRef saved = readPreferences(defaultFolder());
     EXPECT_EQ(saved->GetIntegerValue(QStringLiteral("DatabaseVersion")), 2);
@@ -272,7 +272,7 @@ TEST_F(StartupTest, ExistingPreferencesAreLoadedAsTheyAre)
     prefs.InsertContainer(graphs);
     writePreferences(defaultFolder(), prefs);
     app.Event_Open();
-    EXPECT_EQ(Globals::PrefRoot->GetStringValue(QStringLiteral("QSAddress")), QStringLiteral("10.1.1.1"));
+    EXPECT_EQ(app.state.PrefRoot->GetStringValue(QStringLiteral("QSAddress")), QStringLiteral("10.1.1.1"));
     EXPECT_TRUE(readPreferences(defaultFolder())->GetContainer(QStringLiteral("SavedGraphs"), 1));
 }
 
@@ -333,10 +333,10 @@ TEST_F(StartupTest, DatabaseVersionIsRaisedOnlyWhenTheValidationHasFinished)
     recordAllStartupHooks();
     app.Event_Open();
     ASSERT_TRUE(validationFinished);
-    EXPECT_EQ(Globals::PrefRoot->GetIntegerValue(QStringLiteral("DatabaseVersion")), 1);
+    EXPECT_EQ(app.state.PrefRoot->GetIntegerValue(QStringLiteral("DatabaseVersion")), 1);
 
     validationFinished(false);  // cancelled: the next start validates again
-    EXPECT_EQ(Globals::PrefRoot->GetIntegerValue(QStringLiteral("DatabaseVersion")), 1);
+    EXPECT_EQ(app.state.PrefRoot->GetIntegerValue(QStringLiteral("DatabaseVersion")), 1);
     EXPECT_EQ(readPreferences(defaultFolder())->GetIntegerValue(QStringLiteral("DatabaseVersion")), 1);
 
     // The validation thread reports the end from its own thread.
@@ -349,7 +349,7 @@ TEST_F(StartupTest, DatabaseVersionIsRaisedOnlyWhenTheValidationHasFinished)
     finisher.Start();
     ASSERT_TRUE(waitUntil([&] {
         return finisher.State() == cThread::ThreadState::NotRunning &&
-               Globals::PrefRoot->GetIntegerValue(QStringLiteral("DatabaseVersion")) == 2;
+               app.state.PrefRoot->GetIntegerValue(QStringLiteral("DatabaseVersion")) == 2;
     }));
     EXPECT_EQ(readPreferences(defaultFolder())->GetIntegerValue(QStringLiteral("DatabaseVersion")), 2);
 }
@@ -367,8 +367,9 @@ TEST_F(StartupTest, ValidationEndingOnAForeignThreadRecordsTheVersionOnTheMainTh
 
     std::thread foreign([this] { validationFinished(true); });
     foreign.join();
-    EXPECT_EQ(Globals::PrefRoot->GetIntegerValue(QStringLiteral("DatabaseVersion")), 0);
-    ASSERT_TRUE(waitUntil([] { return Globals::PrefRoot->GetIntegerValue(QStringLiteral("DatabaseVersion")) == 2; }));
+    EXPECT_EQ(app.state.PrefRoot->GetIntegerValue(QStringLiteral("DatabaseVersion")), 0);
+    ASSERT_TRUE(
+        waitUntil([this] { return app.state.PrefRoot->GetIntegerValue(QStringLiteral("DatabaseVersion")) == 2; }));
     EXPECT_EQ(readPreferences(defaultFolder())->GetIntegerValue(QStringLiteral("DatabaseVersion")), 2);
 }
 

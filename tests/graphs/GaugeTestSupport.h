@@ -2,7 +2,7 @@
 // A gauge and its series as the makers read them, built in memory.
 
 #include "core/CXML.h"
-#include "core/Preferences.h"
+#include "core/ProgramState.h"
 #include "graphs/GraphRenderers.h"
 #include "graphs/gauges/GaugeSource.h"
 
@@ -97,11 +97,11 @@ inline const std::vector<GaugeType>& allGaugeTypes()
     return types;
 }
 
-// Preferences with "retina" set as asked, for the makers that read it.
-inline void usePreferences(bool retina)
+// Preferences of `state` with "retina" set as asked, for what reads it.
+inline void usePreferences(ProgramState& state, bool retina)
 {
-    Globals::PrefRoot = std::make_shared<CXML>();
-    Globals::PrefRoot->SetBooleanValue(QStringLiteral("retina"), retina);
+    state.PrefRoot = std::make_shared<CXML>();
+    state.PrefRoot->SetBooleanValue(QStringLiteral("retina"), retina);
 }
 
 inline QColor probe(const QImage& img, double x, double y)

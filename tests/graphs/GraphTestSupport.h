@@ -194,8 +194,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         resetProgramState();
-        Globals::PrefFolder = FolderItem(dir.filePath(QStringLiteral("Preferences")));
-        Globals::PrefRoot = std::make_shared<CXML>();
+        freshPreferences();
         useEmptyDatabaseIn(catalogue, dir.path());
         Globals::MakeColors(graphModel.state);
         graphModel.workSets.CreateRedrawWorkSets();
@@ -214,17 +213,24 @@ protected:
         resetProgramState();
     }
 
+    // Empty preferences for the graph model, their file in the test's folder.
+    void freshPreferences()
+    {
+        graphModel.state.PrefFolder = FolderItem(dir.filePath(QStringLiteral("Preferences")));
+        graphModel.state.PrefRoot = std::make_shared<CXML>();
+    }
+
     // The tests' renderer, views, file layer and catalogue.
     GraphingModule::Providers testProviders() { return {&renderer, &renderer, &views, &fileLayer, &catalogue}; }
 
     // The preferences' "SavedGraphs" and the registry, without threads.
     void prepareRegistry()
     {
-        graphModel.gGraphXML = Globals::PrefRoot->GetContainer(kSavedGraphs, 1);
+        graphModel.gGraphXML = graphModel.state.PrefRoot->GetContainer(kSavedGraphs, 1);
         if (!graphModel.gGraphXML) {
             graphModel.gGraphXML = std::make_shared<CXML>();
             graphModel.gGraphXML->Name = kSavedGraphs;
-            Globals::PrefRoot->InsertContainer(graphModel.gGraphXML);
+            graphModel.state.PrefRoot->InsertContainer(graphModel.gGraphXML);
         }
         graphModel.addNewDatapointsSemaphore = std::make_unique<cSemaphore>(1);
         graphModel.getNextGraphWaitingSemaphore = std::make_unique<cSemaphore>(1);

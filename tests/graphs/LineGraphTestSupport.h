@@ -7,7 +7,7 @@
 #include "chart/LineLayer.h"
 #include "chart/XYChart.h"
 #include "core/CXML.h"
-#include "core/Preferences.h"
+#include "core/ProgramState.h"
 #include "graphs/GraphingModule.h"
 #include "graphs/cGraph.h"
 #include "graphs/series/SavedQueryKeys.h"
@@ -81,10 +81,10 @@ public:
     }
 };
 
-inline void usePreferences(bool retina)
+inline void usePreferences(ProgramState& state, bool retina)
 {
-    Globals::PrefRoot = std::make_shared<CXML>();
-    Globals::PrefRoot->SetBooleanValue(QStringLiteral("retina"), retina);
+    state.PrefRoot = std::make_shared<CXML>();
+    state.PrefRoot->SetBooleanValue(QStringLiteral("retina"), retina);
 }
 
 inline DateValue dayStart()

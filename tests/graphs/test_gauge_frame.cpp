@@ -24,7 +24,6 @@ protected:
     {
         testsupport::resetProgramState();
         GaugeFrame::resetLoggedSettings();
-        usePreferences(false);
     }
     void TearDown() override { testsupport::resetProgramState(); }
     testsupport::LogCapture log;
@@ -144,6 +143,7 @@ TEST_F(GaugeFrameTest, TheInstalledRendererDrawsTheGraphsGauge)
 {
     GaugeRendering::Renderer gauges;
     GraphingModule graphs({nullptr, &gauges, nullptr});
+    usePreferences(graphs.state, false);
     ASSERT_NE(graphs.gaugeRenderer, nullptr);
     cGraph graph(graphs);
     graph.Name = QStringLiteral("Cellar");
@@ -166,13 +166,13 @@ TEST_F(GaugeFrameTest, TheRendererDrawsEveryKindAtTheRetinaFactor)
     graph.Name = QStringLiteral("Cellar");
     graph.MyXML = std::make_shared<CXML>();
     for (bool retina : {false, true, false}) {
-        usePreferences(retina);
+        usePreferences(graphs.state, retina);
         for (const GaugeType& type : allGaugeTypes()) {
             const QImage img = renderer.makeGauge(graph, type.kind, type.orientation);
             ASSERT_FALSE(img.isNull()) << type.name;
             EXPECT_EQ(img.devicePixelRatio(), retina ? 2 : 1) << type.name << " retina " << retina;
         }
     }
-    Globals::PrefRoot = nullptr;
+    graphs.state.PrefRoot = nullptr;
     EXPECT_THROW(renderer.makeGauge(graph, GraphRenderers::GaugeKind::SemicircleMeter, 0), NilObjectException);
 }

@@ -23,7 +23,6 @@ TEST(GaugeSamples, WriteSamplePictures)
     for (int factor : {1, 2}) {
         for (bool smooth : {false, true}) {
             for (const GaugeType& type : allGaugeTypes()) {
-                usePreferences(factor == 2);
                 FakeGauge g;
                 g.xml->SetStringValue(QStringLiteral("title"), QStringLiteral("Boiler °C"));
                 g.xml->SetBooleanValue(QStringLiteral("SmoothZone"), smooth);

@@ -24,7 +24,7 @@ protected:
     {
         testsupport::resetProgramState();
         GaugeFrame::resetLoggedSettings();
-        usePreferences(S() == 2);
+        usePreferences(state, S() == 2);
     }
     void TearDown() override { testsupport::resetProgramState(); }
     double S() const { return GetParam(); }
@@ -32,6 +32,7 @@ protected:
     QString labelFormat() const { return "<*size=" + QString::number(sc(9)) + "*>{value}<*/size*>"; }
 
     testsupport::LogCapture log;
+    ProgramState state;
 };
 
 // Angular pointers: the pixel halfway out along a value's angle has the
@@ -172,13 +173,13 @@ TEST_P(GaugeTypes, VerticalMeterKeysEverySeriesButPointsOnlyWithAUnit)
 
 TEST_P(GaugeTypes, SemicircleMeterTakesTheFactorFromRetinaAndScalesOnlyItsOwnSizes)
 {
-    usePreferences(S() == 2);
+    usePreferences(state, S() == 2);
     FakeGauge g;
     g.zone(0, 40, 0xFF0000);
     g.zone(60, 100, 0x0000FF, 100, true);
     g.add(75);
-    auto m = buildSemicircleMeter(g, GaugeFrame::retinaScaleFactor());
-    EXPECT_EQ(GaugeFrame::retinaScaleFactor(), S());
+    auto m = buildSemicircleMeter(g, GaugeFrame::retinaScaleFactor(state));
+    EXPECT_EQ(GaugeFrame::retinaScaleFactor(state), S());
     EXPECT_EQ(m->scaleFactorOfChart(), S());
     EXPECT_EQ(m->centreX(), 100);
     EXPECT_EQ(m->radius(), 85);
@@ -329,7 +330,7 @@ TEST_P(GaugeTypes, SquareMeterWithABadOrientationLogsAndDrawsTheFirst)
 
 TEST_P(GaugeTypes, WideMeterShowsTheTopOfALargeDial)
 {
-    usePreferences(S() == 2);
+    usePreferences(state, S() == 2);
     FakeGauge g;
     g.zone(0, 30, 0xFF0000);
     g.add(50);

@@ -31,8 +31,8 @@ protected:
         graphModel.sendToHost = [this](cTargetCommand& packet) { link.QSSendCommand(packet); };
         link.timings = {200, 150};
         prepareRegistry();
-        Globals::PrefRoot->SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
-        Globals::PrefRoot->SetIntegervalue(QStringLiteral("QSPort"), host.Port());
+        graphModel.state.PrefRoot->SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
+        graphModel.state.PrefRoot->SetIntegervalue(QStringLiteral("QSPort"), host.Port());
         link.QuenStartTarget();
         ASSERT_TRUE(waitUntil([this] {
             return link.QuenstarSocket && link.QuenstarSocket->ConnectionState == QuenstarTargetModule::kReady;
@@ -76,7 +76,7 @@ protected:
 
     FakeHost host;
     QSSupport::QSGraphRequests requests{graphModel};
-    QuenstarLink link{catalogue, &requests};
+    QuenstarLink link{catalogue, graphModel.state, &requests};
 };
 
 TEST_F(GraphPacketTest, TheGraphListGoesOutInRegistryOrderAndRecordsEachSenderOnce)
@@ -147,10 +147,10 @@ TEST_F(GraphPacketTest, PicturePacketsGoOncePerSubscriberByteForByteAndUGphEndsB
 
 TEST_F(GraphPacketTest, RetinaOffMakesTheScaleFactorOne)
 {
-    Globals::PrefRoot->SetBooleanValue(QStringLiteral("retina"), false);
-    EXPECT_EQ(GraphPictureData::ScaleFactor(), 1);
-    Globals::PrefRoot->removeObject(QStringLiteral("retina"));
-    EXPECT_EQ(GraphPictureData::ScaleFactor(), 2);
+    graphModel.state.PrefRoot->SetBooleanValue(QStringLiteral("retina"), false);
+    EXPECT_EQ(GraphPictureData::ScaleFactor(graphModel.state), 1);
+    graphModel.state.PrefRoot->removeObject(QStringLiteral("retina"));
+    EXPECT_EQ(GraphPictureData::ScaleFactor(graphModel.state), 2);
 }
 
 TEST_F(GraphPacketTest, ALongTermRequestIsAnsweredWithItsIdAndTheLiveGraphKeepsItsRange)

@@ -123,7 +123,7 @@ TEST_F(GraphRegistryTest, MissingSavedGraphsIsCreatedAndTheThreadsStillRun)
     graphModel.InitGraphs();
     EXPECT_EQ(graphModel.GetGraphCount(), 0);
     EXPECT_EQ(graphModel.GetGraphByIndex(1), nullptr);
-    EXPECT_TRUE(Globals::PrefRoot->GetContainer(kSavedGraphs, 1));
+    EXPECT_TRUE(graphModel.state.PrefRoot->GetContainer(kSavedGraphs, 1));
     EXPECT_EQ(graphModel.gRedrawThreads.size(), 3u);
 }
 
@@ -155,6 +155,7 @@ TEST_F(GraphRegistryTest, DuplicateNamesCountUpUntilFree)
     double id = 1;
     for (const Case& c : cases) {
         madeModel.emplace(testProviders());
+        freshPreferences();
         prepareRegistry();
         GraphRef source;
         for (const QString& name : c.taken) {
@@ -198,7 +199,7 @@ TEST_F(GraphRegistryTest, DuplicateCopiesEverythingButKeepsNoImageFileUpdated)
     EXPECT_TRUE(inRedrawSet(copy));
     EXPECT_EQ(graphModel.gGraphXML->GetContainerCount(kGraphNode), 2);
     CXML saved;
-    ASSERT_EQ(saved.loadFromFile(Globals::PrefFolder), CXMLLoadResult::Read);
+    ASSERT_EQ(saved.loadFromFile(graphModel.state.PrefFolder), CXMLLoadResult::Read);
     EXPECT_EQ(saved.GetContainer(kSavedGraphs, 1)->GetContainerCount(kGraphNode), 2);
 }
 
@@ -231,7 +232,7 @@ TEST_F(GraphRegistryTest, DeleteTakesTheGraphOutOfEverythingAThreadOrTheHostReac
     EXPECT_FALSE(graph->MyMenuitem);
     EXPECT_EQ(views.removedMenuTexts, std::vector<QString>{QStringLiteral("Kitchen")});
     CXML saved;
-    ASSERT_EQ(saved.loadFromFile(Globals::PrefFolder), CXMLLoadResult::Read);
+    ASSERT_EQ(saved.loadFromFile(graphModel.state.PrefFolder), CXMLLoadResult::Read);
     const CXMLRef graphs = saved.GetContainer(kSavedGraphs, 1);
     ASSERT_EQ(graphs->GetContainerCount(kGraphNode), 1);
     EXPECT_EQ(graphs->GetContainer(kGraphNode, 1)->GetStringValue(kName), QStringLiteral("Hall"));
@@ -313,7 +314,7 @@ TEST_F(GraphRegistryTest, TheGraphsPartStartsTheModelAndItsQuitStopsEveryThread)
     startup.Install(catalogue);
     App::Parts parts;
     parts.graphs = &startup.part();
-    App app(parts);
+    App app(parts, graphModel.state);
     ASSERT_NE(app.parts.graphs, nullptr);
     EXPECT_NE(catalogue.graphRegistry(), nullptr);
     EXPECT_NE(catalogue.graphRegistry(), &*registryLink) << "the part's own registry";

@@ -179,7 +179,7 @@ TEST_F(GraphSettingsTest, ChartFontsComeFromTheGraphThenThePreferences)
     EXPECT_EQ(graph->fontNormal(), QStringLiteral("Helvetica|0"));
     EXPECT_EQ(graph->fontBold(), QStringLiteral("Helvetica|1"));
     EXPECT_EQ(graph->fontBoldItalic(), QStringLiteral("Helvetica|3"));
-    Globals::PrefRoot->SetStringValue(QStringLiteral("font"), QStringLiteral("Verdana"));
+    graphModel.state.PrefRoot->SetStringValue(QStringLiteral("font"), QStringLiteral("Verdana"));
     EXPECT_EQ(graph->fontBold(), QStringLiteral("Verdana|1"));
     graph->MyXML->SetStringValue(kFont, QString());
     EXPECT_EQ(graph->fontNormal(), QStringLiteral("|0"));

@@ -31,7 +31,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         resetProgramState();
         useEmptyDatabaseIn(catalogue, dir.path());
-        Globals::PrefRoot = std::make_shared<CXML>();
+        graphModel.state.PrefRoot = std::make_shared<CXML>();
         log.listen();
     }
     void TearDown() override { resetProgramState(); }
@@ -67,7 +67,7 @@ TEST_F(DayGraphTest, RealSeriesDrawTheirLayersAndOnlyTheRightHandAxisStandsBesid
     auto graph = dayGraph(60, true);
     for (const bool retina : {false, true}) {
         SCOPED_TRACE(retina ? "scale 2" : "scale 1");
-        Globals::PrefRoot->SetBooleanValue(QStringLiteral("retina"), retina);
+        graphModel.state.PrefRoot->SetBooleanValue(QStringLiteral("retina"), retina);
         const LineGraphRendering::Drawing d = LineGraphRendering::drawLineGraph(*graph, {});
         ASSERT_FALSE(d.picture.isNull()) << log.messages().join('\n').toStdString();
         ASSERT_TRUE(d.chart);
@@ -115,7 +115,7 @@ TEST_F(DayGraphTest, SamplePictures)
         GTEST_SKIP() << "VEMO_SAMPLES not set";
     auto graph = dayGraph(10, false);
     for (const bool retina : {false, true}) {
-        Globals::PrefRoot->SetBooleanValue(QStringLiteral("retina"), retina);
+        graphModel.state.PrefRoot->SetBooleanValue(QStringLiteral("retina"), retina);
         const QImage picture = LineGraphRendering::drawLineGraph(*graph, {}).picture;
         ASSERT_FALSE(picture.isNull());
         picture.save(QDir(folder).filePath(retina ? QStringLiteral("linegraph-day-x2.png")

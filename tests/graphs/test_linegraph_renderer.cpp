@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         resetProgramState();
-        usePreferences(true);
+        usePreferences(graphModel.state, true);
         log.listen();
     }
     void TearDown() override { resetProgramState(); }
@@ -64,7 +64,7 @@ TEST_F(LineGraphRendererTest, EveryWidthAndHeightAtBothScaleFactors)
     };
     graph->MyXML->SetBooleanValue(QStringLiteral("drawLegend"), false);
     for (const bool retina : {false, true}) {
-        usePreferences(retina);
+        usePreferences(graphModel.state, retina);
         for (const Case& c : cases) {
             graph->MyXML->SetStringValue(QStringLiteral("ReportType"), QString::fromLatin1(c.type));
             graph->MyXML->SetStringValue(QStringLiteral("width"), QString::fromLatin1(c.width));

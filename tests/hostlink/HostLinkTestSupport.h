@@ -41,16 +41,18 @@ protected:
     // What the catalogue's saves write through; a test makes it count or
     // fail them.
     FakeFileLayer fileLayer;
-    diskCache blockCache;
-    // Outlives the link the test starts (TearDown stops it).
+    // Outlive the link the test starts (TearDown stops it). The block cache
+    // carries the state to the catalogue.
+    ProgramState programState;
+    diskCache blockCache{programState};
     IndexSupport catalogue{blockCache, fileLayer};
 
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
         resetProgramState();
-        Globals::PrefFolder = FolderItem(dir.filePath(QStringLiteral("Preferences")));
-        Globals::PrefRoot = std::make_shared<CXML>();
+        programState.PrefFolder = FolderItem(dir.filePath(QStringLiteral("Preferences")));
+        programState.PrefRoot = std::make_shared<CXML>();
         useEmptyDatabaseIn(catalogue, dir.path());
         link.timings = {200, 150};
         resetHooks();
@@ -70,8 +72,8 @@ protected:
     // Points the link at the fake host and starts it.
     void startLink(FakeHost& host)
     {
-        Globals::PrefRoot->SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
-        Globals::PrefRoot->SetIntegervalue(QStringLiteral("QSPort"), host.Port());
+        programState.PrefRoot->SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
+        programState.PrefRoot->SetIntegervalue(QStringLiteral("QSPort"), host.Port());
         link.QuenStartTarget();
     }
 
@@ -79,7 +81,7 @@ protected:
 
     QTemporaryDir dir;
     // The test's own host link; packets for the graph service are dropped.
-    QuenstarLink link{catalogue};
+    QuenstarLink link{catalogue, programState};
     // Every line is still passed to the link's remote log, as the program does.
     LogCapture log{[this](const QString& message, const QString& colour) { link.QSWriteRemoteLog(message, colour); }};
 };

@@ -46,7 +46,7 @@ TEST_F(LinkConnection, ReadyHandshakeGreetsThenSendsIdentityAndUnitRequest)
     const double id = identity->GetDoubleValue(QStringLiteral("UniqueID"));
     EXPECT_NE(id, 0);
     // The new id was kept in the preferences and saved with them.
-    EXPECT_EQ(Globals::PrefRoot->GetDoubleValue(QStringLiteral("UniqueID")), id);
+    EXPECT_EQ(programState.PrefRoot->GetDoubleValue(QStringLiteral("UniqueID")), id);
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("Preferences"))));
 
     // A second start carries the same identity.
@@ -345,7 +345,7 @@ TEST_F(LinkConnection, QuitSendsTheLastLineThenStopsTheLinkForGood)
     const auto part = HostLinkStartup::Install(link);
     App::Parts parts;
     parts.hostLink = part.get();
-    App app(parts);
+    App app(parts, programState);
     app.parts.hostLink->start();
     link.QuenStopTarget();
     startLink(host);
@@ -410,7 +410,7 @@ TEST_F(LinkConnection, ALinkThatHasGoneHoldsLaterLinesAndSendsNoReports)
     startLink(host);
     ASSERT_TRUE(waitReady());
     {
-        QuenstarLink other{catalogue};
+        QuenstarLink other{catalogue, programState};
         other.ConnectToProgram();
     }
     Globals::WriteLog(QStringLiteral("after the other link went"), Globals::kOrdinary);

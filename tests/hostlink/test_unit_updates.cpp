@@ -57,10 +57,11 @@ TEST_F(UnitUpdates, StoringRuleCases)
         u->MyXML->SetBooleanValue(QStringLiteral("SaveAll"), c.saveAll);
         if (c.hasRecord)
             u->AppendDatapoint(DateValue(2024, 5, 6, 10, 0, 0).TotalSeconds(), 1, false);
-        Globals::gLog.LogTargetCommands = true;
-        log.clear();
-        apply({{id, u->name, c.value, c.activity}});
-        Globals::gLog.LogTargetCommands = false;
+        {
+            const testsupport::LogSwitch detailed(Globals::gLog.LogTargetCommands, true);
+            log.clear();
+            apply({{id, u->name, c.value, c.activity}});
+        }
         EXPECT_EQ(u->RecordCount, c.recordsAfter) << c.what;
         EXPECT_TRUE(log.containsPart(QLatin1String(c.detailedLine))) << c.what;
         // The host's document is kept whether or not a record was stored.
@@ -163,13 +164,14 @@ TEST_F(UnitUpdates, OnePacketLogsABoundedNumberOfLinesAboutItsUnits)
         QStringLiteral("unit update refused for 4999 more units of this packet that have no usable id")));
 
     // Detailed logging gives each new unit four lines.
-    Globals::gLog.LogTargetCommands = true;
-    log.clear();
-    QList<Unit> units;
-    for (int i = 0; i < 300; ++i)
-        units.append({double(100 + i), QStringLiteral("Sensor %1").arg(i), 1.0, kTen});
-    apply(units);
-    Globals::gLog.LogTargetCommands = false;
+    {
+        const testsupport::LogSwitch detailed(Globals::gLog.LogTargetCommands, true);
+        log.clear();
+        QList<Unit> units;
+        for (int i = 0; i < 300; ++i)
+            units.append({double(100 + i), QStringLiteral("Sensor %1").arg(i), 1.0, kTen});
+        apply(units);
+    }
     EXPECT_EQ(catalogue.GetDatabaseCount(), 300);
     EXPECT_EQ(log.lines.size(), 1000u + 1);
     EXPECT_TRUE(log.containsPart(QStringLiteral("200 more lines about the units of this packet were not logged")));
@@ -177,7 +179,7 @@ TEST_F(UnitUpdates, OnePacketLogsABoundedNumberOfLinesAboutItsUnits)
 
 TEST_F(UnitUpdates, TargetIdAndTargetNameLines)
 {
-    Globals::PrefRoot->SetDoubleValue(QStringLiteral("UniqueID"), 999);
+    programState.PrefRoot->SetDoubleValue(QStringLiteral("UniqueID"), 999);
     Unit foreign{30, QStringLiteral("Foreign"), 1.0, kTen, 123.0, QStringLiteral("Other")};
     Unit named{31, QStringLiteral("Named"), 1.0, kTen, std::nullopt, QStringLiteral("Scripts")};
     apply({foreign, named});
@@ -191,7 +193,7 @@ TEST_F(UnitUpdates, OwnMetaUnitsReachTheMetaUnitsAndTheHostsDeletionRemovesThem)
     testsupport::FakeClock clock(DateValue(2024, 5, 6, 10, 0, 0));
     metadata metaUnits(clock, catalogue);
     metaUnits.initMetaData();
-    Globals::PrefRoot->SetDoubleValue(QStringLiteral("UniqueID"), 999);
+    programState.PrefRoot->SetDoubleValue(QStringLiteral("UniqueID"), 999);
     apply({{40, QStringLiteral("Own meta"), 1.0, kTen, 999.0}, {41, QStringLiteral("Foreign meta"), 1.0, kTen, 123.0}});
     ASSERT_TRUE(metaUnits.metaUnitIndexByID->value(40));
     EXPECT_FALSE(metaUnits.metaUnitIndexByID->value(41));

@@ -342,7 +342,7 @@ TEST_F(AppendTest, DebugFlagSelectsDetailLinesAndTheSwitchIsRestored)
 {
     auto unit = loadUnit(kId);
     unit->MyXML->SetBooleanValue("Enabled", false);
-    Globals::gLog.LogTargetCommands = true;
+    const testsupport::LogSwitch restored(Globals::gLog.LogTargetCommands, true);
     {
         LogCapture log;
         unit->AppendDatapoint(kT0, 1, false);

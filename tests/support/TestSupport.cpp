@@ -1,7 +1,6 @@
 #include "TestSupport.h"
 
 #include "core/Log.h"
-#include "core/Preferences.h"
 #include "core/ProgramState.h"
 #include "platform/Baton.h"
 #include "platform/FolderItem.h"
@@ -91,13 +90,7 @@ namespace {
 
 void resetGlobals()
 {
-    Globals::PrefRoot.reset();
-    Globals::PrefFolder = FolderItem();
-    Globals::preferencesSavesBlocked = false;
     Globals::gLog.startupLogInfo.clear();
-    Globals::gLog.LogTargetCommands = false;
-    Globals::gLog.DEBUGlogThreadTimes = false;
-    Globals::gLog.DEBUGDutyCycle = false;
 }
 
 }  // namespace

@@ -69,12 +69,26 @@ private:
 // which may already be listening.
 void resetHooks();
 
-// Puts the program back as it is before start-up: preferences, held
-// start-up lines and the log's switches; and every hook registry cleared
-// (resetHooks()). Fixtures call it
-// in SetUp and TearDown
-// and add their own setup after it.
+// Puts the program back as it is before start-up: the held start-up lines
+// of the log. Fixtures call it in SetUp and TearDown and add their own
+// setup after it.
 void resetProgramState();
+
+// One of the log's switches (Globals::gLog.LogTargetCommands,
+// DEBUGlogThreadTimes, DEBUGDutyCycle) set to `value` while the guard
+// lives, and put back as it was when it goes. The log is the process's own:
+// a test that turns a switch on must not leave it on for the next.
+class LogSwitch {
+public:
+    LogSwitch(bool& logSwitch, bool value) : m_switch(logSwitch), m_before(logSwitch) { m_switch = value; }
+    ~LogSwitch() { m_switch = m_before; }
+    LogSwitch(const LogSwitch&) = delete;
+    LogSwitch& operator=(const LogSwitch&) = delete;
+
+private:
+    bool& m_switch;
+    const bool m_before;
+};
 
 // Empties `catalogue` (the test's own), gives it an empty reap index and
 // its files in `folder`, which becomes the database folder of its state.

@@ -90,7 +90,7 @@ protected:
         return window;
     }
 
-    QString prefsPath() const { return Globals::PrefFolder.NativePath(); }
+    QString prefsPath() const { return graphModel.state.PrefFolder.NativePath(); }
     // Forgets earlier saves and queued drawings: what follows is the
     // action's own.
     void forget()

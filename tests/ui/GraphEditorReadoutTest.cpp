@@ -46,7 +46,7 @@ protected:
     {
         GraphTest::SetUp();
         prepareRegistry();
-        Globals::PrefRoot->SetBooleanValue(QStringLiteral("retina"), true);
+        graphModel.state.PrefRoot->SetBooleanValue(QStringLiteral("retina"), true);
     }
     void TearDown() override
     {

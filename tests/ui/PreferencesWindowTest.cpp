@@ -78,8 +78,8 @@ protected:
         resetProgramState();
         app.state.fontList = {QStringLiteral("Helvetica"), QStringLiteral("Verdana"), QStringLiteral("Courier")};
         catalogue.state().gDatabaseFolder = FolderItem(home.root() + QStringLiteral("/db"));
-        Globals::PrefRoot = std::make_shared<CXML>();
-        Globals::PrefFolder = catalogue.state().gDatabaseFolder.Child(QStringLiteral("Preferences"));
+        app.state.PrefRoot = std::make_shared<CXML>();
+        app.state.PrefFolder = catalogue.state().gDatabaseFolder.Child(QStringLiteral("Preferences"));
         catalogue.ResetCatalogue();
     }
     void TearDown() override
@@ -106,7 +106,7 @@ protected:
     std::shared_ptr<CXML> savedFile() const
     {
         auto doc = std::make_shared<CXML>();
-        doc->loadFromFile(Globals::PrefFolder);
+        doc->loadFromFile(app.state.PrefFolder);
         return doc;
     }
     bool closed()
@@ -217,9 +217,9 @@ TEST_F(PreferencesWindowTest, EveryControlShowsItsKeyAndSaveStoresIt)
     for (const SettingRow& row : settingRows()) {
         SCOPED_TRACE(row.key);
         for (bool stored : {false, true}) {
-            Globals::PrefRoot = std::make_shared<CXML>();
+            app.state.PrefRoot = std::make_shared<CXML>();
             if (stored)
-                row.store(*Globals::PrefRoot);
+                row.store(*app.state.PrefRoot);
             Preferences* w = open();
             EXPECT_EQ(row.shown(*w), stored ? row.shownWhenStored : row.shownWhenAbsent);
             if (!stored) {
@@ -266,8 +266,8 @@ TEST_F(PreferencesWindowTest, OutOfRangeValuesAreClampedOrRefused)
     for (const Case& c : {Case{100, QStringLiteral("0"), 200, 1}, Case{90000, QStringLiteral("99999"), 5000, 65535},
                           Case{400, QStringLiteral("port"), 400, 0}}) {
         SCOPED_TRACE(c.port.toStdString());
-        Globals::PrefRoot = std::make_shared<CXML>();
-        QFile::remove(Globals::PrefFolder.NativePath());
+        app.state.PrefRoot = std::make_shared<CXML>();
+        QFile::remove(app.state.PrefFolder.NativePath());
         catalogue.cache().kChunkLimit = c.liveLimit;
         Preferences* w = open();
         w->PortField()->setText(c.port);
@@ -277,7 +277,7 @@ TEST_F(PreferencesWindowTest, OutOfRangeValuesAreClampedOrRefused)
             EXPECT_FALSE(closed());
             ASSERT_EQ(prompts.asked.size(), 1u);
             EXPECT_EQ(prompts.asked[0].text, Preferences::kBadPort);
-            EXPECT_FALSE(Globals::PrefFolder.Exists());
+            EXPECT_FALSE(app.state.PrefFolder.Exists());
             w->CancelButton()->click();
             EXPECT_TRUE(closed());
             continue;
@@ -300,7 +300,7 @@ TEST_F(PreferencesWindowTest, APortOutsideItsRangeIsStoredAtTheNearerEndAndTheUs
                           Case{QStringLiteral("1"), 1, false}, Case{QStringLiteral("65535"), 65535, false},
                           Case{QStringLiteral(" 20300 "), 20300, false}}) {
         SCOPED_TRACE(c.typed.toStdString());
-        Globals::PrefRoot = std::make_shared<CXML>();
+        app.state.PrefRoot = std::make_shared<CXML>();
         Preferences* w = open();
         w->PortField()->setText(c.typed);
         prompts.asked.clear();
@@ -333,10 +333,10 @@ TEST_F(PreferencesWindowTest, RestartNoticeWhenTheAddressOrThePortChanged)
                           Case{"address", QStringLiteral("10.1.1.1"), QStringLiteral("52301"), true},
                           Case{"port", QStringLiteral("127.0.0.1"), QStringLiteral("20300"), true}}) {
         SCOPED_TRACE(c.what);
-        Globals::PrefRoot = std::make_shared<CXML>();
-        Globals::PrefRoot->SetStringValue(QStringLiteral("QSAddress"), c.address == QStringLiteral("LOCALHOST")
-                                                                           ? QStringLiteral("localhost")
-                                                                           : QStringLiteral("127.0.0.1"));
+        app.state.PrefRoot = std::make_shared<CXML>();
+        app.state.PrefRoot->SetStringValue(QStringLiteral("QSAddress"), c.address == QStringLiteral("LOCALHOST")
+                                                                            ? QStringLiteral("localhost")
+                                                                            : QStringLiteral("127.0.0.1"));
         Preferences* w = open();
         w->AddressField()->setText(c.address);
         w->PortField()->setText(c.port);
@@ -353,7 +353,7 @@ TEST_F(PreferencesWindowTest, RestartNoticeWhenTheAddressOrThePortChanged)
 TEST_F(PreferencesWindowTest, FailedSaveIsReportedAndTheWindowStaysOpen)
 {
     // The database folder has gone: the file cannot be written.
-    Globals::PrefFolder = FolderItem(home.root() + QStringLiteral("/gone/Preferences"));
+    app.state.PrefFolder = FolderItem(home.root() + QStringLiteral("/gone/Preferences"));
     Preferences* w = open();
     w->Savebutton()->click();
     EXPECT_FALSE(closed());
@@ -363,17 +363,17 @@ TEST_F(PreferencesWindowTest, FailedSaveIsReportedAndTheWindowStaysOpen)
 
 TEST_F(PreferencesWindowTest, CancelPutsBackAnAppliedFontAndDropsEdits)
 {
-    Globals::PrefRoot->SetStringValue(QStringLiteral("font"), QStringLiteral("Verdana"));
+    app.state.PrefRoot->SetStringValue(QStringLiteral("font"), QStringLiteral("Verdana"));
     Preferences* w = open();
     w->DefaultFontPopup()->setCurrentIndex(2);
     w->ApplyFontButton()->click();
-    EXPECT_EQ(Globals::PrefRoot->GetStringValue(QStringLiteral("font")), QStringLiteral("Courier"));
-    EXPECT_FALSE(Globals::PrefFolder.Exists()) << "Apply does not write the file";
+    EXPECT_EQ(app.state.PrefRoot->GetStringValue(QStringLiteral("font")), QStringLiteral("Courier"));
+    EXPECT_FALSE(app.state.PrefFolder.Exists()) << "Apply does not write the file";
     w->RetinaCheckbox()->setChecked(false);
     w->CancelButton()->click();
     EXPECT_TRUE(closed());
-    EXPECT_EQ(Globals::PrefRoot->GetStringValue(QStringLiteral("font")), QStringLiteral("Verdana"));
-    EXPECT_FALSE(Globals::PrefRoot->ObjectExists(QStringLiteral("retina")));
+    EXPECT_EQ(app.state.PrefRoot->GetStringValue(QStringLiteral("font")), QStringLiteral("Verdana"));
+    EXPECT_FALSE(app.state.PrefRoot->ObjectExists(QStringLiteral("retina")));
     // A new opening is a new window.
     Preferences* again = open();
     EXPECT_NE(again, w);
@@ -395,7 +395,7 @@ TEST_F(PreferencesWindowTest, TheFontSampleShowsTheStoredFontOrElseTheSystemFont
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
-        Globals::PrefRoot->SetStringValue(QStringLiteral("font"), QString::fromLatin1(c.stored));
+        app.state.PrefRoot->SetStringValue(QStringLiteral("font"), QString::fromLatin1(c.stored));
         Preferences* w = open();
         const QFont sample = w->FontDemoLabel()->font();
         EXPECT_EQ(sample.family(), c.sampleFamily ? QString::fromLatin1(c.sampleFamily) : ui::ControlFont().family());
@@ -454,7 +454,7 @@ TEST_F(PreferencesWindowTest, OpenExistingRecordsTheFolderForTheNextStartOnly)
 
 TEST_F(PreferencesWindowTest, SelectNewLocationMovesTheDatabaseAndDefaultBringsItBack)
 {
-    Globals::SavePreferences();
+    Globals::SavePreferences(app.state);
     const QString parent = home.root() + QStringLiteral("/chosen");
     QDir().mkpath(parent);
     Preferences* w = open();
@@ -494,8 +494,8 @@ TEST_F(PreferencesWindowTest, LocationFileHoldsTheEscapedPathThatTheNextStartOpe
         SCOPED_TRACE(c.what);
         SCOPED_TRACE(c.folderName.toStdString());
         catalogue.state().gDatabaseFolder = FolderItem(home.root() + QStringLiteral("/db"));
-        Globals::PrefFolder = catalogue.state().gDatabaseFolder.Child(QStringLiteral("Preferences"));
-        Globals::SavePreferences();
+        app.state.PrefFolder = catalogue.state().gDatabaseFolder.Child(QStringLiteral("Preferences"));
+        Globals::SavePreferences(app.state);
         const QString chosen = home.root() + QLatin1Char('/') + c.folderName;
         ASSERT_TRUE(QDir().mkpath(chosen));
         const QString folder = c.segment == Preferences::SelectNewLocation ? chosen + QStringLiteral("/Vemo") : chosen;
@@ -513,7 +513,8 @@ TEST_F(PreferencesWindowTest, LocationFileHoldsTheEscapedPathThatTheNextStartOpe
         EXPECT_TRUE(closed());
 
         // The next start opens that folder, and the window shows the same text.
-        App next;
+        // It shares this program's preferences, which its window shows.
+        App next(App::Parts{}, app.state);
         next.FindDatabaseFolder();
         EXPECT_EQ(next.state.gDatabaseFolder.NativePath(), folder);
         EXPECT_EQ(next.databaseLocationPath, text);
@@ -559,8 +560,8 @@ TEST_F(PreferencesWindowTest, CopySheetClosesAfterEveryCopyAndTheWindowTakesClic
             GTEST_SKIP() << "/dev/shm is on the same volume here";
 
         catalogue.state().gDatabaseFolder = FolderItem(database);
-        Globals::PrefFolder = catalogue.state().gDatabaseFolder.Child(QStringLiteral("Preferences"));
-        Globals::SavePreferences();
+        app.state.PrefFolder = catalogue.state().gDatabaseFolder.Child(QStringLiteral("Preferences"));
+        Globals::SavePreferences(app.state);
         catalogue.ResetCatalogue();
         catalogue.gIndexFile = catalogue.state().gDatabaseFolder.Child(QStringLiteral("Unit Index.Vemoi"));
         catalogue.gReapIndexFile = catalogue.state().gDatabaseFolder.Child(QStringLiteral("Reap Index.Vemoi"));
@@ -640,8 +641,8 @@ TEST_F(PreferencesWindowTest, CopySheetClosesAfterEveryCopyAndTheWindowTakesClic
         QPushButton* save = w->Savebutton();
         QTest::mouseClick(w->windowHandle(), Qt::LeftButton, Qt::NoModifier, save->mapTo(w, save->rect().center()));
         EXPECT_TRUE(closed()) << "a click on Save reaches the window";
-        EXPECT_TRUE(Globals::PrefFolder.Exists());
-        EXPECT_EQ(Globals::PrefFolder.Parent().NativePath(), c.moved ? target : database);
+        EXPECT_TRUE(app.state.PrefFolder.Exists());
+        EXPECT_EQ(app.state.PrefFolder.Parent().NativePath(), c.moved ? target : database);
 
         catalogue.ResetCatalogue();
         DatabaseRelocation::DeleteLocationFile();
@@ -709,7 +710,7 @@ TEST_F(PreferencesWindowTest, ReturnPressesSaveAndEscapeCancelWhereverTheFocusIs
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QFile::remove(Globals::PrefFolder.NativePath());
+        QFile::remove(app.state.PrefFolder.NativePath());
         prompts.asked.clear();
         openActive();
         EXPECT_EQ(focused(), QStringLiteral("Savebutton")) << "Save has the focus as the window opens";
@@ -717,7 +718,7 @@ TEST_F(PreferencesWindowTest, ReturnPressesSaveAndEscapeCancelWhereverTheFocusIs
             tabTo(c.focus);
         press(c.key);
         EXPECT_TRUE(closed());
-        EXPECT_EQ(Globals::PrefFolder.Exists(), c.saved);
+        EXPECT_EQ(app.state.PrefFolder.Exists(), c.saved);
         // No location command ran: none asks a folder or shows a message.
         EXPECT_TRUE(prompts.asked.empty()) << prompts.asked.front().text.toStdString();
         spinEventLoop(10);

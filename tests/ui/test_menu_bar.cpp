@@ -304,6 +304,9 @@ TEST_F(MenuBarTest, EnablingFollowsTheFrontWindowsKind)
 
 TEST_F(MenuBarTest, DebugSwitchesToggleLogAndSaveBlockmain)
 {
+    // The log is the process's: its switches go back as they were.
+    const testsupport::LogSwitch commands(Globals::gLog.LogTargetCommands, false);
+    const testsupport::LogSwitch threadTimes(Globals::gLog.DEBUGlogThreadTimes, false);
     EXPECT_TRUE(bar.dispatch("LogCommandMenuitem"));
     EXPECT_TRUE(Globals::gLog.LogTargetCommands);
     EXPECT_TRUE(bar.dispatch("logcommandmenuitem"));
@@ -316,14 +319,14 @@ TEST_F(MenuBarTest, DebugSwitchesToggleLogAndSaveBlockmain)
     EXPECT_TRUE(bar.item("LogThreadTimesMenuitem").checked());
 
     QTemporaryDir folder;
-    Globals::PrefFolder = FolderItem(folder.path()).Child("Preferences");
-    Globals::PrefRoot = std::make_shared<CXML>();
+    catalogue.state().PrefFolder = FolderItem(folder.path()).Child("Preferences");
+    catalogue.state().PrefRoot = std::make_shared<CXML>();
     EXPECT_TRUE(bar.dispatch("MainThreadSemaphoreMenuitem"));
     EXPECT_TRUE(catalogue.state().gDebugBlockMainThread);
     bar.enablingPass();
     EXPECT_FALSE(bar.item("MainThreadSemaphoreMenuitem").checked());
     CXML reread;
-    ASSERT_EQ(reread.loadFromFile(Globals::PrefFolder), CXMLLoadResult::Read) << "saved at once";
+    ASSERT_EQ(reread.loadFromFile(catalogue.state().PrefFolder), CXMLLoadResult::Read) << "saved at once";
     EXPECT_TRUE(reread.getBooleanValue("blockmain", false));
 }
 

@@ -36,10 +36,10 @@ void EditorSaveTimer::flush()
         m_action();
 }
 
-void SaveEditorChange()
+void SaveEditorChange(const ProgramState& state)
 {
     try {
-        Globals::SavePreferences();
+        Globals::SavePreferences(state);
     } catch (const std::exception& error) {
         Globals::WriteLog(QStringLiteral("preferences not saved after an editor change (kept for the next save): ") +
                               QString::fromUtf8(error.what()),

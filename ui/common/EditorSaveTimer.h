@@ -19,6 +19,8 @@
 
 #include <functional>
 
+class ProgramState;
+
 namespace ui {
 
 inline constexpr int kTextEditSaveDelayMs = 250;
@@ -39,9 +41,10 @@ private:
     std::function<void()> m_action;
 };
 
-// Writes the preferences file now. A failure is logged, not thrown: the
-// change stays in the settings document and goes with the next save.
-void SaveEditorChange();
+// Writes the preferences file of `state` now. A failure is logged, not
+// thrown: the change stays in the settings document and goes with the next
+// save.
+void SaveEditorChange(const ProgramState& state);
 
 // True while the program shuts down: an editor that closes then leaves the
 // saving to the shut-down.

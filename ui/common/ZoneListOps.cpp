@@ -2,6 +2,7 @@
 
 #include "core/CXMLErrors.h"
 #include "graphs/GraphSettingsKeys.h"
+#include "graphs/GraphingModule.h"
 #include "graphs/cGraph.h"
 #include "platform/Baton.h"
 #include "platform/NumberFormat.h"
@@ -89,7 +90,8 @@ CXMLRef ZoneListOps::ZoneOfRow(int row) const
 void ZoneListOps::changed()
 {
     m_window.updateDisplay();
-    ui::SaveEditorChange();
+    // The zones are in the graph's settings, inside its model's preferences.
+    ui::SaveEditorChange(graph().graphs().state);
 }
 
 // ---- rows ----

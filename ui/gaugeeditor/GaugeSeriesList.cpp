@@ -202,7 +202,7 @@ SeriesRef GaugeSeriesList::rowSeries(int row, const char* operation) const
 void GaugeSeriesList::commonEnding()
 {
     m_window.updateDisplay();
-    ui::SaveEditorChange();
+    ui::SaveEditorChange(gauge("commonEnding").graphs().state);
 }
 
 // ---- cell clicks and the outline box ----
@@ -431,15 +431,17 @@ void GaugeSeriesList::PopupChangeUnitMenu(cSavedQuery* series, int row)
 
 void GaugeSeriesList::removeSelectedUnits()
 {
-    SeriesListOps::RemoveSelectedRows(m_list, gauge("removeSelectedUnits"), units());
+    cGraph& edited = gauge("removeSelectedUnits");
+    SeriesListOps::RemoveSelectedRows(m_list, edited, units());
     BuildAvailableUnitsList();
     m_window.updateDisplay();
-    ui::SaveEditorChange();
+    ui::SaveEditorChange(edited.graphs().state);
 }
 
 void GaugeSeriesList::SaveReorder()
 {
-    SeriesListOps::ApplyRowOrder(m_list, gauge("SaveReorder"));
-    ui::SaveEditorChange();
+    cGraph& edited = gauge("SaveReorder");
+    SeriesListOps::ApplyRowOrder(m_list, edited);
+    ui::SaveEditorChange(edited.graphs().state);
     m_window.updateDisplay();
 }

@@ -100,7 +100,7 @@ void GaugeSetupWindow::SetupForNew(GraphingModule& graphs)
     FontPopup()->setCurrentIndex(0);
     graphs.gGraphXML->InsertContainer(settings);
     Globals::SortGraphMenu(mBar);
-    ui::SaveEditorChange();
+    ui::SaveEditorChange(mState);
 }
 
 void GaugeSetupWindow::UpdateDisplay()

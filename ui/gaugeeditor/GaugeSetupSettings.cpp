@@ -62,7 +62,7 @@ void GaugeSetupWindow::GaugeTypePopup_Change()
         myGraph->MyXML->SetStringValue(kGaugeType, GaugeTypeValues().at(row));
     }
     UpdateDisplay();
-    ui::SaveEditorChange();
+    ui::SaveEditorChange(mState);
 }
 
 // ---------------------------------------------------------------------------
@@ -87,7 +87,7 @@ void GaugeSetupWindow::storeCheckBox(const char* key, const QCheckBox* box)
     requireGauge();
     myGraph->MyXML->SetBooleanValue(QString::fromLatin1(key), box->isChecked());
     UpdateDisplay();
-    ui::SaveEditorChange();
+    ui::SaveEditorChange(mState);
 }
 
 void GaugeSetupWindow::ScaleStartField_TextChange()
@@ -146,7 +146,7 @@ void GaugeSetupWindow::FontPopup_Change()
     else
         myGraph->MyXML->SetStringValue(kFont, text);
     UpdateDisplay();
-    ui::SaveEditorChange();
+    ui::SaveEditorChange(mState);
 }
 
 // ---------------------------------------------------------------------------

@@ -540,7 +540,7 @@ bool GaugeSetupWindow::Event_CancelClose(bool appQuitting)
         reorder->stop();
     // While the program quits, the shut-down saves the preferences.
     if (!appQuitting)
-        ui::SaveEditorChange();
+        ui::SaveEditorChange(mState);
     return false;
 }
 

@@ -4,6 +4,7 @@
 // at every change and leaves the rebuild and the save to the title timer.
 #include "ui/grapheditor/GraphSetupWindow.h"
 
+#include "graphs/GraphingModule.h"
 #include "graphs/cGraph.h"
 #include "platform/NumberFormat.h"
 #include "ui/common/EditorSaveTimer.h"
@@ -45,9 +46,10 @@ void autoscaleChanged(GraphSetupWindow& window, QCheckBox* box, qint64 axis, std
     enableWhenOff(on, row);
     if (window.SettingUP())
         return;
-    window.EditedGraph().SetAutoscale(on, axis);
+    cGraph& graph = window.EditedGraph();
+    graph.SetAutoscale(on, axis);
     window.UpdateDisplay();
-    ui::SaveEditorChange();
+    ui::SaveEditorChange(graph.graphs().state);
 }
 
 // An axis field: its leading number (point decimal) stored at each change;
@@ -83,7 +85,7 @@ void GraphSetupWindow::AutosizeBinaryLabelsCheckbox_Action()
         return;
     EditedGraph().MyXML->SetBooleanValue(kAutoBinaryLabelSize, on);
     UpdateDisplay();
-    ui::SaveEditorChange();
+    ui::SaveEditorChange(mState);
 }
 
 void GraphSetupWindow::DrawLegendCheckbox_Action()
@@ -92,7 +94,7 @@ void GraphSetupWindow::DrawLegendCheckbox_Action()
         return;
     EditedGraph().MyXML->SetBooleanValue(kDrawLegend, DrawLegendCheckbox()->isChecked());
     UpdateDisplay();
-    ui::SaveEditorChange();
+    ui::SaveEditorChange(mState);
 }
 
 void GraphSetupWindow::BinaryLabelsWidthField_TextChange()

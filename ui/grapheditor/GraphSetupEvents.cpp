@@ -37,7 +37,7 @@ bool GraphSetupWindow::Event_CancelClose(bool quitting)
         SaveReorderTimer()->stop();
         TitleUpdateTimer()->stop();
     }
-    ui::SaveEditorChange();
+    ui::SaveEditorChange(mState);
     if (m_graphs)
         QSSupport::SendGraphListToTarget(*m_graphs, 0);
     return false;
@@ -104,5 +104,5 @@ void GraphSetupWindow::TitleUpdateTimer_Action()
     if (graph.MyMenuitem)
         graph.MyMenuitem->SetText(graph.menuText(graph.Name));
     UpdateDisplay();
-    ui::SaveEditorChange();
+    ui::SaveEditorChange(mState);
 }

@@ -58,7 +58,7 @@ void GraphSetupWindow::SaveAsPopup_Change()
             ImagePathText()->setText(ImagePathLabel(moved));
         }
     }
-    ui::SaveEditorChange();
+    ui::SaveEditorChange(mState);
 }
 
 void GraphSetupWindow::SelectFileButton_Action()
@@ -80,7 +80,7 @@ void GraphSetupWindow::SelectFileButton_Action()
         keep->SetImageFile(file);
         ImagePathText()->setText(ImagePathLabel(file));
     }
-    ui::SaveEditorChange();
+    ui::SaveEditorChange(mState);
     keep->SaveImageNow(true);
 }
 
@@ -103,5 +103,5 @@ void GraphSetupWindow::AppendDateCheckbox_Action()
     cGraph& graph = EditedGraph();
     graph.SetAppendDate(AppendDateCheckbox()->isChecked());
     graph.SaveImageNow(true);
-    ui::SaveEditorChange();
+    ui::SaveEditorChange(mState);
 }

@@ -49,7 +49,7 @@ std::optional<QString> rowValue(const QComboBox& popup, const QStringList& value
 void GraphSetupWindow::rebuildAndSave()
 {
     UpdateDisplay();
-    ui::SaveEditorChange();
+    ui::SaveEditorChange(mState);
 }
 
 // ---------------------------------------------------------------- title

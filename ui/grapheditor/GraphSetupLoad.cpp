@@ -179,6 +179,6 @@ bool GraphSetupWindow::SetupForNew(GraphingModule& graphs)
     TimeFramePopup_Change();
     graphs.gGraphXML->InsertContainer(graph->MyXML);
     graph->MyEditWindow = this;
-    ui::SaveEditorChange();
+    ui::SaveEditorChange(mState);
     return true;
 }

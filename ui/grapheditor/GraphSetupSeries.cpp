@@ -170,7 +170,7 @@ SeriesRef rowSeries(const GraphSetupWindow& window, int row, const char* operati
 void commonEnding(GraphSetupWindow& window)
 {
     window.UpdateDisplay();
-    ui::SaveEditorChange();
+    ui::SaveEditorChange(window.EditedGraph().graphs().state);
 }
 
 bool colourChooser(GraphSetupWindow& window, int row)
@@ -471,12 +471,12 @@ void GraphSetupWindow::RemoveSelectedUnits()
     SeriesListOps::RemoveSelectedRows(*UnitListbox(), editedGraph(*this, "RemoveSelectedUnits"), SelectedUnits);
     BuildAvailableUnitsList();
     UpdateDisplay();
-    ui::SaveEditorChange();
+    ui::SaveEditorChange(mState);
 }
 
 void GraphSetupWindow::SaveReorder()
 {
     SeriesListOps::ApplyRowOrder(*UnitListbox(), editedGraph(*this, "SaveReorder"));
-    ui::SaveEditorChange();
+    ui::SaveEditorChange(mState);
     UpdateDisplay();
 }

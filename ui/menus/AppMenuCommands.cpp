@@ -134,12 +134,12 @@ void Install(MenuBar1& bar, IndexSupport& catalogue, Prompts& prompts, StoreLink
         return true;
     });
     bar.setAppHandler(QStringLiteral("MainThreadSemaphoreMenuitem"), [&catalogue] {
-        if (!PrefRoot)
-            throw NilObjectException("the Debug menu's semaphore switch needs the preferences document");
         ProgramState& state = catalogue.state();
+        if (!state.PrefRoot)
+            throw NilObjectException("the Debug menu's semaphore switch needs the preferences document");
         state.gDebugBlockMainThread = !state.gDebugBlockMainThread;
-        PrefRoot->SetBooleanValue(QStringLiteral("blockmain"), state.gDebugBlockMainThread);
-        SavePreferences();
+        state.PrefRoot->SetBooleanValue(QStringLiteral("blockmain"), state.gDebugBlockMainThread);
+        SavePreferences(state);
         return true;
     });
     // The debug memory window while it is open; the command keeps one.

@@ -67,8 +67,10 @@ inline const QString kRebuildRunningMessage = QStringLiteral("it seems a verify 
 // the folder's reveal and the semaphore switch its state.
 // Repair Database starts `verifyRun` (null: the program has no validation,
 // which the command logs); the memory window reports on `link` (none: on no
-// host connection). A run refused while one runs is told through `prompts`.
-// All outlive the bar's handlers.
+// host connection); the Debug menu's semaphore switch is saved in the
+// preferences of the catalogue's program state (none: the switch raises).
+// A run refused while one runs is told through `prompts`. All outlive the
+// bar's handlers.
 void Install(MenuBar1& bar, IndexSupport& catalogue, Prompts& prompts, StoreLinks::VerifyRun* verifyRun = nullptr,
              const QuenstarLink* link = nullptr);
 

@@ -236,11 +236,11 @@ ui::ControlTable controls()
     };
 }
 
-CXML& prefs()
+CXML& prefs(const ProgramState& state)
 {
-    if (!Globals::PrefRoot)
+    if (!state.PrefRoot)
         throw NilObjectException("the preferences window needs the preferences document");
-    return *Globals::PrefRoot;
+    return *state.PrefRoot;
 }
 
 // The copy sheet as the relocation drives it.
@@ -413,7 +413,7 @@ void Preferences::DefaultFontPopup_Open()
 
 void Preferences::Event_Open()
 {
-    CXML& doc = prefs();
+    CXML& doc = prefs(mApp.state);
     ui::SettingUpGuard guard(SettingUP);
     NightlyDatabaseCheckbox()->setChecked(doc.getBooleanValue(QStringLiteral("PerformNightlyValidation"), true));
     if (!locationPath().isEmpty()) {
@@ -455,7 +455,7 @@ QString& Preferences::locationPath()
 
 void Preferences::Savebutton_Action()
 {
-    CXML& doc = prefs();
+    CXML& doc = prefs(mApp.state);
     // The port is a TCP port: anything else could never connect.
     bool isNumber = false;
     const qint64 typedPort = PortField()->text().trimmed().toLongLong(&isNumber);
@@ -488,7 +488,7 @@ void Preferences::Savebutton_Action()
     if (DefaultFontPopup()->currentIndex() >= 0)
         doc.SetStringValue(QStringLiteral("font"), DefaultFontPopup()->currentText());
     try {
-        Globals::SavePreferences();
+        Globals::SavePreferences(mApp.state);
     } catch (const std::exception& error) {
         // The settings are in memory; the window stays open so the user can
         // try again or cancel.
@@ -506,7 +506,7 @@ void Preferences::Savebutton_Action()
 
 void Preferences::CancelButton_Action()
 {
-    CXML& doc = prefs();
+    CXML& doc = prefs(mApp.state);
     if (doc.GetStringValue(QStringLiteral("font"), kDefaultFont).compare(SavedFontName, Qt::CaseInsensitive) != 0) {
         doc.SetStringValue(QStringLiteral("font"), SavedFontName);
         redrawShownGraphs();
@@ -553,9 +553,9 @@ void Preferences::showDebugMenuCheckbox_Action()
         return;
     const bool on = showDebugMenuCheckbox()->isChecked();
     mBar.DebugMenuItem().setVisible(on);
-    prefs().SetBooleanValue(QStringLiteral("showDebugMenu"), on);
+    prefs(mApp.state).SetBooleanValue(QStringLiteral("showDebugMenu"), on);
     try {
-        Globals::SavePreferences();
+        Globals::SavePreferences(mApp.state);
     } catch (const std::exception& error) {
         mServices.prompts.showMessage(this, kSaveFailed + QString::fromUtf8(error.what()));
     }
@@ -570,7 +570,7 @@ void Preferences::ApplyFontButton_Action()
 {
     if (DefaultFontPopup()->currentIndex() < 0)
         return;
-    prefs().SetStringValue(QStringLiteral("font"), DefaultFontPopup()->currentText());
+    prefs(mApp.state).SetStringValue(QStringLiteral("font"), DefaultFontPopup()->currentText());
     redrawShownGraphs();
 }
 
@@ -672,7 +672,7 @@ void Preferences::SegmentedControl1_Action(int index)
 
 bool Preferences::moveOrCopyDatabase(const FolderItem& newFolder)
 {
-    if (!DatabaseRelocation::moveOrCopyDatabase(mStore.catalogue, newFolder, *this, mStore.metaUnits))
+    if (!DatabaseRelocation::moveOrCopyDatabase(mStore.catalogue, newFolder, *this, mStore.metaUnits, mApp.state))
         return false;
     // The program records into the new folder now: a later start on it must
     // hand over to this one.

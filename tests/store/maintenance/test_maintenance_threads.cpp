@@ -281,7 +281,8 @@ TEST_F(ThreadTest, ReapTimerStartsOnceAfterEachChangeOfDay)
 
 TEST_F(ThreadTest, ScanTimerRunsOnceADayFromTwoOClock)
 {
-    Globals::PrefRoot = std::make_shared<CXML>();
+    ProgramState state;
+    state.PrefRoot = std::make_shared<CXML>();
     FakeVerifyRun fake;
     int started = 0;
     fake.begin = [&](auto) { ++started; };
@@ -301,16 +302,16 @@ TEST_F(ThreadTest, ScanTimerRunsOnceADayFromTwoOClock)
     for (const Row& row : rows) {
         started = 0;
         testsupport::FakeClock clock(row.made);
-        cScanTimer timer(clock, &fake);
+        cScanTimer timer(clock, &fake, state);
         for (const auto& [at, runs] : row.ticks) {
             clock.now = at;
             timer.Event_Action();
             EXPECT_EQ(started, runs) << at.SQLDateTime().toStdString();
         }
     }
-    Globals::PrefRoot->SetBooleanValue(QStringLiteral("PerformNightlyValidation"), false);
+    state.PrefRoot->SetBooleanValue(QStringLiteral("PerformNightlyValidation"), false);
     testsupport::FakeClock clock(DateValue(2025, 5, 1, 12, 0));
-    cScanTimer off(clock, &fake);
+    cScanTimer off(clock, &fake, state);
     clock.now = DateValue(2025, 5, 2, 2, 0);
     log->clear();
     off.Event_Action();

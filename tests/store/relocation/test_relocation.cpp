@@ -95,10 +95,10 @@ protected:
         catalogue.gIndexHasChanges = true;
         catalogue.SaveIndex();
         catalogue.SaveReapIndex();
-        Globals::PrefRoot = std::make_shared<CXML>();
-        Globals::PrefRoot->SetStringValue(QStringLiteral("font"), QStringLiteral("Verdana"));
-        Globals::PrefFolder = catalogue.state().gDatabaseFolder.Child(QStringLiteral("Preferences"));
-        Globals::SavePreferences();
+        state.PrefRoot = std::make_shared<CXML>();
+        state.PrefRoot->SetStringValue(QStringLiteral("font"), QStringLiteral("Verdana"));
+        state.PrefFolder = catalogue.state().gDatabaseFolder.Child(QStringLiteral("Preferences"));
+        Globals::SavePreferences(state);
         for (double id : kIds)
             original[id] = readAll(dataPath(id));
         // The program ran from a custom place before: the location file
@@ -170,6 +170,7 @@ protected:
     FakeUi ui;
     testsupport::FakeClock clock;
     metadata metaUnits{clock, catalogue};
+    ProgramState state;
 };
 
 TEST_F(RelocationTest, MoveWithinOneVolumeRepointsEveryReference)
@@ -177,10 +178,10 @@ TEST_F(RelocationTest, MoveWithinOneVolumeRepointsEveryReference)
     const FolderItem target(sameVolume.path() + QStringLiteral("/Vemo"));
     ASSERT_EQ(target.CreateAsFolder(), 0);
     const auto unit = catalogue.GetDatabaseByID(kIds[0]);
-    ASSERT_TRUE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
+    ASSERT_TRUE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits, state));
     EXPECT_EQ(ui.messages, QStringList{DatabaseRelocation::kMoved});
     EXPECT_EQ(catalogue.state().gDatabaseFolder.NativePath(), target.NativePath());
-    EXPECT_EQ(Globals::PrefFolder.NativePath(), target.NativePath() + QStringLiteral("/Preferences"));
+    EXPECT_EQ(state.PrefFolder.NativePath(), target.NativePath() + QStringLiteral("/Preferences"));
     EXPECT_EQ(catalogue.gIndexFile.Parent().NativePath(), target.NativePath());
     EXPECT_EQ(catalogue.gReapIndexFile.Parent().NativePath(), target.NativePath());
     EXPECT_EQ(metaUnits.gMetaDataFolder.NativePath(),
@@ -205,7 +206,7 @@ TEST_F(RelocationTest, FailedMoveStepsLeaveTheOldDatabaseInUse)
         ASSERT_EQ(target.CreateAsFolder(), 0);
         clearFaults();
         step.fault();
-        EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
+        EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits, state));
         EXPECT_EQ(ui.messages.size(), 1);
         EXPECT_EQ(catalogue.state().gDatabaseFolder.NativePath(), oldFolder);
         EXPECT_EQ(catalogue.GetDatabaseByID(kIds[0])->MyDataFolderitem->Parent().NativePath(), oldFolder);
@@ -222,10 +223,10 @@ TEST_F(RelocationTest, RefusesAFolderThatHoldsAnotherDatabaseOrLiesInside)
     const FolderItem other(sameVolume.path() + QStringLiteral("/Vemo"));
     ASSERT_EQ(other.CreateAsFolder(), 0);
     writeAll(other.Child(UnitCatalogueFormat::kCatalogueFileName).NativePath(), QByteArray(4, '\0'));
-    EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, other, ui, metaUnits));
+    EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, other, ui, metaUnits, state));
     const FolderItem inside(oldFolder + QStringLiteral("/Vemo"));
     ASSERT_EQ(inside.CreateAsFolder(), 0);
-    EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, inside, ui, metaUnits));
+    EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, inside, ui, metaUnits, state));
     EXPECT_EQ(ui.messages, (QStringList{DatabaseRelocation::kHoldsOtherDatabase, DatabaseRelocation::kInsideDatabase}));
     EXPECT_TRUE(other.Child(UnitCatalogueFormat::kCatalogueFileName).Exists());
     EXPECT_EQ(reopenWholeDatabase(), oldFolder);
@@ -260,7 +261,7 @@ TEST_F(CopyRelocationTest, CompleteCopyBecomesTheLiveDatabaseWithValuesThatArriv
             first->AppendDatapoint(4e9, 2.5, false);  // queued while the copy runs
         }
     };
-    ASSERT_TRUE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
+    ASSERT_TRUE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits, state));
     EXPECT_EQ(ui.messages, QStringList{DatabaseRelocation::kCopied});
     EXPECT_TRUE(ui.sheet.closed);
     EXPECT_EQ(ui.locationPath, target.NativePath());
@@ -322,11 +323,11 @@ TEST_F(CopyRelocationTest, AFailureAtAnyStepBeforeTheSwitchKeepsTheOldDatabase)
         clearFaults();
         if (c.fault)
             c.fault();
-        EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
+        EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits, state));
         EXPECT_EQ(ui.messages, c.cancel ? QStringList{} : QStringList{DatabaseRelocation::kCopyFailed});
         EXPECT_TRUE(ui.sheet.closed);
         EXPECT_EQ(catalogue.state().gDatabaseFolder.NativePath(), oldFolder);
-        EXPECT_EQ(Globals::PrefFolder.Parent().NativePath(), oldFolder);
+        EXPECT_EQ(state.PrefFolder.Parent().NativePath(), oldFolder);
         EXPECT_EQ(catalogue.gIndexFile.Parent().NativePath(), oldFolder);
         EXPECT_EQ(locationFileText(), oldFolder);
         EXPECT_TRUE(ui.locationPath.isEmpty());
@@ -342,7 +343,7 @@ TEST_F(CopyRelocationTest, AFailureAtAnyStepBeforeTheSwitchKeepsTheOldDatabase)
 TEST_F(CopyRelocationTest, ByteTotalIsShownInKilobytes)
 {
     failLocationFile();
-    EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
+    EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits, state));
     EXPECT_TRUE(ui.sheet.total.startsWith(QStringLiteral("Copying ")));
     EXPECT_TRUE(ui.sheet.total.endsWith(QStringLiteral("k in total")));
     EXPECT_EQ(ui.sheet.statuses.last(), QStringLiteral("Error..."));

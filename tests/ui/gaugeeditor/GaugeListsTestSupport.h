@@ -145,7 +145,7 @@ protected:
         GraphTest::SetUp();
         prepareRegistry();
         gauge = addGraph(QStringLiteral("Dial"), 4242, QStringLiteral("gauge"));
-        Globals::SavePreferences();
+        Globals::SavePreferences(graphModel.state);
     }
 
     // A series of `unit` appended to the gauge.
@@ -170,7 +170,7 @@ protected:
     CXMLRef savedGauge() const
     {
         auto root = std::make_shared<CXML>();
-        root->loadFromFile(Globals::PrefFolder);
+        root->loadFromFile(graphModel.state.PrefFolder);
         const CXMLRef graphs = root->GetContainer(graphtest::kSavedGraphs, 1);
         return graphs ? graphs->GetContainer(graphtest::kGraphNode, 1) : nullptr;
     }

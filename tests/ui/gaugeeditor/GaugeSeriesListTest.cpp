@@ -229,7 +229,7 @@ TEST_F(GaugeSeriesListTest, EveryChoiceAndEditReachesTheSeriesThePreviewAndWhere
         addSeries(boiler);
         const SavedQueryRef target = addSeries(attic);
         addSeries(boiler)->MyXML->SetStringValue(SavedQueryKeys::kDisplayName, QStringLiteral("second boiler"));
-        Globals::SavePreferences();
+        Globals::SavePreferences(graphModel.state);
         SeriesHarness h(gauge, prompts);
         h.build();
         forgetRedraws();
@@ -395,7 +395,7 @@ TEST_F(GaugeSeriesListTest, RemovingTakesTheRowsOwnSeriesAndSavesEvenWithNothing
     EXPECT_EQ(h.series->addMenu(), (QStringList{"Cellar"}));
 
     // Backspace with no row selected: nothing goes, the file is written.
-    QFile::remove(Globals::PrefFolder.NativePath());
+    QFile::remove(graphModel.state.PrefFolder.NativePath());
     h.key(Qt::Key_Backspace);
     EXPECT_EQ(gauge->MyQueries.size(), 3u);
     EXPECT_NE(savedGauge(), nullptr);

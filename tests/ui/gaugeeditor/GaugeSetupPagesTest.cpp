@@ -389,7 +389,7 @@ TEST_F(GaugeSetupPagesTest, EveryBarGraphControlReachesItsKeyAndAsksForAPreview)
         GraphRef graph;
         GaugeSetupWindow* w = open(QString::fromLatin1(c.what), {{"GaugeType", "vertBars"}}, &graph);
         ASSERT_NE(w, nullptr);
-        const QString prefs = Globals::PrefFolder.NativePath();
+        const QString prefs = graphModel.state.PrefFolder.NativePath();
         QFile::remove(prefs);
         graphModel.workSets.RedrawNeededDictionary->clear();
         c.change(*w->AdvancedBarGraphControls1());

@@ -191,7 +191,7 @@ TEST_F(GaugeZoneListTest, EveryChoiceAndEditReachesItsZoneThePreviewAndTheFile)
             gauge->MyXML->removeContainer(GraphSettingsKeys::kZoneNode, 1);
         for (int i = 0; i < 3; ++i)
             addZone()->SetStringValue(GraphSettingsKeys::kZoneLabel, QStringLiteral("zone %1").arg(i));
-        Globals::SavePreferences();
+        Globals::SavePreferences(graphModel.state);
         ZoneHarness h(gauge, prompts);
         h.build();
         forgetRedraws();
@@ -269,7 +269,7 @@ TEST_F(GaugeZoneListTest, StartAboveEndAndNonNumbersAreRefusedWithAMessageAndCha
         const CXMLRef zone = addZone();
         zone->SetDoubleValue(GraphSettingsKeys::kZoneStart, 10);
         zone->SetDoubleValue(GraphSettingsKeys::kZoneEnd, 100);
-        Globals::SavePreferences();
+        Globals::SavePreferences(graphModel.state);
         const QByteArray before = zone->SaveToString();
         ZoneHarness h(gauge, prompts);
         h.build();
@@ -407,7 +407,7 @@ TEST_F(GaugeZoneListTest, RemovingTakesTheSelectedRowsOwnZonesEqualOnesIncluded)
     EXPECT_TRUE(redrawAsked());
     EXPECT_EQ(savedGauge()->GetContainerCount(GraphSettingsKeys::kZoneNode), 2);
     // "-" with nothing selected removes nothing and still saves.
-    QFile::remove(Globals::PrefFolder.NativePath());
+    QFile::remove(graphModel.state.PrefFolder.NativePath());
     h.zones->RemoveSelected();
     EXPECT_EQ(savedGauge()->GetContainerCount(GraphSettingsKeys::kZoneNode), 2);
 }
@@ -447,7 +447,7 @@ TEST_F(GaugeZoneListTest, TemperaturePresetsAppendTheirElevenZonesAfterTheExisti
                                   {"204, 102, 102", 32, 38},   {"209, 73, 73", 38, 44}};
     const CXMLRef existing = addZone();
     existing->SetStringValue(GraphSettingsKeys::kZoneLabel, QStringLiteral("mine"));
-    Globals::SavePreferences();
+    Globals::SavePreferences(graphModel.state);
     ZoneHarness h(gauge, prompts);
     h.build();
     EXPECT_EQ(h.zones->SpecialMenu(), (QStringList{"add zones for F temperature", "add zones for C temperature"}));

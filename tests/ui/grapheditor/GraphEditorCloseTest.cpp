@@ -28,8 +28,8 @@ protected:
         catalogue.setGraphRegistry(&*registryLink);
         graphModel.sendToHost = [this](cTargetCommand& packet) { link.QSSendCommand(packet); };
         link.timings = {200, 150};
-        Globals::PrefRoot->SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
-        Globals::PrefRoot->SetIntegervalue(QStringLiteral("QSPort"), host.Port());
+        graphModel.state.PrefRoot->SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
+        graphModel.state.PrefRoot->SetIntegervalue(QStringLiteral("QSPort"), host.Port());
         link.QuenStartTarget();
         ASSERT_TRUE(waitUntil([this] {
             return link.QuenstarSocket && link.QuenstarSocket->ConnectionState == QuenstarTargetModule::kReady;
@@ -46,7 +46,7 @@ protected:
     int graphLists() { return host.Count(QStringLiteral("Grph"), QStringLiteral("SGls")); }
 
     FakeHost host;
-    QuenstarLink link{catalogue};
+    QuenstarLink link{catalogue, graphModel.state};
 };
 
 TEST_F(GraphEditorCloseTest, ClosingSavesAndSendsTheGraphListWithTheNewName)

@@ -164,7 +164,7 @@ TEST_F(GraphEditorEditTest, ClosingAppliesAPendingEditAndSaves)
     EXPECT_TRUE(saved());
     EXPECT_TRUE(redrawAsked(graph)) << "the pending edit was applied, not dropped";
     EXPECT_EQ(graph->MyEditWindow, nullptr);
-    QFile file(Globals::PrefFolder.NativePath());
+    QFile file(graphModel.state.PrefFolder.NativePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     auto onDisk = std::make_shared<CXML>();
     onDisk->loadFromString(file.readAll());

@@ -59,8 +59,8 @@ protected:
     }
 
     // The preferences file: forget it, then see whether a save wrote it.
-    void forgetSave() { QFile::remove(Globals::PrefFolder.NativePath()); }
-    bool saved() const { return QFile::exists(Globals::PrefFolder.NativePath()); }
+    void forgetSave() { QFile::remove(graphModel.state.PrefFolder.NativePath()); }
+    bool saved() const { return QFile::exists(graphModel.state.PrefFolder.NativePath()); }
 
     // The preview: forget a pending drawing, then see whether one was asked.
     void forgetRedraw(const GraphRef& graph) { graphModel.workSets.RemoveGraphEverywhere(*graph); }

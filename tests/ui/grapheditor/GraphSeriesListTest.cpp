@@ -157,7 +157,7 @@ protected:
     std::vector<CXMLRef> savedSeries() const
     {
         CXML saved;
-        EXPECT_EQ(saved.loadFromFile(Globals::PrefFolder), CXMLLoadResult::Read);
+        EXPECT_EQ(saved.loadFromFile(graphModel.state.PrefFolder), CXMLLoadResult::Read);
         std::vector<CXMLRef> out;
         const CXMLRef graphs = saved.GetContainer(kSavedGraphs, 1);
         if (!graphs)

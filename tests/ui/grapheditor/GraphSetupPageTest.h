@@ -66,7 +66,7 @@ protected:
     CXMLRef savedSettings() const
     {
         auto root = std::make_shared<CXML>();
-        if (root->loadFromFile(Globals::PrefFolder) != CXMLLoadResult::Read)
+        if (root->loadFromFile(graphModel.state.PrefFolder) != CXMLLoadResult::Read)
             return nullptr;
         const CXMLRef graphs = root->GetContainer(kSavedGraphs, 1);
         for (qint64 i = 1; graphs && i <= graphs->GetContainerCount(kGraphNode); ++i) {
