@@ -4,15 +4,12 @@
 // same bytes from memory. Best of several rounds each, in one run.
 // Target: at most 3 times the memory read.
 
+#include "bench/BenchUnits.h"
 #include "platform/Baton.h"
 #include "platform/Clocks.h"
-#include "platform/FolderItem.h"
 #include "store/cDatabase.h"
-#include "store/diskCache.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <algorithm>
@@ -68,31 +65,21 @@ std::vector<double> gValues;
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    QByteArray bytes(qsizetype(kRecords) * 16, '\0');
-    for (int i = 0; i < kRecords; ++i) {
-        qToBigEndian(kStart + i, bytes.data() + i * 16);
-        qToBigEndian(double(i % 2), bytes.data() + i * 16 + 8);
-    }
-    {
-        QFile f(dir.path() + QLatin1Char('/') + cDatabase::DataFileName(1));
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
-    }
-    cDatabase unit;
-    unit.UniqueID = 1;
-    unit.name = QStringLiteral("bench");
-    unit.loadFromFolder(FolderItem(dir.path()));  // builds the index
+    // The unit reads through the run's block cache, as the catalogue's
+    // units read through the program's.
+    benchunits::BenchFolder folder;
+    const QByteArray bytes = benchunits::makeRecords(kRecords, kStart, 1);
+    std::unique_ptr<cDatabase> unit = benchunits::makeUnit(1, bytes);  // builds the index
 
     gDates.reserve(kRecords);
     gValues.reserve(kRecords);
     int count = 0;
-    storeRound(unit, count);  // warm the cache
+    storeRound(*unit, count);  // warm the cache
     double bestMemory = 1e18;
     double bestStore = 1e18;
     for (int r = 0; r < kRounds; ++r) {
         bestMemory = std::min(bestMemory, memoryRound(bytes));
-        bestStore = std::min(bestStore, storeRound(unit, count));
+        bestStore = std::min(bestStore, storeRound(*unit, count));
     }
     const double ratio = bestStore / bestMemory;
     std::printf("records read: %d\n", count);
