@@ -89,6 +89,7 @@ QByteArray chartBytes(cDatabase& unit, double scale, bool* readFailed = nullptr)
 // The unit the benchmark wrote, opened as the program's start-up opens it.
 void openUnit(cDatabase& unit)
 {
+    unit.blockCacheHandle = benchunits::cache().handle();  // as the catalogue's units read
     unit.UniqueID = 1;
     unit.name = QStringLiteral("bench");
     unit.loadFromFolder(benchunits::cache().state().gDatabaseFolder);

@@ -82,6 +82,7 @@ struct DayGraph {
         graphModel.state.PrefRoot->SetBooleanValue(QStringLiteral("retina"), true);
         for (int k = 0; k < daygraph::kSeries; ++k) {
             auto unit = std::make_shared<cDatabase>();
+            unit->blockCacheHandle = benchunits::cache().handle();  // as the catalogue's units read
             unit->UniqueID = kUnitIdBase + k;
             unit->name = QString::fromUtf8(daygraph::kSpecs[k].name);
             unit->loadFromFolder(benchunits::cache().state().gDatabaseFolder);
