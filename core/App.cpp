@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QThread>
+#include <utility>
 
 using namespace Globals;
 
@@ -88,7 +89,7 @@ void App::keepAwake()
         parts.platform->setUserDefault(QStringLiteral("LSAppNapIsDisabled"), true);
     }
     // Process activity, macOS 10.9 and later.
-    if (OSInfo::isMavericks() && parts.platform) {
+    if (parts.platform && OSInfo::isMavericks(parts.platform->macOSVersion())) {
         CurrentNSProcessActivity = parts.platform->beginActivity(kActivityOptions, kActivityReason);
         if (!CurrentNSProcessActivity)
             WriteLog(QStringLiteral("App nap could not be disabled for Vemo Process"), kOrdinary);
@@ -195,7 +196,9 @@ void App::validateAfterVersionChange()
 void App::startWatchdog()
 {
     // The watchdog decides by the system version whether it runs.
-    Wendrel::startFixing();
+    Wendrel::Settings settings;
+    settings.macOS = parts.platform ? parts.platform->macOSVersion() : OSInfo::macOSVersion();
+    Wendrel::startFixing(std::move(settings));
 }
 
 void App::FindDatabaseFolder()

@@ -13,6 +13,8 @@
 // and its steps are skipped, nothing more. The order of the steps is fixed
 // here, as named phases, and nowhere else.
 
+#include "platform/OSInfo.h"
+
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -23,7 +25,7 @@ class AppleEvent;
 class FolderItem;
 class ProgramState;
 
-// Platform services without a Linux twin, and the two with a default.
+// Platform services without a Linux twin, and those with a default.
 class AppPlatform {
 public:
     // A process activity that keeps the system from napping the program.
@@ -41,6 +43,9 @@ public:
     // The installed font names. Without a platform part, the font system
     // is asked.
     virtual QStringList installedFonts() = 0;
+    // The macOS version the program runs on; none when not on macOS.
+    // Without a platform part, the system is asked.
+    virtual std::optional<OSInfo::MacVersion> macOSVersion() { return OSInfo::macOSVersion(); }
 };
 
 // Menus, auxiliary windows and message boxes.

@@ -49,14 +49,9 @@ Wendrel::~Wendrel()
     delete m_process;
 }
 
-void Wendrel::startFixing()
-{
-    startFixing(Settings{});
-}
-
 void Wendrel::startFixing(Settings settings)
 {
-    if (!OSInfo::isHighSierra(true))
+    if (!OSInfo::isHighSierra(settings.macOS, true))
         return;
     driver() = std::make_unique<Wendrel>(std::move(settings));
     driver()->start();
@@ -77,7 +72,7 @@ Wendrel* Wendrel::gWendrel()
 
 void Wendrel::start()
 {
-    if (!OSInfo::isHighSierra(false))
+    if (!OSInfo::isHighSierra(m_settings.macOS, false))
         return;
 
     const std::optional<Program> program = findProgram(m_settings.program);

@@ -11,6 +11,7 @@
 // a shell. Elsewhere than macOS 10.13 exactly the driver stays idle.
 
 #include "core/WatchdogPipe.h"
+#include "platform/OSInfo.h"
 
 #include <QString>
 #include <QStringList>
@@ -32,11 +33,13 @@ public:
 
     static constexpr int kHeartbeatMs = WatchdogPipe::kHeartbeatPeriodMs;
 
-    // The watchdog to run (none: the default program) and the heartbeat's
-    // period; a test runs another program and beats faster.
+    // The watchdog to run (none: the default program), the heartbeat's
+    // period and the system's macOS version (none: not macOS); a test runs
+    // another program, beats faster and pretends to be on macOS.
     struct Settings {
         std::optional<Program> program;
         int heartbeatMs = kHeartbeatMs;
+        std::optional<OSInfo::MacVersion> macOS = OSInfo::macOSVersion();
     };
 
     Wendrel();
@@ -46,7 +49,6 @@ public:
     Wendrel& operator=(const Wendrel&) = delete;
 
     // Makes the driver (macOS 10.13 and later) and starts it.
-    static void startFixing();
     static void startFixing(Settings settings);
     // Stops the driver, if any, and drops it.
     static void stopFixing();

@@ -2,14 +2,9 @@
 
 #include <QFile>
 #include <QFontDatabase>
-#include <mutex>
 #include <unistd.h>
 
 namespace {
-
-std::mutex g_overrideMutex;
-std::optional<OSInfo::MacVersion> g_override;
-bool g_overridden = false;
 
 bool atLeast(const OSInfo::MacVersion& v, int major, int minor)
 {
@@ -22,54 +17,28 @@ namespace OSInfo {
 
 std::optional<MacVersion> macOSVersion()
 {
-    std::lock_guard lock(g_overrideMutex);
-    if (g_overridden)
-        return g_override;
     // This program runs on Linux: there is no macOS version to report.
     return std::nullopt;
 }
 
-void setMacOSVersionOverride(std::optional<MacVersion> v)
+bool isMacOSAtLeast(const std::optional<MacVersion>& v, int major, int minor)
 {
-    std::lock_guard lock(g_overrideMutex);
-    g_overridden = v.has_value();
-    g_override = v;
-}
-
-ScopedMacOSVersion::ScopedMacOSVersion(std::optional<MacVersion> v)
-{
-    {
-        std::lock_guard lock(g_overrideMutex);
-        m_previous = g_overridden ? g_override : std::nullopt;
-    }
-    setMacOSVersionOverride(v);
-}
-
-ScopedMacOSVersion::~ScopedMacOSVersion()
-{
-    setMacOSVersionOverride(m_previous);
-}
-
-bool isMacOSAtLeast(int major, int minor)
-{
-    const auto v = macOSVersion();
     return v && atLeast(*v, major, minor);
 }
 
-bool isMacOS(int major, int minor)
+bool isMacOS(const std::optional<MacVersion>& v, int major, int minor)
 {
-    const auto v = macOSVersion();
     return v && v->major == major && v->minor == minor;
 }
 
-bool isMavericks()
+bool isMavericks(const std::optional<MacVersion>& v)
 {
-    return isMacOSAtLeast(10, 9);
+    return isMacOSAtLeast(v, 10, 9);
 }
 
-bool isHighSierra(bool orHigher)
+bool isHighSierra(const std::optional<MacVersion>& v, bool orHigher)
 {
-    return orHigher ? isMacOSAtLeast(10, 13) : isMacOS(10, 13);
+    return orHigher ? isMacOSAtLeast(v, 10, 13) : isMacOS(v, 10, 13);
 }
 
 qint64 MemoryInUse()

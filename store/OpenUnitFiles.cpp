@@ -19,6 +19,7 @@ namespace OpenUnitFiles {
 
 namespace {
 
+// Process-wide like the descriptor limit it shares out; 0: follow the limit.
 int boundOverride = 0;
 
 int descriptorShare()
@@ -140,9 +141,14 @@ KeptUnits& units()
 
 }  // namespace
 
-void setBound(int bound)
+ScopedBound::ScopedBound(int bound) : mPrevious(boundOverride)
 {
     boundOverride = bound;
+}
+
+ScopedBound::~ScopedBound()
+{
+    boundOverride = mPrevious;
 }
 
 int unitBound()

@@ -36,8 +36,19 @@ namespace OpenUnitFiles {
 // process's descriptor limit (a unit holds two descriptors).
 int unitBound();
 int readBound();
-// Replaces both bounds (0 restores them); for tests of the closing order.
-void setBound(int bound);
+// Replaces both bounds while it lives, for tests of the closing order. The
+// set stays the process's one, not a member of the catalogue or the cache,
+// because its bound is a share of the process's descriptor limit.
+class ScopedBound {
+public:
+    explicit ScopedBound(int bound);
+    ~ScopedBound();
+    ScopedBound(const ScopedBound&) = delete;
+    ScopedBound& operator=(const ScopedBound&) = delete;
+
+private:
+    int mPrevious;
+};
 
 // Reads up to `count` bytes at `offset` of `file` with one system call once
 // the descriptor is open. `missing` is set when the file does not exist.

@@ -52,7 +52,7 @@ protected:
 
 TEST_F(ProgramLife, ClosingTheOnlyWindowKeepsTheProgramRecording)
 {
-    bar.links.makeUnitList = [this] { return UnitListWindow::Make(catalogue, &bar, nullptr); };
+    bar.links.makeUnitList = [this] { return UnitListWindow::Make(catalogue, &bar, nullptr, bar.desktop); };
     FakeHost host;
     const double id = 4101;
     host.units.append({id, QStringLiteral("Porch"), 1.0, QStringLiteral("5/6/2024 10:00:00")});

@@ -35,8 +35,8 @@ protected:
         qputenv("XDG_CONFIG_HOME", configPath().toUtf8());
         qputenv("XDG_DATA_HOME", dataPath().toUtf8());
         resetProgramState();
-        // Not macOS: no activity, no watchdog. Tests that need them say so.
-        m_os = std::make_unique<OSInfo::ScopedMacOSVersion>(std::nullopt);
+        // The fake parts are not on macOS: no activity, no watchdog. Tests
+        // that need them say so.
         fake.startup.installedFonts = [] {
             return QStringList{QStringLiteral("Helvetica"), QStringLiteral("Verdana")};
         };
@@ -45,7 +45,6 @@ protected:
     }
     void TearDown() override
     {
-        m_os.reset();
         for (const auto& e : m_savedEnv) {
             if (e.wasSet)
                 qputenv(e.name, e.value);
@@ -147,7 +146,6 @@ private:
     };
     QTemporaryDir m_home;
     std::vector<SavedEnv> m_savedEnv;
-    std::unique_ptr<OSInfo::ScopedMacOSVersion> m_os;
 };
 
 }  // namespace coretest

@@ -56,6 +56,8 @@ public:
 
     Startup startup;
     Shutdown shutdown;
+    // The system the fake platform reports: not macOS unless a test says so.
+    std::optional<OSInfo::MacVersion> macOS;
     std::function<bool(const QString& eventClass, const QString& eventID, AppleEvent& event)> suiteEvents;
 
     // AppPlatform
@@ -76,6 +78,7 @@ public:
     {
         return startup.installedFonts ? startup.installedFonts() : OSInfo::InstalledFontFamilies();
     }
+    std::optional<OSInfo::MacVersion> macOSVersion() override { return macOS; }
     // AppWindows
     void showStartupOptions() override { call(startup.showStartupOptions); }
     void showDebugMenu() override { call(startup.showDebugMenu); }

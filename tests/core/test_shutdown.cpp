@@ -82,8 +82,7 @@ TEST_F(ShutdownTest, StepsRunInTheirOrder)
     app.CurrentNSProcessActivity = std::make_shared<int>(1);
     {
         // An idle watchdog driver, so that its removal can be seen.
-        OSInfo::ScopedMacOSVersion mojave(OSInfo::MacVersion{10, 14});
-        Wendrel::startFixing();
+        Wendrel::startFixing(Wendrel::Settings{.macOS = OSInfo::MacVersion{10, 14}});
     }
     ASSERT_NE(Wendrel::gWendrel(), nullptr);
     app.state.PrefRoot->SetStringValue(QStringLiteral("saved at quit"), QStringLiteral("yes"));

@@ -7,6 +7,7 @@
 #include "tests/core/AppTestFixture.h"
 
 #include "core/RuntimeException.h"
+#include "core/Wendrel.h"
 
 #include <thread>
 
@@ -14,7 +15,7 @@ using StartupTest = AppFixture;
 
 TEST_F(StartupTest, StepsRunInTheirFixedOrder)
 {
-    OSInfo::ScopedMacOSVersion mojave(OSInfo::MacVersion{10, 12});  // activity yes, watchdog no
+    fake.macOS = OSInfo::MacVersion{10, 12};  // activity yes, watchdog no
     CXML prefs;
     prefs.SetIntegervalue(QStringLiteral("DatabaseVersion"), 1);
     prefs.SetBooleanValue(QStringLiteral("showDebugMenu"), true);
@@ -77,15 +78,38 @@ TEST_F(StartupTest, MissingHooksAreSkippedAndNoActivityIsLogged)
     EXPECT_TRUE(m_log.lines.empty());
     EXPECT_FALSE(app.CurrentNSProcessActivity);
 
-    OSInfo::ScopedMacOSVersion sierra(OSInfo::MacVersion{10, 12});
     resetProgramState();
     FakeAppParts otherParts;
+    otherParts.macOS = OSInfo::MacVersion{10, 12};
     App other(otherParts.parts());
     otherParts.startup.installedFonts = [] { return QStringList(); };
     otherParts.startup.beginActivity = [](quint64, const QString&) { return App::ProcessActivity(); };
     other.Event_Open();
     EXPECT_EQ(m_log.messages(), QStringList{QStringLiteral("App nap could not be disabled for Vemo Process")});
     EXPECT_EQ(m_log.lines[0].colour, QStringLiteral("kwBl"));
+}
+
+// The watchdog's driver is made from macOS 10.13 on, by the version the
+// platform part reports, not by the system the tests run on.
+TEST_F(StartupTest, TheWatchdogFollowsThePlatformsSystemVersion)
+{
+    struct Case {
+        std::optional<OSInfo::MacVersion> version;
+        bool driverMade;
+    };
+    const Case cases[] = {
+        {std::nullopt, false}, {OSInfo::MacVersion{10, 12}, false}, {OSInfo::MacVersion{10, 14}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version ? c.version->minor : 0);
+        resetProgramState();
+        FakeAppParts parts;
+        parts.macOS = c.version;
+        parts.startup.installedFonts = [] { return QStringList(); };
+        App started(parts.parts());
+        started.Event_Open();
+        EXPECT_EQ(Wendrel::gWendrel() != nullptr, c.driverMade);
+        Wendrel::stopFixing();
+    }
 }
 
 TEST_F(StartupTest, StartupKeysAndTheirDefaults)

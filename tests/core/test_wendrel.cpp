@@ -83,9 +83,10 @@ TEST_F(WendrelTest, RunsOnlyOnHighSierra)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version.minor);
         m_log.lines.clear();
-        OSInfo::ScopedMacOSVersion os(c.version);
+        Wendrel::Settings settings = m_settings;
+        settings.macOS = c.version;
         // No program override: the bundle path beside this test binary is missing.
-        Wendrel::startFixing(m_settings);
+        Wendrel::startFixing(settings);
         ASSERT_EQ(Wendrel::gWendrel() != nullptr, c.driverMade);
         if (Wendrel::gWendrel()) {
             EXPECT_FALSE(Wendrel::gWendrel()->IsRunning());
@@ -105,7 +106,7 @@ TEST_F(WendrelTest, HeartbeatOutputAndQuit)
 {
     if (!useFakeWatchdog())
         GTEST_SKIP() << "python3 is not installed";
-    OSInfo::ScopedMacOSVersion os(OSInfo::MacVersion{10, 13});
+    m_settings.macOS = OSInfo::MacVersion{10, 13};
 
     Wendrel::startFixing(m_settings);
     ASSERT_NE(Wendrel::gWendrel(), nullptr);
@@ -136,7 +137,7 @@ TEST_F(WendrelTest, WatchdogKilledFromOutsideStopsTheHeartbeat)
 {
     if (!useFakeWatchdog())
         GTEST_SKIP() << "python3 is not installed";
-    OSInfo::ScopedMacOSVersion os(OSInfo::MacVersion{10, 13});
+    m_settings.macOS = OSInfo::MacVersion{10, 13};
 
     Wendrel::startFixing(m_settings);
     Wendrel* driver = Wendrel::gWendrel();

@@ -107,10 +107,11 @@ TEST(Clocks, UniqueMicrosecondsNeverRepeatAcrossThreads)
 
 TEST(OSInfo, AnswersTruthfullyOnLinux)
 {
-    EXPECT_FALSE(OSInfo::macOSVersion().has_value());
-    EXPECT_FALSE(OSInfo::isMavericks());
-    EXPECT_FALSE(OSInfo::isHighSierra(true));
-    EXPECT_FALSE(OSInfo::isHighSierra(false));
+    const std::optional<OSInfo::MacVersion> here = OSInfo::macOSVersion();
+    EXPECT_FALSE(here.has_value());
+    EXPECT_FALSE(OSInfo::isMavericks(here));
+    EXPECT_FALSE(OSInfo::isHighSierra(here, true));
+    EXPECT_FALSE(OSInfo::isHighSierra(here, false));
 }
 
 struct VersionCase {
@@ -125,32 +126,20 @@ const VersionCase kVersionCases[] = {
 
 class PretendedMacOS : public ::testing::TestWithParam<VersionCase> {};
 
-TEST_P(PretendedMacOS, VersionTestsFollowTheOverride)
+TEST_P(PretendedMacOS, VersionTestsFollowTheVersionHandedIn)
 {
     const VersionCase& c = GetParam();
-    {
-        OSInfo::ScopedMacOSVersion pretend(OSInfo::MacVersion{c.major, c.minor});
-        EXPECT_EQ(OSInfo::isMavericks(), c.mavericks);
-        EXPECT_EQ(OSInfo::isHighSierra(true), c.highSierraOrLater);
-        EXPECT_EQ(OSInfo::isHighSierra(false), c.highSierraExactly);
-    }
-    // the override ends with its scope
-    EXPECT_FALSE(OSInfo::isMavericks());
+    const OSInfo::MacVersion pretended{c.major, c.minor};
+    EXPECT_EQ(OSInfo::isMavericks(pretended), c.mavericks);
+    EXPECT_EQ(OSInfo::isHighSierra(pretended, true), c.highSierraOrLater);
+    EXPECT_EQ(OSInfo::isHighSierra(pretended, false), c.highSierraExactly);
+    // the system's own answer is untouched by the pretence
+    EXPECT_FALSE(OSInfo::isMavericks(OSInfo::macOSVersion()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, PretendedMacOS, ::testing::ValuesIn(kVersionCases), [](const auto& info) {
     return "macOS_" + std::to_string(info.param.major) + "_" + std::to_string(info.param.minor);
 });
-
-TEST(OSInfo, NestedOverridesRestoreTheOuterOne)
-{
-    OSInfo::ScopedMacOSVersion outer(OSInfo::MacVersion{10, 13});
-    {
-        OSInfo::ScopedMacOSVersion inner(OSInfo::MacVersion{10, 8});
-        EXPECT_FALSE(OSInfo::isMavericks());
-    }
-    EXPECT_TRUE(OSInfo::isHighSierra(false));
-}
 
 TEST(OSInfo, MemoryInUseFollowsTouchedMemory)
 {

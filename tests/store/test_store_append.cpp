@@ -154,7 +154,7 @@ TEST_F(AppendTest, FirstValueWritesRecordAndNodeZero)
 // reopens it without losing or doubling a record.
 TEST_F(AppendTest, OpenFilesAreBoundedAndClosedLeastRecentlyUsedFirst)
 {
-    OpenUnitFiles::setBound(2);
+    const OpenUnitFiles::ScopedBound bound(2);
     std::vector<std::unique_ptr<cDatabase>> units;
     for (double id : {11.0, 12.0, 13.0})
         units.push_back(loadUnit(id));
@@ -180,7 +180,6 @@ TEST_F(AppendTest, OpenFilesAreBoundedAndClosedLeastRecentlyUsedFirst)
     // A unit that goes away leaves the set.
     units[1].reset();
     EXPECT_EQ(OpenUnitFiles::keptCount(), 1);
-    OpenUnitFiles::setBound(0);
 }
 
 TEST_F(AppendTest, SameDateOverwritesOrIgnoresAndEarlierDateIsRefused)

@@ -191,7 +191,7 @@ TEST_F(CacheTest, EvictionKeepsWhatSortingByLastUseKeeps)
 // in its place is read afresh, not through the old one.
 TEST_F(CacheTest, ColdReadsUseBoundedDescriptorsDroppedWithTheBlocks)
 {
-    OpenUnitFiles::setBound(2);
+    const OpenUnitFiles::ScopedBound bound(2);
     auto a = fileWith(QStringLiteral("ra"), 100);
     auto b = fileWith(QStringLiteral("rb"), 100);
     auto c = fileWith(QStringLiteral("rc"), 100);
@@ -207,7 +207,6 @@ TEST_F(CacheTest, ColdReadsUseBoundedDescriptorsDroppedWithTheBlocks)
     EXPECT_EQ(fresh->byteCount(), 40);
     EXPECT_TRUE(fresh->endOfFile);
     EXPECT_EQ(fresh->data->Bytes().at(0), '\x7f');
-    OpenUnitFiles::setBound(0);
 }
 
 TEST_F(CacheTest, CacheSwitchedOffKeepsNothing)

@@ -28,12 +28,11 @@ protected:
     void SetUp() override
     {
         testsupport::resetProgramState();
-        savedDesktop = ui::Desktop();
-        ui::Desktop().reveal = [this](const QString& path) {
+        bar.desktop.reveal = [this](const QString& path) {
             revealed << path;
             return true;
         };
-        ui::Desktop().openUrl = [this](const QUrl& address) {
+        bar.desktop.openUrl = [this](const QUrl& address) {
             opened << address.toString();
             return true;
         };
@@ -46,7 +45,6 @@ protected:
         QApplication::processEvents();
         // The closed windows hold the test's bar and catalogue.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ui::Desktop() = savedDesktop;
         delete bar.gDatabaseListWindow.data();
         testsupport::resetProgramState();
     }
@@ -65,5 +63,4 @@ protected:
     testsupport::ScriptedPrompts prompts;
     QStringList revealed;
     QStringList opened;
-    ui::DesktopServices savedDesktop;
 };

@@ -12,7 +12,6 @@
 #include "store/UnitEvents.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/CatalogueUnits.h"
-#include "ui/common/FileReveal.h"
 #include "ui/common/ListBox.h"
 #include "ui/common/MenuModel.h"
 #include "ui/menus/MenuBar1.h"
@@ -77,7 +76,6 @@ protected:
         }
         // A closed window is deleted later; it goes with the test that made it.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        FileReveal::setRevealer({});
         testsupport::resetProgramState();
     }
 
@@ -320,7 +318,10 @@ TEST_F(UnitListWindowTest, DatabaseMenuCommandsAndRevealFollowTheSelection)
     addUnit(catalogue, 2, QStringLiteral("B"), 1);
     UnitListWindow& window = open();
     QStringList revealed;
-    FileReveal::setRevealer([&](const QString& path) { revealed << path; });
+    bar.desktop.reveal = [&](const QString& path) {
+        revealed << path;
+        return true;
+    };
 
     select({1, 2});
     EXPECT_TRUE(window._DisableSelectedMenuitem_Action());

@@ -22,14 +22,7 @@
 #include <QTest>
 #include <QTimer>
 
-class AuxWindowsTest : public MenuTest {
-protected:
-    void TearDown() override
-    {
-        ui::SetVemoIconLoader(nullptr);
-        MenuTest::TearDown();
-    }
-};
+class AuxWindowsTest : public MenuTest {};
 
 // ---- about box ----
 
@@ -77,10 +70,10 @@ TEST_F(AuxWindowsTest, AboutBoxIsOneWindowClosedByAPressOrByClose)
 TEST_F(AuxWindowsTest, AMissingIconLeavesTheAreaEmptyAndIsTriedAgain)
 {
     int loads = 0;
-    ui::SetVemoIconLoader([&] {
+    bar.appIcon = [&] {
         ++loads;
         return QImage();
-    });
+    };
     AboutBox* box = AboutBox::Shared(bar);
     QWidget* canvas = ui::Control<QWidget>(box, "Canvas1");
     canvas->grab();
@@ -88,7 +81,6 @@ TEST_F(AuxWindowsTest, AMissingIconLeavesTheAreaEmptyAndIsTriedAgain)
     EXPECT_GE(loads, 2) << "every paint asks again while there is no picture";
     box->close();
 
-    ui::SetVemoIconLoader(nullptr);
     EXPECT_EQ(ui::VemoIcon().size(), QSize(128, 128));
     EXPECT_EQ(ui::VemoIcon().cacheKey(), ui::VemoIcon().cacheKey()) << "loaded once";
 }

@@ -205,10 +205,9 @@ TEST_F(WendrelDriverTest, DriverRunsTheWatchdogFromAnyPath)
     ASSERT_TRUE(QFile::copy(QStringLiteral(WENDREL_PROGRAM), program));
     ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
-    OSInfo::ScopedMacOSVersion highSierra(OSInfo::MacVersion{10, 13});
     // The child inherits the shortened threshold; the driver beats to match.
     qputenv(App::kThresholdVariable, QByteArray::number(kQuietThresholdMs));
-    Wendrel::startFixing(Wendrel::Settings{Wendrel::Program{program, {}}, kBeatMs});
+    Wendrel::startFixing(Wendrel::Settings{Wendrel::Program{program, {}}, kBeatMs, OSInfo::MacVersion{10, 13}});
     Wendrel* driver = Wendrel::gWendrel();
     ASSERT_NE(driver, nullptr);
     ASSERT_TRUE(waitUntil([&] { return m_log.lines.size() >= 2; }, 10000));

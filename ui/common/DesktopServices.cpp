@@ -1,6 +1,7 @@
 #include "ui/common/DesktopServices.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -10,39 +11,33 @@ namespace ui {
 
 namespace {
 
+// The answer is not awaited, so a slow file manager never holds up the
+// window that asked.
 bool revealOnDesktop(const QString& path)
 {
-    const QFileInfo info(path);
+    const QUrl file = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    const QString service = QStringLiteral("org.freedesktop.FileManager1");
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-        call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()} << QString();
-        const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
-        if (reply.type() == QDBusMessage::ReplyMessage)
+    QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
+    // A call nobody would answer fails only later: ask first whether a file
+    // manager is there or can be started.
+    if (names &&
+        (names->isServiceRegistered(service).value() || names->activatableServiceNames().value().contains(service))) {
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"),
+                                           QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+        call << QStringList{file.toString()} << QString();
+        if (bus.send(call))
             return true;
     }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
 }  // namespace
 
-DesktopServices& Desktop()
+DesktopServices DesktopServices::System()
 {
-    static DesktopServices services{revealOnDesktop,
-                                    [](const QUrl& address) { return QDesktopServices::openUrl(address); }};
-    return services;
-}
-
-bool RevealInFileManager(const QString& path)
-{
-    return Desktop().reveal && Desktop().reveal(path);
-}
-
-bool OpenWebAddress(const QString& address)
-{
-    return Desktop().openUrl && Desktop().openUrl(QUrl(address));
+    return {revealOnDesktop, [](const QUrl& address) { return QDesktopServices::openUrl(address); }};
 }
 
 }  // namespace ui

@@ -4,7 +4,6 @@
 #include "ui/common/ControlTable.h"
 #include "ui/common/DesktopServices.h"
 #include "ui/menus/MenuBar1.h"
-#include "ui/menus/VemoIcon.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -23,18 +22,21 @@ QPointer<AboutBox> gAboutBox;
 // not be loaded is tried again at the next one.
 class IconCanvas : public QWidget {
 public:
-    using QWidget::QWidget;
+    IconCanvas(QWidget* parent, const MenuBar1& bar) : QWidget(parent), mBar(bar) {}
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const QImage icon = ui::VemoIcon();
+        const QImage icon = mBar.appIcon ? mBar.appIcon() : QImage();
         if (icon.isNull())
             return;
         QPainter p(this);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(QRect(0, 0, 64, 64), icon, QRect(0, 0, 128, 128));
     }
+
+private:
+    const MenuBar1& mBar;
 };
 
 const QString kCredit = QStringLiteral("Records and graphs home-automation history.\nMade by Pellwick.");
@@ -59,7 +61,7 @@ QPoint AboutBox::CentredTopLeft(const QSize& screen, const QSize& content)
     return QPoint(screen.width() / 2 - content.width() / 2, screen.height() / 2 - content.height() / 2);
 }
 
-AboutBox::AboutBox(MenuBar1& bar)
+AboutBox::AboutBox(MenuBar1& bar) : mBar(bar)
 {
     setObjectName(QStringLiteral("AboutBox"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -85,7 +87,7 @@ void AboutBox::CreateControls()
                                            {.name = "Canvas1",
                                             .kind = ControlKind::Custom,
                                             .geometry = {118, 55, 64, 64},
-                                            .make = [](QWidget* parent) { return new IconCanvas(parent); }},
+                                            .make = [this](QWidget* parent) { return new IconCanvas(parent, mBar); }},
                                            {.name = "StaticText1",
                                             .geometry = {20, 13, 260, 40},
                                             .text = "Vemo",
@@ -162,7 +164,7 @@ bool AboutBox::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseButtonPress) {
         if (auto* label = qobject_cast<QLabel*>(watched)) {
             // The address the label shows is the one opened; the box stays.
-            ui::OpenWebAddress(label->text());
+            mBar.desktop.OpenWebAddress(label->text());
             return true;
         }
     }

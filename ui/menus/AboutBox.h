@@ -38,4 +38,6 @@ private:
     void CreateControls();
     void AddMenuHandlers(MenuBar1& bar);
     void Event_Open();
+
+    MenuBar1& mBar;
 };

@@ -80,8 +80,8 @@ void Install(MenuBar1& bar, IndexSupport& catalogue, Prompts& prompts, StoreLink
         bringForward(AboutBox::Shared(bar));
         return true;
     });
-    bar.setAppHandler(QStringLiteral("VisitHomepageMenuitem"), [] {
-        ui::OpenWebAddress(kHomepage);
+    bar.setAppHandler(QStringLiteral("VisitHomepageMenuitem"), [&bar] {
+        bar.desktop.OpenWebAddress(kHomepage);
         return true;
     });
     linked(bar, "NewGraphMenuitem", &Links::newGraph, [&bar] {
@@ -99,8 +99,8 @@ void Install(MenuBar1& bar, IndexSupport& catalogue, Prompts& prompts, StoreLink
             return true;
         },
         [&bar] { return bool(bar.links.makeUnitList); });
-    bar.setAppHandler(QStringLiteral("ReveaDatabaseInFinderMenuitem"), [&catalogue] {
-        ui::RevealInFileManager(catalogue.state().gDatabaseFolder.NativePath());
+    bar.setAppHandler(QStringLiteral("ReveaDatabaseInFinderMenuitem"), [&bar, &catalogue] {
+        bar.desktop.RevealInFileManager(catalogue.state().gDatabaseFolder.NativePath());
         return true;
     });
     linked(bar, "DatabaseManageUnitsNoLongerinQuenstar", &Links::showOrphanedUnits, [&bar] {

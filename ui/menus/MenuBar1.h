@@ -6,9 +6,12 @@
 // bar made from this one model, so the items, their states and their titles
 // are shared.
 
+#include "ui/common/DesktopServices.h"
 #include "ui/common/MenuModel.h"
 #include "ui/menus/AppMenuCommands.h"
+#include "ui/menus/VemoIcon.h"
 
+#include <QImage>
 #include <QPointer>
 
 #include <functional>
@@ -36,6 +39,13 @@ public:
     void ShowDatabaseListWindow(const std::function<QWidget*()>& make);
     // The same, made by the links' unit list maker.
     void ShowDatabaseListWindow() { ShowDatabaseListWindow(links.makeUnitList); }
+
+    // What the desktop does for the bar's commands and windows: revealing
+    // files, opening web addresses. The desktop's own unless a test records
+    // them instead.
+    ui::DesktopServices desktop = ui::DesktopServices::System();
+    // The application icon the about box shows, asked for at each painting.
+    std::function<QImage()> appIcon = ui::VemoIcon;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

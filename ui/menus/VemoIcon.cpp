@@ -38,22 +38,13 @@ QImage drawIcon()
     return icon;
 }
 
-std::function<QImage()> gLoader;
-QImage gCached;
-
 }  // namespace
 
 QImage VemoIcon()
 {
-    if (gCached.isNull())
-        gCached = gLoader ? gLoader() : drawIcon();
-    return gCached;
-}
-
-void SetVemoIconLoader(std::function<QImage()> loader)
-{
-    gLoader = std::move(loader);
-    gCached = QImage();
+    // A constant of the program, drawn on first use; copies share its pixels.
+    static const QImage icon = drawIcon();
+    return icon;
 }
 
 }  // namespace ui

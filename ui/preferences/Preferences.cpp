@@ -14,7 +14,6 @@
 #include "store/IndexSupport.h"
 #include "store/diskCache.h"
 #include "ui/common/ControlTable.h"
-#include "ui/common/FileReveal.h"
 #include "ui/common/MenuModel.h"
 #include "ui/common/Prompts.h"
 #include "ui/common/SegmentedControl.h"
@@ -634,7 +633,7 @@ void Preferences::SegmentedControl1_Action(int index)
         return;
     }
     case OpenParentFolder:
-        FileReveal::Reveal(mStore.catalogue.state().gDatabaseFolder.NativePath());
+        mBar.desktop.RevealInFileManager(mStore.catalogue.state().gDatabaseFolder.NativePath());
         return;
     case SelectNewLocation: {
         const std::optional<QString> chosen = prompts.askFolder(

@@ -3,7 +3,7 @@
 // and revealing the one selected unit's data file.
 
 #include "store/IndexSupport.h"
-#include "ui/common/FileReveal.h"
+#include "ui/common/DesktopServices.h"
 #include "ui/common/ListBox.h"
 #include "ui/common/MenuModel.h"
 #include "ui/unitlist/UnitListWindow.h"
@@ -79,6 +79,6 @@ bool UnitListWindow::_ShowUnitDataFileMenuitem_Action()
         return true;
     const IndexSupport::UnitRef unit = mCatalogue.GetDatabaseByID(mList->cellTag(rows.front(), 0).toDouble());
     if (unit && unit->MyDataFolderitem)
-        FileReveal::Reveal(unit->MyDataFolderitem->NativePath());
+        mDesktop.RevealInFileManager(unit->MyDataFolderitem->NativePath());
     return true;
 }

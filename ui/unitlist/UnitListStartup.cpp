@@ -10,7 +10,7 @@ void Install(MenuBar1& bar, IndexSupport& catalogue, StoreLinks::UnitWindowFacto
              const QuenstarLink& link, Prompts& prompts)
 {
     bar.links.makeUnitList = [&bar, &catalogue, unitWindows] {
-        return UnitListWindow::Make(catalogue, &bar, unitWindows);
+        return UnitListWindow::Make(catalogue, &bar, unitWindows, bar.desktop);
     };
     bar.links.showOrphanedUnits = [&bar, &catalogue, &link, &prompts] {
         OrphanedUnitsWindow::Show(catalogue, link, prompts, &bar);

@@ -36,9 +36,9 @@ UnitListWindow* UnitListWindow::gDatabaseListWindow(const MenuBar1& bar)
 }
 
 UnitListWindow* UnitListWindow::Make(IndexSupport& catalogue, ui::MenuModel* menus,
-                                     StoreLinks::UnitWindowFactory* unitWindows)
+                                     StoreLinks::UnitWindowFactory* unitWindows, const ui::DesktopServices& desktop)
 {
-    auto* window = new UnitListWindow(catalogue);
+    auto* window = new UnitListWindow(catalogue, desktop);
     window->mUnitWindows = unitWindows;
     if (menus)
         window->AddMenuHandlers(*menus);
@@ -56,11 +56,13 @@ UnitListWindow* UnitListWindow::Make(IndexSupport& catalogue, ui::MenuModel* men
 UnitListWindow* UnitListWindow::ShowDatabaseListWindow(MenuBar1& bar, IndexSupport& catalogue, ui::MenuModel* menus,
                                                        StoreLinks::UnitWindowFactory* unitWindows)
 {
-    bar.ShowDatabaseListWindow([&catalogue, menus, unitWindows] { return Make(catalogue, menus, unitWindows); });
+    bar.ShowDatabaseListWindow(
+        [&bar, &catalogue, menus, unitWindows] { return Make(catalogue, menus, unitWindows, bar.desktop); });
     return gDatabaseListWindow(bar);
 }
 
-UnitListWindow::UnitListWindow(IndexSupport& catalogue) : mCatalogue(catalogue)
+UnitListWindow::UnitListWindow(IndexSupport& catalogue, const ui::DesktopServices& desktop)
+    : mCatalogue(catalogue), mDesktop(desktop)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kTitle);

@@ -38,7 +38,8 @@ class IndexSupport;
 class cDatabase;
 namespace ui {
 class MenuModel;
-}
+struct DesktopServices;
+}  // namespace ui
 
 class UnitListWindow : public QMainWindow {
     Q_OBJECT
@@ -56,11 +57,13 @@ public:
     // registers its Database menu handlers with `menus` and gets its menu
     // bar from it. What MenuBar1::ShowDatabaseListWindow makes. It lists the
     // units of `catalogue`. Return and a double-click open detail windows
-    // through `unitWindows` (null: none), which outlives the window.
+    // through `unitWindows` (null: none), which outlives the window. Files are
+    // revealed through `desktop`, which outlives it too.
     static UnitListWindow* Make(IndexSupport& catalogue, ui::MenuModel* menus,
-                                StoreLinks::UnitWindowFactory* unitWindows);
+                                StoreLinks::UnitWindowFactory* unitWindows, const ui::DesktopServices& desktop);
     // The ShowDatabaseListWindow of `bar`, making the window with
-    // `catalogue`, `menus` and `unitWindows` when there is none.
+    // `catalogue`, `menus`, `unitWindows` and the bar's desktop when there is
+    // none.
     static UnitListWindow* ShowDatabaseListWindow(MenuBar1& bar, IndexSupport& catalogue,
                                                   ui::MenuModel* menus = nullptr,
                                                   StoreLinks::UnitWindowFactory* unitWindows = nullptr);
@@ -116,7 +119,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    explicit UnitListWindow(IndexSupport& catalogue);
+    UnitListWindow(IndexSupport& catalogue, const ui::DesktopServices& desktop);
     void makeControls();
     void listen();
 
@@ -135,6 +138,7 @@ private:
     ListBox* mList = nullptr;
     UnitLIstToolbar* mToolbar = nullptr;
     IndexSupport& mCatalogue;
+    const ui::DesktopServices& mDesktop;
     // Where the detail windows are made; null: none.
     StoreLinks::UnitWindowFactory* mUnitWindows = nullptr;
 };
