@@ -670,7 +670,7 @@ class ReaderThread : public cThread {
 public:
     ReaderThread(cDatabase& unit, bool batched) : m_unit(unit), m_batched(batched) {}
     std::atomic<bool> stop{false};
-    int passes = 0;
+    std::atomic<int> passes{0};
     int bad = 0;
     qint64 longest = 0;
 
@@ -717,7 +717,9 @@ TEST_F(CacheTest, AWorkerReadsConsistentRecordsWhileTheMainThreadAppends)
         ReaderThread reader(*unit, batched);
         reader.Start();
         qint64 next = 0;
-        for (int batch = 0; batch < 40; ++batch) {
+        // Forty batches at least, and more while a loaded machine has given
+        // the reader too few passes to show anything.
+        for (int batch = 0; batch < 40 || (reader.passes <= 5 && batch < 2000); ++batch) {
             for (int i = 0; i < 150; ++i, ++next)
                 unit->AppendDatapoint(3.0e9 + double(next), double(next % 5), false);
             spinEventLoop(2);
