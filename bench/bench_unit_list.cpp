@@ -93,7 +93,7 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         for (int i = 0; i < kUpdates; ++i)
-            UnitEvents::RaiseRecordsChanged(unit->UniqueID, ++unit->RecordCount);
+            catalogue.events().RaiseRecordsChanged(unit->UniqueID, ++unit->RecordCount);
         updates = std::min(updates, double(t.nsecsElapsed()) / 1e6);
     }
     const int row = window->UnitListbox()->rowWithTag(0, unit->UniqueID);

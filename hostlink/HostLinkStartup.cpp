@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "hostlink/HostCommandCodes.h"
 #include "hostlink/QuenstarLink.h"
+#include "store/IndexSupport.h"
 #include "store/UnitEvents.h"
 
 #include <QPointer>
@@ -86,7 +87,7 @@ void QuenstarLink::ConnectToProgram()
                 Globals::holdStartupLogLine(message);
         });
     mListening = std::make_unique<QObject>();
-    QObject::connect(&UnitEvents::instance(), &UnitEvents::metaUnitReport, mListening.get(),
+    QObject::connect(&catalogue.events(), &UnitEvents::metaUnitReport, mListening.get(),
                      [this](const metadata::Report& report) {
                          for (cTargetCommand& packet : HostLinkStartup::MetaUnitPackets(report))
                              QSSendCommand(packet);

@@ -130,10 +130,10 @@ void unitGone(QuenstarLink& link, cTargetCommand& command)
     if (link.catalogue.gUnitIndexByID) {
         if (const IndexSupport::UnitRef unit = link.catalogue.gUnitIndexByID->value(id)) {
             unit->isInQuenstar = false;
-            UnitEvents::RaiseRecordsChanged(unit->UniqueID, unit->RecordCount);
+            link.catalogue.events().RaiseRecordsChanged(unit->UniqueID, unit->RecordCount);
         }
     }
-    UnitEvents::RaiseHostDeletedUnit(id);
+    link.catalogue.events().RaiseHostDeletedUnit(id);
 }
 
 // Recognised so that the table lists every command the host sends.

@@ -110,7 +110,7 @@ public:
         catalogue.SaveIndex();
         catalogue.SaveReapIndex();
         if (rebuildList)
-            UnitEvents::RaiseUnitListChanged();
+            catalogue.events().RaiseUnitListChanged();
     }
 
     // Where the packet's units are looked up and entered.
@@ -224,7 +224,7 @@ void applyUnit(const CXMLRef& document, const QSet<double>& packetIDs, NewUnits&
     if (document->ObjectExists(kTargetID)) {
         const double own = state.PrefRoot ? state.PrefRoot->GetDoubleValue(kUniqueID) : 0;
         if (document->GetDoubleValue(kTargetID) == own)
-            UnitEvents::RaiseHostMetaUnitDefinition(document);
+            newUnits.catalogue.events().RaiseHostMetaUnitDefinition(document);
     } else if (document->ObjectExists(kTargetName)) {
         lines.line("unit " + name + " has targetName set to " + document->GetStringValue(kTargetName));
     }
@@ -277,7 +277,7 @@ void QSGotUnitUpdate(QuenstarLink& link, cTargetCommand& command)
     }
     if (link.initialConnection) {
         link.initialConnection = false;
-        UnitEvents::RaiseUnitListRedraw();
+        link.catalogue.events().RaiseUnitListRedraw();
     }
 }
 

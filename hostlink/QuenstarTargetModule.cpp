@@ -306,7 +306,7 @@ void QuenstarLink::connectionLost()
     ScheduleReconnect();
     if (catalogue.gUnitIndexByID)
         catalogue.ClearAllIsInQuenstarFlags();
-    UnitEvents::RaiseUnitListRedraw();
+    catalogue.events().RaiseUnitListRedraw();
 }
 
 void QuenstarLink::ScheduleReconnect()

@@ -319,5 +319,5 @@ void IndexSupport::FlushPendingSaves()
     if (gReapIndex)
         SaveReapIndex();
     if (std::exchange(mUnitListChangePending, false))
-        UnitEvents::RaiseUnitListChanged();
+        events().RaiseUnitListChanged();
 }

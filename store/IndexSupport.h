@@ -48,6 +48,7 @@ struct CheckedOnHandOut {
 // The program makes one (each test its own) and hands it to whatever looks
 // units up or is told of their changes.
 class diskCache;
+class UnitEvents;
 
 class IndexSupport {
 public:
@@ -93,6 +94,10 @@ public:
     void setGraphRegistry(StoreLinks::GraphRegistry* registry) { mGraphRegistry = registry; }
     // The file layer its saves and its units' rewrites write through.
     FileLayer& files() const { return *mFiles; }
+    // What happens to its units, for the windows, the meta units and the
+    // host link that follow them; it goes with the catalogue, and with it
+    // every listener's connection.
+    UnitEvents& events() const { return *mEvents; }
 
     // ---- the catalogue ----
 
@@ -284,6 +289,7 @@ private:
     std::unique_ptr<StartupLoad> mRestored;
     // Its units and the calls queued for a later main-thread turn hold it
     // weakly: a catalogue gone by then is not reached.
+    std::unique_ptr<UnitEvents> mEvents;
     std::shared_ptr<IndexSupport*> mSelf;
     std::unique_ptr<diskCache> mOwnCache;
     diskCache* mCache;

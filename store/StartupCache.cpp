@@ -33,6 +33,7 @@
 #include "store/IndexSupport.h"
 #include "store/StoreLinks.h"
 #include "store/UnitCatalogueFormat.h"
+#include "store/UnitEvents.h"
 #include "store/UnitFileChecks.h"
 #include "store/diskCache.h"
 
@@ -63,18 +64,19 @@ struct IndexSupport::StartupLoad {
 };
 
 IndexSupport::IndexSupport(diskCache& cache, FileLayer& files)
-    : mRestored(std::make_unique<StartupLoad>()), mSelf(std::make_shared<IndexSupport*>(this)), mCache(&cache),
-      mFiles(&files)
+    : mRestored(std::make_unique<StartupLoad>()), mEvents(std::make_unique<UnitEvents>()),
+      mSelf(std::make_shared<IndexSupport*>(this)), mCache(&cache), mFiles(&files)
 {}
 
 IndexSupport::IndexSupport(diskCache& cache)
-    : mRestored(std::make_unique<StartupLoad>()), mSelf(std::make_shared<IndexSupport*>(this)), mCache(&cache),
-      mFiles(&mSystemFiles)
+    : mRestored(std::make_unique<StartupLoad>()), mEvents(std::make_unique<UnitEvents>()),
+      mSelf(std::make_shared<IndexSupport*>(this)), mCache(&cache), mFiles(&mSystemFiles)
 {}
 
 IndexSupport::IndexSupport()
-    : mRestored(std::make_unique<StartupLoad>()), mSelf(std::make_shared<IndexSupport*>(this)),
-      mOwnCache(std::make_unique<diskCache>()), mCache(mOwnCache.get()), mFiles(&mSystemFiles)
+    : mRestored(std::make_unique<StartupLoad>()), mEvents(std::make_unique<UnitEvents>()),
+      mSelf(std::make_shared<IndexSupport*>(this)), mOwnCache(std::make_unique<diskCache>()), mCache(mOwnCache.get()),
+      mFiles(&mSystemFiles)
 {}
 
 IndexSupport::~IndexSupport() = default;

@@ -1,37 +1,42 @@
 #pragma once
 // What happens to units, for whoever shows or follows them: the unit list
-// and detail windows, graphs, the host link. Any number of listeners may
-// connect; a window connects with itself as the context object, so closing
-// it ends its listening with nothing to undo by hand.
+// and detail windows, graphs, the host link. Each catalogue owns one
+// (IndexSupport::events()) for the units it made; a unit reaches it through
+// its catalogue (cDatabase::events()). Any number of listeners may connect;
+// a window connects with itself as the context object, so closing it ends
+// its listening with nothing to undo by hand, and the catalogue's going
+// ends everyone's.
 //
 // Listeners always run on the main thread. An event raised on a worker
 // thread is posted there, and the events one thread raises arrive in the
 // order it raised them; raised on the main thread, it is delivered at once.
 // Events carry values, never a unit: by the time a posted event arrives the
-// unit may be gone.
+// unit may be gone. An event posted from a worker that arrives after the
+// object has gone is dropped.
 
 #include "store/metadata.h"
 
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class UnitEvents : public QObject {
     Q_OBJECT
 public:
-    // The one instance, made on first use; it lives on the main thread.
-    static UnitEvents& instance();
+    // Lives on the main thread, wherever it is made; destroy it there.
+    UnitEvents();
 
     // Raise from any thread.
-    static void RaiseRecordsChanged(double unitID, quint32 recordCount);
-    static void RaiseSettingsChanged(double unitID);
-    static void RaiseRenamed(double unitID, const QString& oldName, const QString& newName);
-    static void RaiseRekeyed(double oldID, double newID);
-    static void RaiseDeleted(double unitID);
-    static void RaiseUnitListChanged();
-    static void RaiseUnitListRedraw();
-    static void RaiseMetaUnitReport(const metadata::Report& report);
-    static void RaiseHostMetaUnitDefinition(const CXMLRef& definition);
-    static void RaiseHostDeletedUnit(double unitID);
+    void RaiseRecordsChanged(double unitID, quint32 recordCount);
+    void RaiseSettingsChanged(double unitID);
+    void RaiseRenamed(double unitID, const QString& oldName, const QString& newName);
+    void RaiseRekeyed(double oldID, double newID);
+    void RaiseDeleted(double unitID);
+    void RaiseUnitListChanged();
+    void RaiseUnitListRedraw();
+    void RaiseMetaUnitReport(const metadata::Report& report);
+    void RaiseHostMetaUnitDefinition(const CXMLRef& definition);
+    void RaiseHostDeletedUnit(double unitID);
 
 signals:
     // The unit's records changed (appended, drained, reindexed, rebuilt).
@@ -57,5 +62,7 @@ signals:
     void hostDeletedUnit(double unitID);
 
 private:
-    UnitEvents();
+    // At once on the main thread; from any other thread posted there, and
+    // dropped if this object has gone by its turn.
+    void deliver(std::function<void()> raise);
 };

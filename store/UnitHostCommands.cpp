@@ -45,7 +45,8 @@ void handleSetKeyedDataCommand(cDatabase& unit, const CXMLRef& keyedData)
         unit.MyXML->SetIntegervalue(reapDays, keyedData->GetIntegerValue(reapDays));
     if (keyedData->ObjectExists(saveAll))
         unit.MyXML->SetBooleanValue(saveAll, keyedData->GetBooleanValue(saveAll));
-    UnitEvents::RaiseSettingsChanged(unit.UniqueID);
+    if (UnitEvents* listeners = unit.events())
+        listeners->RaiseSettingsChanged(unit.UniqueID);
 }
 
 void sendInfo(cDatabase& unit, CXMLRef& replyKeyedData)

@@ -52,6 +52,14 @@ StoreLinks::GraphRegistry* cDatabase::graphRegistry() const
     return owner ? (*owner)->graphRegistry() : nullptr;
 }
 
+UnitEvents* cDatabase::events() const
+{
+    if (unitEvents)
+        return unitEvents;
+    const auto owner = catalogue.lock();
+    return owner ? &(*owner)->events() : nullptr;
+}
+
 FileLayer& cDatabase::files() const
 {
     if (fileLayer)

@@ -40,6 +40,7 @@ class BackgroundProgress;
 class CopyStatus;
 class IndexSupport;
 class diskCache;
+class UnitEvents;
 class MainTimer;
 class ProgramState;
 namespace StoreLinks {
@@ -247,6 +248,11 @@ public:
     // Its catalogue's graph registry; null outside a catalogue or while the
     // program has no graphs.
     StoreLinks::GraphRegistry* graphRegistry() const;
+    // The unit events of a unit made outside a catalogue; null otherwise.
+    UnitEvents* unitEvents = nullptr;
+    // Where its changes are told: unitEvents, else its catalogue's; null
+    // for a unit with neither, which then tells none.
+    UnitEvents* events() const;
     // The file layer of a unit made outside a catalogue; null otherwise.
     FileLayer* fileLayer = nullptr;
     // What its rewrites and copies write through: fileLayer, else its

@@ -247,7 +247,8 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
         // the step keeps both of its names.
         label = {"4: update database list window"};
         label = {"5: update detail window"};
-        UnitEvents::RaiseRecordsChanged(UniqueID, RecordCount);
+        if (UnitEvents* listeners = events())
+            listeners->RaiseRecordsChanged(UniqueID, RecordCount);
         label = {"6: close file"};
         if (DEBUGAddDatapoint) {
             const qint64 after = DataStream ? DataStream->Length() : 0;
@@ -332,7 +333,8 @@ void cDatabase::AddIndexPoint(double date, qint64 node)
 
 void cDatabase::tellWindows()
 {
-    UnitEvents::RaiseRecordsChanged(UniqueID, RecordCount);
+    if (UnitEvents* listeners = events())
+        listeners->RaiseRecordsChanged(UniqueID, RecordCount);
 }
 
 // ---- write suspension ----

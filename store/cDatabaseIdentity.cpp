@@ -58,7 +58,8 @@ void cDatabase::ChangeName(const QString& newName)
     name = newName;
     if (const auto index = catalogue.lock())
         (*index)->UnitNameChanged(*this, oldName);
-    UnitEvents::RaiseRenamed(UniqueID, oldName, newName);
+    if (UnitEvents* listeners = events())
+        listeners->RaiseRenamed(UniqueID, oldName, newName);
 }
 
 void cDatabase::ChangeUniqueID(double newID)
@@ -81,7 +82,8 @@ void cDatabase::ChangeUniqueID(double newID)
         Globals::WriteLog(QStringLiteral("reloading for recovered unit data ") + name, Globals::kOrdinary);
         loadFromFolder(databaseFolder());
     }
-    UnitEvents::RaiseRekeyed(oldID, newID);
+    if (UnitEvents* listeners = events())
+        listeners->RaiseRekeyed(oldID, newID);
 }
 
 void cDatabase::Delete()
@@ -106,7 +108,8 @@ void cDatabase::Delete()
                                         QStringLiteral("cannot delete \"") + DictionaryFile->Name() +
                                             QStringLiteral("\""));
     // The list drops the row and an open detail window closes itself.
-    UnitEvents::RaiseDeleted(UniqueID);
+    if (UnitEvents* listeners = events())
+        listeners->RaiseDeleted(UniqueID);
     if (diskCache* cache = blockCache())
         cache->ClearDiskCache(this);
 }

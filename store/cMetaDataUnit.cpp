@@ -37,6 +37,14 @@ bool followsSource(const QString& kind)
     return isKind(kind, kLastCycle) || isKind(kind, kHitCount);
 }
 
+// Tells the host link through the catalogue's unit events; nothing once the
+// catalogue is gone.
+void raise(const std::weak_ptr<IndexSupport*>& catalogue, const metadata::Report& report)
+{
+    if (const auto owner = catalogue.lock())
+        (*owner)->events().RaiseMetaUnitReport(report);
+}
+
 }  // namespace
 
 cMetaDataUnit::cMetaDataUnit(metadata& owner) : mOwner(owner), mCatalogue(owner.catalogue()) {}
@@ -202,7 +210,7 @@ void cMetaDataUnit::sendValueReport(double reported) const
     report.kind = metadata::Report::Kind::Value;
     report.unitID = myXML ? myXML->GetDoubleValue(QStringLiteral("UniqueID")) : uniqueID;
     report.value = reported;
-    UnitEvents::RaiseMetaUnitReport(report);
+    raise(mCatalogue, report);
 }
 
 void cMetaDataUnit::setupAsNew(const QString& newName, const QString& kind, double sourceID, qint64 hours,
@@ -278,7 +286,7 @@ void cMetaDataUnit::setupAsNew(const QString& newName, const QString& kind, doub
     definition.definition = myXML->Clone();
     definition.metaType = kind;
     definition.linkedUnitName = source->name;
-    UnitEvents::RaiseMetaUnitReport(definition);
+    raise(mCatalogue, definition);
 }
 
 void cMetaDataUnit::SaveXMLDEP()

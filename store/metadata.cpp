@@ -19,9 +19,9 @@ metadata::metadata(Clock& clock, IndexSupport& catalogue, MemoryFigure memoryInU
     : mClock(clock), mCatalogue(catalogue.handle()), mMemoryInUse(std::move(memoryInUse)),
       mListening(std::make_unique<QObject>())
 {
-    QObject::connect(&UnitEvents::instance(), &UnitEvents::hostMetaUnitDefinition, mListening.get(),
+    QObject::connect(&catalogue.events(), &UnitEvents::hostMetaUnitDefinition, mListening.get(),
                      [this](const CXMLRef& definition) { receivedQuenstarMetaUnit(definition); });
-    QObject::connect(&UnitEvents::instance(), &UnitEvents::hostDeletedUnit, mListening.get(),
+    QObject::connect(&catalogue.events(), &UnitEvents::hostDeletedUnit, mListening.get(),
                      [this](double id) { unitDeletedByHost(id); });
 }
 

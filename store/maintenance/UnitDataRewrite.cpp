@@ -109,7 +109,8 @@ void Reindex(cDatabase& unit, const QVector<double>& nodes)
         unit.FirstRecordDate = DateValue(nodes.value(0));
     if (diskCache* cache = unit.blockCache())
         cache->ClearDiskCache(&unit);
-    UnitEvents::RaiseRecordsChanged(unit.UniqueID, unit.RecordCount);
+    if (UnitEvents* listeners = unit.events())
+        listeners->RaiseRecordsChanged(unit.UniqueID, unit.RecordCount);
     StoreLinks::GraphRegistry* registry = unit.graphRegistry();
     const int graphs = registry ? registry->GetGraphCount() : 0;
     for (int i = 1; i <= graphs; ++i) {

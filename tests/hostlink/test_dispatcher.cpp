@@ -178,7 +178,7 @@ TEST_F(Dispatcher, UnitGoneClearsPresenceAndRefreshesTheListRow)
     unit->isInQuenstar = true;
     std::vector<std::pair<double, quint32>> rows;
     QObject listWindow;
-    QObject::connect(&UnitEvents::instance(), &UnitEvents::recordsChanged, &listWindow,
+    QObject::connect(&catalogue.events(), &UnitEvents::recordsChanged, &listWindow,
                      [&](double id, quint32 count) { rows.emplace_back(id, count); });
 
     for (auto setPayload : std::vector<std::function<void(cTargetCommand&)>>{

@@ -158,7 +158,7 @@ TEST_F(LinkConnection, DroppedConnectionMarksUnitsAbsentAndReconnects)
     host.units = {{7, QStringLiteral("Lamp"), 1.0, QStringLiteral("3/4/2024 10:00:00")}};
     int redraws = 0;
     QObject listener;
-    QObject::connect(&UnitEvents::instance(), &UnitEvents::unitListRedraw, &listener, [&] { ++redraws; });
+    QObject::connect(&catalogue.events(), &UnitEvents::unitListRedraw, &listener, [&] { ++redraws; });
     startLink(host);
     ASSERT_TRUE(waitUntil([&] { return link.ConnectionReady; }));
     const auto lamp = catalogue.GetDatabaseByID(7);
@@ -369,7 +369,7 @@ TEST_F(LinkConnection, MetaUnitPacketsGoOutThroughTheLink)
     value.kind = metadata::Report::Kind::Value;
     value.unitID = 31;
     value.value = 12.5;
-    UnitEvents::RaiseMetaUnitReport(value);
+    catalogue.events().RaiseMetaUnitReport(value);
     metadata::Report definition;
     definition.kind = metadata::Report::Kind::Definition;
     definition.unitID = 32;
@@ -378,7 +378,7 @@ TEST_F(LinkConnection, MetaUnitPacketsGoOutThroughTheLink)
     definition.definition->SetStringValue(QStringLiteral("DeviceType"), QStringLiteral("Hit Count"));
     definition.metaType = QStringLiteral("Hit Count");
     definition.linkedUnitName = QStringLiteral("Door");
-    UnitEvents::RaiseMetaUnitReport(definition);
+    catalogue.events().RaiseMetaUnitReport(definition);
 
     ASSERT_TRUE(waitUntil([&] { return host.Count(QStringLiteral("Unit"), QStringLiteral("NoOp")) == 1; }));
     const auto sent = host.Last(QStringLiteral("Unit"), QStringLiteral("UCsv"));
@@ -420,7 +420,7 @@ TEST_F(LinkConnection, ALinkThatHasGoneHoldsLaterLinesAndSendsNoReports)
     report.kind = metadata::Report::Kind::Value;
     report.unitID = 31;
     report.value = 4;
-    emit UnitEvents::instance().metaUnitReport(report);
+    emit catalogue.events().metaUnitReport(report);
     ASSERT_TRUE(waitUntil([&] { return host.Count(QStringLiteral("Unit"), QStringLiteral("UCsv")) == 1; }));
     spinEventLoop(100);
     EXPECT_EQ(host.Count(QStringLiteral("Unit"), QStringLiteral("UCsv")), 1);

@@ -209,7 +209,7 @@ TEST_F(UnitUpdates, ReadyIsLoggedOncePerStartAndTheListWindowRedrawnOnce)
 {
     int redraws = 0;
     QObject listWindow;
-    QObject::connect(&UnitEvents::instance(), &UnitEvents::unitListRedraw, &listWindow, [&] { ++redraws; });
+    QObject::connect(&catalogue.events(), &UnitEvents::unitListRedraw, &listWindow, [&] { ++redraws; });
     apply({});
     EXPECT_TRUE(link.ConnectionReady);
     EXPECT_EQ(log.countPart(QStringLiteral("Ready...")), 1);
@@ -236,7 +236,7 @@ TEST_F(UnitUpdates, LargeListOfNewUnitsWritesTheCatalogueOnce)
     };
     int rebuilds = 0;
     QObject listWindow;
-    QObject::connect(&UnitEvents::instance(), &UnitEvents::unitListChanged, &listWindow, [&] { ++rebuilds; });
+    QObject::connect(&catalogue.events(), &UnitEvents::unitListChanged, &listWindow, [&] { ++rebuilds; });
 
     QList<Unit> units;
     for (int i = 0; i < 1500; ++i)

@@ -136,6 +136,7 @@ protected:
         auto unit = std::make_unique<cDatabase>();
         unit->blockCacheHandle = catalogue.cache().handle();
         unit->fileLayer = &fileLayer;
+        unit->unitEvents = &catalogue.events();  // the test listens to the catalogue's
         unit->UniqueID = id;
         unit->name = name;
         unit->loadFromFolder(catalogue.state().gDatabaseFolder);

@@ -238,7 +238,7 @@ TEST_F(SuiteTest, AddDataSavesItsNewNamesOnceAndBeforeItReplies)
     };
     int rebuilt = 0;
     QObject listWindow;
-    QObject::connect(&UnitEvents::instance(), &UnitEvents::unitListChanged, &listWindow, [&] { ++rebuilt; });
+    QObject::connect(&catalogue.events(), &UnitEvents::unitListChanged, &listWindow, [&] { ++rebuilt; });
     AppleEvent e = event("AdDt");
     e.SetDescListParam(QStringLiteral("----"), list);
     EXPECT_TRUE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("AdDt"), e));

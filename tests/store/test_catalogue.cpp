@@ -8,6 +8,7 @@
 #include "core/TimeHelpers.h"
 #include "store/UnitEvents.h"
 #include "tests/store/FakeStoreLinks.h"
+#include "tests/support/UnitEventLog.h"
 
 #include <QFileInfo>
 #include <QtEndian>
@@ -174,7 +175,7 @@ TEST_F(CatalogueTest, CreationSavesBothFilesAndTellsTheUnitListOncePerTurn)
 {
     int rebuilt = 0;
     QObject listWindow;
-    QObject::connect(&UnitEvents::instance(), &UnitEvents::unitListChanged, &listWindow, [&] { ++rebuilt; });
+    QObject::connect(&catalogue.events(), &UnitEvents::unitListChanged, &listWindow, [&] { ++rebuilt; });
     catalogue.MakeNewDatabaseWithName(QStringLiteral("Lamp"), 5);
     spinEventLoop(20);
     EXPECT_EQ(rebuilt, 1);
@@ -271,6 +272,35 @@ TEST_F(CatalogueTest, EachCatalogueHearsOnlyItsOwnUnitsAndNoneThatIsGone)
     EXPECT_EQ(catalogue.GetDatabaseCount(), 1);
     EXPECT_EQ(catalogue.GetDatabaseByID(1), lamp);
     EXPECT_EQ(catalogue.gReapIndex->size(), 1);
+}
+
+// A window listens to the unit events of its own catalogue: the units of
+// another catalogue, alive or gone, tell it nothing.
+TEST_F(CatalogueTest, EachCatalogueTellsItsListenersOnlyOfItsOwnUnits)
+{
+    UnitEventLog mine(catalogue.events());
+    const IndexSupport::UnitRef lamp = makeUnit(QStringLiteral("Lamp"), 1);
+    IndexSupport::UnitRef fan;
+    {
+        IndexSupport other;
+        other.state().gDatabaseFolder = catalogue.state().gDatabaseFolder;
+        other.ResetCatalogue();
+        UnitEventLog theirs(other.events());
+        fan = other.MakeNewDatabaseWithName(QStringLiteral("Fan"), 2);
+        spinEventLoop(20);
+        mine.lines.clear();
+        fan->ChangeName(QStringLiteral("Ceiling fan"));
+        lamp->ChangeName(QStringLiteral("Desk lamp"));
+        fan->ChangeUniqueID(3);
+        EXPECT_EQ(mine.lines, QStringList{QStringLiteral("renamed 1 Lamp->Desk lamp")});
+        EXPECT_EQ(theirs.lines,
+                  (QStringList{QStringLiteral("list changed"), QStringLiteral("renamed 2 Fan->Ceiling fan"),
+                               QStringLiteral("rekeyed 2->3")}));
+    }
+    fan->ChangeName(QStringLiteral("Attic fan"));
+    fan->Delete();
+    spinEventLoop(20);
+    EXPECT_EQ(mine.lines, QStringList{QStringLiteral("renamed 1 Lamp->Desk lamp")});
 }
 
 TEST_F(CatalogueTest, DeletingAUnitWithoutReapEntryStillRewritesTheReapIndex)

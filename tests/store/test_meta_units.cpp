@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         CatalogueTest::SetUp();
-        QObject::connect(&UnitEvents::instance(), &UnitEvents::metaUnitReport, &listener,
+        QObject::connect(&catalogue.events(), &UnitEvents::metaUnitReport, &listener,
                          [this](const metadata::Report& r) { sent.push_back(r); });
         // Records at -50, -33 and -16 minutes: on, off, on.
         source = makeUnit(QStringLiteral("Furnace"), 1, {{kNow - 3000, 1}, {kNow - 2000, 0}, {kNow - 1000, 1}});

@@ -72,7 +72,7 @@ TEST_F(UnitCommands, KeyedDataRefreshesTheOpenUnitWindow)
     int refills = 0;
     bool enabledBox = true;
     QObject window;
-    QObject::connect(&UnitEvents::instance(), &UnitEvents::settingsChanged, &window, [&](double id) {
+    QObject::connect(&catalogue.events(), &UnitEvents::settingsChanged, &window, [&](double id) {
         ASSERT_EQ(id, unit->UniqueID);
         ++refills;
         enabledBox = unit->MyXML->getBooleanValue(QStringLiteral("Enabled"), true);

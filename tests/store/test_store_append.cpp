@@ -185,7 +185,7 @@ TEST_F(AppendTest, OpenFilesAreBoundedAndClosedLeastRecentlyUsedFirst)
 TEST_F(AppendTest, SameDateOverwritesOrIgnoresAndEarlierDateIsRefused)
 {
     auto unit = loadUnit(kId);
-    UnitEventLog events;
+    UnitEventLog events(catalogue.events());
     unit->AppendDatapoint(kT0, 1, false);
     unit->AppendDatapoint(kT0 + 60, 2, false);
     events.records.clear();
@@ -290,7 +290,7 @@ TEST_F(AppendTest, FailedNodeWriteCountsTheRecordAndNeverDuplicatesANode)
 TEST_F(AppendTest, NotificationsReachWindowsGraphsAndMetaUnits)
 {
     auto unit = loadUnit(kId);
-    UnitEventLog events;
+    UnitEventLog events(catalogue.events());
     std::vector<QString> graphCalls;
     FakeGraphRegistry graphs(catalogue);
     unit->catalogue = catalogue.handle();  // the graphs hear of the catalogue's units

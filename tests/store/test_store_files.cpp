@@ -320,7 +320,7 @@ TEST_F(FilesTest, RebuildIndexNeedsOpenFilesAndStopsOnAnEmptyFile)
     unit->RebuildIndex();  // files closed: nothing happens
     EXPECT_EQ(indexOnDisk(kId), (std::vector<double>{1, 2}));
 
-    UnitEventLog events;
+    UnitEventLog events(catalogue.events());
     unit->ReOpenFiles();
     unit->RebuildIndex();
     EXPECT_EQ(indexOnDisk(kId), indexFor(ascending(1001)));
@@ -361,7 +361,7 @@ TEST_F(FilesTest, ReKeyingRenamesTheFilesAndKeepsAnotherUnitsFiles)
     writeAll(dataPath(999), encodeRecords({{1, 1}}));
     auto unit = loadUnit(kId);
     auto reader = unit->getCacheForReading(0);  // the unit's blocks are cached
-    UnitEventLog events;
+    UnitEventLog events(catalogue.events());
     LogCapture log;
     unit->ChangeUniqueID(999);
     EXPECT_EQ(events.lines, QStringList{QStringLiteral("rekeyed 1234->999")});
@@ -398,7 +398,7 @@ TEST_F(FilesTest, ReKeyingAUnitWithoutFileReferencesReloadsIt)
 TEST_F(FilesTest, RenamingTellsTheListeners)
 {
     auto unit = loadUnit(kId);
-    UnitEventLog events;
+    UnitEventLog events(catalogue.events());
     unit->ChangeName(QStringLiteral("Porch"));
     EXPECT_EQ(events.lines, QStringList{QStringLiteral("renamed 1234 Lamp->Porch")});
 }
@@ -411,7 +411,7 @@ TEST_F(FilesTest, DeleteRemovesAllThreeFilesAndClosesEverything)
     auto unit = loadUnit(kId);
     auto reader = unit->getCacheForReading(0);
     unit->ReOpenFiles();
-    UnitEventLog events;
+    UnitEventLog events(catalogue.events());
     unit->Delete();
     // The list row goes and the detail window closes itself on this event.
     EXPECT_EQ(events.lines, QStringList{QStringLiteral("deleted 1234")});

@@ -99,7 +99,7 @@ TEST_F(SuspensionTest, SuspendedAgainWhileDrainingKeepsTheRestQueuedInOrder)
 TEST_F(SuspensionTest, EndingWithAnEmptyQueueRefreshesTheWindows)
 {
     // The list row and the detail window both follow this event.
-    UnitEventLog events;
+    UnitEventLog events(catalogue.events());
     unit->disableUpdates();
     unit->ReOpenFiles();
     unit->enableUpdatesMainThread();

@@ -1,6 +1,7 @@
 #pragma once
-// Listens to every unit event while it lives, as a window would (itself the
-// context object), and keeps what arrived in order.
+// Listens to every event of one catalogue's units (or of one UnitEvents of a
+// test's own) while it lives, as a window would (itself the context object),
+// and keeps what arrived in order.
 
 #include "store/UnitEvents.h"
 
@@ -11,9 +12,8 @@
 
 class UnitEventLog : public QObject {
 public:
-    UnitEventLog()
+    explicit UnitEventLog(UnitEvents& e)
     {
-        UnitEvents& e = UnitEvents::instance();
         connect(&e, &UnitEvents::recordsChanged, this, [this](double id, quint32 count) {
             records.emplace_back(id, count);
             lines << QStringLiteral("records %1 %2").arg(id).arg(count);

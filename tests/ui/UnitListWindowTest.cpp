@@ -145,7 +145,7 @@ TEST_F(UnitListWindowTest, FiveThousandUnitsAreListedByNameWithCountsAndTheSelec
     catalogue.gUnitIndexByID->remove(gone);
     selected.erase(gone);
     addUnit(catalogue, 99999, QStringLiteral("newcomer"), 3);
-    UnitEvents::RaiseUnitListChanged();
+    catalogue.events().RaiseUnitListChanged();
     ASSERT_EQ(list->rowCount(), 5000);
     std::set<double> after;
     for (int r : list->selectedRows())
@@ -205,22 +205,22 @@ TEST_F(UnitListWindowTest, StoreEventsChangeOneRowWithoutRebuilding)
     const int other = rowOf(1000);
     const QString before = list->cell(other, 1);
 
-    UnitEvents::RaiseRecordsChanged(7, 1234567);
+    catalogue.events().RaiseRecordsChanged(7, 1234567);
     EXPECT_EQ(list->cell(rowOf(7), 1), Format(1234567, QStringLiteral("#,###,###,###,###")));
     EXPECT_EQ(list->cell(other, 1), before);
     EXPECT_EQ(rebuilds, 0);
 
-    UnitEvents::RaiseRekeyed(7, 8);
+    catalogue.events().RaiseRekeyed(7, 8);
     EXPECT_EQ(rowOf(7), -1);
     ASSERT_GE(rowOf(8), 0);
-    UnitEvents::RaiseRecordsChanged(8, 2);
+    catalogue.events().RaiseRecordsChanged(8, 2);
     EXPECT_EQ(list->cell(rowOf(8), 1), QStringLiteral("2"));
     // Events for units without a row change nothing.
-    UnitEvents::RaiseRecordsChanged(7, 99);
-    UnitEvents::RaiseDeleted(12345678);
+    catalogue.events().RaiseRecordsChanged(7, 99);
+    catalogue.events().RaiseDeleted(12345678);
     EXPECT_EQ(list->rowCount(), 201);
 
-    UnitEvents::RaiseDeleted(8);
+    catalogue.events().RaiseDeleted(8);
     EXPECT_EQ(rowOf(8), -1);
     EXPECT_EQ(list->rowCount(), 200);
     EXPECT_EQ(rebuilds, 1);  // the one removed row
@@ -230,7 +230,7 @@ TEST_F(UnitListWindowTest, StoreEventsChangeOneRowWithoutRebuilding)
     // Closed, the window hears nothing and the next one is new.
     UnitListWindow::gDatabaseListWindow(bar)->close();
     EXPECT_EQ(UnitListWindow::gDatabaseListWindow(bar), nullptr);
-    UnitEvents::RaiseRecordsChanged(1000, 1);
+    catalogue.events().RaiseRecordsChanged(1000, 1);
 }
 
 TEST_F(UnitListWindowTest, ToolbarRowsSetTheSelectedUnitsSettingsAndSaveThem)
@@ -256,8 +256,7 @@ TEST_F(UnitListWindowTest, ToolbarRowsSetTheSelectedUnitsSettingsAndSaveThem)
     addUnit(catalogue, 3, QStringLiteral("C"), 1);
     UnitListWindow& window = open();
     std::vector<double> heard;
-    QObject::connect(&UnitEvents::instance(), &UnitEvents::settingsChanged, list,
-                     [&](double id) { heard.push_back(id); });
+    QObject::connect(&catalogue.events(), &UnitEvents::settingsChanged, list, [&](double id) { heard.push_back(id); });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         heard.clear();
@@ -426,7 +425,7 @@ TEST_F(UnitListWindowTest, UnreportedUnitsShowARedDotAndOddRowsAreShaded)
 
     // The host reports it: the dot follows the flag at the next redraw.
     catalogue.GetDatabaseByID(2)->isInQuenstar = true;
-    UnitEvents::RaiseUnitListRedraw();
+    catalogue.events().RaiseUnitListRedraw();
     QApplication::processEvents();
     EXPECT_FALSE(isDot(shot().pixelColor(dotCentre)));
 

@@ -223,10 +223,10 @@ TEST_F(UnitWindowTest, EachSettingsEditReachesTheSettingsFile)
     // A retention set elsewhere: a known one selects its row, an unknown one
     // selects none, and neither writes the file.
     unit->MyXML->SetIntegervalue(QStringLiteral("ReapDays"), 186);
-    UnitEvents::RaiseSettingsChanged(kId);
+    catalogue.events().RaiseSettingsChanged(kId);
     EXPECT_EQ(reap.currentText(), QStringLiteral("6 months"));
     unit->MyXML->SetIntegervalue(QStringLiteral("ReapDays"), 45);
-    UnitEvents::RaiseSettingsChanged(kId);
+    catalogue.events().RaiseSettingsChanged(kId);
     EXPECT_EQ(reap.currentIndex(), -1);
     EXPECT_EQ(settingsOnDisk()->GetIntegerValue(QStringLiteral("ReapDays"), 0), -1);
 }

@@ -30,7 +30,8 @@ void saveSettings(cDatabase& unit)
     if (!unit.MyXML || !unit.DictionaryFile)
         throw RuntimeException("unit list: unit " + unit.name.toStdString() + " has no settings document to save");
     unit.MyXML->SaveToFile(*unit.DictionaryFile);
-    UnitEvents::RaiseSettingsChanged(unit.UniqueID);
+    if (UnitEvents* listeners = unit.events())
+        listeners->RaiseSettingsChanged(unit.UniqueID);
 }
 
 }  // namespace

@@ -131,7 +131,7 @@ void UnitListWindow::makeControls()
 
 void UnitListWindow::listen()
 {
-    UnitEvents& events = UnitEvents::instance();
+    UnitEvents& events = mCatalogue.events();
     connect(&events, &UnitEvents::recordsChanged, this,
             [this](double id, quint32 count) { UpdateCountForUnit(id, count); });
     connect(&events, &UnitEvents::deleted, this, [this](double id) { RemoveUnit(id); });

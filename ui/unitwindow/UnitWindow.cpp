@@ -408,7 +408,7 @@ void UnitWindow::makeControls(QWidget* content)
 
 void UnitWindow::listen()
 {
-    UnitEvents& events = UnitEvents::instance();
+    UnitEvents& events = m_threads.catalogue.events();
     auto mine = [this](double id) { return m_unit && m_unit->UniqueID == id; };
     connect(&events, &UnitEvents::recordsChanged, this, [this, mine](double id, quint32) {
         if (mine(id))

@@ -5,7 +5,7 @@
 // lists. A unit has at most one; the store reaches it through the unit's
 // MyDetailWindow, and the unit list opens it through a UnitWindowFactory.
 //
-// The window follows its unit through UnitEvents (records, settings,
+// The window follows its unit through its catalogue's UnitEvents (records, settings,
 // re-keying, deletion) with itself as the listening context, so a closed
 // window hears nothing. The catalogue owns the unit: the window only holds
 // it while it is open.
