@@ -13,6 +13,8 @@
 
 #include <functional>
 
+class AboutBox;
+
 class MenuBar1 : public ui::MenuModel {
 public:
     // The program makes one and hands it to every window that shows it; the
@@ -36,6 +38,9 @@ public:
     void ShowDatabaseListWindow(const std::function<QWidget*()>& make);
     // The same, made by the links' unit list maker.
     void ShowDatabaseListWindow() { ShowDatabaseListWindow(links.makeUnitList); }
+
+    // The about box while it exists (AboutBox::Shared).
+    QPointer<AboutBox> aboutBox;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
