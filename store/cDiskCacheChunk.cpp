@@ -10,8 +10,6 @@
 
 #include <QtEndian>
 
-#include <cmath>
-#include <limits>
 #include <vector>
 
 cDiskCacheChunk::~cDiskCacheChunk()
@@ -20,13 +18,9 @@ cDiskCacheChunk::~cDiskCacheChunk()
         cache->forget(this);
 }
 
-void cDiskCacheChunk::stampUse()
+void cDiskCacheChunk::stampUse(diskCache* lister)
 {
-    // Two uses within one clock tick still get distinct, ordered stamps.
-    static double lastStamp = 0;
-    const double now = Clocks::Microseconds();
-    lastStamp = now > lastStamp ? now : std::nextafter(lastStamp, std::numeric_limits<double>::infinity());
-    lastUsed = lastStamp;
+    lastUsed = lister ? lister->nextStamp() : Clocks::Microseconds();
     if (cache)
         cache->touched(this);
 }
@@ -34,7 +28,7 @@ void cDiskCacheChunk::stampUse()
 void cDiskCacheChunk::loadFromFile(const std::shared_ptr<FolderItem>& file, quint32 start, quint32 length)
 {
     const quint32 span = length == 0 ? quint32(UnitFileFormat::kBlockSize) : length;
-    stampUse();
+    stampUse(cache);
     RawFolderitem = file;
     offsetStart = start;
     offsetEnd = start + span;
@@ -61,12 +55,12 @@ void cDiskCacheChunk::loadFromFile(const std::shared_ptr<FolderItem>& file, quin
 }
 
 qsizetype cDiskCacheChunk::loadRunFromFile(const std::shared_ptr<FolderItem>& file, quint32 start,
-                                           std::span<cDiskCacheChunk* const> chunks)
+                                           std::span<cDiskCacheChunk* const> chunks, diskCache* lister)
 {
     constexpr qint64 span = UnitFileFormat::kBlockSize;
     for (size_t i = 0; i < chunks.size(); ++i) {
         cDiskCacheChunk& chunk = *chunks[i];
-        chunk.stampUse();
+        chunk.stampUse(lister);
         chunk.RawFolderitem = file;
         chunk.offsetStart = start + quint32(i * span);
         chunk.offsetEnd = chunk.offsetStart + quint32(span);
@@ -114,7 +108,7 @@ qsizetype cDiskCacheChunk::loadRunFromFile(const std::shared_ptr<FolderItem>& fi
 
 BinaryStream* cDiskCacheChunk::getStream()
 {
-    stampUse();
+    stampUse(cache);
     if (!data)
         return nullptr;
     auto stream = std::make_shared<BinaryStream>(*data);

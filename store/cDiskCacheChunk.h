@@ -34,8 +34,8 @@ public:
     // cache never evicts a block that has one.
     QList<BinaryStream*> InUseStreams;
     // Monotonic microseconds of the load or the last getStream, strictly
-    // increasing across all blocks: no two blocks share a stamp, so the
-    // cache's recency order is the order of these stamps.
+    // increasing across the blocks of one cache: no two of its blocks share
+    // a stamp, so the cache's recency order is the order of these stamps.
     double lastUsed = 0;
     quint32 offsetStart = 0;
     quint32 offsetEnd = 0;
@@ -55,9 +55,11 @@ public:
     // block start `start`, with one read: each as loadFromFile(file, its
     // start, 0) would fill it. Returns how many of them to keep: the first
     // always, then those up to the last that holds bytes (the rest lie past
-    // the end of the file). Raises as loadFromFile.
+    // the end of the file). Raises as loadFromFile. The loads are stamped
+    // as uses by `lister`, the cache that will list the blocks (none: by
+    // the clock).
     static qsizetype loadRunFromFile(const std::shared_ptr<FolderItem>& file, quint32 start,
-                                     std::span<cDiskCacheChunk* const> chunks);
+                                     std::span<cDiskCacheChunk* const> chunks, diskCache* lister = nullptr);
     // A new big-endian stream over the block's own memory (not a copy),
     // counted as a user; null when the block holds no bytes. The block owns
     // the stream until releaseStream.
@@ -88,7 +90,10 @@ public:
     diskCache* cache = nullptr;
 
 private:
-    void stampUse();
+    // Stamps a use with the stamps of `lister`, the cache that lists the
+    // block or is loading it; a block no cache lists is in no recency order
+    // and takes the clock's reading.
+    void stampUse(diskCache* lister);
     bool cacheEnabled() const;
 
     QList<std::shared_ptr<BinaryStream>> m_ownedStreams;

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/ProgramState.h"
 #include "platform/Baton.h"
+#include "platform/Clocks.h"
 #include "platform/cSemaphore.h"
 #include "platform/cThread.h"
 #include "store/OpenUnitFiles.h"
@@ -13,6 +14,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <list>
 #include <vector>
@@ -225,7 +227,7 @@ ChunkRef diskCache::getDiskBlock(const std::shared_ptr<FolderItem>& file, quint3
         }
         // One block or a run: the same load (loadFromFile's, one read for
         // the run, into the memory of evicted blocks where there is some).
-        chunks.resize(cDiskCacheChunk::loadRunFromFile(file, blockStart(offset), raw));
+        chunks.resize(cDiskCacheChunk::loadRunFromFile(file, blockStart(offset), raw, this));
         for (const ChunkRef& chunk : chunks) {
             ActiveDiskChunks.append(chunk);
             indexBlock(chunk);
@@ -467,4 +469,11 @@ void diskCache::touched(cDiskCacheChunk* chunk)
 void diskCache::forget(cDiskCacheChunk* chunk)
 {
     unlinkRecency(chunk);
+}
+
+double diskCache::nextStamp()
+{
+    const double now = Clocks::Microseconds();
+    lastStamp = now > lastStamp ? now : std::nextafter(lastStamp, std::numeric_limits<double>::infinity());
+    return lastStamp;
 }

@@ -131,6 +131,11 @@ private:
     // of the recency list) or is being destroyed.
     void touched(cDiskCacheChunk* chunk);
     void forget(cDiskCacheChunk* chunk);
+    // The stamp of a use of a block this cache lists or is loading: the
+    // monotonic clock, or just above the last stamp when the clock has not
+    // moved since, so that two uses within one tick still get distinct,
+    // ordered stamps.
+    double nextStamp();
 
     cSemaphore& semaphore();
     bool everyListedBlockIndexed() const;
@@ -158,6 +163,8 @@ private:
     // a strictly increasing value and moves the block to the back, so the front
     // is always the block with the smallest lastUsed: eviction needs no sort.
     std::list<cDiskCacheChunk*> recency;
+    // The last stamp nextStamp handed out.
+    double lastStamp = 0;
     std::shared_ptr<diskCache*> mSelf = std::make_shared<diskCache*>(this);
     std::unique_ptr<ProgramState> mOwnState;
     ProgramState* mState;

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -33,7 +34,7 @@ protected:
     }
     void TearDown() override
     {
-        if (OrphanedUnitsWindow* w = OrphanedUnitsWindow::current())
+        if (OrphanedUnitsWindow* w = OrphanedUnitsWindow::current(orphaned))
             w->close();
         if (UnitListWindow* w = UnitListWindow::gDatabaseListWindow(bar))
             w->close();
@@ -63,11 +64,14 @@ protected:
     ScriptedPrompts prompts;
     // Holds the unit list window.
     MenuBar1 bar;
+    // The test's orphaned units window, kept here as the menu command keeps
+    // its own.
+    QPointer<OrphanedUnitsWindow> orphaned;
 };
 
 TEST_F(OrphanedUnits, NothingIsOrphanedUntilThisConnectionsUnitListHasArrived)
 {
-    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(catalogue, link, prompts);
+    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(orphaned, catalogue, link, prompts);
     EXPECT_FALSE(OrphanedUnitsWindow::anyOrphaned(catalogue, link));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Manage Orphaned Units"));
     EXPECT_TRUE(listed(*w).isEmpty());
@@ -102,9 +106,9 @@ TEST_F(OrphanedUnits, NothingIsOrphanedUntilThisConnectionsUnitListHasArrived)
                                                 "has not sent its unit list over the current connection")));
     EXPECT_FALSE(log.containsPart(QStringLiteral("reported by Quenstar again")));
     spinEventLoop(10);
-    EXPECT_EQ(OrphanedUnitsWindow::current(), nullptr);
+    EXPECT_EQ(OrphanedUnitsWindow::current(orphaned), nullptr);
 
-    w = OrphanedUnitsWindow::Show(catalogue, link, prompts);
+    w = OrphanedUnitsWindow::Show(orphaned, catalogue, link, prompts);
     EXPECT_TRUE(listed(*w).isEmpty());
     host.SendUnitList(host.units);
     ASSERT_TRUE(waitForUnitList());
@@ -118,7 +122,7 @@ TEST_F(OrphanedUnits, DeleteAsksOnceThenDeletesEveryListedUnitEvenUnselected)
     ASSERT_TRUE(waitForUnitList());
     UnitListWindow* unitList = UnitListWindow::ShowDatabaseListWindow(bar, catalogue);
     ASSERT_EQ(unitList->UnitListbox()->rowCount(), 4);
-    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(catalogue, link, prompts);
+    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(orphaned, catalogue, link, prompts);
     EXPECT_EQ(w->Label1()->text(), OrphanedUnitsWindow::kExplanation);
     w->Listbox1()->selectRows({0});
 
@@ -127,7 +131,7 @@ TEST_F(OrphanedUnits, DeleteAsksOnceThenDeletesEveryListedUnitEvenUnselected)
     w->DeleteButton()->click();
     EXPECT_EQ(prompts.asked.size(), 1u);
     EXPECT_TRUE(stored(3));
-    EXPECT_EQ(OrphanedUnitsWindow::current(), w);
+    EXPECT_EQ(OrphanedUnitsWindow::current(orphaned), w);
 
     prompts.answerYesNo(true);
     w->DeleteButton()->click();
@@ -138,14 +142,14 @@ TEST_F(OrphanedUnits, DeleteAsksOnceThenDeletesEveryListedUnitEvenUnselected)
     // The unit list dropped both rows at once.
     EXPECT_EQ(unitList->UnitListbox()->rowCount(), 2);
     spinEventLoop(10);
-    EXPECT_EQ(OrphanedUnitsWindow::current(), nullptr);
+    EXPECT_EQ(OrphanedUnitsWindow::current(orphaned), nullptr);
 }
 
 TEST_F(OrphanedUnits, DeleteKeepsAUnitTheHostHasReportedSinceAndSaysSo)
 {
     startLink(host);
     ASSERT_TRUE(waitForUnitList());
-    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(catalogue, link, prompts);
+    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(orphaned, catalogue, link, prompts);
     ASSERT_EQ(listed(*w), (QStringList{"Old sensor", "Old switch"}));
     host.units.append({3, QStringLiteral("Old sensor")});
     host.SendUnitList(host.units);
@@ -163,7 +167,7 @@ TEST_F(OrphanedUnits, RemovingRowsFromTheListKeepsTheirUnits)
 {
     startLink(host);
     ASSERT_TRUE(waitForUnitList());
-    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(catalogue, link, prompts);
+    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(orphaned, catalogue, link, prompts);
     EXPECT_FALSE(w->removeFromListButton()->isEnabled());
     w->Listbox1()->selectRows({1});
     EXPECT_TRUE(w->removeFromListButton()->isEnabled());
@@ -172,7 +176,7 @@ TEST_F(OrphanedUnits, RemovingRowsFromTheListKeepsTheirUnits)
     EXPECT_EQ(w->CountLabel()->text(), QStringLiteral("1 orphaned units found"));
     EXPECT_FALSE(w->removeFromListButton()->isEnabled());
     // Showing it again brings it forward without a rebuild.
-    EXPECT_EQ(OrphanedUnitsWindow::Show(catalogue, link, prompts), w);
+    EXPECT_EQ(OrphanedUnitsWindow::Show(orphaned, catalogue, link, prompts), w);
     EXPECT_EQ(listed(*w), QStringList{"Old sensor"});
 
     w->Listbox1()->selectRows({0});
@@ -186,19 +190,19 @@ TEST_F(OrphanedUnits, RemovingRowsFromTheListKeepsTheirUnits)
     EXPECT_TRUE(stored(4));
 
     if (!samplesFolder().isEmpty()) {
-        w = OrphanedUnitsWindow::Show(catalogue, link, prompts);
+        w = OrphanedUnitsWindow::Show(orphaned, catalogue, link, prompts);
         w->Listbox1()->selectRows({1});
         w->grab().save(QDir(samplesFolder()).filePath(QStringLiteral("orphaned_units.png")));
         w->close();
         link.QuenStopTarget();
-        w = OrphanedUnitsWindow::Show(catalogue, link, prompts);
+        w = OrphanedUnitsWindow::Show(orphaned, catalogue, link, prompts);
         w->grab().save(QDir(samplesFolder()).filePath(QStringLiteral("orphaned_units_no_host.png")));
     }
 }
 
 TEST_F(OrphanedUnits, WindowIsBuiltFromItsTableWithPixelFontsAndTabOrder)
 {
-    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(catalogue, link, prompts);
+    OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(orphaned, catalogue, link, prompts);
     // The controls' area below the menu bar has the layout's size.
     const QWidget* content = w->Label1()->parentWidget();
     EXPECT_EQ(content->size(), QSize(456, 590));

@@ -98,8 +98,7 @@ protected:
 
     Preferences* open()
     {
-        window = Preferences::Instance(*windowApp, services.services, store(), bar);
-        window->show();
+        Preferences::Instance(window, *windowApp, services.services, store(), bar)->show();
         return window;
     }
     // The preferences as the file holds them.
@@ -157,6 +156,7 @@ protected:
     // The App whose record of a custom database path the next window keeps.
     App* windowApp = &app;
     ScriptedPrompts& prompts = services.prompts;
+    // The test's window, kept here as the Preferences command keeps its own.
     QPointer<Preferences> window;
 };
 
@@ -683,7 +683,7 @@ TEST_F(PreferencesWindowTest, ControlsAreBuiltOnceEachAndLookedUpByName)
     EXPECT_EQ(w->DefaultFontPopup()->count(), 3);
     EXPECT_EQ(w->FontDemoLabel()->font().family(), QStringLiteral("Helvetica"));
     EXPECT_EQ(w->CacheInUseProgressbar()->maximum(), int(catalogue.cache().kChunkLimit));
-    EXPECT_EQ(Preferences::Instance(app, services.services, store(), bar), w) << "one window at most";
+    EXPECT_EQ(Preferences::Instance(window, app, services.services, store(), bar), w) << "one window at most";
     // Every control lies inside the window.
     for (QWidget* child : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         EXPECT_TRUE(content->rect().contains(child->geometry())) << child->objectName().toStdString();
@@ -781,9 +781,20 @@ TEST_F(PreferencesWindowTest, PreferencesMenuCommandOpensTheWindow)
     PreferencesStartup::Install(bar, app, services.services, store(), graphModel);
     AppMenuCommands::Event_EnableMenuItems(bar, catalogue);
     EXPECT_TRUE(bar.item(QStringLiteral("PreferencesMenuitem")).enabled());
+    // The command keeps its own window: the one shown.
+    const auto shown = [] {
+        QList<Preferences*> found;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* preferences = dynamic_cast<Preferences*>(widget); preferences && preferences->isVisible())
+                found << preferences;
+        return found;
+    };
     bar.links.showPreferences();
-    window = Preferences::Instance(app, services.services, store(), bar);
+    ASSERT_EQ(shown().size(), 1);
+    window = shown().front();
     EXPECT_TRUE(window->isVisible());
+    bar.links.showPreferences();
+    EXPECT_EQ(shown(), QList<Preferences*>{window.data()}) << "one window at most";
 }
 
 }  // namespace

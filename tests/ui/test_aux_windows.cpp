@@ -67,6 +67,19 @@ TEST_F(AuxWindowsTest, AboutBoxIsOneWindowClosedByAPressOrByClose)
     EXPECT_FALSE(alsoGone);
 }
 
+TEST_F(AuxWindowsTest, EachMenuBarKeepsItsOwnAboutBox)
+{
+    AboutBox* box = AboutBox::Shared(bar);
+    MenuBar1 other;
+    AboutBox* otherBox = AboutBox::Shared(other);
+    EXPECT_NE(otherBox, box) << "the other bar's box shows the other bar";
+    EXPECT_EQ(AboutBox::Shared(other), otherBox);
+    EXPECT_EQ(AboutBox::Shared(bar), box);
+    // Before the bar it shows.
+    delete otherBox;
+    EXPECT_EQ(AboutBox::Shared(bar), box);
+}
+
 TEST_F(AuxWindowsTest, AMissingIconLeavesTheAreaEmptyAndIsTriedAgain)
 {
     int loads = 0;

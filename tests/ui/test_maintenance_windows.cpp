@@ -165,15 +165,15 @@ TEST_F(MaintenanceWindowsTest, RebuildWindowNamesEachUnitInWork)
         void show() override { real.show(); }
         void close() override
         {
-            sample(RebuildProgressWindow::Instance(), QStringLiteral("rebuild_last_unit"));
+            sample(real.window(), QStringLiteral("rebuild_last_unit"));
             real.close();
         }
         void setMaximum(qint64 m) override { real.setMaximum(m); }
         void setValue(qint64 v) override
         {
             real.setValue(v);
-            QProgressBar* bar = RebuildProgressWindow::Instance()->ProgressBar1();
-            labels << RebuildProgressWindow::Instance()->StatusText()->text();
+            QProgressBar* bar = real.window()->ProgressBar1();
+            labels << real.window()->StatusText()->text();
             values.push_back(bar->value() * 100 / qMax(1, bar->maximum()));
         }
         void setLabel(const QString& t) override { real.setLabel(t); }
@@ -183,9 +183,9 @@ TEST_F(MaintenanceWindowsTest, RebuildWindowNamesEachUnitInWork)
     EXPECT_TRUE(watch.labels.contains(QStringLiteral("Reindex: Garage door")));
     EXPECT_EQ(watch.values, (std::vector<qint64>{50, 100}));
     spinEventLoop(10);
-    EXPECT_FALSE(RebuildProgressWindow::IsOpen());
+    EXPECT_FALSE(watch.real.isOpen());
 
-    RebuildProgressWindow* fresh = RebuildProgressWindow::Instance();
+    RebuildProgressWindow* fresh = watch.real.window();
     EXPECT_EQ(fresh->StatusText()->text(), QStringLiteral("Begin Rebuild..."));
     EXPECT_EQ(fresh->windowTitle(), QStringLiteral("Rebuilding Database..."));
     sample(fresh, QStringLiteral("rebuild_begin"));
@@ -201,7 +201,7 @@ TEST_F(MaintenanceWindowsTest, LoadingWindowShowsTheBarAfterEvery25thUnit)
     load->show();
     load->setMaximum(60);
     load->setLabel(QStringLiteral("Loading 60 unit Databases"));
-    LoadingProgressWindow* window = LoadingProgressWindow::Instance();
+    LoadingProgressWindow* window = loading.window();
     EXPECT_EQ(window->StaticText1()->text(), QStringLiteral("Loading 60 unit Databases"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Vemo Loading..."));
     load->setValue(25);
@@ -213,7 +213,24 @@ TEST_F(MaintenanceWindowsTest, LoadingWindowShowsTheBarAfterEvery25thUnit)
     sample(window, QStringLiteral("loading"));
     load->close();
     spinEventLoop(10);
-    EXPECT_FALSE(LoadingProgressWindow::IsOpen());
+    EXPECT_FALSE(loading.isOpen());
+}
+
+TEST_F(MaintenanceWindowsTest, EachDriverKeepsItsOwnWindow)
+{
+    RebuildProgressWindows first;
+    RebuildProgressWindows second;
+    first.show();
+    EXPECT_TRUE(first.isOpen());
+    EXPECT_FALSE(second.isOpen()) << "the other driver's window is not this one's";
+    RebuildProgressWindow* window = first.window();
+    EXPECT_EQ(first.window(), window);
+    EXPECT_NE(second.window(), window);
+    first.close();
+    second.close();
+    spinEventLoop(10);
+    EXPECT_FALSE(first.isOpen());
+    EXPECT_FALSE(second.isOpen());
 }
 
 TEST_F(MaintenanceWindowsTest, CopySheetStepsAndCancels)

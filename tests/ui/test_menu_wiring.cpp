@@ -181,7 +181,7 @@ TEST_F(MenuWiringTest, RebuildAllIndexesMakesEveryIndexAgainWithItsWindowOpenMea
     EXPECT_TRUE(log.contains("Rebuilding indexes on 2 databases..."));
     EXPECT_TRUE(log.contains("finished rebuilding all indexes..."));
     spinEventLoop(10);
-    EXPECT_FALSE(RebuildProgressWindow::IsOpen());
+    EXPECT_FALSE(windows.rebuild.isOpen());
 }
 
 TEST_F(MenuWiringTest, TheUnitListsCommandsComeWithTheUnitList)

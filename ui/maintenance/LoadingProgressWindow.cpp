@@ -5,13 +5,10 @@
 
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 
 using ui::ControlKind;
 
 namespace {
-
-QPointer<LoadingProgressWindow> gOpen;
 
 // Paints the icon's top-left 128 x 128 points into its 64 x 64 square.
 class IconCanvas : public QWidget {
@@ -71,22 +68,6 @@ LoadingProgressWindow::LoadingProgressWindow(const QImage& icon)
     setWindowTitle(kTitle);
     setFixedSize(413, 85);
     ui::BuildControls(this, controls(icon));
-}
-
-LoadingProgressWindow* LoadingProgressWindow::Instance(const QImage& icon)
-{
-    // A window closed by the user or the driver is deleted later; it is
-    // not open any more.
-    if (!IsOpen()) {
-        gOpen = new LoadingProgressWindow(icon);
-        gOpen->show();
-    }
-    return gOpen;
-}
-
-bool LoadingProgressWindow::IsOpen()
-{
-    return gOpen && gOpen->isVisible();
 }
 
 QLabel* LoadingProgressWindow::StaticText1() const

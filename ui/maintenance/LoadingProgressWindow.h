@@ -1,8 +1,8 @@
 #pragma once
 // The window of the start-up load of the unit catalogue: the application
 // icon, a bar and a label. The load writes them and redraws at once; the
-// window has no timer and never closes itself. One open at a time, reached
-// through Instance() at every step; its driver holds the icon.
+// window has no timer and never closes itself. Its driver keeps one open at
+// a time, reaches it at every step and holds the icon.
 
 #include "store/StoreLinks.h"
 #include "ui/maintenance/PassiveProgressDriver.h"
@@ -17,17 +17,14 @@ class LoadingProgressWindow : public QWidget {
 public:
     static inline const QString kTitle = QStringLiteral("Vemo Loading...");
 
-    // The open window, or a new one showing `icon` (its top-left 128 x 128
-    // points at half size; none: the canvas stays empty).
-    static LoadingProgressWindow* Instance(const QImage& icon = QImage());
-    static bool IsOpen();
+    // A window showing `icon` (its top-left 128 x 128 points at half size;
+    // none: the canvas stays empty), made by its driver
+    // (LoadingProgressWindows), which shows it.
+    explicit LoadingProgressWindow(const QImage& icon = QImage());
 
     QLabel* StaticText1() const;
     QProgressBar* ProgressBar1() const;
     QWidget* Canvas1() const;
-
-private:
-    explicit LoadingProgressWindow(const QImage& icon);
 };
 
 // The driver's side; each window it opens shows `icon`.
@@ -37,7 +34,7 @@ public:
     explicit LoadingProgressWindows(QImage icon = QImage()) : mIcon(std::move(icon)) {}
 
 protected:
-    LoadingProgressWindow* window() override { return LoadingProgressWindow::Instance(mIcon); }
+    LoadingProgressWindow* make() override { return new LoadingProgressWindow(mIcon); }
 
 private:
     QImage mIcon;

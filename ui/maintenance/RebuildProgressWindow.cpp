@@ -4,13 +4,10 @@
 #include "ui/maintenance/ProgressBars.h"
 
 #include <QLabel>
-#include <QPointer>
 
 using ui::ControlKind;
 
 namespace {
-
-QPointer<RebuildProgressWindow> gOpen;
 
 ui::ControlTable controls()
 {
@@ -40,22 +37,6 @@ RebuildProgressWindow::RebuildProgressWindow()
     setWindowTitle(kTitle);
     setFixedSize(510, 86);
     ui::BuildControls(this, controls());
-}
-
-RebuildProgressWindow* RebuildProgressWindow::Instance()
-{
-    // A window closed by the user or the driver is deleted later; it is
-    // not open any more.
-    if (!IsOpen()) {
-        gOpen = new RebuildProgressWindow();
-        gOpen->show();
-    }
-    return gOpen;
-}
-
-bool RebuildProgressWindow::IsOpen()
-{
-    return gOpen && gOpen->isVisible();
 }
 
 QLabel* RebuildProgressWindow::StatusText() const

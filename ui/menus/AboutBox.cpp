@@ -16,8 +16,6 @@ using ui::ControlKind;
 
 namespace {
 
-QPointer<AboutBox> gAboutBox;
-
 // The icon canvas: asks for the icon at every paint, so a picture that could
 // not be loaded is tried again at the next one.
 class IconCanvas : public QWidget {
@@ -45,9 +43,9 @@ const QString kCredit = QStringLiteral("Records and graphs home-automation histo
 
 AboutBox* AboutBox::Shared(MenuBar1& bar)
 {
-    if (!gAboutBox)
-        gAboutBox = new AboutBox(bar);
-    return gAboutBox;
+    if (!bar.aboutBox)
+        bar.aboutBox = new AboutBox(bar);
+    return bar.aboutBox;
 }
 
 QString AboutBox::VersionText(const QString& shortVersion, int nonReleaseVersion)

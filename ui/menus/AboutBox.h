@@ -1,8 +1,8 @@
 #pragma once
 // The about box: the icon, the name, the version, a credit and the maker's
-// two web addresses. At most one exists; a press on its background, the
-// Close command or its close button ends it, and the next About builds a
-// fresh one.
+// two web addresses. The menu bar keeps at most one; a press on its
+// background, the Close command or its close button ends it, and the next
+// About builds a fresh one.
 
 #include <QMainWindow>
 #include <QPoint>
@@ -12,9 +12,9 @@ class MenuBar1;
 
 class AboutBox : public QMainWindow {
 public:
-    // The open about box, or a new one (built, version set, centred and
-    // shown) showing `bar`, which outlives it. The caller brings it to the
-    // front.
+    // The about box `bar` keeps, or a new one (built, version set, centred
+    // and shown) showing `bar`, which outlives it and keeps it. The caller
+    // brings it to the front.
     static AboutBox* Shared(MenuBar1& bar);
 
     // "Version: 1.1.0(build 0)": the short version, then the build number

@@ -16,6 +16,8 @@
 
 #include <functional>
 
+class AboutBox;
+
 class MenuBar1 : public ui::MenuModel {
 public:
     // The program makes one and hands it to every window that shows it; the
@@ -46,6 +48,8 @@ public:
     ui::DesktopServices desktop = ui::DesktopServices::System();
     // The application icon the about box shows, asked for at each painting.
     std::function<QImage()> appIcon = ui::VemoIcon;
+    // The about box while it exists (AboutBox::Shared).
+    QPointer<AboutBox> aboutBox;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

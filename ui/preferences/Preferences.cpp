@@ -42,8 +42,6 @@ using ui::ControlKind;
 
 namespace {
 
-QPointer<Preferences> gWindow;
-
 const QString kFontTip = QStringLiteral(
     "The font that is used for all graphs and gauges unless you override it individually for the graph.");
 constexpr int kSmallText = 11;  // the layouts' 9-point texts
@@ -292,22 +290,22 @@ private:
 
 }  // namespace
 
-Preferences* Preferences::Instance(App& app, Services& services, const StoreModules& store, MenuBar1& bar,
-                                   GraphingModule* graphs)
+Preferences* Preferences::Instance(QPointer<Preferences>& open, App& app, Services& services, const StoreModules& store,
+                                   MenuBar1& bar, GraphingModule* graphs)
 {
     // A window that has closed is on its way out: the next opening builds a
     // new one, read afresh from the preferences.
-    if (!gWindow || gWindow->m_closed)
-        gWindow = new Preferences(app, services, store, bar);
+    if (!open || open->m_closed)
+        open = new Preferences(app, services, store, bar);
     if (graphs)
-        gWindow->m_graphs = graphs;
-    return gWindow;
+        open->m_graphs = graphs;
+    return open;
 }
 
-void Preferences::ShowPreferences(App& app, Services& services, const StoreModules& store, GraphingModule& graphs,
-                                  MenuBar1& bar)
+void Preferences::ShowPreferences(QPointer<Preferences>& open, App& app, Services& services, const StoreModules& store,
+                                  GraphingModule& graphs, MenuBar1& bar)
 {
-    Preferences* window = Instance(app, services, store, bar, &graphs);
+    Preferences* window = Instance(open, app, services, store, bar, &graphs);
     window->show();
     window->raise();
     window->activateWindow();

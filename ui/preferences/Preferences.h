@@ -5,9 +5,9 @@
 // folder, open another one from the next start, show it, or move or copy the
 // database into a new folder at once).
 //
-// One window at most: Instance() brings forward the open one or builds a new
-// one. Built from one control table; every control is reached through the
-// accessor named after it.
+// One window at most: its opener keeps it, and Instance() brings forward the
+// open one or builds a new one. Built from one control table; every control
+// is reached through the accessor named after it.
 
 #include "platform/FolderItem.h"
 #include "store/StoreModules.h"
@@ -43,17 +43,17 @@ struct Services;
 
 class Preferences : public QDialog, private DatabaseRelocation::Ui {
 public:
-    // The open window, or a new one (built and filled, not yet shown) that
-    // keeps the application's record of a custom database path in `app`
-    // (App::databaseLocationPath) and reads the Option key through
-    // `services` and changes `store`, and shows `bar` (whose Debug menu it
-    // shows or hides); all four outlive it. A font change redraws the shown
-    // graphs of `graphs` (none when null).
-    static Preferences* Instance(App& app, Services& services, const StoreModules& store, MenuBar1& bar,
-                                 GraphingModule* graphs = nullptr);
+    // The open window kept in `open`, or a new one (built and filled, not
+    // yet shown, and kept there) that keeps the application's record of a
+    // custom database path in `app` (App::databaseLocationPath) and reads
+    // the Option key through `services` and changes `store`, and shows
+    // `bar` (whose Debug menu it shows or hides); all four outlive it. A
+    // font change redraws the shown graphs of `graphs` (none when null).
+    static Preferences* Instance(QPointer<Preferences>& open, App& app, Services& services, const StoreModules& store,
+                                 MenuBar1& bar, GraphingModule* graphs = nullptr);
     // Instance(), shown and brought forward.
-    static void ShowPreferences(App& app, Services& services, const StoreModules& store, GraphingModule& graphs,
-                                MenuBar1& bar);
+    static void ShowPreferences(QPointer<Preferences>& open, App& app, Services& services, const StoreModules& store,
+                                GraphingModule& graphs, MenuBar1& bar);
 
     static inline const QString kTitle = QStringLiteral("Vemo Preferences");
     static inline const QString kDefaultAddress = QStringLiteral("127.0.0.1");

@@ -20,8 +20,6 @@
 
 namespace {
 
-QPointer<OrphanedUnitsWindow> gWindow;
-
 // Why a listed unit that is no longer orphaned keeps its stored data, in
 // the order isOrphaned tests it.
 QString keptBecause(const QuenstarLink& link, const cDatabase& unit)
@@ -36,22 +34,22 @@ QString keptBecause(const QuenstarLink& link, const cDatabase& unit)
 
 }  // namespace
 
-OrphanedUnitsWindow* OrphanedUnitsWindow::Show(IndexSupport& catalogue, const QuenstarLink& link, Prompts& prompts,
-                                               ui::MenuModel* menus)
+OrphanedUnitsWindow* OrphanedUnitsWindow::Show(QPointer<OrphanedUnitsWindow>& open, IndexSupport& catalogue,
+                                               const QuenstarLink& link, Prompts& prompts, ui::MenuModel* menus)
 {
-    if (!gWindow) {
-        gWindow = new OrphanedUnitsWindow(catalogue, link, prompts, menus);
-        gWindow->BuildList();
+    if (!current(open)) {
+        open = new OrphanedUnitsWindow(catalogue, link, prompts, menus);
+        open->BuildList();
     }
-    gWindow->show();
-    gWindow->raise();
-    gWindow->activateWindow();
-    return gWindow.data();
+    open->show();
+    open->raise();
+    open->activateWindow();
+    return open.data();
 }
 
-OrphanedUnitsWindow* OrphanedUnitsWindow::current()
+OrphanedUnitsWindow* OrphanedUnitsWindow::current(const QPointer<OrphanedUnitsWindow>& open)
 {
-    return gWindow.data();
+    return open && !open->mClosed ? open.data() : nullptr;
 }
 
 bool OrphanedUnitsWindow::isOrphaned(IndexSupport& catalogue, const QuenstarLink& link, const cDatabase& unit)
@@ -169,8 +167,7 @@ void OrphanedUnitsWindow::makeControls(QWidget* content)
 
 void OrphanedUnitsWindow::closeEvent(QCloseEvent* event)
 {
-    if (gWindow == this)
-        gWindow = nullptr;
+    mClosed = true;
     event->accept();
 }
 

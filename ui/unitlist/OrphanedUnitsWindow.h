@@ -9,10 +9,11 @@
 // Delete checks each unit again just before deleting it, since the host
 // may have reported it after the list was built.
 //
-// At most one window exists; it shows itself when made.
+// Its opener keeps at most one window; it shows itself when made.
 
 #include "ui/common/ControlTable.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -46,13 +47,15 @@ public:
         "There is currently no active connection to Quenstar, or Quenstar has not sent its unit list yet, so no "
         "unit can be listed as orphaned. Connect to Quenstar and press Refresh List.");
 
-    // The open window brought forward, or a new one (shown, list built)
-    // listing the units of `catalogue`, that asks `link` whether the unit
-    // list arrived, asking before a delete through `prompts`, showing the bar
-    // of `menus` (none: no menu bar). All outlive it.
-    static OrphanedUnitsWindow* Show(IndexSupport& catalogue, const QuenstarLink& link, Prompts& prompts,
-                                     ui::MenuModel* menus = nullptr);
-    static OrphanedUnitsWindow* current();
+    // The open window kept in `open` brought forward, or a new one (shown,
+    // list built, and kept there) listing the units of `catalogue`, that
+    // asks `link` whether the unit list arrived, asking before a delete
+    // through `prompts`, showing the bar of `menus` (none: no menu bar). All
+    // outlive it.
+    static OrphanedUnitsWindow* Show(QPointer<OrphanedUnitsWindow>& open, IndexSupport& catalogue,
+                                     const QuenstarLink& link, Prompts& prompts, ui::MenuModel* menus = nullptr);
+    // The window kept in `open` while it is open; none once it has closed.
+    static OrphanedUnitsWindow* current(const QPointer<OrphanedUnitsWindow>& open);
 
     // Whether the unit counts as orphaned now: still in the catalogue, the
     // host's unit list has arrived over the current connection of `link`,
@@ -76,8 +79,8 @@ public:
     static const ui::ControlTable& Controls();
 
 protected:
-    // Closed, it is no longer the window Show() brings forward; nothing is
-    // saved.
+    // Closed, it is no longer the window Show() brings forward (it is
+    // deleted soon after); nothing is saved.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -97,4 +100,5 @@ private:
     QPushButton* mCancel;
     QPushButton* mDelete;
     IndexSupport& mCatalogue;
+    bool mClosed = false;
 };

@@ -4,6 +4,8 @@
 #include "ui/unitlist/OrphanedUnitsWindow.h"
 #include "ui/unitlist/UnitListWindow.h"
 
+#include <memory>
+
 namespace UnitListStartup {
 
 void Install(MenuBar1& bar, IndexSupport& catalogue, StoreLinks::UnitWindowFactory* unitWindows,
@@ -12,8 +14,10 @@ void Install(MenuBar1& bar, IndexSupport& catalogue, StoreLinks::UnitWindowFacto
     bar.links.makeUnitList = [&bar, &catalogue, unitWindows] {
         return UnitListWindow::Make(catalogue, &bar, unitWindows, bar.desktop);
     };
-    bar.links.showOrphanedUnits = [&bar, &catalogue, &link, &prompts] {
-        OrphanedUnitsWindow::Show(catalogue, link, prompts, &bar);
+    // The command keeps its one window.
+    bar.links.showOrphanedUnits = [&bar, &catalogue, &link, &prompts,
+                                   window = std::make_shared<QPointer<OrphanedUnitsWindow>>()] {
+        OrphanedUnitsWindow::Show(*window, catalogue, link, prompts, &bar);
     };
     bar.links.anyOrphaned = [&catalogue, &link] { return OrphanedUnitsWindow::anyOrphaned(catalogue, link); };
 }
