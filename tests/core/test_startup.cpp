@@ -78,7 +78,6 @@ TEST_F(StartupTest, MissingHooksAreSkippedAndNoActivityIsLogged)
     EXPECT_FALSE(app.CurrentNSProcessActivity);
 
     OSInfo::ScopedMacOSVersion sierra(OSInfo::MacVersion{10, 12});
-    resetProgramState();
     FakeAppParts otherParts;
     App other(otherParts.parts());
     otherParts.startup.installedFonts = [] { return QStringList(); };
@@ -239,7 +238,6 @@ TEST_F(StartupTest, DatabaseFolderSearch)
         SCOPED_TRACE(c.what);
         QDir(configPath()).removeRecursively();
         QDir(dataPath()).removeRecursively();
-        resetProgramState();
         steps.clear();
         m_log.lines.clear();
         const QString target = c.arrange(*this);
@@ -298,7 +296,6 @@ TEST_F(StartupTest, UnreadablePreferencesAreKeptAsideBeforeAnythingSaves)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QDir(dataPath()).removeRecursively();
-        resetProgramState();
         m_log.lines.clear();
         writeFile(defaultFolder() + QStringLiteral("/Preferences"), c.bytes);
         bool validated = false;

@@ -27,7 +27,6 @@ protected:
 
     void SetUp() override
     {
-        testsupport::resetProgramState();
         savedDesktop = ui::Desktop();
         ui::Desktop().reveal = [this](const QString& path) {
             revealed << path;
@@ -48,7 +47,6 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ui::Desktop() = savedDesktop;
         delete bar.gDatabaseListWindow.data();
-        testsupport::resetProgramState();
     }
 
     // Writes a picture of `window` to the samples folder, when one is named.
