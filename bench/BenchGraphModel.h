@@ -49,7 +49,6 @@ inline void tearDown(std::unique_ptr<GraphingModule>& graphs)
 {
     graphs->workSets.DestroyRedrawWorkSets();
     graphs.reset();
-    testsupport::resetProgramState();
 }
 
 // The day graph's eight units, ids from `idBase`, a record every `step`

@@ -29,7 +29,6 @@ struct EmptyDatabase {
     {
         if (!dir.isValid())
             return;
-        testsupport::resetProgramState();
         testsupport::useEmptyDatabaseIn(catalogue, dir.path());
     }
     bool valid() const { return dir.isValid(); }

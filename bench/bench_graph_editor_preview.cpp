@@ -128,7 +128,6 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     cApplication app(argc, argv);
-    testsupport::resetProgramState();
     benchunits::BenchFolder folder;
     auto model = benchgraphs::setUp(folder.dir.path());
     // Nothing here asks the user.

@@ -65,7 +65,6 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    testsupport::resetProgramState();
     Baton::Acquire();
     benchunits::BenchFolder folder;
 

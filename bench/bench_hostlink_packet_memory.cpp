@@ -162,7 +162,6 @@ int child(int argc, char** argv, const char* file, const char* after)
     cApplication app(argc, argv);
     IndexSupport catalogue;
     QTemporaryDir dir;
-    testsupport::resetProgramState();
     ProgramState state;
     state.PrefRoot = std::make_shared<CXML>();
     testsupport::useEmptyDatabaseIn(catalogue, dir.path());
@@ -203,7 +202,6 @@ int child(int argc, char** argv, const char* file, const char* after)
         if (out.open(QIODevice::WriteOnly))
             out.write(QByteArray::number(residentMB()));
     }
-    testsupport::resetProgramState();
     return handled;
 }
 

@@ -74,7 +74,6 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     cApplication app(argc, argv);
     Globals::setRemoteLogHandler([](const QString&, const QString&) {});
-    testsupport::resetHooks();
 
     const QByteArray small = unitList(500);
     const QByteArray large = unitList(5000);

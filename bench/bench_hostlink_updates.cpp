@@ -95,7 +95,6 @@ int main(int argc, char** argv)
     state.PrefRoot = std::make_shared<CXML>();
     Globals::setRemoteLogHandler([](const QString&, const QString&) {});
     testsupport::useEmptyDatabaseIn(catalogue, dir.path());
-    testsupport::resetHooks();
     QuenstarLink link{catalogue, state};
 
     std::vector<IndexSupport::UnitRef> direct;

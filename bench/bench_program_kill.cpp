@@ -22,7 +22,6 @@ int main(int argc, char** argv)
     const quint32 seed =
         argc > 2 ? quint32(std::strtoul(argv[2], nullptr, 10)) : quint32(QDateTime::currentSecsSinceEpoch());
     cApplication app(argc, argv);
-    testsupport::resetProgramState();
     QTemporaryDir home;
     if (!home.isValid())
         return 2;
@@ -39,6 +38,5 @@ int main(int argc, char** argv)
     const bool pass = report.faults.isEmpty() && report.kills == kills;
     std::printf("%-58s %d  target %-6s %s\n", "kills with every check holding", pass ? report.kills : 0,
                 qPrintable(QStringLiteral(">= %1").arg(kills)), pass ? "PASS" : "FAIL");
-    testsupport::resetProgramState();
     return pass ? 0 : 1;
 }

@@ -81,7 +81,6 @@ int main(int argc, char** argv)
     Allocator::KeepFreedMemoryForReuse();
     benchrun::useOffscreenUnlessSet();
     cApplication app(argc, argv);
-    testsupport::resetProgramState();
     benchunits::BenchFolder folder;
     auto model = benchgraphs::setUp(folder.dir.path());
     const auto units = benchgraphs::dayUnits(1000, kDay, 1);

@@ -15,7 +15,6 @@
 #include "store/IndexSupport.h"
 #include "store/metadata.h"
 #include "store/relocation/DatabaseRelocation.h"
-#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -84,7 +83,6 @@ int main(int argc, char** argv)
         std::printf("relocation: skipped, no tmpfs at /dev/shm\n");
         return 0;
     }
-    testsupport::resetProgramState();
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
     QTemporaryDir disk;

@@ -74,6 +74,5 @@ int main(int argc, char** argv)
     const bool pass = ratio <= 3;
     std::printf("%-58s ratio %7.2f  target %-6s %s\n", "new names / appends (lower is better)", ratio, "<= 3",
                 pass ? "PASS" : "FAIL");
-    testsupport::resetProgramState();
     return pass ? 0 : 1;
 }

@@ -16,7 +16,6 @@ namespace {
 
 TEST(ProgramKill, EveryAcknowledgedUpdateSurvivesAKillAndNothingElseIsStored)
 {
-    testsupport::resetProgramState();
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     programkill::Run run(QStringLiteral(VEMO_PROGRAM), home.path(), true);
@@ -25,7 +24,6 @@ TEST(ProgramKill, EveryAcknowledgedUpdateSurvivesAKillAndNothingElseIsStored)
     EXPECT_EQ(report.kills, 5);
     EXPECT_GT(report.acknowledged, 0);
     EXPECT_GE(report.stored, report.acknowledged);
-    testsupport::resetProgramState();
 }
 
 #else

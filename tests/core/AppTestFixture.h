@@ -34,7 +34,6 @@ protected:
         qputenv("HOME", m_home.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", configPath().toUtf8());
         qputenv("XDG_DATA_HOME", dataPath().toUtf8());
-        resetProgramState();
         // The fake parts are not on macOS: no activity, no watchdog. Tests
         // that need them say so.
         fake.startup.installedFonts = [] {
@@ -51,7 +50,6 @@ protected:
             else
                 qunsetenv(e.name);
         }
-        resetProgramState();
     }
 
     static void writeFile(const QString& path, const QByteArray& bytes)
@@ -76,7 +74,6 @@ protected:
     // only preferences of the current database version, with what `fill` adds.
     void startAgainWithPreferences(const std::function<void(CXML&)>& fill)
     {
-        resetProgramState();
         QDir(defaultFolder()).removeRecursively();
         CXML prefs;
         prefs.SetIntegervalue(QStringLiteral("DatabaseVersion"), 2);

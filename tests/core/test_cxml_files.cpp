@@ -24,12 +24,10 @@ struct DocumentFiles : ::testing::Test {
 
     void SetUp() override
     {
-        testsupport::resetProgramState();
         ASSERT_TRUE(dir.isValid());
         folder = FolderItem(dir.path());
         file = folder.Child("Preferences");
     }
-    void TearDown() override { testsupport::resetProgramState(); }
 
     QByteArray contents() const
     {

@@ -22,12 +22,10 @@ class PreferencesFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        resetProgramState();
         ASSERT_TRUE(m_dir.isValid());
         m_state.PrefFolder = FolderItem(m_dir.path()).Child(QStringLiteral("Preferences"));
         m_state.PrefRoot = std::make_shared<CXML>();
     }
-    void TearDown() override { resetProgramState(); }
     QTemporaryDir m_dir;
     LogCapture m_log;
     ProgramState m_state;

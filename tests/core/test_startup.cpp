@@ -78,7 +78,6 @@ TEST_F(StartupTest, MissingHooksAreSkippedAndNoActivityIsLogged)
     EXPECT_TRUE(m_log.lines.empty());
     EXPECT_FALSE(app.CurrentNSProcessActivity);
 
-    resetProgramState();
     FakeAppParts otherParts;
     otherParts.macOS = OSInfo::MacVersion{10, 12};
     App other(otherParts.parts());
@@ -101,7 +100,6 @@ TEST_F(StartupTest, TheWatchdogFollowsThePlatformsSystemVersion)
         {std::nullopt, false}, {OSInfo::MacVersion{10, 12}, false}, {OSInfo::MacVersion{10, 14}, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version ? c.version->minor : 0);
-        resetProgramState();
         FakeAppParts parts;
         parts.macOS = c.version;
         parts.startup.installedFonts = [] { return QStringList(); };
@@ -263,7 +261,6 @@ TEST_F(StartupTest, DatabaseFolderSearch)
         SCOPED_TRACE(c.what);
         QDir(configPath()).removeRecursively();
         QDir(dataPath()).removeRecursively();
-        resetProgramState();
         steps.clear();
         m_log.lines.clear();
         const QString target = c.arrange(*this);
@@ -322,7 +319,6 @@ TEST_F(StartupTest, UnreadablePreferencesAreKeptAsideBeforeAnythingSaves)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QDir(dataPath()).removeRecursively();
-        resetProgramState();
         m_log.lines.clear();
         writeFile(defaultFolder() + QStringLiteral("/Preferences"), c.bytes);
         bool validated = false;

@@ -35,15 +35,10 @@ class WendrelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        resetProgramState();
         ASSERT_TRUE(m_dir.isValid());
         m_record = m_dir.filePath(QStringLiteral("received"));
     }
-    void TearDown() override
-    {
-        Wendrel::stopFixing();
-        resetProgramState();
-    }
+    void TearDown() override { Wendrel::stopFixing(); }
     bool useFakeWatchdog()
     {
         const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));

@@ -193,7 +193,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        resetProgramState();
         freshPreferences();
         useEmptyDatabaseIn(catalogue, dir.path());
         Globals::MakeColors(graphModel.state);
@@ -210,7 +209,6 @@ protected:
         catalogue.setGraphRegistry(nullptr);
         registryLink.reset();
         madeModel.reset();
-        resetProgramState();
     }
 
     // Empty preferences for the graph model, their file in the test's folder.

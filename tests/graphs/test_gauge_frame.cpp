@@ -20,12 +20,7 @@ namespace {
 
 class GaugeFrameTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        testsupport::resetProgramState();
-        GaugeFrame::resetLoggedSettings();
-    }
-    void TearDown() override { testsupport::resetProgramState(); }
+    void SetUp() override { GaugeFrame::resetLoggedSettings(); }
     testsupport::LogCapture log;
 };
 

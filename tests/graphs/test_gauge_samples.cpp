@@ -19,7 +19,6 @@ TEST(GaugeSamples, WriteSamplePictures)
     if (folder.isEmpty())
         GTEST_SKIP() << "set VEMO_SAMPLES to a folder to write sample gauges";
     ASSERT_TRUE(QDir().mkpath(folder));
-    testsupport::resetProgramState();
     for (int factor : {1, 2}) {
         for (bool smooth : {false, true}) {
             for (const GaugeType& type : allGaugeTypes()) {
@@ -48,5 +47,4 @@ TEST(GaugeSamples, WriteSamplePictures)
             }
         }
     }
-    testsupport::resetProgramState();
 }

@@ -22,11 +22,9 @@ class GaugeTypes : public ::testing::TestWithParam<double> {
 protected:
     void SetUp() override
     {
-        testsupport::resetProgramState();
         GaugeFrame::resetLoggedSettings();
         usePreferences(state, S() == 2);
     }
-    void TearDown() override { testsupport::resetProgramState(); }
     double S() const { return GetParam(); }
     int sc(double v) const { return int(std::trunc(v * S())); }
     QString labelFormat() const { return "<*size=" + QString::number(sc(9)) + "*>{value}<*/size*>"; }

@@ -24,7 +24,6 @@ protected:
     void SetUp() override
     {
         GraphTest::SetUp();
-        resetHooks();
         link.ConnectToProgram();
         log.listen();
         catalogue.setGraphRegistry(&*registryLink);

@@ -29,12 +29,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        resetProgramState();
         useEmptyDatabaseIn(catalogue, dir.path());
         graphModel.state.PrefRoot = std::make_shared<CXML>();
         log.listen();
     }
-    void TearDown() override { resetProgramState(); }
 
     // The day graph over units with a record every `step` seconds.
     std::shared_ptr<cGraph> dayGraph(int step, bool pointData)

@@ -25,11 +25,9 @@ class LineGraphRendererTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        resetProgramState();
         usePreferences(graphModel.state, true);
         log.listen();
     }
-    void TearDown() override { resetProgramState(); }
 
     Drawing draw(Options options = {}) { return drawLineGraph(*graph, options); }
 

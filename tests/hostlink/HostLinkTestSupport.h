@@ -2,7 +2,7 @@
 // Fixture of the host link tests: a database folder of its own with an empty
 // catalogue, preferences in memory (saved into that folder), fast link
 // timings, a link of its own, every log line recorded (and still passed to
-// the link's remote log), and the program state reset afterwards.
+// the link's remote log).
 
 #include "core/Log.h"
 #include "core/Preferences.h"
@@ -50,12 +50,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        resetProgramState();
         programState.PrefFolder = FolderItem(dir.filePath(QStringLiteral("Preferences")));
         programState.PrefRoot = std::make_shared<CXML>();
         useEmptyDatabaseIn(catalogue, dir.path());
         link.timings = {200, 150};
-        resetHooks();
         link.ConnectToProgram();
         // The link installs its own remote log; record every line first.
         log.listen();
@@ -64,7 +62,6 @@ protected:
     void TearDown() override
     {
         link.QuenStopTarget();
-        resetProgramState();
         // Let sockets and timers retired by the link go.
         spinEventLoop(20);
     }

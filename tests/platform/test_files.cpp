@@ -7,7 +7,6 @@
 #include "platform/FileOps.h"
 #include "platform/FolderItem.h"
 #include "tests/support/FakeFileLayer.h"
-#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,8 +59,6 @@ private:
 
 class FilesTest : public ::testing::Test {
 protected:
-    void SetUp() override { testsupport::resetProgramState(); }
-    void TearDown() override { testsupport::resetProgramState(); }
     FolderItem item(const QString& name) const { return FolderItem(dir.path()).Child(name); }
     QTemporaryDir dir;
     SystemFileLayer system;

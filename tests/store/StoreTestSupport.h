@@ -1,6 +1,6 @@
 #pragma once
-// Fixtures of the store tests: a database folder of its own in a program
-// state reset before and after (clean disk block cache, no seams), and
+// Fixtures of the store tests: a database folder of its own with a fresh
+// catalogue, disk block cache and file layer for each test, and
 // helpers that write and read unit files directly (not through the store) so that the tests check
 // the store against the byte layout itself.
 
@@ -121,10 +121,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        resetProgramState();
         catalogue.state().gDatabaseFolder = FolderItem(dir.path());
     }
-    void TearDown() override { resetProgramState(); }
 
     QString path(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }
     QString dataPath(double id) const { return path(cDatabase::DataFileName(id)); }

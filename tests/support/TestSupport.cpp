@@ -82,25 +82,6 @@ int LogCapture::countPart(const QString& part) const
     return n;
 }
 
-void resetHooks()
-{
-}
-
-namespace {
-
-void resetGlobals()
-{
-    Globals::gLog.startupLogInfo.clear();
-}
-
-}  // namespace
-
-void resetProgramState()
-{
-    resetGlobals();
-    resetHooks();
-}
-
 IndexSupport& useEmptyDatabaseIn(IndexSupport& catalogue, const QString& folder)
 {
     catalogue.state().gDatabaseFolder = FolderItem(folder);

@@ -1,9 +1,10 @@
 #pragma once
 // What every test fixture (and the benchmarks that build a program state of
-// their own) shares: a capture of the log lines, one reset of the whole
-// program-wide state between tests, the one place where the providers of
-// the layers above the store are cleared and wired, waiting on the main
-// thread while workers and the event loop run, and where sample pictures go.
+// their own) shares: a capture of the log lines, guards for the log's
+// switches, an empty database for a test's own catalogue, waiting on the
+// main thread while workers and the event loop run, and where sample
+// pictures go. Tests make fresh objects of their own; only the log is the
+// process's, and LogCapture and LogSwitch leave it as they found it.
 //
 // Free of GoogleTest, so that the benchmarks can use it too.
 
@@ -61,18 +62,6 @@ public:
 private:
     std::function<void(const QString&, const QString&)> m_forward;
 };
-
-// Uninstalls the maintenance prompts and the file layer's fault calls. The
-// one place the
-// tests touch these as a whole. (A test that needs a host link makes its own
-// QuenstarLink.) The remote log is left alone: it belongs to LogCapture,
-// which may already be listening.
-void resetHooks();
-
-// Puts the program back as it is before start-up: the held start-up lines
-// of the log. Fixtures call it in SetUp and TearDown and add their own
-// setup after it.
-void resetProgramState();
 
 // One of the log's switches (Globals::gLog.LogTargetCommands,
 // DEBUGlogThreadTimes, DEBUGDutyCycle) set to `value` while the guard

@@ -6,8 +6,6 @@
 
 #include "ui/graphwindow/cGraphDisplayCanvas.h"
 
-#include "tests/support/TestSupport.h"
-
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -44,7 +42,6 @@ QImage banded(int width, int height, int factor)
 
 TEST(GraphDisplayCanvasTest, PictureIsCentredAtItsSizeOrShrunkWholeIntoTheCanvas)
 {
-    testsupport::resetProgramState();
     const struct {
         const char* what;
         QSize canvas;
@@ -123,7 +120,6 @@ TEST(GraphDisplayCanvasTest, ShrunkPictureFollowsNewPicturesAndCanvasSizes)
 {
     // The shrunk copy is kept between paints; a new picture or a new canvas
     // size must not show the old one.
-    testsupport::resetProgramState();
     cGraphDisplayCanvas canvas;
     canvas.resize(662, 264);
     canvas.SetPicture(banded(140, 578, 2));

@@ -27,7 +27,6 @@ protected:
 
     void SetUp() override
     {
-        testsupport::resetProgramState();
         bar.desktop.reveal = [this](const QString& path) {
             revealed << path;
             return true;
@@ -46,7 +45,6 @@ protected:
         // The closed windows hold the test's bar and catalogue.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         delete bar.gDatabaseListWindow.data();
-        testsupport::resetProgramState();
     }
 
     // Writes a picture of `window` to the samples folder, when one is named.

@@ -75,7 +75,6 @@ protected:
     void SetUp() override
     {
         QDir().mkpath(home.root() + QStringLiteral("/db"));
-        resetProgramState();
         app.state.fontList = {QStringLiteral("Helvetica"), QStringLiteral("Verdana"), QStringLiteral("Courier")};
         catalogue.state().gDatabaseFolder = FolderItem(home.root() + QStringLiteral("/db"));
         app.state.PrefRoot = std::make_shared<CXML>();
@@ -93,7 +92,6 @@ protected:
                 windows.push_back(preferences);
         for (const QPointer<Preferences>& preferences : windows)
             delete preferences.data();
-        resetProgramState();
     }
 
     Preferences* open()

@@ -78,7 +78,6 @@ class PreviewReadoutTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testsupport::resetProgramState();
         log.listen();
         window.resize(800, 340);
         canvas = new cGraphDisplayCanvas(&window);
@@ -91,7 +90,6 @@ protected:
         canvas->onMouseMove = [this] { PreviewReadout::MouseMove(*canvas); };
         canvas->SetPicture(paper());
     }
-    void TearDown() override { testsupport::resetProgramState(); }
 
     // The readout of `shown`'s point data at the end of each paint.
     void show(std::shared_ptr<cGraph> shown)

@@ -65,7 +65,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        testsupport::resetProgramState();
         testsupport::useEmptyDatabaseIn(catalogue, dir.path());
     }
     void TearDown() override
@@ -76,7 +75,6 @@ protected:
         }
         // A closed window is deleted later; it goes with the test that made it.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        testsupport::resetProgramState();
     }
 
     // Detail windows open through `unitWindows` (null: none).

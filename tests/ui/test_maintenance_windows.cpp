@@ -40,8 +40,6 @@ class MaintenanceWindowsTest : public ::testing::Test {
 protected:
     IndexSupport catalogue;
 
-    void SetUp() override { resetProgramState(); }
-    void TearDown() override { resetProgramState(); }
     MaintenanceWindows::Windows windows;
 };
 

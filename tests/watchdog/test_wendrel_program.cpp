@@ -180,12 +180,10 @@ TEST_F(WendrelProgramTest, WithoutASessionBusItSaysSoOnce)
 namespace {
 class WendrelDriverTest : public ::testing::Test {
 protected:
-    void SetUp() override { resetProgramState(); }
     void TearDown() override
     {
         Wendrel::stopFixing();
         qunsetenv(App::kThresholdVariable);
-        resetProgramState();
     }
     LogCapture m_log;
 };

@@ -44,7 +44,6 @@ TEST_F(KillTest, KilledJobsLoseNoRecord)
     for (const Job job : kJobs) {
         for (int round = 0; round < 3; ++round) {
             SCOPED_TRACE(std::string(jobName(job)) + " round " + std::to_string(round));
-            resetProgramState();
             writeFixture(dir.path(), records);
             QFile::remove(path(QStringLiteral("started")));
             QFile::remove(path(QStringLiteral("finished")));

@@ -22,7 +22,6 @@ protected:
     void SetUp() override
     {
         GraphEditorTest::SetUp();
-        resetHooks();
         link.ConnectToProgram();
         log.listen();
         catalogue.setGraphRegistry(&*registryLink);
