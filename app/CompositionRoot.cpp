@@ -153,9 +153,9 @@ std::unique_ptr<Program> InstallSubsystems(Services& services)
     program->hostLink = HostLinkStartup::Install(program->link);
     program->graphsStartup.Install(program->catalogue);
     program->scripts = AppleScriptSupport::Install(program->catalogue);
-    program->windows = MenusStartup::Install(program->catalogue, requestQuit, program->state,
-                                             &program->maintenanceThreads.verifyRun(), program->link, bar,
-                                             services.prompts);
+    program->windows =
+        MenusStartup::Install(program->catalogue, requestQuit, program->state, &program->maintenanceThreads.verifyRun(),
+                              program->link, bar, services.prompts);
     // Every window, and the desktop's list of programs (its entry is
     // "vemo.desktop"), show that icon too.
     QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(ui::VemoIcon())));

@@ -107,7 +107,9 @@ protected:
     MenuBar1 bar;
     // The graph windows' factory, opening gauge editors.
     GraphWindowStartup::Views windowViews{
-        bar, services.prompts, {},
+        bar,
+        services.prompts,
+        {},
         GaugeEditorStartup::EditorMaker(services.services, graphModel.state, catalogue, bar)};
     ScriptedPrompts& prompts = services.prompts;
 };

@@ -17,10 +17,8 @@ class AppWindowsPart : public AppWindows {
 public:
     // The start-up options go into `state`; the Debug menu is shown on
     // `bar`; messages are shown through `prompts`. All outlive the part.
-    AppWindowsPart(ProgramState& state, MenuBar1& bar, Prompts& prompts)
-        : mState(state), mBar(bar), mPrompts(prompts)
-    {
-    }
+    AppWindowsPart(ProgramState& state, MenuBar1& bar, Prompts& prompts) : mState(state), mBar(bar), mPrompts(prompts)
+    {}
     void showStartupOptions() override;
     void showDebugMenu() override;
     void showMessageBox(const QString& message) override;

@@ -71,8 +71,8 @@ protected:
     // show; the graph model goes in TearDown, before it.
     MenuBar1 bar;
     // The graph windows' factory, opening graph editors.
-    GraphWindowStartup::Views windowViews{
-        bar, services.prompts, GraphEditorStartup::EditorMaker(services.services, graphModel.state, bar)};
+    GraphWindowStartup::Views windowViews{bar, services.prompts,
+                                          GraphEditorStartup::EditorMaker(services.services, graphModel.state, bar)};
     testsupport::ScriptedPrompts& prompts = services.prompts;
 };
 
