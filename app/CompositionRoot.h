@@ -73,7 +73,7 @@ struct Program {
     GraphingModule graphs;
     GraphsStartup graphsStartup;
     // Goes before the graphs' part whose host requests it serves.
-    QuenstarLink link{catalogue, state, &graphsStartup.hostRequests()};
+    QuenstarLink link{catalogue, &graphsStartup.hostRequests()};
     // The unit detail windows, opened from the unit list.
     UnitWindowFactory unitWindows;
     // The bar's menus on a status-area icon, offered after start-up.

@@ -162,7 +162,7 @@ int child(int argc, char** argv, const char* file, const char* after)
     cApplication app(argc, argv);
     IndexSupport catalogue;
     QTemporaryDir dir;
-    ProgramState state;
+    ProgramState& state = catalogue.state();
     state.PrefRoot = std::make_shared<CXML>();
     testsupport::useEmptyDatabaseIn(catalogue, dir.path());
     QByteArray raw;
@@ -176,7 +176,7 @@ int child(int argc, char** argv, const char* file, const char* after)
     {
         FakeHost host;
         host.answerUnitRequests = false;
-        QuenstarLink link{catalogue, state};
+        QuenstarLink link{catalogue};
         const auto& QuenstarSocket = link.QuenstarSocket;
         state.PrefRoot->SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
         state.PrefRoot->SetIntegervalue(QStringLiteral("QSPort"), host.Port());

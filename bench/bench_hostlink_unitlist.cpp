@@ -49,9 +49,9 @@ QByteArray unitList(int count)
 double applyList(const QByteArray& raw, int expected)
 {
     IndexSupport catalogue;
-    ProgramState state;
+    ProgramState& state = catalogue.state();
     state.PrefRoot = std::make_shared<CXML>();
-    QuenstarLink link{catalogue, state};
+    QuenstarLink link{catalogue};
     QTemporaryDir dir;
     testsupport::useEmptyDatabaseIn(catalogue, dir.path());
     const double started = Clocks::Microseconds();

@@ -91,11 +91,11 @@ int main(int argc, char** argv)
     cApplication app(argc, argv);
     IndexSupport catalogue;
     QTemporaryDir dir;
-    ProgramState state;
+    ProgramState& state = catalogue.state();
     state.PrefRoot = std::make_shared<CXML>();
     Globals::setRemoteLogHandler([](const QString&, const QString&) {});
     testsupport::useEmptyDatabaseIn(catalogue, dir.path());
-    QuenstarLink link{catalogue, state};
+    QuenstarLink link{catalogue};
 
     std::vector<IndexSupport::UnitRef> direct;
     for (int i = 0; i < kUnits; ++i) {

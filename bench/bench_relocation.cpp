@@ -103,7 +103,7 @@ int main(int argc, char** argv)
         catalogue.gUnitIndexByID->insert(id, unit);
         catalogue.gUnitIndexByName->insert(IndexSupport::NameKey(unit->name), unit);
     }
-    ProgramState state;
+    ProgramState& state = catalogue.state();
     state.PrefRoot = std::make_shared<CXML>();
     state.PrefFolder = catalogue.state().gDatabaseFolder.Child(QStringLiteral("Preferences"));
     Globals::SavePreferences(state);
@@ -131,7 +131,7 @@ int main(int argc, char** argv)
         SystemClock clock;
         metadata metaUnits(clock, catalogue);
         const double r0 = Clocks::Microseconds();
-        const bool moved = DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits, state);
+        const bool moved = DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits);
         relocation = std::min(relocation, Clocks::Microseconds() - r0);
         if (!moved) {
             std::printf("relocation failed: %s\n", qPrintable(ui.messages.join(QLatin1Char(' '))));

@@ -32,11 +32,11 @@ class GraphRequests;
 class QuenstarLink {
 public:
     // The host's unit commands reach the units of `catalogue`. The host's
-    // address and this program's id are in the preferences of `state`.
-    // `graphs` answers the host's graph commands; while there is none, those
-    // packets are dropped like any command nobody handles. All outlive the
-    // link.
-    QuenstarLink(IndexSupport& catalogue, ProgramState& state, HostLinkGraphs::GraphRequests* graphs = nullptr);
+    // address and this program's id are in the preferences of the
+    // catalogue's state. `graphs` answers the host's graph commands; while
+    // there is none, those packets are dropped like any command nobody
+    // handles. All outlive the link.
+    explicit QuenstarLink(IndexSupport& catalogue, HostLinkGraphs::GraphRequests* graphs = nullptr);
     // Closes the socket and stops a pending reconnection.
     ~QuenstarLink();
     QuenstarLink(const QuenstarLink&) = delete;
@@ -72,8 +72,8 @@ public:
     QuenstarTargetModule::LinkLimits limits;
     // The units the host's packets reach.
     IndexSupport& catalogue;
-    // The program's state: the preferences give the host's address and
-    // port and this program's id ("UniqueID").
+    // The program's state, the catalogue's: the preferences give the host's
+    // address and port and this program's id ("UniqueID").
     ProgramState& state;
     // The host's graph commands go here; null: dropped.
     HostLinkGraphs::GraphRequests* const graphRequests;

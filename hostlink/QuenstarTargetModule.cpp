@@ -267,8 +267,8 @@ void QuenShowStatus(const QString& message)
 
 // ---- the link: starting and stopping ----
 
-QuenstarLink::QuenstarLink(IndexSupport& catalogue, ProgramState& state, HostLinkGraphs::GraphRequests* graphs)
-    : catalogue(catalogue), state(state), graphRequests(graphs), mAlive(std::make_unique<QObject>())
+QuenstarLink::QuenstarLink(IndexSupport& catalogue, HostLinkGraphs::GraphRequests* graphs)
+    : catalogue(catalogue), state(catalogue.state()), graphRequests(graphs), mAlive(std::make_unique<QObject>())
 {}
 
 QuenstarLink::~QuenstarLink()

@@ -280,9 +280,9 @@ QString PreviousFolderName(const QString& name, const QDateTime& when)
            QStringLiteral(")");
 }
 
-bool moveOrCopyDatabase(IndexSupport& index, const FolderItem& newFolder, Ui& ui, metadata& metaUnits,
-                        ProgramState& state)
+bool moveOrCopyDatabase(IndexSupport& index, const FolderItem& newFolder, Ui& ui, metadata& metaUnits)
 {
+    ProgramState& state = index.state();
     const FolderItem oldFolder = index.state().gDatabaseFolder;
     if (oldFolder.IsNull() || newFolder.IsNull() || newFolder.Parent().IsNull())
         throw std::invalid_argument("moveOrCopyDatabase: no database folder, or a new folder without a parent");

@@ -23,7 +23,6 @@
 class FileLayer;
 class IndexSupport;
 class metadata;
-class ProgramState;
 
 namespace DatabaseRelocation {
 
@@ -91,13 +90,12 @@ bool HoldsDatabase(const FolderItem& folder);
 
 // Makes `newFolder` (an existing folder that is not the root of a volume)
 // the database folder. True when the database now lives there and every
-// reference of the program (the database folder of `index`'s state, the
-// catalogue files, every unit's files, the folder of `metaUnits`' files, the
-// preferences file of `state`) points there; false when it stays where it
-// was, after a message (or a cancelled copy). The preferences written into a
-// copy are those of `state`.
-bool moveOrCopyDatabase(IndexSupport& index, const FolderItem& newFolder, Ui& ui, metadata& metaUnits,
-                        ProgramState& state);
+// reference of the program (the database folder and the preferences file
+// of `index`'s state, the catalogue files, every unit's files, the folder of
+// `metaUnits`' files) points there; false when it stays where it was, after a
+// message (or a cancelled copy). The preferences written into a copy are
+// those of `index`'s state.
+bool moveOrCopyDatabase(IndexSupport& index, const FolderItem& newFolder, Ui& ui, metadata& metaUnits);
 
 // The dated name the old folder keeps after a switch to a copy:
 // "<name> (previous YYYY-MM-DD hh-mm-ss)".

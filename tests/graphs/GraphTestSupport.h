@@ -294,8 +294,9 @@ protected:
     // The program's own renderers, for the tests that draw real pictures.
     LineGraphRendering::Renderer realLineRenderer;
     GaugeRendering::Renderer realGaugeRenderer;
-    // A fresh graph model for each test, dropped at its end.
-    std::optional<GraphingModule> madeModel{std::in_place, testProviders()};
+    // A fresh graph model for each test, dropped at its end; it reads the
+    // catalogue's state, one state as in the program.
+    std::optional<GraphingModule> madeModel{std::in_place, catalogue.state(), testProviders()};
     GraphingModule& graphModel = *madeModel;
     std::optional<GraphingModule::GraphRegistryLink> registryLink{std::in_place, graphModel};
     LogCapture log;

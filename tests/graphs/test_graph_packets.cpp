@@ -75,7 +75,7 @@ protected:
 
     FakeHost host;
     QSSupport::QSGraphRequests requests{graphModel};
-    QuenstarLink link{catalogue, graphModel.state, &requests};
+    QuenstarLink link{catalogue, &requests};
 };
 
 TEST_F(GraphPacketTest, TheGraphListGoesOutInRegistryOrderAndRecordsEachSenderOnce)

@@ -154,7 +154,7 @@ TEST_F(GraphRegistryTest, DuplicateNamesCountUpUntilFree)
     };
     double id = 1;
     for (const Case& c : cases) {
-        madeModel.emplace(testProviders());
+        madeModel.emplace(catalogue.state(), testProviders());
         freshPreferences();
         prepareRegistry();
         GraphRef source;

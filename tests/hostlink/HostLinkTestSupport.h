@@ -78,7 +78,7 @@ protected:
 
     QTemporaryDir dir;
     // The test's own host link; packets for the graph service are dropped.
-    QuenstarLink link{catalogue, programState};
+    QuenstarLink link{catalogue};
     // Every line is still passed to the link's remote log, as the program does.
     LogCapture log{[this](const QString& message, const QString& colour) { link.QSWriteRemoteLog(message, colour); }};
 };

@@ -29,7 +29,7 @@ protected:
     QString routedTo(cTargetCommand packet)
     {
         RecordingGraphService service;
-        QuenstarLink withGraphs(catalogue, programState, &service);
+        QuenstarLink withGraphs(catalogue, &service);
         cTargetCommand parsed = roundTrip(packet);
         withGraphs.HandleIncomingCommand(parsed);
         return service.seen;

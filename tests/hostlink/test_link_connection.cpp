@@ -410,7 +410,7 @@ TEST_F(LinkConnection, ALinkThatHasGoneHoldsLaterLinesAndSendsNoReports)
     startLink(host);
     ASSERT_TRUE(waitReady());
     {
-        QuenstarLink other{catalogue, programState};
+        QuenstarLink other{catalogue};
         other.ConnectToProgram();
     }
     Globals::WriteLog(QStringLiteral("after the other link went"), Globals::kOrdinary);

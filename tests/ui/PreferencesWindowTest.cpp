@@ -150,7 +150,8 @@ protected:
     testsupport::FakeServices services;
     metadata metaUnits{services.clock, catalogue};
     StoreModules store() { return {metaUnits, catalogue, catalogue.cache()}; }
-    App app;
+    // The catalogue's state, one state as in the program.
+    App app{App::Parts{}, catalogue.state()};
     // The App whose record of a custom database path the next window keeps.
     App* windowApp = &app;
     ScriptedPrompts& prompts = services.prompts;

@@ -186,7 +186,7 @@ TEST_F(MenuWiringTest, RebuildAllIndexesMakesEveryIndexAgainWithItsWindowOpenMea
 
 TEST_F(MenuWiringTest, TheUnitListsCommandsComeWithTheUnitList)
 {
-    const QuenstarLink link{catalogue, graphModel.state};
+    const QuenstarLink link{catalogue};
     UnitListStartup::Install(bar, catalogue, nullptr, link, prompts);
     bar.enablingPass();
     EXPECT_TRUE(bar.item("ListWindowMenuitem").enabled());

@@ -669,7 +669,7 @@ void Preferences::SegmentedControl1_Action(int index)
 
 bool Preferences::moveOrCopyDatabase(const FolderItem& newFolder)
 {
-    if (!DatabaseRelocation::moveOrCopyDatabase(mStore.catalogue, newFolder, *this, mStore.metaUnits, mApp.state))
+    if (!DatabaseRelocation::moveOrCopyDatabase(mStore.catalogue, newFolder, *this, mStore.metaUnits))
         return false;
     // The program records into the new folder now: a later start on it must
     // hand over to this one.

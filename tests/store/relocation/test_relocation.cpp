@@ -170,7 +170,7 @@ protected:
     FakeUi ui;
     testsupport::FakeClock clock;
     metadata metaUnits{clock, catalogue};
-    ProgramState state;
+    ProgramState& state = catalogue.state();
 };
 
 TEST_F(RelocationTest, MoveWithinOneVolumeRepointsEveryReference)
@@ -178,7 +178,7 @@ TEST_F(RelocationTest, MoveWithinOneVolumeRepointsEveryReference)
     const FolderItem target(sameVolume.path() + QStringLiteral("/Vemo"));
     ASSERT_EQ(target.CreateAsFolder(), 0);
     const auto unit = catalogue.GetDatabaseByID(kIds[0]);
-    ASSERT_TRUE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits, state));
+    ASSERT_TRUE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
     EXPECT_EQ(ui.messages, QStringList{DatabaseRelocation::kMoved});
     EXPECT_EQ(catalogue.state().gDatabaseFolder.NativePath(), target.NativePath());
     EXPECT_EQ(state.PrefFolder.NativePath(), target.NativePath() + QStringLiteral("/Preferences"));
@@ -206,7 +206,7 @@ TEST_F(RelocationTest, FailedMoveStepsLeaveTheOldDatabaseInUse)
         ASSERT_EQ(target.CreateAsFolder(), 0);
         clearFaults();
         step.fault();
-        EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits, state));
+        EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
         EXPECT_EQ(ui.messages.size(), 1);
         EXPECT_EQ(catalogue.state().gDatabaseFolder.NativePath(), oldFolder);
         EXPECT_EQ(catalogue.GetDatabaseByID(kIds[0])->MyDataFolderitem->Parent().NativePath(), oldFolder);
@@ -223,10 +223,10 @@ TEST_F(RelocationTest, RefusesAFolderThatHoldsAnotherDatabaseOrLiesInside)
     const FolderItem other(sameVolume.path() + QStringLiteral("/Vemo"));
     ASSERT_EQ(other.CreateAsFolder(), 0);
     writeAll(other.Child(UnitCatalogueFormat::kCatalogueFileName).NativePath(), QByteArray(4, '\0'));
-    EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, other, ui, metaUnits, state));
+    EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, other, ui, metaUnits));
     const FolderItem inside(oldFolder + QStringLiteral("/Vemo"));
     ASSERT_EQ(inside.CreateAsFolder(), 0);
-    EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, inside, ui, metaUnits, state));
+    EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, inside, ui, metaUnits));
     EXPECT_EQ(ui.messages, (QStringList{DatabaseRelocation::kHoldsOtherDatabase, DatabaseRelocation::kInsideDatabase}));
     EXPECT_TRUE(other.Child(UnitCatalogueFormat::kCatalogueFileName).Exists());
     EXPECT_EQ(reopenWholeDatabase(), oldFolder);
@@ -261,7 +261,7 @@ TEST_F(CopyRelocationTest, CompleteCopyBecomesTheLiveDatabaseWithValuesThatArriv
             first->AppendDatapoint(4e9, 2.5, false);  // queued while the copy runs
         }
     };
-    ASSERT_TRUE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits, state));
+    ASSERT_TRUE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
     EXPECT_EQ(ui.messages, QStringList{DatabaseRelocation::kCopied});
     EXPECT_TRUE(ui.sheet.closed);
     EXPECT_EQ(ui.locationPath, target.NativePath());
@@ -323,7 +323,7 @@ TEST_F(CopyRelocationTest, AFailureAtAnyStepBeforeTheSwitchKeepsTheOldDatabase)
         clearFaults();
         if (c.fault)
             c.fault();
-        EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits, state));
+        EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
         EXPECT_EQ(ui.messages, c.cancel ? QStringList{} : QStringList{DatabaseRelocation::kCopyFailed});
         EXPECT_TRUE(ui.sheet.closed);
         EXPECT_EQ(catalogue.state().gDatabaseFolder.NativePath(), oldFolder);
@@ -343,7 +343,7 @@ TEST_F(CopyRelocationTest, AFailureAtAnyStepBeforeTheSwitchKeepsTheOldDatabase)
 TEST_F(CopyRelocationTest, ByteTotalIsShownInKilobytes)
 {
     failLocationFile();
-    EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits, state));
+    EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
     EXPECT_TRUE(ui.sheet.total.startsWith(QStringLiteral("Copying ")));
     EXPECT_TRUE(ui.sheet.total.endsWith(QStringLiteral("k in total")));
     EXPECT_EQ(ui.sheet.statuses.last(), QStringLiteral("Error..."));

@@ -45,7 +45,7 @@ protected:
     int graphLists() { return host.Count(QStringLiteral("Grph"), QStringLiteral("SGls")); }
 
     FakeHost host;
-    QuenstarLink link{catalogue, graphModel.state};
+    QuenstarLink link{catalogue};
 };
 
 TEST_F(GraphEditorCloseTest, ClosingSavesAndSendsTheGraphListWithTheNewName)
