@@ -11,6 +11,7 @@
 #include "graphs/GraphingModule.h"
 #include "graphs/cGraph.h"
 #include "platform/Baton.h"
+#include "platform/Services.h"
 #include "ui/common/ControlTable.h"
 #include "ui/common/EditorSaveTimer.h"
 #include "ui/common/Prompts.h"

@@ -4,6 +4,7 @@
 #include "graphs/GraphViews.h"
 #include "graphs/QSGraphRequests.h"
 #include "graphs/cGraph.h"
+#include "platform/Services.h"
 #include "ui/common/EditorSaveTimer.h"
 #include "ui/common/MenuModel.h"
 #include "ui/graphwindow/GraphCommands.h"

@@ -4,6 +4,7 @@
 
 #include "graphs/GraphSettingsKeys.h"
 #include "graphs/cGraph.h"
+#include "platform/Services.h"
 #include "ui/common/EditorSaveTimer.h"
 #include "ui/common/Prompts.h"
 

@@ -8,6 +8,7 @@
 #include "graphs/GraphingModule.h"
 #include "graphs/cGraph.h"
 #include "platform/DateValue.h"
+#include "platform/Services.h"
 #include "ui/common/ControlTable.h"
 #include "ui/common/EditorSaveTimer.h"
 #include "ui/common/Prompts.h"
