@@ -55,7 +55,7 @@ TEST(YesNoSheet, EachWayOfAnsweringGivesItsReply)
         EXPECT_TRUE(seen->windowModal);
     }
     // Without a parent it answers all the same.
-    onNextSheet<AreYouSureDialog>([](AreYouSureDialog& d) { d.OKButton()->click(); });
+    const auto plain = onNextSheet<AreYouSureDialog>([](AreYouSureDialog& d) { d.OKButton()->click(); });
     EXPECT_TRUE(prompts.askYesNo(nullptr, QString()));
     // Every sheet is gone after its question.
     EXPECT_TRUE(parent.findChildren<AreYouSureDialog*>().isEmpty());
@@ -97,19 +97,19 @@ TEST(NameSheet, NamesAreTakenAsTypedAndCancelGivesNone)
     EXPECT_EQ(prompts.askName(&parent, QStringLiteral("Porch")), std::optional<QString>(QStringLiteral("Porch")));
     EXPECT_EQ(seen->field, QStringLiteral("Porch"));
     EXPECT_TRUE(seen->fieldFocused);
-    onNextSheet<EnterNameWindow>([](EnterNameWindow& d) {
+    seen = onNextSheet<EnterNameWindow>([](EnterNameWindow& d) {
         d.EditField1()->clear();
         d.OKButton()->click();
     });
     EXPECT_EQ(prompts.askName(&parent, QStringLiteral("Porch")), std::optional<QString>(QString()));
 
     // Escape in the field, and Cancel, give no name.
-    onNextSheet<EnterNameWindow>([](EnterNameWindow& d) {
+    seen = onNextSheet<EnterNameWindow>([](EnterNameWindow& d) {
         QTest::keyClicks(d.EditField1(), QStringLiteral("x"));
         QTest::keyClick(d.EditField1(), Qt::Key_Escape);
     });
     EXPECT_EQ(prompts.askName(&parent, std::nullopt), std::nullopt);
-    onNextSheet<EnterNameWindow>([](EnterNameWindow& d) { d.CancelButton()->click(); });
+    seen = onNextSheet<EnterNameWindow>([](EnterNameWindow& d) { d.CancelButton()->click(); });
     EXPECT_EQ(prompts.askName(&parent, QStringLiteral("Porch")), std::nullopt);
     EXPECT_TRUE(parent.findChildren<EnterNameWindow*>().isEmpty());
 }

@@ -500,15 +500,9 @@ TEST_F(GaugeEditorTest, PointerSlidersWriteTheSelectedSeriesAndResetPutsThemBack
     ASSERT_EQ(list->rowCount(), 2);
     EXPECT_FALSE(w->StartSlider()->isEnabled());
     const QByteArray before = graph->MyQueries[1]->MyXML->SaveToString();
-    forget();
     list->setListIndex(0);
     EXPECT_TRUE(w->StartSlider()->isEnabled());
     EXPECT_EQ(w->StartSlider()->value(), 90) << "an absent start shows as -0.2";
-    // The sliders moved from 0 as they loaded: their handlers stored the
-    // shown values into the selected series and asked for a new preview.
-    EXPECT_DOUBLE_EQ(graph->MyQueries[0]->MyXML->GetDoubleValue(QStringLiteral("startOffset"), 0), -0.2);
-    EXPECT_TRUE(inRedrawSet(graph));
-    forget();
 
     const struct {
         cDoubleSlider* slider;
@@ -555,6 +549,93 @@ TEST_F(GaugeEditorTest, PointerSlidersWriteTheSelectedSeriesAndResetPutsThemBack
         w->EndSlider()->setValue(10);
     }
     EXPECT_EQ(series.SaveToString(), now);
+}
+
+// Selecting a row only shows its values on the sliders: a plain click
+// stores nothing, whatever the row holds (no pointer keys at all, a value
+// between two steps, a value beyond a slider's range, a value just typed).
+TEST_F(GaugeEditorTest, SelectingARowByMouseShowsItsPointerAndWritesNothing)
+{
+    GraphRef graph = gauge(QStringLiteral("Temps"));
+    const struct {
+        const char* unit;
+        std::vector<std::pair<const char*, double>> keys;
+        int start, end, width;
+    } rows[] = {
+        // shown as -0.2, 1 and 1
+        {"Kitchen", {}, 90, 150, 50},
+        // between two steps: the step on the minimum's side (-0.16); beyond
+        // the range: the slider's end
+        {"Cellar", {{"startOffset", -0.15}, {"endOffset", 3.5}, {"widthRatio", 6}}, 92, 200, 200},
+        {"Attic", {{"startOffset", -1.8}, {"endOffset", 0.03}, {"widthRatio", 0.58}}, 10, 101, 29},
+    };
+    for (const auto& r : rows) {
+        graph->AddUnit(makeUnit(QString::fromLatin1(r.unit), 71 + double(graph->MyQueries.size())));
+        for (const auto& [key, value] : r.keys)
+            graph->MyQueries.back()->MyXML->SetDoubleValue(QString::fromLatin1(key), value);
+    }
+    GaugeSetupWindow* w = edit(graph);
+    w->TabPanel1()->setCurrentIndex(0);
+    ListBox* list = w->unitListbox();
+    ASSERT_EQ(list->rowCount(), 3);
+    const auto snapshot = [&] {
+        QList<QByteArray> series;
+        for (const SavedQueryRef& q : graph->MyQueries)
+            series.append(q->MyXML->SaveToString());
+        QStringList cells;
+        for (int row = 0; row < list->rowCount(); ++row)
+            for (int column = 6; column <= 8; ++column)
+                cells.append(list->cell(row, column));
+        return std::pair{series, cells};
+    };
+    const auto clickRow = [&](int row) {
+        // The unit cell, left of its menu strip: the click only selects.
+        const QRect cell = list->visualRect(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 5, cell.center().y()));
+        QApplication::processEvents();
+    };
+
+    const auto before = snapshot();
+    forget();
+    // Each row, and back to the first, so that every slider moves.
+    for (const int row : {0, 1, 2, 0, 2, 1}) {
+        SCOPED_TRACE(rows[row].unit);
+        clickRow(row);
+        ASSERT_EQ(list->listIndex(), row);
+        EXPECT_TRUE(w->StartSlider()->isEnabled());
+        EXPECT_EQ(w->StartSlider()->value(), rows[row].start);
+        EXPECT_EQ(w->EndSlider()->value(), rows[row].end);
+        EXPECT_EQ(w->WidthSlider()->value(), rows[row].width);
+        EXPECT_EQ(snapshot(), before) << "no key and no cell written";
+        EXPECT_FALSE(inRedrawSet(graph));
+        EXPECT_FALSE(saved());
+    }
+    EXPECT_NEAR(w->StartSlider()->doubleValue(), -0.16, 1e-12);
+
+    // A width typed into a cell stays as typed through later selections.
+    clickRow(0);
+    const QRect width = list->visualRect(list->model()->index(0, 8));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, width.center());
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("6"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_DOUBLE_EQ(graph->MyQueries[0]->MyXML->GetDoubleValue(QStringLiteral("widthRatio")), 6);
+    // Away to a row whose width stands elsewhere, and back: the slider moves.
+    for (const int row : {2, 0}) {
+        clickRow(row);
+        EXPECT_DOUBLE_EQ(graph->MyQueries[0]->MyXML->GetDoubleValue(QStringLiteral("widthRatio")), 6);
+        EXPECT_EQ(list->cell(0, 8), QStringLiteral("6"));
+    }
+    EXPECT_EQ(w->WidthSlider()->value(), 200);
+
+    // Moving a slider is an edit: it writes the selected series.
+    forget();
+    w->StartSlider()->setValue(95);
+    EXPECT_NEAR(graph->MyQueries[0]->MyXML->GetDoubleValue(QStringLiteral("startOffset")), -0.1, 1e-12);
+    EXPECT_TRUE(inRedrawSet(graph));
 }
 
 // ---------------------------------------------------------------------------

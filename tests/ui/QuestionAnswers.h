@@ -1,7 +1,7 @@
 #pragma once
 // Answers the next yes/no or name sheet the code under test shows, from
 // inside its modal wait, by pressing the sheet's own buttons; records the
-// prompt it saw.
+// prompt it saw. The answer waits only as long as its record is kept.
 
 #include "ui/dialogs/AreYouSureDialog.h"
 #include "ui/dialogs/EnterNameWindow.h"
@@ -23,16 +23,24 @@ struct Seen {
     QString field;
     bool fieldFocused = false;
     bool windowModal = false;
+    // The poll that waits for the sheet. It goes with this record, so a
+    // sheet that never came leaves no timer behind to answer a later
+    // test's sheet.
+    std::unique_ptr<QTimer> poll;
 };
 
-// Runs `answer` on the sheet once it is shown.
+// Runs `answer` on the sheet once it is shown, for as long as the returned
+// record is kept.
 template <class Sheet>
-std::shared_ptr<Seen> onNextSheet(std::function<void(Sheet&)> answer)
+[[nodiscard]] std::shared_ptr<Seen> onNextSheet(std::function<void(Sheet&)> answer)
 {
     auto seen = std::make_shared<Seen>();
-    auto* poll = new QTimer;
+    seen->poll = std::make_unique<QTimer>();
+    QTimer* poll = seen->poll.get();
     poll->setInterval(1);
-    QObject::connect(poll, &QTimer::timeout, [poll, seen, answer] {
+    // The record owns the timer, so the timer never outlives the record.
+    Seen* record = seen.get();
+    QObject::connect(poll, &QTimer::timeout, [poll, record, answer] {
         Sheet* sheet = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* s = qobject_cast<Sheet*>(w); s && s->isVisible())
@@ -40,14 +48,13 @@ std::shared_ptr<Seen> onNextSheet(std::function<void(Sheet&)> answer)
         if (!sheet)
             return;
         poll->stop();
-        poll->deleteLater();
-        seen->shown = true;
-        seen->windowModal = sheet->windowModality() == Qt::WindowModal;
+        record->shown = true;
+        record->windowModal = sheet->windowModality() == Qt::WindowModal;
         if constexpr (std::is_same_v<Sheet, AreYouSureDialog>) {
-            seen->prompt = sheet->PromptText()->text();
+            record->prompt = sheet->PromptText()->text();
         } else {
-            seen->field = sheet->EditField1()->text();
-            seen->fieldFocused = sheet->focusWidget() == sheet->EditField1();
+            record->field = sheet->EditField1()->text();
+            record->fieldFocused = sheet->focusWidget() == sheet->EditField1();
         }
         answer(*sheet);
     });
@@ -55,7 +62,7 @@ std::shared_ptr<Seen> onNextSheet(std::function<void(Sheet&)> answer)
     return seen;
 }
 
-inline std::shared_ptr<Seen> answerYesNo(bool ok)
+[[nodiscard]] inline std::shared_ptr<Seen> answerYesNo(bool ok)
 {
     return onNextSheet<AreYouSureDialog>(
         [ok](AreYouSureDialog& d) { (ok ? d.OKButton() : d.CancelButton())->click(); });

@@ -152,7 +152,10 @@ TEST_F(AuxWindowsTest, StartupOptionsDialogLayoutAndModalShow)
 
     // The start-up's modal show returns once the dialog closes.
     ProgramState startupState;
-    QTimer::singleShot(0, [] {
+    // The answer is bound to the test: should the dialog never wait, it
+    // dies with the test instead of answering a later one.
+    QObject answers;
+    QTimer::singleShot(0, &answers, [] {
         auto* dialog = dynamic_cast<StartupOptionsWindow*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         ui::Control<QCheckBox>(dialog, "DisableGraphSavesCheckbox")->setChecked(true);

@@ -285,33 +285,39 @@ TEST(Prompts, ScriptedDoubleAnswersInOrderAndRecords)
 // The Qt dialogs really wait for the user and answer what was chosen.
 TEST(Prompts, QtDialogsAnswerWhatTheUserChose)
 {
-    // Whatever goes wrong, no modal loop outlives the test.
     const auto visibleOf = [](const char* className) -> QWidget* {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && w->inherits(className))
                 return w;
         return nullptr;
     };
-    const auto rescue = [&] {
-        QTimer::singleShot(3000, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->isVisible())
-                    w->close();
-        });
-    };
+    // Whatever goes wrong, no modal loop outlives the test; and none of the
+    // test's timers does either: a rescue left running would close a later
+    // test's windows. Each timer belongs to an object of this test, and the
+    // rescue runs only while its question is open.
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    rescue.setInterval(3000);
+    QObject::connect(&rescue, &QTimer::timeout, [&] {
+        for (const char* className : {"QMessageBox", "QMenu"})
+            if (QWidget* open = visibleOf(className))
+                open->close();
+    });
+    QObject answers;
 
     ui::QtPrompts prompts;
-    rescue();
-    QTimer::singleShot(0, [&] {
+    rescue.start();
+    QTimer::singleShot(0, &answers, [&] {
         auto* box = qobject_cast<QMessageBox*>(visibleOf("QMessageBox"));
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->textFormat(), Qt::PlainText);
         box->button(QMessageBox::Ok)->click();
     });
     EXPECT_TRUE(prompts.askYesNo(nullptr, "Delete <b>it</b>?"));
+    rescue.stop();
 
-    rescue();
-    QTimer::singleShot(0, [&] {
+    rescue.start();
+    QTimer::singleShot(0, &answers, [&] {
         auto* menu = qobject_cast<QMenu*>(visibleOf("QMenu"));
         ASSERT_NE(menu, nullptr);
         ASSERT_EQ(menu->actions().size(), 2);
@@ -320,6 +326,7 @@ TEST(Prompts, QtDialogsAnswerWhatTheUserChose)
         QTest::keyClick(menu, Qt::Key_Return);
     });
     EXPECT_EQ(prompts.popUp(nullptr, {{"Porch", 1}, {"Salt & Pepper", 2}}, QPoint(10, 10)), QVariant(2));
+    rescue.stop();
 }
 
 TEST(ControlTable, AnchoredControlsFollowTheEdgesTheyKeep)

@@ -290,8 +290,7 @@ void GaugeSeriesList::loadSlider(cDoubleSlider* slider, double minimum, double m
     slider->setEnabled(true);
     slider->setDoubleMinimum(minimum);
     slider->setDoubleMaximum(maximum);
-    // The selected row is read again for each slider: the previous slider's
-    // change handler may have rewritten its cells, never the selection.
+    // The selected row is read afresh for each slider.
     slider->setDoubleValue(CellNumber(m_list.cell(m_list.listIndex(), column)));
 }
 
@@ -307,11 +306,20 @@ void GaugeSeriesList::unitListbox_Change()
         return;
     }
     m_remove.setEnabled(true);
-    // Moving a slider runs its change handler, which (unless the editor is
-    // filling its controls) stores the value as the slider reads it back.
-    loadSlider(m_pointer.start, -2, 2, kStart);
-    loadSlider(m_pointer.end, -2, 2, kEnd);
-    loadSlider(m_pointer.width, 0, 4, kWidth);
+    // Loading the sliders from the row is no edit: their change handlers
+    // must store nothing. Otherwise a plain click would write the shown
+    // defaults into a series that has no pointer keys, and put a value off
+    // the grid or beyond a slider's range (a width typed as 6) back as the
+    // slider reads it (4). The series keeps its values until the user moves
+    // a slider or resets.
+    {
+        std::optional<ui::SettingUpGuard> loading;
+        if (m_window.settingUp)
+            loading.emplace(*m_window.settingUp);
+        loadSlider(m_pointer.start, -2, 2, kStart);
+        loadSlider(m_pointer.end, -2, 2, kEnd);
+        loadSlider(m_pointer.width, 0, 4, kWidth);
+    }
     if (m_pointer.resetLink)
         m_pointer.resetLink->setEnabled(true);
 }

@@ -29,7 +29,11 @@ cDoubleSlider::cDoubleSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent)
 
 qint64 cDoubleSlider::positionFor(double value, double minimum)
 {
-    return Saturate::truncate<qint64>(std::round((value - minimum) / kStep));
+    const double quotient = (value - minimum) / kStep;
+    const double whole = std::round(quotient);
+    if (std::abs(quotient - whole) <= kWholeTolerance)
+        return Saturate::truncate<qint64>(whole);
+    return Saturate::truncate<qint64>(quotient);
 }
 
 qint64 cDoubleSlider::positionsIn(double minimum, double maximum)

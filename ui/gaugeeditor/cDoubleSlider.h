@@ -38,13 +38,16 @@ public:
     void setDoubleMinimum(double value);
     // The value at the current position.
     double doubleValue() const;
-    // Moves the slider to the grid position nearest `value`.
+    // Moves the slider to the grid position of `value` (positionFor).
     void setDoubleValue(double value);
 
-    // The grid position of `value` over `minimum`: the nearest one. The
-    // quotient of a value that lies on the grid falls just short of a whole
-    // number for many values (-1.8 over -2 gives 9.999999999999998), so a
-    // cut toward zero would put such values one step low.
+    // The grid position of `value` over `minimum`: the quotient by the step,
+    // cut toward zero, so a value between two steps shows at the step on the
+    // minimum's side (-0.15 over -2 is 92, which reads -0.16). The quotient
+    // of many values that lie on the grid falls just short of a whole number
+    // in double arithmetic (-1.8 over -2 gives 9.999999999999998); one that
+    // close to a whole number counts as it, or such values would land one
+    // step low.
     static qint64 positionFor(double value, double minimum);
     // The number of whole steps the range holds. A range that is a whole
     // number of steps gives exactly that number, however the products round;

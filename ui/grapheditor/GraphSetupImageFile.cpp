@@ -12,7 +12,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QToolButton>
 
 using namespace GraphSettingsKeys;
@@ -21,17 +20,6 @@ namespace {
 
 const QString kJpeg = QStringLiteral("jpeg");
 const QString kPng = QStringLiteral("png");
-
-// The file name with the ending of `format`: a picture ending (".png",
-// ".jpg", ".jpeg") is replaced, any other name gets the ending added.
-QString withEnding(const QString& name, const QString& format)
-{
-    static const QRegularExpression pictureEnding(QStringLiteral("\\.(png|jpe?g)$"),
-                                                  QRegularExpression::CaseInsensitiveOption);
-    QString stem = name;
-    stem.remove(pictureEnding);
-    return stem + QLatin1Char('.') + format;
-}
 
 }  // namespace
 
@@ -47,18 +35,10 @@ void GraphSetupWindow::SaveAsPopup_Change()
     cGraph& graph = EditedGraph();
     const QString format = SaveAsPopup()->currentText().compare(kJpeg, Qt::CaseInsensitive) == 0 ? kJpeg : kPng;
     graph.SetImageSaveType(format);
-    // The kept file follows the format: otherwise JPEG data would be written
-    // into a file whose name says PNG (or the other way round), which
-    // viewers and the host's web pages take at its word.
-    const FolderItem file = graph.GetRawImageFile();
-    if (!file.IsNull() && !file.IsFolder()) {
-        const QString renamed = withEnding(file.Name(), format);
-        if (renamed != file.Name()) {
-            const FolderItem moved = file.Parent().Child(renamed);
-            graph.SetImageFile(moved);
-            ImagePathText()->setText(ImagePathLabel(moved));
-        }
-    }
+    // The kept file keeps the name the user chose: a web page or a script
+    // reads it under that name, and a renamed file would leave the old one
+    // behind, no longer updated. The new format goes into the same file
+    // from its next write.
     ui::SaveEditorChange(mState);
 }
 

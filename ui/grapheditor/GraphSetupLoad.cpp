@@ -180,6 +180,13 @@ bool GraphSetupWindow::SetupForNew(GraphingModule& graphs)
     TimeFramePopup_Change();
     graphs.gGraphXML->InsertContainer(graph->MyXML);
     graph->MyEditWindow = this;
+    // The "+" menu was filled when the window was built, before it knew
+    // where the units are: fill it now that it does, as a loaded graph's
+    // editor does at the end of loading.
+    BuildAvailableUnitsList();
     ui::SaveEditorChange(mState);
+    // The preview is drawn at once, as an opened graph's is, rather than
+    // staying blank until the next minute's redraw.
+    UpdateDisplay();
     return true;
 }

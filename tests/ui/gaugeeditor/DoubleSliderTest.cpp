@@ -41,8 +41,9 @@ INSTANTIATE_TEST_SUITE_P(Ranges, DoubleSliderRange,
                                                             testsupport::ParamWord(info.param.maximum)});
                          });
 
-// A value written to the slider lands on the nearest grid position and reads
-// back as that position's value.
+// A value written to the slider lands on the grid position its quotient by
+// the step gives, cut toward zero (a quotient within a hair of a whole number
+// counts as it), and reads back as that position's value.
 struct MappingCase {
     const char* name;
     double minimum;
@@ -57,7 +58,7 @@ struct MappingCase {
 
 class DoubleSliderMapping : public ::testing::TestWithParam<MappingCase> {};
 
-TEST_P(DoubleSliderMapping, WritesTheNearestPositionAndReadsItsValue)
+TEST_P(DoubleSliderMapping, WritesThePositionCutTowardZeroAndReadsItsValue)
 {
     const MappingCase c = GetParam();
     cDoubleSlider slider;
@@ -81,14 +82,21 @@ INSTANTIATE_TEST_SUITE_P(
         MappingCase{"QuotientJustShortNearMiddle", -2, 2, -0.14, 93, -0.14},
         MappingCase{"OneStepAboveBottom", -2, 2, -1.98, 1, -1.98},
         MappingCase{"OneStepBelowTop", -2, 2, 1.98, 199, 1.98},
-        // off the grid: the nearer step
+        // off the grid: the step on the minimum's side, however near the
+        // next one
         MappingCase{"BetweenStepsLow", -2, 2, -0.195, 90, -0.2},
-        MappingCase{"BetweenStepsHigh", -2, 2, -0.171, 91, -0.18},
+        MappingCase{"HalfwayAboveDefaultStart", -2, 2, -0.19, 90, -0.2},
+        MappingCase{"HalfwayBelowMiddle", -2, 2, -0.15, 92, -0.16},
+        MappingCase{"JustBelowAStep", -2, 2, -0.161, 91, -0.18}, MappingCase{"HalfwayBelowTop", -2, 2, 1.99, 199, 1.98},
         // the width's range 0 .. 4
         MappingCase{"WidthBottom", 0, 4, 0, 0, 0}, MappingCase{"WidthDefault", 0, 4, 1, 50, 1},
         MappingCase{"WidthMiddle", 0, 4, 2, 100, 2}, MappingCase{"WidthTop", 0, 4, 4, 200, 4},
         MappingCase{"WidthJustShort", 0, 4, 0.58, 29, 0.58}, MappingCase{"WidthNearTop", 0, 4, 3.98, 199, 3.98},
-        // beyond the range the slider holds the position at its nearer end
+        MappingCase{"WidthHalfwayAboveFirstStep", 0, 4, 0.03, 1, 0.02},
+        // beyond the range the slider holds the position at its nearer end;
+        // below it the quotient is cut toward zero too, not downward
+        MappingCase{"JustBelowRange", -2, 2, -2.01, 0, -2},
+        MappingCase{"BelowRangeByOneAndAHalfSteps", -2, 2, -2.03, 0, -2, -1},
         MappingCase{"BelowRange", -2, 2, -3, 0, -2, -50}, MappingCase{"AboveRange", -2, 2, 2.5, 200, 2, 225}),
     [](const auto& info) { return std::string(info.param.name); });
 

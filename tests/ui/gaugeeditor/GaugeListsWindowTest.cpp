@@ -118,7 +118,7 @@ TEST_F(GaugeListsWindowTest, BindingFillsBothListsAndTheButtonsReachThem)
     EXPECT_EQ(prompts.asked.back().rows, (QStringList{"Attic", "Boiler", "Cellar flow temperature"}));
 }
 
-TEST_F(GaugeListsWindowTest, SelectingARowStoresItsShownPointerValuesIntoItsOwnSeries)
+TEST_F(GaugeListsWindowTest, SelectingARowLoadsItsPointerAndASliderWritesItsOwnSeries)
 {
     addSeries(boiler);
     const SavedQueryRef second = addSeries(boiler);
@@ -130,11 +130,16 @@ TEST_F(GaugeListsWindowTest, SelectingARowStoresItsShownPointerValuesIntoItsOwnS
     EXPECT_EQ(w.StartSlider()->value(), 90);
     EXPECT_EQ(w.EndSlider()->value(), 150);
     EXPECT_EQ(w.WidthSlider()->value(), 50);
-    // The sliders moved from 0: their handlers stored the values into the
-    // second row's own series, not the first series of the unit.
-    EXPECT_DOUBLE_EQ(second->MyXML->GetDoubleValue(SavedQueryKeys::kStartOffset), -0.2);
-    EXPECT_DOUBLE_EQ(second->MyXML->GetDoubleValue(SavedQueryKeys::kEndOffset), 1);
-    EXPECT_DOUBLE_EQ(second->MyXML->GetDoubleValue(SavedQueryKeys::kWidthRatio), 1);
+    // Loading the sliders is no edit.
+    for (const SavedQueryRef& series : gauge->MyQueries)
+        for (const QString& key :
+             {SavedQueryKeys::kStartOffset, SavedQueryKeys::kEndOffset, SavedQueryKeys::kWidthRatio})
+            EXPECT_FALSE(series->MyXML->ObjectExists(key)) << key.toStdString();
+    EXPECT_FALSE(redrawAsked());
+    // A slider the user moves writes the second row's own series, not the
+    // first series of the unit.
+    w.StartSlider()->setValue(100);
+    EXPECT_DOUBLE_EQ(second->MyXML->GetDoubleValue(SavedQueryKeys::kStartOffset), 0);
     EXPECT_FALSE(gauge->MyQueries[0]->MyXML->ObjectExists(SavedQueryKeys::kStartOffset));
     EXPECT_TRUE(redrawAsked());
     // Return opens the remembered column's editor; Backspace with the row

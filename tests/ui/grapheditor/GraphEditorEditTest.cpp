@@ -8,7 +8,10 @@
 
 #include "graphs/GraphingModule.h"
 #include "ui/common/EditorSaveTimer.h"
+#include "ui/common/ListBox.h"
 #include "ui/common/MenuModel.h"
+#include "ui/common/PopupMenuButton.h"
+#include "ui/menus/AppMenuCommands.h"
 #include "ui/menus/MenuBar1.h"
 
 #include <QCheckBox>
@@ -220,31 +223,54 @@ TEST_F(GraphEditorEditTest, SelectFileStoresTheChosenFileAndCancelKeepsTheOld)
     EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("deck.jpeg")))) << "the old file is written again";
 }
 
-TEST_F(GraphEditorEditTest, ChangingTheFormatGivesTheKeptFileTheMatchingEnding)
+// Whatever reads the kept file (a web page, a script) finds it under the
+// name the user chose: switching the format changes what is written into
+// that file, never its name, and no second file appears beside it.
+TEST_F(GraphEditorEditTest, ChangingTheFormatKeepsTheChosenFileAndWritesTheNewFormatIntoIt)
 {
     GraphSetupWindow* editor = openEditable(QStringLiteral("Roof"));
     ASSERT_NE(editor, nullptr);
-    const QDir out(dir.path());
-    graph->SetImageFile(FolderItem(out.filePath(QStringLiteral("roof.PNG"))));
-    graph->SetKeepUpdated(true);
+    const QDir out(dir.filePath(QStringLiteral("web")));
+    ASSERT_TRUE(out.mkpath(QStringLiteral(".")));
     graph->LastImage = QImage(40, 20, QImage::Format_RGB32);
     graph->LastImage.fill(Qt::red);
+    editor->SaveFileCheckbox()->click();
+    const QString chosen = out.filePath(QStringLiteral("roof.PNG"));
+    prompts.answerSaveFile(chosen);
+    QTest::mouseClick(editor->SelectFileButton(), Qt::LeftButton);
+    const QString label = QStringLiteral("web:roof.PNG");
+    ASSERT_EQ(editor->ImagePathText()->text(), label);
 
-    editor->SaveAsPopup()->setCurrentIndex(1);
-    EXPECT_EQ(graph->GetRawImageFile().NativePath(), out.filePath(QStringLiteral("roof.jpeg")));
-    EXPECT_EQ(editor->ImagePathText()->text(), QDir(dir.path()).dirName() + QStringLiteral(":roof.jpeg"));
-    graph->SaveImageNow(true);
-    QFile jpeg(out.filePath(QStringLiteral("roof.jpeg")));
-    ASSERT_TRUE(jpeg.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(jpeg.read(2) == QByteArray("\xFF\xD8", 2)) << "JPEG data under a JPEG name";
-    EXPECT_FALSE(QFile::exists(out.filePath(QStringLiteral("roof.PNG"))));
+    const auto startOf = [&] {
+        QFile file(chosen);
+        return file.open(QIODevice::ReadOnly) ? file.read(2) : QByteArray();
+    };
+    const struct {
+        int row;
+        const char* format;
+        QByteArray start;
+    } switches[] = {
+        {1, "jpeg", QByteArray("\xFF\xD8", 2)},
+        {0, "png", QByteArray("\x89P", 2)},
+    };
+    for (const auto& s : switches) {
+        SCOPED_TRACE(s.format);
+        forgetSave();
+        editor->SaveAsPopup()->setCurrentIndex(s.row);
+        EXPECT_EQ(graph->MyXML->GetStringValue(kImageFormat), QString::fromLatin1(s.format));
+        EXPECT_EQ(graph->GetRawImageFile().NativePath(), chosen);
+        EXPECT_EQ(editor->ImagePathText()->text(), label);
+        EXPECT_TRUE(saved());
+        graph->SaveImageNow(true);
+        EXPECT_EQ(startOf(), s.start) << "the new format goes into the chosen file";
+        EXPECT_EQ(out.entryList(QDir::Files), QStringList{QStringLiteral("roof.PNG")}) << "no other file appears";
+    }
 
-    editor->SaveAsPopup()->setCurrentIndex(0);
-    EXPECT_EQ(graph->GetRawImageFile().NativePath(), out.filePath(QStringLiteral("roof.png")));
-    // A name without a picture ending gets one.
-    graph->SetImageFile(FolderItem(out.filePath(QStringLiteral("roof-latest"))));
+    // A name without a picture ending keeps its name too.
+    const QString plain = out.filePath(QStringLiteral("roof-latest"));
+    graph->SetImageFile(FolderItem(plain));
     editor->SaveAsPopup()->setCurrentIndex(1);
-    EXPECT_EQ(graph->GetRawImageFile().NativePath(), out.filePath(QStringLiteral("roof-latest.jpeg")));
+    EXPECT_EQ(graph->GetRawImageFile().NativePath(), plain);
 }
 
 TEST_F(GraphEditorEditTest, TheViewCommandsTheMenuTextsAndTheirEnabling)
@@ -342,7 +368,49 @@ TEST_F(GraphEditorNewTest, OkMakesARegisteredSavedGraphWithFourKeys)
     EXPECT_EQ(graphModel.gGraphXML->GetContainer(kGraphNode, graphModel.gGraphXML->GetContainerCount(kGraphNode)), xml)
         << "the last child of SavedGraphs";
     EXPECT_TRUE(saved());
-    EXPECT_FALSE(redrawAsked(graph)) << "no preview until the first edit";
+    EXPECT_TRUE(redrawAsked(graph)) << "the preview is asked for at once";
+}
+
+// A new graph as the user makes one: File > New Graph, then "+" on the
+// Units page offers the catalogue's units, a chosen one becomes a series,
+// and the preview shows the graph from the start, with no edit and no
+// minute's redraw needed.
+TEST_F(GraphEditorNewTest, ThePlusMenuOffersTheUnitsAndThePreviewIsDrawn)
+{
+    graphModel.lineGraphRenderer = &realLineRenderer;
+    startThreads();
+    makeUnit(QStringLiteral("Porch light"), 41);
+    makeUnit(QStringLiteral("Attic"), 42);
+    prompts.answerName(QStringLiteral("Den"));
+    AppMenuCommands::Install(bar, catalogue, prompts);
+    ASSERT_TRUE(bar.dispatch(QStringLiteral("NewGraphMenuitem")));
+    const GraphRef graph = graphModel.GetGraphByName(QStringLiteral("Den"));
+    ASSERT_TRUE(graph);
+    auto* editor = dynamic_cast<GraphSetupWindow*>(graph->MyEditWindow);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return !editor->Canvas1()->MyPicture().isNull(); }, 10000))
+        << "the new graph's preview is drawn";
+
+    editor->TabPanel1()->setCurrentIndex(1);
+    prompts.answerPopUp(QVariant(1));
+    QTest::mouseClick(editor->AddUnitbutton(), Qt::LeftButton);
+    ASSERT_FALSE(prompts.asked.empty());
+    EXPECT_EQ(prompts.asked.back().rows, (QStringList{"Attic", "Porch light"}));
+    ASSERT_EQ(graph->MyQueries.size(), 1u);
+    ASSERT_TRUE(graph->MyQueries[0]->MyUnit);
+    EXPECT_EQ(graph->MyQueries[0]->MyUnit->name, QStringLiteral("Porch light"));
+    ASSERT_EQ(editor->UnitListbox()->rowCount(), 1);
+    EXPECT_EQ(editor->UnitListbox()->cell(0, 0), QStringLiteral("Porch light"));
+
+    // The preview follows the new series, as an opened graph's does.
+    const qint64 empty = editor->Canvas1()->MyPicture().cacheKey();
+    EXPECT_TRUE(waitUntil([&] { return editor->Canvas1()->MyPicture().cacheKey() != empty; }, 10000));
+
+    // The added unit has left the menu.
+    prompts.answerPopUp(std::nullopt);
+    QTest::mouseClick(editor->AddUnitbutton(), Qt::LeftButton);
+    EXPECT_EQ(prompts.asked.back().rows, QStringList{"Attic"});
+    EXPECT_EQ(graph->MyQueries.size(), 1u);
 }
 
 TEST_F(GraphEditorNewTest, CancelClosesTheEditorAndMakesNothing)
