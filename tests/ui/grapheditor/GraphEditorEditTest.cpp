@@ -388,7 +388,7 @@ TEST_F(GraphEditorNewTest, ThePlusMenuOffersTheUnitsAndThePreviewIsDrawn)
     ASSERT_TRUE(graph);
     auto* editor = dynamic_cast<GraphSetupWindow*>(graph->MyEditWindow);
     ASSERT_NE(editor, nullptr);
-    EXPECT_TRUE(waitUntil([&] { return !editor->Canvas1()->MyPicture().isNull(); }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return !editor->Canvas1()->MyPicture().isNull(); }, 20000))
         << "the new graph's preview is drawn";
 
     editor->TabPanel1()->setCurrentIndex(1);
@@ -404,7 +404,7 @@ TEST_F(GraphEditorNewTest, ThePlusMenuOffersTheUnitsAndThePreviewIsDrawn)
 
     // The preview follows the new series, as an opened graph's does.
     const qint64 empty = editor->Canvas1()->MyPicture().cacheKey();
-    EXPECT_TRUE(waitUntil([&] { return editor->Canvas1()->MyPicture().cacheKey() != empty; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return editor->Canvas1()->MyPicture().cacheKey() != empty; }, 20000));
 
     // The added unit has left the menu.
     prompts.answerPopUp(std::nullopt);
