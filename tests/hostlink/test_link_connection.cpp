@@ -6,6 +6,7 @@
 
 #include "core/App.h"
 #include "core/ProgramVersion.h"
+#include "hostlink/RawTargetCommand.h"
 #include "platform/Baton.h"
 #include "platform/cThread.h"
 
@@ -215,6 +216,41 @@ TEST_F(LinkConnection, BadLengthAfterAGoodPacketHandlesItThenClosesAndReconnects
     // The link does not stay dead.
     ASSERT_TRUE(waitUntil([&] { return host.Connections() == 2; }));
     ASSERT_TRUE(waitReady());
+}
+
+// The length field is a signed number on the wire, and the line gives it
+// as such: a field of all ones is -1, not 4294967295.
+TEST_F(LinkConnection, BadLengthLineGivesTheFieldAsASignedNumber)
+{
+    FakeHost host;
+    host.answerUnitRequests = false;
+    startLink(host);
+    ASSERT_TRUE(waitReady());
+    struct Case {
+        quint32 field;
+        QString shown;
+    };
+    const Case cases[] = {
+        {0xFFFFFFFFu, QStringLiteral("-1")},
+        {0x80000000u, QStringLiteral("-2147483648")},
+        // Too short and too long stay refused as before.
+        {quint32(RawTargetCommand::kFixedPartLength - 1), QString::number(RawTargetCommand::kFixedPartLength - 1)},
+        {RawTargetCommand::kMaxPacketLength + 1, QString::number(RawTargetCommand::kMaxPacketLength + 1)},
+    };
+    int connections = host.Connections();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        QByteArray prefix(5, 'T');
+        qToLittleEndian(c.field, prefix.data() + 1);
+        host.SendRaw(prefix + QByteArray(40, 'x'));
+        const QString line = QStringLiteral("bad Quenstar target packet length of ") + c.shown +
+                             QStringLiteral(" clearing buffer of suspect data.");
+        ASSERT_TRUE(waitUntil([&] { return log.containsPart(line); }));
+        ASSERT_TRUE(waitUntil([&] { return host.Connections() == connections + 1; }));
+        ASSERT_TRUE(waitReady());
+        connections = host.Connections();
+    }
+    EXPECT_FALSE(log.containsPart(QStringLiteral("length of 4294967295")));
 }
 
 TEST_F(LinkConnection, FailingPacketsDoNotHoldBackThePacketsBehindThem)
