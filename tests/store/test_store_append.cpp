@@ -239,8 +239,9 @@ TEST_F(AppendTest, OutOfSequenceRefusalsAreLoggedOnlyUnderTheUnitsDebugFlag)
         if (c.lines > 0) {
             const QString last = DateValue(kT0).ShortDate() + QLatin1Char(' ') + DateValue(kT0).LongTime();
             const QString added = DateValue(kT0 - 1).ShortDate() + QLatin1Char(' ') + DateValue(kT0 - 1).LongTime();
-            EXPECT_TRUE(log.contains(QStringLiteral("out of sequence date for unit \"Lamp\" ignored. LastRecordDate is: ") +
-                                     last + QStringLiteral(" date being added is: ") + added));
+            EXPECT_TRUE(
+                log.contains(QStringLiteral("out of sequence date for unit \"Lamp\" ignored. LastRecordDate is: ") +
+                             last + QStringLiteral(" date being added is: ") + added));
         }
         EXPECT_EQ(Globals::gLog.LogTargetCommands, c.programSwitch) << "the switch is put back";
         // Nothing refused was stored.
