@@ -110,12 +110,10 @@ void QSGraphRequests::HandleUNSubscribeToGraph(cTargetCommand& command)
         logLine(QStringLiteral("UnSubscribe for graph updates was not able to find the referenced graph object"));
         return;
     }
+    // Only the subscription "GGph" made, recorded under the graph's own id.
+    // One made by "RGph" stands under its sender's id, and host clients
+    // rely on it outliving this command.
     graph->UnSubscribeForUpdates(command.TargetClassID);
-    // A subscription made by "RGph" is recorded under the sender's id; no
-    // other command ends it, so without this its pictures would be sent
-    // for the rest of the run.
-    if (command.SenderClassID != command.TargetClassID)
-        graph->UnSubscribeForUpdates(command.SenderClassID);
 }
 
 void QSGraphRequests::HandleRequestForGraph(cTargetCommand& command)

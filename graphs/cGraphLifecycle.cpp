@@ -9,7 +9,6 @@
 #include "graphs/GraphWorkSets.h"
 #include "graphs/GraphingModule.h"
 #include "platform/Baton.h"
-#include "platform/NumberFormat.h"
 
 #include <QRegularExpression>
 
@@ -48,6 +47,61 @@ void cGraph::Delete()
 
 namespace {
 
+// The counter plus one, worked on its decimal text: in binary doubles
+// "0.14" plus one is 1.1400000000000001. The sum keeps the counter's own
+// fraction digits, and a whole sum has no fraction. Counters of any length
+// count exactly, so the search for a free name always moves on.
+QString countUp(const QString& counter)
+{
+    if (counter.isEmpty())
+        return QStringLiteral("1");
+    const bool negative = counter.startsWith(QLatin1Char('-'));
+    QString magnitude = negative ? counter.mid(1) : counter;
+    const qsizetype point = magnitude.indexOf(QLatin1Char('.'));
+    const qsizetype scale = point < 0 ? 0 : magnitude.size() - point - 1;
+    if (point >= 0)
+        magnitude.remove(point, 1);
+    // Both as digit strings of one length: the counter's digits without the
+    // point, and one at the counter's scale.
+    QString one = QLatin1Char('1') + QString(scale, QLatin1Char('0'));
+    const qsizetype width = qMax(magnitude.size(), one.size()) + 1;
+    magnitude = magnitude.rightJustified(width, QLatin1Char('0'));
+    one = one.rightJustified(width, QLatin1Char('0'));
+    const auto digit = [](const QString& text, qsizetype i) { return text.at(i).unicode() - u'0'; };
+
+    QString sum(width, QLatin1Char('0'));
+    bool sumNegative = false;
+    if (!negative) {
+        int carry = 0;
+        for (qsizetype i = width - 1; i >= 0; --i) {
+            const int d = digit(magnitude, i) + digit(one, i) + carry;
+            sum[i] = QLatin1Char(char('0' + d % 10));
+            carry = d / 10;
+        }
+    } else {
+        // -m + 1: one less than m below zero, or 1 - m above it.
+        sumNegative = magnitude > one;  // same width: text order is number order
+        const QString& larger = sumNegative ? magnitude : one;
+        const QString& smaller = sumNegative ? one : magnitude;
+        int borrow = 0;
+        for (qsizetype i = width - 1; i >= 0; --i) {
+            int d = digit(larger, i) - digit(smaller, i) - borrow;
+            borrow = d < 0 ? 1 : 0;
+            sum[i] = QLatin1Char(char('0' + d + 10 * borrow));
+        }
+    }
+
+    QString whole = sum.left(width - scale);
+    QString fraction = sum.right(scale);
+    while (whole.size() > 1 && whole.startsWith(QLatin1Char('0')))
+        whole.remove(0, 1);
+    const bool isWhole = fraction.count(QLatin1Char('0')) == fraction.size();
+    QString text = isWhole ? whole : whole + QLatin1Char('.') + fraction;
+    if (sumNegative && text != QLatin1String("0"))
+        text.prepend(QLatin1Char('-'));
+    return text;
+}
+
 // The duplicate's name: the base gets " (duplicate)" unless it says so in
 // any letter case; a trailing number is kept as the counter and counts up
 // until the name is free.
@@ -68,18 +122,7 @@ QString duplicateName(const GraphingModule& graphs, const QString& name)
         base += QStringLiteral(" (duplicate)");
     QString candidate = counter.isEmpty() ? base : base + QLatin1Char(' ') + counter;
     while (graphs.NameTaken(candidate)) {
-        const double current = counter.isEmpty() ? 0.0 : counter.toDouble();
-        const double next = current + 1.0;
-        if (!(next > current)) {
-            // Too large to count on (2^53 and up): the taken name becomes
-            // the base and a new counter starts after it.
-            base = candidate;
-            counter = QStringLiteral("1");
-            candidate = base + QLatin1Char(' ') + counter;
-            YieldToNextThread();
-            continue;
-        }
-        counter = Str(next);
+        counter = countUp(counter);
         candidate = base + QLatin1Char(' ') + counter;
         YieldToNextThread();
     }

@@ -236,7 +236,8 @@ void cQuenstarSocket::handlePacket(const QByteArray& raw)
 
 void cQuenstarSocket::badLength(quint32 length)
 {
-    Globals::WriteLog(QStringLiteral("bad Quenstar target packet length of ") + QString::number(length) +
+    // The field is a signed 32-bit number on the wire: all ones is -1.
+    Globals::WriteLog(QStringLiteral("bad Quenstar target packet length of ") + QString::number(qint32(length)) +
                           QStringLiteral(" clearing buffer of suspect data."),
                       Globals::kOrdinary);
     buffer.Clear();

@@ -103,8 +103,12 @@ cVemoQuery mostRecent(cDatabase& unit, qint64 count, qint64 endOffset)
         throw tooManyPoints(unit, "the most recent records");
     const qint64 wanted = qMin(count, available);
 
+    // Through the unit's block cache, as every other reader: the end block
+    // is kept in step by each append, so the host's "recent" queries and the
+    // duty cycle after each append find it there instead of reading the file.
     cCacheStream reader;
     reader.open(unit.MyDataFolderitem);
+    reader.cache = unit.blockCache();
     reader.unitName = unit.name;
     // A reader that takes no block stands at the end of the data; an empty
     // file has no block to take.

@@ -103,14 +103,6 @@ public:
     bool isInQuenstar = false;
     bool DEBUGAddDatapoint = false;
     double minMaxTimestamp = 0;
-    // Values refused for an earlier date: one line at most every
-    // kOutOfSequenceReportMs per unit, so a host that keeps sending stale
-    // values cannot flood the log; the next line counts those left unlogged.
-    static constexpr qint64 kOutOfSequenceReportMs = 60'000;
-    struct OutOfSequenceReport {
-        qint64 lastLoggedMs = 0;  // monotonic clock; 0 before the first line
-        qint64 unlogged = 0;
-    } outOfSequenceReport;
     double PriorState = 0;  // value of the last record MoveToNearestDate read
     QList<std::shared_ptr<DependentMetaUnit>> dutyCycleLastCycleMetaUnits;
     StoreLinks::UnitDetailWindowLink* MyDetailWindow = nullptr;
@@ -280,9 +272,6 @@ private:
     template <class Error>
     [[noreturn]] void fail(const FolderItem* file, const QString& step, const QString& detail) const;
 
-    // Logs a value refused for an earlier date, within outOfSequenceReport's
-    // limit.
-    void reportOutOfSequence(double date);
     // The settings an append filters by, as last read from MyXML: read
     // again only when MyXML is another document or its values changed.
     struct AppendFilters {

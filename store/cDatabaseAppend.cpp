@@ -6,7 +6,6 @@
 #include "core/Log.h"
 #include "core/RuntimeException.h"
 #include "platform/Baton.h"
-#include "platform/Clocks.h"
 #include "platform/MainThread.h"
 #include "platform/NumberFormat.h"
 #include "store/OpenUnitFiles.h"
@@ -53,27 +52,6 @@ QString dateText(double seconds)
 }
 
 }  // namespace
-
-void cDatabase::reportOutOfSequence(double date)
-{
-    OutOfSequenceReport& report = outOfSequenceReport;
-    const qint64 now = Clocks::Milliseconds();
-    if (report.lastLoggedMs != 0 && now - report.lastLoggedMs < kOutOfSequenceReportMs) {
-        ++report.unlogged;
-        return;
-    }
-    // Logged at the ordinary level: a refused value is a lost value.
-    QString line = QStringLiteral("out of sequence date for unit \"") + name +
-                   QStringLiteral("\" ignored. LastRecordDate is: ") + dateText(LastRecordDate->TotalSeconds()) +
-                   QStringLiteral(" date being added is: ") + dateText(date);
-    if (report.unlogged > 0)
-        line +=
-            QStringLiteral(" (%1 more out of sequence dates ignored since the last such line)").arg(report.unlogged);
-    Globals::WriteLog(line, Globals::kOrdinary);
-    // Never 0 once a line is logged: 0 means none yet.
-    report.lastLoggedMs = qMax<qint64>(now, 1);
-    report.unlogged = 0;
-}
 
 const cDatabase::AppendFilters& cDatabase::appendFilters()
 {
@@ -176,7 +154,11 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
         label = {"1: check for out of sequence date"};
         const bool hasRecords = RecordCount > 0;
         if (LastRecordDate && D < LastRecordDate->TotalSeconds()) {
-            reportOutOfSequence(D);
+            // A detail line, under the unit's own debug flag: a host that
+            // keeps resending an old value is ordinary, not news.
+            detail(QStringLiteral("out of sequence date for unit \"") + name +
+                   QStringLiteral("\" ignored. LastRecordDate is: ") + dateText(LastRecordDate->TotalSeconds()) +
+                   QStringLiteral(" date being added is: ") + dateText(D));
             CloseFiles();
             return;
         }

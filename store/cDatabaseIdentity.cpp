@@ -102,11 +102,9 @@ void cDatabase::Delete()
         throw FilePermissionsExceptions(QStringLiteral("cDatabase"), QStringLiteral("Delete"),
                                         QStringLiteral("cannot delete \"") + MyDataFolderitem->Name() +
                                             QStringLiteral("\""));
-    // A unit made later under the same id must not inherit these settings.
-    if (DictionaryFile && DictionaryFile->Exists() && DictionaryFile->Delete() != 0)
-        throw FilePermissionsExceptions(QStringLiteral("cDatabase"), QStringLiteral("Delete"),
-                                        QStringLiteral("cannot delete \"") + DictionaryFile->Name() +
-                                            QStringLiteral("\""));
+    // The settings file stays: a unit the host reports again under this id
+    // takes the user's settings back (recording switched off, limits,
+    // retention) instead of starting over with the defaults.
     // The list drops the row and an open detail window closes itself.
     if (UnitEvents* listeners = events())
         listeners->RaiseDeleted(UniqueID);

@@ -14,6 +14,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <functional>
 
 namespace graphtest {
@@ -102,7 +103,7 @@ TEST_F(GraphPacketTest, TheGraphListGoesOutInRegistryOrderAndRecordsEachSenderOn
     ASSERT_TRUE(waitUntil([&] { return requests.SubscribedToGraphList.empty(); }));
 }
 
-TEST_F(GraphPacketTest, PicturePacketsGoOncePerSubscriberByteForByteAndUGphEndsBothSubscriptions)
+TEST_F(GraphPacketTest, PicturePacketsGoOncePerSubscriberByteForByteAndUGphEndsOnlyTheGraphsOwn)
 {
     const GraphRef graph = addGraph(QStringLiteral("Kitchen"), 11);
     startThreads();
@@ -137,11 +138,16 @@ TEST_F(GraphPacketTest, PicturePacketsGoOncePerSubscriberByteForByteAndUGphEndsB
         EXPECT_EQ(packet->MakeRawCommandString(), pictures[0]->MakeRawCommandString());
     }
 
-    // One "UGph" from the "RGph" sender ends its own subscription as well
-    // as the graph's; nothing shows the graph any more, so its data goes.
+    // "UGph" ends the subscription "GGph" made, even sent by the "RGph"
+    // client; the one "RGph" made stands, and its client goes on getting
+    // the graph's pictures.
     send(QStringLiteral("UGph"), 11, 43);
-    ASSERT_TRUE(waitUntil([&] { return graph->SubscribedIDs.empty(); }));
-    EXPECT_TRUE(graph->LastImage.isNull());
+    ASSERT_TRUE(waitUntil([&] { return graph->SubscribedIDs.size() == 1; }));
+    EXPECT_EQ(graph->SubscribedIDs, std::vector<double>{43});
+    host.received.clear();
+    graph->BuildGraph();
+    ASSERT_TRUE(waitUntil([&] { return host.Count(QStringLiteral("Grph"), QStringLiteral("SGph")) >= 1; }));
+    EXPECT_FALSE(graph->LastImage.isNull());
 }
 
 TEST_F(GraphPacketTest, RetinaOffMakesTheScaleFactorOne)
@@ -275,7 +281,9 @@ TEST_F(GraphPacketTest, WaitingRequestsAndSubscribersAreBounded)
     EXPECT_EQ(log.countPart(QStringLiteral("long term graph request for Kitchen refused: 100 requests are waiting")),
               1);
 
+    // The graph's own subscription counts among them.
     const size_t subscribers = QSSupport::kMaxSubscribersPerGraph;
+    send(QStringLiteral("GGph"), 11, 42);
     for (size_t i = 0; i < subscribers + 20; ++i)
         send(QStringLiteral("RGph"), 11, double(1000 + i));
     ASSERT_TRUE(waitUntil([&] { return log.containsPart(QStringLiteral("further subscriptions are refused")); }));
@@ -284,14 +292,17 @@ TEST_F(GraphPacketTest, WaitingRequestsAndSubscribersAreBounded)
     EXPECT_EQ(log.countPart(QStringLiteral("subscribe for graph updates of Kitchen refused: 64 clients")), 1);
     // A subscriber already recorded asks again: nothing changes, nothing is refused.
     send(QStringLiteral("RGph"), 11, 1000);
-    // One ends; the next new one takes its place, and the one after is
-    // refused with a line again.
+    // "UGph" ends the graph's own one (not its sender's); the next new one
+    // takes its place, and the one after is refused with a line again.
     send(QStringLiteral("UGph"), 11, 1001);
     send(QStringLiteral("RGph"), 11, 5000);
     send(QStringLiteral("RGph"), 11, 5001);
     ASSERT_TRUE(waitUntil([&] { return log.countPart(QStringLiteral("further subscriptions are refused")) == 2; }));
-    EXPECT_EQ(graph->SubscribedIDs.size(), subscribers);
-    EXPECT_EQ(graph->SubscribedIDs.back(), 5000);
+    const std::vector<double>& ids = graph->SubscribedIDs;
+    EXPECT_EQ(ids.size(), subscribers);
+    EXPECT_EQ(ids.back(), 5000);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 11), 0);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 1001), 1);
 }
 
 // Asked to quit, a redraw thread stops after the item in hand, however many

@@ -143,14 +143,27 @@ TEST_F(GraphRegistryTest, DuplicateNamesCountUpUntilFree)
         {"Floor 2", {"Floor 2"}, "Floor (duplicate) 2"},
         {"Floor 2", {"Floor 2", "Floor (duplicate) 2"}, "Floor (duplicate) 3"},
         {"Temp (Duplicate)", {"Temp (Duplicate)"}, "Temp (Duplicate) 1"},
-        // A counter with a fraction keeps its short form as it counts up.
+        // A counter with a fraction counts up on its own digits, never on
+        // the nearest binary double (1.1400000000000001).
         {"Room (duplicate) 0.1", {"Room (duplicate) 0.1"}, "Room (duplicate) 1.1"},
         {"Room (duplicate) 0.1", {"Room (duplicate) 0.1", "Room (duplicate) 1.1"}, "Room (duplicate) 2.1"},
         {"Room 2.5", {"Room 2.5", "Room (duplicate) 2.5"}, "Room (duplicate) 3.5"},
-        // Past 2^53 adding one changes nothing: a new counter starts after the name.
+        {"Room 0.14", {"Room 0.14", "Room (duplicate) 0.14"}, "Room (duplicate) 1.14"},
+        {"Room (duplicate) 0.118", {"Room (duplicate) 0.118"}, "Room (duplicate) 1.118"},
+        {"Room 9.99", {"Room 9.99", "Room (duplicate) 9.99"}, "Room (duplicate) 10.99"},
+        {"Room 1.50", {"Room 1.50", "Room (duplicate) 1.50"}, "Room (duplicate) 2.50"},
+        // A whole sum has no fraction; below zero it counts toward zero.
+        {"Room 1.0", {"Room 1.0", "Room (duplicate) 1.0"}, "Room (duplicate) 2"},
+        {"Room -1.25", {"Room -1.25", "Room (duplicate) -1.25"}, "Room (duplicate) -0.25"},
+        {"Room -0.14", {"Room -0.14", "Room (duplicate) -0.14"}, "Room (duplicate) 0.86"},
+        {"Room -1", {"Room -1", "Room (duplicate) -1"}, "Room (duplicate) 0"},
+        // Past 2^53 and past any double's digits the count stays exact.
         {"Hall 9007199254740992",
          {"Hall 9007199254740992", "Hall (duplicate) 9007199254740992"},
-         "Hall (duplicate) 9007199254740992 1"},
+         "Hall (duplicate) 9007199254740993"},
+        {"Hall 99999999999999999999.5",
+         {"Hall 99999999999999999999.5", "Hall (duplicate) 99999999999999999999.5"},
+         "Hall (duplicate) 100000000000000000000.5"},
     };
     double id = 1;
     for (const Case& c : cases) {

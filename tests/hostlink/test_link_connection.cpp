@@ -6,6 +6,7 @@
 
 #include "core/App.h"
 #include "core/ProgramVersion.h"
+#include "hostlink/RawTargetCommand.h"
 #include "platform/Baton.h"
 #include "platform/cThread.h"
 
@@ -138,6 +139,45 @@ TEST_F(LinkConnection, UnitListValuesAreStored)
     EXPECT_EQ(catalogue.GetDatabaseByID(101)->CurrentValue(), 0.0);
 }
 
+// Units that carry a value but no "LastActivity" give no date to store the
+// value at: nothing is stored for them, list after list, and the link
+// stays up on its one connection. A later list with dates stores as usual.
+TEST_F(LinkConnection, UnitsWithAValueButNoActivityStoreNothingAndTheLinkStaysUp)
+{
+    FakeHost host;
+    host.units = {{101, QStringLiteral("Porch Light"), 1.0, QStringLiteral("3/4/2024 10:00:00")}};
+    startLink(host);
+    ASSERT_TRUE(waitUntil([&] { return link.ConnectionReady && catalogue.GetDatabaseByID(101); }));
+    const CXMLRef kept = catalogue.GetDatabaseByID(101)->unitXML;
+
+    const QList<FakeHost::Unit> undated = {{101, QStringLiteral("Porch Light"), 0.0, QString()},
+                                           {102, QStringLiteral("Hall Motion"), 1.0, QString()},
+                                           {103, QStringLiteral("Garage Door"), 1.0, QString()}};
+    const qint64 packetsBefore = link.QuenstarSocket->InCount;
+    for (int i = 0; i < 5; ++i)
+        host.SendUnitList(undated);
+    ASSERT_TRUE(waitUntil([&] { return link.QuenstarSocket && link.QuenstarSocket->InCount == packetsBefore + 5; }));
+    // Longer than a reconnection takes: a dropped link would be back by now.
+    spinEventLoop(3 * link.timings.reconnectMs);
+    EXPECT_EQ(host.Connections(), 1);
+    EXPECT_FALSE(link.ReconnectPending());
+    EXPECT_EQ(state(), QuenstarTargetModule::kReady);
+    EXPECT_TRUE(link.QuenstarSocket->IsConnected());
+    EXPECT_EQ(catalogue.GetDatabaseByID(101)->RecordCount, 1u);
+    EXPECT_EQ(catalogue.GetDatabaseByID(101)->unitXML, kept);
+    for (double id : {102.0, 103.0}) {
+        const auto unit = catalogue.GetDatabaseByID(id);
+        ASSERT_TRUE(unit) << id;
+        EXPECT_TRUE(unit->isInQuenstar) << id;
+        EXPECT_EQ(unit->RecordCount, 0u) << id;
+        EXPECT_FALSE(unit->unitXML) << id;
+    }
+
+    host.SendUnitList({{102, QStringLiteral("Hall Motion"), 1.0, QStringLiteral("3/4/2024 11:00:00")}});
+    ASSERT_TRUE(waitUntil([&] { return catalogue.GetDatabaseByID(102)->RecordCount == 1; }));
+    EXPECT_EQ(host.Connections(), 1);
+}
+
 TEST_F(LinkConnection, OnePingFollowsSilenceAndNoMoreUntilDataArrive)
 {
     FakeHost host;
@@ -215,6 +255,41 @@ TEST_F(LinkConnection, BadLengthAfterAGoodPacketHandlesItThenClosesAndReconnects
     // The link does not stay dead.
     ASSERT_TRUE(waitUntil([&] { return host.Connections() == 2; }));
     ASSERT_TRUE(waitReady());
+}
+
+// The length field is a signed number on the wire, and the line gives it
+// as such: a field of all ones is -1, not 4294967295.
+TEST_F(LinkConnection, BadLengthLineGivesTheFieldAsASignedNumber)
+{
+    FakeHost host;
+    host.answerUnitRequests = false;
+    startLink(host);
+    ASSERT_TRUE(waitReady());
+    struct Case {
+        quint32 field;
+        QString shown;
+    };
+    const Case cases[] = {
+        {0xFFFFFFFFu, QStringLiteral("-1")},
+        {0x80000000u, QStringLiteral("-2147483648")},
+        // Too short and too long stay refused as before.
+        {quint32(RawTargetCommand::kFixedPartLength - 1), QString::number(RawTargetCommand::kFixedPartLength - 1)},
+        {RawTargetCommand::kMaxPacketLength + 1, QString::number(RawTargetCommand::kMaxPacketLength + 1)},
+    };
+    int connections = host.Connections();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        QByteArray prefix(5, 'T');
+        qToLittleEndian(c.field, prefix.data() + 1);
+        host.SendRaw(prefix + QByteArray(40, 'x'));
+        const QString line = QStringLiteral("bad Quenstar target packet length of ") + c.shown +
+                             QStringLiteral(" clearing buffer of suspect data.");
+        ASSERT_TRUE(waitUntil([&] { return log.containsPart(line); }));
+        ASSERT_TRUE(waitUntil([&] { return host.Connections() == connections + 1; }));
+        ASSERT_TRUE(waitReady());
+        connections = host.Connections();
+    }
+    EXPECT_FALSE(log.containsPart(QStringLiteral("length of 4294967295")));
 }
 
 TEST_F(LinkConnection, FailingPacketsDoNotHoldBackThePacketsBehindThem)

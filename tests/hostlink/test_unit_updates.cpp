@@ -96,6 +96,35 @@ TEST_F(UnitUpdates, UnitKnownByNameUnderAnotherIdIsReKeyedNotDuplicated)
     EXPECT_EQ(catalogue.GetDatabaseCount(), 1);
 }
 
+// Deleting a unit takes its records, not its settings: the host reporting
+// it again under its id brings back a unit that records as the user set it.
+TEST_F(UnitUpdates, ADeletedUnitReportedAgainComesBackWithItsSettings)
+{
+    apply({{7, QStringLiteral("Porch"), 1.0, kTen}});
+    ASSERT_TRUE(unit(7));
+    {
+        CXML& settings = *unit(7)->MyXML;
+        settings.SetBooleanValue(QStringLiteral("Enabled"), false);
+        settings.SetBooleanValue(QStringLiteral("UseMaxValue"), true);
+        settings.SetStringValue(QStringLiteral("MaxValue"), QStringLiteral("5"));
+        settings.SetIntegervalue(QStringLiteral("ReapDays"), 90);
+        // As the unit window saves a change of its settings.
+        settings.SaveToFile(*unit(7)->DictionaryFile);
+    }
+    unit(7)->Delete();
+    ASSERT_FALSE(unit(7));
+
+    apply({{7, QStringLiteral("Porch"), 2.0, kEleven}});
+    const auto back = unit(7);
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->MyXML->getBooleanValue(QStringLiteral("Enabled"), true));
+    EXPECT_TRUE(back->MyXML->getBooleanValue(QStringLiteral("UseMaxValue"), false));
+    EXPECT_EQ(back->MyXML->GetStringValue(QStringLiteral("MaxValue")), QStringLiteral("5"));
+    EXPECT_EQ(back->MyXML->GetIntegerValue(QStringLiteral("ReapDays"), 30), 90);
+    // Recording stays off: the host's value is not stored.
+    EXPECT_EQ(back->RecordCount, 0u);
+}
+
 TEST_F(UnitUpdates, RenameFollowsTheHostButNotForLetterCase)
 {
     const auto u = catalogue.MakeNewDatabaseWithName(QStringLiteral("Kitchen"), 8);

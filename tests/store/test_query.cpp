@@ -153,6 +153,38 @@ TEST_F(Queries, MostRecentReadsTheRecordsThatEndAtAnOffset)
         EXPECT_TRUE(chunk->InUseStreams.isEmpty());
 }
 
+// The most recent records come through the unit's block cache, as every
+// other read does: the first query lists the block that holds them, and a
+// later one is served from that block, not from the file.
+TEST_F(Queries, MostRecentReadsThroughTheBlockCache)
+{
+    const auto records = ascending(1000);
+    writeUnitFiles(1000, records);
+    auto unit = loadUnit(1000);
+    cache().ClearDiskCache(nullptr);
+
+    EXPECT_EQ(pointsOf(mostRecent(*unit, 3, 0)), slice(records, 997, 1000));
+    ASSERT_EQ(cache().ActiveDiskChunks.size(), 1);
+    const diskCache::ChunkRef block = cache().ActiveDiskChunks.front();
+    EXPECT_EQ(*block->RawFolderitem, *unit->MyDataFolderitem);
+    EXPECT_TRUE(block->holds(999 * UnitFileFormat::kRecordSize));
+
+    // The last value changed in the file behind the cache's back: a reader
+    // of the file would see it, a reader of the cached block does not.
+    {
+        QFile file(dataPath(1000));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(999 * UnitFileFormat::kRecordSize + 8));
+        char value[8];
+        qToBigEndian(123.0, value);
+        ASSERT_EQ(file.write(value, 8), 8);
+    }
+    EXPECT_EQ(pointsOf(mostRecent(*unit, 3, 0)), slice(records, 997, 1000));
+    EXPECT_EQ(cache().ActiveDiskChunks.size(), 1);
+    for (const auto& chunk : cache().ActiveDiskChunks)
+        EXPECT_TRUE(chunk->InUseStreams.isEmpty());
+}
+
 TEST_F(Queries, MostRecentOfAUnitWithoutRecordsIsEmpty)
 {
     writeUnitFiles(1, {});

@@ -200,50 +200,53 @@ TEST_F(AppendTest, SameDateOverwritesOrIgnoresAndEarlierDateIsRefused)
     EXPECT_EQ(unit->RecordCount, 2u);
     EXPECT_EQ(unit->CurrentValue(), 7);
 
-    LogCapture log;
     unit->AppendDatapoint(kT0 + 59, 3, true);  // one second early
     EXPECT_EQ(recordsOnDisk(kId).size(), 2u);
     EXPECT_FALSE(unit->DataStream) << "closed even when asked to stay open";
-    EXPECT_TRUE(log.containsPart(QStringLiteral("out of sequence date for unit \"Lamp\" ignored.")))
-        << "a refused value is logged at the ordinary level";
 
     unit->AppendDatapoint(kT0 + 60.5, 4, false);  // equality is exact
     EXPECT_EQ(recordsOnDisk(kId).size(), 3u);
 }
 
-// A host that keeps sending stale values must not flood the log: one line
-// per unit a minute, the next one counting those left out; other units are
-// reported on their own.
-TEST_F(AppendTest, RepeatedOutOfSequenceRefusalsAreLoggedOnceAMinuteWithACount)
+// A value dated before the unit's last record is refused, and said so only
+// under the unit's own debug flag: the program-wide switch does not bring
+// the line, and with the flag off many refusals log nothing.
+TEST_F(AppendTest, OutOfSequenceRefusalsAreLoggedOnlyUnderTheUnitsDebugFlag)
 {
-    auto unit = loadUnit(kId);
-    auto other = loadUnit(kId + 1, QStringLiteral("Fan"));
-    unit->AppendDatapoint(kT0, 1, false);
-    other->AppendDatapoint(kT0, 1, false);
-    const QString lamp = QStringLiteral("out of sequence date for unit \"Lamp\" ignored.");
-    const QString fan = QStringLiteral("out of sequence date for unit \"Fan\" ignored.");
-
-    LogCapture log;
-    for (int i = 1; i <= 5; ++i)
-        unit->AppendDatapoint(kT0 - i, 3, false);
-    other->AppendDatapoint(kT0 - 1, 3, false);
-    EXPECT_EQ(log.countPart(lamp), 1);
-    EXPECT_EQ(log.countPart(fan), 1);
-    EXPECT_FALSE(log.containsPart(QStringLiteral("more out of sequence")));
-    for (const LogLine& line : log.lines)
-        EXPECT_EQ(line.colour, QStringLiteral("kwBl")) << line.message.toStdString();
-
-    // A minute after the last line the next refusal is logged with the
-    // number of refusals left out meanwhile.
-    unit->outOfSequenceReport.lastLoggedMs -= cDatabase::kOutOfSequenceReportMs;
-    unit->AppendDatapoint(kT0 - 10, 3, false);
-    EXPECT_EQ(log.countPart(lamp), 2);
-    EXPECT_TRUE(log.containsPart(QStringLiteral("(4 more out of sequence dates ignored since the last such line)")));
-    unit->AppendDatapoint(kT0 - 11, 3, false);
-    EXPECT_EQ(log.countPart(lamp), 2);
-
-    // Nothing refused was stored.
-    EXPECT_EQ(recordsOnDisk(kId), (std::vector<Record>{{kT0, 1}}));
+    struct Case {
+        const char* what;
+        bool unitFlag;
+        bool programSwitch;
+        int lines;
+    };
+    const Case cases[] = {
+        {"both off", false, false, 0},
+        {"only the program-wide switch", false, true, 0},
+        {"the unit's flag", true, false, 3},
+    };
+    double id = kId;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto unit = loadUnit(++id);
+        unit->AppendDatapoint(kT0, 1, false);
+        unit->DEBUGAddDatapoint = c.unitFlag;
+        const testsupport::LogSwitch program(Globals::gLog.LogTargetCommands, c.programSwitch);
+        LogCapture log;
+        for (int i = 1; i <= 3; ++i)
+            unit->AppendDatapoint(kT0 - i, 3, false);
+        EXPECT_EQ(log.countPart(QStringLiteral("out of sequence date for unit \"Lamp\" ignored. LastRecordDate is: ")),
+                  c.lines);
+        if (c.lines > 0) {
+            const QString last = DateValue(kT0).ShortDate() + QLatin1Char(' ') + DateValue(kT0).LongTime();
+            const QString added = DateValue(kT0 - 1).ShortDate() + QLatin1Char(' ') + DateValue(kT0 - 1).LongTime();
+            EXPECT_TRUE(
+                log.contains(QStringLiteral("out of sequence date for unit \"Lamp\" ignored. LastRecordDate is: ") +
+                             last + QStringLiteral(" date being added is: ") + added));
+        }
+        EXPECT_EQ(Globals::gLog.LogTargetCommands, c.programSwitch) << "the switch is put back";
+        // Nothing refused was stored.
+        EXPECT_EQ(recordsOnDisk(id), (std::vector<Record>{{kT0, 1}}));
+    }
 }
 
 TEST_F(AppendTest, IndexNodesAtEveryFiveHundredthRecord)

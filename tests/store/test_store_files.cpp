@@ -403,7 +403,7 @@ TEST_F(FilesTest, RenamingTellsTheListeners)
     EXPECT_EQ(events.lines, QStringList{QStringLiteral("renamed 1234 Lamp->Porch")});
 }
 
-TEST_F(FilesTest, DeleteRemovesAllThreeFilesAndClosesEverything)
+TEST_F(FilesTest, DeleteRemovesDataAndIndexKeepsTheSettingsAndClosesEverything)
 {
     writeUnitFiles(kId, ascending(10));
     CXML settings;
@@ -419,7 +419,7 @@ TEST_F(FilesTest, DeleteRemovesAllThreeFilesAndClosesEverything)
     EXPECT_FALSE(unit->IndexStream);
     EXPECT_FALSE(QFile::exists(dataPath(kId)));
     EXPECT_FALSE(QFile::exists(indexPath(kId)));
-    EXPECT_FALSE(QFile::exists(path(cDatabase::SettingsFileName(kId))));
+    EXPECT_TRUE(QFile::exists(path(cDatabase::SettingsFileName(kId))));
     EXPECT_TRUE(cache().ActiveDiskChunks.isEmpty());
 }
 

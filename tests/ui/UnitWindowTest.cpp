@@ -338,9 +338,11 @@ TEST_F(UnitWindowTest, RebuildDisablesTheDestructiveCommandsUntilItEnds)
     EXPECT_EQ(recordsOnDisk(kId), (std::vector<Record>{{kBase, 1}, {kBase + 60, 2}}));
 }
 
-TEST_F(UnitWindowTest, DeleteAsksFirstAndLeavesNoFileBehind)
+TEST_F(UnitWindowTest, DeleteAsksFirstAndTakesTheRecordsButNotTheSettings)
 {
     auto unit = addUnit(kId, QStringLiteral("Lamp"), storetest::ascending(3, kBase, 60));
+    unit->MyXML->SetBooleanValue(QStringLiteral("Enabled"), false);
+    ASSERT_TRUE(unit->MyXML->SaveToFile(*unit->DictionaryFile));
     UnitWindow* w = &open(*unit);
     prompts.answerYesNo(false);
     w->DeleteButton_Action();
@@ -356,7 +358,9 @@ TEST_F(UnitWindowTest, DeleteAsksFirstAndLeavesNoFileBehind)
     EXPECT_EQ(catalogue.GetDatabaseByID(kId), nullptr);
     EXPECT_TRUE(guard.isNull() || !guard->isVisible());
     EXPECT_FALSE(QFile::exists(dataPath(kId)));
-    EXPECT_FALSE(QFile::exists(path(cDatabase::SettingsFileName(kId))));
+    EXPECT_FALSE(QFile::exists(indexPath(kId)));
+    // Kept for a unit the host reports again under this id.
+    EXPECT_FALSE(settingsOnDisk()->getBooleanValue(QStringLiteral("Enabled"), true));
 }
 
 TEST_F(UnitWindowTest, RangeFilterCases)
