@@ -451,6 +451,36 @@ TEST_F(MenuBarTest, TheStatusAreaMenuHoldsTheBarsOwnMenus)
     }
 }
 
+// A separator is a plain line: the "-" that names it in the menu model is
+// no text to draw (the styles draw a separator's text as a heading at its
+// left end). Seen on the status-area menu, whose menus every window's bar
+// shows too.
+TEST_F(MenuBarTest, SeparatorsDrawTheirLineAndNoText)
+{
+    bar.DebugMenuItem().setVisible(true);
+    StatusMenu status(bar);
+    int separators = 0;
+    for (QAction* entry : status.Menu()->actions()) {
+        QMenu* menu = entry->menu();
+        ASSERT_NE(menu, nullptr);
+        menu->adjustSize();
+        const QImage shown = menu->grab().toImage();
+        for (QAction* action : menu->actions()) {
+            if (!action->isSeparator() || !action->isVisible())
+                continue;
+            ++separators;
+            const QRect row = menu->actionGeometry(action).intersected(shown.rect());
+            int ink = 0;
+            for (int y = row.top(); y <= row.bottom(); ++y)
+                for (int x = row.left(); x <= row.right(); ++x)
+                    if (qGray(shown.pixel(x, y)) < 128)
+                        ++ink;
+            EXPECT_EQ(ink, 0) << menu->title().toStdString() << ": text drawn on a separator";
+        }
+    }
+    EXPECT_GE(separators, 8) << "every menu's separators were looked at";
+}
+
 TEST_F(MenuBarTest, WithoutAStatusAreaTheUnitListOpensInstead)
 {
     int made = 0;
