@@ -18,8 +18,8 @@
 #include "tests/support/TestSupport.h"
 #include "tests/ui/QuestionAnswers.h"
 #include "ui/common/ListBox.h"
-
 #include "ui/dialogs/SheetPrompts.h"
+
 #include "ui/menus/MenuBar1.h"
 
 #include <QMenuBar>

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -475,20 +476,20 @@ TEST_F(MenuBarTest, SeparatorsDrawTheirLineAndNoText)
             if (!action->isSeparator() || menu->actionGeometry(action).isEmpty())
                 continue;
             ++separators;
-            // Whatever is drawn is the line: each drawn pixel row is one
-            // unbroken run across most of the width. A text beside the
-            // line shows as a short run of its own or a gap before it.
-            // Inside the menu's own frame, which runs down both sides.
+            // Looked at inside the menu's own frame, which runs down both
+            // sides.
             const QRect area = menu->actionGeometry(action).intersected(shown.rect()).adjusted(3, 0, -3, 0);
             // The background is the grey that most of the area shows.
             std::map<int, int> greys;
             for (int y = area.top(); y <= area.bottom(); ++y)
                 for (int x = area.left(); x <= area.right(); ++x)
                     ++greys[qGray(shown.pixel(x, y))];
-            const int background =
-                std::max_element(greys.begin(), greys.end(), [](const auto& a, const auto& b) {
-                    return a.second < b.second;
-                })->first;
+            const int background = std::max_element(greys.begin(), greys.end(), [](const auto& a, const auto& b) {
+                                       return a.second < b.second;
+                                   })->first;
+            // Whatever is drawn is the line: each drawn pixel row is one
+            // unbroken run across most of the width. A text beside the
+            // line shows as a short run of its own or a gap before it.
             int drawnRows = 0;
             for (int y = area.top(); y <= area.bottom(); ++y) {
                 std::vector<int> drawn;
