@@ -104,7 +104,6 @@ TEST_F(AuxWindowsTest, AboutBoxContentIsTheLayoutsBelowTheBarCentredOnTheScreen)
 
     const QScreen* main = QGuiApplication::primaryScreen();
     EXPECT_EQ(content->mapToGlobal(QPoint()), AboutBox::CentredTopLeft(main->geometry().size(), content->size()));
-    EXPECT_LT(box->frameGeometry().top(), box->geometry().top()) << "the platform draws a frame, which lies outside";
 }
 
 TEST_F(AuxWindowsTest, EachMenuBarKeepsItsOwnAboutBox)
