@@ -61,6 +61,10 @@ TEST(YesNoSheet, EachWayOfAnsweringGivesItsReply)
     EXPECT_TRUE(parent.findChildren<AreYouSureDialog*>().isEmpty());
 }
 
+// The prompt is in the system font at its own size (13 pixels, one a
+// point, as the buttons). A prompt too long for the label's two lines takes
+// the room above the buttons instead of losing its last line; the sheet
+// keeps its size.
 TEST(YesNoSheet, LayoutAndALongPromptThatWrapsWithoutGrowing)
 {
     AreYouSureDialog d;
@@ -71,9 +75,19 @@ TEST(YesNoSheet, LayoutAndALongPromptThatWrapsWithoutGrowing)
     EXPECT_EQ(d.OKButton()->mapTo(&d, QPoint(0, 0)), QPoint(279, 91));
     EXPECT_TRUE(d.OKButton()->isDefault());
     EXPECT_EQ(d.OKButton()->font().pixelSize(), 13);
-    d.PromptText()->setText(QStringLiteral("Are you sure you want to permanently delete all the stored data for "
-                                           "database entry \"Kitchen ceiling light over the island\"?"));
-    EXPECT_EQ(d.PromptText()->size(), QSize(323, 42));
+    EXPECT_EQ(d.PromptText()->font().pixelSize(), 13);
+    d.show();
+    EXPECT_EQ(d.PromptText()->size(), QSize(323, 42)) << "a short prompt keeps the layout's label";
+    d.hide();
+
+    QLabel* prompt = d.PromptText();
+    prompt->setText(QStringLiteral("Are you sure you want to permanently delete all the stored data for "
+                                   "database entry \"Kitchen ceiling light over the island\"?"));
+    ASSERT_GT(prompt->heightForWidth(323), 42) << "the case: more than two lines";
+    d.show();
+    EXPECT_EQ(prompt->width(), 323);
+    EXPECT_GE(prompt->height(), prompt->heightForWidth(323)) << "every line shows";
+    EXPECT_LT(prompt->mapTo(&d, QPoint(0, prompt->height())).y(), d.OKButton()->mapTo(&d, QPoint()).y());
     EXPECT_EQ(d.size(), QSize(392, 143));
     if (!testsupport::samplesFolder().isEmpty())
         d.grab().save(QDir(testsupport::samplesFolder()).filePath(QStringLiteral("yes_no_sheet.png")));

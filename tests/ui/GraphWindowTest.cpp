@@ -558,7 +558,11 @@ TEST_F(GraphWindowTest, DeletingTheGraphClosesItsWindow)
     EXPECT_FALSE(otherWatch);
 }
 
-TEST_F(GraphWindowTest, BoundsAreWrittenBackOnlyAfterSettingUp)
+// The place kept is the window's own area inside the frame the window
+// manager draws (the offscreen platform draws one of 2 pixels), and the
+// place restored is that same area: a window comes back exactly where it
+// was, not shifted by its frame.
+TEST_F(GraphWindowTest, BoundsAreTheWindowAreaAndAreWrittenBackOnlyAfterSettingUp)
 {
     prepareRegistry();
     GraphRef graph = addGraph(QStringLiteral("Porch"), 77);
@@ -569,18 +573,34 @@ TEST_F(GraphWindowTest, BoundsAreWrittenBackOnlyAfterSettingUp)
     window.Setup(*graph);
     EXPECT_EQ(graph->MyXML->GetStringValue(GraphSettingsKeys::kBounds), QStringLiteral("-5000,-5000"));
     QScreen* screen = QGuiApplication::primaryScreen();
-    EXPECT_EQ(window.y(), screen->availableGeometry().top() + 50);
+    EXPECT_EQ(window.geometry().top(), screen->availableGeometry().top() + 50);
     EXPECT_FALSE(window.SettingUP());
     spinEventLoop(50);
     EXPECT_EQ(graph->MyXML->GetStringValue(GraphSettingsKeys::kBounds), QStringLiteral("-5000,-5000"));
+
+    // The user moves the window by its frame; what is kept is the area
+    // inside it.
     window.move(120, 90);
-    EXPECT_TRUE(waitUntil(
-        [&] { return graph->MyXML->GetStringValue(GraphSettingsKeys::kBounds) == QStringLiteral("120,90"); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return window.pos() == QPoint(120, 90); }, 2000));
+    const QRect area = window.geometry();
+    const QRect frame = window.frameGeometry();
+    const QString kept = QString::number(area.left()) + QLatin1Char(',') + QString::number(area.top());
+    EXPECT_TRUE(waitUntil([&] { return graph->MyXML->GetStringValue(GraphSettingsKeys::kBounds) == kept; }, 2000))
+        << graph->MyXML->GetStringValue(GraphSettingsKeys::kBounds).toStdString() << " for the area at "
+        << kept.toStdString();
+
+    // Back at the next opening: the same area, so the same frame.
+    GraphWindow again(bar, prompts);
+    again.Setup(*graph);
+    spinEventLoop(50);
+    EXPECT_EQ(again.geometry().topLeft(), area.topLeft());
+    EXPECT_EQ(again.frameGeometry().topLeft(), frame.topLeft());
+    EXPECT_EQ(graph->MyXML->GetStringValue(GraphSettingsKeys::kBounds), kept) << "restoring is no move";
 
     graph->MyXML->SetStringValue(GraphSettingsKeys::kBounds, QStringLiteral("60,70"));
     GraphWindow placed(bar, prompts);
     placed.Setup(*graph);
-    EXPECT_EQ(placed.pos(), QPoint(60, 70));
+    EXPECT_EQ(placed.geometry().topLeft(), QPoint(60, 70));
 }
 
 TEST_F(GraphWindowTest, DebugDuplicateAndInvalidateActOnTheGraph)

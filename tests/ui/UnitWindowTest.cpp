@@ -16,7 +16,9 @@
 #include "tests/support/FakeServices.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/QuestionAnswers.h"
 #include "ui/common/ListBox.h"
+#include "ui/dialogs/SheetPrompts.h"
 
 #include "ui/menus/MenuBar1.h"
 
@@ -134,6 +136,45 @@ TEST_F(UnitWindowTest, ShowsTheUnitsFiguresAndOpensOncePerUnit)
     QApplication::processEvents();
     EXPECT_EQ(unit->MyDetailWindow, nullptr);
     EXPECT_TRUE(log->messages().filter(QStringLiteral("database unit")).isEmpty()) << "binding wrote nothing";
+}
+
+// One rule for text sizes, as in every window: one pixel a point. The unit
+// name is bold 14 points, the summary's labels, the datapoint list, its
+// status line and its Cancel 10 points; "Save data for:" is left-aligned
+// like every label of the layouts.
+TEST_F(UnitWindowTest, TextSizesAreOnePixelAPoint)
+{
+    auto unit = addUnit(kId, QStringLiteral("Porch Light"), storetest::ascending(3, kBase, 60));
+    UnitWindow& w = open(*unit);
+    auto* list = new QueryListWindow(catalogue, services.files, services.prompts, &menus);
+    struct Row {
+        const QWidget* window;
+        const char* control;
+        int pixels;
+    };
+    const Row rows[] = {
+        {&w, "UnitNameText", 14},         {&w, "StaticText1", 10},    {&w, "RecordCountText", 10},
+        {&w, "StaticText3", 10},          {&w, "LastRecordText", 10}, {&w, "StaticText6", 10},
+        {&w, "IndexNodesText", 10},       {&w, "StaticText7", 13},    {list, "ListBox1", 10},
+        {list, "LoadingStatusLabel", 10}, {list, "CancelButton", 10}, {list, "DatesText", 13},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(control<QWidget>(*row.window, row.control).font().pixelSize(), row.pixels) << row.control;
+    EXPECT_TRUE(control<QLabel>(w, "UnitNameText").font().bold());
+    EXPECT_EQ(control<QLabel>(w, "StaticText7").alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    // At 10 pixels the captions keep within their widths, so the values
+    // take the layout's places.
+    const QWidget* content = control<QWidget>(w, "GroupBox1").parentWidget();
+    const auto placed = [&](const char* name) {
+        const auto& label = control<QLabel>(w, name);
+        return QRect(label.mapTo(content, QPoint()), label.size());
+    };
+    EXPECT_EQ(placed("LastRecordText"), QRect(316, 65, 123, 20));
+    EXPECT_EQ(placed("IndexNodesText"), QRect(374, 86, 67, 20));
+    for (const char* caption : {"StaticText3", "StaticText6"}) {
+        const auto& label = control<QLabel>(w, caption);
+        EXPECT_LE(label.sizeHint().width(), label.width()) << caption;
+    }
 }
 
 // The window carries the program's menu bar above its controls, so that its
@@ -546,6 +587,35 @@ TEST_F(UnitWindowTest, DeletingEveryListedRecordAsksAgainAndTheListFollowsTheSto
     EXPECT_TRUE(recordsOnDisk(kId).empty());
     EXPECT_EQ(text(w, "RecordCountText"), QStringLiteral("0"));
     EXPECT_EQ(text(w, "LastRecordText"), QStringLiteral("n/a"));
+}
+
+// Both questions of a delete chosen from the menu open as sheets over the
+// list: the list's own, and the store's before it removes a unit's whole
+// history, which the store asks without knowing any window.
+TEST_F(UnitWindowTest, BothDeleteQuestionsOfTheListOpenOverIt)
+{
+    auto unit = addUnit(kId, QStringLiteral("Lamp"), storetest::ascending(2, kBase, 60));
+    SheetPrompts sheets;
+    auto* list = new QueryListWindow(catalogue, services.files, sheets, &menus);
+    list->RunQuery(kId, DateValue(kBase), DateValue(kBase + 3600));
+    list->show();
+    QApplication::setActiveWindow(list);
+    list->list().selectRows({0, 1});
+
+    std::vector<QWidget*> over;
+    std::function<void(AreYouSureDialog&)> answer = [&](AreYouSureDialog& d) {
+        over.push_back(d.parentWidget());
+        if (over.size() == 1)
+            questionanswers::onNextSheet<AreYouSureDialog>(answer);
+        d.OKButton()->click();
+    };
+    questionanswers::onNextSheet<AreYouSureDialog>(answer);
+    menus.item(QStringLiteral("EditClear")).action()->trigger();
+    ASSERT_EQ(over.size(), 2u);
+    EXPECT_EQ(over[0], list);
+    EXPECT_EQ(over[1], list) << "the store's question, in the middle of the screen";
+    EXPECT_EQ(list->list().rowCount(), 0);
+    EXPECT_TRUE(recordsOnDisk(kId).empty());
 }
 
 // The unit window's "Last Record:" follows what a delete leaves: the last

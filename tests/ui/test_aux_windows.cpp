@@ -15,10 +15,12 @@
 #include "ui/menus/memoryWindow.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -65,6 +67,43 @@ TEST_F(AuxWindowsTest, AboutBoxIsOneWindowClosedByAPressOrByClose)
     QTest::mouseClick(second->centralWidget(), Qt::LeftButton, {}, QPoint(5, 230));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(alsoGone);
+}
+
+// The layout's 300 x 234 is the content below the window's menu bar, every
+// control shows whole, and the content (not the frame around the window)
+// is what is centred on the main screen.
+TEST_F(AuxWindowsTest, AboutBoxContentIsTheLayoutsBelowTheBarCentredOnTheScreen)
+{
+    AboutBox* box = AboutBox::Shared(bar);
+    QApplication::processEvents();
+    QWidget* content = box->centralWidget();
+    ASSERT_NE(box->menuBar(), nullptr);
+    EXPECT_EQ(content->size(), QSize(AboutBox::kWidth, AboutBox::kHeight));
+    EXPECT_EQ(box->size(), QSize(300, 234 + box->menuBar()->height())) << "the bar is above the content, not in it";
+    EXPECT_EQ(content->mapTo(box, QPoint()), QPoint(0, box->menuBar()->height()));
+    for (const char* name :
+         {"Canvas1", "StaticText1", "StaticText2", "VersionText", "PellwickLinkLabel", "tremsolLinkLabel"}) {
+        const QWidget* control = ui::Control<QWidget>(box, QString::fromLatin1(name));
+        EXPECT_TRUE(content->rect().contains(QRect(control->mapTo(content, QPoint()), control->size()))) << name;
+    }
+    // Both credit lines show whole in the label's 24 points: ink in each
+    // half, none on the bottom row, where a line cut off would end.
+    auto* credit = ui::Control<QLabel>(box, "StaticText2");
+    ASSERT_EQ(credit->height(), 24);
+    const QImage shown = credit->grab().toImage();
+    const auto inkIn = [&](int top, int bottom) {
+        for (int y = top; y <= bottom; ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (qGray(shown.pixel(x, y)) < 128)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(inkIn(0, 11));
+    EXPECT_TRUE(inkIn(12, 22));
+    EXPECT_FALSE(inkIn(23, 23)) << "the second line runs into the label's edge";
+
+    const QScreen* main = QGuiApplication::primaryScreen();
+    EXPECT_EQ(content->mapToGlobal(QPoint()), AboutBox::CentredTopLeft(main->geometry().size(), content->size()));
 }
 
 TEST_F(AuxWindowsTest, EachMenuBarKeepsItsOwnAboutBox)
@@ -214,6 +253,12 @@ TEST_F(AuxWindowsTest, MemoryWindowAppendsReportsAndDrainsTheRenderersEntries)
     auto* text = ui::Control<QPlainTextEdit>(window, "TextArea1");
     EXPECT_EQ(window->windowTitle(), "Untitled");
     EXPECT_TRUE(text->toPlainText().isEmpty());
+    // The layout's 552 x 626 is the content, below the menu bar: the text
+    // area and the buttons keep their places in it.
+    QApplication::processEvents();
+    EXPECT_EQ(window->centralWidget()->size(), QSize(552, 626));
+    EXPECT_EQ(text->geometry(), QRect(0, 0, 552, 575));
+    EXPECT_EQ(ui::Control<QPushButton>(window, "QuenstarBufferButton")->geometry(), QRect(155, 587, 123, 20));
 
     window->CountObjectsButton_Action();
     const QString once = text->toPlainText();

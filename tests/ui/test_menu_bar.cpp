@@ -21,6 +21,11 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <vector>
+
 namespace {
 
 struct Row {
@@ -449,6 +454,60 @@ TEST_F(MenuBarTest, TheStatusAreaMenuHoldsTheBarsOwnMenus)
         QDir().mkpath(testsupport::samplesFolder());
         shot.save(QDir(testsupport::samplesFolder()).filePath(QStringLiteral("status-menu.png")));
     }
+}
+
+// A separator is a plain line: the "-" that names it in the menu model is
+// no text to draw (the styles draw a separator's text as a heading at its
+// left end). Seen on the status-area menu, whose menus every window's bar
+// shows too.
+TEST_F(MenuBarTest, SeparatorsDrawTheirLineAndNoText)
+{
+    bar.DebugMenuItem().setVisible(true);
+    StatusMenu status(bar);
+    int separators = 0;
+    for (QAction* entry : status.Menu()->actions()) {
+        QMenu* menu = entry->menu();
+        ASSERT_NE(menu, nullptr);
+        menu->adjustSize();
+        const QImage shown = menu->grab().toImage();
+        for (QAction* action : menu->actions()) {
+            // A separator with nothing after it (an empty Graphs menu's)
+            // is collapsed: not drawn at all.
+            if (!action->isSeparator() || menu->actionGeometry(action).isEmpty())
+                continue;
+            ++separators;
+            // Looked at inside the menu's own frame, which runs down both
+            // sides.
+            const QRect area = menu->actionGeometry(action).intersected(shown.rect()).adjusted(3, 0, -3, 0);
+            // The background is the grey that most of the area shows.
+            std::map<int, int> greys;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    ++greys[qGray(shown.pixel(x, y))];
+            const int background = std::max_element(greys.begin(), greys.end(), [](const auto& a, const auto& b) {
+                                       return a.second < b.second;
+                                   })->first;
+            // Whatever is drawn is the line: each drawn pixel row is one
+            // unbroken run across most of the width. A text beside the
+            // line shows as a short run of its own or a gap before it.
+            int drawnRows = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                std::vector<int> drawn;
+                for (int x = area.left(); x <= area.right(); ++x)
+                    if (std::abs(qGray(shown.pixel(x, y)) - background) > 8)
+                        drawn.push_back(x);
+                if (drawn.empty())
+                    continue;
+                ++drawnRows;
+                const bool unbroken = drawn.back() - drawn.front() + 1 == int(drawn.size());
+                EXPECT_TRUE(unbroken && int(drawn.size()) >= area.width() / 2)
+                    << menu->title().toStdString() << ", row " << y - area.top() << ": " << drawn.size()
+                    << " pixels from " << drawn.front() - area.left() << ", text drawn beside the line";
+            }
+            EXPECT_GE(drawnRows, 1) << "the line itself";
+        }
+    }
+    EXPECT_GT(separators, 0);
 }
 
 TEST_F(MenuBarTest, WithoutAStatusAreaTheUnitListOpensInstead)

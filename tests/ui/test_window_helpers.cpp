@@ -14,13 +14,25 @@ using Globals::SetWindowLocation;
 
 class WindowHelpersTest : public MenuTest {};
 
+// A position is the window's own area, inside the frame the window manager
+// draws (the offscreen platform draws one of 2 pixels): the text read is
+// the place set, and setting it places that area, not the frame.
 TEST_F(WindowHelpersTest, PositionTextsRoundTripAndToleratePoorTexts)
 {
     QWidget window;
-    window.move(120, 45);
+    window.resize(200, 100);
+    window.show();
+    SetWindowLocation(&window, "120,45");
+    EXPECT_EQ(window.geometry().topLeft(), QPoint(120, 45));
     EXPECT_EQ(GetWindowLocation(&window), "120,45");
-    window.move(-8, 30);
+    SetWindowLocation(&window, "-8,30");
     EXPECT_EQ(GetWindowLocation(&window), "-8,30");
+    // Moved by its frame, as the user drags it: the text is the area's.
+    window.move(300, 200);
+    const QPoint area = window.geometry().topLeft();
+    EXPECT_EQ(GetWindowLocation(&window), QString::number(area.x()) + "," + QString::number(area.y()));
+    SetWindowLocation(&window, GetWindowLocation(&window));
+    EXPECT_EQ(window.pos(), QPoint(300, 200)) << "restoring what was kept moves nothing";
 
     const std::vector<std::tuple<QString, QPoint>> cases = {
         {"120,45", {120, 45}},   {"", {120, 45}},  // the empty text leaves the window
@@ -32,7 +44,8 @@ TEST_F(WindowHelpersTest, PositionTextsRoundTripAndToleratePoorTexts)
     };
     for (const auto& [text, expected] : cases) {
         SetWindowLocation(&window, text);
-        EXPECT_EQ(window.pos(), expected) << text.toStdString();
+        EXPECT_EQ(window.geometry().topLeft(), expected) << text.toStdString();
+        EXPECT_EQ(window.size(), QSize(200, 100)) << "a place, not a size";
     }
 }
 

@@ -226,6 +226,10 @@ void MenuItem::applyTitle()
     const QString shown = m_plainTitle ? PlainMenuText(m_title) : m_title;
     if (m_menu)
         m_menu->setTitle(shown);
+    else if (isSeparator())
+        // A separator that carries a text is drawn by the styles as a
+        // section heading: the "-" would show at the line's left end.
+        m_action->setText(QString());
     else
         m_action->setText(shown);
 }

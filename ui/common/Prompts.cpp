@@ -18,6 +18,43 @@ QString PlainMenuText(const QString& text)
     return plain;
 }
 
+bool PromptsOver::askYesNo(QWidget* parent, const QString& prompt)
+{
+    return m_inner.askYesNo(over(parent), prompt);
+}
+
+std::optional<QString> PromptsOver::askName(QWidget* parent, const std::optional<QString>& current)
+{
+    return m_inner.askName(over(parent), current);
+}
+
+std::optional<QColor> PromptsOver::askColour(QWidget* parent, const QString& prompt, const QColor& start)
+{
+    return m_inner.askColour(over(parent), prompt, start);
+}
+
+std::optional<QString> PromptsOver::askSaveFile(QWidget* parent, const QString& typeName, const QString& suffix,
+                                                const QString& proposedName)
+{
+    return m_inner.askSaveFile(over(parent), typeName, suffix, proposedName);
+}
+
+std::optional<QString> PromptsOver::askFolder(QWidget* parent, const QString& title, const QString& prompt,
+                                              const QString& actionButton, const QString& startFolder)
+{
+    return m_inner.askFolder(over(parent), title, prompt, actionButton, startFolder);
+}
+
+std::optional<QVariant> PromptsOver::popUp(QWidget* parent, const std::vector<PopupRow>& rows, const QPoint& globalPos)
+{
+    return m_inner.popUp(over(parent), rows, globalPos);
+}
+
+void PromptsOver::showMessage(QWidget* parent, const QString& message)
+{
+    m_inner.showMessage(over(parent), message);
+}
+
 bool QtPrompts::askYesNo(QWidget* parent, const QString& prompt)
 {
     QMessageBox box(QMessageBox::Question, QString(), prompt, QMessageBox::Ok | QMessageBox::Cancel, parent);

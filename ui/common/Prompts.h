@@ -4,7 +4,9 @@
 
 #include "platform/Prompts.h"
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 namespace ui {
 
@@ -21,6 +23,30 @@ public:
                                      const QString& actionButton, const QString& startFolder) override;
     std::optional<QVariant> popUp(QWidget* parent, const std::vector<PopupRow>& rows, const QPoint& globalPos) override;
     void showMessage(QWidget* parent, const QString& message) override;
+};
+
+// The prompts of `inner`, asked over `window` where the asking code names
+// no window of its own: a lower layer (the store deleting records a list
+// window asked it to) knows no windows, and its questions belong over the
+// window that started the work, not alone in the middle of the screen.
+class PromptsOver : public Prompts {
+public:
+    PromptsOver(Prompts& inner, QWidget* window) : m_inner(inner), m_window(window) {}
+    bool askYesNo(QWidget* parent, const QString& prompt) override;
+    std::optional<QString> askName(QWidget* parent, const std::optional<QString>& current) override;
+    std::optional<QColor> askColour(QWidget* parent, const QString& prompt, const QColor& start) override;
+    std::optional<QString> askSaveFile(QWidget* parent, const QString& typeName, const QString& suffix,
+                                       const QString& proposedName) override;
+    std::optional<QString> askFolder(QWidget* parent, const QString& title, const QString& prompt,
+                                     const QString& actionButton, const QString& startFolder) override;
+    std::optional<QVariant> popUp(QWidget* parent, const std::vector<PopupRow>& rows, const QPoint& globalPos) override;
+    void showMessage(QWidget* parent, const QString& message) override;
+
+private:
+    QWidget* over(QWidget* parent) const { return parent ? parent : m_window.data(); }
+
+    Prompts& m_inner;
+    QPointer<QWidget> m_window;
 };
 
 // Text for a menu item or action that is shown exactly as given: Qt would

@@ -8,21 +8,21 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 const ui::ControlTable& AreYouSureDialog::Controls()
 {
     using ui::ControlKind;
     static const ui::ControlTable table{
         {.name = "GroupBox1", .kind = ControlKind::GroupBox, .geometry = {20, 20, 352, 103}, .tabIndex = 3},
         // A prompt may carry a unit name from the host: the label shows
-        // plain text, never markup. The small system size lets
-        // three lines of a long prompt fit the label's fixed 42 pixels.
+        // plain text, never markup, in the system font at its own size.
         {.name = "PromptText",
          .kind = ControlKind::MultiLabel,
          .parent = "GroupBox1",
-         .geometry = {40, 29, 323, 42},
+         .geometry = {40, 29, 323, kPromptHeight},
          .text = "Are You Sure?",
          .tabIndex = 2,
-         .fontPixels = ui::kSmallSystemFontPixels,
          .textColor = Qt::black},
         {.name = "CancelButton",
          .kind = ControlKind::PushButton,
@@ -55,6 +55,17 @@ AreYouSureDialog::AreYouSureDialog(QWidget* parent) : QDialog(parent)
 
     connect(mOK, &QPushButton::clicked, this, [this] { OKButton_Action(); });
     connect(mCancel, &QPushButton::clicked, this, [this] { CancelButton_Action(); });
+}
+
+void AreYouSureDialog::showEvent(QShowEvent* event)
+{
+    // A prompt longer than the label's two lines (a long unit name) takes
+    // the free room above the buttons rather than lose its last line: the
+    // user answers a question that cannot be undone and reads all of it.
+    const int needed = mPrompt->heightForWidth(mPrompt->width());
+    const int room = mCancel->y() - kPromptGap - mPrompt->y();
+    mPrompt->resize(mPrompt->width(), std::clamp(needed, kPromptHeight, std::max(kPromptHeight, room)));
+    QDialog::showEvent(event);
 }
 
 void AreYouSureDialog::OKButton_Action()

@@ -17,6 +17,10 @@ class AreYouSureDialog : public QDialog {
 public:
     static constexpr int kWidth = 392;
     static constexpr int kHeight = 143;
+    // The prompt label's height in the layout, and the least room it keeps
+    // above the buttons when a long prompt makes it taller.
+    static constexpr int kPromptHeight = 42;
+    static constexpr int kPromptGap = 2;
 
     explicit AreYouSureDialog(QWidget* parent = nullptr);
 
@@ -38,6 +42,7 @@ public:
 protected:
     // Closing by any other way than the buttons leaves MyReply as it is.
     void reject() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void OKButton_Action();

@@ -13,6 +13,7 @@
 #include "store/cDatabase.h"
 #include "ui/common/EditorSaveTimer.h"
 #include "ui/common/Graphics.h"
+#include "ui/common/WindowPlace.h"
 #include "ui/graphwindow/GraphCommands.h"
 #include "ui/graphwindow/MouseOverReadout.h"
 #include "ui/menus/GlobalsWindows.h"
@@ -172,11 +173,13 @@ void GraphWindow::Setup(cGraph& graph)
     if (!Globals::isOnScreen(this)) {
         if (QScreen* main = QGuiApplication::primaryScreen()) {
             const QRect whole = main->geometry();
-            move(whole.left() + whole.width() / 2 - width() / 2, main->availableGeometry().top() + 50);
+            ui::PlaceContent(
+                this, this,
+                QPoint(whole.left() + whole.width() / 2 - width() / 2, main->availableGeometry().top() + 50));
         }
     }
     mBar.item(kDebugItem).setChecked(graph.DEBUGAddDatapoint());
-    m_setupPlace = pos();
+    m_setupPlace = ui::WindowTopLeft(this);
 }
 
 void GraphWindow::SetImage(const QImage& picture)
@@ -287,7 +290,7 @@ void GraphWindow::Event_Moved()
     if (m_settingUp.raised())
         return;
     if (m_setupPlace) {
-        const bool placedBySetup = pos() == *m_setupPlace;
+        const bool placedBySetup = ui::WindowTopLeft(this) == *m_setupPlace;
         m_setupPlace.reset();
         if (placedBySetup)
             return;
@@ -453,6 +456,7 @@ bool GraphWindow::_ZoomMenuitem_Action()
     if (!screen)
         return true;
     const QRect whole = screen->geometry();
-    move(whole.left() + whole.width() / 2 - width() / 2, screen->availableGeometry().top() + 50);
+    ui::PlaceContent(this, this,
+                     QPoint(whole.left() + whole.width() / 2 - width() / 2, screen->availableGeometry().top() + 50));
     return true;
 }

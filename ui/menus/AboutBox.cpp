@@ -3,10 +3,13 @@
 #include "core/ProgramVersion.h"
 #include "ui/common/ControlTable.h"
 #include "ui/common/DesktopServices.h"
+#include "ui/common/WindowPlace.h"
 #include "ui/menus/MenuBar1.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -35,6 +38,32 @@ protected:
 
 private:
     const MenuBar1& mBar;
+};
+
+// The credit's lines at the pitch its two-line, 24-point label was laid out
+// for. The fonts here space their lines wider (14 pixels at 10), so a plain
+// label would cut the second line's lower part off.
+class CreditLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const QStringList lines = text().split(QLatin1Char('\n'));
+        const int pitch = height() / int(lines.size());
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(palette().color(foregroundRole()));
+        const QFontMetrics metrics(font());
+        for (int i = 0; i < int(lines.size()); ++i) {
+            // Each line sits on a baseline that leaves its descenders
+            // inside its own pitch.
+            const int baseline = (i + 1) * pitch - metrics.descent();
+            const int left = (width() - metrics.horizontalAdvance(lines[i])) / 2;
+            p.drawText(QPoint(left, baseline), lines[i]);
+        }
+    }
 };
 
 const QString kCredit = QStringLiteral("Records and graphs home-automation history.\nMade by Pellwick.");
@@ -72,7 +101,10 @@ AboutBox::AboutBox(MenuBar1& bar) : mBar(bar)
     CreateControls();
     AddMenuHandlers(bar);
     bar.installOn(this);
-    setFixedSize(sizeHint());
+    // The layout's size is the content's, below the bar: the window keeps
+    // whatever height the bar takes on this desktop, not a size guessed
+    // before the bar was laid out.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     Event_Open();
     show();
 }
@@ -95,12 +127,16 @@ void AboutBox::CreateControls()
                                             .textColor = Qt::black,
                                             .alignment = centred},
                                            {.name = "StaticText2",
-                                            .kind = ControlKind::MultiLabel,
+                                            .kind = ControlKind::Custom,
                                             .geometry = {20, 173, 260, 24},
-                                            .text = kCredit,
                                             .fontPixels = 10,
                                             .textColor = Qt::black,
-                                            .alignment = Qt::AlignHCenter},
+                                            .make =
+                                                [](QWidget* parent) {
+                                                    auto* credit = new CreditLabel(kCredit, parent);
+                                                    credit->setTextFormat(Qt::PlainText);
+                                                    return credit;
+                                                }},
                                            {.name = "VersionText",
                                             .geometry = {20, 141, 260, 20},
                                             .text = "Version:",
@@ -144,9 +180,9 @@ void AboutBox::Event_Open()
     const QScreen* main = QGuiApplication::primaryScreen();
     if (!main)
         return;
-    // The content is what is centred; the window's own bar sits above it.
-    const QPoint content = CentredTopLeft(main->geometry().size(), QSize(kWidth, kHeight));
-    move(content - centralWidget()->pos());
+    // The content is what is centred; the window's own bar sits above it,
+    // and the window manager's frame around both.
+    ui::PlaceContent(this, centralWidget(), CentredTopLeft(main->geometry().size(), QSize(kWidth, kHeight)));
 }
 
 void AboutBox::mousePressEvent(QMouseEvent* event)

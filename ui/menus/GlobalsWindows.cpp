@@ -1,5 +1,6 @@
 #include "ui/menus/GlobalsWindows.h"
 
+#include "ui/common/WindowPlace.h"
 #include "ui/menus/MenuBar1.h"
 
 #include <QComboBox>
@@ -60,7 +61,8 @@ bool tagsEqual(const QVariant& tag, const QVariant& value)
 
 QString GetWindowLocation(const QWidget* window)
 {
-    return QString::number(window->x()) + QLatin1Char(',') + QString::number(window->y());
+    const QPoint corner = ui::WindowTopLeft(window);
+    return QString::number(corner.x()) + QLatin1Char(',') + QString::number(corner.y());
 }
 
 void SetWindowLocation(QWidget* window, const QString& position)
@@ -68,12 +70,12 @@ void SetWindowLocation(QWidget* window, const QString& position)
     if (position.isEmpty())
         return;
     const QStringList fields = position.split(QLatin1Char(','));
-    window->move(positionField(fields, 0), positionField(fields, 1));
+    ui::PlaceContent(window, window, QPoint(positionField(fields, 0), positionField(fields, 1)));
 }
 
 QScreen* isOnScreen(const QWidget* window)
 {
-    const QPoint corner = window->pos();
+    const QPoint corner = ui::WindowTopLeft(window);
     for (QScreen* screen : QGuiApplication::screens()) {
         const QRect area = screen->availableGeometry();
         // Both edges count: the corner may lie exactly on the far edge.

@@ -20,13 +20,15 @@ class QWidget;
 namespace Globals {
 
 // "left,top" of the window, in whole screen points: "120,45", "-8,30".
+// The place is the window's own area, inside the frame the window manager
+// draws (ui::WindowTopLeft), the one SetWindowLocation sets.
 QString GetWindowLocation(const QWidget* window);
 // Moves the window to a position text. The empty text leaves it; a field
 // that is missing or not a number counts as 0, a fraction is cut toward
 // zero. The window moves even off every screen (see isOnScreen).
 void SetWindowLocation(QWidget* window, const QString& position);
 // The first screen whose available area holds the window's top-left corner
-// (edges included), or null.
+// (of its own area, as above; edges included), or null.
 QScreen* isOnScreen(const QWidget* window);
 
 // A pop-up row with the given text, for building a context menu.

@@ -8,6 +8,7 @@
 #include "store/IndexSupport.h"
 #include "ui/common/ControlTable.h"
 #include "ui/common/MenuModel.h"
+#include "ui/common/WindowPlace.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -79,7 +80,8 @@ memoryWindow::memoryWindow(IndexSupport& catalogue, const QuenstarLink* link, ui
     if (menus)
         menus->installOn(this);
     setMinimumSize(64, 64);
-    resize(552, 626);
+    // The layout's 552 x 626 is the content's, below the menu bar.
+    ui::ResizeContent(this, QSize(552, 626));
     MemoryDebugLog::Open();
     show();
 }

@@ -34,6 +34,9 @@ QByteArray csvField(const QString& text)
 
 const ui::ControlTable& QueryListWindow::Controls()
 {
+    // The list, the status line and Cancel are in the system font at 10
+    // points: 10 pixels, one pixel a point as in every window.
+    constexpr int kTenPoint = 10;
     using ui::ControlKind;
     static const ui::ControlTable table{
         {.name = "ListBox1",
@@ -41,7 +44,7 @@ const ui::ControlTable& QueryListWindow::Controls()
          .geometry = {0, 29, kWidth, 257},
          .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge,
          .tabIndex = 0,
-         .fontPixels = ui::kSmallSystemFontPixels,
+         .fontPixels = kTenPoint,
          .make = [](QWidget* parent) -> QWidget* { return new ListBox(parent); }},
         {.name = "DatesText",
          .geometry = {20, 6, 453, 20},
@@ -58,14 +61,14 @@ const ui::ControlTable& QueryListWindow::Controls()
          .geometry = {8, 283, 384, 20},
          .anchors = Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge,
          .text = "Loading...",
-         .fontPixels = ui::kSmallSystemFontPixels,
+         .fontPixels = kTenPoint,
          .textColor = Qt::black},
         {.name = "CancelButton",
          .kind = ControlKind::BevelButton,
          .geometry = {418, 285, 75, 15},
          .anchors = Qt::RightEdge | Qt::BottomEdge,
          .text = "Cancel",
-         .fontPixels = ui::kSmallSystemFontPixels},
+         .fontPixels = kTenPoint},
     };
     return table;
 }
@@ -250,7 +253,9 @@ bool QueryListWindow::EditClear_Action()
     // The rows go once their records have gone: the store may refuse (the
     // unit is rebuilt or reaped) or ask again before it removes every
     // record, and the records stay on a refusal or a no.
-    if (unit && !unit->DeletePointsByDate(&dates, m_prompts))
+    // The store's own questions come over this window, as the first did.
+    ui::PromptsOver overThisWindow(m_prompts, this);
+    if (unit && !unit->DeletePointsByDate(&dates, overThisWindow))
         return true;
     // Every record at those dates is gone, so every row showing one goes,
     // wherever sorting or loading meanwhile put it.
