@@ -164,7 +164,8 @@ TEST_F(RedrawThreadTest, SeriesWhoseLocksAreHeldWaitWhileTheOtherGraphsAreDrawn)
             EXPECT_TRUE(series->DateCache.empty());
         }
         EXPECT_TRUE(log.containsPart(
-            QStringLiteral("Lamp %1-0: addWaitingDatapointsThreaded fails to lock the DataAccessSemaphore").arg(heldCount)));
+            QStringLiteral("Lamp %1-0: addWaitingDatapointsThreaded fails to lock the DataAccessSemaphore")
+                .arg(heldCount)));
 
         // The drawing ends: a later cycle merges the kept values.
         for (const auto& series : held)
