@@ -124,7 +124,7 @@ TEST_F(RedrawThreadTest, SeriesWhoseLocksAreHeldWaitWhileTheOtherGraphsAreDrawn)
 {
     // A drawing holds the data lock of every series of its graph. However
     // many of them have live values queued, the merge must not keep the
-    // other graphs waiting: once it took about a second per held series.
+    // other graphs waiting, as a wait of about a second per held series did.
     for (const int heldCount : {1, 3, 5}) {
         SCOPED_TRACE(heldCount);
         log.clear();
