@@ -163,9 +163,10 @@ TEST_F(RedrawThreadTest, SeriesWhoseLocksAreHeldWaitWhileTheOtherGraphsAreDrawn)
             EXPECT_EQ(series->newDataPoints.size(), 1);
             EXPECT_TRUE(series->DateCache.empty());
         }
-        EXPECT_TRUE(log.containsPart(
-            QStringLiteral("Lamp %1-0: addWaitingDatapointsThreaded fails to lock the DataAccessSemaphore")
-                .arg(heldCount)));
+        // Log lines from the threads reach the log through the main thread.
+        const QString refused = QStringLiteral("Lamp %1-0: ").arg(heldCount) +
+                                QStringLiteral("addWaitingDatapointsThreaded fails to lock the DataAccessSemaphore");
+        EXPECT_TRUE(waitUntil([&] { return log.containsPart(refused); }, 30000));
 
         // The drawing ends: a later cycle merges the kept values.
         for (const auto& series : held)
