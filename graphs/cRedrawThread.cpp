@@ -64,11 +64,13 @@ void cRedrawThread::mergeLiveValues(double cycleStartMs)
         permit = SemaphorePermit::TryTake(lock);
     }
     // A series whose data lock a drawing holds enters the set again to wait
-    // for the next cycle. Taking it straight back in this pass would keep
-    // this thread (and the merge lock, which the other threads wait for)
-    // on that one series for as long as the drawing holds its lock, and
-    // nothing would be drawn meanwhile. So each series is merged at most
-    // once per pass; one that is back in the set is put aside for the next.
+    // for the next cycle; its merge tries the lock once and does not wait,
+    // so a drawing that holds every series of its graph costs this pass
+    // almost nothing. Taking such a series straight back in this pass would
+    // keep this thread (and the merge lock, which the other threads wait
+    // for) on it for as long as the drawing holds its lock, and nothing
+    // would be drawn meanwhile. So each series is merged at most once per
+    // pass; one that is back in the set is put aside for the next.
     std::vector<std::shared_ptr<cSavedQuery>> merged;
     std::vector<std::shared_ptr<cSavedQuery>> nextCycle;
     try {

@@ -70,7 +70,6 @@ public:
     ~HeldLocks() { releaseAll(); }
 
     void add(const SavedQueryRef& series, SemaphorePermit permit) { m_held.push_back(Held{series, std::move(permit)}); }
-    bool holds(const cSavedQuery* series) const { return find(series) != m_held.end(); }
     void release(const cSavedQuery* series)
     {
         const auto it = find(series);
@@ -134,6 +133,9 @@ private:
     QString measureFont() const { return m_options.fixedFonts ? kFixedMeasureFont : m_fontName; }
     QString markFont() const { return m_options.fixedFonts ? kFixedMeasureFont : m_fontName; }
     QString laneFont() const { return m_options.fixedFonts ? kFixedLaneFont : m_fontName; }
+    // The fixed-font drawing measures its lane labels in the measuring font,
+    // though it draws them in kFixedLaneFont.
+    QString laneMeasureFont() const { return m_options.fixedFonts ? kFixedMeasureFont : m_fontName; }
     QString legendFont() const { return m_options.fixedFonts ? kFixedLegendFont : m_graph.fontNormal(); }
 
     int measure(const QString& text)
@@ -160,6 +162,8 @@ private:
     // change the graph's list while the drawing yields.
     std::vector<SavedQueryRef> m_series;
     std::optional<HeldLocks> m_locks;
+    // Series whose data lock was not had in time: they are not drawn.
+    std::vector<const cSavedQuery*> m_leftOut;
     // Series whose layers are on the chart; their locks stay held until the
     // point data is taken from the arrays they were drawn from.
     std::vector<const cSavedQuery*> m_drawn;
@@ -215,13 +219,21 @@ QImage LineGraphBuild::run()
 
 void LineGraphBuild::entry()
 {
-    m_memAtStart = MemoryDebugLog::IsOpen() ? MemoryDebugLog::BytesInUse() : 0;
-    m_stepLabel = QStringLiteral("0");
-    // The font comes from the settings document: a graph without one fails
-    // here, through the failure path, like every later settings read.
-    settings();
-    m_fontName = m_graph.fontNormal();
-    m_locks.emplace();
+    if (m_options.fixedFonts) {
+        // The fixed-font drawing reads no font here and makes its lock list
+        // first: any failure after it, such as a graph without settings,
+        // reports how many locks it gave back.
+        m_locks.emplace();
+        m_stepLabel = QStringLiteral("0");
+        m_memAtStart = MemoryDebugLog::IsOpen() ? MemoryDebugLog::BytesInUse() : 0;
+    } else {
+        m_memAtStart = MemoryDebugLog::IsOpen() ? MemoryDebugLog::BytesInUse() : 0;
+        // The label stays empty until the font is read, so a graph without
+        // settings fails as "makeGraph:" alone, before there is a lock list.
+        m_fontName = m_graph.fontNormal();
+        m_stepLabel = QStringLiteral("0");
+        m_locks.emplace();
+    }
     m_series = m_graph.MyQueries;
 }
 
@@ -300,19 +312,23 @@ void LineGraphBuild::querySeries()
         if (!series)
             throw NilObjectException("makeGraph: a series of the graph is missing");
         m_stepLabel = QStringLiteral("2.Query:") + series->getUnitName();
-        SemaphorePermit permit = series->TakeDataLockBounded();
-        if (!permit) {
-            // Another thread has held the data for over a second; drawing
-            // it now could read arrays being changed. It waits for the next
-            // drawing.
-            Globals::WriteLog(QStringLiteral("data lock of unit ") + series->getUnitName() +
-                                  QStringLiteral(" in graph ") + m_graph.Name +
-                                  QStringLiteral(" stayed taken; the series is left out of this drawing"),
-                              Globals::kDataLockError);
-            YieldToNextThread();
-            continue;
+        // A direct display draws the series without their locks.
+        if (!m_options.directDisplay) {
+            SemaphorePermit permit = series->TakeDataLockBounded();
+            if (!permit) {
+                // Another thread has held the data for over a second;
+                // drawing it now could read arrays being changed. It waits
+                // for the next drawing.
+                Globals::WriteLog(QStringLiteral("data lock of unit ") + series->getUnitName() +
+                                      QStringLiteral(" in graph ") + m_graph.Name +
+                                      QStringLiteral(" stayed taken; the series is left out of this drawing"),
+                                  Globals::kDataLockError);
+                m_leftOut.push_back(series.get());
+                YieldToNextThread();
+                continue;
+            }
+            m_locks->add(series, std::move(permit));
         }
-        m_locks->add(series, std::move(permit));
         try {
             if (m_graph.DEBUGAddDatapoint())
                 Globals::WriteLog(m_graph.Name + QStringLiteral(": running query for unit ") + series->getUnitName(),
@@ -382,21 +398,21 @@ void LineGraphBuild::axisRanges()
     m_stepLabel = QStringLiteral("2.autoRanging.minmax");
     for (size_t n = 0; n < 2; ++n) {
         const QString index = QString::number(n);
-        LineGraphLayout::Range range;
-        if (settings().getBooleanValue(kAutoscale + index, true))
-            range = LineGraphLayout::roundAutoRange(m_axisMin[n], m_axisMax[n]);
-        else
-            // Measured with the same ends as the scale that is drawn.
-            range = LineGraphLayout::fixedRange(settings().GetDoubleValue(kYAxisStart + index, 0),
-                                                settings().GetDoubleValue(kYAxisEnd + index, 100), 0, 100);
-        m_axisMin[n] = range.min;
-        m_axisMax[n] = range.max;
+        if (settings().getBooleanValue(kAutoscale + index, true)) {
+            const LineGraphLayout::Range range = LineGraphLayout::roundAutoRange(m_axisMin[n], m_axisMax[n]);
+            m_axisMin[n] = range.min;
+            m_axisMax[n] = range.max;
+        } else {
+            // The ends as stored, only for the label width: the fixed scale
+            // is set from the keys again, with a top of 100 by default, so a
+            // fixed axis without "YAxisEnd" is measured as "10" and drawn up
+            // to 100.
+            m_axisMax[n] = settings().GetDoubleValue(kYAxisEnd + index, 10);
+            m_axisMin[n] = settings().GetDoubleValue(kYAxisStart + index, 0);
+        }
         m_stepLabel = QStringLiteral("2.LabelWidthCalculating:") + index;
-        // Measured in the font and size the value axis draws its labels in.
-        chart::Axis* axis = n == 0 ? m_chart->yAxis() : m_chart->yAxis2();
-        const auto& style = axis->labelStyle()->style();
-        m_measureBox->setFontStyle(style.font, style.fontIndex);
-        m_measureBox->setFontSize(style.size, 0);
+        // In the measuring box as the canvas left it: the drawing's measuring
+        // font at 9 points.
         m_axisLabelWidth[n] = std::max(measure(LineGraphLayout::rangeEndText(m_axisMin[n])),
                                        measure(LineGraphLayout::rangeEndText(m_axisMax[n])));
         YieldToNextThread();
@@ -413,8 +429,7 @@ void LineGraphBuild::laneLabelWidth()
         m_binaryLabelWidth = int(settings().GetIntegerValue(QStringLiteral("binaryLabelSize"), 75));
         return;
     }
-    // The lane labels are drawn at the lane axis' label size in laneFont().
-    m_measureBox->setFontStyle(laneFont(), 0);
+    m_measureBox->setFontStyle(laneMeasureFont(), 0);
     m_measureBox->setFontSize(8, 0);
     for (const QString& label : m_binaryLabels) {
         m_binaryLabelWidth = std::max(m_binaryLabelWidth, measure(label));
@@ -527,7 +542,7 @@ void LineGraphBuild::drawSeries()
     // Last series first: the first series of the list lies on top.
     for (auto it = m_series.rbegin(); it != m_series.rend(); ++it) {
         cSavedQuery& series = **it;
-        if (!m_locks->holds(&series))
+        if (std::find(m_leftOut.begin(), m_leftOut.end(), &series) != m_leftOut.end())
             continue;  // left out: its data could not be locked
         const bool lane = series.GetScaleIndex() == 2;
         m_stepLabel = (lane ? QStringLiteral("9.BinaryData.") : QStringLiteral("9.AnalogData.")) + series.getUnitName();
@@ -622,8 +637,15 @@ QImage LineGraphBuild::finish()
 {
     m_stepLabel = QStringLiteral("15.makeChart");
     // The point data reads the series' arrays, so it is taken while the locks
-    // under which they were drawn are still held.
-    LineGraphPointData::TESTdrawblocks(m_graph, m_series, *m_chart);
+    // under which they were drawn are still held, and only from the series
+    // drawn here, in the graph's order: a series left out still points at
+    // the layer of an earlier chart, which is gone, and its arrays are not
+    // locked by this drawing.
+    std::vector<SavedQueryRef> drawn;
+    for (const SavedQueryRef& series : m_series)
+        if (std::find(m_drawn.begin(), m_drawn.end(), series.get()) != m_drawn.end())
+            drawn.push_back(series);
+    LineGraphPointData::TESTdrawblocks(m_graph, drawn, *m_chart);
     for (const cSavedQuery* series : m_drawn) {
         m_locks->release(series);
         YieldToNextThread();

@@ -161,17 +161,17 @@ public:
     // ---- live values ----
     // Takes DataAccessSemaphore, trying again a few times over about a
     // second while another thread holds it; an empty permit when it stayed
-    // taken. The
-    // merge and the drawing wait the same bounded time, so neither can hang
-    // a redraw thread on a lock that is never given back.
+    // taken. The drawing waits no longer than this, so it cannot hang a
+    // redraw thread on a lock that is never given back.
     SemaphorePermit TakeDataLockBounded();
     // Main thread: queues (date, value) when the loaded range is valid and
     // live, and enters the series in the live-values set.
     virtual void hasNewLiveDatapoint(double date, double value);
     // Redraw thread: merges the queued values into the arrays under
     // DataAccessSemaphore and rolls off the points the window has left.
-    // Catches everything; without the lock it leaves the queue for the next
-    // cycle.
+    // Catches everything. The lock is tried once: when a drawing holds it,
+    // the queue is left for the next cycle and the series entered in the
+    // live-values set again.
     virtual void AddWaitingDatapointsThreaded();
 
     // ---- drawing on a line graph (graphs/layers/) ----
@@ -238,6 +238,9 @@ private:
 
     // A malformed "color" was reported for this series already.
     bool m_loggedBadColour = false;
+    // The last merge found the data lock taken and said so; cleared by the
+    // next merge that gets it.
+    bool m_mergeDeferred = false;
 
     // Date of the last record the most recent store read took; queued live
     // values older than it were stored before that read and are in the

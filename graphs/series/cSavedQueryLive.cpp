@@ -96,21 +96,29 @@ void cSavedQuery::AddWaitingDatapointsThreaded()
         }
 
         step = 1;
-        // Given back as the try block is left, before an exception is
-        // reported.
-        const SemaphorePermit lock = TakeDataLockBounded();
+        // Tried once, not waited for: the caller holds the merge lock that
+        // every redraw thread needs, and a drawing holds the locks of all its
+        // graph's series, so any wait here would be paid once per held series
+        // while no thread draws. Given back as the try block is left, before
+        // an exception is reported.
+        const SemaphorePermit lock = SemaphorePermit::TryTake(DataAccessSemaphore.get());
         if (!lock) {
             // The drawing that holds the lock reads the arrays between its
             // switches; changing them under it could tear what it draws. The
-            // values wait for the next cycle instead.
-            Globals::WriteLog(
-                name +
-                    QStringLiteral(": addWaitingDatapointsThreaded fails to lock the DataAccessSemaphore, keeping ") +
-                    QString::number(newDataPoints.size()) + QStringLiteral(" values for the next cycle"),
-                Globals::kOrdinary);
+            // values wait for the next cycle instead, which tries again; the
+            // line is written once until a merge gets through.
+            if (!m_mergeDeferred)
+                Globals::WriteLog(
+                    name +
+                        QStringLiteral(
+                            ": addWaitingDatapointsThreaded fails to lock the DataAccessSemaphore, keeping ") +
+                        QString::number(newDataPoints.size()) + QStringLiteral(" values for the next cycle"),
+                    Globals::kOrdinary);
+            m_mergeDeferred = true;
             Globals::NewDatapointsWaiting.add(weak_from_this().lock());
             return;
         }
+        m_mergeDeferred = false;
 
         // The last point takes the pair's date and value; with no point yet
         // (the lists were cleared) the pair is appended and that is logged.

@@ -6,6 +6,7 @@
 #include "chart/LegendBox.h"
 #include "chart/Mark.h"
 #include "chart/PlotArea.h"
+#include "chart/TextBox.h"
 #include "graphs/linegraph/LineGraphRenderer.h"
 #include "graphs/series/cLayerPointData.h"
 #include "graphs/series/cLayerXCoord.h"
@@ -279,6 +280,39 @@ TEST_F(LineGraphRendererTest, SeriesLockedElsewhereIsLeftOutNotWaitedForever)
     EXPECT_TRUE(log.containsPart(QStringLiteral("data lock of unit Busy")));
 }
 
+TEST_F(LineGraphRendererTest, ASeriesLeftOutGivesNoPointDataFromAnEarlierChart)
+{
+    // Both series with their mouse-over data on: the first drawing leaves
+    // each series' layer pointing into its chart, which goes with it.
+    auto busy = addSeries(*graph, QStringLiteral("Busy"), 0, ramp(1, 5));
+    auto free = addSeries(*graph, QStringLiteral("Free"), 0, ramp(10, 20));
+    free->MyXML->SetStringValue(SavedQueryKeys::kColor, QStringLiteral("0, 0, 255"));
+    busy->setMouseData(true);
+    free->setMouseData(true);
+    ASSERT_FALSE(draw().picture.isNull());
+    ASSERT_NE(graph->layerPointData, nullptr);
+    ASSERT_EQ(graph->layerPointData->colorIndex.size(), 2u);
+
+    // The next drawing cannot lock Busy and leaves it out of the picture; its
+    // layer belongs to the chart of the first drawing, which is gone, and its
+    // arrays are not this drawing's to read.
+    busy->DataAccessSemaphore->Signal();
+    const Drawing d = draw();
+    busy->DataAccessSemaphore->Release();
+    ASSERT_FALSE(d.picture.isNull());
+    EXPECT_EQ(busy->draws, 1);
+    EXPECT_EQ(free->draws, 2);
+    ASSERT_NE(graph->layerPointData, nullptr);
+    const cLayerPointData& pd = *graph->layerPointData;
+    ASSERT_EQ(pd.colorIndex.size(), 1u);
+    EXPECT_EQ(pd.colorIndex[0], QColor(0, 0, 255));
+    ASSERT_EQ(pd.theData.size(), 25u);
+    for (const auto& column : pd.theData) {
+        ASSERT_EQ(column->pointCount(), 1);
+        EXPECT_GE(column->valuePoints[0], 10);
+    }
+}
+
 TEST_F(LineGraphRendererTest, PointDataColumnsLieOnThePlotAreaPixels)
 {
     auto inside = addSeries(*graph, QStringLiteral("Inside"), 0, ramp(10, 20));
@@ -342,14 +376,110 @@ TEST_F(LineGraphRendererTest, AnErrorWhileCollectingPointsLeavesPointDataWithout
 
 TEST_F(LineGraphRendererTest, AGraphWithoutSettingsIsALoggedFailure)
 {
+    // The graph renderer reads the font first, with no step label yet, and
+    // makes its lock list after it; the fixed-font drawing makes its lock
+    // list before anything else and fails at its first settings read.
+    struct Case {
+        bool fixedFonts;
+        const char* failure;
+        const char* locks;
+    };
+    const Case cases[] = {
+        {false, "NilObjectException makeGraph:", "Error was prior to creating locked semaphore list"},
+        {true, "NilObjectException makeGraph:0", "0 locked semaphores released by error handler"},
+    };
     addSeries(*graph, QStringLiteral("Inside"), 0, ramp(10, 20));
     graph->MyXML = nullptr;
-    for (const bool fixedFonts : {false, true}) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixedFonts ? "fixed fonts" : "graph fonts");
         log.clear();
-        const Drawing d = draw(Options{fixedFonts, false});
+        const Drawing d = draw(Options{c.fixedFonts, false});
         EXPECT_TRUE(d.picture.isNull());
-        EXPECT_TRUE(log.containsPart(QStringLiteral("NilObjectException makeGraph:0")))
-            << log.messages().join('\n').toStdString();
+        const QStringList lines = log.messages();
+        ASSERT_GE(lines.size(), 2) << lines.join('\n').toStdString();
+        EXPECT_EQ(lines.front().toStdString(), c.failure) << lines.join('\n').toStdString();
+        EXPECT_TRUE(log.contains(QString::fromLatin1(c.locks))) << lines.join('\n').toStdString();
+    }
+}
+
+TEST_F(LineGraphRendererTest, DirectDisplayDrawsWithoutTakingAnyDataLock)
+{
+    // Three series; the last one (drawn first) fails, so the failure report
+    // counts the locks the drawing holds at that moment.
+    struct Case {
+        bool directDisplay;
+        const char* count;
+    };
+    for (const Case& c : {Case{false, "3 locked semaphores released by error handler"},
+                          Case{true, "0 locked semaphores released by error handler"}}) {
+        SCOPED_TRACE(c.directDisplay ? "direct display" : "no direct display");
+        graph = makeGraph(graphModel);
+        log.clear();
+        addSeries(*graph, QStringLiteral("First"), 0, ramp(1, 5));
+        addSeries(*graph, QStringLiteral("Second"), 0, ramp(1, 5));
+        addSeries(*graph, QStringLiteral("Third"), 0, ramp(1, 5))->failDraw = true;
+        EXPECT_TRUE(draw(Options{true, c.directDisplay}).picture.isNull());
+        EXPECT_TRUE(log.contains(QString::fromLatin1(c.count))) << log.messages().join('\n').toStdString();
+    }
+
+    // A series whose lock another thread holds is drawn all the same: the
+    // direct drawing neither waits for it nor leaves it out.
+    graph = makeGraph(graphModel);
+    log.clear();
+    auto held = addSeries(*graph, QStringLiteral("Held"), 0, ramp(1, 5));
+    auto other = addSeries(*graph, QStringLiteral("Other"), 0, ramp(1, 5));
+    held->DataAccessSemaphore->Signal();
+    const Drawing d = draw(Options{true, true});
+    EXPECT_EQ(held->DataAccessSemaphore->Permits(), 0);
+    held->DataAccessSemaphore->Release();
+    ASSERT_FALSE(d.picture.isNull()) << log.messages().join('\n').toStdString();
+    for (const auto& s : {held, other}) {
+        EXPECT_EQ(s->draws, 1);
+        EXPECT_EQ(s->DataAccessSemaphore->Permits(), 1);
+    }
+    EXPECT_FALSE(other->drawnLocked);
+    EXPECT_FALSE(log.containsPart(QStringLiteral("data lock of unit"))) << log.messages().join('\n').toStdString();
+}
+
+// The width of `text` in `font` at `size`, as a chart of the renderer's
+// scale factor measures it.
+int textWidth(const QString& font, double size, const QString& text)
+{
+    chart::XYChart chart(100, 100, chart::Color::Background, chart::Color::Transparent, 0, 2);
+    chart::TextBox* box = chart.addText(0, 0, text, font, size);
+    return box->getWidth();
+}
+
+TEST_F(LineGraphRendererTest, AxisLabelsAreMeasuredInTheDrawingsFontAtNinePoints)
+{
+    // The plot area's left edge is 22 pixels plus the wider of the primary
+    // axis' two range-end texts, measured in the graph's font at 9 points
+    // (the fixed-font drawing: "Helvetica" at 9).
+    struct Case {
+        const char* what;
+        bool fixedFonts;
+        bool autoscale;
+        const char* measureFont;
+        const char* widest;
+    };
+    const Case cases[] = {
+        {"automatic axis 15..25", false, true, "DejaVu Serif|0", "25"},
+        {"fixed axis without YAxisEnd", false, false, "DejaVu Serif|0", "10"},
+        {"fixed fonts, automatic axis", true, true, "Helvetica", "25"},
+        {"fixed fonts, fixed axis without YAxisEnd", true, false, "Helvetica", "10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        graph = makeGraph(graphModel);
+        addSeries(*graph, QStringLiteral("Inside"), 0, ramp(18.2, 23.9));
+        graph->MyXML->SetStringValue(QStringLiteral("font"), QStringLiteral("DejaVu Serif"));
+        graph->MyXML->SetBooleanValue(QStringLiteral("Autoscale0"), c.autoscale);
+        const Drawing d = draw(Options{c.fixedFonts, false});
+        ASSERT_FALSE(d.picture.isNull()) << log.messages().join('\n').toStdString();
+        const QString font = QString::fromLatin1(c.measureFont);
+        const int widest = std::max(textWidth(font, 9, QString::fromLatin1(c.widest)),
+                                    textWidth(font, 9, c.autoscale ? QStringLiteral("15") : QStringLiteral("0")));
+        EXPECT_EQ(d.chart->getPlotArea()->getLeftX(), 22 + widest);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "tests/graphs/GraphTestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <random>
 
 namespace graphtest {
@@ -119,50 +120,66 @@ TEST_F(RedrawThreadTest, TheSavePassDrawsAndSavesTheKeptGraphsOnThreadZero)
     EXPECT_EQ(written.size(), QSize(120, 60));
 }
 
-TEST_F(RedrawThreadTest, ASeriesWhoseLockIsHeldWaitsWhileTheOtherGraphsAreDrawn)
+TEST_F(RedrawThreadTest, SeriesWhoseLocksAreHeldWaitWhileTheOtherGraphsAreDrawn)
 {
-    // Two live series queued, the first one's data lock held by a drawing
-    // that does not end while the test watches.
-    const GraphRef busy = addGraph(QStringLiteral("Hall"), 1);
-    busy->AddUnit(makeUnit(QStringLiteral("Lamp"), 10));
-    busy->AddUnit(makeUnit(QStringLiteral("Fan"), 11));
-    const double now = DateValue::Now().TotalSeconds();
-    for (const auto& series : busy->MyQueries) {
-        series->myReportType = QStringLiteral("24");
-        series->DataValidForAdjustment = true;
-        series->hasNewLiveDatapoint(now, 1);
+    // A drawing holds the data lock of every series of its graph. However
+    // many of them have live values queued, the merge must not keep the
+    // other graphs waiting, as a wait of about a second per held series did.
+    for (const int heldCount : {1, 3, 5}) {
+        SCOPED_TRACE(heldCount);
+        log.clear();
+        const double base = 100.0 * heldCount;
+        const GraphRef busy = addGraph(QStringLiteral("Hall %1").arg(heldCount), base);
+        for (int i = 0; i < heldCount; ++i)
+            busy->AddUnit(makeUnit(QStringLiteral("Lamp %1-%2").arg(heldCount).arg(i), base + 10 + i));
+        // A series of another graph with a value queued behind them.
+        const GraphRef porch = addGraph(QStringLiteral("Porch %1").arg(heldCount), base + 1);
+        porch->AddUnit(makeUnit(QStringLiteral("Fan %1").arg(heldCount), base + 50));
+        const double now = DateValue::Now().TotalSeconds();
+        std::vector<std::shared_ptr<cSavedQuery>> held(busy->MyQueries.begin(), busy->MyQueries.end());
+        const std::shared_ptr<cSavedQuery> free = porch->MyQueries[0];
+        for (const auto& series : held)
+            ASSERT_TRUE(series->DataAccessSemaphore->TrySignal());
+        for (const auto& series : {held, std::vector<std::shared_ptr<cSavedQuery>>{free}})
+            for (const auto& s : series) {
+                s->myReportType = QStringLiteral("24");
+                s->DataValidForAdjustment = true;
+                s->hasNewLiveDatapoint(now, 1);
+            }
+
+        const QString kitchen = QStringLiteral("Kitchen %1").arg(heldCount);
+        const GraphRef other = addGraph(kitchen, base + 2);
+        graphModel.workSets.EnterRedraw(other);
+        QElapsedTimer clock;
+        clock.start();
+        startThreads();
+        ASSERT_TRUE(waitUntil([&] { return renderer.count(kitchen) == 1; }, 30000));
+        EXPECT_LT(clock.elapsed(), 1500);
+        // The merge went on past the held series to the free one; the held
+        // ones keep their values.
+        EXPECT_TRUE(waitUntil([&] { return free->newDataPoints.isEmpty(); }, 30000));
+        EXPECT_EQ(free->DateCache, (SeriesArray<double>{now}));
+        for (const auto& series : held) {
+            EXPECT_EQ(series->newDataPoints.size(), 1);
+            EXPECT_TRUE(series->DateCache.empty());
+        }
+        // Log lines from the threads reach the log through the main thread.
+        const QString refused = QStringLiteral("Lamp %1-0: ").arg(heldCount) +
+                                QStringLiteral("addWaitingDatapointsThreaded fails to lock the DataAccessSemaphore");
+        EXPECT_TRUE(waitUntil([&] { return log.containsPart(refused); }, 30000));
+
+        // The drawing ends: a later cycle merges the kept values.
+        for (const auto& series : held)
+            series->DataAccessSemaphore->Release();
+        for (const auto& series : held) {
+            EXPECT_TRUE(waitUntil([&] { return series->newDataPoints.isEmpty(); }, 30000));
+            EXPECT_EQ(series->DateCache, (SeriesArray<double>{now}));
+        }
+        stopThreads();
+        EXPECT_FALSE(log.containsPart(QStringLiteral("unable to signal addNewDatapoints Semaphore")))
+            << log.messages().join('\n').toStdString();
+        Globals::NewDatapointsWaiting.clear();
     }
-    const std::shared_ptr<cSavedQuery> locked = busy->MyQueries[0];
-    const std::shared_ptr<cSavedQuery> free = busy->MyQueries[1];
-    ASSERT_EQ(Globals::NewDatapointsWaiting.takeFirst(), locked);
-    Globals::NewDatapointsWaiting.add(locked);
-    ASSERT_TRUE(locked->DataAccessSemaphore->TrySignal());
-
-    const GraphRef other = addGraph(QStringLiteral("Kitchen"), 2);
-    graphModel.workSets.EnterRedraw(other);
-    startThreads();
-
-    // The other graph is drawn without any thread having to give up on the
-    // merge lock, which only a merge stuck on the held series would keep.
-    ASSERT_TRUE(waitUntil([&] { return renderer.count(QStringLiteral("Kitchen")) == 1; }, 30000));
-    spinEventLoop(50);
-    EXPECT_FALSE(log.containsPart(QStringLiteral("unable to signal addNewDatapoints Semaphore")))
-        << log.messages().join('\n').toStdString();
-    // The merge went on with the free series; the held one keeps its value
-    // for a later cycle.
-    EXPECT_TRUE(free->newDataPoints.isEmpty());
-    EXPECT_EQ(free->DateCache, (SeriesArray<double>{now}));
-    EXPECT_EQ(locked->newDataPoints.size(), 1);
-    EXPECT_TRUE(locked->DateCache.empty());
-    EXPECT_TRUE(
-        log.containsPart(QStringLiteral("Lamp: addWaitingDatapointsThreaded fails to lock the DataAccessSemaphore")));
-
-    // The drawing ends: the next cycle merges the kept value.
-    locked->DataAccessSemaphore->Release();
-    EXPECT_TRUE(waitUntil([&] { return locked->newDataPoints.isEmpty(); }, 30000));
-    EXPECT_EQ(locked->DateCache, (SeriesArray<double>{now}));
-    stopThreads();
-    Globals::NewDatapointsWaiting.clear();
 }
 
 TEST_F(RedrawThreadTest, ALongTermDrawingUsesACopyAndLeavesTheLiveGraphAlone)

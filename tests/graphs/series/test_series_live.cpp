@@ -173,13 +173,25 @@ TEST_F(LiveValues, WithoutTheLockTheValuesWaitForTheNextCycle)
     EXPECT_EQ(series->DateCache, (SeriesArray<double>{t - 7200, t}));
     EXPECT_EQ(series->newDataPoints, (QList<QPair<double, double>>{{t + 1, 2}}));
     EXPECT_TRUE(Globals::NewDatapointsWaiting.contains(series.get()));
-    EXPECT_TRUE(log.containsPart(
-        QStringLiteral("Live 23: addWaitingDatapointsThreaded fails to lock the DataAccessSemaphore")));
+    const QString refused =
+        QStringLiteral("Live 23: addWaitingDatapointsThreaded fails to lock the DataAccessSemaphore");
+    EXPECT_EQ(log.countPart(refused), 1);
+    // Every cycle tries again; the line is not written again while the
+    // drawing goes on.
+    Globals::NewDatapointsWaiting.takeFirst()->AddWaitingDatapointsThreaded();
+    EXPECT_EQ(log.countPart(refused), 1);
 
     // Next cycle, the drawing done: merged.
     series->DataAccessSemaphore->Release();
     Globals::NewDatapointsWaiting.takeFirst()->AddWaitingDatapointsThreaded();
     EXPECT_EQ(series->DateCache, (SeriesArray<double>{t - 7200, t, t + 1}));
+
+    // A later drawing that holds the lock is reported again.
+    series->hasNewLiveDatapoint(t + 2, 3);
+    ASSERT_TRUE(series->DataAccessSemaphore->TrySignal());
+    Globals::NewDatapointsWaiting.takeFirst()->AddWaitingDatapointsThreaded();
+    series->DataAccessSemaphore->Release();
+    EXPECT_EQ(log.countPart(refused), 2);
 }
 
 TEST_F(LiveValues, ValuesQueuedBeforeAFreshLoadAreNotPutBackOutOfOrder)
