@@ -603,13 +603,14 @@ TEST_F(UnitWindowTest, BothDeleteQuestionsOfTheListOpenOverIt)
     list->list().selectRows({0, 1});
 
     std::vector<QWidget*> over;
+    std::shared_ptr<questionanswers::Seen> second;
     std::function<void(AreYouSureDialog&)> answer = [&](AreYouSureDialog& d) {
         over.push_back(d.parentWidget());
         if (over.size() == 1)
-            questionanswers::onNextSheet<AreYouSureDialog>(answer);
+            second = questionanswers::onNextSheet<AreYouSureDialog>(answer);
         d.OKButton()->click();
     };
-    questionanswers::onNextSheet<AreYouSureDialog>(answer);
+    auto first = questionanswers::onNextSheet<AreYouSureDialog>(answer);
     menus.item(QStringLiteral("EditClear")).action()->trigger();
     ASSERT_EQ(over.size(), 2u);
     EXPECT_EQ(over[0], list);
