@@ -87,8 +87,8 @@ protected:
             graph->MyXML->InsertContainer(zone);
         }
         graph->ShowEditWindow();
-        QWidget* editor = gauge ? dynamic_cast<QWidget*>(graph->myEditGaugeWindow)
-                                : dynamic_cast<QWidget*>(graph->MyEditWindow);
+        QWidget* editor =
+            gauge ? dynamic_cast<QWidget*>(graph->myEditGaugeWindow) : dynamic_cast<QWidget*>(graph->MyEditWindow);
         EXPECT_NE(editor, nullptr);
         if (editor) {
             editor->show();
@@ -124,7 +124,9 @@ struct TabCase {
     // The chain from `start` on, within the page, as the layout's indexes
     // give it per parent.
     QStringList chain;
-    // What real Tab presses reach from `start` (enabled controls only).
+    // What real Tab presses reach from `start`: the enabled controls of the
+    // chain (the time frame date and the pointer sliders start disabled),
+    // then on past the tab panel.
     QStringList tabbed;
 };
 
@@ -134,19 +136,55 @@ const TabCase kTabCases[] = {
      {{"Autoscale0", "false"}, {"Autoscale1", "false"}, {"autoBinaryLabelSize", "false"}},
      0,
      "YAxisStartField",
-     {"YAxisStartField", "YAxisEndField", "YAxisStartField1", "YAxisEndField1", "BinaryLabelsWidthField",
-      "AutoscaleSecondaryCheckbox", "AutoscaleCheckbox", "AutosizeBinaryLabelsCheckbox", "DrawLegendCheckbox",
-      "SaveFileCheckbox", "AppendDateCheckbox", "SaveAsPopup", "DrawVertLinesCheckbox", "DrawHorizLinesCheckbox",
-      "YAxisUnitsField1", "YAxisUnitsField", "HeightPopup", "WidthPopup", "TimeFrameDate", "TimeFramePopup",
-      "NameField", "FontPopup"},
-     {"YAxisEndField", "YAxisStartField1"}},
+     {"YAxisStartField",
+      "YAxisEndField",
+      "YAxisStartField1",
+      "YAxisEndField1",
+      "BinaryLabelsWidthField",
+      "AutoscaleSecondaryCheckbox",
+      "AutoscaleCheckbox",
+      "AutosizeBinaryLabelsCheckbox",
+      "DrawLegendCheckbox",
+      "SaveFileCheckbox",
+      "AppendDateCheckbox",
+      "SaveAsPopup",
+      "DrawVertLinesCheckbox",
+      "DrawHorizLinesCheckbox",
+      "YAxisUnitsField1",
+      "YAxisUnitsField",
+      "HeightPopup",
+      "WidthPopup",
+      "TimeFrameDate",
+      "TimeFramePopup",
+      "NameField",
+      "FontPopup"},
+     {"YAxisEndField",
+      "YAxisStartField1",
+      "YAxisEndField1",
+      "BinaryLabelsWidthField",
+      "AutoscaleSecondaryCheckbox",
+      "AutoscaleCheckbox",
+      "AutosizeBinaryLabelsCheckbox",
+      "DrawLegendCheckbox",
+      "SaveFileCheckbox",
+      "AppendDateCheckbox",
+      "SaveAsPopup",
+      "DrawVertLinesCheckbox",
+      "DrawHorizLinesCheckbox",
+      "YAxisUnitsField1",
+      "YAxisUnitsField",
+      "HeightPopup",
+      "WidthPopup",
+      "TimeFramePopup",
+      "NameField",
+      "FontPopup"}},
     {"gauge editor, Units page: the list, the legend box, the three sliders; the bevel buttons are skipped",
      "gauge",
      {},
      0,
      "unitListbox",
      {"unitListbox", "DrawLegendChecbox", "StartSlider", "EndSlider", "WidthSlider"},
-     {"DrawLegendChecbox"}},
+     {"DrawLegendChecbox", "FontPopup", "GaugeTypePopup"}},
 };
 
 TEST_F(EditorKeyboardAndDragTest, TabFollowsEachParentsOwnIndexes)
@@ -251,14 +289,38 @@ struct DragCase {
 };
 
 const DragCase kDragCases[] = {
-    {"graph editor, series list, dragged by its unit name", "graph", 1, "UnitListbox", 0, 0, {"A", "B", "C", "D"},
+    {"graph editor, series list, dragged by its unit name",
+     "graph",
+     1,
+     "UnitListbox",
+     0,
+     0,
+     {"A", "B", "C", "D"},
      true},
-    {"graph editor, zone list, dragged by the start cell that opens its editor", "graph", 2, "ZoneListbox", 1, 1,
-     {"0", "10", "20", "30"}, false},
-    {"gauge editor, series list, dragged by the display name cell that opens its editor", "gauge", 0, "unitListbox",
-     1, 0, {"A", "B", "C", "D"}, true},
-    {"gauge editor, zone list, dragged by its check box cell", "gauge", 1, "ZoneListbox", 6, 0,
-     {"0", "10", "20", "30"}, false},
+    {"graph editor, zone list, dragged by the start cell that opens its editor",
+     "graph",
+     2,
+     "ZoneListbox",
+     1,
+     1,
+     {"0", "10", "20", "30"},
+     false},
+    {"gauge editor, series list, dragged by the display name cell that opens its editor",
+     "gauge",
+     0,
+     "unitListbox",
+     1,
+     0,
+     {"A", "B", "C", "D"},
+     true},
+    {"gauge editor, zone list, dragged by its check box cell",
+     "gauge",
+     1,
+     "ZoneListbox",
+     6,
+     0,
+     {"0", "10", "20", "30"},
+     false},
 };
 
 // A real pointer drag of the last of four rows to the top leaves all four
