@@ -22,7 +22,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -38,7 +37,7 @@ namespace {
 
 using namespace graphtest;
 
-// Zone keys of the zone lists' first column.
+// The key of the start of a zone, which both zone lists show.
 const QString kZoneStart = QStringLiteral("zoneStart");
 
 class EditorKeyboardAndDragTest : public GraphTest {

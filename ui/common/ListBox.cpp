@@ -787,8 +787,11 @@ void ListBox::mouseMoveEvent(QMouseEvent* event)
         commitData(editor);
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
-    if (!pressed.isValid() || selectedRows().empty())
+    if (!pressed.isValid())
         return;
+    // The press the list did not get would have selected its row.
+    if (!isSelected(pressed.row()))
+        selectRows({pressed.row()});
     setState(QAbstractItemView::DraggingState);
     startDrag(model()->supportedDragActions());
     setState(QAbstractItemView::NoState);
