@@ -145,13 +145,16 @@ TEST(ListBoxEvents, OnlyUserActionsRaiseEditsClicksAndReorders)
              EXPECT_EQ(l.lastReorder, 3);
          },
          {0, 0, 1}},
+        // The window's reorder step runs on every drop.
         {"dropping rows where they already stand",
          [](CountingList& l) {
              l.list->selectRows({1});
              const QRect row = l.list->visualRect(l.list->model()->index(1, 0));
              l.dropSelectionAt(QPoint(row.center().x(), row.top() + 1));
+             EXPECT_EQ(l.names(), (QStringList{"Alpha", "Bravo", "Charlie", "Delta", "Echo"}));
+             EXPECT_EQ(l.lastReorder, 1);
          },
-         {0, 0, 0}},
+         {0, 0, 1}},
     };
     for (const ActionCase& c : cases) {
         SCOPED_TRACE(c.what);

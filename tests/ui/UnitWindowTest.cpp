@@ -16,6 +16,7 @@
 #include "tests/support/FakeServices.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/FocusChain.h"
 #include "tests/ui/QuestionAnswers.h"
 #include "ui/common/ListBox.h"
 #include "ui/dialogs/SheetPrompts.h"
@@ -202,6 +203,40 @@ TEST_F(UnitWindowTest, TheMenuBarCarriesCloseAndMinimizeToTheWindowByTheirShortc
     QTest::keyClick(&w, Qt::Key_W, Qt::ControlModifier);
     QApplication::processEvents();
     EXPECT_EQ(unit->MyDetailWindow, nullptr);
+}
+
+// The Run, range arrow and Delete buttons are for the mouse: the Tab key
+// passes them by, once round the whole window, and clicking them leaves the
+// focus where it was.
+TEST_F(UnitWindowTest, TheTabKeyPassesTheButtonsThatTakeNoFocus)
+{
+    auto unit = addUnit(kId, QStringLiteral("Porch Light"), storetest::ascending(10, kBase, 60));
+    UnitWindow& w = open(*unit);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    const QStringList mouseOnly{"RunQueryButton", "PopupArrow1", "DeleteButton"};
+    for (const QString& name : mouseOnly)
+        EXPECT_EQ(control<QToolButton>(w, name.toLatin1().constData()).focusPolicy(), Qt::NoFocus)
+            << name.toStdString();
+
+    QWidget& start = control<QWidget>(w, "QueryEndDatePicker");
+    const QStringList reached = testsupport::tabPresses(&start, 30);
+    for (const QString& name : mouseOnly)
+        EXPECT_FALSE(reached.contains(name)) << name.toStdString();
+    // A date field takes Tab through its own sections first; once round the
+    // window, each stop once.
+    QStringList stops;
+    for (const QString& name : reached)
+        if (stops.isEmpty() || stops.last() != name)
+            stops << name;
+    EXPECT_EQ(stops.mid(0, 14).join(u' ').toStdString(),
+              "QueryEndDatePicker segment0 segment1 segment2 EnabledCheckbox IgnoreOffCheckbox ReapPopup "
+              "SaveAllCheckbox minCheckbox MinField maxCheckbox MaxField QueryStartDatePicker QueryEndDatePicker");
+
+    control<QWidget>(w, "MinField").setFocus();
+    prompts.answerPopUp(std::nullopt);
+    QTest::mouseClick(&control<QToolButton>(w, "PopupArrow1"), Qt::LeftButton);
+    EXPECT_EQ(testsupport::focusName(QApplication::focusWidget()), QStringLiteral("MinField"));
 }
 
 TEST_F(UnitWindowTest, AUnitWithoutRecordsShowsNoDatesAndNoHistoryRange)

@@ -2,6 +2,7 @@
 // setting-up guard.
 
 #include "tests/support/ScriptedPrompts.h"
+#include "tests/ui/FocusChain.h"
 #include "ui/common/ControlTable.h"
 #include "ui/common/Prompts.h"
 #include "ui/common/SettingUpGuard.h"
@@ -101,6 +102,68 @@ TEST(ControlTable, TabOrderFollowsTheTabIndexesNotTheRows)
     ui::BuildControls(&window, questionTable());
     auto* ok = ui::Control<QPushButton>(&window, "OKButton");
     EXPECT_EQ(ok->nextInFocusChain(), ui::Control<QPushButton>(&window, "CancelButton"));
+}
+
+// Tab indexes count among the children of one parent: a group box's or a
+// tab page's controls follow in the chain at the container's own place,
+// whatever their indexes are next to the window's. Bevel buttons take no
+// focus, whatever their index.
+TEST(ControlTable, TabIndexesCountWithinEachParentAndContainersKeepTheirPlace)
+{
+    QWidget window;
+    window.resize(400, 400);
+    const ui::ControlTable table{
+        {.name = "Last", .kind = ControlKind::TextField, .geometry = {10, 350, 80, 22}, .tabIndex = 9},
+        {.name = "Group", .kind = ControlKind::GroupBox, .geometry = {10, 10, 380, 100}, .tabIndex = 2},
+        {.name = "GroupLate",
+         .kind = ControlKind::CheckBox,
+         .parent = "Group",
+         .geometry = {20, 30, 80, 20},
+         .tabIndex = 7},
+        {.name = "GroupFirst",
+         .kind = ControlKind::TextField,
+         .parent = "Group",
+         .geometry = {120, 30, 80, 22},
+         .tabIndex = 0},
+        {.name = "GroupBevel",
+         .kind = ControlKind::BevelButton,
+         .parent = "Group",
+         .geometry = {220, 30, 30, 26},
+         .tabIndex = 1},
+        {.name = "First", .kind = ControlKind::TextField, .geometry = {10, 120, 80, 22}, .tabIndex = 1},
+        {.name = "Panel",
+         .kind = ControlKind::TabPanel,
+         .geometry = {10, 150, 380, 190},
+         .tabIndex = 3,
+         .items = {"One", "Two"}},
+        {.name = "PageTwo",
+         .kind = ControlKind::TextField,
+         .parent = "Panel#1",
+         .geometry = {20, 200, 80, 22},
+         .tabIndex = 0},
+        {.name = "PageOneLate",
+         .kind = ControlKind::TextField,
+         .parent = "Panel#0",
+         .geometry = {20, 240, 80, 22},
+         .tabIndex = 4},
+        {.name = "PageOne",
+         .kind = ControlKind::TextField,
+         .parent = "Panel#0",
+         .geometry = {20, 200, 80, 22},
+         .tabIndex = 1},
+        {.name = "Unordered", .kind = ControlKind::TextField, .geometry = {200, 350, 80, 22}},
+    };
+    ui::BuildControls(&window, table);
+
+    EXPECT_EQ(ui::Control<QWidget>(&window, "GroupBevel")->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(testsupport::focusChainFrom(ui::Control<QWidget>(&window, "First"), 20).join(u' ').toStdString(),
+              "First GroupFirst GroupLate Panel PageOne PageOneLate PageTwo Last Unordered");
+
+    // Tab walks it the same way (the hidden page's control is skipped).
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(testsupport::tabPresses(ui::Control<QWidget>(&window, "GroupFirst"), 5).join(u' ').toStdString(),
+              "GroupLate Panel PageOne PageOneLate Last");
 }
 
 TEST(ControlTable, ReturnAndEscapePressTheDefaultAndCancelButtons)

@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QShortcut>
 #include <QSlider>
 #include <QStyle>
@@ -25,6 +26,8 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 
 namespace ui {
 
@@ -78,6 +81,9 @@ QWidget* makeControl(const ControlSpec& row, QWidget* parent)
         auto* button = new QToolButton(parent);
         button->setText(row.text);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        // The layouts' bevel buttons never take the keyboard focus: Tab
+        // passes them by, and a click leaves the focus where it was.
+        button->setFocusPolicy(Qt::NoFocus);
         return button;
     }
     case ControlKind::CheckBox: {
@@ -266,12 +272,73 @@ QFont ControlFont(int pixels, bool bold, const QString& family)
     return font;
 }
 
+namespace {
+
+// The focus chain of a built window. A tab index counts among the controls
+// of one parent: the window's controls follow their indexes, and a
+// container's controls (a group's, each page's of a tab panel, in page
+// order) follow theirs right after the container itself, so the keyboard
+// goes through a group before it moves on. Controls without an index come
+// after their indexed siblings, in table order.
+void setTabChain(QWidget* window, const QHash<QWidget*, std::vector<std::pair<int, QWidget*>>>& tabPlaces)
+{
+    QSet<QWidget*> tableControls;
+    for (const auto& places : tabPlaces)
+        for (const auto& place : places)
+            tableControls.insert(place.second);
+
+    std::vector<QWidget*> order;
+    std::function<void(QWidget*)> addChildrenOf = [&](QWidget* parent) {
+        const auto found = tabPlaces.constFind(parent);
+        if (found == tabPlaces.constEnd())
+            return;
+        std::vector<std::pair<int, QWidget*>> places = *found;
+        std::stable_sort(places.begin(), places.end(), [](const auto& a, const auto& b) {
+            const auto key = [](int index) { return index < 0 ? std::numeric_limits<int>::max() : index; };
+            return key(a.first) < key(b.first);
+        });
+        for (const auto& place : places) {
+            QWidget* control = place.second;
+            order.push_back(control);
+            // A control that takes no focus but holds some that do (a
+            // panel of its own controls) keeps them at its place, in their
+            // own order.
+            if (control->focusPolicy() == Qt::NoFocus) {
+                for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain())
+                    if (!tableControls.contains(w) && control->isAncestorOf(w))
+                        order.push_back(w);
+            }
+            if (auto* panel = dynamic_cast<TabPanelWidget*>(control)) {
+                for (int page = 0; page < panel->count(); ++page)
+                    addChildrenOf(panel->widget(page));
+            } else {
+                addChildrenOf(control);
+            }
+        }
+    };
+    addChildrenOf(window);
+
+    // Qt links only controls that take the focus.
+    QWidget* previous = nullptr;
+    for (QWidget* control : order) {
+        if (control->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, control);
+        previous = control;
+    }
+}
+
+}  // namespace
+
 void BuildControls(QWidget* window, const ControlTable& table)
 {
     QHash<QString, QWidget*> made;
     // A page's origin in window coordinates, known before Qt lays it out.
     QHash<QWidget*, QPoint> pageOrigins;
-    std::vector<std::pair<int, QWidget*>> tabChain;
+    // The controls of each parent (the window, a group, a tab page) with
+    // their tab indexes, in table order.
+    QHash<QWidget*, std::vector<std::pair<int, QWidget*>>> tabPlaces;
     QHash<QWidget*, AnchorKeeper*> keepers;
 
     for (const ControlSpec& row : table) {
@@ -352,16 +419,13 @@ void BuildControls(QWidget* window, const ControlTable& table)
                 }
             }
         }
-        if (row.tabIndex >= 0)
-            tabChain.emplace_back(row.tabIndex, control);
+        tabPlaces[parent].emplace_back(row.tabIndex, control);
         made.insert(row.name, control);
         if (row.setup)
             row.setup(control);
     }
 
-    std::stable_sort(tabChain.begin(), tabChain.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (size_t i = 1; i < tabChain.size(); ++i)
-        QWidget::setTabOrder(tabChain[i - 1].second, tabChain[i].second);
+    setTabChain(window, tabPlaces);
 }
 
 int FontPopupRow(const QComboBox& popup, const QString& font)

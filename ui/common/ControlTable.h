@@ -74,8 +74,10 @@ struct ControlSpec {
     QString text;
     bool enabled = true;
     bool visible = true;
-    // Position in the keyboard focus chain; negative: not in the chain's
-    // ordering (keeps Qt's default focus policy).
+    // Position in the keyboard focus order among the controls of the same
+    // parent; a container's controls follow the container itself in the
+    // chain. Negative: after the indexed controls of that parent, in table
+    // order.
     int tabIndex = -1;
     // Font: pixel size (0: the system size), style, family (empty: system).
     int fontPixels = 0;
@@ -117,7 +119,8 @@ public:
 };
 
 // Makes every control of `table` inside `window`, in table order (a parent's
-// row comes before its children's), then sets the tab order. `window` has
+// row comes before its children's), then sets the tab order (tab indexes
+// count within each parent). Bevel buttons take no keyboard focus. `window` has
 // its layout size already: anchored controls keep their distances to the
 // edges of their parent as it is then. Throws
 // std::invalid_argument naming the row when a row names an unknown parent or

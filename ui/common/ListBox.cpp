@@ -742,6 +742,8 @@ void ListBox::keyPressEvent(QKeyEvent* event)
 
 void ListBox::mousePressEvent(QMouseEvent* event)
 {
+    m_editPress = QPersistentModelIndex();
+    m_swallowRelease = false;
     const QPoint at = event->position().toPoint();
     const QModelIndex index = indexAt(at);
     if (index.isValid() && hooks.cellClick) {
@@ -752,6 +754,61 @@ void ListBox::mousePressEvent(QMouseEvent* event)
         }
     }
     QTreeWidget::mousePressEvent(event);
+    // A hook that opened the pressed cell's editor and still left the press
+    // to the list lets the row be dragged from there. Qt's own press ignores
+    // a press on a cell being edited, so the list starts that drag itself.
+    if (m_dragReorder && index.isValid() && event->button() == Qt::LeftButton &&
+        state() == QAbstractItemView::EditingState && m_editing == QPersistentModelIndex(index)) {
+        m_editPress = QPersistentModelIndex(index);
+        m_editPressAt = at;
+    }
+}
+
+void ListBox::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_editPress.isValid()) {
+        QTreeWidget::mouseMoveEvent(event);
+        return;
+    }
+    if (!(event->buttons() & Qt::LeftButton)) {
+        m_editPress = QPersistentModelIndex();
+        QTreeWidget::mouseMoveEvent(event);
+        return;
+    }
+    if ((event->position().toPoint() - m_editPressAt).manhattanLength() <= QApplication::startDragDistance()) {
+        event->accept();
+        return;
+    }
+    const QPersistentModelIndex pressed = m_editPress;
+    m_editPress = QPersistentModelIndex();
+    // The edit ends as when the cell loses the focus (the typed text
+    // stays), then the row goes where the user drops it.
+    if (QWidget* editor = indexWidget(pressed)) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    if (!pressed.isValid())
+        return;
+    // The press the list did not get would have selected its row.
+    if (!isSelected(pressed.row()))
+        selectRows({pressed.row()});
+    setState(QAbstractItemView::DraggingState);
+    startDrag(model()->supportedDragActions());
+    setState(QAbstractItemView::NoState);
+    // The release that ends this drag is no click of a cell.
+    m_swallowRelease = true;
+    event->accept();
+}
+
+void ListBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_editPress = QPersistentModelIndex();
+    if (m_swallowRelease) {
+        m_swallowRelease = false;
+        event->accept();
+        return;
+    }
+    QTreeWidget::mouseReleaseEvent(event);
 }
 
 void ListBox::mouseDoubleClickEvent(QMouseEvent* event)
@@ -833,9 +890,14 @@ void ListBox::dropEvent(QDropEvent* event)
         before = at.y() < rect.center().y() ? index.row() : index.row() + 1;
     }
     moveRows(selectedRows(), before);
-    // Copy, not move: the rows are moved already, and a move answer would
-    // make the drag's source delete them.
-    event->setDropAction(Qt::CopyAction);
+    // The rows stand in their new places already. The drag's source (this
+    // list, in QAbstractItemView::startDrag) removes the selected rows when
+    // the drag reports a move, and a drop may answer no other action than
+    // the drag offered: an internal move offers only the move, and any other
+    // answer but "none" is turned back into the move (QDropEvent keeps only
+    // offered actions). So the drop is taken and answers that nothing is
+    // left for the source to do.
+    event->setDropAction(Qt::IgnoreAction);
     event->accept();
 }
 
@@ -860,11 +922,13 @@ void ListBox::moveRows(std::vector<int> rows, int before)
     bool changed = false;
     for (size_t i = 0; i < rows.size() && !changed; ++i)
         changed = rows[i] != target + int(i);
-    if (!changed)
-        return;
-    // A hand-made order is no heading's order.
-    m_sortColumn = -1;
-    header()->setSortIndicatorShown(false);
+    if (changed) {
+        // A hand-made order is no heading's order.
+        m_sortColumn = -1;
+        header()->setSortIndicatorShown(false);
+    }
+    // Every drop is reported, also one that leaves the rows where they
+    // were: the window's reorder step runs on each drop.
     if (hooks.rowsReordered)
         hooks.rowsReordered(target);
 }

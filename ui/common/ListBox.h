@@ -46,7 +46,9 @@ public:
         // (navigation, Return, editing keys).
         std::function<bool(QKeyEvent& key)> keyDown;
         // A mouse press on a cell; x, y in the cell's own coordinates. True
-        // stops the press there (no selection change, no editing).
+        // stops the press there (no selection change, no editing, no drag).
+        // False leaves it to the list, and a row may be dragged from it,
+        // also when the hook opened the cell's editor.
         std::function<bool(int row, int column, int x, int y)> cellClick;
         // Each keystroke of the user's editing of a cell; the cell already
         // holds the new text.
@@ -70,8 +72,9 @@ public:
         // Order of two rows for a heading sort: true when `result` (-1, 0,
         // 1) is set; false lets the list compare the texts itself.
         std::function<bool(int row1, int row2, int column, int& result)> compareRows;
-        // The user dragged rows to a new place; `newPosition` is the row
-        // where the first moved row now stands.
+        // The user dropped dragged rows; `newPosition` is the row where the
+        // first moved row now stands. Raised for every drop, also one that
+        // leaves the rows in their order.
         std::function<void(int newPosition)> rowsReordered;
         // The user ticked or cleared a check box cell; the cell already
         // holds the new state.
@@ -185,6 +188,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -242,4 +247,9 @@ private:
         QHash<const QTreeWidgetItem*, int> rows;
     } m_sort;
     QPersistentModelIndex m_editing;
+    // A press on a cell whose editor the click hook opened, from which the
+    // row may still be dragged, and where it was.
+    QPersistentModelIndex m_editPress;
+    QPoint m_editPressAt;
+    bool m_swallowRelease = false;
 };

@@ -220,10 +220,10 @@ bool GaugeSeriesList::unitListbox_CellClick(int row, int column, int x, int)
     case kStart:
     case kEnd:
     case kWidth:
-        // The editor is open: the list's own handling of the press would
-        // only close it again.
+        // The press still goes on to the list, so that the row can be
+        // dragged from here; the list leaves the open editor alone.
         m_list.editCell(row, column);
-        return true;
+        return false;
     case kPointer:
         return pointerMenu(row);
     case kOpacity:

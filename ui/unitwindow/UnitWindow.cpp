@@ -199,6 +199,8 @@ const ui::ControlTable& UnitWindow::Controls()
              auto* arrow = new QToolButton(parent);
              arrow->setArrowType(Qt::DownArrow);
              arrow->setAutoRaise(true);
+             // An arrow for the mouse: Tab passes it by.
+             arrow->setFocusPolicy(Qt::NoFocus);
              return arrow;
          }},
         {.name = "QueryStartDatePicker",
