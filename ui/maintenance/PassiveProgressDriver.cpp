@@ -12,10 +12,10 @@ namespace PassiveProgress {
 void ShowExposed(QWidget* window)
 {
     window->show();
-    // Only what the window system sends: no key or click reaches a window
-    // while the job runs, and no socket or timer handler runs in the middle
-    // of it. The baton stays with the job throughout: events delivered here
-    // are nested sends of the code that holds it, and nothing here blocks.
+    // No key or click reaches a window while the job runs (they wait for
+    // the event loop), and no socket or timer handler runs in the middle of
+    // it. The baton stays with the job throughout: events delivered here are
+    // nested sends of the code that holds it, and nothing here blocks.
     const QEventLoop::ProcessEventsFlags flags =
         QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers;
     const QDeadlineTimer deadline(kExposeWaitMs);

@@ -21,9 +21,10 @@ class QWidget;
 
 namespace PassiveProgress {
 
-// Shows `window` and processes window-system events, never user input,
-// socket or timer events, until it is exposed (or kExposeWaitMs have passed,
-// for a window system that never exposes it), then paints it.
+// Shows `window` and processes pending events, never user input, socket or
+// timer events (window-system events, and calls already posted to the main
+// thread), until it is exposed (or kExposeWaitMs have passed, for a window
+// system that never exposes it), then paints it.
 void ShowExposed(QWidget* window);
 
 // Bound of the wait for the window system, long enough for a window manager
