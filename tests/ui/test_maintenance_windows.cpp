@@ -59,6 +59,8 @@ void expectOnScreen(QWidget* window, const QLabel* label, const QString& name)
     ASSERT_FALSE(screen.isNull()) << "nothing of the window reached the screen";
     EXPECT_EQ(screen, window->grab().toImage().convertToFormat(QImage::Format_RGB32))
         << "the screen shows the window's current state";
+    EXPECT_GT(qGray(screen.pixel(screen.width() - 2, screen.height() - 2)), 128)
+        << "the window's background is painted, not left black";
     int dark = 0;
     const QRect text = label->geometry() & screen.rect();
     for (int y = text.top(); y <= text.bottom(); ++y)
