@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QSet>
 #include <unistd.h>
 
 namespace {
@@ -59,7 +60,23 @@ qint64 MemoryInUse()
 
 QStringList InstalledFontFamilies()
 {
-    return QFontDatabase::families();
+    // The font system lists a family that several foundries make once per
+    // foundry, tagged: "C059 [UKWN]", "C059 [Urw]". Users, and the font
+    // names that graphs store, know it as "C059", which finds either.
+    QStringList families;
+    QSet<QString> seen;
+    for (QString family : QFontDatabase::families()) {
+        if (family.endsWith(QLatin1Char(']'))) {
+            const qsizetype tag = family.lastIndexOf(QStringLiteral(" ["));
+            if (tag > 0)
+                family.truncate(tag);
+        }
+        if (!seen.contains(family)) {
+            seen.insert(family);
+            families.append(family);
+        }
+    }
+    return families;
 }
 
 }  // namespace OSInfo

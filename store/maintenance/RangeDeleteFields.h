@@ -1,8 +1,9 @@
 #pragma once
 // The range filter sheet's OK: the texts of its maximum and minimum fields
-// (read with the user's separators) turned into a range delete. An empty field would read as 0 and remove
-// nearly every record, so empty fields alone remove nothing, and one empty
-// field is asked about before anything is removed.
+// (read with the user's separators) turned into a range delete. A field
+// that gives no number, empty or not a number ("1OO"), would read as 0 and
+// remove nearly every record: empty fields alone remove nothing, and
+// otherwise such a field is asked about before anything is removed.
 
 #include <QString>
 

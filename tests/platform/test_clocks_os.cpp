@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QFontDatabase>
 #include <QGuiApplication>
+#include <QSet>
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -159,6 +161,17 @@ TEST(OSInfo, ListsInstalledFontFamilies)
         GTEST_SKIP() << "needs a GUI application";
     const QStringList families = OSInfo::InstalledFontFamilies();
     EXPECT_FALSE(families.isEmpty());
+    // By the names users know, once each: a family that several foundries
+    // make is one name, not "C059 [UKWN]" and "C059 [Urw]".
+    EXPECT_EQ(families.size(), QSet<QString>(families.begin(), families.end()).size());
+    for (const QString& family : families)
+        EXPECT_FALSE(family.endsWith(QLatin1Char(']'))) << family.toStdString();
+    for (const QString& tagged : QFontDatabase::families()) {
+        const qsizetype tag = tagged.lastIndexOf(QStringLiteral(" ["));
+        if (tag > 0 && tagged.endsWith(QLatin1Char(']'))) {
+            EXPECT_TRUE(families.contains(tagged.left(tag))) << tagged.toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/ProgramState.h"
 #include "graphs/GraphingModule.h"
 #include "platform/FileOps.h"
+#include "platform/OSInfo.h"
 #include "store/IndexSupport.h"
 #include "store/diskCache.h"
 #include "store/metadata.h"
@@ -31,10 +32,12 @@
 #include <QMenuBar>
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -400,6 +403,75 @@ TEST_F(PreferencesWindowTest, TheFontSampleShowsTheStoredFontOrElseTheSystemFont
         EXPECT_EQ(sample.family(), c.sampleFamily ? QString::fromLatin1(c.sampleFamily) : ui::ControlFont().family());
         EXPECT_EQ(sample.pixelSize(), ui::ControlFont().pixelSize());
         delete window.data();
+    }
+}
+
+// A stored font that is not installed is no reason to change it: a Save
+// that only changed the port kept it, and so does Apply, until the user
+// chooses a row. Typed, clicked and chosen as a user does.
+TEST_F(PreferencesWindowTest, AStoredFontNotInstalledIsKeptUntilTheUserChoosesOne)
+{
+    app.state.fontList = {QStringLiteral("Verdana"), QStringLiteral("Courier")};
+    app.state.PrefRoot->SetStringValue(QStringLiteral("font"), QStringLiteral("Gone Sans"));
+    Preferences* w = openActive();
+    QComboBox* popup = w->DefaultFontPopup();
+    EXPECT_EQ(popup->currentIndex(), -1) << "no installed font stands in for the stored one";
+    EXPECT_EQ(popup->placeholderText(), QStringLiteral("Gone Sans"));
+    sample(w, QStringLiteral("font_not_installed"));
+    w->ApplyFontButton()->setFocus();
+    press(Qt::Key_Space);
+    EXPECT_EQ(app.state.PrefRoot->GetStringValue(QStringLiteral("font")), QStringLiteral("Gone Sans"));
+
+    tabTo(QStringLiteral("PortField"));
+    press(Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("52302"));
+    prompts.asked.clear();
+    QPushButton* save = w->Savebutton();
+    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, Qt::NoModifier, save->mapTo(w, save->rect().center()));
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(savedFile()->GetStringValue(QStringLiteral("QSPort")), QStringLiteral("52302"));
+    EXPECT_EQ(savedFile()->GetStringValue(QStringLiteral("font")), QStringLiteral("Gone Sans"))
+        << "a Save that did not touch the popup keeps the font";
+
+    // Chosen with the keyboard, a row is stored.
+    w = openActive();
+    tabTo(QStringLiteral("DefaultFontPopup"));
+    press(Qt::Key_Down);
+    EXPECT_EQ(w->DefaultFontPopup()->currentText(), QStringLiteral("Verdana"));
+    EXPECT_EQ(w->FontDemoLabel()->font().family(), QStringLiteral("Verdana"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(savedFile()->GetStringValue(QStringLiteral("font")), QStringLiteral("Verdana"));
+}
+
+// The popup offers the installed families by the names users know, once
+// each: no foundry tags ("C059 [UKWN]") and no repeats.
+TEST_F(PreferencesWindowTest, TheFontPopupListsFamilyNamesOnce)
+{
+    app.state.fontList = OSInfo::InstalledFontFamilies();
+    Preferences* w = open();
+    QComboBox* popup = w->DefaultFontPopup();
+    QStringList rows;
+    for (int row = 0; row < popup->count(); ++row)
+        rows << popup->itemText(row);
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.size(), QSet<QString>(rows.begin(), rows.end()).size()) << rows.join(u", ").toStdString();
+    for (const QString& row : rows)
+        EXPECT_FALSE(row.contains(QLatin1Char('['))) << row.toStdString();
+    // Every family the font system tags with its foundries is offered
+    // under its own name.
+    for (QString tagged : QFontDatabase::families()) {
+        const qsizetype tag = tagged.lastIndexOf(QStringLiteral(" ["));
+        if (tag > 0) {
+            EXPECT_TRUE(rows.contains(tagged.left(tag))) << tagged.toStdString();
+        }
+    }
+    const QString folder = samplesFolder();
+    if (!folder.isEmpty()) {
+        popup->showPopup();
+        QDir().mkpath(folder);
+        popup->view()->window()->grab().save(folder + QStringLiteral("/preferences_font_popup.png"));
+        popup->hidePopup();
     }
 }
 

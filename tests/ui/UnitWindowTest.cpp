@@ -34,8 +34,11 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+
+#include <optional>
 
 namespace {
 
@@ -329,6 +332,7 @@ TEST_F(UnitWindowTest, LimitsAreSavedAtCloseAndTextsThatAreNoNumbersRefused)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.minText);
+        QFile::remove(path(cDatabase::SettingsFileName(kId)));  // the row before saved its own
         auto unit = addUnit(kId, QStringLiteral("Lamp"), storetest::ascending(3, kBase, 60));
         unit->MyXML->SetDoubleValue(QStringLiteral("MinValue"), 7);
         UnitWindow& w = open(*unit);
@@ -338,9 +342,82 @@ TEST_F(UnitWindowTest, LimitsAreSavedAtCloseAndTextsThatAreNoNumbersRefused)
         w.close();
         QApplication::processEvents();
         const CXMLRef xml = settingsOnDisk();
-        EXPECT_TRUE(xml->getBooleanValue(QStringLiteral("UseMinValue"), false));
+        EXPECT_EQ(xml->getBooleanValue(QStringLiteral("UseMinValue"), false), !row.refused)
+            << "a refused limit stays off as it was";
         EXPECT_DOUBLE_EQ(xml->GetDoubleValue(QStringLiteral("MinValue"), 0), row.stored);
         EXPECT_EQ(!prompts.asked.empty(), row.refused);
+        catalogue.gUnitIndexByID->remove(kId);
+        catalogue.gUnitIndexByName->remove(IndexSupport::NameKey(QStringLiteral("Lamp")));
+    }
+}
+
+// A limit the window refuses is left whole as it was: its check box too,
+// since a limit switched on with no number would filter on 0. The message
+// says what the unit keeps. Typed as a user types.
+TEST_F(UnitWindowTest, ARefusedLimitKeepsTheWholeLimitAsItWas)
+{
+    struct Row {
+        const char* name;
+        std::optional<bool> useMin;  // stored before; nullopt: absent
+        std::optional<double> minValue;
+        bool clickBox;  // the user clicks the check box
+        const char* typed;
+        const char* message;  // nullptr: saved without a word
+    };
+    const Row rows[] = {
+        {"no limit, box on, letters", std::nullopt, std::nullopt, true, "abc",
+         "The minimum \"abc\" of \"Lamp\" is not a number and was not saved; the unit still has no minimum."},
+        {"no limit, box on, empty", std::nullopt, std::nullopt, true, "",
+         "The minimum of \"Lamp\" is empty and was not saved; the unit still has no minimum."},
+        {"limit 7 on, letters", true, 7, false, "12.5abc",
+         "The minimum \"12.5abc\" of \"Lamp\" is not a number and was not saved; the unit keeps its previous "
+         "minimum of 7."},
+        {"limit 7 off, box on, letters", false, 7, true, "x",
+         "The minimum \"x\" of \"Lamp\" is not a number and was not saved; the unit still has no minimum."},
+        {"limit 7 on, box off, letters", true, 7, true, "x",
+         "The minimum \"x\" of \"Lamp\" is not a number and was not saved; the unit keeps its previous "
+         "minimum of 7."},
+        {"no limit, box on, a number", std::nullopt, std::nullopt, true, "-2.5", nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(path(cDatabase::SettingsFileName(kId)));  // the row before saved its own
+        auto unit = addUnit(kId, QStringLiteral("Lamp"), storetest::ascending(3, kBase, 60));
+        if (row.useMin)
+            unit->MyXML->SetBooleanValue(QStringLiteral("UseMinValue"), *row.useMin);
+        if (row.minValue)
+            unit->MyXML->SetDoubleValue(QStringLiteral("MinValue"), *row.minValue);
+        UnitWindow& w = open(*unit);
+        w.show();
+        QCheckBox& box = control<QCheckBox>(w, "minCheckbox");
+        const bool boxBefore = box.isChecked();
+        if (row.clickBox)
+            QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(8, box.height() / 2));
+        ASSERT_EQ(box.isChecked(), boxBefore != row.clickBox);
+        QLineEdit& field = control<QLineEdit>(w, "MinField");
+        field.setFocus();
+        QTest::keyClick(&field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&field, Qt::Key_Backspace);
+        QTest::keyClicks(&field, QString::fromLatin1(row.typed));
+        ASSERT_EQ(field.text(), QString::fromLatin1(row.typed));
+        prompts.asked.clear();
+        w.close();
+        QApplication::processEvents();
+        const CXMLRef xml = settingsOnDisk();
+        if (row.message) {
+            ASSERT_EQ(prompts.asked.size(), 1u);
+            EXPECT_EQ(prompts.asked[0].text, QString::fromLatin1(row.message));
+            EXPECT_EQ(xml->ObjectExists(QStringLiteral("UseMinValue")), row.useMin.has_value());
+            EXPECT_EQ(xml->getBooleanValue(QStringLiteral("UseMinValue"), false), row.useMin.value_or(false));
+            EXPECT_EQ(xml->ObjectExists(QStringLiteral("MinValue")), row.minValue.has_value());
+            EXPECT_DOUBLE_EQ(xml->GetDoubleValue(QStringLiteral("MinValue"), 0), row.minValue.value_or(0));
+        } else {
+            EXPECT_TRUE(prompts.asked.empty());
+            EXPECT_TRUE(xml->getBooleanValue(QStringLiteral("UseMinValue"), false));
+            EXPECT_DOUBLE_EQ(xml->GetDoubleValue(QStringLiteral("MinValue"), 0), -2.5);
+        }
+        // The upper limit, untouched, is saved as ever.
+        EXPECT_TRUE(xml->ObjectExists(QStringLiteral("UseMaxValue")));
         catalogue.gUnitIndexByID->remove(kId);
         catalogue.gUnitIndexByName->remove(IndexSupport::NameKey(QStringLiteral("Lamp")));
     }
@@ -475,6 +552,40 @@ TEST_F(UnitWindowTest, RangeFilterCases)
         for (const Record& r : recordsOnDisk(kId))
             left.push_back(r.second);
         EXPECT_EQ(left, row.left);
+        w.close();
+        QApplication::processEvents();
+        catalogue.gUnitIndexByID->remove(kId);
+        catalogue.gUnitIndexByName->remove(IndexSupport::NameKey(QStringLiteral("Lamp")));
+    }
+}
+
+// A typo in a range field ("1OO" for 100) would read as 0 and remove nearly
+// every record: OK asks first, as for an empty field. Typed and clicked.
+TEST_F(UnitWindowTest, RangeFilterAsksAboutAFieldThatIsNoNumber)
+{
+    const std::vector<Record> fixture{{kBase, -1}, {kBase + 1, 0}, {kBase + 2, 50}, {kBase + 3, 100}};
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        auto unit = addUnit(kId, QStringLiteral("Lamp"), fixture);
+        UnitWindow& w = open(*unit);
+        w.show();
+        w.SegmentedControl1_Action(2);
+        FilterByRangeNumber* sheet = w.filterDialog();
+        ASSERT_NE(sheet, nullptr);
+        sheet->show();
+        QTest::keyClicks(&sheet->maxField(), QStringLiteral("1OO"));
+        QTest::keyClicks(&sheet->minField(), QStringLiteral("0"));
+        prompts.asked.clear();
+        prompts.answerYesNo(yes);
+        auto* ok = ui::Control<QPushButton>(sheet, QStringLiteral("OKButton"));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        ASSERT_EQ(prompts.asked.size(), 1u);
+        EXPECT_TRUE(prompts.asked[0].text.contains(QStringLiteral("\"1OO\", which is not a number")))
+            << prompts.asked[0].text.toStdString();
+        std::vector<double> left;
+        for (const Record& r : recordsOnDisk(kId))
+            left.push_back(r.second);
+        EXPECT_EQ(left, (yes ? std::vector<double>{0} : std::vector<double>{-1, 0, 50, 100}));
         w.close();
         QApplication::processEvents();
         catalogue.gUnitIndexByID->remove(kId);
@@ -685,6 +796,7 @@ TEST_F(UnitWindowTest, LastRecordFollowsWhatADeleteKeeps)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        QFile::remove(path(cDatabase::SettingsFileName(kId)));  // the row before saved its own
         auto unit = addUnit(kId, QStringLiteral("Lamp"), records);
         UnitWindow& w = open(*unit);
         prompts.asked.clear();

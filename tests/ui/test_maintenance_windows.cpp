@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 
 using namespace testsupport;
@@ -34,6 +35,38 @@ void sample(QWidget* window, const QString& name)
         return;
     QDir().mkpath(folder);
     window->grab().save(folder + QStringLiteral("/maintenance_") + name + QStringLiteral(".png"));
+}
+
+// What the screen shows of `window`: on the offscreen platform, what the
+// window last put there (its flushed backing store); a null image when
+// nothing of it ever reached the screen. Unlike QWidget::grab, which paints
+// the widget anew, this is what a user looks at.
+QImage onScreen(QWidget* window)
+{
+    return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Checks that the screen shows `window` as it is now, its label's text
+// painted, and keeps a picture of it as `name`.
+void expectOnScreen(QWidget* window, const QLabel* label, const QString& name)
+{
+    const QImage screen = onScreen(window);
+    const QString folder = samplesFolder();
+    if (!folder.isEmpty() && !screen.isNull()) {
+        QDir().mkpath(folder);
+        screen.save(folder + QStringLiteral("/maintenance_") + name + QStringLiteral("_on_screen.png"));
+    }
+    ASSERT_FALSE(screen.isNull()) << "nothing of the window reached the screen";
+    EXPECT_EQ(screen, window->grab().toImage().convertToFormat(QImage::Format_RGB32))
+        << "the screen shows the window's current state";
+    EXPECT_GT(qGray(screen.pixel(screen.width() - 2, screen.height() - 2)), 128)
+        << "the window's background is painted, not left black";
+    int dark = 0;
+    const QRect text = label->geometry() & screen.rect();
+    for (int y = text.top(); y <= text.bottom(); ++y)
+        for (int x = text.left(); x <= text.right(); ++x)
+            dark += qGray(screen.pixel(x, y)) < 96;
+    EXPECT_GT(dark, 20) << "the label's text is painted";
 }
 
 class MaintenanceWindowsTest : public ::testing::Test {
@@ -212,6 +245,51 @@ TEST_F(MaintenanceWindowsTest, LoadingWindowShowsTheBarAfterEvery25thUnit)
     load->close();
     spinEventLoop(10);
     EXPECT_FALSE(loading.isOpen());
+}
+
+// The jobs never return to the event loop while their window is open: each
+// step must reach the screen by itself, the first one included.
+TEST_F(MaintenanceWindowsTest, PassiveWindowsShowEachStepOnScreen)
+{
+    QImage icon(256, 256, QImage::Format_ARGB32);
+    icon.fill(QColor(40, 110, 200));
+    LoadingProgressWindows loading(icon);
+    StoreLinks::LoadingProgress* load = &loading;
+    load->show();
+    load->setMaximum(60);
+    load->setLabel(QStringLiteral("Loading 60 unit Databases"));
+    LoadingProgressWindow* window = loading.window();
+    expectOnScreen(window, window->StaticText1(), QStringLiteral("loading_started"));
+    EXPECT_EQ(onScreen(window).pixelColor(20 + 32, 7 + 32), QColor(40, 110, 200)) << "the icon is on screen";
+    load->setValue(25);
+    const QImage quarter = onScreen(window);
+    load->setValue(50);
+    expectOnScreen(window, window->StaticText1(), QStringLiteral("loading_50_of_60"));
+    EXPECT_NE(onScreen(window), quarter) << "the bar moved on screen";
+    load->close();
+
+    QTemporaryDir dir;
+    useEmptyDatabaseIn(catalogue, dir.path());
+    for (const QString& name : {QStringLiteral("Kitchen temperature"), QStringLiteral("Garage door")})
+        catalogue.MakeNewDatabaseWithName(name, 0);
+    struct Watch : MaintenanceLinks::RebuildProgress {
+        RebuildProgressWindows real;
+        int steps = 0;
+        void show() override { real.show(); }
+        void close() override { real.close(); }
+        void setMaximum(qint64 m) override { real.setMaximum(m); }
+        void setValue(qint64 v) override
+        {
+            real.setValue(v);
+            RebuildProgressWindow* w = real.window();
+            SCOPED_TRACE(w->StatusText()->text().toStdString());
+            expectOnScreen(w, w->StatusText(), QStringLiteral("rebuild_step_") + QString::number(++steps));
+        }
+        void setLabel(const QString& t) override { real.setLabel(t); }
+    } watch;
+    MaintenanceCommands::RebuildAllIndexes(catalogue, &watch);
+    EXPECT_EQ(watch.steps, 2);
+    spinEventLoop(10);
 }
 
 TEST_F(MaintenanceWindowsTest, EachDriverKeepsItsOwnWindow)

@@ -4,12 +4,34 @@
 // reaches it through window(), so a window closed meanwhile is made again,
 // and redraws the window at once, since its driver does not return to the
 // event loop until it has finished.
+//
+// A redraw reaches the screen only once the window system has exposed the
+// window, which it tells through the event loop; a window shown and then
+// written to by a job that never returns there stayed black for the whole
+// job. So a new window is let be exposed and painted (ShowExposed) before
+// the job goes on.
 
 #include "store/StoreLinks.h"
 #include "ui/maintenance/ProgressBars.h"
 
 #include <QLabel>
 #include <QPointer>
+
+class QWidget;
+
+namespace PassiveProgress {
+
+// Shows `window` and processes pending events, never user input, socket or
+// timer events (window-system events, and calls already posted to the main
+// thread), until it is exposed (or kExposeWaitMs have passed, for a window
+// system that never exposes it), then paints it.
+void ShowExposed(QWidget* window);
+
+// Bound of the wait for the window system, long enough for a window manager
+// on a loaded machine to map the window.
+inline constexpr int kExposeWaitMs = 1000;
+
+}  // namespace PassiveProgress
 
 // `Window` has ProgressBar1() and deletes itself when closed; `label` is its
 // label. A driver whose window is made with arguments makes it in make().
@@ -23,7 +45,7 @@ public:
         // not open any more.
         if (!isOpen()) {
             mOpen = make();
-            mOpen->show();
+            PassiveProgress::ShowExposed(mOpen);
         }
         return mOpen;
     }

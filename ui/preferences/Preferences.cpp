@@ -443,10 +443,18 @@ void Preferences::Event_Open()
         if (popup->itemText(row).compare(SavedFontName, Qt::CaseInsensitive) == 0) {
             popup->setCurrentIndex(row);
             FontDemoLabel()->setFont(ui::ControlFont(0, false, SavedFontName));
-            break;
+            return;
         }
         YieldToNextThread();
     }
+    // The stored font is not installed (removed since it was chosen). The
+    // first row has shown as chosen since it was added, and Save and Apply
+    // stored it, a font the user never chose: a Save that changed only the
+    // port changed the drawing font. With no row chosen they keep the stored
+    // one, whose name the popup shows until the user chooses a row.
+    const QSignalBlocker quiet(popup);
+    popup->setPlaceholderText(SavedFontName);
+    popup->setCurrentIndex(-1);
 }
 
 QString& Preferences::locationPath()

@@ -715,36 +715,45 @@ void UnitWindow::saveLimits()
     cDatabase& unit = *m_unit;
     if (!unit.MyXML)
         return;
-    unit.MyXML->SetBooleanValue(kUseMin, m_minBox->isChecked());
-    unit.MyXML->SetBooleanValue(kUseMax, m_maxBox->isChecked());
-    // A limit that is not a number is refused: stored as 0 it would drop
-    // every value below (or above) 0 from then on.
+    CXML& xml = *unit.MyXML;
+    // A limit is its check box and its number together. One the window
+    // cannot take, text that is not a number or a box switched on with no
+    // number at all, is refused whole: its box saved alone would switch on a
+    // filter at 0, which drops every value below (or above) 0 from then on.
     QStringList refused;
-    auto store = [&](QLineEdit* field, const QString& key, const char* what) {
+    auto store = [&](const QCheckBox* box, const QLineEdit* field, const QString& useKey, const QString& key,
+                     const QString& what) {
         const QString text = field->text();
-        if (text.trimmed().isEmpty())
-            return;
-        // The text the field was given from the document is the limit as
-        // stored, in whatever form it was written ("." for 0, "12." for 12):
-        // it stays as it is.
-        if (unit.MyXML->ObjectExists(key) && text == unit.MyXML->GetStringValue(key))
-            return;
+        const bool empty = text.trimmed().isEmpty();
+        // An empty field keeps the stored number. The text the field was
+        // given from the document is the limit as stored, in whatever form
+        // it was written ("." for 0, "12." for 12): it stays as it is.
+        const bool asStored = empty || (xml.ObjectExists(key) && text == xml.GetStringValue(key));
         // Typed text is read in the point form the document keeps.
-        if (const std::optional<double> value = ReadNumber(text))
-            unit.MyXML->SetDoubleValue(key, *value);
-        else
-            refused << QString::fromLatin1(what) + QStringLiteral(" \"") + text + QLatin1Char('"');
+        const std::optional<double> typed = asStored ? std::nullopt : ReadNumber(text);
+        const bool noNumber = empty && box->isChecked() && !xml.ObjectExists(key);
+        if ((asStored || typed) && !noNumber) {
+            xml.SetBooleanValue(useKey, box->isChecked());
+            if (typed)
+                xml.SetDoubleValue(key, *typed);
+            return;
+        }
+        const QString kept =
+            xml.getBooleanValue(useKey, false)
+                ? QStringLiteral("keeps its previous ") + what + QStringLiteral(" of ") + Str(xml.GetDoubleValue(key))
+                : QStringLiteral("still has no ") + what;
+        refused << QStringLiteral("The ") + what +
+                       (empty ? QString() : QStringLiteral(" \"") + text + QLatin1Char('"')) +
+                       QStringLiteral(" of \"") + unit.name + QStringLiteral("\" ") +
+                       (empty ? QStringLiteral("is empty") : QStringLiteral("is not a number")) +
+                       QStringLiteral(" and was not saved; the unit ") + kept + QLatin1Char('.');
     };
-    store(m_minField, kMinValue, "minimum");
-    store(m_maxField, kMaxValue, "maximum");
+    store(m_minBox, m_minField, kUseMin, kMinValue, QStringLiteral("minimum"));
+    store(m_maxBox, m_maxField, kUseMax, kMaxValue, QStringLiteral("maximum"));
     if (unit.DictionaryFile)
-        unit.MyXML->SaveToFile(*unit.DictionaryFile);
+        xml.SaveToFile(*unit.DictionaryFile);
     if (!refused.isEmpty())
-        mServices.prompts.showMessage(this,
-                                      QStringLiteral("The ") + refused.join(QStringLiteral(" and the ")) +
-                                          QStringLiteral(" of \"") + unit.name +
-                                          QStringLiteral("\" is not a number and was not saved; the unit keeps its "
-                                                         "previous limit."));
+        mServices.prompts.showMessage(this, refused.join(QLatin1Char(' ')));
     m_limitsEdited = false;
 }
 

@@ -144,27 +144,41 @@ TEST_F(DeleteTest, WithNoOneToAskEveryRecordStays)
     EXPECT_EQ(log->countPart(QStringLiteral("(no one to answer: nothing was changed)")), 2);
 }
 
-TEST_F(DeleteTest, EmptyRangeFieldsRemoveNothingWithoutAYes)
+// A field that gives no number (empty, or a typo such as "1OO") reads as 0,
+// which would remove nearly every record: it is asked about first.
+TEST_F(DeleteTest, RangeFieldsWithoutANumberRemoveNothingWithoutAYes)
 {
     struct Row {
         QString maximum, minimum;
         bool asked;
         bool answer;
         size_t left;
+        QString says;  // part of the question
     };
     const Row rows[] = {
-        {QString(), QString(), false, true, 10},            // empty fields alone remove nothing
-        {QStringLiteral("5"), QString(), true, false, 10},  // asked, no
-        {QStringLiteral("5"), QString(), true, true, 6},    // asked, yes: 0..5
-        {QStringLiteral("7"), QStringLiteral("3"), false, true, 5},
+        {QString(), QString(), false, true, 10, {}},  // empty fields alone remove nothing
+        {QStringLiteral("5"), QString(), true, false, 10, QStringLiteral("The minimum field is empty")},
+        {QStringLiteral("5"), QString(), true, true, 6, QStringLiteral("not between 0 and 5?")},  // yes: 0..5
+        {QStringLiteral("7"), QStringLiteral("3"), false, true, 5, {}},
+        {QStringLiteral("1OO"), QStringLiteral("0"), true, false, 10,
+         QStringLiteral("The maximum field holds \"1OO\", which is not a number, and counts as 0.")},
+        {QStringLiteral("1OO"), QStringLiteral("0"), true, true, 1, QStringLiteral("not between 0 and 0?")},
+        {QStringLiteral("7"), QStringLiteral("3x"), true, false, 10, QStringLiteral("minimum field holds \"3x\"")},
+        {QStringLiteral("abc"), QString(), true, false, 10,
+         QStringLiteral("The maximum field holds \"abc\", which is not a number, and the minimum field is empty; "
+                        "both count as 0.")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE((row.maximum + QLatin1Char('|') + row.minimum).toStdString());
         auto unit = unitWith(fixture());
         prompts.questions.clear();
         prompts.answer = row.answer;
-        RangeDeleteFields::DeleteOutOfRange(*unit, row.maximum, row.minimum, prompts);
-        EXPECT_EQ(prompts.questions.size(), row.asked ? 1 : 0);
+        EXPECT_EQ(RangeDeleteFields::DeleteOutOfRange(*unit, row.maximum, row.minimum, prompts),
+                  row.answer && (row.asked || !row.maximum.isEmpty()));
+        ASSERT_EQ(prompts.questions.size(), row.asked ? 1 : 0);
+        if (row.asked) {
+            EXPECT_TRUE(prompts.questions[0].contains(row.says)) << prompts.questions[0].toStdString();
+        }
         EXPECT_EQ(recordsOnDisk(kId).size(), row.left);
     }
 }
