@@ -582,6 +582,7 @@ TEST_F(UnitWindowTest, RangeFilterAsksAboutAFieldThatIsNoNumber)
         ASSERT_EQ(prompts.asked.size(), 1u);
         EXPECT_TRUE(prompts.asked[0].text.contains(QStringLiteral("\"1OO\", which is not a number")))
             << prompts.asked[0].text.toStdString();
+        EXPECT_EQ(prompts.asked[0].parentName, QStringLiteral("FilterByRangeNumber"));
         std::vector<double> left;
         for (const Record& r : recordsOnDisk(kId))
             left.push_back(r.second);

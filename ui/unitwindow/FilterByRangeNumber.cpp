@@ -2,6 +2,7 @@
 
 #include "store/cDatabase.h"
 #include "store/maintenance/RangeDeleteFields.h"
+#include "ui/common/Prompts.h"
 #include "ui/unitwindow/UnitWindow.h"
 
 #include <QLineEdit>
@@ -60,8 +61,11 @@ FilterByRangeNumber::~FilterByRangeNumber() = default;
 void FilterByRangeNumber::OKButton_Action()
 {
     if (m_parent) {
+        // The store knows no windows: its questions about the typed fields
+        // come over this sheet, not alone in the middle of the screen.
+        ui::PromptsOver overThisSheet(m_prompts, this);
         if (cDatabase* unit = m_parent->MyUnit())
-            RangeDeleteFields::DeleteOutOfRange(*unit, m_max->text(), m_min->text(), m_prompts);
+            RangeDeleteFields::DeleteOutOfRange(*unit, m_max->text(), m_min->text(), overThisSheet);
     }
     m_parent.clear();
     accept();
