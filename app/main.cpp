@@ -23,8 +23,9 @@ int main(int argc, char** argv)
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     Allocator::KeepFreedMemoryForReuse();
-    const QString display = DisplayConnection::PrepareFallback(argc, argv);
+    const DisplayConnection::Choice display = DisplayConnection::PrepareFallback(argc, argv);
     cApplication app(argc, argv);
+    const QString fallback = DisplayConnection::Settle(display);
     // Before the program, so that they outlive every part that reads them;
     // after the application object, since they are windows.
     SheetPrompts prompts;
@@ -32,8 +33,8 @@ int main(int argc, char** argv)
     auto program = CompositionRoot::InstallSubsystems(services.services());
     App& vemo = *program->app;
     // Held until the host link carries it, like every line of start-up.
-    if (const QString line = DisplayConnection::FallbackLine(display); !line.isEmpty())
-        Globals::WriteLog(line, Globals::kOrdinary);
+    if (!fallback.isEmpty())
+        Globals::WriteLog(fallback, Globals::kOrdinary);
     // Before start-up, so that a quit asked for while it runs waits for the
     // loop and then takes the orderly path.
     auto quitSignals = CompositionRoot::InstallQuitSignals();
@@ -42,8 +43,13 @@ int main(int argc, char** argv)
     // socket file. Requests are served only once the event loop runs.
     auto scripts = CompositionRoot::OpenScriptAccess(vemo);
 
+    // Start-up, then the loop, then the close: the display's loss can be
+    // met only while the loop runs (below).
+    enum class Phase { Starting, Running, Closing };
+    Phase phase = Phase::Starting;
     // What follows the event loop, after every kind of quit.
     const auto close = [&] {
+        phase = Phase::Closing;
         try {
             vemo.Event_Close();
         } catch (...) {
@@ -52,8 +58,12 @@ int main(int argc, char** argv)
     };
     // The display's connection broke: Qt ends the process as soon as this
     // returns, so the quit, the close and the tear-down of main() run here,
-    // in their usual order.
+    // in their usual order. Not in the middle of start-up or of the close,
+    // which are on the stack below this (Qt's exit then ends the process,
+    // as a kill would, which the store is made to survive).
     const DisplayConnection::LossWatch displayWatch([&] {
+        if (phase != Phase::Running)
+            return;
         Baton::Acquire();
         Globals::WriteLog(QStringLiteral("the connection to the display broke: quitting"), Globals::kOrdinary);
         CompositionRoot::RequestQuit();
@@ -76,6 +86,7 @@ int main(int argc, char** argv)
             CompositionRoot::RequestQuit();
         else
             CompositionRoot::OfferMenus(*program);
+        phase = Phase::Running;
     });
     const int rc = app.exec();
     close();

@@ -41,53 +41,67 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
     watch->onLost();
 }
 
-// The value that follows `name` among the arguments, empty when absent.
-QString argumentValue(int argc, const char* const* argv, const char* name)
+// Qt takes its options with one dash or two.
+bool isOption(const char* argument, const char* name)
+{
+    if (std::strncmp(argument, "--", 2) == 0)
+        ++argument;
+    return std::strcmp(argument, name) == 0;
+}
+
+// The value that follows option `name` among the arguments, empty when
+// absent.
+QString optionValue(int argc, const char* const* argv, const char* name)
 {
     for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], name) == 0)
+        if (isOption(argv[i], name))
             return QString::fromLocal8Bit(argv[i + 1]);
     return {};
 }
 
-bool hasArgument(int argc, const char* const* argv, const char* name)
+bool hasOption(int argc, const char* const* argv, const char* name)
 {
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], name) == 0)
+        if (isOption(argv[i], name))
             return true;
     return false;
 }
 
 }  // namespace
 
-QString PrepareFallback(int argc, const char* const* argv)
+Choice PrepareFallback(int argc, const char* const* argv)
 {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || hasArgument(argc, argv, "-platform"))
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || hasOption(argc, argv, "-platform"))
         return {};
-    QString named = argumentValue(argc, argv, "-display");
-    if (named.isEmpty())
-        named = qEnvironmentVariable("DISPLAY");
-    if (!named.isEmpty()) {
+    Choice choice;
+    choice.platformSet = true;
+    choice.named = optionValue(argc, argv, "-display");
+    if (choice.named.isEmpty())
+        choice.named = qEnvironmentVariable("DISPLAY");
+    if (!choice.named.isEmpty()) {
         // Qt's own choice on an X display; a Wayland session that also
-        // names an X display still gets one, through its X server.
+        // names an X display gets one through its X server.
         qputenv("QT_QPA_PLATFORM", "xcb;offscreen");
-        return named;
+        return choice;
     }
-    named = qEnvironmentVariable("WAYLAND_DISPLAY");
-    if (!named.isEmpty()) {
+    choice.named = qEnvironmentVariable("WAYLAND_DISPLAY");
+    if (!choice.named.isEmpty()) {
         qputenv("QT_QPA_PLATFORM", "wayland;offscreen");
-        return named;
+        return choice;
     }
     // No display at all: nothing to try first.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    return {};
+    return choice;
 }
 
-QString FallbackLine(const QString& named)
+QString Settle(const Choice& choice)
 {
-    if (named.isEmpty() || QGuiApplication::platformName() != QLatin1String("offscreen"))
+    if (choice.platformSet)
+        qunsetenv("QT_QPA_PLATFORM");
+    if (choice.named.isEmpty() || QGuiApplication::platformName() != QLatin1String("offscreen"))
         return {};
-    return QStringLiteral("cannot reach the display \"%1\": running without windows on screen (offscreen)").arg(named);
+    return QStringLiteral("cannot reach the display \"%1\": running without windows on screen (offscreen)")
+        .arg(choice.named);
 }
 
 bool IsConnectionLost(const QString& message)

@@ -23,16 +23,25 @@
 
 namespace DisplayConnection {
 
+// What PrepareFallback chose.
+struct Choice {
+    // The display that was named (-display, DISPLAY, or WAYLAND_DISPLAY);
+    // empty when none was or the platform was chosen by the user.
+    QString named;
+    // Whether QT_QPA_PLATFORM was set for the application object.
+    bool platformSet = false;
+};
+
 // Before the application object. Unless the platform was chosen
 // (QT_QPA_PLATFORM, or a -platform argument), lets Qt fall back to the
-// offscreen platform where the desktop's one cannot start. Returns the
-// display that was named (-display, DISPLAY, or WAYLAND_DISPLAY), empty
-// when none was or the platform was chosen.
-QString PrepareFallback(int argc, const char* const* argv);
+// offscreen platform where the desktop's one cannot start.
+Choice PrepareFallback(int argc, const char* const* argv);
 
-// After the application object: the log line for a display that was named
-// by PrepareFallback but not reached; empty when it was or none was named.
-QString FallbackLine(const QString& named);
+// After the application object: takes back what PrepareFallback set, so
+// that programs started from this one choose their own platform, and
+// returns the log line for a display that was named but not reached (empty
+// when it was reached or none was named).
+QString Settle(const Choice& choice);
 
 // Whether a message of Qt's is its report that the connection to the
 // display broke (after which it ends the process).
