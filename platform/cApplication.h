@@ -35,13 +35,14 @@ public:
 
     // The one orderly quit, for the Quit command, the quit signals, the end
     // of the desktop session and Qt's own quit (its quit event, which a
-    // session manager's "die" and QCoreApplication::quit() send). The program's quitting state is set
-    // before any window closes, so that a window tells a quit from the
-    // user's close (Qt's own closingDown() is still false then). Every open
-    // window is closed, and the loop ends even where a window refuses its
-    // close: a quit is never cancelled. Asked before the loop runs (while
-    // start-up runs in the open handler), exec() returns as soon as the
-    // handler is done, without serving the loop.
+    // session manager's "die" and QCoreApplication::quit() send). The
+    // program's quitting state is set before any window closes, so that a
+    // window tells a quit from the user's close (Qt's own closingDown() is
+    // still false then). Every open window is closed, and the loop ends
+    // even where a window refuses its close: a quit is never cancelled.
+    // Asked before the loop runs (while start-up runs in the open handler),
+    // exec() returns as soon as the handler is done, without serving the
+    // loop.
     static void Quit();
     // Whether a quit has been asked for during this run of exec().
     static bool Quitting();
