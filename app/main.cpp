@@ -71,8 +71,12 @@ int main(int argc, char** argv)
         scripts.reset();
         quitSignals.reset();
         program.reset();
+        // The application object and Qt's platform under it, below on this
+        // stack with a dead connection, cannot be torn down, and exit()
+        // would run the static destructors of Qt's state under them: the
+        // process ends here, everything of the program's closed and flushed.
         std::fflush(nullptr);
-        std::exit(0);
+        std::_Exit(0);
     });
 
     app.SetOpenHandler([&] {

@@ -61,11 +61,16 @@ void stopChild(QProcess& child)
 }
 
 // The environment of a desktop login: the program chooses its platform.
+// A login always names its session bus; this one names a bus that is not
+// there, since without any libdbus would start its X11 autolaunch on the
+// display (which leaks inside libdbus under the sanitizers).
 void onTheDesktop(QProcessEnvironment& env, const QString& display)
 {
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=") + env.value(QStringLiteral("HOME")) + QStringLiteral("/no-session-bus"));
 }
 
 // --help and --version answer at once, whatever the display, and start
