@@ -165,8 +165,8 @@ TEST_F(DesktopSession, AStatusAreaThatComesLaterGetsTheIcon)
     ASSERT_TRUE(startedUp(host, child));
     testsupport::FakeStatusArea area(display.Name());
     ASSERT_TRUE(area.Connected());
-    // Start-up is over: whatever the program offers at its end is offered.
-    testsupport::spinEventLoop(500);
+    // With no status area at its start, the program shows its unit list.
+    ASSERT_TRUE(waitUntil([&] { return area.WindowShown("Database Unit List"); }, 20000));
     ASSERT_TRUE(area.Start());
     EXPECT_TRUE(waitUntil([&] { return area.DockRequested(); }, 20000)) << "the icon never asked to be docked";
     EXPECT_TRUE(quitsInOrder(child));

@@ -128,6 +128,37 @@ public:
         return requested;
     }
 
+    // Whether a window titled `title` is on screen (mapped and viewable).
+    // With no window manager the programs' windows are the root's children.
+    bool WindowShown(const QByteArray& title)
+    {
+        if (!Connected())
+            return false;
+        const auto tree = std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)>(
+            xcb_query_tree_reply(mConnection, xcb_query_tree(mConnection, mScreen->root), nullptr), &std::free);
+        if (!tree)
+            return false;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            const auto attributes = std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)>(
+                xcb_get_window_attributes_reply(mConnection, xcb_get_window_attributes(mConnection, children[i]),
+                                                nullptr),
+                &std::free);
+            if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+                continue;
+            const auto name = std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)>(
+                xcb_get_property_reply(
+                    mConnection,
+                    xcb_get_property(mConnection, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+                    nullptr),
+                &std::free);
+            if (name && QByteArray(static_cast<const char*>(xcb_get_property_value(name.get())),
+                                   xcb_get_property_value_length(name.get())) == title)
+                return true;
+        }
+        return false;
+    }
+
 private:
     xcb_atom_t atom(const char* name)
     {
