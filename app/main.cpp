@@ -1,6 +1,10 @@
+#include "app/CommandLine.h"
 #include "app/CompositionRoot.h"
 #include "core/App.h"
+#include "core/Log.h"
 #include "platform/Allocator.h"
+#include "platform/Baton.h"
+#include "platform/DisplayConnection.h"
 #include "platform/QuitSignals.h"
 #include "platform/Services.h"
 #include "platform/appleevents/AppleEventServer.h"
@@ -8,23 +12,72 @@
 #include "platform/cThread.h"
 #include "ui/dialogs/SheetPrompts.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 int main(int argc, char** argv)
 {
+    // Answered before anything starts: no display, no database.
+    if (const auto answer = CommandLine::Answer(argc, argv)) {
+        std::fputs(answer->c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     Allocator::KeepFreedMemoryForReuse();
+    const DisplayConnection::Choice display = DisplayConnection::PrepareFallback(argc, argv);
     cApplication app(argc, argv);
+    const QString fallback = DisplayConnection::Settle(display);
     // Before the program, so that they outlive every part that reads them;
     // after the application object, since they are windows.
     SheetPrompts prompts;
     SystemServices services(prompts);
-    const auto program = CompositionRoot::InstallSubsystems(services.services());
+    auto program = CompositionRoot::InstallSubsystems(services.services());
     App& vemo = *program->app;
+    // Held until the host link carries it, like every line of start-up.
+    if (!fallback.isEmpty())
+        Globals::WriteLog(fallback, Globals::kOrdinary);
     // Before start-up, so that a quit asked for while it runs waits for the
     // loop and then takes the orderly path.
-    const auto quitSignals = CompositionRoot::InstallQuitSignals();
+    auto quitSignals = CompositionRoot::InstallQuitSignals();
 
     // Declared after the application so that it goes first and removes its
     // socket file. Requests are served only once the event loop runs.
     auto scripts = CompositionRoot::OpenScriptAccess(vemo);
+
+    // Start-up, then the loop, then the close: the display's loss can be
+    // met only while the loop runs (below).
+    enum class Phase { Starting, Running, Closing };
+    Phase phase = Phase::Starting;
+    // What follows the event loop, after every kind of quit.
+    const auto close = [&] {
+        phase = Phase::Closing;
+        try {
+            vemo.Event_Close();
+        } catch (...) {
+            cThread::ReportCurrentException();
+        }
+    };
+    // The display's connection broke: Qt ends the process as soon as this
+    // returns, so the quit, the close and the tear-down of main() run here,
+    // in their usual order. Not in the middle of start-up or of the close,
+    // which are on the stack below this (Qt's exit then ends the process,
+    // as a kill would, which the store is made to survive).
+    const DisplayConnection::LossWatch displayWatch([&] {
+        if (phase != Phase::Running)
+            return;
+        Baton::Acquire();
+        Globals::WriteLog(QStringLiteral("the connection to the display broke: quitting"), Globals::kOrdinary);
+        CompositionRoot::RequestQuit();
+        close();
+        scripts.reset();
+        quitSignals.reset();
+        program.reset();
+        // The application object and Qt's platform under it, below on this
+        // stack with a dead connection, cannot be torn down, and exit()
+        // would run the static destructors of Qt's state under them: the
+        // process ends here, everything of the program's closed and flushed.
+        std::fflush(nullptr);
+        std::_Exit(0);
+    });
 
     app.SetOpenHandler([&] {
         try {
@@ -37,12 +90,9 @@ int main(int argc, char** argv)
             CompositionRoot::RequestQuit();
         else
             CompositionRoot::OfferMenus(*program);
+        phase = Phase::Running;
     });
     const int rc = app.exec();
-    try {
-        vemo.Event_Close();
-    } catch (...) {
-        cThread::ReportCurrentException();
-    }
+    close();
     return rc;
 }

@@ -14,6 +14,7 @@
 #include "platform/FolderItem.h"
 #include "platform/MainThread.h"
 #include "platform/OSInfo.h"
+#include "platform/cApplication.h"
 #include "platform/cThread.h"
 
 #include <QCoreApplication>
@@ -358,7 +359,7 @@ void App::stopRedrawThreads()
     for (int i = 0; i < count; ++i) {
         graphs->askRedrawThreadToQuit(i);
         while (graphs->redrawThreadRunning(i)) {
-            QCoreApplication::processEvents();
+            cApplication::ProcessEvents();
             // Hand the baton to the thread so that it can see its stop
             // request; a short pause keeps this wait from spinning while
             // the thread sleeps.

@@ -19,13 +19,16 @@ int LoopLevel()
 }  // namespace
 
 bool cApplication::sQuitting = false;
+bool cApplication::sDisplayGone = false;
 
 cApplication::cApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     // A recorder: it goes on with no window open. Only Quit ends it.
     setQuitOnLastWindowClosed(false);
-    // The desktop session ending asks every program to save and go.
-    connect(this, &QGuiApplication::commitDataRequest, this, [] { Quit(); });
+    // The desktop session's save requests (commitDataRequest) are left
+    // alone: Qt sends one for every save, a checkpoint as well as a logout,
+    // and does not say which it is. The logout itself ends with the session
+    // manager's "die", which Qt delivers as its quit event (event() below).
     Baton::Acquire();
     mFrames.push_back(LoopLevel());
     InstallMainThreadCalls(this);
@@ -92,6 +95,29 @@ void cApplication::Quit()
 bool cApplication::Quitting()
 {
     return sQuitting;
+}
+
+void cApplication::ProcessEvents()
+{
+    if (sDisplayGone)
+        QCoreApplication::sendPostedEvents();
+    else
+        QCoreApplication::processEvents();
+}
+
+void cApplication::SetDisplayGone()
+{
+    sDisplayGone = true;
+}
+
+bool cApplication::event(QEvent* event)
+{
+    if (event->type() == QEvent::Quit) {
+        Quit();
+        event->accept();
+        return true;
+    }
+    return QApplication::event(event);
 }
 
 // Lends the baton while the main thread waits for events. Whoever needs it

@@ -33,19 +33,36 @@ public:
     // The handler run once by exec() before the loop serves any event.
     void SetOpenHandler(std::function<void()> handler);
 
-    // The one orderly quit, for the Quit command, the quit signals and the
-    // end of the desktop session. The program's quitting state is set
-    // before any window closes, so that a window tells a quit from the
-    // user's close (Qt's own closingDown() is still false then). Every open
-    // window is closed, and the loop ends even where a window refuses its
-    // close: a quit is never cancelled. Asked before the loop runs (while
-    // start-up runs in the open handler), exec() returns as soon as the
-    // handler is done, without serving the loop.
+    // The one orderly quit, for the Quit command, the quit signals, the end
+    // of the desktop session and Qt's own quit (its quit event, which a
+    // session manager's "die" and QCoreApplication::quit() send). The
+    // program's quitting state is set before any window closes, so that a
+    // window tells a quit from the user's close (Qt's own closingDown() is
+    // still false then). Every open window is closed, and the loop ends
+    // even where a window refuses its close: a quit is never cancelled.
+    // Asked before the loop runs (while start-up runs in the open handler),
+    // exec() returns as soon as the handler is done, without serving the
+    // loop.
     static void Quit();
     // Whether a quit has been asked for during this run of exec().
     static bool Quitting();
 
+    // Delivers what waits for the main thread, for code that waits on it
+    // outside the loop: every event, or only the posted ones once the
+    // display's connection is gone, since Qt's platform ends the process
+    // at its next look at a broken connection.
+    static void ProcessEvents();
+    // The connection to the display broke (DisplayConnection): nothing may
+    // reach Qt's platform event processing from here on.
+    static void SetDisplayGone();
+
     bool notify(QObject* receiver, QEvent* event) override;
+
+protected:
+    // Qt's own quit closes the windows as the user would, before the
+    // program's quitting state is set, and can be cancelled by a window:
+    // it is turned into the program's quit.
+    bool event(QEvent* event) override;
 
 private:
     void OnAboutToBlock();
@@ -55,6 +72,7 @@ private:
     // windows and workers ask Quitting() while they close, without a path
     // to the application object.
     static bool sQuitting;
+    static bool sDisplayGone;
     // Loop level of each main-thread frame that needs the baton: the code
     // outside the loop (while it holds it) and each event delivery.
     std::vector<int> mFrames;

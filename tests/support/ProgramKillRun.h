@@ -35,6 +35,7 @@
 #include <QtEndian>
 
 #include <csignal>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -44,9 +45,12 @@ namespace programkill {
 
 // The program's folders under `home` ("config", "data/Vemo", "run"), its
 // preferences pointing at the host on `port`, and the child started there.
-// Returns the database folder, or an empty text when it could not start.
+// `adjust` changes its environment (made for the offscreen platform) before
+// it starts. Returns the database folder, or an empty text when it could not
+// start.
 inline QString StartProgram(QProcess& child, const QString& program, const QString& home, quint16 port,
-                            bool quiet = false, qint64 databaseVersion = 2)
+                            bool quiet = false, qint64 databaseVersion = 2,
+                            const std::function<void(QProcessEnvironment&)>& adjust = {})
 {
     for (const char* sub : {"config", "data/Vemo", "run"})
         if (!QDir().mkpath(home + QLatin1Char('/') + QLatin1String(sub)))
@@ -66,6 +70,8 @@ inline QString StartProgram(QProcess& child, const QString& program, const QStri
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (adjust)
+        adjust(env);
     child.setProcessEnvironment(env);
     if (quiet) {
         child.setStandardErrorFile(QProcess::nullDevice());

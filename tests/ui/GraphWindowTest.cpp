@@ -36,6 +36,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QSessionManager>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -504,6 +506,14 @@ TEST_F(GraphWindowTest, WindowsOpenAtAQuitComeBackAndOnesClosedByHandDoNot)
     } paths[] = {
         {"the Quit command", [this] { bar.dispatch(QStringLiteral("FileQuit")); }},
         {"a quit signal", [] { ::raise(SIGTERM); }},
+        // The session manager's "die" at a logout reaches the program as
+        // Qt's quit event, as does Qt's own quit().
+        {"the end of the desktop session",
+         [] {
+             QEvent quit(QEvent::Quit);
+             QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+         }},
+        {"Qt's own quit", [] { QCoreApplication::quit(); }},
     };
     for (const auto& path : paths) {
         const auto quitSignals = CompositionRoot::InstallQuitSignals();
@@ -523,6 +533,30 @@ TEST_F(GraphWindowTest, WindowsOpenAtAQuitComeBackAndOnesClosedByHandDoNot)
         testsupport::endQuit();
         EXPECT_FALSE(cApplication::Quitting());
     }
+}
+
+// The desktop session asks to save at a checkpoint as well as before a
+// logout, and Qt does not tell which: a save request leaves the program
+// running with its windows open; the logout ends it by Qt's quit event.
+TEST_F(GraphWindowTest, TheSessionsSaveRequestsDoNotQuit)
+{
+    GraphWindow* open = shownGraph(QStringLiteral("Cellar"));
+    ASSERT_NE(open, nullptr);
+    const QPointer<GraphWindow> window(open);
+    // Qt gives no way to make a session manager object; the program reads
+    // nothing of it.
+    alignas(QSessionManager) unsigned char storage[sizeof(QSessionManager)] = {};
+    auto& manager = *reinterpret_cast<QSessionManager*>(storage);
+    auto* app = static_cast<QGuiApplication*>(QCoreApplication::instance());
+    EXPECT_TRUE(testsupport::runProgramLoop([&] {
+        emit app->commitDataRequest(manager);
+        emit app->saveStateRequest(manager);
+        QTimer::singleShot(200, [] { QCoreApplication::exit(0); });
+    }));
+    EXPECT_FALSE(cApplication::Quitting());
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(graphs[0]->MyXML->GetBooleanValue(GraphSettingsKeys::kVisible));
 }
 
 TEST_F(GraphWindowTest, DeletingTheGraphClosesItsWindow)

@@ -510,25 +510,43 @@ TEST_F(MenuBarTest, SeparatorsDrawTheirLineAndNoText)
     EXPECT_GT(separators, 0);
 }
 
-TEST_F(MenuBarTest, WithoutAStatusAreaTheUnitListOpensInstead)
+// The icon goes wherever a status area is or may come (Qt docks a shown
+// icon in a tray that appears later); the unit list opens when there is
+// none at start-up, so that the menus are on screen meanwhile.
+TEST_F(MenuBarTest, WithoutAStatusAreaTheUnitListOpensAndTheIconWaitsForOne)
 {
-    int made = 0;
-    bar.links.makeUnitList = [&made] {
-        ++made;
-        return new QWidget;
+    const struct {
+        const char* name;
+        bool available;
+        bool mayCome;
+        bool icon;
+        bool list;
+    } cases[] = {
+        {"a status area at start-up", true, true, true, false},
+        {"none yet, one may come later", false, true, true, true},
+        {"none, and none can come", false, false, false, true},
     };
-    {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int made = 0;
+        bar.links.makeUnitList = [&made] {
+            ++made;
+            return new QWidget;
+        };
         StatusMenu status(bar);
-        EXPECT_TRUE(status.Offer(true));
-        ASSERT_NE(status.Icon(), nullptr);
-        EXPECT_TRUE(status.Icon()->isVisible());
-        EXPECT_EQ(status.Icon()->contextMenu(), status.Menu());
-        EXPECT_EQ(made, 0) << "with the icon no window opens";
+        EXPECT_EQ(status.Offer(c.available, c.mayCome), c.icon);
+        if (c.icon) {
+            ASSERT_NE(status.Icon(), nullptr);
+            EXPECT_TRUE(status.Icon()->isVisible());
+            EXPECT_EQ(status.Icon()->contextMenu(), status.Menu());
+        } else {
+            EXPECT_EQ(status.Icon(), nullptr);
+        }
+        EXPECT_EQ(made, c.list ? 1 : 0);
+        if (c.list) {
+            ASSERT_TRUE(bar.gDatabaseListWindow);
+            EXPECT_TRUE(bar.gDatabaseListWindow->isVisible());
+        }
+        delete bar.gDatabaseListWindow.data();
     }
-    StatusMenu status(bar);
-    EXPECT_FALSE(status.Offer(false));
-    EXPECT_EQ(status.Icon(), nullptr);
-    EXPECT_EQ(made, 1);
-    ASSERT_TRUE(bar.gDatabaseListWindow);
-    EXPECT_TRUE(bar.gDatabaseListWindow->isVisible());
 }

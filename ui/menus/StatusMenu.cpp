@@ -4,6 +4,7 @@
 #include "ui/menus/VemoIcon.h"
 
 #include <QCursor>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
@@ -18,15 +19,15 @@ StatusMenu::~StatusMenu() = default;
 
 bool StatusMenu::Offer()
 {
-    return Offer(QSystemTrayIcon::isSystemTrayAvailable());
+    return Offer(QSystemTrayIcon::isSystemTrayAvailable(), QGuiApplication::platformName() == QLatin1String("xcb"));
 }
 
-bool StatusMenu::Offer(bool statusAreaAvailable)
+bool StatusMenu::Offer(bool statusAreaAvailable, bool statusAreaMayCome)
 {
-    if (!statusAreaAvailable) {
+    if (!statusAreaAvailable)
         mBar.ShowDatabaseListWindow();
+    if (!statusAreaAvailable && !statusAreaMayCome)
         return false;
-    }
     if (!mIcon) {
         mIcon = new QSystemTrayIcon(QIcon(QPixmap::fromImage(ui::VemoIcon())), this);
         mIcon->setToolTip(QStringLiteral("Vemo"));

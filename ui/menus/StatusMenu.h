@@ -4,8 +4,11 @@
 // bar's menus are also offered on an icon in the desktop's status area: its
 // menu holds the menu bar's own menus (one model: the same items, titles,
 // shortcuts, enabled states and check marks, and the same enabling pass
-// before it opens). Where the desktop has no status area, the unit list
-// opens at start-up instead, so that a menu bar is on screen.
+// before it opens). Where the desktop has no status area at start-up, the
+// unit list opens then, so that a menu bar is on screen; the icon is
+// offered all the same where a status area may come later (at login the
+// panel often starts after the programs started with the session), and
+// goes into it when it comes.
 
 #include <QObject>
 
@@ -22,10 +25,13 @@ public:
     explicit StatusMenu(MenuBar1& bar);
     ~StatusMenu() override;
 
-    // Puts the icon in the status area when the desktop has one; otherwise
-    // shows the unit list. True when the icon is shown.
-    bool Offer(bool statusAreaAvailable);
-    // Offer() with what the desktop says.
+    // Shows the icon when the desktop has a status area now or one may come
+    // later, and the unit list when it has none now. True when the icon is
+    // shown (in the status area, or waiting for one).
+    bool Offer(bool statusAreaAvailable, bool statusAreaMayCome);
+    // Offer() with what the desktop says: a status area may come on an X
+    // display, whose tray Qt watches for (the _NET_SYSTEM_TRAY selection)
+    // and docks a shown icon in when it appears.
     bool Offer();
 
     // The icon's menu.

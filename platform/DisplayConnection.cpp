@@ -1,0 +1,131 @@
+#include "platform/DisplayConnection.h"
+
+#include "platform/cApplication.h"
+
+#include <QGuiApplication>
+#include <QThread>
+#include <QtGlobal>
+
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace DisplayConnection {
+
+struct WatchState {
+    std::function<void()> onLost;
+    // Qt hands back its default handler when none was installed.
+    QtMessageHandler previous = nullptr;
+    bool running = false;
+};
+
+namespace {
+
+// Qt's message handler is a plain function: it reaches the one watch
+// through this, set and cleared by the watch alone.
+WatchState* gWatch = nullptr;
+
+void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    WatchState* watch = gWatch;
+    if (!watch)
+        return;
+    watch->previous(type, context, message);
+    if (watch->running || type != QtWarningMsg || !IsConnectionLost(message))
+        return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return;
+    watch->running = true;
+    cApplication::SetDisplayGone();
+    watch->onLost();
+}
+
+// Qt takes its options with one dash or two.
+bool isOption(const char* argument, const char* name)
+{
+    if (std::strncmp(argument, "--", 2) == 0)
+        ++argument;
+    return std::strcmp(argument, name) == 0;
+}
+
+// The value that follows option `name` among the arguments, empty when
+// absent.
+QString optionValue(int argc, const char* const* argv, const char* name)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (isOption(argv[i], name))
+            return QString::fromLocal8Bit(argv[i + 1]);
+    return {};
+}
+
+bool hasOption(int argc, const char* const* argv, const char* name)
+{
+    for (int i = 1; i < argc; ++i)
+        if (isOption(argv[i], name))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+Choice PrepareFallback(int argc, const char* const* argv)
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || hasOption(argc, argv, "-platform"))
+        return {};
+    Choice choice;
+    choice.platformSet = true;
+    choice.named = optionValue(argc, argv, "-display");
+    if (choice.named.isEmpty())
+        choice.named = qEnvironmentVariable("DISPLAY");
+    if (!choice.named.isEmpty()) {
+        // Qt's own choice on an X display; a Wayland session that also
+        // names an X display gets one through its X server.
+        qputenv("QT_QPA_PLATFORM", "xcb;offscreen");
+        return choice;
+    }
+    choice.named = qEnvironmentVariable("WAYLAND_DISPLAY");
+    if (!choice.named.isEmpty()) {
+        qputenv("QT_QPA_PLATFORM", "wayland;offscreen");
+        return choice;
+    }
+    // No display at all: nothing to try first.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return choice;
+}
+
+QString Settle(const Choice& choice)
+{
+    if (choice.platformSet)
+        qunsetenv("QT_QPA_PLATFORM");
+    if (choice.named.isEmpty() || QGuiApplication::platformName() != QLatin1String("offscreen"))
+        return {};
+    return QStringLiteral("cannot reach the display \"%1\": running without windows on screen (offscreen)")
+        .arg(choice.named);
+}
+
+bool IsConnectionLost(const QString& message)
+{
+    // Qt's xcb platform: "The X11 connection broke (error N). Did the X11
+    // server die?", and from its Xlib I/O error handler "The X11 connection
+    // broke: <reason> (code N)"; its Wayland platform: "The Wayland
+    // connection broke. Did the Wayland compositor die?".
+    return message.startsWith(QLatin1String("The X11 connection broke")) ||
+           message.startsWith(QLatin1String("The Wayland connection broke"));
+}
+
+LossWatch::LossWatch(std::function<void()> onLost) : mState(std::make_unique<WatchState>())
+{
+    mState->onLost = std::move(onLost);
+    mState->previous = qInstallMessageHandler(nullptr);
+    gWatch = mState.get();
+    qInstallMessageHandler(handleMessage);
+}
+
+LossWatch::~LossWatch()
+{
+    qInstallMessageHandler(mState->previous);
+    gWatch = nullptr;
+}
+
+}  // namespace DisplayConnection

@@ -1,0 +1,331 @@
+// The whole program on a Linux desktop, started as a child: its command
+// line's own answers, a display it cannot reach, a status area that comes
+// after it, a display that goes away under it, and its install.
+
+#include "tests/support/FakeHost.h"
+#include "tests/support/ProgramKillRun.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/VirtualDisplay.h"
+
+#include "core/ProgramVersion.h"
+#include "store/UnitCatalogueFormat.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace {
+
+#ifdef VEMO_PROGRAM
+
+using testsupport::waitUntil;
+
+const QString kProgram = QStringLiteral(VEMO_PROGRAM);
+
+// Start-up is over once the program asks the host for its units; false
+// when it ended first or took a minute.
+bool startedUp(const FakeHost& host, const QProcess& child)
+{
+    return waitUntil(
+               [&] {
+                   return host.Count(QStringLiteral("Sysm"), QStringLiteral("RULs")) > 0 ||
+                          child.state() == QProcess::NotRunning;
+               },
+               60000) &&
+           child.state() != QProcess::NotRunning;
+}
+
+// Ends `child` with SIGTERM; true when it ended by itself with status 0.
+bool quitsInOrder(QProcess& child)
+{
+    const pid_t pid = pid_t(child.processId());
+    if (pid <= 0 || ::kill(pid, SIGTERM) != 0)
+        return false;
+    if (!waitUntil([&] { return child.state() == QProcess::NotRunning; }, 60000))
+        return false;
+    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+}
+
+void stopChild(QProcess& child)
+{
+    if (child.state() != QProcess::NotRunning) {
+        child.kill();
+        child.waitForFinished(10000);
+    }
+}
+
+// The environment of a desktop login: the program chooses its platform.
+// A login always names its session bus; this one names a bus that is not
+// there, since without any libdbus would start its X11 autolaunch on the
+// display (which leaks inside libdbus under the sanitizers).
+void onTheDesktop(QProcessEnvironment& env, const QString& display)
+{
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=") + env.value(QStringLiteral("HOME")) + QStringLiteral("/no-session-bus"));
+}
+
+// --help and --version answer at once, whatever the display, and start
+// nothing: no database folder, no preferences.
+TEST(DesktopProgram, HelpAndVersionPrintAndEndAtOnce)
+{
+    const QByteArray version = QByteArray("Vemo ") + ProgramVersion::kText + '\n';
+    const struct {
+        const char* argument;
+        QByteArray starts;
+    } cases[] = {
+        {"--version", version},
+        {"-v", version},
+        {"--help", "Usage: Vemo [options]\n"},
+        {"-h", "Usage: Vemo [options]\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        // A display that is not there: the answer needs none.
+        onTheDesktop(env, QStringLiteral(":231"));
+        child.setProcessEnvironment(env);
+        QElapsedTimer clock;
+        clock.start();
+        child.start(kProgram, {QString::fromLatin1(c.argument)});
+        ASSERT_TRUE(child.waitForFinished(5000)) << "still running after 5 s";
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0);
+        EXPECT_TRUE(child.readAllStandardOutput().startsWith(c.starts));
+        EXPECT_TRUE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
+            << QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
+    }
+}
+
+class DesktopSession : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(home.isValid()); }
+    void TearDown() override { stopChild(child); }
+
+    // Starts the program on `display` as a login does; false when it could
+    // not start.
+    bool start(const FakeHost& host, const QString& display)
+    {
+        database = programkill::StartProgram(child, kProgram, home.path(), host.Port(), true, 2,
+                                             [&](QProcessEnvironment& env) { onTheDesktop(env, display); });
+        return !database.isEmpty();
+    }
+
+    bool cacheWritten() const
+    {
+        return QFile::exists(database + QLatin1Char('/') + UnitCatalogueFormat::kStartupCacheFileName);
+    }
+
+    QTemporaryDir home;
+    QString database;
+    QProcess child;
+};
+
+// A display named but gone (a stale one over ssh): the program records
+// without windows, says so once, and quits in order.
+TEST_F(DesktopSession, AnUnreachableDisplayRunsOffscreenAndQuitsInOrder)
+{
+    FakeHost host;
+    host.units = {{31, QStringLiteral("Hall"), 1.0, QStringLiteral("5/6/2024 10:00:00")}};
+    ASSERT_TRUE(start(host, QStringLiteral(":231")));
+    ASSERT_TRUE(startedUp(host, child)) << "exit code " << child.exitCode();
+    const QStringList lines = host.LogLines();
+    EXPECT_EQ(lines.filter(QStringLiteral("cannot reach the display \":231\"")).size(), 1)
+        << lines.join('\n').toStdString();
+    EXPECT_TRUE(quitsInOrder(child)) << "exit code " << child.exitCode();
+    EXPECT_TRUE(cacheWritten());
+}
+
+// At login the panel often starts after the programs of the session: its
+// status area must still get the icon, while the unit list opened at start
+// holds the menus until then.
+TEST_F(DesktopSession, AStatusAreaThatComesLaterGetsTheIcon)
+{
+    testsupport::VirtualDisplay display;
+    if (display.Name().isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    FakeHost host;
+    ASSERT_TRUE(start(host, display.Name()));
+    ASSERT_TRUE(startedUp(host, child));
+    testsupport::FakeStatusArea area(display.Name());
+    ASSERT_TRUE(area.Connected());
+    // With no status area at its start, the program shows its unit list.
+    ASSERT_TRUE(waitUntil([&] { return area.WindowShown("Database Unit List"); }, 20000));
+    ASSERT_TRUE(area.Start());
+    EXPECT_TRUE(waitUntil([&] { return area.DockRequested(); }, 20000)) << "the icon never asked to be docked";
+    EXPECT_TRUE(quitsInOrder(child));
+}
+
+// The display's server ends under the program (a display manager stopping
+// it): the program ends as on SIGTERM, with its goodbye, its commit and its
+// start-up cache, and status 0.
+TEST_F(DesktopSession, TheDisplayGoingAwayEndsTheProgramInOrder)
+{
+    testsupport::VirtualDisplay display;
+    if (display.Name().isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    FakeHost host;
+    host.units = {{41, QStringLiteral("Porch"), 1.0, QStringLiteral("5/6/2024 10:00:00")}};
+    ASSERT_TRUE(start(host, display.Name()));
+    ASSERT_TRUE(startedUp(host, child));
+    host.SendUnitList(host.units);
+    testsupport::spinEventLoop(500);
+    display.End();
+    ASSERT_TRUE(waitUntil([&] { return child.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    const QStringList lines = host.LogLines();
+    EXPECT_EQ(lines.filter(QStringLiteral("the connection to the display broke")).size(), 1)
+        << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("Shutting Down...")).size(), 1);
+    EXPECT_TRUE(cacheWritten());
+}
+
+#endif
+
+#if defined(VEMO_BUILD_DIR) && defined(VEMO_CMAKE)
+
+// The value of `key` in a desktop entry's text, with the escapes of a
+// string value undone (\s \n \t \r \\), as desktop files are read.
+QString entryValue(const QString& entry, const QString& key)
+{
+    for (const QString& line : entry.split(QLatin1Char('\n'))) {
+        if (!line.startsWith(key + QLatin1Char('=')))
+            continue;
+        const QString raw = line.mid(key.size() + 1);
+        QString value;
+        for (int i = 0; i < raw.size(); ++i) {
+            if (raw[i] != QLatin1Char('\\') || i + 1 == raw.size()) {
+                value += raw[i];
+                continue;
+            }
+            const QChar next = raw[++i];
+            value += next == QLatin1Char('s')   ? QChar(' ')
+                     : next == QLatin1Char('n') ? QChar('\n')
+                     : next == QLatin1Char('t') ? QChar('\t')
+                     : next == QLatin1Char('r') ? QChar('\r')
+                                                : next;
+        }
+        return value;
+    }
+    return {};
+}
+
+// An Exec value split into its arguments by the quoting rules of the
+// Desktop Entry specification, %% read as %; empty on a quoting error.
+// Field codes other than %% are not expected here.
+QStringList execArguments(const QString& exec)
+{
+    QStringList arguments;
+    QString current;
+    bool inArgument = false;
+    for (int i = 0; i < exec.size(); ++i) {
+        const QChar c = exec[i];
+        if (c == QLatin1Char(' ')) {
+            if (inArgument)
+                arguments << current;
+            current.clear();
+            inArgument = false;
+        } else if (c == QLatin1Char('"')) {
+            inArgument = true;
+            for (++i;; ++i) {
+                if (i == exec.size())
+                    return {};
+                const QChar q = exec[i];
+                if (q == QLatin1Char('"'))
+                    break;
+                if (q == QLatin1Char('\\')) {
+                    if (i + 1 == exec.size() || !QStringLiteral("\"`$\\").contains(exec[i + 1]))
+                        return {};
+                    current += exec[++i];
+                } else if (q == QLatin1Char('%') && i + 1 < exec.size() && exec[i + 1] == QLatin1Char('%')) {
+                    // Read as the desktops read it (GLib, KDE): the
+                    // specification leaves a % inside quotes undefined.
+                    current += q;
+                    ++i;
+                } else {
+                    current += q;
+                }
+            }
+        } else if (c == QLatin1Char('%') && i + 1 < exec.size() && exec[i + 1] == QLatin1Char('%')) {
+            current += c;
+            ++i;
+            inArgument = true;
+        } else if (QStringLiteral("\t\n'\\><~|&;$*?#()`").contains(c)) {
+            return {};  // reserved outside quotes
+        } else {
+            current += c;
+            inArgument = true;
+        }
+    }
+    if (inArgument)
+        arguments << current;
+    return arguments;
+}
+
+// The install puts the desktop entry, naming the installed program so that
+// any prefix survives the desktop's reading of it, the icon, and the script
+// client beside the program; it writes nothing into the build folder, so
+// two installs at once keep their own prefixes.
+TEST(DesktopInstall, TheEntryNamesTheInstalledProgramUnderAnyPrefix)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QStringList prefixes = {
+        root.filePath(QStringLiteral("plain")),
+        root.filePath(QStringLiteral("My Programs/Vemo 1")),
+        root.filePath(QStringLiteral("odd $HOME \"quoted\" `tick` 100%")),
+    };
+    const QString buildDir = QStringLiteral(VEMO_BUILD_DIR);
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    std::vector<std::unique_ptr<QProcess>> installs;
+    for (const QString& prefix : prefixes) {
+        auto install = std::make_unique<QProcess>();
+        install->setProcessChannelMode(QProcess::MergedChannels);
+        install->start(QStringLiteral(VEMO_CMAKE),
+                       {QStringLiteral("--install"), buildDir, QStringLiteral("--prefix"), prefix});
+        installs.push_back(std::move(install));
+    }
+    for (size_t i = 0; i < installs.size(); ++i) {
+        SCOPED_TRACE(prefixes[int(i)].toStdString());
+        ASSERT_TRUE(installs[i]->waitForFinished(120000));
+        // Every file is in place before CMake writes its own list of them
+        // into the build folder; only that list may be torn by the others.
+        const QString output = QString::fromLocal8Bit(installs[i]->readAll());
+        EXPECT_EQ(installs[i]->exitCode(), 0) << output.toStdString();
+    }
+    for (const QString& prefix : prefixes) {
+        SCOPED_TRACE(prefix.toStdString());
+        const QString program = prefix + QStringLiteral("/bin/Vemo");
+        EXPECT_TRUE(QFileInfo(program).isExecutable());
+        EXPECT_TRUE(QFileInfo(prefix + QStringLiteral("/bin/vemo-event")).isExecutable()) << "the script client";
+        EXPECT_TRUE(QFile::exists(prefix + QStringLiteral("/share/icons/hicolor/scalable/apps/vemo.svg")));
+        QFile entry(prefix + QStringLiteral("/share/applications/vemo.desktop"));
+        ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+        const QString exec = entryValue(QString::fromUtf8(entry.readAll()), QStringLiteral("Exec"));
+        EXPECT_EQ(execArguments(exec).join(QLatin1Char('|')), program) << exec.toStdString();
+    }
+    // The entry was written where it goes, not into the build folder first.
+    const QFileInfo generated(buildDir + QStringLiteral("/generated/vemo.desktop"));
+    EXPECT_FALSE(generated.exists() && generated.lastModified() > before) << "written into the build folder";
+}
+
+#endif
+
+}  // namespace
