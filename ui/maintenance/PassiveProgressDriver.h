@@ -24,8 +24,9 @@ namespace PassiveProgress {
 // Shows `window` and processes pending events, never user input, socket or
 // timer events (window-system events, and calls already posted to the main
 // thread), until it is exposed (or kExposeWaitMs have passed, for a window
-// system that never exposes it), then paints it.
-void ShowExposed(QWidget* window);
+// system that never exposes it), then paints it. False when the window was
+// closed meanwhile.
+bool ShowExposed(QWidget* window);
 
 // Bound of the wait for the window system, long enough for a window manager
 // on a loaded machine to map the window.
@@ -45,7 +46,12 @@ public:
         // not open any more.
         if (!isOpen()) {
             mOpen = make();
-            PassiveProgress::ShowExposed(mOpen);
+            // Closed while it was being shown (by a call posted to the main
+            // thread): the job still writes to a window, shown at once.
+            if (!PassiveProgress::ShowExposed(mOpen)) {
+                mOpen = make();
+                mOpen->show();
+            }
         }
         return mOpen;
     }
@@ -53,7 +59,13 @@ public:
     bool isOpen() const { return mOpen && mOpen->isVisible(); }
 
     void show() override { window()->show(); }
-    void close() override { window()->close(); }
+    // Closing a window that is not open makes none (the first start's load
+    // closes the window it never needed).
+    void close() override
+    {
+        if (isOpen())
+            mOpen->close();
+    }
     void setMaximum(qint64 maximum) override { ProgressBars::SetMaximum(window()->ProgressBar1(), maximum); }
     void setValue(qint64 value) override
     {
