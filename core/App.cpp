@@ -327,7 +327,7 @@ void App::shutdownStep(const char* step, const std::function<void()>& run)
         run();
         return;
     } catch (const std::exception& error) {
-        failure = ExceptionInfo::Describe(error).typeName + QStringLiteral(": ") + QString::fromUtf8(error.what());
+        failure = ExceptionInfo::TypeName(typeid(error)) + QStringLiteral(": ") + QString::fromUtf8(error.what());
     } catch (...) {
         failure = ExceptionInfo::Describe(std::current_exception()).typeName;
     }

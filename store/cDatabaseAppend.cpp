@@ -291,7 +291,7 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
         Globals::gLog.LogTargetCommands = logSwitch.kept();
         // A full or read-only disk fails every value the same way: the first
         // failure of a kind is told, the rest are counted.
-        const QString line = appendFailures.Failed(name, label.text(), ExceptionInfo::Describe(e).typeName,
+        const QString line = appendFailures.Failed(name, label.text(), ExceptionInfo::TypeName(typeid(e)),
                                                    QString::fromUtf8(e.what()), stored, Clocks::Milliseconds());
         if (!line.isEmpty())
             Globals::WriteLog(line, Globals::kError);
