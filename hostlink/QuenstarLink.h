@@ -152,6 +152,8 @@ private:
     // The unit list being applied in turns, and the socket it came from.
     std::unique_ptr<QSSupport::UnitListWork> mInTurns;
     quint64 mInTurnsGeneration = 0;
+    bool mTurnRunning = false;
+    bool mDropAfterTurn = false;
     // Gives every socket of this link its own generation.
     quint64 mNextGeneration = 1;
     // Writes posted by workers and not yet made. While any is pending the

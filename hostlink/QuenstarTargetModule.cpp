@@ -307,6 +307,9 @@ void QuenstarLink::nextTurn()
     if (!mInTurns)
         return;
     bool done = true;
+    // Whatever the turn sets off must not delete the list under it; a drop
+    // asked for meanwhile takes effect once the turn is over.
+    mTurnRunning = true;
     try {
         done = mInTurns->RunTurn();
     } catch (const std::exception& error) {
@@ -315,6 +318,12 @@ void QuenstarLink::nextTurn()
         Globals::describeException(error, QStringLiteral("HandleIncomingCommand Sysm/SULs"));
     } catch (...) {
         Globals::describeException(std::current_exception(), QStringLiteral("HandleIncomingCommand Sysm/SULs"));
+    }
+    mTurnRunning = false;
+    if (mDropAfterTurn) {
+        mDropAfterTurn = false;
+        mInTurns.reset();
+        return;
     }
     if (!done) {
         QTimer::singleShot(0, mAlive.get(), [this] { nextTurn(); });
@@ -329,7 +338,10 @@ void QuenstarLink::nextTurn()
 
 void QuenstarLink::dropTurns()
 {
-    mInTurns.reset();
+    if (mTurnRunning)
+        mDropAfterTurn = true;
+    else
+        mInTurns.reset();
 }
 
 void QuenstarLink::retireSocket()
