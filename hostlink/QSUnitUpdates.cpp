@@ -231,7 +231,8 @@ void applyUnit(const CXMLRef& document, const QSet<double>& packetIDs, NewUnits&
         const QString name = cutToUtf8Bytes(full, kMaxHostNameBytes);
         if (name.size() != full.size()) {
             document->SetStringValue(kName, name);
-            lines.nameCut(document->GetStringValue(kUniqueID).left(64));
+            const double id = document->GetDoubleValue(kUniqueID);
+            lines.nameCut(std::isfinite(id) && id != 0 ? QString::number(id, 'g', 16) : QString());
         }
     }
     const bool detailed = Globals::gLog.LogTargetCommands;
