@@ -285,7 +285,7 @@ void applyUnit(const CXMLRef& document, const QSet<double>& packetIDs, NewUnits&
 }  // namespace
 
 struct UnitListWork::State {
-    State(QuenstarLink& link) : link(link), newUnits(link.catalogue) {}
+    explicit State(QuenstarLink& link) : link(link), newUnits(link.catalogue) {}
 
     QuenstarLink& link;
     std::vector<CXMLRef> documents;
