@@ -308,11 +308,37 @@ void App::Event_Close()
 {
     if (mHandedOver)
         return;
-    sayGoodbye();         // 1
-    stopLinkAndCommit();  // 2-4
-    stopRedrawThreads();  // 5
-    endActivity();        // 6
-    stopWatchdog();       // 7
+    // Every step runs whatever an earlier one raised. A commit that fails on
+    // a full or read-only disk must not keep the preferences from being
+    // written, nor the redraw threads from being stopped: they draw from
+    // objects that go when the program ends, and left running they crash it.
+    shutdownStep("saying goodbye to the host", [this] { sayGoodbye(); });          // 1
+    shutdownStep("stopping the host link", [this] { stopHostLink(); });            // 2
+    shutdownStep("committing the unit data", [this] { commitUnitData(); });        // 3
+    shutdownStep("saving the preferences", [this] { savePreferences(); });         // 4
+    shutdownStep("stopping the redraw threads", [this] { stopRedrawThreads(); });  // 5
+    shutdownStep("ending the process activity", [this] { endActivity(); });        // 6
+    shutdownStep("stopping the watchdog", [this] { stopWatchdog(); });             // 7
+}
+
+void App::shutdownStep(const char* step, const std::function<void()>& run)
+{
+    QString failure;
+    try {
+        run();
+        return;
+    } catch (const std::exception& error) {
+        failure = ExceptionInfo::TypeName(typeid(error)) + QStringLiteral(": ") + QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = ExceptionInfo::Describe(std::current_exception()).typeName;
+    }
+    // One line per failed step: what was not done, and why. A log that
+    // fails as well must not end the shut-down either.
+    try {
+        WriteLog(QStringLiteral("shut-down: ") + QLatin1String(step) + QStringLiteral(" failed (") + failure +
+                     QStringLiteral("); the other steps run"),
+                 kError);
+    } catch (...) {}
 }
 
 void App::sayGoodbye()
@@ -325,13 +351,21 @@ void App::sayGoodbye()
         parts.hostLink->poll();
 }
 
-void App::stopLinkAndCommit()
+void App::stopHostLink()
 {
-    // Host link, store, preferences.
     if (parts.hostLink)
         parts.hostLink->stop();
+}
+
+void App::commitUnitData()
+{
+    // Also writes the start-up cache.
     if (parts.store)
         parts.store->commitAllData();
+}
+
+void App::savePreferences()
+{
     SavePreferences(state);
 }
 

@@ -191,8 +191,10 @@ public:
     // leaves this function; the framework hands it to the unhandled-error
     // policy and the program runs on with the steps done so far.
     void Event_Open();
-    // Shut-down. An exception of a step ends it likewise. Does nothing
-    // after a start that handed over to the program already running.
+    // Shut-down. Every step runs, whatever an earlier one raised; each
+    // failed step is logged in one line and raises nothing further. Does
+    // nothing after a start that handed over to the program already
+    // running.
     void Event_Close();
     // Whether start-up found another program recording into the database
     // folder and ended after asking it to come forward.
@@ -236,10 +238,15 @@ private:
     void collectFonts();
     // The phases of shut-down, in their order.
     void sayGoodbye();
-    void stopLinkAndCommit();
+    void stopHostLink();
+    void commitUnitData();
+    void savePreferences();
     void stopRedrawThreads();
     void endActivity();
     void stopWatchdog();
+    // Runs one step of shut-down; a failure is logged in one line and the
+    // next step runs.
+    void shutdownStep(const char* step, const std::function<void()>& run);
 
     void message(const QString& text);
 };

@@ -40,9 +40,41 @@ void logStack(const QStringList& stack)
 void holdStartupLogLine(const QString& message)
 {
     QStringList& held = gLog.startupLogInfo;
-    held.append(message);
-    if (held.size() > kStartupLogLimit)
-        held.remove(0, held.size() - kStartupLogLimit);
+    // The count starts again whenever the list was emptied (by the replay,
+    // or by hand).
+    qsizetype chars = held.isEmpty() ? 0 : gLog.startupLogChars;
+    QString line = message;
+    if (line.size() > kStartupLogLineChars) {
+        qsizetype keep = kStartupLogLineChars;
+        // Never half of a character outside the basic plane.
+        if (line.at(keep - 1).isHighSurrogate())
+            --keep;
+        line = line.left(keep) + QStringLiteral(" ... (cut from %1 characters)").arg(message.size());
+    }
+    held.append(line);
+    chars += line.size();
+    qsizetype drop = 0;
+    while (held.size() - drop > kStartupLogLimit || (chars > kStartupLogChars && held.size() - drop > 1)) {
+        chars -= held.at(drop).size();
+        ++drop;
+    }
+    if (drop > 0) {
+        held.remove(0, drop);
+        gLog.startupLogDropped += drop;
+    }
+    gLog.startupLogChars = chars;
+}
+
+QStringList takeStartupLogLines()
+{
+    QStringList lines = std::move(gLog.startupLogInfo);
+    gLog.startupLogInfo.clear();
+    gLog.startupLogChars = 0;
+    if (gLog.startupLogDropped > 0)
+        lines.prepend(QStringLiteral("%1 earlier log lines were dropped while the host was not ready")
+                          .arg(gLog.startupLogDropped));
+    gLog.startupLogDropped = 0;
+    return lines;
 }
 
 void setRemoteLogHandler(RemoteLogHandler handler)

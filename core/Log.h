@@ -28,8 +28,19 @@ bool isMainThread();
 // call reach a caller on the main thread.
 void WriteLog(const QString& message, const QString& colourCode);
 
+// Bounds of the lines held while the host link is not ready: how many
+// lines, how many characters of one line (a longer line is cut), and how
+// many characters in all. A host that never becomes ready, or a unit list
+// that makes lines of megabytes each, must not grow memory without end;
+// the oldest lines go first, and the lines dropped are counted in one line
+// replayed ahead of the rest.
 constexpr int kStartupLogLimit = 10000;
+constexpr qsizetype kStartupLogLineChars = 8192;
+constexpr qsizetype kStartupLogChars = qsizetype{4} * 1024 * 1024;
 void holdStartupLogLine(const QString& message);
+// The held lines, oldest first, with the count of the dropped ones ahead of
+// them when there were any; the held lines are emptied.
+QStringList takeStartupLogLines();
 
 // The host link's remote log call (QSWriteRemoteLog): it sends the line when
 // the link is ready and holds it with holdStartupLogLine otherwise. While
@@ -44,6 +55,10 @@ struct LogState {
     // limit, so the oldest lines are dropped first. Touched on the main
     // thread only.
     QStringList startupLogInfo;
+    // Characters held in startupLogInfo, and the lines dropped from it for
+    // its bounds since it was last taken.
+    qsizetype startupLogChars = 0;
+    qint64 startupLogDropped = 0;
     // Where main-thread lines go; none until the host link is installed.
     RemoteLogHandler remoteLog;
     // Debug switches of the log; never stored.

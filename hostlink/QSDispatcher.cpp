@@ -50,8 +50,7 @@ void readySequence(QuenstarLink& link)
         link.QuenstarSocket->ConnectionState = QuenstarTargetModule::kReady;
     // Taken out first: a line held again during the replay (no link to
     // send it to) must not make the replay chase its own tail.
-    const QStringList held = std::move(Globals::gLog.startupLogInfo);
-    Globals::gLog.startupLogInfo.clear();
+    const QStringList held = Globals::takeStartupLogLines();
     for (const QString& text : held) {
         Globals::WriteLog(text, Globals::kOrdinary);
         YieldToNextThread();
@@ -102,9 +101,11 @@ void setUnitKeyedData(QuenstarLink& link, cTargetCommand& command)
 
 void unitList(QuenstarLink& link, cTargetCommand& command)
 {
-    QSGotUnitUpdate(link, command);
-    // Not reached when the update raises: the list was not taken in.
-    link.InitialLoading = false;
+    // The list's last turn clears InitialLoading; not reached when the
+    // update raises: the list was not taken in.
+    auto work = std::make_unique<QSSupport::UnitListWork>(link, command);
+    if (!work->RunTurn())
+        link.ApplyInTurns(std::move(work));
 }
 
 void passwordRequest(QuenstarLink& link, cTargetCommand& command)

@@ -5,6 +5,7 @@
 #include "hostlink/QuenstarLink.h"
 #include "hostlink/cTargetCommand.h"
 #include "platform/Baton.h"
+#include "platform/Clocks.h"
 #include "platform/NumberFormat.h"
 #include "store/IndexSupport.h"
 #include "store/UnitCatalogueFormat.h"
@@ -37,6 +38,33 @@ void log(const QString& line)
 // megabytes of its own log.
 constexpr qint64 kMaxUnitLinesPerPacket = 1000;
 
+// Longest unit name taken from the host, in UTF-8 bytes. No name a person
+// gives a unit comes near it; a host that sends megabytes of name would
+// have them kept with the unit, written to its files and painted in every
+// list that shows it.
+constexpr qsizetype kMaxHostNameBytes = 4096;
+
+// The longest start of `name` whose UTF-8 form takes at most `maxBytes`,
+// ending at a whole character; `name` itself when it fits.
+QString cutToUtf8Bytes(const QString& name, qsizetype maxBytes)
+{
+    // Three bytes a code unit at most: a name this short always fits.
+    if (name.size() * 3 <= maxBytes)
+        return name;
+    qsizetype bytes = 0;
+    qsizetype i = 0;
+    while (i < name.size()) {
+        const char16_t c = name.at(i).unicode();
+        const bool pair = QChar::isHighSurrogate(c) && i + 1 < name.size() && name.at(i + 1).isLowSurrogate();
+        const qsizetype width = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        if (bytes + width > maxBytes)
+            return name.left(i);
+        bytes += width;
+        i += pair ? 2 : 1;
+    }
+    return name;
+}
+
 // The lines one packet logs about its units: the first kMaxUnitLinesPerPacket
 // as they come, then only a count, logged once when the packet ends. Units
 // refused for want of an id make one line for the first and one summary
@@ -57,8 +85,20 @@ public:
         if (mRefused++ == 0)
             line(text);
     }
+    // A unit whose name was cut to kMaxHostNameBytes.
+    void nameCut(const QString& id)
+    {
+        if (mNamesCut++ == 0)
+            mFirstCut = id;
+    }
     void finish()
     {
+        if (mNamesCut > 0)
+            log(QStringLiteral("%1 unit names of this packet were longer than %2 bytes and were cut to that length%3")
+                    .arg(mNamesCut)
+                    .arg(kMaxHostNameBytes)
+                    .arg(mFirstCut.isEmpty() ? QString()
+                                             : QStringLiteral(" (the first: unit id ") + mFirstCut + QLatin1Char(')')));
         if (mRefused > 1)
             log(QStringLiteral("unit update refused for %1 more units of this packet that have no usable id")
                     .arg(mRefused - 1));
@@ -66,9 +106,12 @@ public:
             log(QStringLiteral("%1 more lines about the units of this packet were not logged").arg(mWithheld));
         mRefused = 0;
         mWithheld = 0;
+        mNamesCut = 0;
     }
 
 private:
+    qint64 mNamesCut = 0;
+    QString mFirstCut;
     qint64 mLogged = 0;
     qint64 mWithheld = 0;
     qint64 mRefused = 0;
@@ -183,6 +226,15 @@ IndexSupport::UnitRef findUnit(const CXML& document, double id, const QSet<doubl
 void applyUnit(const CXMLRef& document, const QSet<double>& packetIDs, NewUnits& newUnits, bool& catalogueChanged,
                PacketLines& lines, const ProgramState& state)
 {
+    // Cut before anything reads it: the document stays with the unit.
+    if (const QString full = document->GetStringValue(kName); !full.isEmpty()) {
+        const QString name = cutToUtf8Bytes(full, kMaxHostNameBytes);
+        if (name.size() != full.size()) {
+            document->SetStringValue(kName, name);
+            const double id = document->GetDoubleValue(kUniqueID);
+            lines.nameCut(std::isfinite(id) && id != 0 ? QString::number(id, 'g', 16) : QString());
+        }
+    }
     const bool detailed = Globals::gLog.LogTargetCommands;
     if (detailed)
         lines.line("unit name from Quenstar is (" + document->GetStringValue(kName, QStringLiteral("DefaultName")) +
@@ -232,7 +284,20 @@ void applyUnit(const CXMLRef& document, const QSet<double>& packetIDs, NewUnits&
 
 }  // namespace
 
-void QSGotUnitUpdate(QuenstarLink& link, cTargetCommand& command)
+struct UnitListWork::State {
+    explicit State(QuenstarLink& link) : link(link), newUnits(link.catalogue) {}
+
+    QuenstarLink& link;
+    std::vector<CXMLRef> documents;
+    QSet<double> packetIDs;
+    size_t next = 0;
+    NewUnits newUnits;
+    PacketLines lines;
+    bool catalogueChanged = false;
+    bool ended = false;
+};
+
+UnitListWork::UnitListWork(QuenstarLink& link, cTargetCommand& command) : d(std::make_unique<State>(link))
 {
     const TargetCommandData data = command.GetData();
     const CXMLRef* list = std::get_if<CXMLRef>(&data);
@@ -243,34 +308,56 @@ void QSGotUnitUpdate(QuenstarLink& link, cTargetCommand& command)
 
     // The unit documents in order. Walked once: looking each up by its
     // position would scan the list from its start every time.
-    std::vector<CXMLRef> documents;
     for (const CXMLRef& child : root.Containers())
         if (child && child->Name.compare(kUnit, Qt::CaseInsensitive) == 0)
-            documents.push_back(child);
+            d->documents.push_back(child);
+    d->packetIDs.reserve(qsizetype(d->documents.size()));
+    for (const CXMLRef& document : d->documents)
+        d->packetIDs.insert(document->GetDoubleValue(kUniqueID));
+}
 
-    if (!documents.empty()) {
-        QSet<double> packetIDs;
-        packetIDs.reserve(qsizetype(documents.size()));
-        for (const CXMLRef& document : documents)
-            packetIDs.insert(document->GetDoubleValue(kUniqueID));
-
-        NewUnits newUnits(link.catalogue);
-        PacketLines lines;
-        bool catalogueChanged = false;
-        try {
-            for (const CXMLRef& document : documents) {
-                applyUnit(document, packetIDs, newUnits, catalogueChanged, lines, link.state);
-                YieldToNextThread();
-            }
-        } catch (...) {
-            lines.finish();
-            newUnits.Finish(false);
-            throw;
-        }
-        lines.finish();
-        newUnits.Finish(catalogueChanged);
+UnitListWork::~UnitListWork()
+{
+    if (d->ended)
+        return;
+    try {
+        d->lines.finish();
+        d->newUnits.Finish(d->catalogueChanged);
+    } catch (const std::exception& error) {
+        Globals::describeException(error, QStringLiteral("QSGotUnitUpdate saving a unit list left unfinished"));
     }
+}
 
+bool UnitListWork::RunTurn(bool whole)
+{
+    State& s = *d;
+    if (s.ended)
+        return true;
+    const qint64 turnEnds = Clocks::Milliseconds() + kTurnMs;
+    try {
+        for (int inTurn = 1; s.next < s.documents.size(); ++inTurn) {
+            applyUnit(s.documents[s.next++], s.packetIDs, s.newUnits, s.catalogueChanged, s.lines, s.link.state);
+            YieldToNextThread();
+            if (!whole && s.next < s.documents.size() &&
+                (inTurn >= kUnitsPerTurn || Clocks::Milliseconds() >= turnEnds))
+                return false;
+        }
+    } catch (...) {
+        s.ended = true;
+        s.lines.finish();
+        s.newUnits.Finish(false);
+        throw;
+    }
+    s.ended = true;
+    if (!s.documents.empty()) {
+        s.lines.finish();
+        s.newUnits.Finish(s.catalogueChanged);
+    }
+    // What only the list needed goes before the closing steps.
+    s.documents = {};
+    s.packetIDs = {};
+
+    QuenstarLink& link = s.link;
     if (!link.ConnectionReady) {
         link.ConnectionReady = true;
         log(QStringLiteral("Ready..."));
@@ -279,6 +366,13 @@ void QSGotUnitUpdate(QuenstarLink& link, cTargetCommand& command)
         link.initialConnection = false;
         link.catalogue.events().RaiseUnitListRedraw();
     }
+    link.InitialLoading = false;
+    return true;
+}
+
+void QSGotUnitUpdate(QuenstarLink& link, cTargetCommand& command)
+{
+    UnitListWork(link, command).RunTurn(true);
 }
 
 }  // namespace QSSupport

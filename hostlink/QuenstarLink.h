@@ -28,6 +28,9 @@ class MainTimer;
 namespace HostLinkGraphs {
 class GraphRequests;
 }
+namespace QSSupport {
+class UnitListWork;
+}
 
 class QuenstarLink {
 public:
@@ -110,6 +113,14 @@ public:
 
     // Runs the dispatch table's row for the packet (QSDispatcher.h).
     void HandleIncomingCommand(cTargetCommand& command);
+    // Takes a unit list that its first turn did not finish: the next turns
+    // run from the event loop, one at a time, so that the main thread's
+    // other events (the keep-alive among them) are served in between. The
+    // packets that arrive meanwhile wait in the socket until the list is
+    // done. Stopping or starting the link again drops the rest of the list.
+    void ApplyInTurns(std::unique_ptr<QSSupport::UnitListWork> work);
+    // Whether a unit list is being applied in turns.
+    bool ApplyingInTurns() const { return bool(mInTurns); }
 
     // ---- the program around it ----
 
@@ -131,8 +142,18 @@ private:
     // Closes the socket, if any, and hands it over to be deleted safely.
     void retireSocket();
     void writeSerialised(const QByteArray& bytes, quint64 generation);
+    // The next turn of the unit list in turns; at its end the packets that
+    // waited behind it are dispatched.
+    void nextTurn();
+    // Ends a unit list in turns where it is, keeping what was applied.
+    void dropTurns();
 
     std::unique_ptr<MainTimer> mReconnectTimer;
+    // The unit list being applied in turns, and the socket it came from.
+    std::unique_ptr<QSSupport::UnitListWork> mInTurns;
+    quint64 mInTurnsGeneration = 0;
+    bool mTurnRunning = false;
+    bool mDropAfterTurn = false;
     // Gives every socket of this link its own generation.
     quint64 mNextGeneration = 1;
     // Writes posted by workers and not yet made. While any is pending the

@@ -4,6 +4,7 @@
 #include "core/ProgramState.h"
 #include "hostlink/GraphRequests.h"
 #include "hostlink/QSDispatcher.h"
+#include "hostlink/QSUnitUpdates.h"
 #include "hostlink/QuenstarLink.h"
 #include "hostlink/RawTargetCommand.h"
 #include "hostlink/cTargetCommand.h"
@@ -13,6 +14,7 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QTimer>
 #include <algorithm>
 
 #if defined(__GLIBC__)
@@ -136,12 +138,19 @@ void cQuenstarSocket::Event_DataAvailable()
     const QByteArray bytes = mSocket->readAll();
     TotalReceivedBytes += double(bytes.size());
     buffer.Append(bytes);
+    DispatchBuffered();
+}
 
+void cQuenstarSocket::DispatchBuffered()
+{
+    QuenstarLink& link = mLink;
     const quint64 generation = Generation;
     const auto stillCurrent = [&link, generation] {
         return link.QuenstarSocket && link.QuenstarSocket->Generation == generation;
     };
-    for (;;) {
+    // Packets stay in order: those behind a unit list still being applied
+    // wait for its end.
+    while (!link.ApplyingInTurns()) {
         QByteArray raw;
         quint32 length = 0;
         const PacketFramer::Step step = buffer.Next(raw, length);
@@ -160,6 +169,13 @@ void cQuenstarSocket::Event_DataAvailable()
     }
 }
 
+void ReturnFreedMemory()
+{
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+}
+
 namespace {
 
 // A packet of more than this many bytes (as received, or inflated) leaves
@@ -172,10 +188,8 @@ public:
     explicit ReturnMemoryAfterLargePacket(qint64 rawSize) : mLargest(rawSize) {}
     ~ReturnMemoryAfterLargePacket()
     {
-#if defined(__GLIBC__)
         if (mLargest > kReturnMemoryAfterBytes)
-            ::malloc_trim(0);
-#endif
+            ReturnFreedMemory();
     }
     void see(const cTargetCommand& packet)
     {
@@ -276,7 +290,59 @@ QuenstarLink::~QuenstarLink()
 {
     DisconnectFromProgram();
     stopReconnectTimer();
+    dropTurns();
     retireSocket();
+}
+
+void QuenstarLink::ApplyInTurns(std::unique_ptr<QSSupport::UnitListWork> work)
+{
+    mInTurns = std::move(work);
+    mInTurnsGeneration = QuenstarSocket ? QuenstarSocket->Generation : 0;
+    // A zero timer: the events that wait (timers, sockets, scripts) are
+    // served before the next turn.
+    QTimer::singleShot(0, mAlive.get(), [this] { nextTurn(); });
+}
+
+void QuenstarLink::nextTurn()
+{
+    if (!mInTurns)
+        return;
+    bool done = true;
+    // Whatever the turn sets off must not delete the list under it; a drop
+    // asked for meanwhile takes effect once the turn is over.
+    mTurnRunning = true;
+    try {
+        done = mInTurns->RunTurn();
+    } catch (const std::exception& error) {
+        // As for any packet whose handler fails: logged, and the packets
+        // behind it go on.
+        Globals::describeException(error, QStringLiteral("HandleIncomingCommand Sysm/SULs"));
+    } catch (...) {
+        Globals::describeException(std::current_exception(), QStringLiteral("HandleIncomingCommand Sysm/SULs"));
+    }
+    mTurnRunning = false;
+    if (mDropAfterTurn) {
+        mDropAfterTurn = false;
+        mInTurns.reset();
+        return;
+    }
+    if (!done) {
+        QTimer::singleShot(0, mAlive.get(), [this] { nextTurn(); });
+        return;
+    }
+    mInTurns.reset();
+    // A list long enough for turns left megabytes of small freed blocks.
+    QuenstarTargetModule::ReturnFreedMemory();
+    if (QuenstarSocket && QuenstarSocket->Generation == mInTurnsGeneration)
+        QuenstarSocket->DispatchBuffered();
+}
+
+void QuenstarLink::dropTurns()
+{
+    if (mTurnRunning)
+        mDropAfterTurn = true;
+    else
+        mInTurns.reset();
 }
 
 void QuenstarLink::retireSocket()
@@ -323,6 +389,9 @@ bool QuenstarLink::ReconnectPending() const
 
 void QuenstarLink::QuenStartTarget()
 {
+    // The rest of a list in turns belongs to the connection that goes; the
+    // next one brings its own list.
+    dropTurns();
     ConnectionReady = false;
     if (QuenstarSocket) {
         connectionEnded();
@@ -353,6 +422,7 @@ void QuenstarLink::QuenStopTarget()
     // At quit: a pending reconnection would connect again and store values
     // while the data are being committed.
     stopReconnectTimer();
+    dropTurns();
     connectionEnded();
     retireSocket();
 }

@@ -83,6 +83,9 @@ public:
     void Event_Connected();
     void Event_DataAvailable();
     void Event_Error();
+    // Dispatches the whole packets held in the buffer, in order, until a
+    // unit list is left to be applied in turns (the rest wait for its end).
+    void DispatchBuffered();
 
 private:
     void handlePacket(const QByteArray& raw);
@@ -96,5 +99,10 @@ private:
 
 // Logs a status line with "kwBl"; a failure while logging is ignored.
 void QuenShowStatus(const QString& message);
+
+// Hands the memory freed after a large packet back to the system at once:
+// the allocator keeps freed memory for reuse (platform/Allocator.h), and the
+// small blocks a large packet leaves would stay with the process.
+void ReturnFreedMemory();
 
 }  // namespace QuenstarTargetModule

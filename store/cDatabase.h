@@ -19,6 +19,7 @@
 #include "platform/DateValue.h"
 #include "platform/FileLayer.h"
 #include "platform/FolderItem.h"
+#include "store/AppendFailureReport.h"
 #include "store/DependentMetaUnit.h"
 #include "store/StoreLinks.h"
 #include "store/UnitFiles.h"
@@ -286,6 +287,8 @@ private:
     };
     AppendFilters mAppendFilters;
     const AppendFilters& appendFilters();
+    // Failed appends: a line for the first of each kind, then counts.
+    AppendFailureReport appendFailures;
     // Both files opened (or made), the summary and the index read: the
     // unit is Ready and its files are left open.
     void openAndLoad();

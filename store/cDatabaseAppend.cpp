@@ -87,6 +87,8 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
                           Globals::kOrdinary);
     LogSwitchGuard logSwitch;
     Globals::gLog.LogTargetCommands = DEBUGAddDatapoint;
+    // Whether the value reached the data file, for the line of a failure.
+    bool stored = false;
     try {
         // A NaN or infinite date breaks the ordering every reader relies on,
         // and such a value cannot be drawn or summed.
@@ -179,6 +181,7 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
             DataStream->SetPosition(end - kValueOffset);
             DataStream->WriteDouble(V);
             DataStream->Flush();
+            stored = true;
             mCurrentValue = V;
             detail(name + QStringLiteral(": replaced existing value on disk"));
             label = {"2.1: replaceLastValue in current disk cache"};
@@ -199,6 +202,7 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
             qToBigEndian(V, record + kValueOffset);
             DataStream->SetPosition(end);
             DataStream->WriteBytesNow(record, kRecordSize);
+            stored = true;
             mCurrentValue = V;
             LastRecordDate = DateValue(D);
             // The first record of a unit is also its first date; leaving the
@@ -263,9 +267,16 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
         label = {"8: check for single cycle and hit count meta units"};
         Globals::gLog.LogTargetCommands = DEBUGAddDatapoint;
         tellMetaUnits();
+        if (appendFailures.Failing())
+            Globals::WriteLog(appendFailures.Succeeded(name), Globals::kOrdinary);
     } catch (const std::exception& e) {
         Globals::gLog.LogTargetCommands = logSwitch.kept();
-        Globals::describeException(e, QStringLiteral("AddDatapoint (") + name + QStringLiteral(") ") + label.text());
+        // A full or read-only disk fails every value the same way: the first
+        // failure of a kind is told, the rest are counted.
+        const QString line = appendFailures.Failed(name, label.text(), ExceptionInfo::TypeName(typeid(e)),
+                                                   QString::fromUtf8(e.what()), stored, Clocks::Milliseconds());
+        if (!line.isEmpty())
+            Globals::WriteLog(line, Globals::kError);
     }
 }
 

@@ -72,7 +72,46 @@ TEST(WriteLog, WithoutHostLinkOnlyTheTextIsHeldAndTheOldestGoFirst)
     EXPECT_EQ(Globals::gLog.startupLogInfo.size(), Globals::kStartupLogLimit);
     EXPECT_EQ(Globals::gLog.startupLogInfo.first(), QStringLiteral("4"));
     EXPECT_EQ(Globals::gLog.startupLogInfo.last(), QString::number(Globals::kStartupLogLimit + 3));
-    Globals::gLog.startupLogInfo.clear();
+    // The replay says how many went.
+    const QStringList taken = Globals::takeStartupLogLines();
+    ASSERT_EQ(taken.size(), Globals::kStartupLogLimit + 1);
+    EXPECT_EQ(taken.first(), QStringLiteral("5 earlier log lines were dropped while the host was not ready"));
+    EXPECT_TRUE(Globals::gLog.startupLogInfo.isEmpty());
+}
+
+// Held lines are bounded in size as well as in number: lines of megabytes
+// each (a unit list's names in them) held hundreds of megabytes until the
+// host was ready. A long line is cut; past the bound of characters the
+// oldest lines go, and the replay begins with a line that counts them.
+TEST(WriteLog, HeldLinesAreBoundedInSizeAndTheDroppedOnesCounted)
+{
+    Globals::setRemoteLogHandler(nullptr);
+    Globals::takeStartupLogLines();
+    const QString long64k(64 * 1024, QLatin1Char('x'));
+    constexpr int kLines = 700;
+    for (int i = 0; i < kLines; ++i)
+        WriteLog(QString::number(i) + QLatin1Char(' ') + long64k, Globals::kOrdinary);
+    WriteLog(QStringLiteral("short"), Globals::kOrdinary);
+
+    const QStringList held = Globals::gLog.startupLogInfo;
+    qsizetype chars = 0;
+    for (const QString& line : held) {
+        chars += line.size();
+        EXPECT_LE(line.size(), Globals::kStartupLogLineChars + 64);
+    }
+    EXPECT_LE(chars, Globals::kStartupLogChars);
+    ASSERT_GE(held.size(), 2);
+    EXPECT_LT(held.size(), kLines);
+    EXPECT_EQ(held.last(), QStringLiteral("short"));
+    EXPECT_TRUE(held[held.size() - 2].startsWith(QString::number(kLines - 1) + QStringLiteral(" xxx")));
+    EXPECT_TRUE(held[held.size() - 2].endsWith(QStringLiteral("(cut from %1 characters)").arg(long64k.size() + 4)));
+
+    const QStringList taken = Globals::takeStartupLogLines();
+    ASSERT_EQ(taken.size(), held.size() + 1);
+    EXPECT_EQ(
+        taken.first(),
+        QStringLiteral("%1 earlier log lines were dropped while the host was not ready").arg(kLines + 1 - held.size()));
+    EXPECT_TRUE(Globals::takeStartupLogLines().isEmpty()) << "the count goes with the lines it counted";
 }
 
 TEST(WriteLog, WorkerLinesReachTheMainThreadInOrder)

@@ -130,19 +130,65 @@ TEST_F(ShutdownTest, WithoutSocketThereAreNoLastWordsButTheStoreAndPreferencesAr
               QStringLiteral("v"));
 }
 
-TEST_F(ShutdownTest, AFailingStepEndsShutDownThere)
+// A step that fails (a commit on a full or read-only disk, above all) is
+// logged in one line and the steps after it still run: the preferences are
+// written and the redraw threads stopped, which would otherwise go on
+// drawing from objects that end with the program.
+TEST_F(ShutdownTest, AFailingStepIsLoggedInOneLineAndTheLaterStepsStillRun)
 {
-    std::vector<std::unique_ptr<LoopingThread>> threads;
-    threads.push_back(std::make_unique<LoopingThread>());
-    threads.back()->Start();
-    recordAllShutdownHooks(threads);
-    fake.shutdown.commitAllData = [] { throw RuntimeException("disk full"); };
-    app.state.PrefRoot->SetStringValue(QStringLiteral("k"), QStringLiteral("v"));
+    const struct {
+        const char* name;
+        std::function<void(FakeAppParts::Shutdown&)> fail;
+        QString failedStep;
+    } cases[] = {
+        {"the last words",
+         [](FakeAppParts::Shutdown& s) { s.pollHostSocket = [] { throw RuntimeException("socket gone"); }; },
+         QStringLiteral("saying goodbye to the host")},
+        {"the host link",
+         [](FakeAppParts::Shutdown& s) { s.stopHostLink = [] { throw std::runtime_error("close failed"); }; },
+         QStringLiteral("stopping the host link")},
+        {"the commit",
+         [](FakeAppParts::Shutdown& s) {
+             s.commitAllData = [] { throw RuntimeException("IndexSupport.CommitAllData: read-only file system"); };
+         },
+         QStringLiteral("committing the unit data")},
+        {"the process activity",
+         [](FakeAppParts::Shutdown& s) { s.endActivity = [](const App::ProcessActivity&) { throw 42; }; },
+         QStringLiteral("ending the process activity")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        steps.clear();
+        std::vector<std::unique_ptr<LoopingThread>> threads;
+        for (int i = 0; i < 2; ++i) {
+            threads.push_back(std::make_unique<LoopingThread>());
+            threads.back()->Start();
+        }
+        recordAllShutdownHooks(threads);
+        c.fail(fake.shutdown);
+        app.CurrentNSProcessActivity = std::make_shared<int>(1);
+        app.state.PrefRoot->SetStringValue(QStringLiteral("k"), QString::fromLatin1(c.name));
+        Wendrel::startFixing(Wendrel::Settings{.macOS = OSInfo::MacVersion{10, 14}});
+        m_log.lines.clear();
 
-    EXPECT_THROW(app.Event_Close(), RuntimeException);
-    EXPECT_FALSE(steps.contains(QStringLiteral("quit redraw 0")));
-    EXPECT_TRUE(readPreferences(app.state.gDatabaseFolder.NativePath())->GetStringValue(QStringLiteral("k")).isEmpty());
-    threads[0]->doQuit = true;
+        EXPECT_NO_THROW(app.Event_Close());
+
+        // Every thread was asked and has ended; the preferences are written.
+        EXPECT_TRUE(steps.contains(QStringLiteral("quit redraw 1")));
+        for (const auto& t : threads)
+            EXPECT_EQ(t->State(), cThread::ThreadState::NotRunning);
+        EXPECT_EQ(readPreferences(app.state.gDatabaseFolder.NativePath())->GetStringValue(QStringLiteral("k")),
+                  QString::fromLatin1(c.name));
+        EXPECT_EQ(Wendrel::gWendrel(), nullptr) << "the watchdog, last, is told";
+        int failureLines = 0;
+        for (const auto& line : m_log.lines)
+            failureLines += line.message.startsWith(QStringLiteral("shut-down: "));
+        EXPECT_EQ(failureLines, 1);
+        EXPECT_TRUE(m_log.containsPart(QStringLiteral("shut-down: ") + c.failedStep + QStringLiteral(" failed")));
+        for (auto& t : threads)
+            t->doQuit = true;
+        Wendrel::stopFixing();
+    }
 }
 
 TEST_F(ShutdownTest, AppleEventsOfTheProgramsClassGoToScripting)

@@ -10,7 +10,10 @@
 #include "platform/Baton.h"
 #include "platform/cThread.h"
 
+#include <algorithm>
+
 #include <QFile>
+#include <QTimer>
 #include <QtEndian>
 
 namespace {
@@ -561,6 +564,74 @@ TEST_F(LinkConnection, WorkerPacketsReachTheHostWholeAndInOrder)
         }
     }
     waitUntil([&] { return worker.State() == cThread::ThreadState::NotRunning; });
+}
+
+// A unit list of many new units takes seconds to apply. It is applied in
+// turns, with the main thread's events served in between (the keep-alive
+// timer, scripts, windows), while the packets behind it wait their turn:
+// they are applied after it, in order.
+TEST_F(LinkConnection, ALongUnitListLetsTheMainThreadsEventsRunAndKeepsThePacketsOrder)
+{
+    FakeHost host;
+    startLink(host);
+    ASSERT_TRUE(waitUntil([&] { return link.ConnectionReady; }));
+    constexpr int kUnits = 3 * QSSupport::UnitListWork::kUnitsPerTurn + 10;
+    QList<FakeHost::Unit> list;
+    for (int i = 0; i < kUnits; ++i)
+        list.append({double(5000 + i), QStringLiteral("Sensor %1").arg(i), 1.0, QStringLiteral("3/4/2024 10:00:00")});
+
+    // What an event of the main thread sees while the list is applied.
+    std::vector<qint64> seen;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { seen.push_back(catalogue.GetDatabaseCount()); });
+    tick.start(0);
+    host.SendUnitList(list);
+    // Behind it: a change of the first unit, and of the last.
+    host.SendUnitList({{5000, QStringLiteral("Sensor 0"), 2.0, QStringLiteral("3/4/2024 11:00:00")},
+                       {double(5000 + kUnits - 1), QStringLiteral("Sensor %1").arg(kUnits - 1), 3.0,
+                        QStringLiteral("3/4/2024 11:00:00")}});
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto last = catalogue.GetDatabaseByID(5000 + kUnits - 1);
+            return last && last->RecordCount == 2;
+        },
+        120000));
+    tick.stop();
+
+    EXPECT_EQ(catalogue.GetDatabaseCount(), kUnits);
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](qint64 n) { return n > 0 && n < kUnits; }))
+        << "no event ran while the list was applied";
+    const auto first = catalogue.GetDatabaseByID(5000);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->RecordCount, 2u);
+    EXPECT_EQ(first->CurrentValue(), 2.0);
+    EXPECT_FALSE(link.ApplyingInTurns());
+    EXPECT_FALSE(link.InitialLoading);
+}
+
+// The link stopped (the quit) while a list is applied in turns: the units
+// made so far stay in the catalogue's file; the rest of the list is dropped.
+TEST_F(LinkConnection, AStopDuringALongUnitListKeepsTheUnitsMadeSoFar)
+{
+    FakeHost host;
+    startLink(host);
+    ASSERT_TRUE(waitUntil([&] { return link.ConnectionReady; }));
+    constexpr int kUnits = 4 * QSSupport::UnitListWork::kUnitsPerTurn;
+    QList<FakeHost::Unit> list;
+    for (int i = 0; i < kUnits; ++i)
+        list.append({double(7000 + i), QStringLiteral("Meter %1").arg(i), 1.0, QStringLiteral("3/4/2024 10:00:00")});
+    host.SendUnitList(list);
+    ASSERT_TRUE(waitUntil([&] { return link.ApplyingInTurns(); }, 60000));
+    link.QuenStopTarget();
+    EXPECT_FALSE(link.ApplyingInTurns());
+    const qint64 made = catalogue.GetDatabaseCount();
+    EXPECT_GT(made, 0);
+    EXPECT_LT(made, kUnits);
+
+    catalogue.ResetCatalogue();
+    catalogue.gIndexFile = FolderItem(dir.filePath(UnitCatalogueFormat::kCatalogueFileName));
+    catalogue.LoadDatabase();
+    EXPECT_EQ(catalogue.GetDatabaseCount(), made);
 }
 
 }  // namespace

@@ -206,6 +206,51 @@ TEST_F(UnitUpdates, OnePacketLogsABoundedNumberOfLinesAboutItsUnits)
     EXPECT_TRUE(log.containsPart(QStringLiteral("200 more lines about the units of this packet were not logged")));
 }
 
+// A host's unit name of megabytes was kept whole with the unit, written to
+// its files and painted in every list that shows it. It is cut on arrival
+// to 4,096 bytes of UTF-8, at a whole character, with one line per packet.
+TEST_F(UnitUpdates, HugeNamesFromTheHostAreCutOnArrivalWithOneLinePerPacket)
+{
+    const QString huge(1 << 20, QLatin1Char('a'));
+    const QString euro = QString::fromUtf8("\xe2\x82\xac");       // three bytes
+    const QString smile = QString::fromUtf8("\xf0\x9f\x98\x80");  // four bytes, two code units
+    const struct {
+        double id;
+        QString sent;
+        QString kept;
+    } cases[] = {
+        {21, huge, QString(4096, QLatin1Char('a'))},
+        // A character that would cross the bound is left out whole.
+        {22, QString(4094, QLatin1Char('b')) + euro + QStringLiteral("tail"), QString(4094, QLatin1Char('b'))},
+        {23, QString(4092, QLatin1Char('c')) + smile + QStringLiteral("tail"), QString(4092, QLatin1Char('c')) + smile},
+        {24, QString(4092, QLatin1Char('d')) + smile, QString(4092, QLatin1Char('d')) + smile},
+    };
+    QList<Unit> list;
+    for (const auto& c : cases)
+        list.append({c.id, c.sent, 1.0, kTen});
+    log.clear();
+    apply(list);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const auto u = unit(c.id);
+        ASSERT_TRUE(u);
+        EXPECT_EQ(u->name, c.kept);
+        EXPECT_LE(u->name.toUtf8().size(), 4096);
+        ASSERT_TRUE(u->unitXML);
+        EXPECT_EQ(u->unitXML->GetStringValue(QStringLiteral("Name")), c.kept);
+    }
+    EXPECT_EQ(log.countPart(QStringLiteral("unit names of this packet were longer than 4096 bytes")), 1);
+    EXPECT_TRUE(log.containsPart(QStringLiteral("3 unit names of this packet were longer than 4096 bytes and were "
+                                                "cut to that length (the first: unit id 21)")));
+
+    // The host goes on sending the whole name: the same unit takes the value.
+    log.clear();
+    apply({{21, huge, 2.0, kEleven}});
+    EXPECT_EQ(unit(21)->RecordCount, 2u);
+    EXPECT_EQ(catalogue.GetDatabaseCount(), 4);
+    EXPECT_EQ(log.countPart(QStringLiteral("unit names of this packet were longer")), 1);
+}
+
 TEST_F(UnitUpdates, TargetIdAndTargetNameLines)
 {
     programState.PrefRoot->SetDoubleValue(QStringLiteral("UniqueID"), 999);

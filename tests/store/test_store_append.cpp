@@ -3,12 +3,15 @@
 
 #include "StoreTestSupport.h"
 
+#include "store/AppendFailureReport.h"
 #include "store/OpenUnitFiles.h"
 #include "store/UnitStatistics.h"
 #include "tests/store/FakeStoreLinks.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/UnitEventLog.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <cmath>
 #include <limits>
 
@@ -370,6 +373,65 @@ TEST_F(AppendTest, AddingToAUnitWhoseFilesCannotBeOpenedIsLoggedNotThrown)
     LogCapture log;
     EXPECT_NO_THROW(unit->AppendDatapoint(kT0, 1, false));
     EXPECT_TRUE(log.containsPart(QStringLiteral("FilePermissionsExceptions AddDatapoint (Lamp) ReOpenFiles")));
+}
+
+// On a full or read-only disk every value fails the same way. A line (and a
+// stack) per value flooded the host's log; the first failure of each kind is
+// told in one line, the rest are counted, and the append that goes through
+// again says how many failed before it.
+TEST_F(AppendTest, ADiskThatRefusesEveryValueIsToldOnceNotOnceAValue)
+{
+    writeUnitFiles(kId, ascending(10));
+    auto unit = loadUnit(kId);
+    const qint64 full = QFileInfo(dataPath(kId)).size();
+    LogCapture log;
+    {
+        // The file can grow no further, as on a full disk.
+        const testsupport::FileSizeLimit limit{rlim_t(full)};
+        for (int i = 0; i < 300; ++i)
+            unit->AppendDatapoint(kT0 + (10 + i) * 60, i, false);
+    }
+    EXPECT_EQ(unit->RecordCount, 10u);
+    EXPECT_EQ(recordsOnDisk(kId).size(), 10u);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_TRUE(log.lines[0].message.contains(QStringLiteral("AddDatapoint (Lamp) 3.1:writing new data to disk")));
+    EXPECT_TRUE(log.lines[0].message.contains(QStringLiteral("the value is lost")));
+
+    unit->AppendDatapoint(kT0 + 400 * 60, 1, false);
+    EXPECT_EQ(unit->RecordCount, 11u);
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[1].message, QStringLiteral("AddDatapoint (Lamp): appends go through again after 300 failed"));
+}
+
+// What one unit's failures make, in order: a line for the first of each
+// kind, a count at most once a minute while they last, a line at the end.
+TEST(AppendFailureReport, TellsEachKindOnceCountsOnceAMinuteAndTellsTheEnd)
+{
+    AppendFailureReport report;
+    const QString lamp = QStringLiteral("Lamp");
+    const QString write = QStringLiteral("3.1:writing new data to disk");
+    const QString io = QStringLiteral("IOException");
+    const auto failed = [&](const QString& step, const QString& type, qint64 ms) {
+        return report.Failed(lamp, step, type, QStringLiteral("no space left"), false, ms);
+    };
+    EXPECT_TRUE(failed(write, io, 1000).startsWith(QStringLiteral("IOException AddDatapoint (Lamp) 3.1:")));
+    EXPECT_TRUE(report.Failing());
+    for (qint64 ms = 2000; ms < 60000; ms += 1000)
+        EXPECT_TRUE(failed(write, io, ms).isEmpty()) << ms;
+    // Another kind is told at once, with what was counted since the last line.
+    const QString other = failed(QStringLiteral("ReOpenFiles"), QStringLiteral("RuntimeException"), 60500);
+    EXPECT_TRUE(other.startsWith(QStringLiteral("RuntimeException AddDatapoint (Lamp) ReOpenFiles: no space left")));
+    EXPECT_TRUE(other.contains(QStringLiteral("(58 more appends failed since the last line)")));
+    EXPECT_TRUE(failed(write, io, 61000).isEmpty());
+    EXPECT_TRUE(failed(write, io, 120000).isEmpty());
+    EXPECT_EQ(failed(write, io, 120500),
+              QStringLiteral("AddDatapoint (Lamp): 3 more appends failed since the last line (63 since appends "
+                             "last went through)"));
+    EXPECT_EQ(report.Succeeded(lamp), QStringLiteral("AddDatapoint (Lamp): appends go through again after 63 failed"));
+    EXPECT_FALSE(report.Failing());
+    EXPECT_TRUE(report.Succeeded(lamp).isEmpty());
+    // A new run of failures is told afresh.
+    EXPECT_FALSE(failed(write, io, 121000).isEmpty());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // A file layer that fails what the test says and does the rest for real:
-// a sync, an exchange or a move answered by the test, and a file whose
-// writes stop short, as on a full disk.
+// a sync, an exchange or a move answered by the test, a file whose
+// writes stop short, as on a full disk, and writes that fail outright.
 
 #include "platform/FileLayer.h"
 
@@ -33,6 +33,9 @@ public:
         int error = ENOSPC;
     };
     std::optional<ShortWrite> shortWrite;
+    // When set, asked before every write: 0 lets it through, an errno fails
+    // it (a disk gone read-only answers EROFS for every path).
+    std::function<int(const QString& path)> writeError;
 
     // A sync answer that fails the one path with `error`.
     static std::function<int(const QString&)> FailSyncOf(const QString& failing, int error = EIO)
@@ -42,6 +45,12 @@ public:
 
     qint64 WriteAt(int fd, const char* data, qint64 count, qint64 offset, const QString& path) override
     {
+        if (writeError) {
+            if (const int error = writeError(path)) {
+                errno = error;
+                return -1;
+            }
+        }
         if (shortWrite && path == shortWrite->path) {
             if (offset >= shortWrite->limit) {
                 errno = shortWrite->error;

@@ -27,14 +27,14 @@ LogCapture::LogCapture() : LogCapture(nullptr) {}
 
 LogCapture::LogCapture(std::function<void(const QString&, const QString&)> forward) : m_forward(std::move(forward))
 {
-    Globals::gLog.startupLogInfo.clear();
+    Globals::takeStartupLogLines();
     listen();
 }
 
 LogCapture::~LogCapture()
 {
     Globals::setRemoteLogHandler(nullptr);
-    Globals::gLog.startupLogInfo.clear();
+    Globals::takeStartupLogLines();
 }
 
 void LogCapture::listen()

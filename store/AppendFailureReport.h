@@ -1,0 +1,36 @@
+#pragma once
+// How one unit reports appends that fail. On a full or read-only disk every
+// value the host sends fails the same way; a line (and a stack) for each
+// would flood the host's log with tens of thousands of lines a second and
+// hold the link while they go out. So the first failure of each kind gets
+// one line, the failures after it are counted in one line at most every
+// kCountEveryMs while they last, and the first append that goes through
+// again says so, with the number of appends that failed before it.
+
+#include <QSet>
+#include <QString>
+#include <QtGlobal>
+
+class AppendFailureReport {
+public:
+    static constexpr qint64 kCountEveryMs = 60'000;
+
+    // An append of unit `unitName` failed in step `step` with an exception
+    // of type `errorType` saying `errorText`, before its record was in the
+    // file or (`valueStored`) after, at `nowMs` of a monotonic clock. The
+    // line to log, or an empty text when the failure is only counted.
+    QString Failed(const QString& unitName, const QString& step, const QString& errorType, const QString& errorText,
+                   bool valueStored, qint64 nowMs);
+    // An append of the unit went through: the line to log when appends had
+    // failed before it, or an empty text.
+    QString Succeeded(const QString& unitName);
+    // Whether appends have failed since the last one that went through.
+    bool Failing() const { return mFailures > 0; }
+
+private:
+    // The kinds already told in this run of failures: step and error type.
+    QSet<QString> mKindsTold;
+    qint64 mFailures = 0;   // since the last append that went through
+    qint64 mUncounted = 0;  // since the last line
+    qint64 mLastLineMs = 0;
+};
