@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "core/RuntimeException.h"
 #include "platform/Baton.h"
+#include "platform/Clocks.h"
 #include "platform/MainThread.h"
 #include "platform/NumberFormat.h"
 #include "store/OpenUnitFiles.h"
