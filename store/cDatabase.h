@@ -37,7 +37,7 @@
 #include <type_traits>
 #include <vector>
 
-class BackgroundProgress;
+struct BackgroundProgress;
 class CopyStatus;
 class IndexSupport;
 class diskCache;
