@@ -22,6 +22,9 @@ namespace {
 
 class GraphPacketTest : public GraphTest {
 protected:
+    // Bound of the waits for what goes through a redraw thread and the socket.
+    static constexpr int kSlowWaitMs = 30000;
+
     void SetUp() override
     {
         GraphTest::SetUp();
@@ -111,12 +114,15 @@ TEST_F(GraphPacketTest, PicturePacketsGoOncePerSubscriberByteForByteAndUGphEndsO
     // sender's.
     send(QStringLiteral("GGph"), 11, 42);
     send(QStringLiteral("RGph"), 11, 43);
-    ASSERT_TRUE(waitUntil([&] { return graph->SubscribedIDs.size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return graph->SubscribedIDs.size() == 2; }, kSlowWaitMs));
     EXPECT_EQ(graph->SubscribedIDs, (std::vector<double>{11, 43}));
 
     host.received.clear();
     graph->BuildGraph();
-    ASSERT_TRUE(waitUntil([&] { return host.Count(QStringLiteral("Grph"), QStringLiteral("SGph")) >= 2; }));
+    // A thread's drawing, the PNG and the socket: on a loaded machine under
+    // the sanitizers that may take seconds, hence the generous bound.
+    ASSERT_TRUE(
+        waitUntil([&] { return host.Count(QStringLiteral("Grph"), QStringLiteral("SGph")) >= 2; }, kSlowWaitMs));
     spinEventLoop(50);
     std::vector<std::shared_ptr<cTargetCommand>> pictures;
     for (const auto& packet : host.received)
@@ -142,11 +148,12 @@ TEST_F(GraphPacketTest, PicturePacketsGoOncePerSubscriberByteForByteAndUGphEndsO
     // client; the one "RGph" made stands, and its client goes on getting
     // the graph's pictures.
     send(QStringLiteral("UGph"), 11, 43);
-    ASSERT_TRUE(waitUntil([&] { return graph->SubscribedIDs.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return graph->SubscribedIDs.size() == 1; }, kSlowWaitMs));
     EXPECT_EQ(graph->SubscribedIDs, std::vector<double>{43});
     host.received.clear();
     graph->BuildGraph();
-    ASSERT_TRUE(waitUntil([&] { return host.Count(QStringLiteral("Grph"), QStringLiteral("SGph")) >= 1; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return host.Count(QStringLiteral("Grph"), QStringLiteral("SGph")) >= 1; }, kSlowWaitMs));
     EXPECT_FALSE(graph->LastImage.isNull());
 }
 
