@@ -109,7 +109,6 @@ TEST_F(GraphPacketTest, TheGraphListGoesOutInRegistryOrderAndRecordsEachSenderOn
 TEST_F(GraphPacketTest, PicturePacketsGoOncePerSubscriberByteForByteAndUGphEndsOnlyTheGraphsOwn)
 {
     const GraphRef graph = addGraph(QStringLiteral("Kitchen"), 11);
-    startThreads();
     // "GGph" records the graph's own id, "RGph" without "UniqueID" the
     // sender's.
     send(QStringLiteral("GGph"), 11, 42);
@@ -117,8 +116,13 @@ TEST_F(GraphPacketTest, PicturePacketsGoOncePerSubscriberByteForByteAndUGphEndsO
     ASSERT_TRUE(waitUntil([&] { return graph->SubscribedIDs.size() == 2; }, kSlowWaitMs));
     EXPECT_EQ(graph->SubscribedIDs, (std::vector<double>{11, 43}));
 
+    // The threads start only now: a drawing that each subscription asks for
+    // would otherwise go out between the two (to one subscriber) and could
+    // still be on its way when the count starts. The graph waits once in
+    // the redraw set before they start, so exactly one drawing goes to both.
     host.received.clear();
     graph->BuildGraph();
+    startThreads();
     // A thread's drawing, the PNG and the socket: on a loaded machine under
     // the sanitizers that may take seconds, hence the generous bound.
     ASSERT_TRUE(
@@ -128,7 +132,7 @@ TEST_F(GraphPacketTest, PicturePacketsGoOncePerSubscriberByteForByteAndUGphEndsO
     for (const auto& packet : host.received)
         if (packet->Command == QLatin1String("SGph"))
             pictures.push_back(packet);
-    ASSERT_EQ(pictures.size() % 2, 0u);
+    ASSERT_EQ(pictures.size(), 2u) << "one picture per subscriber";
 
     QByteArray expected;
     const QByteArray png = ImageEncoding::EncodePNG(graph->LastImage);
