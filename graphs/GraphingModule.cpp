@@ -39,7 +39,22 @@ void GraphingModule::SendToHost(cTargetCommand& packet) const
         sendToHost(packet);
 }
 
-GraphingModule::~GraphingModule() = default;
+GraphingModule::~GraphingModule()
+{
+    // Threads replaced by a reset may still be running, and so may the
+    // current ones when the owner did not stop them: each reads this
+    // model's sets and locks, so every one ends before they go.
+    std::vector<std::shared_ptr<cRedrawThread>> threads = std::move(gRetiredThreads);
+    for (const auto& thread : gRedrawThreads)
+        if (thread)
+            threads.push_back(thread);
+    for (const auto& thread : threads) {
+        thread->doQuit = true;
+        thread->Resume();
+    }
+    for (const auto& thread : threads)
+        thread->WaitUntilEnded();
+}
 
 void GraphingModule::startThreads()
 {
@@ -168,8 +183,11 @@ void GraphingModule::ResetRedrawThreads()
     for (auto& thread : gRedrawThreads) {
         if (thread) {
             thread->doQuit = true;
-            // Not waited for: it ends by itself after its current cycle and
-            // is dropped once it has (destroying a running thread would wait).
+            // Woken from its idle sleep so it ends now, not half a second
+            // later. Not waited for: it ends by itself after its current
+            // item and is dropped once it has (destroying a running thread
+            // would wait).
+            thread->Resume();
             gRetiredThreads.push_back(thread);
         }
         thread.reset();

@@ -26,7 +26,16 @@ const QString kItemsInARow = QStringLiteral(" has completed 10 graphs in a row, 
 
 }  // namespace
 
-cRedrawThread::~cRedrawThread() = default;
+cRedrawThread::~cRedrawThread()
+{
+    // A run still going reads this object's members: it is asked to end,
+    // woken from its idle sleep, and waited for before they go.
+    if (State() != ThreadState::NotRunning) {
+        doQuit = true;
+        Resume();
+    }
+    WaitUntilEnded();
+}
 
 SemaphorePermit cRedrawThread::lockWithTimeout(cSemaphore* semaphore, const QString& timeoutLine)
 {
@@ -274,7 +283,7 @@ void cRedrawThread::Run()
                               Globals::kError);
         // A wake-up that came while every thread was busy starts the next
         // cycle at once.
-        if (!mGraphs.TakePendingWake())
+        if (!doQuit && !mGraphs.TakePendingWake())
             Sleep(kIdleSleepMs, true);
         YieldToNextThread();
     }

@@ -26,14 +26,19 @@ cThread::cThread() = default;
 
 cThread::~cThread()
 {
-    if (!HasFinished()) {
-        // Not a plain join: the worker may still need the baton to finish.
-        BatonRelease released;
-        std::unique_lock lock(mMutex);
-        mCond.wait(lock, [&] { return mFinished; });
-    }
+    WaitUntilEnded();
     if (mThread.joinable())
         mThread.join();
+}
+
+void cThread::WaitUntilEnded()
+{
+    if (HasFinished())
+        return;
+    // Not a plain join: the worker may still need the baton to finish.
+    BatonRelease released;
+    std::unique_lock lock(mMutex);
+    mCond.wait(lock, [&] { return mFinished; });
 }
 
 bool cThread::HasFinished()

@@ -44,6 +44,11 @@ public:
     // Ends a sleep begun with wakeEarly; has no effect on any other state.
     void Resume();
 
+    // Blocks until Run has returned, letting the baton go meanwhile (the
+    // worker needs it to finish); returns at once when it is not running.
+    // A derived class calls it in its own destructor, before its members go.
+    void WaitUntilEnded();
+
     // Called by the thread on itself: hands the baton on, sleeps ms
     // milliseconds (or until Resume when wakeEarly), then queues for the baton
     // again. Sleep(0) is a plain hand-on. Throws std::logic_error when called

@@ -32,6 +32,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QImage>
 #include <QTemporaryDir>
 #include <functional>
@@ -209,6 +210,9 @@ protected:
         catalogue.setGraphRegistry(nullptr);
         registryLink.reset();
         madeModel.reset();
+        // The ended threads' last log lines are posted to the main thread:
+        // delivered here, they cannot reach the next test's log.
+        QCoreApplication::sendPostedEvents();
     }
 
     // Empty preferences for the graph model, their file in the test's folder.

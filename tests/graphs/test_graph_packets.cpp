@@ -22,6 +22,9 @@ namespace {
 
 class GraphPacketTest : public GraphTest {
 protected:
+    // Bound of the waits for what goes through a redraw thread and the socket.
+    static constexpr int kSlowWaitMs = 30000;
+
     void SetUp() override
     {
         GraphTest::SetUp();
@@ -106,23 +109,30 @@ TEST_F(GraphPacketTest, TheGraphListGoesOutInRegistryOrderAndRecordsEachSenderOn
 TEST_F(GraphPacketTest, PicturePacketsGoOncePerSubscriberByteForByteAndUGphEndsOnlyTheGraphsOwn)
 {
     const GraphRef graph = addGraph(QStringLiteral("Kitchen"), 11);
-    startThreads();
     // "GGph" records the graph's own id, "RGph" without "UniqueID" the
     // sender's.
     send(QStringLiteral("GGph"), 11, 42);
     send(QStringLiteral("RGph"), 11, 43);
-    ASSERT_TRUE(waitUntil([&] { return graph->SubscribedIDs.size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return graph->SubscribedIDs.size() == 2; }, kSlowWaitMs));
     EXPECT_EQ(graph->SubscribedIDs, (std::vector<double>{11, 43}));
 
+    // The threads start only now: a drawing that each subscription asks for
+    // would otherwise go out between the two (to one subscriber) and could
+    // still be on its way when the count starts. The graph waits once in
+    // the redraw set before they start, so exactly one drawing goes to both.
     host.received.clear();
     graph->BuildGraph();
-    ASSERT_TRUE(waitUntil([&] { return host.Count(QStringLiteral("Grph"), QStringLiteral("SGph")) >= 2; }));
+    startThreads();
+    // A thread's drawing, the PNG and the socket: on a loaded machine under
+    // the sanitizers that may take seconds, hence the generous bound.
+    ASSERT_TRUE(
+        waitUntil([&] { return host.Count(QStringLiteral("Grph"), QStringLiteral("SGph")) >= 2; }, kSlowWaitMs));
     spinEventLoop(50);
     std::vector<std::shared_ptr<cTargetCommand>> pictures;
     for (const auto& packet : host.received)
         if (packet->Command == QLatin1String("SGph"))
             pictures.push_back(packet);
-    ASSERT_EQ(pictures.size() % 2, 0u);
+    ASSERT_EQ(pictures.size(), 2u) << "one picture per subscriber";
 
     QByteArray expected;
     const QByteArray png = ImageEncoding::EncodePNG(graph->LastImage);
@@ -142,11 +152,12 @@ TEST_F(GraphPacketTest, PicturePacketsGoOncePerSubscriberByteForByteAndUGphEndsO
     // client; the one "RGph" made stands, and its client goes on getting
     // the graph's pictures.
     send(QStringLiteral("UGph"), 11, 43);
-    ASSERT_TRUE(waitUntil([&] { return graph->SubscribedIDs.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return graph->SubscribedIDs.size() == 1; }, kSlowWaitMs));
     EXPECT_EQ(graph->SubscribedIDs, std::vector<double>{43});
     host.received.clear();
     graph->BuildGraph();
-    ASSERT_TRUE(waitUntil([&] { return host.Count(QStringLiteral("Grph"), QStringLiteral("SGph")) >= 1; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return host.Count(QStringLiteral("Grph"), QStringLiteral("SGph")) >= 1; }, kSlowWaitMs));
     EXPECT_FALSE(graph->LastImage.isNull());
 }
 

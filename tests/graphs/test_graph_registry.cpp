@@ -285,14 +285,40 @@ TEST_F(GraphRegistryTest, ResettingTheThreadsTwiceLeavesThreeRunningAndTheOldOne
     startThreads();
     const auto first = graphModel.gRedrawThreads;
     graphModel.ResetRedrawThreads();
+    const auto second = graphModel.gRedrawThreads;
     graphModel.ResetRedrawThreads();
     ASSERT_EQ(graphModel.gRedrawThreads.size(), 3u);
     for (const auto& thread : graphModel.gRedrawThreads)
         EXPECT_NE(thread->State(), cThread::ThreadState::NotRunning);
-    for (const auto& old : first)
-        EXPECT_TRUE(waitUntil([&] { return old->State() == cThread::ThreadState::NotRunning; }));
-    // Their quit lines reach the log through the main thread.
-    EXPECT_TRUE(waitUntil([&] { return log.countPart(QStringLiteral("performing autorelease and quitting")) == 6; }));
+    for (const auto& old : {first, second})
+        for (const auto& thread : old)
+            EXPECT_TRUE(waitUntil([&] { return thread->State() == cThread::ThreadState::NotRunning; }, 30000));
+    // Their quit lines reach the log through the main thread; the current
+    // three go on.
+    EXPECT_TRUE(
+        waitUntil([&] { return log.countPart(QStringLiteral("performing autorelease and quitting")) >= 6; }, 30000));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(log.countPart(QStringLiteral("performing autorelease and quitting")), 6)
+        << log.messages().join('\n').toStdString();
+    for (const auto& thread : graphModel.gRedrawThreads)
+        EXPECT_NE(thread->State(), cThread::ThreadState::NotRunning);
+}
+
+TEST_F(GraphRegistryTest, DroppingTheModelRightAfterAResetEndsEveryThreadFirst)
+{
+    // The replaced threads are not waited for by the reset; the model's end
+    // must wait for them (and for the current ones), as they read its sets
+    // and locks. The main thread keeps the baton throughout, so none of them
+    // can end by itself in between.
+    std::optional<GraphingModule> model{std::in_place, catalogue.state(), testProviders()};
+    model->ResetRedrawThreads();
+    const auto retired = model->gRedrawThreads;
+    model->ResetRedrawThreads();
+    const auto current = model->gRedrawThreads;
+    model.reset();
+    for (const auto& threads : {retired, current})
+        for (const auto& thread : threads)
+            EXPECT_EQ(thread->State(), cThread::ThreadState::NotRunning) << thread->id;
 }
 
 TEST_F(GraphRegistryTest, WakingWithNoIdleThreadLeavesAWakeForTheNextCycleInsteadOfWaiting)

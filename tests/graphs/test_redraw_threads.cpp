@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <random>
 
 namespace graphtest {
@@ -138,22 +139,33 @@ TEST_F(RedrawThreadTest, SeriesWhoseLocksAreHeldWaitWhileTheOtherGraphsAreDrawn)
         const double now = DateValue::Now().TotalSeconds();
         std::vector<std::shared_ptr<cSavedQuery>> held(busy->MyQueries.begin(), busy->MyQueries.end());
         const std::shared_ptr<cSavedQuery> free = porch->MyQueries[0];
+        const QString kitchen = QStringLiteral("Kitchen %1").arg(heldCount);
+        const GraphRef other = addGraph(kitchen, base + 2);
+
+        // The threads first run idle, so that their start-up, slow on a
+        // loaded machine, is not counted in the stall measured below.
+        startThreads();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return std::all_of(graphModel.gRedrawThreads.begin(), graphModel.gRedrawThreads.end(),
+                                   [](const auto& t) { return t->State() == cThread::ThreadState::Sleeping; });
+            },
+            30000));
         for (const auto& series : held)
             ASSERT_TRUE(series->DataAccessSemaphore->TrySignal());
+        QElapsedTimer clock;
+        clock.start();
         for (const auto& series : {held, std::vector<std::shared_ptr<cSavedQuery>>{free}})
             for (const auto& s : series) {
                 s->myReportType = QStringLiteral("24");
                 s->DataValidForAdjustment = true;
                 s->hasNewLiveDatapoint(now, 1);
             }
-
-        const QString kitchen = QStringLiteral("Kitchen %1").arg(heldCount);
-        const GraphRef other = addGraph(kitchen, base + 2);
         graphModel.workSets.EnterRedraw(other);
-        QElapsedTimer clock;
-        clock.start();
-        startThreads();
+        graphModel.wakeupARedrawThread();
         ASSERT_TRUE(waitUntil([&] { return renderer.count(kitchen) == 1; }, 30000));
+        // The merge and the drawing only: a wait on each held series took
+        // about a second apiece.
         EXPECT_LT(clock.elapsed(), 1500);
         // The merge went on past the held series to the free one; the held
         // ones keep their values.
