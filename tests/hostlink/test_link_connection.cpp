@@ -181,6 +181,59 @@ TEST_F(LinkConnection, UnitsWithAValueButNoActivityStoreNothingAndTheLinkStaysUp
     EXPECT_EQ(host.Connections(), 1);
 }
 
+// The same with a host whose only unit lists are undated: one sent before
+// the handshake, "RULs" left unanswered, and more lists once the link is
+// ready, some of them long enough to be applied in turns. Nothing is
+// stored, the link is marked ready by the first list, and it stays up on
+// its one connection.
+TEST_F(LinkConnection, OnlyUndatedUnitListsStoreNothingAndTheLinkStaysUp)
+{
+    struct Case {
+        const char* name;
+        int units;
+        QString targetName;
+        // Each case has units of its own: those of a stopped link stay
+        // marked present.
+        double firstID;
+    };
+    for (const Case& c : {Case{"three units", 3, {}, 500}, Case{"a list applied in turns", 2500, {}, 1000},
+                          Case{"units of another program", 3, QStringLiteral("Other"), 4000}}) {
+        SCOPED_TRACE(c.name);
+        FakeHost host(FakeHost::Handshake::Silent);
+        host.answerUnitRequests = false;
+        QList<FakeHost::Unit> undated;
+        for (int i = 0; i < c.units; ++i)
+            undated.append({c.firstID + i, QStringLiteral("Unit %1").arg(c.firstID + i), double(i % 2), QString(),
+                            std::nullopt, c.targetName});
+        startLink(host);
+        ASSERT_TRUE(waitUntil([&] { return host.Connected() && !host.greeting.isEmpty(); }));
+        host.SendUnitList(undated);
+        ASSERT_TRUE(waitUntil([&] { return link.ConnectionReady; }));
+        host.SendSystem(QStringLiteral("Asys"));
+        ASSERT_TRUE(waitReady());
+        for (int i = 0; i < 4; ++i)
+            host.SendUnitList(undated);
+        ASSERT_TRUE(waitUntil([&] { return link.QuenstarSocket && link.QuenstarSocket->InCount == 6; }, 20000));
+        // Longer than a reconnection takes: a dropped link would be back by now.
+        spinEventLoop(3 * link.timings.reconnectMs);
+        EXPECT_EQ(host.Connections(), 1);
+        EXPECT_FALSE(link.ReconnectPending());
+        EXPECT_EQ(state(), QuenstarTargetModule::kReady);
+        ASSERT_TRUE(link.QuenstarSocket);
+        EXPECT_TRUE(link.QuenstarSocket->IsConnected());
+        EXPECT_EQ(host.Count(kSysm, QStringLiteral("RULs")), 1);
+        for (const FakeHost::Unit& u : undated) {
+            const auto unit = catalogue.GetDatabaseByID(u.id);
+            ASSERT_TRUE(unit) << u.id;
+            EXPECT_TRUE(unit->isInQuenstar) << u.id;
+            EXPECT_EQ(unit->RecordCount, 0u) << u.id;
+            EXPECT_FALSE(unit->unitXML) << u.id;
+        }
+        link.QuenStopTarget();
+        spinEventLoop(20);
+    }
+}
+
 TEST_F(LinkConnection, OnePingFollowsSilenceAndNoMoreUntilDataArrive)
 {
     FakeHost host;
