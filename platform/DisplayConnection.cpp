@@ -37,7 +37,7 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
     if (!app || QThread::currentThread() != app->thread())
         return;
     watch->running = true;
-    cApplication::SetDisplayGone();
+    const cApplication::DisplayGone gone;
     watch->onLost();
 }
 
