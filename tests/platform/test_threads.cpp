@@ -864,3 +864,29 @@ TEST(DisplayLoss, TheOrderlyEndHoldsTheBatonToItsLastStep)
     EXPECT_TRUE(heldAtEnd);
     EXPECT_EQ(runsAtStart, runsAtEnd) << "a worker ran during the orderly end";
 }
+
+// Qt's threads and workers write messages at any moment, also while the
+// watch comes and goes: each goes to the handler in place before the watch,
+// and none reaches a watch's freed state (seen by the sanitizer builds).
+TEST(DisplayLoss, MessagesFromOtherThreadsWhileTheWatchComesAndGoes)
+{
+    static std::atomic<int> printed{0};
+    const QtMessageHandler before =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) { printed.fetch_add(1); });
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> writers;
+    for (int i = 0; i < 2; ++i)
+        writers.emplace_back([&] {
+            while (!stop.load())
+                qDebug("a message from another thread");
+        });
+    for (int i = 0; i < 2000; ++i) {
+        const DisplayConnection::LossWatch watch([] {});
+        std::this_thread::yield();
+    }
+    stop = true;
+    for (std::thread& writer : writers)
+        writer.join();
+    qInstallMessageHandler(before);
+    EXPECT_GT(printed.load(), 0);
+}
