@@ -41,14 +41,20 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
     WatchState* watch = gWatch.load();
     if (!watch) {
         gUsing.fetch_sub(1);
-        if (QtMessageHandler previous = gPrevious.load())
-            previous(type, context, message);
+        // Null only while the first watch is being put in place, between
+        // Qt's handing back the handler before it and its being kept here.
+        QtMessageHandler previous = gPrevious.load();
+        while (!previous) {
+            std::this_thread::yield();
+            previous = gPrevious.load();
+        }
+        previous(type, context, message);
         return;
     }
     watch->previous(type, context, message);
     QCoreApplication* app = QCoreApplication::instance();
-    const bool lost = type == QtWarningMsg && app && QThread::currentThread() == app->thread() &&
-                      !watch->running && IsConnectionLost(message);
+    const bool lost = type == QtWarningMsg && app && QThread::currentThread() == app->thread() && !watch->running &&
+                      IsConnectionLost(message);
     if (!lost) {
         gUsing.fetch_sub(1);
         return;
@@ -137,10 +143,10 @@ bool IsConnectionLost(const QString& message)
 LossWatch::LossWatch(std::function<void()> onLost) : mState(std::make_unique<WatchState>())
 {
     mState->onLost = std::move(onLost);
-    mState->previous = qInstallMessageHandler(nullptr);
+    // Put in place in one step, so that no message goes past both handlers.
+    mState->previous = qInstallMessageHandler(handleMessage);
     gPrevious.store(mState->previous);
     gWatch.store(mState.get());
-    qInstallMessageHandler(handleMessage);
 }
 
 LossWatch::~LossWatch()

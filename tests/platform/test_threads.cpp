@@ -866,19 +866,24 @@ TEST(DisplayLoss, TheOrderlyEndHoldsTheBatonToItsLastStep)
 }
 
 // Qt's threads and workers write messages at any moment, also while the
-// watch comes and goes: each goes to the handler in place before the watch,
+// watch comes and goes: each goes to the handler in place before the watch
+// (none to Qt's default one, none lost),
 // and none reaches a watch's freed state (seen by the sanitizer builds).
 TEST(DisplayLoss, MessagesFromOtherThreadsWhileTheWatchComesAndGoes)
 {
-    static std::atomic<int> printed{0};
+    static std::atomic<int> printed;
+    printed.store(0);
     const QtMessageHandler before =
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) { printed.fetch_add(1); });
     std::atomic<bool> stop{false};
+    std::atomic<int> written{0};
     std::vector<std::thread> writers;
     for (int i = 0; i < 2; ++i)
         writers.emplace_back([&] {
-            while (!stop.load())
+            while (!stop.load()) {
                 qDebug("a message from another thread");
+                written.fetch_add(1);
+            }
         });
     for (int i = 0; i < 2000; ++i) {
         const DisplayConnection::LossWatch watch([] {});
@@ -888,5 +893,6 @@ TEST(DisplayLoss, MessagesFromOtherThreadsWhileTheWatchComesAndGoes)
     for (std::thread& writer : writers)
         writer.join();
     qInstallMessageHandler(before);
-    EXPECT_GT(printed.load(), 0);
+    EXPECT_GT(written.load(), 0);
+    EXPECT_EQ(printed.load(), written.load()) << "messages went past the handler in place";
 }
