@@ -6,8 +6,10 @@
 #include <QThread>
 #include <QtGlobal>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <utility>
 
 namespace DisplayConnection {
@@ -16,28 +18,52 @@ struct WatchState {
     std::function<void()> onLost;
     // Qt hands back its default handler when none was installed.
     QtMessageHandler previous = nullptr;
+    // Touched on the main thread only.
     bool running = false;
 };
 
 namespace {
 
-// Qt's message handler is a plain function: it reaches the one watch
-// through this, set and cleared by the watch alone.
-WatchState* gWatch = nullptr;
+// Qt's message handler is a plain function, called on any thread (Qt's own
+// threads, workers): it reaches the one watch through this, set and cleared
+// by the watch alone.
+std::atomic<WatchState*> gWatch{nullptr};
+// The handler in place before the watch; kept after the watch goes, for a
+// call that reached this handler just before it was put back.
+std::atomic<QtMessageHandler> gPrevious{nullptr};
+// Calls of the handler that use the watch's state; the watch waits for them
+// before its state goes.
+std::atomic<int> gUsing{0};
 
 void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    WatchState* watch = gWatch;
-    if (!watch)
+    gUsing.fetch_add(1);
+    WatchState* watch = gWatch.load();
+    if (!watch) {
+        gUsing.fetch_sub(1);
+        // Null only while the first watch is being put in place, between
+        // Qt's handing back the handler before it and its being kept here.
+        QtMessageHandler previous = gPrevious.load();
+        while (!previous) {
+            std::this_thread::yield();
+            previous = gPrevious.load();
+        }
+        previous(type, context, message);
         return;
+    }
     watch->previous(type, context, message);
-    if (watch->running || type != QtWarningMsg || !IsConnectionLost(message))
-        return;
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread())
+    const bool lost = type == QtWarningMsg && app && QThread::currentThread() == app->thread() && !watch->running &&
+                      IsConnectionLost(message);
+    if (!lost) {
+        gUsing.fetch_sub(1);
         return;
+    }
     watch->running = true;
-    cApplication::SetDisplayGone();
+    const cApplication::DisplayGone gone;
+    // The end runs on the main thread, which alone destroys the watch: the
+    // state stays while it runs.
+    gUsing.fetch_sub(1);
     watch->onLost();
 }
 
@@ -117,15 +143,20 @@ bool IsConnectionLost(const QString& message)
 LossWatch::LossWatch(std::function<void()> onLost) : mState(std::make_unique<WatchState>())
 {
     mState->onLost = std::move(onLost);
-    mState->previous = qInstallMessageHandler(nullptr);
-    gWatch = mState.get();
-    qInstallMessageHandler(handleMessage);
+    // Put in place in one step, so that no message goes past both handlers.
+    mState->previous = qInstallMessageHandler(handleMessage);
+    gPrevious.store(mState->previous);
+    gWatch.store(mState.get());
 }
 
 LossWatch::~LossWatch()
 {
     qInstallMessageHandler(mState->previous);
-    gWatch = nullptr;
+    gWatch.store(nullptr);
+    // A message on another thread that found the watch just before may still
+    // be printed through its state; printing takes no lock of the program's.
+    while (gUsing.load() != 0)
+        std::this_thread::yield();
 }
 
 }  // namespace DisplayConnection

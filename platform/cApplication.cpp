@@ -105,9 +105,26 @@ void cApplication::ProcessEvents()
         QCoreApplication::processEvents();
 }
 
-void cApplication::SetDisplayGone()
+cApplication::DisplayGone::DisplayGone() : mHeldBefore(Baton::IsHeld())
 {
     sDisplayGone = true;
+    Baton::Acquire();
+    if (auto* app = dynamic_cast<cApplication*>(QCoreApplication::instance())) {
+        app->mFrames.push_back(LoopLevel());
+        mFramed = true;
+    }
+}
+
+// Reached only where the end returns (the program's ends the process
+// before): the state before it comes back.
+cApplication::DisplayGone::~DisplayGone()
+{
+    if (mFramed)
+        if (auto* app = dynamic_cast<cApplication*>(QCoreApplication::instance()))
+            app->mFrames.pop_back();
+    if (!mHeldBefore)
+        Baton::Release();
+    sDisplayGone = false;
 }
 
 bool cApplication::event(QEvent* event)

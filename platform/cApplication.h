@@ -52,9 +52,26 @@ public:
     // display's connection is gone, since Qt's platform ends the process
     // at its next look at a broken connection.
     static void ProcessEvents();
-    // The connection to the display broke (DisplayConnection): nothing may
-    // reach Qt's platform event processing from here on.
-    static void SetDisplayGone();
+    // The connection to the display broke (DisplayConnection), for the life
+    // of the object, made on the main thread while the program's orderly end
+    // runs: nothing may reach Qt's platform event processing, and the main
+    // thread holds the baton as a frame of its own at the current loop
+    // level, as the code outside the loop does. Qt reports the loss from
+    // inside its loop, outside any event delivery: without the frame, the
+    // first event the end sends (a window's close, a posted event) would
+    // count as the loop's own delivery and let the baton go when it ends,
+    // and workers would run among objects being committed and torn down.
+    class DisplayGone {
+    public:
+        DisplayGone();
+        ~DisplayGone();
+        DisplayGone(const DisplayGone&) = delete;
+        DisplayGone& operator=(const DisplayGone&) = delete;
+
+    private:
+        bool mHeldBefore = false;
+        bool mFramed = false;
+    };
 
     bool notify(QObject* receiver, QEvent* event) override;
 

@@ -190,10 +190,18 @@ TEST_F(DesktopSession, TheDisplayGoingAwayEndsTheProgramInOrder)
     ASSERT_TRUE(waitUntil([&] { return child.state() == QProcess::NotRunning; }, 60000));
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0);
+    // The child's last log lines may still be on their way to the host.
+    const QString broke = QStringLiteral("the connection to the display broke");
+    const QString goodbye = QStringLiteral("Shutting Down...");
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QStringList lines = host.LogLines();
+            return !lines.filter(broke).isEmpty() && !lines.filter(goodbye).isEmpty();
+        },
+        20000));
     const QStringList lines = host.LogLines();
-    EXPECT_EQ(lines.filter(QStringLiteral("the connection to the display broke")).size(), 1)
-        << lines.join('\n').toStdString();
-    EXPECT_EQ(lines.filter(QStringLiteral("Shutting Down...")).size(), 1);
+    EXPECT_EQ(lines.filter(broke).size(), 1) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.filter(goodbye).size(), 1);
     EXPECT_TRUE(cacheWritten());
 }
 

@@ -8,16 +8,20 @@
 // that only a broken hand-off can reach.
 
 #include "platform/Baton.h"
+#include "platform/DisplayConnection.h"
 #include "platform/MainThread.h"
+#include "platform/cApplication.h"
 #include "platform/cCriticalSection.h"
 #include "platform/cSemaphore.h"
 #include "platform/cThread.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -795,3 +799,100 @@ TEST_F(Threads, AnExceptionInAMainThreadCallOrEventIsTrappedAndLaterCallsRun)
 }
 
 }  // namespace
+
+// Qt reports the display's loss from inside its event loop, outside any
+// event delivery, and the program's orderly end runs right there: it closes
+// windows and delivers posted events itself. It must hold the baton from its
+// first step to its last, with no worker running in between (a worker woken
+// there would run among objects being committed and torn down).
+TEST(DisplayLoss, TheOrderlyEndHoldsTheBatonToItsLastStep)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> workerRuns{0};
+    FnThread worker([&](FnThread& self) {
+        while (!stop.load()) {
+            workerRuns.fetch_add(1);
+            self.Sleep(0);
+        }
+    });
+    QWidget window;
+    window.show();
+
+    bool called = false;
+    bool heldAfterClose = false;
+    bool heldAtEnd = false;
+    int runsAtStart = -1;
+    int runsAtEnd = -2;
+    DisplayConnection::LossWatch watch([&] {
+        called = true;
+        Baton::Acquire();
+        runsAtStart = workerRuns.load();
+        window.close();
+        heldAfterClose = Baton::IsHeld();
+        // Past the slice: a delivery that offered the baton would hand it on.
+        std::this_thread::sleep_for(std::chrono::milliseconds(4 * Baton::kSliceMs));
+        QObject target;
+        QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
+        cApplication::ProcessEvents();
+        heldAtEnd = Baton::IsHeld();
+        runsAtEnd = workerRuns.load();
+        QCoreApplication::exit(0);
+    });
+
+    worker.Start();
+    ASSERT_TRUE(SpinUntilQueued(1));
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    QMetaObject::Connection once;
+    once = QObject::connect(
+        dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
+        [&] {
+            QObject::disconnect(once);
+            qWarning("The X11 connection broke (error 1). Did the X11 server die?");
+        },
+        Qt::DirectConnection);
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    safety.start(kDeadline);
+    const int rc = static_cast<cApplication*>(QCoreApplication::instance())->exec();
+    stop = true;
+    EXPECT_TRUE(worker.Finish());
+
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(called);
+    EXPECT_TRUE(heldAfterClose);
+    EXPECT_TRUE(heldAtEnd);
+    EXPECT_EQ(runsAtStart, runsAtEnd) << "a worker ran during the orderly end";
+}
+
+// Qt's threads and workers write messages at any moment, also while the
+// watch comes and goes: each goes to the handler in place before the watch
+// (none to Qt's default one, none lost),
+// and none reaches a watch's freed state (seen by the sanitizer builds).
+TEST(DisplayLoss, MessagesFromOtherThreadsWhileTheWatchComesAndGoes)
+{
+    static std::atomic<int> printed;
+    printed.store(0);
+    const QtMessageHandler before =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) { printed.fetch_add(1); });
+    std::atomic<bool> stop{false};
+    std::atomic<int> written{0};
+    std::vector<std::thread> writers;
+    for (int i = 0; i < 2; ++i)
+        writers.emplace_back([&] {
+            while (!stop.load()) {
+                qDebug("a message from another thread");
+                written.fetch_add(1);
+            }
+        });
+    for (int i = 0; i < 2000; ++i) {
+        const DisplayConnection::LossWatch watch([] {});
+        std::this_thread::yield();
+    }
+    stop = true;
+    for (std::thread& writer : writers)
+        writer.join();
+    qInstallMessageHandler(before);
+    EXPECT_GT(written.load(), 0);
+    EXPECT_EQ(printed.load(), written.load()) << "messages went past the handler in place";
+}
