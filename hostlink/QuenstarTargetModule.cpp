@@ -296,6 +296,11 @@ QuenstarLink::~QuenstarLink()
 
 void QuenstarLink::ApplyInTurns(std::unique_ptr<QSSupport::UnitListWork> work)
 {
+    // The link stopped, started again or was lost during the first turn:
+    // the rest belongs to a connection that has gone. Destroying the list
+    // saves what it made.
+    if (work->Stale())
+        return;
     mInTurns = std::move(work);
     mInTurnsGeneration = QuenstarSocket ? QuenstarSocket->Generation : 0;
     // A zero timer: the events that wait (timers, sockets, scripts) are
@@ -339,6 +344,7 @@ void QuenstarLink::nextTurn()
 
 void QuenstarLink::dropTurns()
 {
+    ++mDrops;
     if (mTurnRunning)
         mDropAfterTurn = true;
     else
@@ -368,7 +374,9 @@ void QuenstarLink::connectionEnded()
 void QuenstarLink::connectionLost()
 {
     // No unit counts as present in the host any more, and a new attempt
-    // follows.
+    // follows. The rest of a list in turns must not mark its units present
+    // again, nor make the dead connection ready.
+    dropTurns();
     connectionEnded();
     ScheduleReconnect();
     if (catalogue.gUnitIndexByID)

@@ -634,4 +634,59 @@ TEST_F(LinkConnection, AStopDuringALongUnitListKeepsTheUnitsMadeSoFar)
     EXPECT_EQ(catalogue.GetDatabaseCount(), made);
 }
 
+// The host goes away while its list is applied in turns: the rest of the
+// list belongs to the dead connection. It marks no unit present, and it makes
+// nothing ready.
+TEST_F(LinkConnection, ALostConnectionEndsALongUnitList)
+{
+    FakeHost host;
+    constexpr int kUnits = 5 * QSSupport::UnitListWork::kUnitsPerTurn;
+    for (int i = 0; i < kUnits; ++i)
+        host.units.append(
+            {double(9000 + i), QStringLiteral("Probe %1").arg(i), 1.0, QStringLiteral("3/4/2024 10:00:00")});
+    // No new connection comes to drop the list in its place.
+    link.timings.reconnectMs = 600000;
+    startLink(host);
+    ASSERT_TRUE(waitUntil([&] { return link.ApplyingInTurns(); }, 60000));
+    host.StopListening();
+    host.Drop();
+    ASSERT_TRUE(waitUntil([&] { return !link.ApplyingInTurns() && link.ReconnectPending(); }, 60000));
+    spinEventLoop(50);
+
+    int present = 0;
+    for (int i = 0; i < kUnits; ++i)
+        if (const auto unit = catalogue.GetDatabaseByID(9000 + i); unit && unit->isInQuenstar)
+            ++present;
+    EXPECT_EQ(present, 0);
+    EXPECT_FALSE(link.ConnectionReady);
+    EXPECT_FALSE(log.containsPart(QStringLiteral("Ready...")));
+}
+
+// The link stopped during the first turn of a long list (here by a handler
+// of the turn's own log line): the rest of the list is not taken on.
+TEST_F(LinkConnection, AStopDuringTheFirstTurnOfALongUnitListDropsTheRest)
+{
+    FakeHost host;
+    startLink(host);
+    ASSERT_TRUE(waitUntil([&] { return link.ConnectionReady; }));
+    constexpr int kUnits = 3 * QSSupport::UnitListWork::kUnitsPerTurn;
+    // An id-less unit first: its line is logged at once, inside the turn.
+    QList<FakeHost::Unit> list{{0, QStringLiteral("Nameless"), 1.0, QStringLiteral("3/4/2024 10:00:00")}};
+    for (int i = 0; i < kUnits; ++i)
+        list.append({double(9000 + i), QStringLiteral("Probe %1").arg(i), 1.0, QStringLiteral("3/4/2024 10:00:00")});
+    bool stopped = false;
+    log.onLine = [&](const QString& message) {
+        if (!stopped && message.contains(QStringLiteral("has no usable id"))) {
+            stopped = true;
+            link.QuenStopTarget();
+        }
+    };
+    host.SendUnitList(list);
+    ASSERT_TRUE(waitUntil([&] { return stopped; }, 60000));
+    EXPECT_FALSE(link.ApplyingInTurns());
+    spinEventLoop(300);
+    EXPECT_FALSE(link.ApplyingInTurns());
+    EXPECT_LT(catalogue.GetDatabaseCount(), kUnits);
+}
+
 }  // namespace
