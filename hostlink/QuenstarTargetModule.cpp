@@ -430,7 +430,14 @@ void QuenstarLink::QuenStopTarget()
     // At quit: a pending reconnection would connect again and store values
     // while the data are being committed.
     stopReconnectTimer();
-    dropTurns();
-    connectionEnded();
+    // The socket goes whatever else of the stop fails: left open, its
+    // packets would be applied after the commit.
+    try {
+        dropTurns();
+        connectionEnded();
+    } catch (...) {
+        retireSocket();
+        throw;
+    }
     retireSocket();
 }

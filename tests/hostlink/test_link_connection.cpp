@@ -689,4 +689,37 @@ TEST_F(LinkConnection, AStopDuringTheFirstTurnOfALongUnitListDropsTheRest)
     EXPECT_LT(catalogue.GetDatabaseCount(), kUnits);
 }
 
+// A graph service whose end of a connection fails.
+class FailingGraphService : public HostLinkGraphs::GraphRequests {
+public:
+    void HandleSubscribeToGraphList(cTargetCommand&) override {}
+    void HandleUnSubscribeFromGraphList(cTargetCommand&) override {}
+    void HandleSubscribeToGraph(cTargetCommand&) override {}
+    void HandleUNSubscribeToGraph(cTargetCommand&) override {}
+    void HandleRequestForGraph(cTargetCommand&) override {}
+    void HandleGraphEditCommand(cTargetCommand&) override {}
+    void HostConnectionEnded() override { throw std::runtime_error("the graph clients could not be told"); }
+};
+
+// The stop at quit fails part-way: the socket goes all the same, so nothing
+// the host sends afterwards is applied after the data were committed.
+TEST_F(LinkConnection, AStopThatRaisesStillClosesTheSocket)
+{
+    FakeHost host;
+    FailingGraphService graphs;
+    QuenstarLink failing(catalogue, &graphs);
+    failing.timings = link.timings;
+    programState.PrefRoot->SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
+    programState.PrefRoot->SetIntegervalue(QStringLiteral("QSPort"), host.Port());
+    failing.QuenStartTarget();
+    ASSERT_TRUE(waitUntil([&] { return failing.ConnectionReady; }));
+
+    EXPECT_ANY_THROW(failing.QuenStopTarget());
+    EXPECT_FALSE(failing.QuenstarSocket);
+    EXPECT_FALSE(failing.ReconnectPending());
+    host.SendUnitList({{31, QStringLiteral("Late"), 1.0, QStringLiteral("3/4/2024 10:00:00")}});
+    spinEventLoop(300);
+    EXPECT_FALSE(catalogue.GetDatabaseByID(31));
+}
+
 }  // namespace
