@@ -27,6 +27,8 @@ namespace {
 
 const QString kDefaultAddress = QStringLiteral("127.0.0.1");
 constexpr qint64 kDefaultPort = 52301;
+// What the socket takes from the system while reading is held.
+constexpr qint64 kHeldReadBytes = 64 * 1024;
 
 // A socket replaced while one of its own handlers may still be on the stack
 // (a handler that restarts the link) lives until that code has returned.
@@ -134,11 +136,29 @@ void cQuenstarSocket::Event_DataAvailable()
     QuenstarLink& link = mLink;
     if (MyPingTimer)
         MyPingTimer->Start(link.timings.pingMs, MainTimer::Mode::SingleShot, [l = &link] { l->QSSendPing(); });
+    // Behind a list in turns the bytes wait where they are (HoldReading).
+    if (link.ApplyingInTurns())
+        return;
+    readAndDispatch();
+}
 
+void cQuenstarSocket::readAndDispatch()
+{
     const QByteArray bytes = mSocket->readAll();
     TotalReceivedBytes += double(bytes.size());
     buffer.Append(bytes);
     DispatchBuffered();
+}
+
+void cQuenstarSocket::HoldReading()
+{
+    mSocket->setReadBufferSize(kHeldReadBytes);
+}
+
+void cQuenstarSocket::ResumeReading()
+{
+    mSocket->setReadBufferSize(0);
+    readAndDispatch();
 }
 
 void cQuenstarSocket::DispatchBuffered()
@@ -303,6 +323,8 @@ void QuenstarLink::ApplyInTurns(std::unique_ptr<QSSupport::UnitListWork> work)
         return;
     mInTurns = std::move(work);
     mInTurnsGeneration = QuenstarSocket ? QuenstarSocket->Generation : 0;
+    if (QuenstarSocket)
+        QuenstarSocket->HoldReading();
     // A zero timer: the events that wait (timers, sockets, scripts) are
     // served before the next turn.
     QTimer::singleShot(0, mAlive.get(), [this] { nextTurn(); });
@@ -339,7 +361,7 @@ void QuenstarLink::nextTurn()
     // A list long enough for turns left megabytes of small freed blocks.
     QuenstarTargetModule::ReturnFreedMemory();
     if (QuenstarSocket && QuenstarSocket->Generation == mInTurnsGeneration)
-        QuenstarSocket->DispatchBuffered();
+        QuenstarSocket->ResumeReading();
 }
 
 void QuenstarLink::dropTurns()

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <QtEndian>
 
@@ -720,6 +721,62 @@ TEST_F(LinkConnection, AStopThatRaisesStillClosesTheSocket)
     host.SendUnitList({{31, QStringLiteral("Late"), 1.0, QStringLiteral("3/4/2024 10:00:00")}});
     spinEventLoop(300);
     EXPECT_FALSE(catalogue.GetDatabaseByID(31));
+}
+
+// While a long list is applied in turns the bytes the host sends on are left
+// in the socket: the host is slowed by TCP as it was while the list held the
+// main thread, instead of its bytes piling up in memory. They are read, and
+// applied in order, once the list is done.
+TEST_F(LinkConnection, BytesSentBehindALongUnitListWaitInTheSocket)
+{
+    FakeHost host;
+    startLink(host);
+    ASSERT_TRUE(waitUntil([&] { return link.ConnectionReady; }));
+    constexpr int kUnits = 5 * QSSupport::UnitListWork::kUnitsPerTurn;
+    QList<FakeHost::Unit> list;
+    for (int i = 0; i < kUnits; ++i)
+        list.append({double(5000 + i), QStringLiteral("Gauge %1").arg(i), 1.0, QStringLiteral("3/4/2024 10:00:00")});
+    // 16 MiB of packets nobody handles, then a change of the list's last unit.
+    cTargetCommand filler;
+    filler.TargetClassType = QStringLiteral("Nobo");
+    filler.Command = QStringLiteral("Fill");
+    // Text that does not compress: packets go compressed.
+    QString noise(64 * 1024, Qt::Uninitialized);
+    QRandomGenerator random(51);
+    for (QChar& c : noise)
+        c = QLatin1Char(char('0' + random.bounded(64)));
+    filler.SetDataFromString(noise);
+    const QByteArray fillerBytes = filler.MakeRawCommandString();
+    cTargetCommand change;
+    change.TargetClassType = kSysm;
+    change.Command = QStringLiteral("SULs");
+    change.SetDataFromPlist(
+        FakeHost::UnitListDocument({{double(5000 + kUnits - 1), QStringLiteral("Gauge %1").arg(kUnits - 1), 2.0,
+                                     QStringLiteral("3/4/2024 11:00:00")}}));
+
+    qint64 mostHeld = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (link.ApplyingInTurns() && link.QuenstarSocket)
+            mostHeld = std::max(mostHeld, link.QuenstarSocket->buffer.BufferedBytes());
+    });
+    tick.start(0);
+    host.SendUnitList(list);
+    ASSERT_TRUE(waitUntil([&] { return link.ApplyingInTurns(); }, 60000));
+    for (qint64 sent = 0; sent < 16 * 1024 * 1024; sent += fillerBytes.size())
+        host.SendRaw(fillerBytes);
+    host.SendRaw(change.MakeRawCommandString());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto last = catalogue.GetDatabaseByID(5000 + kUnits - 1);
+            return last && last->RecordCount == 2;
+        },
+        120000));
+    tick.stop();
+    EXPECT_LT(mostHeld, 2 * 1024 * 1024);
+    EXPECT_EQ(catalogue.GetDatabaseByID(5000 + kUnits - 1)->CurrentValue(), 2.0);
+    EXPECT_FALSE(link.ApplyingInTurns());
+    EXPECT_TRUE(link.QuenstarSocket->IsConnected());
 }
 
 }  // namespace
