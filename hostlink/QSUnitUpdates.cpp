@@ -326,6 +326,10 @@ UnitListWork::~UnitListWork()
         d->newUnits.Finish(d->catalogueChanged);
     } catch (const std::exception& error) {
         Globals::describeException(error, QStringLiteral("QSGotUnitUpdate saving a unit list left unfinished"));
+    } catch (...) {
+        // A destructor lets nothing out: that would end the program.
+        Globals::describeException(std::current_exception(),
+                                   QStringLiteral("QSGotUnitUpdate saving a unit list left unfinished"));
     }
 }
 
@@ -351,7 +355,8 @@ bool UnitListWork::RunTurn(bool whole)
     } catch (...) {
         s.ended = true;
         s.lines.finish();
-        s.newUnits.Finish(false);
+        // Renames and re-keys of the units before the failure are kept too.
+        s.newUnits.Finish(s.catalogueChanged);
         throw;
     }
     s.ended = true;

@@ -779,4 +779,59 @@ TEST_F(LinkConnection, BytesSentBehindALongUnitListWaitInTheSocket)
     EXPECT_TRUE(link.QuenstarSocket->IsConnected());
 }
 
+// A list that fails part-way keeps the renames made before the failure in
+// the catalogue's file, as a list that ends well does.
+TEST_F(LinkConnection, AUnitListThatFailsPartWayKeepsItsRenames)
+{
+    const auto listPacket = [](const QList<FakeHost::Unit>& units) {
+        cTargetCommand packet = hostPacket(kSysm, QStringLiteral("SULs"));
+        packet.SetDataFromPlist(FakeHost::UnitListDocument(units));
+        return roundTrip(packet);
+    };
+    cTargetCommand first = listPacket({{21, QStringLiteral("Old Name"), 1.0, QStringLiteral("3/4/2024 10:00:00")}});
+    QSSupport::QSGotUnitUpdate(link, first);
+    ASSERT_TRUE(catalogue.GetDatabaseByID(21));
+
+    // The rename, then a unit whose line fails.
+    cTargetCommand second = listPacket({{21, QStringLiteral("New Name"), 1.0, QStringLiteral("3/4/2024 10:00:00")},
+                                        {0, QStringLiteral("Nameless"), 1.0, QStringLiteral("3/4/2024 10:00:00")}});
+    log.onLine = [](const QString& message) {
+        if (message.contains(QStringLiteral("has no usable id")))
+            throw std::runtime_error("the log failed");
+    };
+    EXPECT_ANY_THROW(QSSupport::QSGotUnitUpdate(link, second));
+    log.onLine = nullptr;
+
+    catalogue.ResetCatalogue();
+    catalogue.gIndexFile = FolderItem(dir.filePath(UnitCatalogueFormat::kCatalogueFileName));
+    catalogue.LoadDatabase();
+    const auto unit = catalogue.GetDatabaseByID(21);
+    ASSERT_TRUE(unit);
+    EXPECT_EQ(unit->name, QStringLiteral("New Name"));
+}
+
+// A list dropped part-way whose closing lines fail with something that is
+// not a std::exception: one line says so, and the program goes on.
+TEST_F(LinkConnection, AnUnusualFailureWhileDroppingAListIsLogged)
+{
+    QList<FakeHost::Unit> units{{0, QStringLiteral("Nameless"), 1.0, QStringLiteral("3/4/2024 10:00:00")},
+                                {0, QStringLiteral("Nameless too"), 1.0, QStringLiteral("3/4/2024 10:00:00")}};
+    for (int i = 0; i < 2 * QSSupport::UnitListWork::kUnitsPerTurn; ++i)
+        units.append({double(3000 + i), QStringLiteral("Cell %1").arg(i), 1.0, QStringLiteral("3/4/2024 10:00:00")});
+    cTargetCommand packet = hostPacket(kSysm, QStringLiteral("SULs"));
+    packet.SetDataFromPlist(FakeHost::UnitListDocument(units));
+    cTargetCommand parsed = roundTrip(packet);
+    auto work = std::make_unique<QSSupport::UnitListWork>(link, parsed);
+    ASSERT_FALSE(work->RunTurn());
+
+    // The count of refused units is logged when the list is dropped.
+    log.onLine = [](const QString& message) {
+        if (message.contains(QStringLiteral("more units of this packet")))
+            throw 7;
+    };
+    work.reset();
+    log.onLine = nullptr;
+    EXPECT_TRUE(log.containsPart(QStringLiteral("QSGotUnitUpdate saving a unit list left unfinished")));
+}
+
 }  // namespace
