@@ -7,7 +7,7 @@
 #include "core/Log.h"
 #include "core/Preferences.h"
 #include "core/ProgramState.h"
-#include "hostlink/QSDispatcher.h"
+#include "hostlink/QSUnitUpdates.h"
 #include "hostlink/QuenstarLink.h"
 #include "hostlink/cTargetCommand.h"
 #include "platform/Clocks.h"
@@ -57,7 +57,9 @@ double applyList(const QByteArray& raw, int expected)
     const double started = Clocks::Microseconds();
     cTargetCommand packet;
     packet.ParseFromRawCommand(raw);
-    link.HandleIncomingCommand(packet);
+    // The whole list at once: the program applies a long one in turns from
+    // its event loop, and the cost measured is that of all the turns.
+    QSSupport::QSGotUnitUpdate(link, packet);
     const double elapsed = Clocks::Microseconds() - started;
     if (catalogue.GetDatabaseCount() != expected) {
         std::printf("expected %d units, found %lld\n", expected, static_cast<long long>(catalogue.GetDatabaseCount()));

@@ -285,9 +285,10 @@ void applyUnit(const CXMLRef& document, const QSet<double>& packetIDs, NewUnits&
 }  // namespace
 
 struct UnitListWork::State {
-    explicit State(QuenstarLink& link) : link(link), newUnits(link.catalogue) {}
+    explicit State(QuenstarLink& link) : link(link), drops(link.TurnsDropped()), newUnits(link.catalogue) {}
 
     QuenstarLink& link;
+    const quint64 drops;
     std::vector<CXMLRef> documents;
     QSet<double> packetIDs;
     size_t next = 0;
@@ -325,7 +326,16 @@ UnitListWork::~UnitListWork()
         d->newUnits.Finish(d->catalogueChanged);
     } catch (const std::exception& error) {
         Globals::describeException(error, QStringLiteral("QSGotUnitUpdate saving a unit list left unfinished"));
+    } catch (...) {
+        // A destructor lets nothing out: that would end the program.
+        Globals::describeException(std::current_exception(),
+                                   QStringLiteral("QSGotUnitUpdate saving a unit list left unfinished"));
     }
+}
+
+bool UnitListWork::Stale() const
+{
+    return d->link.TurnsDropped() != d->drops;
 }
 
 bool UnitListWork::RunTurn(bool whole)
@@ -335,7 +345,7 @@ bool UnitListWork::RunTurn(bool whole)
         return true;
     const qint64 turnEnds = Clocks::Milliseconds() + kTurnMs;
     try {
-        for (int inTurn = 1; s.next < s.documents.size(); ++inTurn) {
+        for (int inTurn = 1; s.next < s.documents.size() && !Stale(); ++inTurn) {
             applyUnit(s.documents[s.next++], s.packetIDs, s.newUnits, s.catalogueChanged, s.lines, s.link.state);
             YieldToNextThread();
             if (!whole && s.next < s.documents.size() &&
@@ -345,7 +355,8 @@ bool UnitListWork::RunTurn(bool whole)
     } catch (...) {
         s.ended = true;
         s.lines.finish();
-        s.newUnits.Finish(false);
+        // Renames and re-keys of the units before the failure are kept too.
+        s.newUnits.Finish(s.catalogueChanged);
         throw;
     }
     s.ended = true;
@@ -356,6 +367,8 @@ bool UnitListWork::RunTurn(bool whole)
     // What only the list needed goes before the closing steps.
     s.documents = {};
     s.packetIDs = {};
+    if (Stale())
+        return true;
 
     QuenstarLink& link = s.link;
     if (!link.ConnectionReady) {

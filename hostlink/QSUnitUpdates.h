@@ -46,7 +46,11 @@ public:
     // left. True once the list is done, after its closing steps (the
     // catalogue saved, the link marked ready). An error ends the list there,
     // as it always has: what was applied is saved and the error passes on.
+    // A list that the link dropped (stopped, started again or lost) since
+    // the list was made applies no more units and makes nothing ready.
     bool RunTurn(bool whole = false);
+    // Whether the link dropped its lists since this one was made.
+    bool Stale() const;
 
 private:
     struct State;

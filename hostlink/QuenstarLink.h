@@ -117,10 +117,14 @@ public:
     // run from the event loop, one at a time, so that the main thread's
     // other events (the keep-alive among them) are served in between. The
     // packets that arrive meanwhile wait in the socket until the list is
-    // done. Stopping or starting the link again drops the rest of the list.
+    // done. Stopping, starting or losing the link drops the rest of the
+    // list; a list made before such a drop is refused.
     void ApplyInTurns(std::unique_ptr<QSSupport::UnitListWork> work);
     // Whether a unit list is being applied in turns.
     bool ApplyingInTurns() const { return bool(mInTurns); }
+    // Counts every stop, start and loss of the link. A list made before the
+    // count last moved came over a connection that has gone.
+    quint64 TurnsDropped() const { return mDrops; }
 
     // ---- the program around it ----
 
@@ -154,6 +158,7 @@ private:
     quint64 mInTurnsGeneration = 0;
     bool mTurnRunning = false;
     bool mDropAfterTurn = false;
+    quint64 mDrops = 0;
     // Gives every socket of this link its own generation.
     quint64 mNextGeneration = 1;
     // Writes posted by workers and not yet made. While any is pending the

@@ -27,6 +27,8 @@ namespace {
 
 const QString kDefaultAddress = QStringLiteral("127.0.0.1");
 constexpr qint64 kDefaultPort = 52301;
+// What the socket takes from the system while reading is held.
+constexpr qint64 kHeldReadBytes = 64 * 1024;
 
 // A socket replaced while one of its own handlers may still be on the stack
 // (a handler that restarts the link) lives until that code has returned.
@@ -134,11 +136,29 @@ void cQuenstarSocket::Event_DataAvailable()
     QuenstarLink& link = mLink;
     if (MyPingTimer)
         MyPingTimer->Start(link.timings.pingMs, MainTimer::Mode::SingleShot, [l = &link] { l->QSSendPing(); });
+    // Behind a list in turns the bytes wait where they are (HoldReading).
+    if (link.ApplyingInTurns())
+        return;
+    readAndDispatch();
+}
 
+void cQuenstarSocket::readAndDispatch()
+{
     const QByteArray bytes = mSocket->readAll();
     TotalReceivedBytes += double(bytes.size());
     buffer.Append(bytes);
     DispatchBuffered();
+}
+
+void cQuenstarSocket::HoldReading()
+{
+    mSocket->setReadBufferSize(kHeldReadBytes);
+}
+
+void cQuenstarSocket::ResumeReading()
+{
+    mSocket->setReadBufferSize(0);
+    readAndDispatch();
 }
 
 void cQuenstarSocket::DispatchBuffered()
@@ -296,8 +316,15 @@ QuenstarLink::~QuenstarLink()
 
 void QuenstarLink::ApplyInTurns(std::unique_ptr<QSSupport::UnitListWork> work)
 {
+    // The link stopped, started again or was lost during the first turn:
+    // the rest belongs to a connection that has gone. Destroying the list
+    // saves what it made.
+    if (work->Stale())
+        return;
     mInTurns = std::move(work);
     mInTurnsGeneration = QuenstarSocket ? QuenstarSocket->Generation : 0;
+    if (QuenstarSocket)
+        QuenstarSocket->HoldReading();
     // A zero timer: the events that wait (timers, sockets, scripts) are
     // served before the next turn.
     QTimer::singleShot(0, mAlive.get(), [this] { nextTurn(); });
@@ -334,11 +361,12 @@ void QuenstarLink::nextTurn()
     // A list long enough for turns left megabytes of small freed blocks.
     QuenstarTargetModule::ReturnFreedMemory();
     if (QuenstarSocket && QuenstarSocket->Generation == mInTurnsGeneration)
-        QuenstarSocket->DispatchBuffered();
+        QuenstarSocket->ResumeReading();
 }
 
 void QuenstarLink::dropTurns()
 {
+    ++mDrops;
     if (mTurnRunning)
         mDropAfterTurn = true;
     else
@@ -368,7 +396,9 @@ void QuenstarLink::connectionEnded()
 void QuenstarLink::connectionLost()
 {
     // No unit counts as present in the host any more, and a new attempt
-    // follows.
+    // follows. The rest of a list in turns must not mark its units present
+    // again, nor make the dead connection ready.
+    dropTurns();
     connectionEnded();
     ScheduleReconnect();
     if (catalogue.gUnitIndexByID)
@@ -422,7 +452,14 @@ void QuenstarLink::QuenStopTarget()
     // At quit: a pending reconnection would connect again and store values
     // while the data are being committed.
     stopReconnectTimer();
-    dropTurns();
-    connectionEnded();
+    // The socket goes whatever else of the stop fails: left open, its
+    // packets would be applied after the commit.
+    try {
+        dropTurns();
+        connectionEnded();
+    } catch (...) {
+        retireSocket();
+        throw;
+    }
     retireSocket();
 }

@@ -86,8 +86,15 @@ public:
     // Dispatches the whole packets held in the buffer, in order, until a
     // unit list is left to be applied in turns (the rest wait for its end).
     void DispatchBuffered();
+    // While a unit list is applied in turns, what the host sends on stays
+    // in the socket, and beyond a little in the system's buffer, so that TCP
+    // slows the host as it did while a list held the main thread.
+    void HoldReading();
+    // Reads again, and dispatches what waited, in order.
+    void ResumeReading();
 
 private:
+    void readAndDispatch();
     void handlePacket(const QByteArray& raw);
     void badLength(quint32 length);
     void notReading(qint64 waiting, qint64 more);

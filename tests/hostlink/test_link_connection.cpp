@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <QtEndian>
 
@@ -685,6 +686,205 @@ TEST_F(LinkConnection, AStopDuringALongUnitListKeepsTheUnitsMadeSoFar)
     catalogue.gIndexFile = FolderItem(dir.filePath(UnitCatalogueFormat::kCatalogueFileName));
     catalogue.LoadDatabase();
     EXPECT_EQ(catalogue.GetDatabaseCount(), made);
+}
+
+// The host goes away while its list is applied in turns: the rest of the
+// list belongs to the dead connection. It marks no unit present, and it makes
+// nothing ready.
+TEST_F(LinkConnection, ALostConnectionEndsALongUnitList)
+{
+    FakeHost host;
+    constexpr int kUnits = 5 * QSSupport::UnitListWork::kUnitsPerTurn;
+    for (int i = 0; i < kUnits; ++i)
+        host.units.append(
+            {double(9000 + i), QStringLiteral("Probe %1").arg(i), 1.0, QStringLiteral("3/4/2024 10:00:00")});
+    // No new connection comes to drop the list in its place.
+    link.timings.reconnectMs = 600000;
+    startLink(host);
+    ASSERT_TRUE(waitUntil([&] { return link.ApplyingInTurns(); }, 60000));
+    host.StopListening();
+    host.Drop();
+    ASSERT_TRUE(waitUntil([&] { return !link.ApplyingInTurns() && link.ReconnectPending(); }, 60000));
+    spinEventLoop(50);
+
+    int present = 0;
+    for (int i = 0; i < kUnits; ++i)
+        if (const auto unit = catalogue.GetDatabaseByID(9000 + i); unit && unit->isInQuenstar)
+            ++present;
+    EXPECT_EQ(present, 0);
+    EXPECT_FALSE(link.ConnectionReady);
+    EXPECT_FALSE(log.containsPart(QStringLiteral("Ready...")));
+}
+
+// The link stopped during the first turn of a long list (here by a handler
+// of the turn's own log line): the rest of the list is not taken on.
+TEST_F(LinkConnection, AStopDuringTheFirstTurnOfALongUnitListDropsTheRest)
+{
+    FakeHost host;
+    startLink(host);
+    ASSERT_TRUE(waitUntil([&] { return link.ConnectionReady; }));
+    constexpr int kUnits = 3 * QSSupport::UnitListWork::kUnitsPerTurn;
+    // An id-less unit first: its line is logged at once, inside the turn.
+    QList<FakeHost::Unit> list{{0, QStringLiteral("Nameless"), 1.0, QStringLiteral("3/4/2024 10:00:00")}};
+    for (int i = 0; i < kUnits; ++i)
+        list.append({double(9000 + i), QStringLiteral("Probe %1").arg(i), 1.0, QStringLiteral("3/4/2024 10:00:00")});
+    bool stopped = false;
+    log.onLine = [&](const QString& message) {
+        if (!stopped && message.contains(QStringLiteral("has no usable id"))) {
+            stopped = true;
+            link.QuenStopTarget();
+        }
+    };
+    host.SendUnitList(list);
+    ASSERT_TRUE(waitUntil([&] { return stopped; }, 60000));
+    EXPECT_FALSE(link.ApplyingInTurns());
+    spinEventLoop(300);
+    EXPECT_FALSE(link.ApplyingInTurns());
+    EXPECT_LT(catalogue.GetDatabaseCount(), kUnits);
+}
+
+// A graph service whose end of a connection fails.
+class FailingGraphService : public HostLinkGraphs::GraphRequests {
+public:
+    void HandleSubscribeToGraphList(cTargetCommand&) override {}
+    void HandleUnSubscribeFromGraphList(cTargetCommand&) override {}
+    void HandleSubscribeToGraph(cTargetCommand&) override {}
+    void HandleUNSubscribeToGraph(cTargetCommand&) override {}
+    void HandleRequestForGraph(cTargetCommand&) override {}
+    void HandleGraphEditCommand(cTargetCommand&) override {}
+    void HostConnectionEnded() override { throw std::runtime_error("the graph clients could not be told"); }
+};
+
+// The stop at quit fails part-way: the socket goes all the same, so nothing
+// the host sends afterwards is applied after the data were committed.
+TEST_F(LinkConnection, AStopThatRaisesStillClosesTheSocket)
+{
+    FakeHost host;
+    FailingGraphService graphs;
+    QuenstarLink failing(catalogue, &graphs);
+    failing.timings = link.timings;
+    programState.PrefRoot->SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
+    programState.PrefRoot->SetIntegervalue(QStringLiteral("QSPort"), host.Port());
+    failing.QuenStartTarget();
+    ASSERT_TRUE(waitUntil([&] { return failing.ConnectionReady; }));
+
+    EXPECT_ANY_THROW(failing.QuenStopTarget());
+    EXPECT_FALSE(failing.QuenstarSocket);
+    EXPECT_FALSE(failing.ReconnectPending());
+    host.SendUnitList({{31, QStringLiteral("Late"), 1.0, QStringLiteral("3/4/2024 10:00:00")}});
+    spinEventLoop(300);
+    EXPECT_FALSE(catalogue.GetDatabaseByID(31));
+}
+
+// While a long list is applied in turns the bytes the host sends on are left
+// in the socket: the host is slowed by TCP as it was while the list held the
+// main thread, instead of its bytes piling up in memory. They are read, and
+// applied in order, once the list is done.
+TEST_F(LinkConnection, BytesSentBehindALongUnitListWaitInTheSocket)
+{
+    FakeHost host;
+    startLink(host);
+    ASSERT_TRUE(waitUntil([&] { return link.ConnectionReady; }));
+    constexpr int kUnits = 5 * QSSupport::UnitListWork::kUnitsPerTurn;
+    QList<FakeHost::Unit> list;
+    for (int i = 0; i < kUnits; ++i)
+        list.append({double(5000 + i), QStringLiteral("Gauge %1").arg(i), 1.0, QStringLiteral("3/4/2024 10:00:00")});
+    // 16 MiB of packets nobody handles, then a change of the list's last unit.
+    cTargetCommand filler;
+    filler.TargetClassType = QStringLiteral("Nobo");
+    filler.Command = QStringLiteral("Fill");
+    // Text that does not compress: packets go compressed.
+    QString noise(64 * 1024, Qt::Uninitialized);
+    QRandomGenerator random(51);
+    for (QChar& c : noise)
+        c = QLatin1Char(char('0' + random.bounded(64)));
+    filler.SetDataFromString(noise);
+    const QByteArray fillerBytes = filler.MakeRawCommandString();
+    cTargetCommand change;
+    change.TargetClassType = kSysm;
+    change.Command = QStringLiteral("SULs");
+    change.SetDataFromPlist(
+        FakeHost::UnitListDocument({{double(5000 + kUnits - 1), QStringLiteral("Gauge %1").arg(kUnits - 1), 2.0,
+                                     QStringLiteral("3/4/2024 11:00:00")}}));
+
+    qint64 mostHeld = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (link.ApplyingInTurns() && link.QuenstarSocket)
+            mostHeld = std::max(mostHeld, link.QuenstarSocket->buffer.BufferedBytes());
+    });
+    tick.start(0);
+    host.SendUnitList(list);
+    ASSERT_TRUE(waitUntil([&] { return link.ApplyingInTurns(); }, 60000));
+    for (qint64 sent = 0; sent < 16 * 1024 * 1024; sent += fillerBytes.size())
+        host.SendRaw(fillerBytes);
+    host.SendRaw(change.MakeRawCommandString());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto last = catalogue.GetDatabaseByID(5000 + kUnits - 1);
+            return last && last->RecordCount == 2;
+        },
+        120000));
+    tick.stop();
+    EXPECT_LT(mostHeld, 2 * 1024 * 1024);
+    EXPECT_EQ(catalogue.GetDatabaseByID(5000 + kUnits - 1)->CurrentValue(), 2.0);
+    EXPECT_FALSE(link.ApplyingInTurns());
+    EXPECT_TRUE(link.QuenstarSocket->IsConnected());
+}
+
+// A list that fails part-way keeps the renames made before the failure in
+// the catalogue's file, as a list that ends well does.
+TEST_F(LinkConnection, AUnitListThatFailsPartWayKeepsItsRenames)
+{
+    const auto listPacket = [](const QList<FakeHost::Unit>& units) {
+        cTargetCommand packet = hostPacket(kSysm, QStringLiteral("SULs"));
+        packet.SetDataFromPlist(FakeHost::UnitListDocument(units));
+        return roundTrip(packet);
+    };
+    cTargetCommand first = listPacket({{21, QStringLiteral("Old Name"), 1.0, QStringLiteral("3/4/2024 10:00:00")}});
+    QSSupport::QSGotUnitUpdate(link, first);
+    ASSERT_TRUE(catalogue.GetDatabaseByID(21));
+
+    // The rename, then a unit whose line fails.
+    cTargetCommand second = listPacket({{21, QStringLiteral("New Name"), 1.0, QStringLiteral("3/4/2024 10:00:00")},
+                                        {0, QStringLiteral("Nameless"), 1.0, QStringLiteral("3/4/2024 10:00:00")}});
+    log.onLine = [](const QString& message) {
+        if (message.contains(QStringLiteral("has no usable id")))
+            throw std::runtime_error("the log failed");
+    };
+    EXPECT_ANY_THROW(QSSupport::QSGotUnitUpdate(link, second));
+    log.onLine = nullptr;
+
+    catalogue.ResetCatalogue();
+    catalogue.gIndexFile = FolderItem(dir.filePath(UnitCatalogueFormat::kCatalogueFileName));
+    catalogue.LoadDatabase();
+    const auto unit = catalogue.GetDatabaseByID(21);
+    ASSERT_TRUE(unit);
+    EXPECT_EQ(unit->name, QStringLiteral("New Name"));
+}
+
+// A list dropped part-way whose closing lines fail with something that is
+// not a std::exception: one line says so, and the program goes on.
+TEST_F(LinkConnection, AnUnusualFailureWhileDroppingAListIsLogged)
+{
+    QList<FakeHost::Unit> units{{0, QStringLiteral("Nameless"), 1.0, QStringLiteral("3/4/2024 10:00:00")},
+                                {0, QStringLiteral("Nameless too"), 1.0, QStringLiteral("3/4/2024 10:00:00")}};
+    for (int i = 0; i < 2 * QSSupport::UnitListWork::kUnitsPerTurn; ++i)
+        units.append({double(3000 + i), QStringLiteral("Cell %1").arg(i), 1.0, QStringLiteral("3/4/2024 10:00:00")});
+    cTargetCommand packet = hostPacket(kSysm, QStringLiteral("SULs"));
+    packet.SetDataFromPlist(FakeHost::UnitListDocument(units));
+    cTargetCommand parsed = roundTrip(packet);
+    auto work = std::make_unique<QSSupport::UnitListWork>(link, parsed);
+    ASSERT_FALSE(work->RunTurn());
+
+    // The count of refused units is logged when the list is dropped.
+    log.onLine = [](const QString& message) {
+        if (message.contains(QStringLiteral("more units of this packet")))
+            throw 7;
+    };
+    work.reset();
+    log.onLine = nullptr;
+    EXPECT_TRUE(log.containsPart(QStringLiteral("QSGotUnitUpdate saving a unit list left unfinished")));
 }
 
 }  // namespace
