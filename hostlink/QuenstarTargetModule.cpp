@@ -28,7 +28,7 @@ namespace {
 const QString kDefaultAddress = QStringLiteral("127.0.0.1");
 constexpr qint64 kDefaultPort = 52301;
 // What the socket takes from the system while reading is held.
-constexpr qint64 kHeldReadBytes = 64 * 1024;
+constexpr qint64 kHeldReadBytes = qint64(64) * 1024;
 
 // A socket replaced while one of its own handlers may still be on the stack
 // (a handler that restarts the link) lives until that code has returned.

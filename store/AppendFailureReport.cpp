@@ -23,7 +23,7 @@ QString AppendFailureReport::Failed(const QString& unitName, const QString& step
     ++mUncounted;
     if (nowMs - mLastLineMs < kCountEveryMs)
         return {};
-    const QString line = QStringLiteral("AddDatapoint (") + unitName +
+    QString line = QStringLiteral("AddDatapoint (") + unitName +
                          QStringLiteral("): %1 more appends failed since the last line (%2 since appends last went "
                                         "through)")
                              .arg(mUncounted)
@@ -37,7 +37,7 @@ QString AppendFailureReport::Succeeded(const QString& unitName)
 {
     if (mFailures == 0)
         return {};
-    const QString line = QStringLiteral("AddDatapoint (") + unitName +
+    QString line = QStringLiteral("AddDatapoint (") + unitName +
                          QStringLiteral("): appends go through again after %1 failed").arg(mFailures);
     mKindsTold.clear();
     mFailures = 0;
