@@ -24,10 +24,10 @@ QString AppendFailureReport::Failed(const QString& unitName, const QString& step
     if (nowMs - mLastLineMs < kCountEveryMs)
         return {};
     QString line = QStringLiteral("AddDatapoint (") + unitName +
-                         QStringLiteral("): %1 more appends failed since the last line (%2 since appends last went "
-                                        "through)")
-                             .arg(mUncounted)
-                             .arg(mFailures);
+                   QStringLiteral("): %1 more appends failed since the last line (%2 since appends last went "
+                                  "through)")
+                       .arg(mUncounted)
+                       .arg(mFailures);
     mUncounted = 0;
     mLastLineMs = nowMs;
     return line;
@@ -38,7 +38,7 @@ QString AppendFailureReport::Succeeded(const QString& unitName)
     if (mFailures == 0)
         return {};
     QString line = QStringLiteral("AddDatapoint (") + unitName +
-                         QStringLiteral("): appends go through again after %1 failed").arg(mFailures);
+                   QStringLiteral("): appends go through again after %1 failed").arg(mFailures);
     mKindsTold.clear();
     mFailures = 0;
     mUncounted = 0;
