@@ -235,8 +235,8 @@ QString entryValue(const QString& entry, const QString& key)
     return {};
 }
 
-// An Exec value split into its arguments by the quoting rules of the
-// Desktop Entry specification, %% read as %; empty on a quoting error.
+// An Exec value split into its arguments as desktops split a desktop
+// entry's Exec line, %% read as %; empty on a quoting error.
 // Field codes other than %% are not expected here.
 QStringList execArguments(const QString& exec)
 {
@@ -263,8 +263,8 @@ QStringList execArguments(const QString& exec)
                         return {};
                     current += exec[++i];
                 } else if (q == QLatin1Char('%') && i + 1 < exec.size() && exec[i + 1] == QLatin1Char('%')) {
-                    // Read as the desktops read it (GLib, KDE): the
-                    // specification leaves a % inside quotes undefined.
+                    // Read as the desktops read it (GLib, KDE); a % inside
+                    // quotes means nothing else to them.
                     current += q;
                     ++i;
                 } else {
