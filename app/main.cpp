@@ -3,7 +3,6 @@
 #include "core/App.h"
 #include "core/Log.h"
 #include "platform/Allocator.h"
-#include "platform/Baton.h"
 #include "platform/DisplayConnection.h"
 #include "platform/QuitSignals.h"
 #include "platform/Services.h"
@@ -62,9 +61,9 @@ int main(int argc, char** argv)
     // which are on the stack below this (Qt's exit then ends the process,
     // as a kill would, which the store is made to survive).
     const DisplayConnection::LossWatch displayWatch([&] {
+        // The watch runs this holding the baton, as a frame of its own.
         if (phase != Phase::Running)
             return;
-        Baton::Acquire();
         Globals::WriteLog(QStringLiteral("the connection to the display broke: quitting"), Globals::kOrdinary);
         CompositionRoot::RequestQuit();
         close();
