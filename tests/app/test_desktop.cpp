@@ -1,23 +1,31 @@
 // The whole program on a Linux desktop, started as a child: its command
 // line's own answers, a display it cannot reach, a status area that comes
-// after it, a display that goes away under it, and its install.
+// after it, a display that goes away under it, its windows' places under a
+// window manager that frames them, and its install.
 
 #include "tests/support/FakeHost.h"
 #include "tests/support/ProgramKillRun.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/VirtualDisplay.h"
+#include "tests/support/WindowManager.h"
 
+#include "core/CXML.h"
 #include "core/ProgramVersion.h"
+#include "graphs/GraphSettingsKeys.h"
+#include "platform/FolderItem.h"
 #include "store/UnitCatalogueFormat.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -203,6 +211,195 @@ TEST_F(DesktopSession, TheDisplayGoingAwayEndsTheProgramInOrder)
     EXPECT_EQ(lines.filter(broke).size(), 1) << lines.join('\n').toStdString();
     EXPECT_EQ(lines.filter(goodbye).size(), 1);
     EXPECT_TRUE(cacheWritten());
+}
+
+// The program on a display whose window manager frames and places windows
+// as desktops do (openbox): a window mapped before the program has placed
+// it is placed by the manager's own rule instead.
+class ManagedDesktop : public DesktopSession {
+protected:
+    void SetUp() override
+    {
+        DesktopSession::SetUp();
+        for (const char* tool : {"Xvfb", "openbox", "xdotool"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                GTEST_SKIP() << "no " << tool;
+        ASSERT_FALSE(display.Name().isEmpty()) << "Xvfb did not start";
+        ASSERT_TRUE(manager.Running()) << "openbox did not start";
+        ASSERT_TRUE(windows.Connected());
+    }
+
+    // The program started again on the home as it left it.
+    bool launch()
+    {
+        return programkill::LaunchProgram(child, kProgram, home.path(), true,
+                                          [&](QProcessEnvironment& env) { onTheDesktop(env, display.Name()); });
+    }
+
+    // Input as the user gives it, through the X server's test extension.
+    bool xdotool(const QStringList& arguments)
+    {
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display.Name());
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral("xdotool"), arguments);
+        return tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    }
+
+    // Keys pressed in the window of `place` once the manager has made it the
+    // active one.
+    bool keysIn(const testsupport::ManagedPlace& place, const QString& keys)
+    {
+        return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(place.window)}) &&
+               xdotool({QStringLiteral("key"), keys});
+    }
+
+    // The saved graphs of the preferences file, by name: their settings
+    // documents.
+    QHash<QString, CXMLRef> savedGraphs()
+    {
+        CXML preferences;
+        preferences.loadFromFile(FolderItem(database + QStringLiteral("/Preferences")));
+        QHash<QString, CXMLRef> graphs;
+        const CXMLRef saved = preferences.GetContainer(GraphSettingsKeys::kSavedGraphs, 1);
+        for (qint64 i = 1; saved && i <= saved->GetContainerCount(GraphSettingsKeys::kGraphNode); ++i) {
+            const CXMLRef graph = saved->GetContainer(GraphSettingsKeys::kGraphNode, i);
+            graphs.insert(graph->GetStringValue(GraphSettingsKeys::kName), graph);
+        }
+        return graphs;
+    }
+
+    testsupport::VirtualDisplay display{"1280x1024x24"};
+    testsupport::Openbox manager{display.Name()};
+    testsupport::ManagedWindows windows{display.Name()};
+};
+
+// Graph and gauge windows open where they were left, start after start: the
+// window's own area at its saved place with the manager's frame around it,
+// never shifted by the title bar; a place on no screen comes onto the
+// screen; and what is saved at quit is where the user put the window, never
+// a place the manager chose.
+TEST_F(ManagedDesktop, GraphAndGaugeWindowsComeBackWhereTheyWereLeft)
+{
+    FakeHost host;
+    database = programkill::PrepareHome(home.path(), host.Port());
+    ASSERT_FALSE(database.isEmpty());
+    {
+        const FolderItem file(database + QStringLiteral("/Preferences"));
+        CXML preferences;
+        preferences.loadFromFile(file);
+        auto saved = std::make_shared<CXML>();
+        saved->Name = GraphSettingsKeys::kSavedGraphs;
+        const struct {
+            const char* name;
+            const QString& kind;
+            const char* bounds;
+        } graphs[] = {{"Porch", GraphSettingsKeys::kDefaultGraphType, "300,200"},
+                      {"Dial", GraphSettingsKeys::kGaugeKind, "760,330"},
+                      {"Lost", GraphSettingsKeys::kDefaultGraphType, "-5000,-5000"}};
+        double id = 7001;
+        for (const auto& g : graphs) {
+            auto graph = std::make_shared<CXML>();
+            graph->Name = GraphSettingsKeys::kGraphNode;
+            graph->SetStringValue(GraphSettingsKeys::kName, QString::fromLatin1(g.name));
+            graph->SetDoubleValue(GraphSettingsKeys::kUniqueID, id++);
+            graph->SetStringValue(GraphSettingsKeys::kGraphType, g.kind);
+            graph->SetStringValue(GraphSettingsKeys::kBounds, QString::fromLatin1(g.bounds));
+            graph->SetBooleanValue(GraphSettingsKeys::kVisible, true);
+            saved->InsertContainer(graph);
+        }
+        preferences.InsertContainer(saved);
+        ASSERT_TRUE(preferences.SaveToFile(file));
+    }
+
+    const QRect screen = windows.Screen();
+    QPoint porch(300, 200);
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        ASSERT_TRUE(launch());
+        ASSERT_TRUE(startedUp(host, child)) << "exit code " << child.exitCode();
+        const std::optional<testsupport::ManagedPlace> porchPlace = windows.Placed(QStringLiteral("Vemo: Porch"));
+        const std::optional<testsupport::ManagedPlace> dialPlace = windows.Placed(QStringLiteral("Vemo: Dial"));
+        const std::optional<testsupport::ManagedPlace> lostPlace = windows.Placed(QStringLiteral("Vemo: Lost"));
+        ASSERT_TRUE(porchPlace && dialPlace && lostPlace);
+        EXPECT_EQ(porchPlace->area.topLeft(), porch);
+        EXPECT_EQ(dialPlace->area.topLeft(), QPoint(760, 330));
+        for (const testsupport::ManagedPlace& place : {*porchPlace, *dialPlace, *lostPlace}) {
+            EXPECT_TRUE(place.frame.contains(place.area));
+            EXPECT_LT(place.frame.top(), place.area.top()) << "a title bar above the window's area";
+        }
+        EXPECT_TRUE(screen.contains(lostPlace->frame))
+            << "the window of a place on no screen at " << lostPlace->frame.x() << "," << lostPlace->frame.y();
+
+        if (start == 1) {
+            // The user moves the graph window.
+            porch = QPoint(420, 260);
+            windows.Move(porchPlace->window, porch);
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    const std::optional<testsupport::ManagedPlace> now = windows.Placed(QStringLiteral("Vemo: Porch"));
+                    return now && now->area.topLeft() == porch;
+                },
+                20000));
+        }
+        // Quit as the user does, in the window: after the move in the
+        // program's input.
+        ASSERT_TRUE(keysIn(*porchPlace, QStringLiteral("ctrl+q")));
+        ASSERT_TRUE(waitUntil([&] { return child.state() == QProcess::NotRunning; }, 60000));
+        EXPECT_EQ(child.exitCode(), 0);
+
+        const QHash<QString, CXMLRef> saved = savedGraphs();
+        ASSERT_EQ(saved.size(), 3);
+        EXPECT_EQ(saved[QStringLiteral("Porch")]->GetStringValue(GraphSettingsKeys::kBounds),
+                  QString::number(porch.x()) + QLatin1Char(',') + QString::number(porch.y()));
+        EXPECT_EQ(saved[QStringLiteral("Dial")]->GetStringValue(GraphSettingsKeys::kBounds), QStringLiteral("760,330"));
+        EXPECT_EQ(saved[QStringLiteral("Lost")]->GetStringValue(GraphSettingsKeys::kBounds),
+                  QStringLiteral("-5000,-5000"))
+            << "the place the program chose is not the user's";
+        for (const CXMLRef& graph : saved)
+            EXPECT_TRUE(graph->GetBooleanValue(GraphSettingsKeys::kVisible));
+    }
+}
+
+// The New Graph and New Gauge commands show their editor where the manager
+// puts it and ask for the name in a sheet over that editor.
+TEST_F(ManagedDesktop, TheNameSheetOpensOverItsEditor)
+{
+    FakeHost host;
+    ASSERT_TRUE(start(host, display.Name()));
+    ASSERT_TRUE(startedUp(host, child));
+    const QRect screen = windows.Screen();
+    const std::optional<testsupport::ManagedPlace> list = windows.Placed(QStringLiteral("Database Unit List"));
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(screen.contains(list->frame));
+    // The manager puts a new window centred under the pointer.
+    const QPoint pointer(860, 640);
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(pointer.x()), QString::number(pointer.y())}));
+    const QString sheetTitle = QStringLiteral("Give this display a name:");
+    const struct {
+        const char* keys;
+        const char* editor;
+    } commands[] = {{"ctrl+n", "24 Hour Graph Setup"}, {"ctrl+shift+n", "Gauge Setup"}};
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.editor);
+        ASSERT_TRUE(keysIn(*list, QString::fromLatin1(command.keys)));
+        const std::optional<testsupport::ManagedPlace> editor = windows.Placed(QString::fromLatin1(command.editor));
+        const std::optional<testsupport::ManagedPlace> sheet = windows.Placed(sheetTitle);
+        ASSERT_TRUE(editor && sheet);
+        EXPECT_TRUE(editor->frame.contains(pointer)) << "the editor stays where the manager put it";
+        EXPECT_TRUE(screen.contains(editor->frame));
+        EXPECT_TRUE(editor->area.contains(sheet->frame))
+            << "sheet at " << sheet->frame.x() << "," << sheet->frame.y() << ", editor at " << editor->area.x() << ","
+            << editor->area.y();
+        const QPoint off = sheet->area.center() - editor->area.center();
+        EXPECT_LE(std::abs(off.x()), editor->area.width() / 8);
+        EXPECT_LE(std::abs(off.y()), editor->area.height() / 8);
+        // Cancel: the editor closes with its sheet.
+        ASSERT_TRUE(keysIn(*sheet, QStringLiteral("Escape")));
+        EXPECT_TRUE(waitUntil([&] { return !windows.Shown(QString::fromLatin1(command.editor)); }, 20000));
+    }
+    EXPECT_TRUE(quitsInOrder(child));
 }
 
 #endif

@@ -43,14 +43,10 @@
 
 namespace programkill {
 
-// The program's folders under `home` ("config", "data/Vemo", "run"), its
-// preferences pointing at the host on `port`, and the child started there.
-// `adjust` changes its environment (made for the offscreen platform) before
-// it starts. Returns the database folder, or an empty text when it could not
-// start.
-inline QString StartProgram(QProcess& child, const QString& program, const QString& home, quint16 port,
-                            bool quiet = false, qint64 databaseVersion = 2,
-                            const std::function<void(QProcessEnvironment&)>& adjust = {})
+// The program's folders under `home` ("config", "data/Vemo", "run") and its
+// preferences pointing at the host on `port`. Returns the database folder,
+// or an empty text when it could not be made.
+inline QString PrepareHome(const QString& home, quint16 port, qint64 databaseVersion = 2)
 {
     for (const char* sub : {"config", "data/Vemo", "run"})
         if (!QDir().mkpath(home + QLatin1Char('/') + QLatin1String(sub)))
@@ -63,7 +59,15 @@ inline QString StartProgram(QProcess& child, const QString& program, const QStri
     preferences.SetIntegervalue(QStringLiteral("DatabaseVersion"), databaseVersion);
     if (!preferences.SaveToFile(FolderItem(database + QStringLiteral("/Preferences"))))
         return {};
+    return database;
+}
 
+// The child started on the home PrepareHome made, with what it left there
+// since. `adjust` changes its environment (made for the offscreen platform)
+// before it starts. False when it could not start.
+inline bool LaunchProgram(QProcess& child, const QString& program, const QString& home, bool quiet = false,
+                          const std::function<void(QProcessEnvironment&)>& adjust = {})
+{
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
@@ -80,7 +84,19 @@ inline QString StartProgram(QProcess& child, const QString& program, const QStri
     }
     child.setStandardOutputFile(QProcess::nullDevice());
     child.start(program, {});
-    return child.waitForStarted(10000) ? database : QString();
+    return child.waitForStarted(10000);
+}
+
+// A new home (PrepareHome) and the child started there (LaunchProgram).
+// Returns the database folder, or an empty text when it could not start.
+inline QString StartProgram(QProcess& child, const QString& program, const QString& home, quint16 port,
+                            bool quiet = false, qint64 databaseVersion = 2,
+                            const std::function<void(QProcessEnvironment&)>& adjust = {})
+{
+    const QString database = PrepareHome(home, port, databaseVersion);
+    if (database.isEmpty() || !LaunchProgram(child, program, home, quiet, adjust))
+        return {};
+    return database;
 }
 
 struct Report {

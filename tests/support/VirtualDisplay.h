@@ -21,7 +21,8 @@ namespace testsupport {
 
 class VirtualDisplay {
 public:
-    VirtualDisplay()
+    // `screen`: width x height x depth of its one screen.
+    explicit VirtualDisplay(const char* screen = "800x600x24")
     {
         if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
             return;
@@ -29,7 +30,7 @@ public:
         mServer.start(QStringLiteral("Xvfb"),
                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                       QStringLiteral("800x600x24")});
+                       QString::fromLatin1(screen)});
         if (!mServer.waitForStarted(10000))
             return;
         waitUntil([&] { return mServer.canReadLine() || mServer.state() == QProcess::NotRunning; }, 20000);

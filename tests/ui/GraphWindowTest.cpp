@@ -37,6 +37,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSessionManager>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -595,22 +596,32 @@ TEST_F(GraphWindowTest, DeletingTheGraphClosesItsWindow)
 // The place kept is the window's own area inside the frame the window
 // manager draws (the offscreen platform draws one of 2 pixels), and the
 // place restored is that same area: a window comes back exactly where it
-// was, not shifted by its frame.
+// was, not shifted by its frame. The window is placed before it is first
+// shown, so that a manager never maps it anywhere else; what it reports
+// of its place while it is being shown is not the user's.
 TEST_F(GraphWindowTest, BoundsAreTheWindowAreaAndAreWrittenBackOnlyAfterSettingUp)
 {
     prepareRegistry();
     GraphRef graph = addGraph(QStringLiteral("Porch"), 77);
     graphs.push_back(graph);
+    const auto bounds = [&] { return graph->MyXML->GetStringValue(GraphSettingsKeys::kBounds); };
     // A place on no screen: Setup recentres the window but keeps the text.
     graph->MyXML->SetStringValue(GraphSettingsKeys::kBounds, QStringLiteral("-5000,-5000"));
     GraphWindow window(bar, prompts);
+    EXPECT_FALSE(window.isVisible()) << "shown before it is placed";
     window.Setup(*graph);
-    EXPECT_EQ(graph->MyXML->GetStringValue(GraphSettingsKeys::kBounds), QStringLiteral("-5000,-5000"));
+    EXPECT_FALSE(window.isVisible()) << "shown before its picture";
     QScreen* screen = QGuiApplication::primaryScreen();
-    EXPECT_EQ(window.geometry().top(), screen->availableGeometry().top() + 50);
+    const QPoint centred = window.geometry().topLeft();
+    EXPECT_EQ(centred.y(), screen->availableGeometry().top() + 50);
+    EXPECT_TRUE(screen->availableGeometry().contains(centred));
     EXPECT_FALSE(window.SettingUP());
+    window.SetImage(paper());
+    ASSERT_TRUE(window.isVisible());
+    EXPECT_EQ(window.geometry().topLeft(), centred) << "the picture sizes the window; its place stays";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     spinEventLoop(50);
-    EXPECT_EQ(graph->MyXML->GetStringValue(GraphSettingsKeys::kBounds), QStringLiteral("-5000,-5000"));
+    EXPECT_EQ(bounds(), QStringLiteral("-5000,-5000"));
 
     // The user moves the window by its frame; what is kept is the area
     // inside it.
@@ -619,17 +630,19 @@ TEST_F(GraphWindowTest, BoundsAreTheWindowAreaAndAreWrittenBackOnlyAfterSettingU
     const QRect area = window.geometry();
     const QRect frame = window.frameGeometry();
     const QString kept = QString::number(area.left()) + QLatin1Char(',') + QString::number(area.top());
-    EXPECT_TRUE(waitUntil([&] { return graph->MyXML->GetStringValue(GraphSettingsKeys::kBounds) == kept; }, 2000))
-        << graph->MyXML->GetStringValue(GraphSettingsKeys::kBounds).toStdString() << " for the area at "
-        << kept.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return bounds() == kept; }, 2000))
+        << bounds().toStdString() << " for the area at " << kept.toStdString();
 
     // Back at the next opening: the same area, so the same frame.
     GraphWindow again(bar, prompts);
     again.Setup(*graph);
+    EXPECT_EQ(again.geometry().topLeft(), area.topLeft());
+    again.SetImage(paper());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
     spinEventLoop(50);
     EXPECT_EQ(again.geometry().topLeft(), area.topLeft());
     EXPECT_EQ(again.frameGeometry().topLeft(), frame.topLeft());
-    EXPECT_EQ(graph->MyXML->GetStringValue(GraphSettingsKeys::kBounds), kept) << "restoring is no move";
+    EXPECT_EQ(bounds(), kept) << "restoring is no move";
 
     graph->MyXML->SetStringValue(GraphSettingsKeys::kBounds, QStringLiteral("60,70"));
     GraphWindow placed(bar, prompts);

@@ -1,9 +1,16 @@
 #include "ui/common/WindowPlace.h"
 
+#include "platform/Baton.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLayout>
 #include <QMainWindow>
+#include <QPointer>
 #include <QRect>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace ui {
 
@@ -33,6 +40,37 @@ void PlaceContent(QWidget* window, const QWidget* content, const QPoint& globalT
 QPoint WindowTopLeft(const QWidget* window)
 {
     return window->geometry().topLeft();
+}
+
+bool PlacedOnScreen(const QWidget* window)
+{
+    // Exposed once mapped: a manager frames and places a window before it
+    // maps it, and the window hears of its place before its exposure.
+    const QWindow* handle = window->windowHandle();
+    return handle && handle->isExposed();
+}
+
+bool WaitUntilPlaced(QWidget* window, int timeoutMs)
+{
+    const QPointer<QWidget> watched(window);
+    const auto settled = [&] {
+        return !watched || !watched->isVisible() || watched->isMinimized() || PlacedOnScreen(watched);
+    };
+    if (settled())
+        return watched && PlacedOnScreen(watched);
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (settled() || clock.elapsed() >= timeoutMs)
+            loop.quit();
+    });
+    poll.start(5);
+    loop.exec();
+    // The loop let the baton go while it waited.
+    Baton::Acquire();
+    return watched && PlacedOnScreen(watched);
 }
 
 }  // namespace ui

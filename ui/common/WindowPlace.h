@@ -27,4 +27,16 @@ void PlaceContent(QWidget* window, const QWidget* content, const QPoint& globalT
 // coordinates: the place PlaceContent(window, window, ...) sets.
 QPoint WindowTopLeft(const QWidget* window);
 
+// Whether the window manager has placed and mapped the window: until then a
+// window shown a moment ago is not where it will be (a manager places a
+// window that gave no place of its own when it maps it), and a move is the
+// manager's, not the user's.
+bool PlacedOnScreen(const QWidget* window);
+
+// Lets events run until `window`, shown a moment ago, is placed on screen,
+// for at most `timeoutMs`; at once when it is hidden, minimised or placed
+// already. False when the window was not placed in time or is gone. The
+// caller holds the baton again afterwards.
+bool WaitUntilPlaced(QWidget* window, int timeoutMs);
+
 }  // namespace ui

@@ -10,8 +10,9 @@ class QWidget;
 
 namespace SheetModal {
 
-// Returns when the dialog has been hidden; the caller holds the baton
-// again.
+// Returns when the dialog has been hidden, or at once when `parent` went
+// (and the dialog with it) while it waited for `parent` to be placed on
+// screen; the caller holds the baton again.
 void run(QDialog& dialog, QWidget* parent);
 
 // One question: a fresh sheet over `parent`, filled by `fill`, shown until

@@ -94,7 +94,9 @@ GraphWindow::GraphWindow(MenuBar1& bar, Prompts& prompts) : mBar(bar), mPrompts(
     // The window follows its canvas, whose size follows the picture; the
     // user cannot resize it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    show();
+    // Hidden until Setup has placed it and its first picture shows it: a
+    // window manager places a window mapped without a place of its own by
+    // its own rule, and a move made while it does so is lost or undone.
 }
 
 GraphWindow::~GraphWindow()
@@ -179,7 +181,6 @@ void GraphWindow::Setup(cGraph& graph)
         }
     }
     mBar.item(kDebugItem).setChecked(graph.DEBUGAddDatapoint());
-    m_setupPlace = ui::WindowTopLeft(this);
 }
 
 void GraphWindow::SetImage(const QImage& picture)
@@ -287,14 +288,11 @@ void GraphWindow::Event_EnableMenuItems()
 
 void GraphWindow::Event_Moved()
 {
-    if (m_settingUp.raised())
+    // Until the window manager has mapped the window, its moves are the
+    // showing's and the manager's framing, not the user's: the place kept
+    // stays the one the window was opened at.
+    if (m_settingUp.raised() || !ui::PlacedOnScreen(this))
         return;
-    if (m_setupPlace) {
-        const bool placedBySetup = ui::WindowTopLeft(this) == *m_setupPlace;
-        m_setupPlace.reset();
-        if (placedBySetup)
-            return;
-    }
     if (const std::shared_ptr<cGraph> graph = MyGraph())
         graph->MyXML->SetStringValue(kBounds, Globals::GetWindowLocation(this));
 }

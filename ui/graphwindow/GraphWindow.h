@@ -56,8 +56,9 @@ private:
 
 class GraphWindow : public QMainWindow, public GraphViews::GraphWindowLink {
 public:
-    // Built and shown: 443 x 307, "Untitled", no picture, no graph; it
-    // shows `bar` and its commands ask through `prompts`, which outlive it.
+    // Built hidden: 443 x 307, "Untitled", no picture, no graph; Setup
+    // places it and the first picture shows it. It shows `bar` and its
+    // commands ask through `prompts`, which outlive it.
     GraphWindow(MenuBar1& bar, Prompts& prompts);
     ~GraphWindow() override;
 
@@ -129,9 +130,6 @@ private:
     QImage m_currentImage;
     ui::SettingUp m_settingUp;
     bool m_programClose = false;
-    // Where Setup left the window: the platform may report that move after
-    // Setup has returned, and it is no move of the user's.
-    std::optional<QPoint> m_setupPlace;
     QString m_lastErrorLine;
     qint64 m_lastErrorAt = 0;
 };

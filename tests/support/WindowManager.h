@@ -1,0 +1,282 @@
+#pragma once
+// A window manager on a private X display (openbox, which frames each
+// window with a border and a title bar, as desktops do), and a look at the
+// windows it manages from outside the program: where each window's own
+// area and its frame are on the screen once the manager has mapped it.
+// Made by the test and gone with it.
+
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QRect>
+#include <QStandardPaths>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <vector>
+#include <xcb/xcb.h>
+
+// Points and rectangles in failure messages as x,y and x,y wxh.
+inline void PrintTo(const QPoint& p, std::ostream* os)
+{
+    *os << p.x() << ',' << p.y();
+}
+
+inline void PrintTo(const QRect& r, std::ostream* os)
+{
+    *os << r.x() << ',' << r.y() << ' ' << r.width() << 'x' << r.height();
+}
+
+namespace testsupport {
+
+template <class T>
+using XReply = std::unique_ptr<T, decltype(&std::free)>;
+
+// openbox on `display`, with a configuration of its own (not the user's):
+// a new window that gives no place of its own goes centred under the
+// pointer, so that where the manager puts it is known.
+class Openbox {
+public:
+    explicit Openbox(const QString& display)
+    {
+        if (display.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty() ||
+            !mHome.isValid())
+            return;
+        const QString config = mHome.filePath(QStringLiteral("rc.xml"));
+        QFile rc(config);
+        if (!rc.open(QIODevice::WriteOnly))
+            return;
+        rc.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                 "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+                 "  <placement><policy>UnderMouse</policy><center>yes</center></placement>\n"
+                 "  <focus><focusNew>yes</focusNew></focus>\n"
+                 "  <desktops><number>1</number></desktops>\n"
+                 "</openbox_config>\n");
+        rc.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("HOME"), mHome.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), mHome.path());
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), mHome.path());
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        mProcess.setProcessEnvironment(env);
+        mProcess.setStandardOutputFile(QProcess::nullDevice());
+        mProcess.setStandardErrorFile(QProcess::nullDevice());
+        mProcess.start(QStringLiteral("openbox"),
+                       {QStringLiteral("--config-file"), config, QStringLiteral("--sm-disable")});
+        if (!mProcess.waitForStarted(10000))
+            return;
+        // It manages the screen once it owns the screen's WM_S0 selection.
+        xcb_connection_t* connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+        if (!xcb_connection_has_error(connection)) {
+            const QByteArray name("WM_S0");
+            const XReply<xcb_intern_atom_reply_t> atom(
+                xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.data()),
+                                      nullptr),
+                &std::free);
+            mRunning = atom &&
+                       waitUntil(
+                           [&] {
+                               const XReply<xcb_get_selection_owner_reply_t> owner(
+                                   xcb_get_selection_owner_reply(
+                                       connection, xcb_get_selection_owner(connection, atom->atom), nullptr),
+                                   &std::free);
+                               return (owner && owner->owner != XCB_NONE) || mProcess.state() == QProcess::NotRunning;
+                           },
+                           20000) &&
+                       mProcess.state() == QProcess::Running;
+        }
+        xcb_disconnect(connection);
+    }
+
+    ~Openbox()
+    {
+        if (mProcess.state() == QProcess::NotRunning)
+            return;
+        mProcess.terminate();
+        if (!mProcess.waitForFinished(10000)) {
+            mProcess.kill();
+            mProcess.waitForFinished(10000);
+        }
+    }
+
+    Openbox(const Openbox&) = delete;
+    Openbox& operator=(const Openbox&) = delete;
+
+    // True once it manages the display.
+    bool Running() const { return mRunning; }
+
+private:
+    QTemporaryDir mHome;
+    QProcess mProcess;
+    bool mRunning = false;
+};
+
+// Where a managed window is, in screen coordinates.
+struct ManagedPlace {
+    xcb_window_t window = XCB_NONE;
+    QRect area;   // the window's own area, inside the frame
+    QRect frame;  // the frame the manager put around it, border included
+    bool operator==(const ManagedPlace&) const = default;
+};
+
+// The windows the manager manages on screen 0 of `display`, read as any
+// other client reads them.
+class ManagedWindows {
+public:
+    explicit ManagedWindows(const QString& display)
+    {
+        mConnection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+        if (xcb_connection_has_error(mConnection))
+            return;
+        mScreen = xcb_setup_roots_iterator(xcb_get_setup(mConnection)).data;
+        mClientList = atom("_NET_CLIENT_LIST");
+        mName = atom("_NET_WM_NAME");
+        mUtf8 = atom("UTF8_STRING");
+    }
+
+    ~ManagedWindows() { xcb_disconnect(mConnection); }
+
+    ManagedWindows(const ManagedWindows&) = delete;
+    ManagedWindows& operator=(const ManagedWindows&) = delete;
+
+    bool Connected() const { return mScreen != nullptr; }
+    QRect Screen() const
+    {
+        return mScreen ? QRect(0, 0, mScreen->width_in_pixels, mScreen->height_in_pixels) : QRect();
+    }
+
+    // The place of the managed window titled `title` once it is on screen
+    // and has kept its place for a few reads in a row: the manager has
+    // framed, placed and mapped it. Nothing after `timeoutMs`.
+    std::optional<ManagedPlace> Placed(const QString& title, int timeoutMs = 20000)
+    {
+        std::optional<ManagedPlace> last;
+        int same = 0;
+        waitUntil(
+            [&] {
+                const std::optional<ManagedPlace> now = placeOf(title);
+                same = now && last && *now == *last ? same + 1 : 0;
+                last = now;
+                return same >= 3;
+            },
+            timeoutMs);
+        if (same < 3)
+            return std::nullopt;
+        return last;
+    }
+
+    // Whether a managed window titled `title` is on screen now.
+    bool Shown(const QString& title) { return placeOf(title).has_value(); }
+
+    // Asks the manager to move the window's own area to `topLeft`, as a
+    // pager or a script does for the user (a configure request).
+    void Move(xcb_window_t window, const QPoint& topLeft)
+    {
+        const uint32_t values[] = {uint32_t(topLeft.x()), uint32_t(topLeft.y())};
+        xcb_configure_window(mConnection, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+        xcb_flush(mConnection);
+    }
+
+private:
+    std::optional<ManagedPlace> placeOf(const QString& title)
+    {
+        if (!Connected())
+            return std::nullopt;
+        const XReply<xcb_get_property_reply_t> list(
+            xcb_get_property_reply(
+                mConnection, xcb_get_property(mConnection, 0, mScreen->root, mClientList, XCB_ATOM_WINDOW, 0, 4096),
+                nullptr),
+            &std::free);
+        if (!list)
+            return std::nullopt;
+        const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(list.get()));
+        const int count = xcb_get_property_value_length(list.get()) / int(sizeof(xcb_window_t));
+        for (int i = 0; i < count; ++i) {
+            if (nameOf(windows[i]) != title)
+                continue;
+            const XReply<xcb_get_window_attributes_reply_t> attributes(
+                xcb_get_window_attributes_reply(mConnection, xcb_get_window_attributes(mConnection, windows[i]),
+                                                nullptr),
+                &std::free);
+            if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+                continue;
+            const xcb_window_t frame = topLevelOf(windows[i]);
+            if (frame == XCB_NONE || frame == windows[i])
+                continue;  // not framed yet
+            const std::optional<QRect> area = rectOf(windows[i], false);
+            const std::optional<QRect> outer = rectOf(frame, true);
+            if (area && outer)
+                return ManagedPlace{windows[i], *area, *outer};
+        }
+        return std::nullopt;
+    }
+
+    QString nameOf(xcb_window_t window)
+    {
+        const XReply<xcb_get_property_reply_t> name(
+            xcb_get_property_reply(mConnection, xcb_get_property(mConnection, 0, window, mName, mUtf8, 0, 1024),
+                                   nullptr),
+            &std::free);
+        if (!name)
+            return {};
+        return QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name.get())),
+                                 xcb_get_property_value_length(name.get()));
+    }
+
+    // The root's child that holds `window` (its frame once it is framed).
+    xcb_window_t topLevelOf(xcb_window_t window)
+    {
+        for (int depth = 0; depth < 8; ++depth) {
+            const XReply<xcb_query_tree_reply_t> tree(
+                xcb_query_tree_reply(mConnection, xcb_query_tree(mConnection, window), nullptr), &std::free);
+            if (!tree)
+                return XCB_NONE;
+            if (tree->parent == mScreen->root)
+                return window;
+            window = tree->parent;
+        }
+        return XCB_NONE;
+    }
+
+    // The window's rectangle on the root, inside its border or with it.
+    std::optional<QRect> rectOf(xcb_window_t window, bool withBorder)
+    {
+        const XReply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(mConnection, xcb_get_geometry(mConnection, window), nullptr), &std::free);
+        const XReply<xcb_translate_coordinates_reply_t> corner(
+            xcb_translate_coordinates_reply(
+                mConnection, xcb_translate_coordinates(mConnection, window, mScreen->root, 0, 0), nullptr),
+            &std::free);
+        if (!geometry || !corner)
+            return std::nullopt;
+        const int border = withBorder ? geometry->border_width : 0;
+        return QRect(corner->dst_x - border, corner->dst_y - border, geometry->width + 2 * border,
+                     geometry->height + 2 * border);
+    }
+
+    xcb_atom_t atom(const char* name)
+    {
+        const XReply<xcb_intern_atom_reply_t> reply(
+            xcb_intern_atom_reply(mConnection, xcb_intern_atom(mConnection, 0, uint16_t(std::strlen(name)), name),
+                                  nullptr),
+            &std::free);
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+
+    xcb_connection_t* mConnection = nullptr;
+    xcb_screen_t* mScreen = nullptr;
+    xcb_atom_t mClientList = XCB_ATOM_NONE;
+    xcb_atom_t mName = XCB_ATOM_NONE;
+    xcb_atom_t mUtf8 = XCB_ATOM_NONE;
+};
+
+}  // namespace testsupport
