@@ -1,5 +1,5 @@
 #pragma once
-// How one unit reports appends that fail, and values it refuses. On a full or read-only disk every
+// How one unit reports appends that fail. On a full or read-only disk every
 // value the host sends fails the same way; a line (and a stack) for each
 // would flood the host's log with tens of thousands of lines a second and
 // hold the link while they go out. So the first failure of each kind gets
