@@ -418,11 +418,10 @@ void probeFiles(FileProbe& probe)
                             .arg(probe.records);
         return;
     }
-    if (probe.records == 0) {
-        if (probe.lastDate != 0)
-            probe.differs = QStringLiteral("the data file is empty where the startup cache has a last date");
+    // An empty unit may keep a last date: a reap that removed every record
+    // keeps the newest one's date and value, so nothing older is taken.
+    if (probe.records == 0)
         return;
-    }
     const double date = qFromBigEndian<double>(bytes);
     // Compared as bits: a damaged date may be no number at all, and a NaN
     // equals nothing, itself included.

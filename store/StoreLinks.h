@@ -74,7 +74,8 @@ public:
     virtual bool active() = 0;
     virtual void showWindow() = 0;
     // Starts the run; `finished` is called once when it ends, with true
-    // when it went through every unit.
+    // when it went through every unit and checked and repaired each without
+    // an error.
     virtual void start(std::function<void(bool completed)> finished) = 0;
 };
 

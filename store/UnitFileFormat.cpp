@@ -1,6 +1,13 @@
 #include "store/UnitFileFormat.h"
 
+#include "platform/DateValue.h"
+
 namespace UnitFileFormat {
+
+double LatestPlausibleDate()
+{
+    return DateValue::Now().TotalSeconds() + kFutureLimitSeconds;
+}
 
 SafeReplace::TempNamePattern RewriteTempPattern(const QString& dataFileName)
 {

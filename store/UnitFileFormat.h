@@ -48,6 +48,15 @@ constexpr qint64 NodesForRecords(qint64 recordCount)
     return (recordCount + kRecordsPerBlock - 1) / kRecordsPerBlock;
 }
 
+// How far ahead of now a date may lie (360 days). A later date is no
+// reading: an append refuses it, validation reports it as a fault and a data
+// rebuild drops it. Stored, it would refuse every later value of its unit as
+// out of sequence.
+constexpr double kFutureLimitSeconds = 31'104'000;
+// The latest date a record may carry, now: the one limit of the append,
+// validation and rebuild.
+double LatestPlausibleDate();
+
 // Byte offset of the block that holds byte `offset`.
 constexpr qint64 BlockStart(qint64 offset)
 {

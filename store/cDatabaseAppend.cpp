@@ -126,6 +126,21 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
                               Globals::kOrdinary);
             return;
         }
+        label = {"check for future date"};
+        // Stored, such a date would refuse every later value of the unit as
+        // out of sequence, silently, until a validation dropped it.
+        if (D > LatestPlausibleDate()) {
+            const QString line = appendFailures.Refused(
+                name,
+                name + QStringLiteral(": refusing the value ") + Str(V) + QStringLiteral(" dated ") +
+                    DateValue(D).SQLDateTime() + QStringLiteral(", more than ") +
+                    QString::number(kFutureLimitSeconds / 86'400) +
+                    QStringLiteral(" days from now; the unit's records are kept as they are"),
+                Clocks::Milliseconds());
+            if (!line.isEmpty())
+                Globals::WriteLog(line, Globals::kOrdinary);
+            return;
+        }
         label = {"disableFileWrites"};
         auto queueIt = [&] {
             if (place == QueuePlace::Front)

@@ -23,8 +23,6 @@ constexpr qint64 kRebuildWriteBlock = 16'384;
 // A unit's data file is copied to another folder in chunks of this size.
 constexpr qint64 kCopyChunk = 100'000;
 
-// Dates later than now plus this many seconds (360 days) are implausible.
-constexpr double kFutureLimitSeconds = 31'104'000;
 // The data rebuild drops dates at or before 1970-01-01 00:00 local wall time.
 constexpr double kRebuildLowerBound = 2'082'844'800;
 constexpr qint64 kSecondsPerDay = 86'400;

@@ -81,7 +81,7 @@ void cDatabase::RebuildAllDataThreaded(BackgroundProgress& window)
                                    .toStdString());
     WriteSuspension suspended(*this);
 
-    const double upper = DateValue::Now().TotalSeconds() + MaintenanceFormat::kFutureLimitSeconds;
+    const double upper = UnitFileFormat::LatestPlausibleDate();
     const double lower = MaintenanceFormat::kRebuildLowerBound;
     const qint64 length = MyDataFolderitem ? MyDataFolderitem->Length() : 0;
     Loaded loaded;
@@ -150,7 +150,7 @@ void cDatabase::RebuildAllData()
     }
     WriteSuspension suspended(*this);
     CloseFiles();
-    const double upper = DateValue::Now().TotalSeconds() + MaintenanceFormat::kFutureLimitSeconds;
+    const double upper = UnitFileFormat::LatestPlausibleDate();
     Loaded loaded;
     try {
         ReadRecords(*this, MaintenanceFormat::kRebuildReadBlock,

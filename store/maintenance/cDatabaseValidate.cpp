@@ -44,7 +44,7 @@ Fault scan(const cDatabase& unit, const ScanStyle& style)
             unit.name);
         return Fault::None;
     }
-    const double limit = DateValue::Now().TotalSeconds() + MaintenanceFormat::kFutureLimitSeconds;
+    const double limit = UnitFileFormat::LatestPlausibleDate();
     const QString prefix = QStringLiteral("Validating: \"") + unit.name + QStringLiteral("\" ");
     if (style.threaded)
         style.window->displayMessage = prefix + QStringLiteral("(0%)");

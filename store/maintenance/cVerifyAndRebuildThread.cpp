@@ -89,6 +89,10 @@ void cVerifyAndRebuildThread::Event_Run()
         MaintenanceLinks::Log(QStringLiteral("user cancelled database verify and repair process"));
         end(false);
     };
+    // A unit that could not be checked or repaired keeps the run from
+    // counting as complete: the start-up conversion then runs again at the
+    // next start instead of leaving the fault in place for good.
+    bool everyUnitDone = true;
     for (qint64 i = 1; i <= count; ++i) {
         if (const IndexSupport::UnitRef unit = mThreads.catalogue.GetDatabaseByIndex(i)) {
             if (myStatusWindow->doCancel)
@@ -100,6 +104,7 @@ void cVerifyAndRebuildThread::Event_Run()
                     QStringLiteral("there was an error verifying and rebuilding the data for unit \"") + unit->name +
                     QStringLiteral("\""));
                 MaintenanceLinks::Log(QStringLiteral("    ") + QString::fromUtf8(e.what()));
+                everyUnitDone = false;
             }
             if (doVerify && myStatusWindow->doCancel)
                 return cancel();
@@ -109,5 +114,5 @@ void cVerifyAndRebuildThread::Event_Run()
     }
     myStatusWindow->displayMessage = QStringLiteral("Database Verify and Rebuild complete");
     letGoOfWindow();
-    end(true);
+    end(everyUnitDone);
 }

@@ -23,7 +23,8 @@ public:
     bool doVerify = true;
     std::shared_ptr<cDatabase> justOneUnit;
     // Called once when an all-units run ends: true when it went through every
-    // unit. Runs on this thread.
+    // unit and checked and repaired each without an error. Runs on this
+    // thread.
     std::function<void(bool completed)> finished;
     // Waiting for a reap to end. A reap does not wait for a verification
     // that is itself waiting, so the two never wait on each other.

@@ -6,6 +6,7 @@
 #include "tests/store/FakeStoreLinks.h"
 
 #include "core/RuntimeException.h"
+#include "store/maintenance/BackgroundProgress.h"
 #include "tests/support/ParamName.h"
 
 #include <QFileInfo>
@@ -408,6 +409,32 @@ TEST_F(StartupCacheTest, FilesThatDisagreeWithTheCacheAreLoadedFromThemAndTheNex
         EXPECT_FALSE(next.containsPart(QStringLiteral("its startup cache entry is dropped")));
         expectCatalogueHolds(expected);
     }
+}
+
+// A reap that removes every record keeps the newest one's date and value,
+// so that older values stay refused; the start-up cache written at the quit
+// says so, and the next start takes it as the program wrote it.
+TEST_F(StartupCacheTest, AUnitReapedEmptyComesBackWithTheLastDateTheReapKept)
+{
+    makeUnit(QStringLiteral("Porch"), 102, ascending(600, 3.0e9, 60));
+    const IndexSupport::UnitRef unit = catalogue.GetDatabaseByID(102);
+    BackgroundProgress window;
+    DateValue cutoff = DateValue::Now();  // later than every record
+    unit->ReapDataThreaded(&cutoff, window);
+    spinEventLoop(30);  // the writes come back on
+    const Summary reaped = summaryOf(*unit);
+    ASSERT_EQ(reaped.count, 0u);
+    ASSERT_EQ(reaped.last, std::optional<double>(ascending(600, 3.0e9, 60).back().first));
+
+    LogCapture log;
+    restart(true);
+    EXPECT_FALSE(log.containsPart(QStringLiteral("its startup cache entry is dropped")))
+        << log.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(log.colours().contains(Globals::kError));
+    const IndexSupport::UnitRef back = catalogue.GetDatabaseByID(102);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(summaryOf(*back), reaped);
+    EXPECT_TRUE(readAll(dataPath(102)).isEmpty());
 }
 
 // Many units are checked; each result reaches its own unit.

@@ -403,6 +403,70 @@ TEST_F(AppendTest, ADiskThatRefusesEveryValueIsToldOnceNotOnceAValue)
     EXPECT_EQ(log.lines[1].message, QStringLiteral("AddDatapoint (Lamp): appends go through again after 300 failed"));
 }
 
+// A date far ahead, once stored, refused every later value of its unit as
+// out of sequence, without a word while the unit's debug flag was off. Such
+// a value is refused, told once and then counted, and the unit records on.
+TEST_F(AppendTest, AValueDatedFarAheadIsRefusedOnceToldAndTheUnitRecordsOn)
+{
+    const double now = DateValue::Now().TotalSeconds();
+    const struct {
+        const char* what;
+        double date;
+        bool refused;
+    } cases[] = {
+        {"year 9999", DateValue(9999, 12, 31, 23, 59, 59).TotalSeconds(), true},
+        {"361 days ahead", now + 361 * 86400.0, true},
+        {"the largest double", std::numeric_limits<double>::max(), true},
+        {"359 days ahead", now + 359 * 86400.0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        writeUnitFiles(kId, ascending(10));
+        auto unit = loadUnit(kId);
+        LogCapture log;
+        unit->AppendDatapoint(c.date, 7, false);
+        if (!c.refused) {
+            EXPECT_EQ(recordsOnDisk(kId).size(), 11u);
+            EXPECT_TRUE(log.lines.empty());
+            continue;
+        }
+        EXPECT_EQ(recordsOnDisk(kId), ascending(10));
+        EXPECT_EQ(unit->RecordCount, 10u);
+        EXPECT_EQ(unit->LastRecordDate->TotalSeconds(), ascending(10).back().first);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_TRUE(log.lines[0].message.startsWith(QStringLiteral("Lamp: refusing the value 7 dated ")))
+            << log.lines[0].message.toStdString();
+        EXPECT_TRUE(log.lines[0].message.contains(QStringLiteral("more than 360 days from now")));
+        // Good values go on being stored; refusals among them add no line.
+        for (int i = 0; i < 300; ++i) {
+            unit->AppendDatapoint(c.date, 8, false);
+            unit->AppendDatapoint(kT0 + (10 + i) * 60, i, false);
+        }
+        EXPECT_EQ(recordsOnDisk(kId).size(), 310u);
+        EXPECT_EQ(unit->RecordCount, 310u);
+        EXPECT_EQ(log.lines.size(), 1u);
+    }
+}
+
+// Refused values: the first told, the rest counted once a minute at most,
+// and neither appends that go through nor failures start the telling anew.
+TEST(AppendFailureReport, TellsTheFirstRefusalAndCountsTheRestOnceAMinute)
+{
+    AppendFailureReport report;
+    const QString lamp = QStringLiteral("Lamp");
+    const QString line = QStringLiteral("Lamp: refusing the value 7");
+    EXPECT_TRUE(report.Refused(lamp, line, 1000).startsWith(line));
+    EXPECT_TRUE(report.Refused(lamp, line, 2000).isEmpty());
+    EXPECT_TRUE(report.Succeeded(lamp).isEmpty()) << "a refusal is no failed append";
+    EXPECT_FALSE(report.Failing());
+    EXPECT_TRUE(report.Refused(lamp, line, 60999).isEmpty());
+    EXPECT_EQ(report.Refused(lamp, line, 61000),
+              QStringLiteral("AddDatapoint (Lamp): 3 more values refused since the last line (4 in all)"));
+    EXPECT_TRUE(report.Refused(lamp, line, 62000).isEmpty());
+}
+
 // What one unit's failures make, in order: a line for the first of each
 // kind, a count at most once a minute while they last, a line at the end.
 TEST(AppendFailureReport, TellsEachKindOnceCountsOnceAMinuteAndTellsTheEnd)

@@ -29,7 +29,7 @@ struct Case {
 
 std::vector<Case> cases()
 {
-    const double upper = DateValue::Now().TotalSeconds() + MaintenanceFormat::kFutureLimitSeconds;
+    const double upper = UnitFileFormat::LatestPlausibleDate();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     return {
         {"out of order comes back sorted, values beside their dates",

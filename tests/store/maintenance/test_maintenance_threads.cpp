@@ -19,6 +19,7 @@
 #include "store/maintenance/cVerifyAndRebuildThread.h"
 #include "tests/store/FakeStoreLinks.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/FileSizeLimit.h"
 
 using namespace maintenancetest;
 
@@ -178,6 +179,39 @@ TEST_F(ThreadTest, VerifyRunRepairsWhatValidationFinds)
     EXPECT_TRUE(log->contains(QStringLiteral("ERROR found in database \"Damaged\" it will be rebuilt")));
     EXPECT_TRUE(log->contains(QStringLiteral("Index is invalid in database \"Index\" it will be rebuilt")));
     EXPECT_FALSE(log->containsPart(QStringLiteral("\"Sound\"")));
+}
+
+// A unit whose repair fails (the disk fills while its rebuild writes) keeps
+// the run from counting as complete, so that the start-up conversion waiting
+// on it runs again at the next start instead of leaving the fault for good.
+TEST_F(ThreadTest, ARunInWhichARepairFailsIsNotComplete)
+{
+    addUnit(1, QStringLiteral("Sound"), ascending(1200, 3e9));
+    std::vector<Record> disordered = ascending(5000, 3e9);
+    std::swap(disordered[10], disordered[11]);
+    addUnit(2, QStringLiteral("Damaged"), disordered);
+    const QByteArray before = readAll(dataPath(2));
+    std::optional<bool> completed;
+    bool done = false;
+    {
+        // The rewrite can grow its file to half the data only.
+        const testsupport::FileSizeLimit limit{rlim_t(before.size() / 2)};
+        IndexSupport::ValidateAndRebuild(&threads.verifyRun(), [&](bool c) { completed = c; });
+        done = ended();
+    }
+    ASSERT_TRUE(done);
+    EXPECT_EQ(completed, std::optional<bool>(false));
+    EXPECT_EQ(readAll(dataPath(2)), before);
+    EXPECT_EQ(log->countPart(QStringLiteral("there was an error verifying and rebuilding the data for unit "
+                                            "\"Damaged\"")),
+              1);
+
+    // With room again, the next run repairs the unit and is complete.
+    completed.reset();
+    IndexSupport::ValidateAndRebuild(&threads.verifyRun(), [&](bool c) { completed = c; });
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(completed, std::optional<bool>(true));
+    EXPECT_EQ(recordsOnDisk(2), ascending(5000, 3e9));
 }
 
 TEST_F(ThreadTest, OneUnitRebuildLeavesTheRegisteredRunAlone)

@@ -36,7 +36,7 @@ const QString kDataSummary = QStringLiteral("ERROR found in database \"Lamp\" it
 
 std::vector<Case> cases()
 {
-    const double future = DateValue::Now().TotalSeconds() + MaintenanceFormat::kFutureLimitSeconds + 3600;
+    const double future = UnitFileFormat::LatestPlausibleDate() + 3600;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     return {
         {"sound", [] { return ascending(1200, kT0); }, {}, {}, 0, 0, {}, {}},

@@ -188,10 +188,10 @@ TEST_F(RelocationTest, MoveWithinOneVolumeRepointsEveryReference)
               target.Child(DatabaseRelocation::kMetaDataFolderName).NativePath());
     // The unit writes into its moved files at once, without a restart.
     EXPECT_EQ(unit->MyDataFolderitem->Parent().NativePath(), target.NativePath());
-    unit->AppendDatapoint(4e9, 1.5, false);
+    unit->AppendDatapoint(3.5e9, 1.5, false);
     EXPECT_EQ(locationFileText(), target.NativePath());
     EXPECT_FALSE(QFileInfo::exists(oldFolder));
-    EXPECT_EQ(reopenWholeDatabase(encodeRecords({{4e9, 1.5}})), target.NativePath());
+    EXPECT_EQ(reopenWholeDatabase(encodeRecords({{3.5e9, 1.5}})), target.NativePath());
 }
 
 TEST_F(RelocationTest, FailedMoveStepsLeaveTheOldDatabaseInUse)
@@ -258,7 +258,7 @@ TEST_F(CopyRelocationTest, CompleteCopyBecomesTheLiveDatabaseWithValuesThatArriv
     ui.onStep = [&] {
         if (!appended) {
             appended = true;
-            first->AppendDatapoint(4e9, 2.5, false);  // queued while the copy runs
+            first->AppendDatapoint(3.5e9, 2.5, false);  // queued while the copy runs
         }
     };
     ASSERT_TRUE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
@@ -278,7 +278,7 @@ TEST_F(CopyRelocationTest, CompleteCopyBecomesTheLiveDatabaseWithValuesThatArriv
     ASSERT_EQ(kept.size(), 1);
     const QString keptPath = QFileInfo(oldFolder).path() + QLatin1Char('/') + kept[0];
     EXPECT_EQ(readAll(keptPath + QLatin1Char('/') + cDatabase::DataFileName(kIds[0])), original[kIds[0]]);
-    EXPECT_EQ(reopenWholeDatabase(encodeRecords({{4e9, 2.5}})), target.NativePath());
+    EXPECT_EQ(reopenWholeDatabase(encodeRecords({{3.5e9, 2.5}})), target.NativePath());
     QDir(keptPath).removeRecursively();
 }
 
