@@ -46,11 +46,12 @@ namespace programkill {
 // The program's folders under `home` ("config", "data/Vemo", "run"), its
 // preferences pointing at the host on `port`, and the child started there.
 // `adjust` changes its environment (made for the offscreen platform) before
-// it starts. Returns the database folder, or an empty text when it could not
-// start.
+// it starts, and `settings` adds to its preferences before they are written.
+// Returns the database folder, or an empty text when it could not start.
 inline QString StartProgram(QProcess& child, const QString& program, const QString& home, quint16 port,
                             bool quiet = false, qint64 databaseVersion = 2,
-                            const std::function<void(QProcessEnvironment&)>& adjust = {})
+                            const std::function<void(QProcessEnvironment&)>& adjust = {},
+                            const std::function<void(CXML&)>& settings = {})
 {
     for (const char* sub : {"config", "data/Vemo", "run"})
         if (!QDir().mkpath(home + QLatin1Char('/') + QLatin1String(sub)))
@@ -61,6 +62,8 @@ inline QString StartProgram(QProcess& child, const QString& program, const QStri
     preferences.SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
     preferences.SetIntegervalue(QStringLiteral("QSPort"), port);
     preferences.SetIntegervalue(QStringLiteral("DatabaseVersion"), databaseVersion);
+    if (settings)
+        settings(preferences);
     if (!preferences.SaveToFile(FolderItem(database + QStringLiteral("/Preferences"))))
         return {};
 
