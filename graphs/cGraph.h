@@ -13,7 +13,9 @@
 // Lifetime: the registry (GraphingModule) holds every graph by shared
 // reference; a redraw thread keeps its own reference to the graph it draws,
 // so a graph deleted meanwhile stays valid until that drawing ends and is
-// then dropped (isDeleted()).
+// then dropped (isDeleted()). Calls queued for the main thread hold a graph
+// weakly: they can outlive the program's objects, which the graph's menu
+// entry needs.
 //
 // Threads: everything runs on the main thread except BuildGraph on a
 // redraw thread, makeLongTermGraphThreaded and SaveImageNow(false), which

@@ -132,7 +132,15 @@ cRedrawThread::Next cRedrawThread::drawGraph(const std::shared_ptr<cGraph>& grap
     ++redrawCount;
 
     if (built && !graph->isDeleted()) {
-        const bool placed = CallOnMainThread([graph] { graph->RedrawImageNow(); });
+        // The hand-off holds the graph weakly: the last ones may still wait
+        // when the threads have stopped at quit and the program's objects
+        // go, and are dropped only with the application. Holding the graph
+        // would keep it (and its Graphs-menu entry) alive past the menu bar.
+        const std::weak_ptr<cGraph> drawn = graph;
+        const bool placed = CallOnMainThread([drawn] {
+            if (const GraphRef shown = drawn.lock())
+                shown->RedrawImageNow();
+        });
         if (!placed)
             Globals::WriteLog(QStringLiteral("call method on main thread fails while redrawing: ") + graph->Name,
                               Globals::kOrdinary);

@@ -44,9 +44,11 @@
 namespace programkill {
 
 // The program's folders under `home` ("config", "data/Vemo", "run") and its
-// preferences pointing at the host on `port`. Returns the database folder,
-// or an empty text when it could not be made.
-inline QString PrepareHome(const QString& home, quint16 port, qint64 databaseVersion = 2)
+// preferences pointing at the host on `port`; `settings` adds to the
+// preferences before they are written. Returns the database folder, or an
+// empty text when it could not be made.
+inline QString PrepareHome(const QString& home, quint16 port, qint64 databaseVersion = 2,
+                           const std::function<void(CXML&)>& settings = {})
 {
     for (const char* sub : {"config", "data/Vemo", "run"})
         if (!QDir().mkpath(home + QLatin1Char('/') + QLatin1String(sub)))
@@ -57,6 +59,8 @@ inline QString PrepareHome(const QString& home, quint16 port, qint64 databaseVer
     preferences.SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
     preferences.SetIntegervalue(QStringLiteral("QSPort"), port);
     preferences.SetIntegervalue(QStringLiteral("DatabaseVersion"), databaseVersion);
+    if (settings)
+        settings(preferences);
     if (!preferences.SaveToFile(FolderItem(database + QStringLiteral("/Preferences"))))
         return {};
     return database;
@@ -91,9 +95,10 @@ inline bool LaunchProgram(QProcess& child, const QString& program, const QString
 // Returns the database folder, or an empty text when it could not start.
 inline QString StartProgram(QProcess& child, const QString& program, const QString& home, quint16 port,
                             bool quiet = false, qint64 databaseVersion = 2,
-                            const std::function<void(QProcessEnvironment&)>& adjust = {})
+                            const std::function<void(QProcessEnvironment&)>& adjust = {},
+                            const std::function<void(CXML&)>& settings = {})
 {
-    const QString database = PrepareHome(home, port, databaseVersion);
+    const QString database = PrepareHome(home, port, databaseVersion, settings);
     if (database.isEmpty() || !LaunchProgram(child, program, home, quiet, adjust))
         return {};
     return database;
