@@ -10,6 +10,7 @@
 #include "store/IndexSupport.h"
 #include "store/UnitCatalogueFormat.h"
 #include "store/UnitEvents.h"
+#include "store/UnitFileChecks.h"
 
 #include <QSet>
 #include <cmath>
@@ -67,8 +68,8 @@ QString cutToUtf8Bytes(const QString& name, qsizetype maxBytes)
 
 // The lines one packet logs about its units: the first kMaxUnitLinesPerPacket
 // as they come, then only a count, logged once when the packet ends. Units
-// refused for want of an id make one line for the first and one summary
-// for the rest, however many there are.
+// refused for want of a usable id make one line when the packet ends,
+// naming the first and counting the rest, however many there are.
 class PacketLines {
 public:
     void line(const QString& text)
@@ -80,10 +81,11 @@ public:
             ++mWithheld;
         }
     }
-    void refused(const QString& text)
+    void refused(const QString& name, const QString& id)
     {
         if (mRefused++ == 0)
-            line(text);
+            mFirstRefused = QStringLiteral("unit update refused: unit ") + name +
+                            QStringLiteral(" has no usable id (\"") + id + QStringLiteral("\")");
     }
     // A unit whose name was cut to kMaxHostNameBytes.
     void nameCut(const QString& id)
@@ -99,12 +101,14 @@ public:
                     .arg(kMaxHostNameBytes)
                     .arg(mFirstCut.isEmpty() ? QString()
                                              : QStringLiteral(" (the first: unit id ") + mFirstCut + QLatin1Char(')')));
-        if (mRefused > 1)
-            log(QStringLiteral("unit update refused for %1 more units of this packet that have no usable id")
-                    .arg(mRefused - 1));
+        if (mRefused > 0)
+            log(mFirstRefused + (mRefused > 1 ? QStringLiteral(", nor have %1 more units of this packet")
+                                                    .arg(mRefused - 1)
+                                              : QString()));
         if (mWithheld > 0)
             log(QStringLiteral("%1 more lines about the units of this packet were not logged").arg(mWithheld));
         mRefused = 0;
+        mFirstRefused.clear();
         mWithheld = 0;
         mNamesCut = 0;
     }
@@ -115,6 +119,7 @@ private:
     qint64 mLogged = 0;
     qint64 mWithheld = 0;
     qint64 mRefused = 0;
+    QString mFirstRefused;
 };
 
 QString pattern(double value, const char* p)
@@ -134,9 +139,17 @@ public:
     NewUnits(const NewUnits&) = delete;
     NewUnits& operator=(const NewUnits&) = delete;
 
+    // Null when the unit's files cannot be made (a read-only or full
+    // folder): the catalogue has told it, once per kind and then counted,
+    // and the packet's other units go on.
     IndexSupport::UnitRef Create(const QString& name, double id)
     {
-        IndexSupport::UnitRef unit = catalogue.EnterNewUnit(name, id);
+        IndexSupport::UnitRef unit;
+        try {
+            unit = catalogue.EnterNewUnit(name, id);
+        } catch (const UnitNotMadeException&) {
+            return nullptr;
+        }
         mCreated = true;
         return unit;
     }
@@ -197,7 +210,7 @@ bool shouldStore(cDatabase& unit, double value, const DateValue& activity, bool 
 }
 
 // Finds the unit a document names, re-keying or creating it as needed.
-// Null when the document cannot name a unit.
+// Null when a new unit cannot be made.
 IndexSupport::UnitRef findUnit(const CXML& document, double id, const QSet<double>& packetIDs, NewUnits& newUnits,
                                bool& catalogueChanged, bool detailed, PacketLines& lines)
 {
@@ -241,16 +254,19 @@ void applyUnit(const CXMLRef& document, const QSet<double>& packetIDs, NewUnits&
                    ")");
 
     const double id = document->GetDoubleValue(kUniqueID);
-    // A missing, zero or non-finite id names no unit: looking it up would
-    // match nothing, and creating a unit for it would make a new unit on
-    // every update.
-    if (!document->ObjectExists(kUniqueID) || !std::isfinite(id) || id == 0) {
-        lines.refused("unit update refused: unit " + document->GetStringValue(kName) + " has no usable id (\"" +
-                      document->GetStringValue(kUniqueID) + "\")");
+    // A missing or zero id names no unit: looking it up would match nothing,
+    // and creating a unit for it would make a new unit on every update. An
+    // id that names no files of its own (not finite, not whole, too large
+    // for the file names to spell exactly) would read and write the files
+    // of another unit: 3006.5 those of 3007.
+    if (!document->ObjectExists(kUniqueID) || id == 0 || !UnitFileChecks::IdNamesItsFiles(id)) {
+        lines.refused(document->GetStringValue(kName), document->GetStringValue(kUniqueID));
         return;
     }
 
     const IndexSupport::UnitRef unit = findUnit(*document, id, packetIDs, newUnits, catalogueChanged, detailed, lines);
+    if (!unit)
+        return;
     cDatabase& u = *unit;
     u.isInQuenstar = true;
     const QString name = document->GetStringValue(kName);

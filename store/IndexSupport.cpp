@@ -9,6 +9,7 @@
 #include "core/TimeHelpers.h"
 #include "platform/Baton.h"
 #include "platform/BinaryStream.h"
+#include "platform/Clocks.h"
 #include "platform/MainThread.h"
 #include "platform/MemoryBlock.h"
 #include "platform/NumberFormat.h"
@@ -16,7 +17,9 @@
 #include "store/StoreLinks.h"
 #include "store/UnitCatalogueFormat.h"
 #include "store/UnitEvents.h"
+#include "store/UnitFileChecks.h"
 
+#include <typeinfo>
 #include <utility>
 
 using namespace UnitCatalogueFormat;
@@ -175,6 +178,10 @@ qint64 IndexSupport::GetDatabaseCount() const
 IndexSupport::UnitRef IndexSupport::EnterNewUnit(const QString& name, double id)
 {
     requireCatalogue("EnterNewUnit");
+    if (id != 0 && !UnitFileChecks::IdNamesItsFiles(id))
+        throw RuntimeException(("IndexSupport.EnterNewUnit: unit id " + QString::number(id, 'g', 17) +
+                                " does not name files of its own; \"" + name + "\" was not created")
+                                   .toStdString());
     if (id == 0) {
         do
             id = Globals::uniqueMicroseconds();
@@ -189,7 +196,21 @@ IndexSupport::UnitRef IndexSupport::EnterNewUnit(const QString& name, double id)
     unit->UniqueID = id;
     unit->name = name;
     const cDatabase::FileRefs files = cDatabase::FilesIn(state().gDatabaseFolder, id);
-    unit->LoadFromFile(files.data, files.index, files.settings);
+    try {
+        unit->LoadFromFile(files.data, files.index, files.settings);
+    } catch (const std::exception& e) {
+        // A read-only or full folder fails every new unit the same way, and
+        // a host's unit lists name them again and again: told once per
+        // kind, then counted.
+        const QString line =
+            mUnitsNotMade.Failed(name, QStringLiteral("making its files"), ExceptionInfo::TypeName(typeid(e)),
+                                 QString::fromUtf8(e.what()), false, Clocks::Milliseconds());
+        if (!line.isEmpty())
+            Globals::WriteLog(line, Globals::kError);
+        throw UnitNotMadeException(QString::fromUtf8(e.what()));
+    }
+    if (mUnitsNotMade.Failing())
+        Globals::WriteLog(mUnitsNotMade.Succeeded(name), Globals::kOrdinary);
     gUnitIndexByID->insert(id, unit);
     gUnitIndexByName->insert(NameKey(name), unit);
     gIndexHasChanges = true;
