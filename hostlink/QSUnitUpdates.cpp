@@ -102,9 +102,9 @@ public:
                     .arg(mFirstCut.isEmpty() ? QString()
                                              : QStringLiteral(" (the first: unit id ") + mFirstCut + QLatin1Char(')')));
         if (mRefused > 0)
-            log(mFirstRefused + (mRefused > 1 ? QStringLiteral(", nor have %1 more units of this packet")
-                                                    .arg(mRefused - 1)
-                                              : QString()));
+            log(mFirstRefused + (mRefused > 1
+                                     ? QStringLiteral(", nor have %1 more units of this packet").arg(mRefused - 1)
+                                     : QString()));
         if (mWithheld > 0)
             log(QStringLiteral("%1 more lines about the units of this packet were not logged").arg(mWithheld));
         mRefused = 0;

@@ -39,8 +39,8 @@ QString AppendFailureReport::Succeeded(const QString& unitName)
 {
     if (mFailures == 0)
         return {};
-    QString line = mTexts.operation + QStringLiteral(" (") + unitName + QStringLiteral("): ") +
-                   mTexts.wentThrough + QStringLiteral(" after %1 failed").arg(mFailures);
+    QString line = mTexts.operation + QStringLiteral(" (") + unitName + QStringLiteral("): ") + mTexts.wentThrough +
+                   QStringLiteral(" after %1 failed").arg(mFailures);
     mKindsTold.clear();
     mFailures = 0;
     mUncounted = 0;

@@ -9,8 +9,8 @@
 #include "platform/NumberFormat.h"
 #include "store/FilePermissionsExceptions.h"
 #include "store/IndexSupport.h"
-#include "store/UnitFileChecks.h"
 #include "store/UnitEvents.h"
+#include "store/UnitFileChecks.h"
 #include "store/diskCache.h"
 
 #include <cerrno>
@@ -70,7 +70,8 @@ void cDatabase::ChangeUniqueID(double newID)
     // whole id it rounds to.
     if (!UnitFileChecks::IdNamesItsFiles(newID))
         throw RuntimeException(("cDatabase.ChangeUniqueID: unit id " + QString::number(newID, 'g', 17) +
-                                " does not name files of its own; \"" + name + "\" keeps id " + QString::number(UniqueID, 'g', 17))
+                                " does not name files of its own; \"" + name + "\" keeps id " +
+                                QString::number(UniqueID, 'g', 17))
                                    .toStdString());
     const double oldID = UniqueID;
     const bool dataUnset = !MyDataFolderitem;

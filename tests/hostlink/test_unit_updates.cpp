@@ -170,9 +170,9 @@ TEST_F(UnitUpdates, IdsThatNameNoUnitAreRefused)
 {
     const auto folderFiles = [this] { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); };
     const QStringList before = folderFiles();
-    for (const char* bad : {"nan", "inf", "-inf", "0", "-0", "3006.5", "-0.5", "0.1", "5e-324", "9007199254740992",
-                            "-9007199254740992", "18446744073709551616", "1e300", "1e309", "-1e309",
-                            "&hFFFFFFFFFFFFFFFFFFFF"}) {
+    for (const char* bad :
+         {"nan", "inf", "-inf", "0", "-0", "3006.5", "-0.5", "0.1", "5e-324", "9007199254740992", "-9007199254740992",
+          "18446744073709551616", "1e300", "1e309", "-1e309", "&hFFFFFFFFFFFFFFFFFFFF"}) {
         auto root = std::make_shared<CXML>();
         auto doc = std::make_shared<CXML>();
         doc->Name = QStringLiteral("Unit");
@@ -190,7 +190,7 @@ TEST_F(UnitUpdates, IdsThatNameNoUnitAreRefused)
         EXPECT_TRUE(log.containsPart(QStringLiteral("unit update refused: unit Ghost has no usable id (\"") +
                                      QLatin1String(bad) + QStringLiteral("\")")))
             << bad;
-        EXPECT_EQ(folderFiles(), before) << bad;
+        EXPECT_EQ(folderFiles().join(QStringLiteral(", ")), before.join(QStringLiteral(", "))) << bad;
     }
 
     // Whole ids up to the edge, negative ones too, name files of their own.
@@ -245,12 +245,12 @@ TEST_F(UnitUpdates, AFractionalIdFromTheHostTouchesNoOtherUnitsFiles)
     EXPECT_EQ(catalogue.GetDatabaseCount(), 2);
     EXPECT_FALSE(catalogue.GetDatabaseByName(QStringLiteral("Fraction Id")));
     EXPECT_EQ(log.countPart(QStringLiteral("unit update refused")), 2);
-    EXPECT_EQ(log.countPart(QStringLiteral("unit update refused: unit Fraction Id has no usable id (\"3006.5\")")),
-              2);
+    EXPECT_EQ(log.countPart(QStringLiteral("unit update refused: unit Fraction Id has no usable id (\"3006.5\")")), 2);
     EXPECT_TRUE(log.containsPart(QStringLiteral("(\"3006.5\"), nor have 1 more units of this packet")));
-    const QStringList unitFiles = QDir(dir.path()).entryList({QStringLiteral("unit *")}, QDir::Files, QDir::Name);
-    EXPECT_EQ(unitFiles, (QStringList{QStringLiteral("unit 3007.Vemod"), QStringLiteral("unit 3007.Vemoi"),
-                                      QStringLiteral("unit 50.Vemod"), QStringLiteral("unit 50.Vemoi")}));
+    const QStringList unitFiles =
+        QDir(dir.path()).entryList({QStringLiteral("unit *")}, QDir::Files | QDir::CaseSensitive, QDir::Name);
+    EXPECT_EQ(unitFiles.join(QStringLiteral(", ")),
+              QStringLiteral("unit 3007.Vemod, unit 3007.Vemoi, unit 50.Vemod, unit 50.Vemoi"));
 
     // The next start takes the start-up cache as it was written.
     link.QuenStopTarget();
@@ -277,8 +277,9 @@ TEST_F(UnitUpdates, OnePacketLogsABoundedNumberOfLinesAboutItsUnits)
     apply(ghosts);
     EXPECT_EQ(catalogue.GetDatabaseCount(), 0);
     EXPECT_EQ(log.countPart(QStringLiteral("unit update refused")), 1);
+    // The id as it came: a host that writes 0 as "." sends that.
     EXPECT_TRUE(log.containsPart(QStringLiteral(
-        "unit update refused: unit Ghost 0 has no usable id (\"0\"), nor have 4999 more units of this packet")));
+        "unit update refused: unit Ghost 0 has no usable id (\".\"), nor have 4999 more units of this packet")));
 
     // Detailed logging gives each new unit four lines.
     {
@@ -369,8 +370,10 @@ TEST_F(UnitUpdates, UnitsThatCannotBeMadeAreToldOnceAndTheRestOfTheListGoesOn)
         EXPECT_EQ(catalogue.GetDatabaseCount(), 1);
         ASSERT_EQ(log.lines.size(), 1u);
         EXPECT_TRUE(log.lines[0].message.startsWith(
-            QStringLiteral("FilePermissionsExceptions MakeNewDatabaseWithName (Sensor 0) making its files: "
-                           "cDatabase.OpenDataFile")));
+            QStringLiteral("FilePermissionsExceptions MakeNewDatabaseWithName (Sensor 0) making its files: unit "
+                           "Sensor 0 (100), file ")))
+            << log.lines[0].message.toStdString();
+        EXPECT_TRUE(log.lines[0].message.contains(QStringLiteral("opening the data file: cannot create it")));
     }
     log.clear();
     host.SendUnitList(listOf(21));

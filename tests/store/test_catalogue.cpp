@@ -185,7 +185,7 @@ TEST_F(CatalogueTest, AnIdThatNamesNoFilesOfItsOwnMakesNoUnitAndTakesNoOthersFil
 {
     constexpr double kEdge = 9007199254740992.0;  // 2^53
     makeUnit(QStringLiteral("Whole Id"), 3007, {{3.0e9, 7}, {3.0e9 + 60, 8}});
-    makeUnit(QStringLiteral("Other"), 50, {{3.0e9, 1}});
+    const auto other = makeUnit(QStringLiteral("Other"), 50, {{3.0e9, 1}});
     const auto folderBytes = [this] {
         std::map<QString, QByteArray> bytes;
         for (const QString& name : folderFiles())
@@ -203,11 +203,12 @@ TEST_F(CatalogueTest, AnIdThatNamesNoFilesOfItsOwnMakesNoUnitAndTakesNoOthersFil
         } catch (const RuntimeException& e) {
             EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("does not name files of its own")));
         }
-        EXPECT_THROW(catalogue.GetDatabaseByID(50)->ChangeUniqueID(id), RuntimeException);
+        EXPECT_THROW(other->ChangeUniqueID(id), RuntimeException);
         catalogue.FlushPendingSaves();
         EXPECT_EQ(catalogue.GetDatabaseCount(), 2);
         EXPECT_FALSE(catalogue.GetDatabaseByName(QStringLiteral("Fraction Id")));
-        EXPECT_EQ(catalogue.GetDatabaseByID(50)->UniqueID, 50);
+        EXPECT_EQ(other->UniqueID, 50);
+        EXPECT_EQ(catalogue.GetDatabaseByID(50), other);
         EXPECT_EQ(catalogue.gReapIndex->size(), 2);
         EXPECT_EQ(folderBytes(), before);
     }
@@ -240,14 +241,15 @@ TEST_F(CatalogueTest, UnitsThatCannotBeMadeAreToldOnceThenCounted)
             EXPECT_THROW(catalogue.MakeNewDatabaseWithName(QStringLiteral("Sensor %1").arg(i), 100 + i),
                          UnitNotMadeException);
         for (int i = 0; i < 100; ++i)
-            EXPECT_NO_THROW(AppleScriptSupport::AddDatapoint(catalogue, QStringLiteral("Script %1").arg(i), i, std::nullopt));
+            EXPECT_NO_THROW(
+                AppleScriptSupport::AddDatapoint(catalogue, QStringLiteral("Script %1").arg(i), i, std::nullopt));
         EXPECT_EQ(catalogue.GetDatabaseCount(), 0);
         EXPECT_TRUE(folderFiles().isEmpty());
         EXPECT_EQ(log.countPart(QStringLiteral("MakeNewDatabaseWithName")), 1);
         EXPECT_EQ(log.countPart(QStringLiteral("creating new entry for")), 100);
         EXPECT_EQ(log.lines.size(), 101u);
         EXPECT_TRUE(log.containsPart(QStringLiteral("FilePermissionsExceptions MakeNewDatabaseWithName (Sensor 0) "
-                                                    "making its files: cDatabase.OpenDataFile")));
+                                                    "making its files: unit Sensor 0 (100), file ")));
         EXPECT_TRUE(log.containsPart(QStringLiteral("; the unit is not made (further units that cannot be made are "
                                                     "counted, one line a minute at most)")));
     }

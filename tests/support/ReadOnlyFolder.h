@@ -22,8 +22,8 @@ class ReadOnlyFolder {
 public:
     explicit ReadOnlyFolder(const QString& path) : mPath(path), mPermissions(QFile::permissions(path))
     {
-        QFile::setPermissions(mPath, mPermissions & ~(QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup |
-                                                      QFile::WriteOther));
+        QFile::setPermissions(
+            mPath, mPermissions & ~(QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther));
         if (syscall(SYS_capget, &mHeader, mCaps) == 0 && (mCaps[0].effective & (1u << CAP_DAC_OVERRIDE))) {
             __user_cap_data_struct lowered[2] = {mCaps[0], mCaps[1]};
             lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
