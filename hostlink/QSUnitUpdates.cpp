@@ -68,8 +68,8 @@ QString cutToUtf8Bytes(const QString& name, qsizetype maxBytes)
 
 // The lines one packet logs about its units: the first kMaxUnitLinesPerPacket
 // as they come, then only a count, logged once when the packet ends. Units
-// refused for want of a usable id make one line when the packet ends,
-// naming the first and counting the rest, however many there are.
+// refused for want of an id make one line for the first and one summary
+// for the rest, however many there are.
 class PacketLines {
 public:
     void line(const QString& text)
@@ -81,11 +81,10 @@ public:
             ++mWithheld;
         }
     }
-    void refused(const QString& name, const QString& id)
+    void refused(const QString& text)
     {
         if (mRefused++ == 0)
-            mFirstRefused = QStringLiteral("unit update refused: unit ") + name +
-                            QStringLiteral(" has no usable id (\"") + id + QStringLiteral("\")");
+            line(text);
     }
     // A unit whose name was cut to kMaxHostNameBytes.
     void nameCut(const QString& id)
@@ -101,14 +100,12 @@ public:
                     .arg(kMaxHostNameBytes)
                     .arg(mFirstCut.isEmpty() ? QString()
                                              : QStringLiteral(" (the first: unit id ") + mFirstCut + QLatin1Char(')')));
-        if (mRefused > 0)
-            log(mFirstRefused + (mRefused > 1
-                                     ? QStringLiteral(", nor have %1 more units of this packet").arg(mRefused - 1)
-                                     : QString()));
+        if (mRefused > 1)
+            log(QStringLiteral("unit update refused for %1 more units of this packet that have no usable id")
+                    .arg(mRefused - 1));
         if (mWithheld > 0)
             log(QStringLiteral("%1 more lines about the units of this packet were not logged").arg(mWithheld));
         mRefused = 0;
-        mFirstRefused.clear();
         mWithheld = 0;
         mNamesCut = 0;
     }
@@ -119,7 +116,6 @@ private:
     qint64 mLogged = 0;
     qint64 mWithheld = 0;
     qint64 mRefused = 0;
-    QString mFirstRefused;
 };
 
 QString pattern(double value, const char* p)
@@ -260,7 +256,8 @@ void applyUnit(const CXMLRef& document, const QSet<double>& packetIDs, NewUnits&
     // for the file names to spell exactly) would read and write the files
     // of another unit: 3006.5 those of 3007.
     if (!document->ObjectExists(kUniqueID) || id == 0 || !UnitFileChecks::IdNamesItsFiles(id)) {
-        lines.refused(document->GetStringValue(kName), document->GetStringValue(kUniqueID));
+        lines.refused("unit update refused: unit " + document->GetStringValue(kName) + " has no usable id (\"" +
+                      document->GetStringValue(kUniqueID) + "\")");
         return;
     }
 

@@ -201,7 +201,7 @@ TEST_F(UnitUpdates, IdsThatNameNoUnitAreRefused)
         EXPECT_EQ(QFileInfo(dir.filePath(QLatin1String(file))).size(), 16) << file;
 }
 
-// The values of each unit's data file, in order.
+// The values in a unit's data file, in order.
 std::vector<double> valuesIn(const QString& dataFile)
 {
     QFile file(dataFile);
@@ -217,8 +217,8 @@ std::vector<double> valuesIn(const QString& dataFile)
 // The host reports "Whole Id" (3007) and "Fraction Id" (3006.5). Both read
 // and wrote "unit 3007.*": Fraction Id's values landed in Whole Id's file,
 // and a unit known by name that the host re-keyed to 3006.75 had its files
-// renamed over Whole Id's. The fraction is refused, one line a packet, and
-// unit 3007's files hold Whole Id's values only.
+// renamed over Whole Id's. The fractions are refused, with a line for the
+// first of each packet, and unit 3007's files hold Whole Id's values only.
 TEST_F(UnitUpdates, AFractionalIdFromTheHostTouchesNoOtherUnitsFiles)
 {
     // Known by name, not reported by the host yet: the host's id would
@@ -244,9 +244,11 @@ TEST_F(UnitUpdates, AFractionalIdFromTheHostTouchesNoOtherUnitsFiles)
     EXPECT_EQ(older->UniqueID, 50);
     EXPECT_EQ(catalogue.GetDatabaseCount(), 2);
     EXPECT_FALSE(catalogue.GetDatabaseByName(QStringLiteral("Fraction Id")));
-    EXPECT_EQ(log.countPart(QStringLiteral("unit update refused")), 2);
+    // A line for the first unit refused in a packet, and one that counts the
+    // others of that packet.
+    EXPECT_EQ(log.countPart(QStringLiteral("unit update refused")), 3);
     EXPECT_EQ(log.countPart(QStringLiteral("unit update refused: unit Fraction Id has no usable id (\"3006.5\")")), 2);
-    EXPECT_TRUE(log.containsPart(QStringLiteral("(\"3006.5\"), nor have 1 more units of this packet")));
+    EXPECT_EQ(log.countPart(QStringLiteral("unit update refused for 1 more units of this packet")), 1);
     const QStringList unitFiles =
         QDir(dir.path()).entryList({QStringLiteral("unit *")}, QDir::Files | QDir::CaseSensitive, QDir::Name);
     EXPECT_EQ(unitFiles.join(QStringLiteral(", ")),
@@ -266,8 +268,8 @@ TEST_F(UnitUpdates, AFractionalIdFromTheHostTouchesNoOtherUnitsFiles)
 }
 
 // However many units of one packet earn a line, the packet logs a bounded
-// number: units without a usable id make one line that names the first and
-// counts the rest, and the other lines about units stop after the first thousand with one
+// number: units without an id make one line for the first and one summary,
+// and the other lines about units stop after the first thousand with one
 // line that counts the rest.
 TEST_F(UnitUpdates, OnePacketLogsABoundedNumberOfLinesAboutItsUnits)
 {
@@ -276,10 +278,10 @@ TEST_F(UnitUpdates, OnePacketLogsABoundedNumberOfLinesAboutItsUnits)
         ghosts.append({0, QStringLiteral("Ghost %1").arg(i), 1.0, kTen});
     apply(ghosts);
     EXPECT_EQ(catalogue.GetDatabaseCount(), 0);
-    EXPECT_EQ(log.countPart(QStringLiteral("unit update refused")), 1);
-    // The id as it came: a host that writes 0 as "." sends that.
-    EXPECT_TRUE(log.containsPart(QStringLiteral(
-        "unit update refused: unit Ghost 0 has no usable id (\".\"), nor have 4999 more units of this packet")));
+    EXPECT_EQ(log.countPart(QStringLiteral("unit update refused")), 2);
+    EXPECT_TRUE(log.containsPart(QStringLiteral("unit update refused: unit Ghost 0 has no usable id")));
+    EXPECT_TRUE(log.containsPart(
+        QStringLiteral("unit update refused for 4999 more units of this packet that have no usable id")));
 
     // Detailed logging gives each new unit four lines.
     {
