@@ -178,19 +178,21 @@ qint64 IndexSupport::GetDatabaseCount() const
 IndexSupport::UnitRef IndexSupport::EnterNewUnit(const QString& name, double id)
 {
     requireCatalogue("EnterNewUnit");
-    if (id != 0 && !UnitFileChecks::IdNamesItsFiles(id))
-        throw RuntimeException(("IndexSupport.EnterNewUnit: unit id " + QString::number(id, 'g', 17) +
-                                " does not name files of its own; \"" + name + "\" was not created")
-                                   .toStdString());
     if (id == 0) {
         do
             id = Globals::uniqueMicroseconds();
         while (gUnitIndexByID->contains(id));
-    } else if (const UnitRef holder = gUnitIndexByID->value(id)) {
+    }
+    // Checked before the id is looked up: 3006.5 is not held, yet its files
+    // are those of unit 3007.
+    if (!UnitFileChecks::IdNamesItsFiles(id))
+        throw RuntimeException(("IndexSupport.EnterNewUnit: unit id " + QString::number(id, 'g', 17) +
+                                " does not name files of its own; \"" + name + "\" was not created")
+                                   .toStdString());
+    if (const UnitRef holder = gUnitIndexByID->value(id))
         throw RuntimeException(("IndexSupport.EnterNewUnit: unit id " + idText(id) + " is already held by unit \"" +
                                 holder->name + "\"; \"" + name + "\" was not created")
                                    .toStdString());
-    }
     auto unit = std::make_shared<cDatabase>();
     unit->catalogue = mSelf;
     unit->UniqueID = id;
