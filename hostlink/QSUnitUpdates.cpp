@@ -10,6 +10,7 @@
 #include "store/IndexSupport.h"
 #include "store/UnitCatalogueFormat.h"
 #include "store/UnitEvents.h"
+#include "store/UnitFileChecks.h"
 
 #include <QSet>
 #include <cmath>
@@ -134,9 +135,17 @@ public:
     NewUnits(const NewUnits&) = delete;
     NewUnits& operator=(const NewUnits&) = delete;
 
+    // Null when the unit's files cannot be made (a read-only or full
+    // folder): the catalogue has told it, once per kind and then counted,
+    // and the packet's other units go on.
     IndexSupport::UnitRef Create(const QString& name, double id)
     {
-        IndexSupport::UnitRef unit = catalogue.EnterNewUnit(name, id);
+        IndexSupport::UnitRef unit;
+        try {
+            unit = catalogue.EnterNewUnit(name, id);
+        } catch (const UnitNotMadeException&) {
+            return nullptr;
+        }
         mCreated = true;
         return unit;
     }
@@ -197,7 +206,7 @@ bool shouldStore(cDatabase& unit, double value, const DateValue& activity, bool 
 }
 
 // Finds the unit a document names, re-keying or creating it as needed.
-// Null when the document cannot name a unit.
+// Null when a new unit cannot be made.
 IndexSupport::UnitRef findUnit(const CXML& document, double id, const QSet<double>& packetIDs, NewUnits& newUnits,
                                bool& catalogueChanged, bool detailed, PacketLines& lines)
 {
@@ -241,16 +250,20 @@ void applyUnit(const CXMLRef& document, const QSet<double>& packetIDs, NewUnits&
                    ")");
 
     const double id = document->GetDoubleValue(kUniqueID);
-    // A missing, zero or non-finite id names no unit: looking it up would
-    // match nothing, and creating a unit for it would make a new unit on
-    // every update.
-    if (!document->ObjectExists(kUniqueID) || !std::isfinite(id) || id == 0) {
+    // A missing or zero id names no unit: looking it up would match nothing,
+    // and creating a unit for it would make a new unit on every update. An
+    // id that names no files of its own (not finite, not whole, too large
+    // for the file names to spell exactly) would read and write the files
+    // of another unit: 3006.5 those of 3007.
+    if (!document->ObjectExists(kUniqueID) || id == 0 || !UnitFileChecks::IdNamesItsFiles(id)) {
         lines.refused("unit update refused: unit " + document->GetStringValue(kName) + " has no usable id (\"" +
                       document->GetStringValue(kUniqueID) + "\")");
         return;
     }
 
     const IndexSupport::UnitRef unit = findUnit(*document, id, packetIDs, newUnits, catalogueChanged, detailed, lines);
+    if (!unit)
+        return;
     cDatabase& u = *unit;
     u.isInQuenstar = true;
     const QString name = document->GetStringValue(kName);

@@ -9,13 +9,13 @@ QString AppendFailureReport::Failed(const QString& unitName, const QString& step
     const QString kind = step + QLatin1Char('\n') + errorType;
     if (!mKindsTold.contains(kind)) {
         mKindsTold.insert(kind);
-        QString line = errorType + QStringLiteral(" AddDatapoint (") + unitName + QStringLiteral(") ") + step +
-                       QStringLiteral(": ") + errorText +
-                       (valueStored ? QStringLiteral("; the value was stored") : QStringLiteral("; the value is lost"));
+        QString line = errorType + QLatin1Char(' ') + mTexts.operation + QStringLiteral(" (") + unitName +
+                       QStringLiteral(") ") + step + QStringLiteral(": ") + errorText + QStringLiteral("; ") +
+                       (valueStored ? mTexts.valueStored : mTexts.valueLost);
         if (mUncounted > 0)
-            line += QStringLiteral(" (%1 more appends failed since the last line)").arg(mUncounted);
+            line += QStringLiteral(" (%1 more %2 since the last line)").arg(mUncounted).arg(mTexts.failed);
         else if (mFailures == 1)
-            line += QStringLiteral(" (further failures of this unit are counted, one line a minute at most)");
+            line += QStringLiteral(" (") + mTexts.countedFrom + QLatin1Char(')');
         mUncounted = 0;
         mLastLineMs = nowMs;
         return line;
@@ -23,11 +23,13 @@ QString AppendFailureReport::Failed(const QString& unitName, const QString& step
     ++mUncounted;
     if (nowMs - mLastLineMs < kCountEveryMs)
         return {};
-    QString line = QStringLiteral("AddDatapoint (") + unitName +
-                   QStringLiteral("): %1 more appends failed since the last line (%2 since appends last went "
-                                  "through)")
+    // The counts are put in before the name, which may hold a "%1" itself.
+    QString line = mTexts.operation + QStringLiteral(" (") + unitName + QStringLiteral("): ") +
+                   QStringLiteral("%1 more %2 since the last line (%3 since %4)")
                        .arg(mUncounted)
-                       .arg(mFailures);
+                       .arg(mTexts.failed)
+                       .arg(mFailures)
+                       .arg(mTexts.lastWentThrough);
     mUncounted = 0;
     mLastLineMs = nowMs;
     return line;
@@ -37,8 +39,8 @@ QString AppendFailureReport::Succeeded(const QString& unitName)
 {
     if (mFailures == 0)
         return {};
-    QString line = QStringLiteral("AddDatapoint (") + unitName +
-                   QStringLiteral("): appends go through again after %1 failed").arg(mFailures);
+    QString line = mTexts.operation + QStringLiteral(" (") + unitName + QStringLiteral("): ") + mTexts.wentThrough +
+                   QStringLiteral(" after %1 failed").arg(mFailures);
     mKindsTold.clear();
     mFailures = 0;
     mUncounted = 0;

@@ -6,14 +6,39 @@
 // one line, the failures after it are counted in one line at most every
 // kCountEveryMs while they last, and the first append that goes through
 // again says so, with the number of appends that failed before it.
+//
+// The catalogue tells the units it cannot make (their files cannot be
+// created) the same way, with texts of its own.
 
 #include <QSet>
 #include <QString>
 #include <QtGlobal>
+#include <utility>
 
 class AppendFailureReport {
 public:
     static constexpr qint64 kCountEveryMs = 60'000;
+
+    // What the lines call the operation and its failures; the defaults are
+    // an append's.
+    struct Texts {
+        // Names the operation: "<operation> (<unit>)".
+        QString operation = QStringLiteral("AddDatapoint");
+        // Ends the first line of a kind, as the value came out of it.
+        QString valueStored = QStringLiteral("the value was stored");
+        QString valueLost = QStringLiteral("the value is lost");
+        // Ends the first line of a run of failures.
+        QString countedFrom = QStringLiteral("further failures of this unit are counted, one line a minute at most");
+        // "<n> more <failed> since the last line".
+        QString failed = QStringLiteral("appends failed");
+        // "(<n> since <lastWentThrough>)".
+        QString lastWentThrough = QStringLiteral("appends last went through");
+        // "<wentThrough> after <n> failed".
+        QString wentThrough = QStringLiteral("appends go through again");
+    };
+
+    AppendFailureReport() = default;
+    explicit AppendFailureReport(Texts texts) : mTexts(std::move(texts)) {}
 
     // An append of unit `unitName` failed in step `step` with an exception
     // of type `errorType` saying `errorText`, before its record was in the
@@ -36,6 +61,7 @@ public:
     QString Refused(const QString& unitName, const QString& line, qint64 nowMs);
 
 private:
+    Texts mTexts;
     // The kinds already told in this run of failures: step and error type.
     QSet<QString> mKindsTold;
     qint64 mFailures = 0;   // since the last append that went through

@@ -369,7 +369,14 @@ void AddDatapoint(IndexSupport& catalogue, const QString& name, double value, co
     IndexSupport::UnitRef unit = catalogue.GetDatabaseByName(name);
     if (!unit) {
         Globals::WriteLog(QStringLiteral("creating new entry for ") + name, kOrdinary);
-        unit = catalogue.MakeNewDatabaseWithName(name, 0);
+        try {
+            unit = catalogue.MakeNewDatabaseWithName(name, 0);
+        } catch (const UnitNotMadeException&) {
+            // As when the append fails: the catalogue has told it (once per
+            // kind, then counted), the value is lost and the script's other
+            // values go on.
+            return;
+        }
     }
     const double seconds = date ? date->TotalSeconds() : DateValue::Now().TotalSeconds();
     unit->AppendDatapoint(seconds, value, false);

@@ -64,8 +64,9 @@ void SetDateReply(AppleEvent& event, const std::optional<DateValue>& date);
 
 // Stores one value for the unit of that name at `date` (now when none),
 // creating the unit, with "creating new entry for <name>" logged, when
-// there is none. Errors of the look-up, the creation and the append pass
-// to the caller.
+// there is none. A unit whose files cannot be made stores nothing, as a
+// failing append does (the catalogue tells it once per kind, then counts);
+// other errors of the look-up and the creation pass to the caller.
 void AddDatapoint(IndexSupport& catalogue, const QString& name, double value, const std::optional<DateValue>& date);
 
 // One line of the query text file, without its line end: short date, a

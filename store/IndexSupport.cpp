@@ -9,6 +9,7 @@
 #include "core/TimeHelpers.h"
 #include "platform/Baton.h"
 #include "platform/BinaryStream.h"
+#include "platform/Clocks.h"
 #include "platform/MainThread.h"
 #include "platform/MemoryBlock.h"
 #include "platform/NumberFormat.h"
@@ -16,7 +17,9 @@
 #include "store/StoreLinks.h"
 #include "store/UnitCatalogueFormat.h"
 #include "store/UnitEvents.h"
+#include "store/UnitFileChecks.h"
 
+#include <typeinfo>
 #include <utility>
 
 using namespace UnitCatalogueFormat;
@@ -179,17 +182,37 @@ IndexSupport::UnitRef IndexSupport::EnterNewUnit(const QString& name, double id)
         do
             id = Globals::uniqueMicroseconds();
         while (gUnitIndexByID->contains(id));
-    } else if (const UnitRef holder = gUnitIndexByID->value(id)) {
+    }
+    // Checked before the id is looked up: 3006.5 is not held, yet its files
+    // are those of unit 3007.
+    if (!UnitFileChecks::IdNamesItsFiles(id))
+        throw RuntimeException(("IndexSupport.EnterNewUnit: unit id " + QString::number(id, 'g', 17) +
+                                " does not name files of its own; \"" + name + "\" was not created")
+                                   .toStdString());
+    if (const UnitRef holder = gUnitIndexByID->value(id))
         throw RuntimeException(("IndexSupport.EnterNewUnit: unit id " + idText(id) + " is already held by unit \"" +
                                 holder->name + "\"; \"" + name + "\" was not created")
                                    .toStdString());
-    }
     auto unit = std::make_shared<cDatabase>();
     unit->catalogue = mSelf;
     unit->UniqueID = id;
     unit->name = name;
     const cDatabase::FileRefs files = cDatabase::FilesIn(state().gDatabaseFolder, id);
-    unit->LoadFromFile(files.data, files.index, files.settings);
+    try {
+        unit->LoadFromFile(files.data, files.index, files.settings);
+    } catch (const std::exception& e) {
+        // A read-only or full folder fails every new unit the same way, and
+        // a host's unit lists name them again and again: told once per
+        // kind, then counted.
+        const QString line =
+            mUnitsNotMade.Failed(name, QStringLiteral("making its files"), ExceptionInfo::TypeName(typeid(e)),
+                                 QString::fromUtf8(e.what()), false, Clocks::Milliseconds());
+        if (!line.isEmpty())
+            Globals::WriteLog(line, Globals::kError);
+        throw UnitNotMadeException(QString::fromUtf8(e.what()));
+    }
+    if (mUnitsNotMade.Failing())
+        Globals::WriteLog(mUnitsNotMade.Succeeded(name), Globals::kOrdinary);
     gUnitIndexByID->insert(id, unit);
     gUnitIndexByName->insert(NameKey(name), unit);
     gIndexHasChanges = true;

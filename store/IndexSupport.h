@@ -18,6 +18,8 @@
 #include "platform/FileLayer.h"
 #include "platform/FolderItem.h"
 #include "platform/MemoryBlock.h"
+#include "store/AppendFailureReport.h"
+#include "store/FilePermissionsExceptions.h"
 #include "store/UnitCatalogueFormat.h"
 #include "store/UnitCatalogueIndex.h"
 #include "store/cDatabase.h"
@@ -43,6 +45,16 @@ class VerifyRun;
 // from it.
 struct CheckedOnHandOut {
     void operator()(const std::shared_ptr<cDatabase>& unit) const;
+};
+
+// Raised by IndexSupport::EnterNewUnit and MakeNewDatabaseWithName when the
+// new unit's files cannot be made (a read-only or full database folder).
+// The catalogue has already told it, once per kind and then counted as
+// failing appends are: a caller that goes on without the unit logs nothing
+// more of it.
+class UnitNotMadeException : public FilePermissionsExceptions {
+public:
+    using FilePermissionsExceptions::FilePermissionsExceptions;
 };
 
 // The program makes one (each test its own) and hands it to whatever looks
@@ -129,9 +141,11 @@ public:
     // for all units made in one main-thread turn, when the turn ends (or at
     // an earlier FlushPendingSaves).
     // Id 0 takes a new id from the unique microsecond clock, never one the
-    // catalogue holds; an explicit id the catalogue already holds is refused
-    // with a RuntimeException. Errors of the unit's files pass to the
-    // caller, and the unit is then not entered.
+    // catalogue holds. An explicit id the catalogue already holds, or one
+    // that does not name files of its own (UnitFileChecks::IdNamesItsFiles:
+    // 3006.5 would share the files of unit 3007), is refused with a
+    // RuntimeException before anything is touched. Files that cannot be made
+    // raise UnitNotMadeException, and the unit is then not entered.
     UnitRef MakeNewDatabaseWithName(const QString& name, double id);
     // The creation steps of MakeNewDatabaseWithName without its saves: for a
     // caller that enters many units and writes the catalogue, the reap index
@@ -277,6 +291,16 @@ private:
     bool stopUnitRewriters();
     void sweepRestoredUnits(qint64 sliceNs);
 
+    // Units whose files could not be made: the first failure of each kind
+    // is told, the rest counted, and the first unit made again says so.
+    AppendFailureReport mUnitsNotMade{{
+        .operation = QStringLiteral("MakeNewDatabaseWithName"),
+        .valueLost = QStringLiteral("the unit is not made"),
+        .countedFrom = QStringLiteral("further units that cannot be made are counted, one line a minute at most"),
+        .failed = QStringLiteral("units could not be made"),
+        .lastWentThrough = QStringLiteral("a unit was last made"),
+        .wentThrough = QStringLiteral("units are made again"),
+    }};
     bool mSavePending = false;
     // Units were created since the last flush: the unit list is told once.
     bool mUnitListChangePending = false;

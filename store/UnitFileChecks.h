@@ -11,7 +11,9 @@ namespace UnitFileChecks {
 
 // Whether unit `id` is the only id its file names spell: a whole number the
 // names give exactly. Any other id shares the names of the whole number it
-// rounds to, and with them another unit's files.
+// rounds to, and with them another unit's files. Every id a unit takes
+// passes it: at start-up, when a unit is made or re-keyed, and when the host
+// names a unit.
 bool IdNamesItsFiles(double id);
 
 // Reads `unit`'s settings document from its settings file into MyXML;

@@ -4,11 +4,13 @@
 
 #include "core/Log.h"
 #include "core/ProgramState.h"
+#include "core/RuntimeException.h"
 #include "platform/Clocks.h"
 #include "platform/NumberFormat.h"
 #include "store/FilePermissionsExceptions.h"
 #include "store/IndexSupport.h"
 #include "store/UnitEvents.h"
+#include "store/UnitFileChecks.h"
 #include "store/diskCache.h"
 
 #include <cerrno>
@@ -64,6 +66,13 @@ void cDatabase::ChangeName(const QString& newName)
 
 void cDatabase::ChangeUniqueID(double newID)
 {
+    // Such an id would rename this unit's files over those of the unit whose
+    // whole id it rounds to.
+    if (!UnitFileChecks::IdNamesItsFiles(newID))
+        throw RuntimeException(("cDatabase.ChangeUniqueID: unit id " + QString::number(newID, 'g', 17) +
+                                " does not name files of its own; \"" + name + "\" keeps id " +
+                                QString::number(UniqueID, 'g', 17))
+                                   .toStdString());
     const double oldID = UniqueID;
     const bool dataUnset = !MyDataFolderitem;
     const bool indexUnset = !MyIndexFolderitem;

@@ -9,8 +9,14 @@
 #include "store/UnitCatalogueFormat.h"
 #include "store/metadata.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/ReadOnlyFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
+#include <vector>
 
 namespace {
 
@@ -156,9 +162,17 @@ TEST_F(UnitUpdates, TwoHostUnitsWithOneNameKeepTheirOwnSeries)
     EXPECT_EQ(catalogue.GetDatabaseCount(), 2);
 }
 
+// Besides ids that name no unit at all, ids that name no files of their
+// own: not whole (3006.5 shared the files of unit 3007), or too large for
+// the file names to spell exactly. Each packet logs one line and touches
+// nothing in the folder.
 TEST_F(UnitUpdates, IdsThatNameNoUnitAreRefused)
 {
-    for (const char* bad : {"nan", "inf", "-inf", "0"}) {
+    const auto folderFiles = [this] { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); };
+    const QStringList before = folderFiles();
+    for (const char* bad :
+         {"nan", "inf", "-inf", "0", "-0", "3006.5", "-0.5", "0.1", "5e-324", "9007199254740992", "-9007199254740992",
+          "18446744073709551616", "1e300", "1e309", "-1e309", "&hFFFFFFFFFFFFFFFFFFFF"}) {
         auto root = std::make_shared<CXML>();
         auto doc = std::make_shared<CXML>();
         doc->Name = QStringLiteral("Unit");
@@ -172,8 +186,85 @@ TEST_F(UnitUpdates, IdsThatNameNoUnitAreRefused)
         log.clear();
         QSSupport::QSGotUnitUpdate(link, p);
         EXPECT_EQ(catalogue.GetDatabaseCount(), 0) << bad;
-        EXPECT_TRUE(log.containsPart(QStringLiteral("unit update refused"))) << bad;
+        EXPECT_EQ(log.countPart(QStringLiteral("unit update refused")), 1) << bad;
+        EXPECT_TRUE(log.containsPart(QStringLiteral("unit update refused: unit Ghost has no usable id (\"") +
+                                     QLatin1String(bad) + QStringLiteral("\")")))
+            << bad;
+        EXPECT_EQ(folderFiles().join(QStringLiteral(", ")), before.join(QStringLiteral(", "))) << bad;
     }
+
+    // Whole ids up to the edge, negative ones too, name files of their own.
+    for (const double id : {-3007.0, 9007199254740991.0, -9007199254740991.0})
+        apply({{id, QStringLiteral("Edge %1").arg(id, 0, 'f', 0), 1.0, kTen}});
+    EXPECT_EQ(catalogue.GetDatabaseCount(), 3);
+    for (const char* file : {"unit -3007.Vemod", "unit 9007199254740991.Vemod", "unit -9007199254740991.Vemod"})
+        EXPECT_EQ(QFileInfo(dir.filePath(QLatin1String(file))).size(), 16) << file;
+}
+
+// The values in a unit's data file, in order.
+std::vector<double> valuesIn(const QString& dataFile)
+{
+    QFile file(dataFile);
+    std::vector<double> values;
+    if (!file.open(QIODevice::ReadOnly))
+        return values;
+    const QByteArray bytes = file.readAll();
+    for (qsizetype at = 0; at + 16 <= bytes.size(); at += 16)
+        values.push_back(qFromBigEndian<double>(bytes.constData() + at + 8));
+    return values;
+}
+
+// The host reports "Whole Id" (3007) and "Fraction Id" (3006.5). Both read
+// and wrote "unit 3007.*": Fraction Id's values landed in Whole Id's file,
+// and a unit known by name that the host re-keyed to 3006.75 had its files
+// renamed over Whole Id's. The fractions are refused, with a line for the
+// first of each packet, and unit 3007's files hold Whole Id's values only.
+TEST_F(UnitUpdates, AFractionalIdFromTheHostTouchesNoOtherUnitsFiles)
+{
+    // Known by name, not reported by the host yet: the host's id would
+    // re-key it.
+    const auto older = catalogue.MakeNewDatabaseWithName(QStringLiteral("Old Fraction"), 50);
+    older->AppendDatapoint(DateValue(2024, 5, 6, 9, 0, 0).TotalSeconds(), 1, false);
+
+    FakeHost host;
+    host.units = {{3007, QStringLiteral("Whole Id"), 7.0, kTen}};
+    startLink(host);
+    ASSERT_TRUE(waitUntil([&] { return link.ConnectionReady && unit(3007); }));
+    const qint64 packets = link.QuenstarSocket->InCount;
+    host.SendUnitList({{3006.5, QStringLiteral("Fraction Id"), 2.5, QStringLiteral("5/6/2024 9:00:00")}});
+    host.SendUnitList({{3006.5, QStringLiteral("Fraction Id"), 3.5, QStringLiteral("5/6/2024 9:30:00")},
+                       {3006.75, QStringLiteral("Old Fraction"), 4.5, QStringLiteral("5/6/2024 9:40:00")}});
+    host.SendUnitList({{3007, QStringLiteral("Whole Id"), 8.0, kEleven}});
+    ASSERT_TRUE(waitUntil([&] { return link.QuenstarSocket && link.QuenstarSocket->InCount == packets + 3; }));
+
+    EXPECT_EQ(valuesIn(dir.filePath(QStringLiteral("unit 3007.Vemod"))), (std::vector<double>{7, 8}));
+    EXPECT_EQ(unit(3007)->RecordCount, 2u);
+    EXPECT_EQ(unit(3007)->CurrentValue(), 8.0);
+    EXPECT_EQ(valuesIn(dir.filePath(QStringLiteral("unit 50.Vemod"))), (std::vector<double>{1}));
+    EXPECT_EQ(older->UniqueID, 50);
+    EXPECT_EQ(catalogue.GetDatabaseCount(), 2);
+    EXPECT_FALSE(catalogue.GetDatabaseByName(QStringLiteral("Fraction Id")));
+    // A line for the first unit refused in a packet, and one that counts the
+    // others of that packet.
+    EXPECT_EQ(log.countPart(QStringLiteral("unit update refused")), 3);
+    EXPECT_EQ(log.countPart(QStringLiteral("unit update refused: unit Fraction Id has no usable id (\"3006.5\")")), 2);
+    EXPECT_EQ(log.countPart(QStringLiteral("unit update refused for 1 more units of this packet")), 1);
+    const QStringList unitFiles =
+        QDir(dir.path()).entryList({QStringLiteral("unit *")}, QDir::Files | QDir::CaseSensitive, QDir::Name);
+    EXPECT_EQ(unitFiles.join(QStringLiteral(", ")),
+              QStringLiteral("unit 3007.Vemod, unit 3007.Vemoi, unit 50.Vemod, unit 50.Vemoi"));
+
+    // The next start takes the start-up cache as it was written.
+    link.QuenStopTarget();
+    catalogue.CommitAllData();
+    log.clear();
+    catalogue.ResetCatalogue();
+    catalogue.gIndexFile = FolderItem(dir.filePath(UnitCatalogueFormat::kCatalogueFileName));
+    catalogue.LoadDatabase();
+    EXPECT_TRUE(log.containsPart(QStringLiteral("valid startup cache file found")));
+    EXPECT_FALSE(log.containsPart(QStringLiteral("damaged")));
+    ASSERT_TRUE(unit(3007));
+    EXPECT_EQ(unit(3007)->RecordCount, 2u);
 }
 
 // However many units of one packet earn a line, the packet logs a bounded
@@ -249,6 +340,50 @@ TEST_F(UnitUpdates, HugeNamesFromTheHostAreCutOnArrivalWithOneLinePerPacket)
     EXPECT_EQ(unit(21)->RecordCount, 2u);
     EXPECT_EQ(catalogue.GetDatabaseCount(), 4);
     EXPECT_EQ(log.countPart(QStringLiteral("unit names of this packet were longer")), 1);
+}
+
+// A database folder that became read-only before the units exist: every
+// unit list failed at its first new unit, logged the error with some thirty
+// stack lines and lost the values of the units behind it. A unit that
+// cannot be made is told once per kind, then counted; the list's other
+// units go on, and the first unit made again says how many could not be.
+TEST_F(UnitUpdates, UnitsThatCannotBeMadeAreToldOnceAndTheRestOfTheListGoesOn)
+{
+    FakeHost host;
+    host.units = {{1, QStringLiteral("Kept"), 0.0, kTen}};
+    startLink(host);
+    ASSERT_TRUE(waitUntil([&] { return link.ConnectionReady && unit(1); }));
+    const auto listOf = [](int round) {
+        const QString activity = QStringLiteral("5/6/2024 10:%1:00").arg(round, 2, 10, QLatin1Char('0'));
+        QList<Unit> list;
+        for (int i = 0; i < 200; ++i)
+            list.append({double(100 + i), QStringLiteral("Sensor %1").arg(i), double(round), activity});
+        // Behind the new units, one that exists.
+        list.append({1, QStringLiteral("Kept"), double(round), activity});
+        return list;
+    };
+    {
+        const testsupport::ReadOnlyFolder readOnly(dir.path());
+        ASSERT_TRUE(readOnly.RefusesNewFiles());
+        log.clear();
+        for (int round = 1; round <= 20; ++round)
+            host.SendUnitList(listOf(round));
+        ASSERT_TRUE(waitUntil([&] { return unit(1)->RecordCount == 21; }));
+        EXPECT_EQ(catalogue.GetDatabaseCount(), 1);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_TRUE(log.lines[0].message.startsWith(
+            QStringLiteral("FilePermissionsExceptions MakeNewDatabaseWithName (Sensor 0) making its files: unit "
+                           "Sensor 0 (100), file ")))
+            << log.lines[0].message.toStdString();
+        EXPECT_TRUE(log.lines[0].message.contains(QStringLiteral("opening the data file: cannot create it")));
+    }
+    log.clear();
+    host.SendUnitList(listOf(21));
+    ASSERT_TRUE(waitUntil([&] { return catalogue.GetDatabaseCount() == 201; }));
+    EXPECT_TRUE(
+        log.containsPart(QStringLiteral("MakeNewDatabaseWithName (Sensor 0): units are made again after 4000 failed")));
+    EXPECT_EQ(unit(299)->RecordCount, 1u);
+    EXPECT_EQ(unit(1)->RecordCount, 22u);
 }
 
 TEST_F(UnitUpdates, TargetIdAndTargetNameLines)

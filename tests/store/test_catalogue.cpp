@@ -6,8 +6,10 @@
 
 #include "core/RuntimeException.h"
 #include "core/TimeHelpers.h"
+#include "store/AppleScriptSupport.h"
 #include "store/UnitEvents.h"
 #include "tests/store/FakeStoreLinks.h"
+#include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/UnitEventLog.h"
 
 #include <QFileInfo>
@@ -16,6 +18,8 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <map>
 
 using namespace cattest;
 
@@ -169,6 +173,92 @@ TEST_F(CatalogueTest, AnExplicitIdTheCatalogueHoldsIsRefused)
     EXPECT_EQ(catalogue.GetDatabaseByID(7), lamp);
     EXPECT_EQ(catalogue.GetDatabaseByName(QStringLiteral("Other")), nullptr);
     EXPECT_EQ(catalogue.GetDatabaseCount(), 1);
+}
+
+// A unit's files are named by its id as a whole number: an id that is not
+// one (3006.5 rounds to 3007), or that the name cannot spell exactly (2^53
+// and beyond), shared another unit's files, and a re-key to it renamed this
+// unit's files over the other's. Both are refused before anything is
+// touched; whole ids up to the edge, negative ones included, name files of
+// their own.
+TEST_F(CatalogueTest, AnIdThatNamesNoFilesOfItsOwnMakesNoUnitAndTakesNoOthersFiles)
+{
+    constexpr double kEdge = 9007199254740992.0;  // 2^53
+    makeUnit(QStringLiteral("Whole Id"), 3007, {{3.0e9, 7}, {3.0e9 + 60, 8}});
+    const auto other = makeUnit(QStringLiteral("Other"), 50, {{3.0e9, 1}});
+    const auto folderBytes = [this] {
+        std::map<QString, QByteArray> bytes;
+        for (const QString& name : folderFiles())
+            bytes[name] = readAll(path(name));
+        return bytes;
+    };
+    const auto before = folderBytes();
+    for (const double id : {3006.5, -0.5, 5e-324, 0.9999999999999999, kEdge, -kEdge, kEdge + 2, 1e300,
+                            std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(id);
+        try {
+            catalogue.MakeNewDatabaseWithName(QStringLiteral("Fraction Id"), id);
+            ADD_FAILURE() << "made";
+        } catch (const RuntimeException& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("does not name files of its own")));
+        }
+        EXPECT_THROW(other->ChangeUniqueID(id), RuntimeException);
+        catalogue.FlushPendingSaves();
+        EXPECT_EQ(catalogue.GetDatabaseCount(), 2);
+        EXPECT_FALSE(catalogue.GetDatabaseByName(QStringLiteral("Fraction Id")));
+        EXPECT_EQ(other->UniqueID, 50);
+        EXPECT_EQ(catalogue.GetDatabaseByID(50), other);
+        EXPECT_EQ(catalogue.gReapIndex->size(), 2);
+        EXPECT_EQ(folderBytes(), before);
+    }
+    EXPECT_EQ(recordsOnDisk(3007), (std::vector<Record>{{3.0e9, 7}, {3.0e9 + 60, 8}}));
+
+    for (const double id : {-3007.0, kEdge - 1, -(kEdge - 1)}) {
+        SCOPED_TRACE(id);
+        const auto unit = catalogue.MakeNewDatabaseWithName(QStringLiteral("Edge %1").arg(id, 0, 'f', 0), id);
+        unit->AppendDatapoint(3.0e9, id, false);
+        EXPECT_EQ(recordsOnDisk(id), (std::vector<Record>{{3.0e9, id}}));
+    }
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("unit -3007.Vemod"))));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("unit 9007199254740991.Vemod"))));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("unit -9007199254740991.Vemod"))));
+    EXPECT_EQ(recordsOnDisk(3007), (std::vector<Record>{{3.0e9, 7}, {3.0e9 + 60, 8}}));
+}
+
+// A read-only folder fails every new unit alike. A line and a stack each
+// flooded the log; the first failure of a kind is told, the rest counted,
+// and the first unit made again says how many could not be. A script's
+// value for a unit that cannot be made is lost as a failing append's is,
+// without an error per value.
+TEST_F(CatalogueTest, UnitsThatCannotBeMadeAreToldOnceThenCounted)
+{
+    LogCapture log;
+    {
+        const testsupport::ReadOnlyFolder readOnly(dir.path());
+        ASSERT_TRUE(readOnly.RefusesNewFiles());
+        for (int i = 0; i < 200; ++i)
+            EXPECT_THROW(catalogue.MakeNewDatabaseWithName(QStringLiteral("Sensor %1").arg(i), 100 + i),
+                         UnitNotMadeException);
+        for (int i = 0; i < 100; ++i)
+            EXPECT_NO_THROW(
+                AppleScriptSupport::AddDatapoint(catalogue, QStringLiteral("Script %1").arg(i), i, std::nullopt));
+        EXPECT_EQ(catalogue.GetDatabaseCount(), 0);
+        EXPECT_TRUE(folderFiles().isEmpty());
+        EXPECT_EQ(log.countPart(QStringLiteral("MakeNewDatabaseWithName")), 1);
+        EXPECT_EQ(log.countPart(QStringLiteral("creating new entry for")), 100);
+        EXPECT_EQ(log.lines.size(), 101u);
+        EXPECT_TRUE(log.containsPart(QStringLiteral("FilePermissionsExceptions MakeNewDatabaseWithName (Sensor 0) "
+                                                    "making its files: unit Sensor 0 (100), file ")));
+        EXPECT_TRUE(log.containsPart(QStringLiteral("; the unit is not made (further units that cannot be made are "
+                                                    "counted, one line a minute at most)")));
+    }
+    log.clear();
+    AppleScriptSupport::AddDatapoint(catalogue, QStringLiteral("Script 0"), 5, std::nullopt);
+    ASSERT_TRUE(catalogue.GetDatabaseByName(QStringLiteral("Script 0")));
+    EXPECT_EQ(catalogue.GetDatabaseByName(QStringLiteral("Script 0"))->RecordCount, 1u);
+    EXPECT_TRUE(
+        log.containsPart(QStringLiteral("MakeNewDatabaseWithName (Script 0): units are made again after 300 failed")));
 }
 
 TEST_F(CatalogueTest, CreationSavesBothFilesAndTellsTheUnitListOncePerTurn)
