@@ -19,8 +19,8 @@
 // the ordinary list, every child ends within 40 MB of the baseline's
 // resident size, and no log line to the host is longer than 8,192
 // characters. The longest the child's event loop stood still (any timer
-// due then, the keep-alive among them, comes that late) is printed as a
-// figure. A word given on the command line runs only the cases whose
+// due then, the keep-alive among them, comes that late) and the child's
+// processor time are printed as figures. A word given on the command line runs only the cases whose
 // description holds it (and the baseline).
 
 #include "BenchRun.h"
@@ -269,6 +269,7 @@ struct ChildFigures {
     double afterMB = -1;         // resident size after the packets
     qsizetype longestLine = -1;  // of the log lines the host received
     qint64 stallMs = -1;         // longest stand-still of its event loop
+    double cpuSeconds = -1;      // processor time, user and system
 };
 
 // Runs this program on `file`; the child's peak resident size in MB.
@@ -289,6 +290,8 @@ double peakOfChild(const char* self, const QString& file, const QString& afterFi
     if (::wait4(pid, &status, 0, &usage) != pid)
         return -1;
     figures->handled = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    figures->cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     QFile in(afterFile);
     if (in.open(QIODevice::ReadOnly)) {
         const QList<QByteArray> fields = in.readAll().split(' ');
@@ -358,7 +361,8 @@ int main(int argc, char** argv)
         std::printf("    longest log line to the host %lld characters  target <= %lld %s\n",
                     static_cast<long long>(figures.longestLine), static_cast<long long>(kTargetLogLine),
                     shortLines ? "PASS" : "FAIL");
-        std::printf("    longest stand-still of the event loop %lld ms\n", static_cast<long long>(figures.stallMs));
+        std::printf("    longest stand-still of the event loop %lld ms; processor time %.2f s\n",
+                    static_cast<long long>(figures.stallMs), figures.cpuSeconds);
         ok = ok && shortLines;
         if (c.kind == Kind::Baseline)
             baseline = after;

@@ -110,8 +110,12 @@ bool copyBounded(const CXML& from, CXML& to, Room& room, Tally& tally, bool read
     bool full = false;
     const auto consider = [&](qint64 i, const QString& key) {
         decided[size_t(i)] = true;
+        if (full) {
+            ++tally.leftOut;
+            return;
+        }
         const qint64 keyBytes = boundedUtf8Size(key);
-        if (full || keyBytes > kMaxTextBytes) {
+        if (keyBytes > kMaxTextBytes) {
             ++tally.leftOut;
             return;
         }
@@ -150,8 +154,12 @@ bool copyBounded(const CXML& from, CXML& to, Room& room, Tally& tally, bool read
     for (size_t i = 1; i < children.size(); ++i) {
         if (!children[i])
             continue;
+        if (full) {
+            ++tally.leftOut;
+            continue;
+        }
         const qint64 nameBytes = boundedUtf8Size(children[i]->Name);
-        if (full || nameBytes > kMaxTextBytes) {
+        if (nameBytes > kMaxTextBytes) {
             ++tally.leftOut;
             continue;
         }
