@@ -36,7 +36,7 @@ CXMLRef hostUnit(double id, const QString& name)
     return doc;
 }
 
-CXMLRef child(const QString& name)
+CXMLRef nestedDocument(const QString& name)
 {
     auto doc = std::make_shared<CXML>();
     doc->Name = name;
@@ -52,7 +52,7 @@ struct Held {
     qint64 longestText = 0;
 };
 
-void measure(const CXML& doc, Held& held)
+void measureKept(const CXML& doc, Held& held)
 {
     for (qint64 i = 0; i < doc.GetKeyCount(); ++i) {
         const QString key = doc.GetKeyByIndex(i);
@@ -64,7 +64,7 @@ void measure(const CXML& doc, Held& held)
     for (size_t i = 1; i < doc.Containers().size(); ++i) {
         ++held.entries;
         held.bytes += doc.Containers()[i]->Name.toUtf8().size();
-        measure(*doc.Containers()[i], held);
+        measureKept(*doc.Containers()[i], held);
     }
 }
 
@@ -95,7 +95,7 @@ protected:
     IndexSupport::UnitRef unit(double id) { return catalogue.GetDatabaseByID(id); }
 };
 
-const QString kMiB(1 << 20, QLatin1Char('m'));
+const QString kMiBText(1 << 20, QLatin1Char('m'));
 const QString kEuro = QString::fromUtf8("\xe2\x82\xac");       // three bytes
 const QString kSmile = QString::fromUtf8("\xf0\x9f\x98\x80");  // four bytes, two code units
 
@@ -109,9 +109,9 @@ TEST_F(UnitDocuments, EveryTextIsCutOnArrivalAndTheWholeDocumentStaysSmall)
         std::function<void(CXML&)> add;
         std::function<void(const CXML& kept)> check;
     } cases[] = {
-        {"a 1 MiB label", [](CXML& d) { d.SetStringValue(QStringLiteral("ONLabel"), kMiB); },
+        {"a 1 MiB label", [](CXML& d) { d.SetStringValue(QStringLiteral("ONLabel"), kMiBText); },
          [](const CXML& k) {
-             EXPECT_TRUE(sameText(k.GetStringValue(QStringLiteral("ONLabel")), kMiB.left(kTextBytes)));
+             EXPECT_TRUE(sameText(k.GetStringValue(QStringLiteral("ONLabel")), kMiBText.left(kTextBytes)));
          }},
         {"characters across the bound are left out whole",
          [](CXML& d) {
@@ -126,30 +126,30 @@ TEST_F(UnitDocuments, EveryTextIsCutOnArrivalAndTheWholeDocumentStaysSmall)
          }},
         {"1 MiB texts in nested documents",
          [](CXML& d) {
-             const CXMLRef extra = child(QStringLiteral("Extra"));
-             extra->SetStringValue(QStringLiteral("Note"), kMiB);
-             const CXMLRef deeper = child(QStringLiteral("Deeper"));
-             deeper->SetStringValue(QStringLiteral("Note"), kMiB);
+             const CXMLRef extra = nestedDocument(QStringLiteral("Extra"));
+             extra->SetStringValue(QStringLiteral("Note"), kMiBText);
+             const CXMLRef deeper = nestedDocument(QStringLiteral("Deeper"));
+             deeper->SetStringValue(QStringLiteral("Note"), kMiBText);
              extra->InsertContainer(deeper);
              d.InsertContainer(extra);
          },
          [](const CXML& k) {
              const CXMLRef extra = k.GetContainer(QStringLiteral("Extra"), 1);
              ASSERT_TRUE(extra);
-             EXPECT_TRUE(sameText(extra->GetStringValue(QStringLiteral("Note")), kMiB.left(kTextBytes)));
+             EXPECT_TRUE(sameText(extra->GetStringValue(QStringLiteral("Note")), kMiBText.left(kTextBytes)));
              const CXMLRef deeper = extra->GetContainer(QStringLiteral("Deeper"), 1);
              ASSERT_TRUE(deeper);
-             EXPECT_TRUE(sameText(deeper->GetStringValue(QStringLiteral("Note")), kMiB.left(kTextBytes)));
+             EXPECT_TRUE(sameText(deeper->GetStringValue(QStringLiteral("Note")), kMiBText.left(kTextBytes)));
          }},
         {"a 1 MiB key and a 1 MiB name of a nested document",
          [](CXML& d) {
-             d.SetStringValue(kMiB, QStringLiteral("v"));
-             d.InsertContainer(child(kMiB));
+             d.SetStringValue(kMiBText, QStringLiteral("v"));
+             d.InsertContainer(nestedDocument(kMiBText));
              d.SetStringValue(QStringLiteral("After"), QStringLiteral("kept"));
          },
          [](const CXML& k) {
-             EXPECT_FALSE(k.ObjectExists(kMiB));
-             EXPECT_EQ(k.GetContainerCount(kMiB), 0);
+             EXPECT_FALSE(k.ObjectExists(kMiBText));
+             EXPECT_EQ(k.GetContainerCount(kMiBText), 0);
              EXPECT_EQ(k.GetStringValue(QStringLiteral("After")), QStringLiteral("kept"));
          }},
         {"a 1 MiB binary value", [&](CXML& d) { d.SetBinaryValue(QStringLiteral("Icon"), binary); },
@@ -158,9 +158,18 @@ TEST_F(UnitDocuments, EveryTextIsCutOnArrivalAndTheWholeDocumentStaysSmall)
              EXPECT_GT(kept.size(), 2000);
              EXPECT_TRUE(binary.startsWith(kept));
          }},
-        {"a 1 MiB marked text", [](CXML& d) { d.setEncryptedStringValue(QStringLiteral("Secret"), kMiB); },
+        {"a 1 MiB marked text", [](CXML& d) { d.setEncryptedStringValue(QStringLiteral("Secret"), kMiBText); },
          [](const CXML& k) {
-             EXPECT_TRUE(sameText(k.GetStringValue(QStringLiteral("Secret")), kMiB.left(kTextBytes)));
+             EXPECT_TRUE(sameText(k.GetStringValue(QStringLiteral("Secret")), kMiBText.left(kTextBytes)));
+         }},
+        {"a marked text of 1 MiB that unwraps to nothing",
+         [](CXML& d) {
+             d.SetStringValue(QStringLiteral("Padded"),
+                              QStringLiteral("en") + QChar(0) + QString(1 << 20, QLatin1Char('\n')));
+         },
+         [](const CXML& k) {
+             EXPECT_TRUE(k.ObjectExists(QStringLiteral("Padded")));
+             EXPECT_EQ(k.GetStringValue(QStringLiteral("Padded")), QString());
          }},
         {"10,000 small entries before a label",
          [](CXML& d) {
@@ -177,7 +186,7 @@ TEST_F(UnitDocuments, EveryTextIsCutOnArrivalAndTheWholeDocumentStaysSmall)
         {"5,000 nested documents",
          [](CXML& d) {
              for (int i = 0; i < 5000; ++i) {
-                 const CXMLRef c = child(QStringLiteral("Item"));
+                 const CXMLRef c = nestedDocument(QStringLiteral("Item"));
                  c->SetStringValue(QStringLiteral("n"), QString::number(i));
                  d.InsertContainer(c);
              }
@@ -222,7 +231,7 @@ TEST_F(UnitDocuments, EveryTextIsCutOnArrivalAndTheWholeDocumentStaysSmall)
         EXPECT_EQ(kept.GetStringValue(QStringLiteral("LastActivity")), kDocActivity);
         c.check(kept);
         Held held;
-        measure(kept, held);
+        measureKept(kept, held);
         EXPECT_LE(held.entries, kDocumentEntries);
         EXPECT_LE(held.bytes, kDocumentTextBytes);
         EXPECT_LE(held.longestText, kTextBytes);
@@ -245,9 +254,9 @@ TEST_F(UnitDocuments, AnOrdinaryDocumentIsKeptAsTheHostSentIt)
     doc->SetBinaryValue(QStringLiteral("Icon"), QByteArray(1000, '\x5a'));
     for (int i = 0; i < 40; ++i)
         doc->SetIntegervalue(QStringLiteral("Property %1").arg(i), i);
-    const CXMLRef extra = child(QStringLiteral("Extra"));
+    const CXMLRef extra = nestedDocument(QStringLiteral("Extra"));
     extra->SetStringValue(QStringLiteral("Note"), QString(kTextBytes, QLatin1Char('n')));
-    extra->InsertContainer(child(QStringLiteral("Empty")));
+    extra->InsertContainer(nestedDocument(QStringLiteral("Empty")));
     doc->InsertContainer(extra);
     const QByteArray sent = doc->SaveToString();
 
@@ -265,21 +274,21 @@ TEST_F(UnitDocuments, AnOrdinaryDocumentIsKeptAsTheHostSentIt)
 TEST_F(UnitDocuments, LogLinesQuoteTheCutTextsAndThePacketIsToldOnce)
 {
     const CXMLRef labelled = hostUnit(90, QStringLiteral("Named"));
-    labelled->SetStringValue(QStringLiteral("ONLabel"), kMiB);
-    labelled->SetStringValue(QStringLiteral("TargetName"), kMiB);
+    labelled->SetStringValue(QStringLiteral("ONLabel"), kMiBText);
+    labelled->SetStringValue(QStringLiteral("TargetName"), kMiBText);
     const CXMLRef crowded = hostUnit(91, QStringLiteral("Crowded"));
     for (int i = 0; i < 300; ++i)
         crowded->SetStringValue(QStringLiteral("k%1").arg(i), QString());
     // An id text of a megabyte names no unit; its line quotes it cut.
     const CXMLRef ghost = hostUnit(0, QStringLiteral("Ghost"));
-    ghost->SetStringValue(QStringLiteral("UniqueID"), QStringLiteral("x") + kMiB);
+    ghost->SetStringValue(QStringLiteral("UniqueID"), QStringLiteral("x") + kMiBText);
     const CXMLRef plain = hostUnit(92, QStringLiteral("Plain"));
 
     log.clear();
     send({labelled, crowded, ghost, plain});
-    EXPECT_TRUE(log.contains(QStringLiteral("unit Named has targetName set to ") + kMiB.left(kTextBytes)));
+    EXPECT_TRUE(log.contains(QStringLiteral("unit Named has targetName set to ") + kMiBText.left(kTextBytes)));
     EXPECT_TRUE(log.containsPart(QStringLiteral("unit update refused: unit Ghost has no usable id (\"x") +
-                                 kMiB.left(kTextBytes - 1) + QStringLiteral("\")")));
+                                 kMiBText.left(kTextBytes - 1) + QStringLiteral("\")")));
     // The crowded unit keeps its four read keys and 252 of its own.
     EXPECT_TRUE(log.contains(QStringLiteral("3 unit documents of this packet were larger than a unit keeps "
                                             "(4096 bytes a text, 256 entries and 65536 bytes in all): "
@@ -296,12 +305,12 @@ TEST_F(UnitDocuments, LogLinesQuoteTheCutTextsAndThePacketIsToldOnce)
     programState.PrefRoot->SetDoubleValue(QStringLiteral("UniqueID"), 999);
     const CXMLRef own = hostUnit(93, QStringLiteral("Own meta"));
     own->SetDoubleValue(QStringLiteral("TargetID"), 999);
-    own->SetStringValue(QStringLiteral("Description"), kMiB);
+    own->SetStringValue(QStringLiteral("Description"), kMiBText);
     send({own});
     const auto meta = metaUnits.metaUnitIndexByID->value(93);
     ASSERT_TRUE(meta);
     ASSERT_TRUE(meta->myXML);
-    EXPECT_TRUE(sameText(meta->myXML->GetStringValue(QStringLiteral("Description")), kMiB.left(kTextBytes)));
+    EXPECT_TRUE(sameText(meta->myXML->GetStringValue(QStringLiteral("Description")), kMiBText.left(kTextBytes)));
 }
 
 }  // namespace
