@@ -11,10 +11,17 @@
 //   - the worst that passes: a unit list inflating to the bound itself,
 //     one unit carrying a text of nearly 64 MiB;
 //   - element bombs: 130 KB of 4,473,923 empty children, and 163 KB of
-//     3,728,269 empty "Unit" children, both inflating to the bound.
+//     3,728,269 empty "Unit" children, both inflating to the bound;
+//   - huge texts in kept unit documents: eight unit lists of three units,
+//     each unit with a value and a 16 MiB "ONLabel" (or "TargetName", which
+//     is quoted in a log line to the host), 0.6 MB a list on the wire.
 // Targets: every case peaks under 300 MB, an element bomb at most 5 times
-// the ordinary list, and every child ends within 40 MB of the baseline's
-// resident size.
+// the ordinary list, every child ends within 40 MB of the baseline's
+// resident size, and no log line to the host is longer than 8,192
+// characters. The longest the child's event loop stood still (any timer
+// due then, the keep-alive among them, comes that late) and the child's
+// processor time are printed as figures. A word given on the command line runs only the cases whose
+// description holds it (and the baseline).
 
 #include "BenchRun.h"
 #include "core/CXML.h"
@@ -26,8 +33,10 @@
 #include "tests/support/FakeHost.h"
 #include "tests/support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtEndian>
 
 #include <cstdio>
@@ -43,6 +52,7 @@ namespace {
 constexpr double kTargetMB = 300;
 constexpr double kTargetBombRatio = 5;
 constexpr double kTargetAfterMB = 40;
+constexpr qsizetype kTargetLogLine = 8192;
 
 // A "SULs" packet whose compressed unit list declares `declared` plain
 // bytes and inflates to exactly that many: a list whose one unit has a
@@ -132,6 +142,31 @@ QByteArray ordinaryUnitList(int count)
     return unitListPacket(root->SaveToString());
 }
 
+// `lists` unit-list packets of `units` units each (ids running on from
+// 7000), each unit with a value and a text of `textBytes` spaces under
+// `key`; the packets one after another.
+QByteArray hugeTextUnitLists(int lists, int units, const QString& key, qsizetype textBytes)
+{
+    const QString text(textBytes, QLatin1Char(' '));
+    QByteArray packets;
+    int id = 7000;
+    for (int l = 0; l < lists; ++l) {
+        auto root = std::make_shared<CXML>();
+        for (int u = 0; u < units; ++u, ++id) {
+            auto unit = std::make_shared<CXML>();
+            unit->Name = QStringLiteral("Unit");
+            unit->SetDoubleValue(QStringLiteral("UniqueID"), id);
+            unit->SetStringValue(QStringLiteral("Name"), QStringLiteral("Labelled %1").arg(id));
+            unit->SetDoubleValue(QStringLiteral("Value"), 1);
+            unit->SetStringValue(QStringLiteral("LastActivity"), QStringLiteral("6/1/2024 12:00:00"));
+            unit->SetStringValue(key, text);
+            root->InsertContainer(unit);
+        }
+        packets += unitListPacket(root->SaveToString());
+    }
+    return packets;
+}
+
 // A document of `count` empty children named `name`, as bytes.
 QByteArray emptyChildren(qint64 count, const QByteArray& name)
 {
@@ -156,7 +191,9 @@ double residentMB()
 }
 
 // The child: its link takes the packet in `file` from a host on loopback
-// three times; it writes its resident size afterwards (MB) into `after`.
+// three times; it writes into `after` its resident size afterwards (MB),
+// the longest log line the host received (characters) and the longest its
+// event loop stood still (ms).
 int child(int argc, char** argv, const char* file, const char* after)
 {
     cApplication app(argc, argv);
@@ -177,6 +214,8 @@ int child(int argc, char** argv, const char* file, const char* after)
         FakeHost host;
         host.answerUnitRequests = false;
         QuenstarLink link{catalogue};
+        // Its log goes to the host, as the program's does.
+        link.ConnectToProgram();
         const auto& QuenstarSocket = link.QuenstarSocket;
         state.PrefRoot->SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
         state.PrefRoot->SetIntegervalue(QStringLiteral("QSPort"), host.Port());
@@ -186,6 +225,18 @@ int child(int argc, char** argv, const char* file, const char* after)
                 20000))
             return 3;
         const qint64 before = QuenstarSocket->InCount;
+        // Ticks every 10 ms while the event loop turns.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastTick = 0;
+        qint64 stall = 0;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            stall = std::max(stall, now - lastTick);
+            lastTick = now;
+        });
+        probe.start(10);
         for (int i = 0; i < 3 && !raw.isEmpty(); ++i) {
             const double expected = QuenstarSocket->TotalReceivedBytes + double(raw.size());
             host.SendRaw(raw);
@@ -198,16 +249,31 @@ int child(int argc, char** argv, const char* file, const char* after)
                 120000);
         }
         handled = QuenstarSocket ? int(QuenstarSocket->InCount - before) : 0;
+        // What the link logged reaches the host.
+        testsupport::spinEventLoop(500);
+        probe.stop();
+        qsizetype longest = 0;
+        for (const QString& line : host.LogLines())
+            longest = std::max(longest, line.size());
         QFile out(QString::fromLocal8Bit(after));
         if (out.open(QIODevice::WriteOnly))
-            out.write(QByteArray::number(residentMB()));
+            out.write(QByteArray::number(residentMB()) + ' ' + QByteArray::number(longest) + ' ' +
+                      QByteArray::number(stall));
     }
     return handled;
 }
 
-// Runs this program on `file`; the child's peak resident size in MB, its
-// handled count in *handled, its resident size after the packets in *after.
-double peakOfChild(const char* self, const QString& file, const QString& afterFile, int* handled, double* after)
+// What a child reported besides its peak.
+struct ChildFigures {
+    int handled = -1;
+    double afterMB = -1;         // resident size after the packets
+    qsizetype longestLine = -1;  // of the log lines the host received
+    qint64 stallMs = -1;         // longest stand-still of its event loop
+    double cpuSeconds = -1;      // processor time, user and system
+};
+
+// Runs this program on `file`; the child's peak resident size in MB.
+double peakOfChild(const char* self, const QString& file, const QString& afterFile, ChildFigures* figures)
 {
     const QByteArray path = QFile::encodeName(file);
     const QByteArray afterPath = QFile::encodeName(afterFile);
@@ -223,9 +289,18 @@ double peakOfChild(const char* self, const QString& file, const QString& afterFi
     rusage usage{};
     if (::wait4(pid, &status, 0, &usage) != pid)
         return -1;
-    *handled = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    figures->handled = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    figures->cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     QFile in(afterFile);
-    *after = in.open(QIODevice::ReadOnly) ? in.readAll().toDouble() : -1;
+    if (in.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> fields = in.readAll().split(' ');
+        if (fields.size() == 3) {
+            figures->afterMB = fields[0].toDouble();
+            figures->longestLine = fields[1].toLongLong();
+            figures->stallMs = fields[2].toLongLong();
+        }
+    }
     return double(usage.ru_maxrss) / 1024.0;
 }
 
@@ -242,6 +317,7 @@ int main(int argc, char** argv)
         return 2;
     const quint32 bound = RawTargetCommand::kMaxInflatedLength;
     enum class Kind { Baseline, Ordinary, Other, Bomb };
+    constexpr qsizetype k16MiB = qsizetype(16) << 20;
     struct Case {
         const char* what;
         Kind kind;
@@ -253,11 +329,18 @@ int main(int argc, char** argv)
         {"64 MiB declared and inflated, the bound (x3)", Kind::Other, hostilePacket(bound)},
         {"4,473,923 empty children (x3)", Kind::Bomb, unitListPacket(emptyChildren(4473923, "U"))},
         {"3,728,269 empty \"Unit\" children (x3)", Kind::Bomb, unitListPacket(emptyChildren(3728269, "Unit"))},
+        {"8 lists of 3 units with a 16 MiB \"ONLabel\" (x3)", Kind::Other,
+         hugeTextUnitLists(8, 3, QStringLiteral("ONLabel"), k16MiB)},
+        {"8 lists of 3 units with a 16 MiB \"TargetName\" (x3)", Kind::Other,
+         hugeTextUnitLists(8, 3, QStringLiteral("TargetName"), k16MiB)},
     };
     bool pass = true;
     double baseline = 0;
     double ordinary = 0;
     for (const Case& c : cases) {
+        // A case named in the command line runs alone, after the baseline.
+        if (argc == 2 && c.kind != Kind::Baseline && !std::strstr(c.what, argv[1]))
+            continue;
         QString file;
         if (!c.packet.isEmpty()) {
             file = dir.filePath(QStringLiteral("packet%1").arg(&c - cases));
@@ -265,15 +348,22 @@ int main(int argc, char** argv)
             if (!out.open(QIODevice::WriteOnly) || out.write(c.packet) != c.packet.size())
                 return 2;
         }
-        int handled = 0;
-        double after = 0;
-        std::printf("%s: packet of %.3f MB\n", c.what, double(c.packet.size()) / 1e6);
+        ChildFigures figures;
+        std::printf("%s: packets of %.3f MB\n", c.what, double(c.packet.size()) / 1e6);
         std::fflush(stdout);
         const double peak =
-            peakOfChild(argv[0], file, dir.filePath(QStringLiteral("after%1").arg(&c - cases)), &handled, &after);
+            peakOfChild(argv[0], file, dir.filePath(QStringLiteral("after%1").arg(&c - cases)), &figures);
+        const double after = figures.afterMB;
         bool ok = peak > 0 && peak < kTargetMB;
-        std::printf("    handled %d of 3; peak resident %8.1f MB  target < %.0f MB %s\n", handled, peak, kTargetMB,
-                    ok ? "PASS" : "FAIL");
+        std::printf("    handled %d packets; peak resident %8.1f MB  target < %.0f MB %s\n", figures.handled, peak,
+                    kTargetMB, ok ? "PASS" : "FAIL");
+        const bool shortLines = figures.longestLine >= 0 && figures.longestLine <= kTargetLogLine;
+        std::printf("    longest log line to the host %lld characters  target <= %lld %s\n",
+                    static_cast<long long>(figures.longestLine), static_cast<long long>(kTargetLogLine),
+                    shortLines ? "PASS" : "FAIL");
+        std::printf("    longest stand-still of the event loop %lld ms; processor time %.2f s\n",
+                    static_cast<long long>(figures.stallMs), figures.cpuSeconds);
+        ok = ok && shortLines;
         if (c.kind == Kind::Baseline)
             baseline = after;
         const bool returned = after > 0 && after - baseline <= kTargetAfterMB;

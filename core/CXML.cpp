@@ -127,6 +127,13 @@ QString CXML::GetKeyByIndex(qint64 index) const
     return m_entries[size_t(index)].key;
 }
 
+QString CXML::GetStoredValueByIndex(qint64 index) const
+{
+    if (index < 0 || index >= qint64(m_entries.size()))
+        return QString();
+    return m_entries[size_t(index)].value;
+}
+
 void CXML::InsertValues(const CXMLRef& other)
 {
     if (!other)

@@ -119,6 +119,9 @@ public:
     qint64 GetKeyCount() const;
     // The key at `index` (from 0) in insertion order; empty text outside the range.
     QString GetKeyByIndex(qint64 index) const;
+    // The text stored under that key as it is held: a marked text is not
+    // unwrapped (GetStringValue unwraps it). Empty text outside the range.
+    QString GetStoredValueByIndex(qint64 index) const;
     // Copies every value of `other` (marked texts unwrapped) into this one.
     void InsertValues(const CXMLRef& other);
     // Drops every value; the name and the children stay.

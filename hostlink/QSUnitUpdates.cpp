@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/ProgramState.h"
 #include "hostlink/QuenstarLink.h"
+#include "hostlink/UnitDocumentBounds.h"
 #include "hostlink/cTargetCommand.h"
 #include "platform/Baton.h"
 #include "platform/Clocks.h"
@@ -39,33 +40,6 @@ void log(const QString& line)
 // megabytes of its own log.
 constexpr qint64 kMaxUnitLinesPerPacket = 1000;
 
-// Longest unit name taken from the host, in UTF-8 bytes. No name a person
-// gives a unit comes near it; a host that sends megabytes of name would
-// have them kept with the unit, written to its files and painted in every
-// list that shows it.
-constexpr qsizetype kMaxHostNameBytes = 4096;
-
-// The longest start of `name` whose UTF-8 form takes at most `maxBytes`,
-// ending at a whole character; `name` itself when it fits.
-QString cutToUtf8Bytes(const QString& name, qsizetype maxBytes)
-{
-    // Three bytes a code unit at most: a name this short always fits.
-    if (name.size() * 3 <= maxBytes)
-        return name;
-    qsizetype bytes = 0;
-    qsizetype i = 0;
-    while (i < name.size()) {
-        const char16_t c = name.at(i).unicode();
-        const bool pair = QChar::isHighSurrogate(c) && i + 1 < name.size() && name.at(i + 1).isLowSurrogate();
-        const qsizetype width = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
-        if (bytes + width > maxBytes)
-            return name.left(i);
-        bytes += width;
-        i += pair ? 2 : 1;
-    }
-    return name;
-}
-
 // The lines one packet logs about its units: the first kMaxUnitLinesPerPacket
 // as they come, then only a count, logged once when the packet ends. Units
 // refused for want of an id make one line for the first and one summary
@@ -86,20 +60,36 @@ public:
         if (mRefused++ == 0)
             line(text);
     }
-    // A unit whose name was cut to kMaxHostNameBytes.
-    void nameCut(const QString& id)
+    // A unit document bounded on arrival (hostlink/UnitDocumentBounds.h);
+    // `id` names its unit, or is empty.
+    void bounded(const UnitDocumentBounds::Bounded& document, const QString& id)
     {
-        if (mNamesCut++ == 0)
+        if (document.nameCut && mNamesCut++ == 0)
             mFirstCut = id;
+        if (document.textsCut == 0 && document.entriesLeftOut == 0)
+            return;
+        if (mDocumentsCut++ == 0)
+            mFirstDocumentCut = id;
+        mTextsCut += document.textsCut;
+        mEntriesLeftOut += document.entriesLeftOut;
     }
     void finish()
     {
         if (mNamesCut > 0)
             log(QStringLiteral("%1 unit names of this packet were longer than %2 bytes and were cut to that length%3")
                     .arg(mNamesCut)
-                    .arg(kMaxHostNameBytes)
-                    .arg(mFirstCut.isEmpty() ? QString()
-                                             : QStringLiteral(" (the first: unit id ") + mFirstCut + QLatin1Char(')')));
+                    .arg(UnitDocumentBounds::kMaxTextBytes)
+                    .arg(firstUnit(mFirstCut)));
+        if (mDocumentsCut > 0)
+            log(QStringLiteral("%1 unit documents of this packet were larger than a unit keeps (%2 bytes a text, %3 "
+                               "entries and %4 bytes in all): %5 texts were cut and %6 entries left out%7")
+                    .arg(mDocumentsCut)
+                    .arg(UnitDocumentBounds::kMaxTextBytes)
+                    .arg(UnitDocumentBounds::kMaxEntries)
+                    .arg(UnitDocumentBounds::kMaxTotalBytes)
+                    .arg(mTextsCut)
+                    .arg(mEntriesLeftOut)
+                    .arg(firstUnit(mFirstDocumentCut)));
         if (mRefused > 1)
             log(QStringLiteral("unit update refused for %1 more units of this packet that have no usable id")
                     .arg(mRefused - 1));
@@ -108,11 +98,23 @@ public:
         mRefused = 0;
         mWithheld = 0;
         mNamesCut = 0;
+        mDocumentsCut = 0;
+        mTextsCut = 0;
+        mEntriesLeftOut = 0;
     }
 
 private:
+    static QString firstUnit(const QString& id)
+    {
+        return id.isEmpty() ? QString() : QStringLiteral(" (the first: unit id ") + id + QLatin1Char(')');
+    }
+
     qint64 mNamesCut = 0;
     QString mFirstCut;
+    qint64 mDocumentsCut = 0;
+    qint64 mTextsCut = 0;
+    qint64 mEntriesLeftOut = 0;
+    QString mFirstDocumentCut;
     qint64 mLogged = 0;
     qint64 mWithheld = 0;
     qint64 mRefused = 0;
@@ -232,18 +234,21 @@ IndexSupport::UnitRef findUnit(const CXML& document, double id, const QSet<doubl
     return newUnits.Create(name, id);
 }
 
+// The unit document as the unit is to keep it, bounded before anything
+// reads it: it stays with the unit, and its texts are quoted in log lines.
+CXMLRef boundOnArrival(const CXMLRef& document, PacketLines& lines)
+{
+    const UnitDocumentBounds::Bounded bounded = UnitDocumentBounds::Bound(document);
+    if (bounded.document != document) {
+        const double id = bounded.document->GetDoubleValue(kUniqueID);
+        lines.bounded(bounded, std::isfinite(id) && id != 0 ? QString::number(id, 'g', 16) : QString());
+    }
+    return bounded.document;
+}
+
 void applyUnit(const CXMLRef& document, const QSet<double>& packetIDs, NewUnits& newUnits, bool& catalogueChanged,
                PacketLines& lines, const ProgramState& state)
 {
-    // Cut before anything reads it: the document stays with the unit.
-    if (const QString full = document->GetStringValue(kName); !full.isEmpty()) {
-        const QString name = cutToUtf8Bytes(full, kMaxHostNameBytes);
-        if (name.size() != full.size()) {
-            document->SetStringValue(kName, name);
-            const double id = document->GetDoubleValue(kUniqueID);
-            lines.nameCut(std::isfinite(id) && id != 0 ? QString::number(id, 'g', 16) : QString());
-        }
-    }
     const bool detailed = Globals::gLog.LogTargetCommands;
     if (detailed)
         lines.line("unit name from Quenstar is (" + document->GetStringValue(kName, QStringLiteral("DefaultName")) +
@@ -324,7 +329,7 @@ UnitListWork::UnitListWork(QuenstarLink& link, cTargetCommand& command) : d(std:
     // position would scan the list from its start every time.
     for (const CXMLRef& child : root.Containers())
         if (child && child->Name.compare(kUnit, Qt::CaseInsensitive) == 0)
-            d->documents.push_back(child);
+            d->documents.push_back(boundOnArrival(child, d->lines));
     d->packetIDs.reserve(qsizetype(d->documents.size()));
     for (const CXMLRef& document : d->documents)
         d->packetIDs.insert(document->GetDoubleValue(kUniqueID));

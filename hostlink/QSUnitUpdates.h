@@ -3,8 +3,9 @@
 // document is matched to a unit of the catalogue (by id, else by name and
 // re-keyed, else created), marked present in the host, renamed when its
 // name changed, and its value stored when the storing rule says so; this
-// program's own meta units go to the meta units service. Main thread only;
-// catches nothing.
+// program's own meta units go to the meta units service. Each unit document
+// is bounded on arrival, before anything reads it
+// (hostlink/UnitDocumentBounds.h). Main thread only; catches nothing.
 
 #include <QtGlobal>
 #include <memory>
