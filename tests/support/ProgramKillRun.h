@@ -46,11 +46,14 @@ namespace programkill {
 // The program's folders under `home` ("config", "data/Vemo", "run"), its
 // preferences pointing at the host on `port`, and the child started there.
 // `adjust` changes its environment (made for the offscreen platform) before
-// it starts. Returns the database folder, or an empty text when it could not
-// start.
+// it starts; `arguments` are its command line. Its standard error goes to
+// the test's, or nowhere when `quiet`, or stays in `child` to be read when
+// `readErrors`. Returns the database folder, or an empty text when it could
+// not start.
 inline QString StartProgram(QProcess& child, const QString& program, const QString& home, quint16 port,
                             bool quiet = false, qint64 databaseVersion = 2,
-                            const std::function<void(QProcessEnvironment&)>& adjust = {})
+                            const std::function<void(QProcessEnvironment&)>& adjust = {},
+                            const QStringList& arguments = {}, bool readErrors = false)
 {
     for (const char* sub : {"config", "data/Vemo", "run"})
         if (!QDir().mkpath(home + QLatin1Char('/') + QLatin1String(sub)))
@@ -73,13 +76,15 @@ inline QString StartProgram(QProcess& child, const QString& program, const QStri
     if (adjust)
         adjust(env);
     child.setProcessEnvironment(env);
-    if (quiet) {
+    if (readErrors) {
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+    } else if (quiet) {
         child.setStandardErrorFile(QProcess::nullDevice());
     } else {
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     }
     child.setStandardOutputFile(QProcess::nullDevice());
-    child.start(program, {});
+    child.start(program, arguments);
     return child.waitForStarted(10000) ? database : QString();
 }
 

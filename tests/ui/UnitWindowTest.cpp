@@ -210,7 +210,8 @@ TEST_F(UnitWindowTest, TheMenuBarCarriesCloseAndMinimizeToTheWindowByTheirShortc
 
 // The Run, range arrow and Delete buttons are for the mouse: the Tab key
 // passes them by, once round the whole window, and clicking them leaves the
-// focus where it was.
+// focus where it was. The window's groups come in their tab places: the
+// query dates, the storage group, then Validate/Rebuild/Filter.
 TEST_F(UnitWindowTest, TheTabKeyPassesTheButtonsThatTakeNoFocus)
 {
     auto unit = addUnit(kId, QStringLiteral("Porch Light"), storetest::ascending(10, kBase, 60));
@@ -233,8 +234,12 @@ TEST_F(UnitWindowTest, TheTabKeyPassesTheButtonsThatTakeNoFocus)
         if (stops.isEmpty() || stops.last() != name)
             stops << name;
     EXPECT_EQ(stops.mid(0, 14).join(u' ').toStdString(),
-              "QueryEndDatePicker segment0 segment1 segment2 EnabledCheckbox IgnoreOffCheckbox ReapPopup "
-              "SaveAllCheckbox minCheckbox MinField maxCheckbox MaxField QueryStartDatePicker QueryEndDatePicker");
+              "QueryEndDatePicker EnabledCheckbox IgnoreOffCheckbox ReapPopup SaveAllCheckbox minCheckbox MinField "
+              "maxCheckbox MaxField segment0 segment1 segment2 QueryStartDatePicker QueryEndDatePicker");
+    // Shift+Tab goes the same way back.
+    control<QWidget>(w, "EnabledCheckbox").setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w.windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(testsupport::focusName(QApplication::focusWidget()), QStringLiteral("QueryEndDatePicker"));
 
     control<QWidget>(w, "MinField").setFocus();
     prompts.answerPopUp(std::nullopt);
