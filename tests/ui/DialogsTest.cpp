@@ -73,12 +73,12 @@ TEST(YesNoSheet, LayoutAndALongPromptThatFitsWithoutGrowing)
     EXPECT_EQ(d.size(), QSize(392, 143));
     EXPECT_EQ(d.PromptText()->text(), QStringLiteral("Are You Sure?"));
     EXPECT_EQ(d.PromptText()->textFormat(), Qt::PlainText);
-    EXPECT_EQ(d.PromptText()->mapTo(&d, QPoint(0, 0)), QPoint(40, 29));
     EXPECT_EQ(d.OKButton()->mapTo(&d, QPoint(0, 0)), QPoint(279, 91));
     EXPECT_TRUE(d.OKButton()->isDefault());
     EXPECT_EQ(d.OKButton()->font().pixelSize(), 13);
     EXPECT_EQ(d.PromptText()->font().pixelSize(), 13);
     d.show();
+    EXPECT_EQ(d.PromptText()->mapTo(&d, QPoint(0, 0)), QPoint(40, 29));
     EXPECT_EQ(d.PromptText()->size(), QSize(323, 42)) << "a short prompt keeps the layout's label";
     d.hide();
 
@@ -115,8 +115,8 @@ TEST(YesNoSheet, EveryLineOfEveryQuestionShowsAboveTheButtons)
         {"no prompt", QString(), false, false},
         {"one line", QStringLiteral("Are you sure you want to permanently delete this graph?"), false, false},
         {"two lines",
-         QStringLiteral("are you sure you want to delete the selected datapoints? This action cannot be undone."), false,
-         false},
+         QStringLiteral("are you sure you want to delete the selected datapoints? This action cannot be undone."),
+         false, false},
         {"the range filter's four lines", range, true, false},
         {"a unit's longest name",
          QStringLiteral("Are you sure you want to permanently delete all the stored data for database entry \"") +
@@ -126,9 +126,9 @@ TEST(YesNoSheet, EveryLineOfEveryQuestionShowsAboveTheButtons)
          QStringLiteral("Are you sure you want to permanently delete all the stored data for database entry \"") +
              longWord + QStringLiteral("\"?"),
          true, false},
-        {"a name with line breaks", QStringLiteral("this will delete every record of \"Hall\nLamp\n\n\". Are you sure?"),
-         true, false},
-        {"longer than the screen", range.repeated(40), true, true},
+        {"a name with line breaks",
+         QStringLiteral("this will delete every record of \"Hall\nLamp\n\n\". Are you sure?"), true, false},
+        {"longer than the screen", (range + QLatin1Char(' ')).repeated(40), true, true},
     };
     QWidget parent;
     parent.resize(600, 400);
@@ -154,7 +154,8 @@ TEST(YesNoSheet, EveryLineOfEveryQuestionShowsAboveTheButtons)
         EXPECT_FALSE(prompts.askYesNo(&parent, c.prompt));
         ASSERT_TRUE(seen->shown);
         EXPECT_EQ(seen->prompt, c.prompt);
-        EXPECT_TRUE(unseen.isEmpty()) << lines << " lines: " << unseen.join(u'\n').toStdString();
+        EXPECT_TRUE(unseen.isEmpty()) << lines << " lines, " << unseen.size()
+                                      << " faults: " << unseen.mid(0, 5).join(u'\n').toStdString();
         EXPECT_EQ(size.width(), AreYouSureDialog::kWidth);
         EXPECT_EQ(size.height() > AreYouSureDialog::kHeight, c.grows) << size.height();
         EXPECT_EQ(scrolls, c.scrolls);

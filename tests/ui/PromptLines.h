@@ -83,10 +83,13 @@ inline QStringList unseenParts(AreYouSureDialog& sheet, int* lines = nullptr)
     // Each line lies in the label, and where the label shows once scrolled
     // to, above the buttons.
     auto* view = qobject_cast<QScrollArea*>(label.parentWidget() ? label.parentWidget()->parentWidget() : nullptr);
-    const qreal buttonsTop = std::min(sheet.OKButton()->mapTo(&sheet, QPoint()).y(),
-                                      sheet.CancelButton()->mapTo(&sheet, QPoint()).y());
+    const qreal buttonsTop =
+        std::min(sheet.OKButton()->mapTo(&sheet, QPoint()).y(), sheet.CancelButton()->mapTo(&sheet, QPoint()).y());
     for (int i = 0; i < layout->lineCount(); ++i) {
         const QTextLine line = layout->lineAt(i);
+        // An empty line (two line breaks in a row) has nothing to see.
+        if (line.naturalTextWidth() <= 0)
+            continue;
         const QString words = text.mid(line.textStart(), line.textLength());
         const QRectF inLabel = line.naturalTextRect().translated(label.contentsRect().topLeft());
         if (!QRectF(label.rect()).contains(inLabel)) {

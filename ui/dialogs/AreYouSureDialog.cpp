@@ -85,7 +85,8 @@ void AreYouSureDialog::fitPrompt()
     // and the group's bottom edge down.
     const ui::ControlTable& table = Controls();
     const auto home = [&](const char* name) {
-        return std::find_if(table.begin(), table.end(), [&](const auto& row) { return row.name == QLatin1String(name); })
+        return std::find_if(table.begin(), table.end(),
+                            [&](const auto& row) { return row.name == QLatin1String(name); })
             ->geometry;
     };
     const QRect group = home("GroupBox1");
