@@ -62,8 +62,8 @@ void stopChild(QProcess& child)
 
 // The environment of a desktop login: the program chooses its platform.
 // A login always names its session bus; this one names a bus that is not
-// there, since without any libdbus would start its X11 autolaunch on the
-// display (which leaks inside libdbus under the sanitizers).
+// there, since without any libdbus would look for one through the display
+// (X11 autolaunch), which one test below does on purpose.
 void onTheDesktop(QProcessEnvironment& env, const QString& display)
 {
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -254,6 +254,25 @@ TEST_F(DesktopSession, WithNoDisplayItRunsOffscreenSaysSoAndQtStaysQuiet)
     EXPECT_TRUE(quitsInOrder(child)) << "exit code " << child.exitCode();
     const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
     EXPECT_FALSE(errors.contains(QStringLiteral("This plugin does not support"))) << errors.toStdString();
+}
+
+// A desktop whose session bus is found through its display (no address in
+// the environment: libdbus asks the X server, and keeps a buffer of that
+// talk to the end) quits in order with status 0, under the sanitizers too.
+TEST_F(DesktopSession, ABusFoundThroughTheDisplayStillQuitsWith0)
+{
+    testsupport::VirtualDisplay display;
+    if (display.Name().isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    FakeHost host;
+    database =
+        programkill::StartProgram(child, kProgram, home.path(), host.Port(), true, 2, [&](QProcessEnvironment& env) {
+            onTheDesktop(env, display.Name());
+            env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        });
+    ASSERT_FALSE(database.isEmpty());
+    ASSERT_TRUE(startedUp(host, child)) << "exit code " << child.exitCode();
+    EXPECT_TRUE(quitsInOrder(child)) << "exit code " << child.exitCode();
 }
 
 // At login the panel often starts after the programs of the session: its
