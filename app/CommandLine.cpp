@@ -2,7 +2,6 @@
 
 #include "core/ProgramVersion.h"
 
-#include <cstring>
 #include <string_view>
 
 namespace CommandLine {

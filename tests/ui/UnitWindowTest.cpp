@@ -213,7 +213,7 @@ TEST_F(UnitWindowTest, TheMenuBarCarriesCloseAndMinimizeToTheWindowByTheirShortc
 // passes them by, once round the whole window, and clicking them leaves the
 // focus where it was. The window's groups come in their tab places: the
 // query dates, the storage group, then Validate/Rebuild/Filter.
-TEST_F(UnitWindowTest, TheTabKeyPassesTheButtonsThatTakeNoFocus)
+TEST_F(UnitWindowTest, TheTabKeyFollowsTheGroupsAndPassesTheButtonsThatTakeNoFocus)
 {
     auto unit = addUnit(kId, QStringLiteral("Porch Light"), storetest::ascending(10, kBase, 60));
     UnitWindow& w = open(*unit);
