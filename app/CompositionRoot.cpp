@@ -15,6 +15,7 @@
 #include "store/AppleScriptSupport.h"
 #include "store/StoreStartup.h"
 #include "store/maintenance/MaintenanceStartup.h"
+#include "ui/common/WindowFront.h"
 #include "ui/gaugeeditor/GaugeEditorStartup.h"
 #include "ui/grapheditor/GraphEditorStartup.h"
 #include "ui/graphwindow/GraphWindowStartup.h"
@@ -88,8 +89,7 @@ private:
         mBar.ShowDatabaseListWindow();
         if (QWidget* list = mBar.gDatabaseListWindow) {
             list->setWindowState(list->windowState() & ~Qt::WindowMinimized);
-            list->raise();
-            list->activateWindow();
+            ui::BringToFront(list);
         }
     }
 

@@ -17,9 +17,10 @@
 int main(int argc, char** argv)
 {
     // Answered before anything starts: no display, no database.
-    if (const auto answer = CommandLine::Answer(argc, argv)) {
-        std::fputs(answer->c_str(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+    if (const auto ending = CommandLine::Answer(argc, argv)) {
+        std::FILE* out = ending->toStandardError ? stderr : stdout;
+        std::fputs(ending->text.c_str(), out);
+        return std::fflush(out) == 0 ? ending->status : 1;
     }
     Allocator::KeepFreedMemoryForReuse();
     const DisplayConnection::Choice display = DisplayConnection::PrepareFallback(argc, argv);

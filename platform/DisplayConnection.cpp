@@ -122,10 +122,13 @@ Choice PrepareFallback(int argc, const char* const* argv)
 
 QString Settle(const Choice& choice)
 {
-    if (choice.platformSet)
-        qunsetenv("QT_QPA_PLATFORM");
-    if (choice.named.isEmpty() || QGuiApplication::platformName() != QLatin1String("offscreen"))
+    if (!choice.platformSet)
         return {};
+    qunsetenv("QT_QPA_PLATFORM");
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        return {};
+    if (choice.named.isEmpty())
+        return QStringLiteral("no display is named: running without windows on screen (offscreen)");
     return QStringLiteral("cannot reach the display \"%1\": running without windows on screen (offscreen)")
         .arg(choice.named);
 }

@@ -39,8 +39,9 @@ Choice PrepareFallback(int argc, const char* const* argv);
 
 // After the application object: takes back what PrepareFallback set, so
 // that programs started from this one choose their own platform, and
-// returns the log line for a display that was named but not reached (empty
-// when it was reached or none was named).
+// returns the log line for a start without windows on screen that nobody
+// chose: no display named, or one named but not reached (empty when the
+// display was reached or the platform was chosen).
 QString Settle(const Choice& choice);
 
 // Whether a message of Qt's is its report that the connection to the

@@ -70,8 +70,8 @@ void stopChild(QProcess& child)
 
 // The environment of a desktop login: the program chooses its platform.
 // A login always names its session bus; this one names a bus that is not
-// there, since without any libdbus would start its X11 autolaunch on the
-// display (which leaks inside libdbus under the sanitizers).
+// there, since without any libdbus would look for one through the display
+// (X11 autolaunch), which one test below does on purpose.
 void onTheDesktop(QProcessEnvironment& env, const QString& display)
 {
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -81,43 +81,99 @@ void onTheDesktop(QProcessEnvironment& env, const QString& display)
                QStringLiteral("unix:path=") + env.value(QStringLiteral("HOME")) + QStringLiteral("/no-session-bus"));
 }
 
+// What the program did with a command line that it answers without
+// starting.
+struct Answered {
+    bool ended = false;
+    int status = -1;
+    QByteArray out;
+    QByteArray errors;
+    // What it left in its home: nothing, when nothing started.
+    QStringList left;
+};
+
+Answered runAlone(const QStringList& arguments)
+{
+    Answered answered;
+    QTemporaryDir home;
+    if (!home.isValid())
+        return answered;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    // A display that is not there: the answer needs none.
+    onTheDesktop(env, QStringLiteral(":231"));
+    child.setProcessEnvironment(env);
+    child.start(kProgram, arguments);
+    answered.ended = child.waitForFinished(5000);
+    if (!answered.ended) {
+        stopChild(child);
+        return answered;
+    }
+    if (child.exitStatus() == QProcess::NormalExit)
+        answered.status = child.exitCode();
+    answered.out = child.readAllStandardOutput();
+    answered.errors = child.readAllStandardError();
+    answered.left = QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    return answered;
+}
+
 // --help and --version answer at once, whatever the display, and start
 // nothing: no database folder, no preferences.
 TEST(DesktopProgram, HelpAndVersionPrintAndEndAtOnce)
 {
     const QByteArray version = QByteArray("Vemo ") + ProgramVersion::kText + '\n';
     const struct {
-        const char* argument;
+        QStringList arguments;
         QByteArray starts;
     } cases[] = {
-        {"--version", version},
-        {"-v", version},
-        {"--help", "Usage: Vemo [options]\n"},
-        {"-h", "Usage: Vemo [options]\n"},
+        {{"--version"}, version},
+        {{"-v"}, version},
+        {{"--help"}, "Usage: Vemo [options]\n"},
+        {{"-h"}, "Usage: Vemo [options]\n"},
+        // After Qt's options, whose values are never read as options.
+        {{"-style", "--help", "--version"}, version},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.argument);
-        QTemporaryDir home;
-        ASSERT_TRUE(home.isValid());
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-        // A display that is not there: the answer needs none.
-        onTheDesktop(env, QStringLiteral(":231"));
-        child.setProcessEnvironment(env);
-        QElapsedTimer clock;
-        clock.start();
-        child.start(kProgram, {QString::fromLatin1(c.argument)});
-        ASSERT_TRUE(child.waitForFinished(5000)) << "still running after 5 s";
-        EXPECT_LT(clock.elapsed(), 5000);
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(child.exitCode(), 0);
-        EXPECT_TRUE(child.readAllStandardOutput().startsWith(c.starts));
-        EXPECT_TRUE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
-            << QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Answered answered = runAlone(c.arguments);
+        ASSERT_TRUE(answered.ended) << "still running after 5 s";
+        EXPECT_EQ(answered.status, 0);
+        EXPECT_TRUE(answered.out.startsWith(c.starts)) << answered.out.toStdString();
+        EXPECT_TRUE(answered.left.isEmpty()) << answered.left.join(' ').toStdString();
+    }
+}
+
+// An argument that neither the program nor Qt takes is a mistake: the
+// usage on standard error and status 2 at once, instead of a whole
+// recorder that ignores it. Qt takes -style=x but not -platform=x.
+TEST(DesktopProgram, AnArgumentItDoesNotTakePrintsTheUsageAndEndsWith2)
+{
+    const struct {
+        QStringList arguments;
+        const char* says;
+    } cases[] = {
+        {{"--frobnicate"}, "unknown option \"--frobnicate\""},
+        {{"-version"}, "unknown option \"-version\""},
+        {{"--version=1"}, "unknown option \"--version=1\""},
+        {{"--platform=offscreen"}, "unknown option \"--platform=offscreen\""},
+        {{"-session"}, "the option \"-session\" needs a value"},
+        {{"-display", ":231", "--"}, "unknown option \"--\""},
+        {{"frobnicate"}, "unexpected argument \"frobnicate\""},
+        {{"--style=Fusion", "-x", "--help"}, "unknown option \"-x\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Answered answered = runAlone(c.arguments);
+        ASSERT_TRUE(answered.ended) << "still running after 5 s";
+        EXPECT_EQ(answered.status, 2);
+        EXPECT_TRUE(answered.out.isEmpty()) << answered.out.toStdString();
+        EXPECT_TRUE(answered.errors.startsWith(QByteArray("Vemo: ") + c.says + "\nUsage: Vemo [options]\n"))
+            << answered.errors.toStdString();
+        EXPECT_TRUE(answered.left.isEmpty()) << answered.left.join(' ').toStdString();
     }
 }
 
@@ -158,6 +214,73 @@ TEST_F(DesktopSession, AnUnreachableDisplayRunsOffscreenAndQuitsInOrder)
         << lines.join('\n').toStdString();
     EXPECT_TRUE(quitsInOrder(child)) << "exit code " << child.exitCode();
     EXPECT_TRUE(cacheWritten());
+}
+
+// The options that Qt and session managers pass, in every form Qt reads
+// them, still start the program, which records and quits in order.
+TEST_F(DesktopSession, QtsOwnOptionsStillStartTheProgram)
+{
+    const QStringList cases[] = {
+        {"-session", "1234abcd_5678", "-style", "Fusion", "-display", ":231"},
+        {"--session", "1234abcd_5678", "--style=Fusion", "--display", ":231", "-reverse"},
+        {"-platform", "offscreen", "-style=fusion", "--name", "vemo"},
+        {"--platform", "offscreen", "--stylesheet", "/nonexistent.qss"},
+    };
+    for (const QStringList& arguments : cases) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        QTemporaryDir caseHome;
+        ASSERT_TRUE(caseHome.isValid());
+        QProcess program;
+        FakeHost host;
+        ASSERT_FALSE(programkill::StartProgram(program, kProgram, caseHome.path(), host.Port(), true, 2, {}, arguments)
+                         .isEmpty());
+        EXPECT_TRUE(startedUp(host, program)) << "exit code " << program.exitCode();
+        EXPECT_TRUE(quitsInOrder(program)) << "exit code " << program.exitCode();
+        stopChild(program);
+    }
+}
+
+// With no display named at all the program records without windows and
+// says so in its log; the offscreen platform's windows cannot be raised,
+// and the program does not try, so Qt has nothing to say of it.
+TEST_F(DesktopSession, WithNoDisplayItRunsOffscreenSaysSoAndQtStaysQuiet)
+{
+    FakeHost host;
+    database = programkill::StartProgram(
+        child, kProgram, home.path(), host.Port(), true, 2,
+        [&](QProcessEnvironment& env) {
+            onTheDesktop(env, QString());
+            env.remove(QStringLiteral("DISPLAY"));
+        },
+        {}, true);
+    ASSERT_FALSE(database.isEmpty());
+    ASSERT_TRUE(startedUp(host, child)) << "exit code " << child.exitCode();
+    const QString said = QStringLiteral("no display is named: running without windows on screen (offscreen)");
+    waitUntil([&] { return !host.LogLines().filter(said).isEmpty(); }, 20000);
+    const QStringList lines = host.LogLines();
+    EXPECT_EQ(lines.filter(said).size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(quitsInOrder(child)) << "exit code " << child.exitCode();
+    const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
+    EXPECT_FALSE(errors.contains(QStringLiteral("This plugin does not support"))) << errors.toStdString();
+}
+
+// A desktop whose session bus is found through its display (no address in
+// the environment: libdbus asks the X server, and keeps a buffer of that
+// talk to the end) quits in order with status 0, under the sanitizers too.
+TEST_F(DesktopSession, ABusFoundThroughTheDisplayStillQuitsWith0)
+{
+    testsupport::VirtualDisplay display;
+    if (display.Name().isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    FakeHost host;
+    database =
+        programkill::StartProgram(child, kProgram, home.path(), host.Port(), true, 2, [&](QProcessEnvironment& env) {
+            onTheDesktop(env, display.Name());
+            env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        });
+    ASSERT_FALSE(database.isEmpty());
+    ASSERT_TRUE(startedUp(host, child)) << "exit code " << child.exitCode();
+    EXPECT_TRUE(quitsInOrder(child)) << "exit code " << child.exitCode();
 }
 
 // At login the panel often starts after the programs of the session: its

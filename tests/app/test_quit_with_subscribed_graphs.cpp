@@ -167,7 +167,7 @@ TEST_F(QuitWithSubscribedGraphs, EveryQuitWhileSubscribedGraphsRedrawEndsWithZer
         SCOPED_TRACE(QStringLiteral("quit %1").arg(quit).toStdString());
         host.received.clear();
         ASSERT_FALSE(programkill::StartProgram(child, QStringLiteral(VEMO_PROGRAM), home.path(), host.Port(), false, 2,
-                                               {}, addSubscribedGraphs)
+                                               {}, {}, false, addSubscribedGraphs)
                          .isEmpty());
         ASSERT_TRUE(waitUntil([&] { return host.Count(QStringLiteral("Sysm"), QStringLiteral("RULs")) > 0; }, 30000));
         for (int i = 0; i < kSubscribedGraphs; ++i)

@@ -68,9 +68,12 @@ inline QString PrepareHome(const QString& home, quint16 port, qint64 databaseVer
 
 // The child started on the home PrepareHome made, with what it left there
 // since. `adjust` changes its environment (made for the offscreen platform)
-// before it starts. False when it could not start.
+// before it starts; `arguments` are its command line. Its standard error
+// goes to the test's, or nowhere when `quiet`, or stays in `child` to be read
+// when `readErrors`. False when it could not start.
 inline bool LaunchProgram(QProcess& child, const QString& program, const QString& home, bool quiet = false,
-                          const std::function<void(QProcessEnvironment&)>& adjust = {})
+                          const std::function<void(QProcessEnvironment&)>& adjust = {},
+                          const QStringList& arguments = {}, bool readErrors = false)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home);
@@ -81,13 +84,15 @@ inline bool LaunchProgram(QProcess& child, const QString& program, const QString
     if (adjust)
         adjust(env);
     child.setProcessEnvironment(env);
-    if (quiet) {
+    if (readErrors) {
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+    } else if (quiet) {
         child.setStandardErrorFile(QProcess::nullDevice());
     } else {
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     }
     child.setStandardOutputFile(QProcess::nullDevice());
-    child.start(program, {});
+    child.start(program, arguments);
     return child.waitForStarted(10000);
 }
 
@@ -96,10 +101,11 @@ inline bool LaunchProgram(QProcess& child, const QString& program, const QString
 inline QString StartProgram(QProcess& child, const QString& program, const QString& home, quint16 port,
                             bool quiet = false, qint64 databaseVersion = 2,
                             const std::function<void(QProcessEnvironment&)>& adjust = {},
+                            const QStringList& arguments = {}, bool readErrors = false,
                             const std::function<void(CXML&)>& settings = {})
 {
     const QString database = PrepareHome(home, port, databaseVersion, settings);
-    if (database.isEmpty() || !LaunchProgram(child, program, home, quiet, adjust))
+    if (database.isEmpty() || !LaunchProgram(child, program, home, quiet, adjust, arguments, readErrors))
         return {};
     return database;
 }

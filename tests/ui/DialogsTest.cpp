@@ -7,6 +7,7 @@
 #include "ui/dialogs/SheetPrompts.h"
 
 #include "tests/support/TestSupport.h"
+#include "tests/ui/PromptLines.h"
 #include "tests/ui/QuestionAnswers.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <functional>
@@ -62,21 +65,20 @@ TEST(YesNoSheet, EachWayOfAnsweringGivesItsReply)
 }
 
 // The prompt is in the system font at its own size (13 pixels, one a
-// point, as the buttons). A prompt too long for the label's two lines takes
-// the room above the buttons instead of losing its last line; the sheet
-// keeps its size.
-TEST(YesNoSheet, LayoutAndALongPromptThatWrapsWithoutGrowing)
+// point, as the buttons). A prompt a little too long for the label's two
+// lines takes the room above the buttons; the sheet keeps its size.
+TEST(YesNoSheet, LayoutAndALongPromptThatFitsWithoutGrowing)
 {
     AreYouSureDialog d;
     EXPECT_EQ(d.size(), QSize(392, 143));
     EXPECT_EQ(d.PromptText()->text(), QStringLiteral("Are You Sure?"));
     EXPECT_EQ(d.PromptText()->textFormat(), Qt::PlainText);
-    EXPECT_EQ(d.PromptText()->mapTo(&d, QPoint(0, 0)), QPoint(40, 29));
     EXPECT_EQ(d.OKButton()->mapTo(&d, QPoint(0, 0)), QPoint(279, 91));
     EXPECT_TRUE(d.OKButton()->isDefault());
     EXPECT_EQ(d.OKButton()->font().pixelSize(), 13);
     EXPECT_EQ(d.PromptText()->font().pixelSize(), 13);
     d.show();
+    EXPECT_EQ(d.PromptText()->mapTo(&d, QPoint(0, 0)), QPoint(40, 29));
     EXPECT_EQ(d.PromptText()->size(), QSize(323, 42)) << "a short prompt keeps the layout's label";
     d.hide();
 
@@ -91,6 +93,73 @@ TEST(YesNoSheet, LayoutAndALongPromptThatWrapsWithoutGrowing)
     EXPECT_EQ(d.size(), QSize(392, 143));
     if (!testsupport::samplesFolder().isEmpty())
         d.grab().save(QDir(testsupport::samplesFolder()).filePath(QStringLiteral("yes_no_sheet.png")));
+}
+
+// Every line of every question shows above the buttons before the user
+// answers it: the program's questions as they are asked, with names as
+// long as a unit's name may be (with spaces and without), and a prompt
+// longer than the screen, which scrolls in a sheet that fits the screen.
+TEST(YesNoSheet, EveryLineOfEveryQuestionShowsAboveTheButtons)
+{
+    const QString longName = QStringLiteral("Kitchen ceiling light over the island ").repeated(7).left(255);
+    const QString longWord = QString(255, QLatin1Char('W'));
+    const QString range = QStringLiteral(
+        "The maximum field is empty and the minimum field holds \"abc\", which is not a number; both count as 0. "
+        "Remove every record of \"Porch Light\" whose value is not between 0 and 0?");
+    const struct {
+        const char* what;
+        QString prompt;
+        bool grows;  // taller than the layout's sheet
+        bool scrolls;
+    } cases[] = {
+        {"no prompt", QString(), false, false},
+        {"one line", QStringLiteral("Are you sure you want to permanently delete this graph?"), false, false},
+        {"two lines",
+         QStringLiteral("are you sure you want to delete the selected datapoints? This action cannot be undone."),
+         false, false},
+        {"the range filter's four lines", range, true, false},
+        {"a unit's longest name",
+         QStringLiteral("Are you sure you want to permanently delete all the stored data for database entry \"") +
+             longName + QStringLiteral("\"?"),
+         true, false},
+        {"a name without a space",
+         QStringLiteral("Are you sure you want to permanently delete all the stored data for database entry \"") +
+             longWord + QStringLiteral("\"?"),
+         true, false},
+        {"a name with line breaks",
+         QStringLiteral("this will delete every record of \"Hall\nLamp\n\n\". Are you sure?"), true, false},
+        {"longer than the screen", (range + QLatin1Char(' ')).repeated(40), true, true},
+    };
+    QWidget parent;
+    parent.resize(600, 400);
+    parent.show();
+    SheetPrompts prompts;
+    int sample = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList unseen;
+        int lines = 0;
+        QSize size;
+        bool scrolls = false;
+        auto seen = onNextSheet<AreYouSureDialog>([&](AreYouSureDialog& sheet) {
+            unseen = promptlines::unseenParts(sheet, &lines);
+            size = sheet.size();
+            auto* view = sheet.findChild<QScrollArea*>();
+            scrolls = view && view->verticalScrollBar()->isVisible();
+            if (!testsupport::samplesFolder().isEmpty())
+                sheet.grab().save(
+                    QDir(testsupport::samplesFolder()).filePath(QStringLiteral("yes_no_%1.png").arg(++sample)));
+            QTest::keyClick(&sheet, Qt::Key_Escape);
+        });
+        EXPECT_FALSE(prompts.askYesNo(&parent, c.prompt));
+        ASSERT_TRUE(seen->shown);
+        EXPECT_EQ(seen->prompt, c.prompt);
+        EXPECT_TRUE(unseen.isEmpty()) << lines << " lines, " << unseen.size()
+                                      << " faults: " << unseen.mid(0, 5).join(u'\n').toStdString();
+        EXPECT_EQ(size.width(), AreYouSureDialog::kWidth);
+        EXPECT_EQ(size.height() > AreYouSureDialog::kHeight, c.grows) << size.height();
+        EXPECT_EQ(scrolls, c.scrolls);
+    }
 }
 
 TEST(NameSheet, NamesAreTakenAsTypedAndCancelGivesNone)

@@ -17,6 +17,7 @@
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/FocusChain.h"
+#include "tests/ui/PromptLines.h"
 #include "tests/ui/QuestionAnswers.h"
 #include "ui/common/ListBox.h"
 #include "ui/dialogs/SheetPrompts.h"
@@ -210,8 +211,9 @@ TEST_F(UnitWindowTest, TheMenuBarCarriesCloseAndMinimizeToTheWindowByTheirShortc
 
 // The Run, range arrow and Delete buttons are for the mouse: the Tab key
 // passes them by, once round the whole window, and clicking them leaves the
-// focus where it was.
-TEST_F(UnitWindowTest, TheTabKeyPassesTheButtonsThatTakeNoFocus)
+// focus where it was. The window's groups come in their tab places: the
+// query dates, the storage group, then Validate/Rebuild/Filter.
+TEST_F(UnitWindowTest, TheTabKeyFollowsTheGroupsAndPassesTheButtonsThatTakeNoFocus)
 {
     auto unit = addUnit(kId, QStringLiteral("Porch Light"), storetest::ascending(10, kBase, 60));
     UnitWindow& w = open(*unit);
@@ -233,8 +235,12 @@ TEST_F(UnitWindowTest, TheTabKeyPassesTheButtonsThatTakeNoFocus)
         if (stops.isEmpty() || stops.last() != name)
             stops << name;
     EXPECT_EQ(stops.mid(0, 14).join(u' ').toStdString(),
-              "QueryEndDatePicker segment0 segment1 segment2 EnabledCheckbox IgnoreOffCheckbox ReapPopup "
-              "SaveAllCheckbox minCheckbox MinField maxCheckbox MaxField QueryStartDatePicker QueryEndDatePicker");
+              "QueryEndDatePicker EnabledCheckbox IgnoreOffCheckbox ReapPopup SaveAllCheckbox minCheckbox MinField "
+              "maxCheckbox MaxField segment0 segment1 segment2 QueryStartDatePicker QueryEndDatePicker");
+    // Shift+Tab goes the same way back.
+    control<QWidget>(w, "EnabledCheckbox").setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w.windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(testsupport::focusName(QApplication::focusWidget()), QStringLiteral("QueryEndDatePicker"));
 
     control<QWidget>(w, "MinField").setFocus();
     prompts.answerPopUp(std::nullopt);
@@ -592,6 +598,45 @@ TEST_F(UnitWindowTest, RangeFilterAsksAboutAFieldThatIsNoNumber)
         catalogue.gUnitIndexByID->remove(kId);
         catalogue.gUnitIndexByName->remove(IndexSupport::NameKey(QStringLiteral("Lamp")));
     }
+}
+
+// With the maximum left empty and "abc" as the minimum, the filter asks a
+// question of four lines or more, whose last says the range ("not between
+// 0 and 0?"): the program's own sheet shows every line of it above its
+// buttons before the user answers.
+TEST_F(UnitWindowTest, TheRangeFiltersQuestionShowsEveryLineOnItsSheet)
+{
+    const std::vector<Record> fixture{{kBase, -1}, {kBase + 1, 0}, {kBase + 2, 50}};
+    auto unit = addUnit(kId, QStringLiteral("Porch Light"), fixture);
+    SheetPrompts sheets;
+    Services withSheets{services.clock, services.keys, services.files, sheets};
+    UnitWindowFactory windows{withSheets, threads, &menus};
+    unit->ShowDetailWindow(&windows);
+    auto* w = dynamic_cast<UnitWindow*>(unit->MyDetailWindow);
+    ASSERT_NE(w, nullptr);
+    w->show();
+    w->SegmentedControl1_Action(2);
+    FilterByRangeNumber* filter = w->filterDialog();
+    ASSERT_NE(filter, nullptr);
+    filter->show();
+    QTest::keyClicks(&filter->minField(), QStringLiteral("abc"));
+
+    QStringList unseen;
+    int lines = 0;
+    auto seen = questionanswers::onNextSheet<AreYouSureDialog>([&](AreYouSureDialog& sheet) {
+        unseen = promptlines::unseenParts(sheet, &lines);
+        sample(sheet, QStringLiteral("range_filter_question"));
+        QTest::keyClick(&sheet, Qt::Key_Escape);
+    });
+    QTest::mouseClick(ui::Control<QPushButton>(filter, QStringLiteral("OKButton")), Qt::LeftButton);
+    ASSERT_TRUE(seen->shown);
+    EXPECT_TRUE(seen->prompt.endsWith(QStringLiteral("not between 0 and 0?"))) << seen->prompt.toStdString();
+    EXPECT_GE(lines, 4);
+    EXPECT_TRUE(unseen.isEmpty()) << unseen.join(u'\n').toStdString();
+    std::vector<double> left;
+    for (const Record& r : recordsOnDisk(kId))
+        left.push_back(r.second);
+    EXPECT_EQ(left, (std::vector<double>{-1, 0, 50})) << "answered no";
 }
 
 TEST_F(UnitWindowTest, ReadyMadeRangesFollowTheCalendar)

@@ -2,7 +2,10 @@
 // The yes/no sheet asked before an action that cannot be undone: a prompt,
 // OK (Return) and Cancel (Escape). It only records which button ended it
 // and hides itself; the asking code reads MyReply and then closes it. One
-// dialog serves one question, so no answer carries over to the next.
+// dialog serves one question, so no answer carries over to the next. The
+// user answers for something that cannot be undone and reads all of the
+// question first: a prompt longer than the layout's room makes the sheet
+// taller, up to the screen's height, and beyond that it scrolls.
 
 #include "ui/common/ControlTable.h"
 
@@ -11,6 +14,7 @@
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 class AreYouSureDialog : public QDialog {
     Q_OBJECT
@@ -21,6 +25,9 @@ public:
     // above the buttons when a long prompt makes it taller.
     static constexpr int kPromptHeight = 42;
     static constexpr int kPromptGap = 2;
+    // What the sheet leaves of the screen's height for the window manager's
+    // title bar and frame around it.
+    static constexpr int kScreenMargin = 64;
 
     explicit AreYouSureDialog(QWidget* parent = nullptr);
 
@@ -47,9 +54,14 @@ protected:
 private:
     void OKButton_Action();
     void CancelButton_Action();
+    // Sizes the prompt for its text and the sheet around it.
+    void fitPrompt();
 
     QGroupBox* mGroup;
     QLabel* mPrompt;
     QPushButton* mCancel;
     QPushButton* mOK;
+    // Shows the prompt; it scrolls only where the whole prompt would make
+    // the sheet taller than the screen.
+    QScrollArea* mPromptView;
 };

@@ -9,6 +9,7 @@
 #include "ui/common/EditorSaveTimer.h"
 #include "ui/common/ListBox.h"
 #include "ui/common/Prompts.h"
+#include "ui/common/WindowFront.h"
 #include "ui/gaugeeditor/AdvancedBarGraphControls.h"
 #include "ui/gaugeeditor/GaugeSeriesList.h"
 #include "ui/gaugeeditor/GaugeZoneList.h"
@@ -497,8 +498,7 @@ void GaugeSetupWindow::SetPicture(const QImage& picture)
 void GaugeSetupWindow::Show()
 {
     show();
-    raise();
-    activateWindow();
+    ui::BringToFront(this);
 }
 
 void GaugeSetupWindow::SetTitle(const QString& title)

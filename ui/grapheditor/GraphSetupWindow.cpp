@@ -7,6 +7,7 @@
 #include "ui/common/Graphics.h"
 #include "ui/common/ListBox.h"
 #include "ui/common/PopupMenuButton.h"
+#include "ui/common/WindowFront.h"
 #include "ui/common/ZoneListOps.h"
 #include "ui/graphwindow/cGraphDisplayCanvas.h"
 #include "ui/menus/MenuBar1.h"
@@ -308,8 +309,7 @@ void GraphSetupWindow::Show()
     if (isMinimized())
         showNormal();
     show();
-    raise();
-    activateWindow();
+    ui::BringToFront(this);
 }
 
 void GraphSetupWindow::SetTitle(const QString& title)

@@ -13,6 +13,7 @@
 #include "store/cDatabase.h"
 #include "ui/common/EditorSaveTimer.h"
 #include "ui/common/Graphics.h"
+#include "ui/common/WindowFront.h"
 #include "ui/common/WindowPlace.h"
 #include "ui/graphwindow/GraphCommands.h"
 #include "ui/graphwindow/MouseOverReadout.h"
@@ -206,8 +207,7 @@ void GraphWindow::Show()
     if (isMinimized())
         showNormal();
     show();
-    raise();
-    activateWindow();
+    ui::BringToFront(this);
 }
 
 void GraphWindow::SetTitle(const QString& title)

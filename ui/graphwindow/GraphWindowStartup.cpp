@@ -1,5 +1,6 @@
 #include "ui/graphwindow/GraphWindowStartup.h"
 
+#include "ui/common/WindowFront.h"
 #include "ui/graphwindow/GraphWindow.h"
 #include "ui/graphwindow/cGraphMenuitem.h"
 #include "ui/menus/GlobalsWindows.h"
@@ -50,8 +51,7 @@ void Views::BringToFront()
             }
     }
     if (front) {
-        front->raise();
-        front->activateWindow();
+        ui::BringToFront(front);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/common/ControlTable.h"
 #include "ui/common/EditorSaveTimer.h"
+#include "ui/common/WindowFront.h"
 #include "ui/maintenance/ProgressBars.h"
 #include "ui/maintenance/ProgressWheel.h"
 
@@ -70,8 +71,7 @@ BackgroundProgressWindow::BackgroundProgressWindow(std::shared_ptr<BackgroundPro
         if (!self)
             return;
         self->show();
-        self->raise();
-        self->activateWindow();
+        ui::BringToFront(self);
     };
     // The quit is seen before it closes the windows.
     QCoreApplication::instance()->installEventFilter(this);

@@ -10,6 +10,7 @@
 #include "store/IndexSupport.h"
 #include "ui/common/DesktopServices.h"
 #include "ui/common/Prompts.h"
+#include "ui/common/WindowFront.h"
 #include "ui/menus/AboutBox.h"
 #include "ui/menus/GlobalsWindows.h"
 #include "ui/menus/MenuBar1.h"
@@ -28,8 +29,7 @@ namespace {
 void bringForward(QWidget* window)
 {
     window->show();
-    window->raise();
-    window->activateWindow();
+    ui::BringToFront(window);
 }
 
 // A command that runs a link: available only while the link is there.

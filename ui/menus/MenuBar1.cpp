@@ -1,5 +1,7 @@
 #include "ui/menus/MenuBar1.h"
 
+#include "ui/common/WindowFront.h"
+
 #include <QEvent>
 #include <QWidget>
 
@@ -43,8 +45,7 @@ void MenuBar1::ShowDatabaseListWindow(const std::function<QWidget*()>& make)
         gDatabaseListWindow->installEventFilter(this);
     }
     gDatabaseListWindow->show();
-    gDatabaseListWindow->raise();
-    gDatabaseListWindow->activateWindow();
+    ui::BringToFront(gDatabaseListWindow);
 }
 
 bool MenuBar1::eventFilter(QObject* watched, QEvent* event)

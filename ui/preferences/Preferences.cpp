@@ -17,6 +17,7 @@
 #include "ui/common/MenuModel.h"
 #include "ui/common/Prompts.h"
 #include "ui/common/SegmentedControl.h"
+#include "ui/common/WindowFront.h"
 #include "ui/maintenance/ProgressBars.h"
 #include "ui/maintenance/copyDatabaseStatusWindow.h"
 #include "ui/menus/MenuBar1.h"
@@ -313,8 +314,7 @@ void Preferences::ShowPreferences(QPointer<Preferences>& open, App& app, Service
 {
     Preferences* window = Instance(open, app, services, store, bar, &graphs);
     window->show();
-    window->raise();
-    window->activateWindow();
+    ui::BringToFront(window);
 }
 
 Preferences::Preferences(App& app, Services& services, const StoreModules& store, MenuBar1& bar)

@@ -8,6 +8,7 @@
 #include "ui/common/ListBox.h"
 #include "ui/common/MenuModel.h"
 #include "ui/common/Prompts.h"
+#include "ui/common/WindowFront.h"
 #include "ui/unitlist/UnitTag.h"
 
 #include <QCloseEvent>
@@ -42,8 +43,7 @@ OrphanedUnitsWindow* OrphanedUnitsWindow::Show(QPointer<OrphanedUnitsWindow>& op
         open->BuildList();
     }
     open->show();
-    open->raise();
-    open->activateWindow();
+    ui::BringToFront(open);
     return open.data();
 }
 

@@ -12,6 +12,7 @@
 #include "store/maintenance/cVerifyAndRebuildThread.h"
 #include "ui/common/MenuModel.h"
 #include "ui/common/Prompts.h"
+#include "ui/common/WindowFront.h"
 #include "ui/unitwindow/FilterByRangeNumber.h"
 #include "ui/unitwindow/QueryListWindow.h"
 
@@ -173,12 +174,16 @@ const ui::ControlTable& UnitWindow::Controls()
          .text = "1024",
          .fontPixels = tenPoint},
 
+        // The query group and its two pickers, which belong to the window,
+        // share the window's first tab place; equal places keep the table's
+        // order. So Tab runs start and end date, the storage group, then
+        // the action bar, and back to the dates.
         {.name = "GroupBox2",
          .kind = ControlKind::GroupBox,
          .geometry = {20, 319, 426, 102},
          .anchors = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge,
          .text = "Run A Query:",
-         .tabIndex = 4},
+         .tabIndex = 0},
         {.name = "RunQueryButton",
          .kind = ControlKind::BevelButton,
          .parent = "GroupBox2",
@@ -206,12 +211,12 @@ const ui::ControlTable& UnitWindow::Controls()
         {.name = "QueryStartDatePicker",
          .kind = ControlKind::Custom,
          .geometry = {87, 348, 240, 22},
-         .tabIndex = 5,
+         .tabIndex = 0,
          .make = picker},
         {.name = "QueryEndDatePicker",
          .kind = ControlKind::Custom,
          .geometry = {87, 382, 239, 20},
-         .tabIndex = 6,
+         .tabIndex = 0,
          .make = picker},
 
         {.name = "GroupBox3",
@@ -280,16 +285,17 @@ const ui::ControlTable& UnitWindow::Controls()
          .geometry = {-34, 555, 154, 20},
          .anchors = Qt::LeftEdge | Qt::BottomEdge,
          .text = "Add an error",
-         .visible = false},
+         .visible = false,
+         .tabIndex = 5},
         {.name = "DeleteButton",
          .kind = ControlKind::BevelButton,
          .geometry = {20, 431, 106, 22},
          .text = "Delete",
-         .tabIndex = 8},
+         .tabIndex = 6},
         {.name = "SegmentedControl1",
          .kind = ControlKind::Custom,
          .geometry = {198, 433, 247, 24},
-         .tabIndex = 9,
+         .tabIndex = 7,
          .make = [](QWidget* parent) -> QWidget* { return new SegmentedControl(parent); }},
     };
     return table;
@@ -437,8 +443,7 @@ void UnitWindow::listen()
 void UnitWindow::Show()
 {
     show();
-    raise();
-    activateWindow();
+    ui::BringToFront(this);
 }
 
 void UnitWindow::SetupForUnit(cDatabase& unit)
