@@ -113,6 +113,10 @@ public:
 
     // Internal, for layers and lines.
     QRectF plotRect() const { return m_plotArea.rect(); }
+    // The device-pixel rectangle the layers' drawing shows in: the plot
+    // area grown by the clipping margin when clipping is on, else the
+    // whole picture.
+    QRectF layerClipRect() const;
     const Axis* axisOf(const Layer& layer) const;
     const Axis* primaryY() const { return m_yAxis.get(); }
     quint64 nextOrder() { return ++m_order; }
