@@ -348,7 +348,7 @@ TEST(ChartClipping, MeterPointersStayWithinTheChart)
     const double values[] = {1e3, 1e9, -1e9, 1e299, 1e308, kInf, -kInf, std::nan("")};
     for (const PointerCase& shape : pointers) {
         for (double v : values) {
-            SCOPED_TRACE(std::string(shape.name) + " pointer at " + std::to_string(v));
+            SCOPED_TRACE(std::string(shape.name) + " pointer at " + QString::number(v).toStdString());
             // A quarter-circle meter in a corner, as the square gauges draw.
             PaintedAngularMeter angular(200, 200, Color::Background, Color::Transparent, 0, kScale);
             angular.setMeter(190, 190, 180, -90, 0);

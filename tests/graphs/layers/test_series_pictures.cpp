@@ -218,7 +218,7 @@ TEST(SeriesPictures, ValuesFarOffAFixedAxisDrawOnlyWhatShows)
     const QString folder = testsupport::samplesFolder();
     for (const TypeCase& type : types) {
         for (double far : fars) {
-            SCOPED_TRACE(std::string(type.plotType) + ", values 0 and " + std::to_string(far));
+            SCOPED_TRACE(std::string(type.plotType) + ", values 0 and " + QString::number(far).toStdString());
             Series s(QString::fromLatin1(type.plotType), QString::fromLatin1(type.pointType));
             Points points;
             for (int m = 0; m <= 60; m += 10)
