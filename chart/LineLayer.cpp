@@ -221,11 +221,6 @@ Clip LineLayer::strokeClip(const XYChart& chart) const
     return Clip(chart.layerClipRect(), m_lineWidth * chart.scaleFactorOfChart() / 2 + 2);
 }
 
-std::vector<std::vector<QPointF>> LineLayer::strokedPath(const XYChart& chart, int dataSet) const
-{
-    return strokeClip(chart).polylines(devicePath(chart, dataSet));
-}
-
 void LineLayer::strokePolyline(QPainter& p, const std::vector<QPointF>& run, bool opaque)
 {
     if (run.size() == 1) {

@@ -35,9 +35,6 @@ public:
     // off the plot keep their place (out to Clip::kFar): not for the
     // painter as they are.
     std::vector<std::vector<QPointF>> devicePath(const XYChart& chart, int dataSet) const;
-    // Internal: the same cut to what the layer's pen can show in the
-    // chart's picture, as it is stroked.
-    std::vector<std::vector<QPointF>> strokedPath(const XYChart& chart, int dataSet) const;
     // Internal: the cut for this layer's pen.
     Clip strokeClip(const XYChart& chart) const;
 

@@ -28,7 +28,9 @@
 //
 // Bad input is clamped rather than trusted: chart sides to kMaxChartSide,
 // picture sides to kMaxDevicePixels, negative plot sizes to 0, tick counts
-// to kMaxTicks; NaN, infinities and kNoValue never reach the painter.
+// to kMaxTicks; NaN, infinities and kNoValue never reach the painter, and
+// what the layers stroke or fill is cut to what the picture shows first
+// (Clip.h), however far off the plot their values lie.
 
 #include "chart/Axis.h"
 #include "chart/BaseChart.h"

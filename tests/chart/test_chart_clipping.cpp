@@ -6,6 +6,7 @@
 #include "ChartTestSupport.h"
 
 #include "chart/AngularMeter.h"
+#include "chart/Clip.h"
 #include "chart/LinearMeter.h"
 #include "tests/support/RecordingPaintDevice.h"
 #include "tests/support/TestSupport.h"
@@ -376,5 +377,77 @@ TEST(ChartClipping, MeterPointersStayWithinTheChart)
             EXPECT_EQ(strayOf(angular), "") << "angular";
             EXPECT_EQ(strayOf(linear), "") << "linear";
         }
+    }
+}
+
+namespace {
+
+double shoelaceArea(const QPolygonF& poly)
+{
+    double twice = 0;
+    for (qsizetype i = 0; i < poly.size(); ++i) {
+        const QPointF& a = poly[i];
+        const QPointF& b = poly[(i + 1) % poly.size()];
+        twice += a.x() * b.y() - b.x() * a.y();
+    }
+    return std::fabs(twice) / 2;
+}
+
+}  // namespace
+
+TEST(ChartClipping, TheCutKeepsWhatIsInsideAndLeadsTheRestAlongTheEdge)
+{
+    const Clip clip(QRectF(0, 0, 100, 100), 0);
+    const double nan = std::nan("");
+    {
+        // Up through the top to a far point and back: the points inside
+        // stay, the far one becomes the stretch of the top edge between
+        // where the line leaves and where it comes back, all one run.
+        std::vector<std::vector<QPointF>> out;
+        clip.polyline({{10, 50}, {10, -1e12}, {30, 50}}, out);
+        ASSERT_EQ(out.size(), 1u);
+        const std::vector<QPointF>& run = out[0];
+        ASSERT_EQ(run.size(), 4u);
+        EXPECT_EQ(run.front(), QPointF(10, 50));
+        EXPECT_EQ(run[1], QPointF(10, 0));
+        EXPECT_EQ(run[2].y(), 0);
+        EXPECT_NEAR(run[2].x(), 30, 1e-6);
+        EXPECT_EQ(run.back(), QPointF(30, 50));
+    }
+    {
+        // Around a corner, far out on both axes: the corner is where the
+        // line turns; a long stretch along one edge is one segment.
+        std::vector<std::vector<QPointF>> out;
+        clip.polyline({{50, 50}, {50, -1e9}, {1e9, -1e9}, {1e9, 20}, {1e9, 30}, {1e9, 40}, {60, 40}}, out);
+        ASSERT_EQ(out.size(), 1u);
+        const std::vector<QPointF> want = {{50, 50}, {50, 0}, {100, 0}, {100, 40}, {60, 40}};
+        ASSERT_EQ(out[0].size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_NEAR(out[0][i].x(), want[i].x(), 1e-6) << i;
+            EXPECT_NEAR(out[0][i].y(), want[i].y(), 1e-6) << i;
+        }
+    }
+    {
+        // A point that is not a number breaks the line; a stretch that
+        // never comes inside, and a dot outside, draw nothing; a dot inside
+        // stays.
+        std::vector<std::vector<QPointF>> out;
+        clip.polyline(
+            {{10, 10}, {20, 20}, {nan, 5}, {-50, -50}, {-1e300, 1e300}, {qInf(), 0}, {200, 50}, {nan, nan}, {70, 70}},
+            out);
+        ASSERT_EQ(out.size(), 2u);
+        EXPECT_EQ(out[0], (std::vector<QPointF>{{10, 10}, {20, 20}}));
+        EXPECT_EQ(out[1], (std::vector<QPointF>{{70, 70}}));
+    }
+    {
+        // A filled triangle far larger than the window covers the window
+        // exactly; one of a vertex that is not a number is left out.
+        const QPolygonF shown = clip.polygon(QPolygonF({{-1e12, -1e12}, {1e13, -1e12}, {-1e12, 1e13}}));
+        EXPECT_NEAR(shoelaceArea(shown), 100 * 100, 1e-6);
+        for (const QPointF& p : shown)
+            EXPECT_TRUE(clip.window().adjusted(-1e-9, -1e-9, 1e-9, 1e-9).contains(p));
+        EXPECT_TRUE(clip.polygon(QPolygonF({{10, 10}, {nan, 20}, {30, 10}})).isEmpty());
+        // Half of a square across the right edge.
+        EXPECT_NEAR(shoelaceArea(clip.polygon(QPolygonF({{80, 0}, {120, 0}, {120, 40}, {80, 40}}))), 20 * 40, 1e-9);
     }
 }
