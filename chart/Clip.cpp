@@ -41,7 +41,7 @@ bool strictlyInside(const Edges& e, const QPointF& p)
 // ends lying on different sides of it. Worked out from the end nearer to
 // it: a far-off other end then costs no precision where the line meets the
 // window.
-QPointF pointAt(const QPointF& a, const QPointF& b, bool onX, double c)
+QPointF crossingAt(const QPointF& a, const QPointF& b, bool onX, double c)
 {
     const double ac = onX ? a.x() : a.y(), bc = onX ? b.x() : b.y();
     const double ao = onX ? a.y() : a.x(), bo = onX ? b.y() : b.x();
@@ -123,7 +123,7 @@ void cutSegment(const Edges& e, const QPointF& a, const QPointF& b, RunBuilder& 
     auto cross = [&](bool onX, double c) {
         const double ac = onX ? a.x() : a.y(), bc = onX ? b.x() : b.y();
         if ((ac < c && c < bc) || (bc < c && c < ac))
-            cuts[n++] = {(c - ac) / (bc - ac), pointAt(a, b, onX, c)};
+            cuts[n++] = {(c - ac) / (bc - ac), crossingAt(a, b, onX, c)};
     };
     cross(true, e.left);
     cross(true, e.right);
@@ -212,7 +212,7 @@ QPolygonF Clip::polygon(const QPolygonF& poly) const
             const QPointF& prev = in[i == 0 ? in.size() - 1 : i - 1];
             const bool curIn = keeps(cur), prevIn = keeps(prev);
             if (curIn != prevIn)
-                out.push_back(pointAt(prev, cur, h.onX, h.c));
+                out.push_back(crossingAt(prev, cur, h.onX, h.c));
             if (curIn)
                 out.push_back(cur);
         }
