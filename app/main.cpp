@@ -94,5 +94,16 @@ int main(int argc, char** argv)
     });
     const int rc = app.exec();
     close();
+    if (vemo.RedrawThreadsLeftRunning()) {
+        // A drawing still runs on a redraw thread, from objects the tear-down
+        // below would take from under it (and the graph model's own end
+        // would wait for it). Everything of the program's is committed and
+        // saved: the process ends here, as a kill would end it after the
+        // orderly quit.
+        scripts.reset();
+        quitSignals.reset();
+        std::fflush(nullptr);
+        std::_Exit(rc);
+    }
     return rc;
 }

@@ -1,5 +1,6 @@
 #include "chart/AreaLayer.h"
 
+#include "chart/Clip.h"
 #include "chart/XYChart.h"
 
 #include <QPolygonF>
@@ -16,6 +17,10 @@ void AreaLayer::paint(QPainter& p, const XYChart& chart) const
 {
     const double s = chart.scaleFactorOfChart();
     const double base = chart.plotRect().bottom() * s;
+    // The fill is cut to what shows (its edge is the border's business);
+    // the border as a line is.
+    const Clip fillClip(chart.layerClipRect(), 2);
+    const Clip borderClip = strokeClip(chart);
     for (int d = 0; d < getDataSetCount(); ++d) {
         const DataSet* ds = getDataSet(d);
         const int fill = ds->getDataColor() == -1 ? defaultDataColour(d) : ds->getDataColor();
@@ -30,14 +35,16 @@ void AreaLayer::paint(QPainter& p, const XYChart& chart) const
                 for (const QPointF& pt : run)
                     poly << pt;
                 poly << QPointF(run.back().x(), base) << QPointF(run.front().x(), base);
-                p.drawPolygon(poly);
+                const QPolygonF shown = fillClip.polygon(poly);
+                if (!shown.isEmpty())
+                    p.drawPolygon(shown);
             }
         }
         if (!isInvisibleData(border) && m_lineWidth > 0) {
             p.setBrush(Qt::NoBrush);
             const QColor c = toQColor(border);
             p.setPen(QPen(c, m_lineWidth * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            for (const auto& run : runs)
+            for (const auto& run : borderClip.polylines(runs))
                 strokePolyline(p, run, c.alpha() == 255);
         }
     }

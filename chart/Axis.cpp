@@ -1,6 +1,7 @@
 #include "chart/Axis.h"
 
 #include "chart/ChartText.h"
+#include "chart/Clip.h"
 #include "chart/LabelTable.h"
 #include "chart/Mark.h"
 #include "chart/TextBox.h"
@@ -153,12 +154,21 @@ double Axis::getMaxValue() const
 
 double Axis::toPixel(double v) const
 {
+    // Far-off values keep their side but stay within what a painter can take.
+    return std::clamp(toPixelFar(v), -1e6, 1e6);
+}
+
+double Axis::toPixelFar(double v) const
+{
     if (!isPlottable(v) || m_max == m_min)
         return std::nan("");
     const double frac = (v - m_min) / (m_max - m_min);
-    double px = isVertical() ? m_pixStart - frac * m_pixLength : m_pixStart + frac * m_pixLength;
-    // Far-off values keep their side but stay within what a painter can take.
-    return std::clamp(px, -1e6, 1e6);
+    const double px = isVertical() ? m_pixStart - frac * m_pixLength : m_pixStart + frac * m_pixLength;
+    // A span or a value near the largest double overflows to an infinity
+    // (or, both ways at once, to NaN): it keeps its side.
+    if (std::isnan(px))
+        return std::nan("");
+    return std::clamp(px, -Clip::kFar, Clip::kFar);
 }
 
 QString Axis::formatValue(double v) const

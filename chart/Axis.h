@@ -54,8 +54,13 @@ public:
     // After layout: the ends of the scale and the value -> pixel mapping.
     double getMinValue() const;
     double getMaxValue() const;
-    // Logical pixel of a value; NaN when it has none.
+    // Logical pixel of a value; NaN when it has none. Far-off values stay
+    // within +-1e6, what a painter or an integer can take.
     double toPixel(double value) const;
+    // The same for geometry that Clip cuts before it is drawn: far-off
+    // values keep their place along the axis out to +-Clip::kFar, so a line
+    // toward one keeps its slope where it crosses the plot.
+    double toPixelFar(double value) const;
     const std::vector<double>& tickValues() const { return m_ticks; }
     QString labelAt(int tickIndex) const;
     bool isVertical() const { return m_side != Side::Bottom; }

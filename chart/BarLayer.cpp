@@ -1,6 +1,7 @@
 #include "chart/BarLayer.h"
 
 #include "chart/Axis.h"
+#include "chart/Clip.h"
 #include "chart/LineLayer.h"
 #include "chart/XYChart.h"
 
@@ -58,6 +59,9 @@ void BarLayer::paint(QPainter& p, const XYChart& chart) const
     if (std::isnan(slot))
         return;
     const double barW = slot * (1 - m_gap);
+    // Bars are cut to what shows (their edge pen is s wide); labels wholly
+    // outside it are left out.
+    const Clip clip(chart.layerClipRect(), s + 2);
     double base = ya->toPixel(0);
     if (std::isnan(base))
         base = plot.bottom();
@@ -72,20 +76,22 @@ void BarLayer::paint(QPainter& p, const XYChart& chart) const
             continue;
         const double y0 = std::clamp(std::min(top, base), plot.top(), plot.bottom());
         const double y1 = std::clamp(std::max(top, base), plot.top(), plot.bottom());
-        const QRectF bar((cx - barW / 2) * s, y0 * s, barW * s, (y1 - y0) * s);
+        const QRectF whole((cx - barW / 2) * s, y0 * s, barW * s, (y1 - y0) * s);
+        const bool showsBar = clip.reaches(whole);
+        const QRectF bar = clip.rect(whole);
         int colour = m_colours.empty() ? defaultDataColour(i) : m_colours[std::min(size_t(i), m_colours.size() - 1)];
-        if (!isInvisibleData(colour))
+        if (showsBar && !isInvisibleData(colour))
             p.fillRect(bar, toQColor(colour));
-        if (m_effect != 0 && bar.width() > 0) {
+        if (showsBar && m_effect != 0 && bar.width() > 0) {
             // A soft highlight on the left of the bar for the glass and
-            // lighting effects.
-            QLinearGradient g(bar.topLeft(), bar.topRight());
+            // lighting effects, across the whole bar where it is cut.
+            QLinearGradient g(whole.topLeft(), whole.topRight());
             g.setColorAt(0, QColor(255, 255, 255, 110));
             g.setColorAt(0.5, QColor(255, 255, 255, 20));
             g.setColorAt(1, QColor(0, 0, 0, 30));
             p.fillRect(bar, g);
         }
-        if (!isInvisible(m_borderColour) && m_borderColour != -1) {
+        if (showsBar && !isInvisible(m_borderColour) && m_borderColour != -1) {
             p.setPen(QPen(toQColor(m_borderColour), s));
             p.setBrush(Qt::NoBrush);
             p.drawRect(bar);
@@ -94,10 +100,12 @@ void BarLayer::paint(QPainter& p, const XYChart& chart) const
             const QString text = ChartText::formatLabel(m_labelFormat, v, chart.amText(), chart.pmText());
             const ChartText::Block b(text, m_labelStyle->style(), s);
             const QSizeF bs = b.boxSize();
+            const QPointF at(cx - bs.width() / 2, std::min(top, base) - bs.height() - 2);
+            if (!clip.reaches(QRectF(at * s, bs * s)))
+                continue;
             p.save();
             p.scale(s, s);
-            b.paint(p, QPointF(cx - bs.width() / 2, std::min(top, base) - bs.height() - 2),
-                    toQColor(m_labelStyle->fontColour(), Color::TextColor));
+            b.paint(p, at, toQColor(m_labelStyle->fontColour(), Color::TextColor));
             p.restore();
         }
     }

@@ -1,5 +1,7 @@
 #include "chart/BaseMeter.h"
 
+#include "chart/Clip.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -183,6 +185,11 @@ QColor BaseMeter::colourAt(const ColorScale& cs, double value)
 
 void BaseMeter::paintPolygon(QPainter& p, const QPolygonF& poly, int fill, int edge) const
 {
+    // Cut to the chart (logical pixels, room for the 1-pixel edge); a
+    // gradient still spans the whole shape.
+    const QPolygonF shown = Clip(QRectF(0, 0, m_width, m_height), 2).polygon(poly);
+    if (shown.isEmpty())
+        return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setBrush(isInvisibleData(fill) ? QBrush(Qt::NoBrush) : fillBrush(fill, poly.boundingRect()));
@@ -190,7 +197,7 @@ void BaseMeter::paintPolygon(QPainter& p, const QPolygonF& poly, int fill, int e
         p.setPen(Qt::NoPen);
     else
         p.setPen(QPen(toQColor(edge), 1));
-    p.drawPolygon(poly);
+    p.drawPolygon(shown);
     p.restore();
 }
 

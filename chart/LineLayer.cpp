@@ -1,12 +1,12 @@
 #include "chart/LineLayer.h"
 
 #include "chart/Axis.h"
+#include "chart/Clip.h"
 #include "chart/IndexSearch.h"
 #include "chart/LineRaster.h"
 #include "chart/XYChart.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <iterator>
 #include <optional>
@@ -33,7 +33,8 @@ public:
     explicit ColumnDecimator(std::vector<QPointF>& out) : m_out(out) {}
     void add(const QPointF& pt)
     {
-        const int col = int(std::floor(pt.x()));
+        // Kept as a double: a point far off the plot lies beyond any int.
+        const double col = std::floor(pt.x());
         if (col != m_col || m_count == 0) {
             flush();
             m_col = col;
@@ -79,7 +80,7 @@ public:
 private:
     std::vector<QPointF>& m_out;
     std::vector<QPointF> m_pending;
-    int m_col = INT_MIN;
+    double m_col = 0;
     QPointF m_first, m_low, m_high, m_last;
     int m_lowSeq = 0, m_highSeq = 0, m_lastSeq = 0;
     int m_count = 0;
@@ -144,8 +145,8 @@ std::vector<std::vector<QPointF>> LineLayer::devicePath(const XYChart& chart, in
             close();
             return;
         }
-        const double px = xa->toPixel(xv) * s;
-        const double py = ya->toPixel(yv) * s;
+        const double px = xa->toPixelFar(xv) * s;
+        const double py = ya->toPixelFar(yv) * s;
         if (std::isnan(px) || std::isnan(py)) {
             close();
             return;
@@ -170,7 +171,7 @@ std::vector<std::vector<QPointF>> LineLayer::devicePath(const XYChart& chart, in
     // four points the decimator keeps of them (first, lowest, highest, last)
     // are mapped to pixels. A column holding a point without a value is
     // walked point by point, so the line breaks there as it does in full.
-    auto devX = [&](int i) { return xa->toPixel(m_x[size_t(i)]) * s; };
+    auto devX = [&](int i) { return xa->toPixelFar(m_x[size_t(i)]) * s; };
     // How many points the last column held.
     int span = 0;
     auto columnEnd = [&](int from, double limit) {
@@ -212,6 +213,12 @@ std::vector<std::vector<QPointF>> LineLayer::devicePath(const XYChart& chart, in
     }
     close();
     return runs;
+}
+
+Clip LineLayer::strokeClip(const XYChart& chart) const
+{
+    // Half the pen, the antialiasing ramp and a pixel to spare.
+    return Clip(chart.layerClipRect(), m_lineWidth * chart.scaleFactorOfChart() / 2 + 2);
 }
 
 void LineLayer::strokePolyline(QPainter& p, const std::vector<QPointF>& run, bool opaque)
@@ -262,6 +269,7 @@ std::unique_ptr<Layer::Prepared> LineLayer::prepareLines(const XYChart& chart, s
     auto prepared = std::make_unique<PreparedLines>();
     prepared->clip = deviceClip;
     const double s = chart.scaleFactorOfChart();
+    const Clip clip = strokeClip(chart);
     for (int d = 0; d < getDataSetCount(); ++d) {
         const DataSet* ds = getDataSet(d);
         const int colour = ds->getDataColor() == -1 ? defaultDataColour(d) : ds->getDataColor();
@@ -272,7 +280,7 @@ std::unique_ptr<Layer::Prepared> LineLayer::prepareLines(const XYChart& chart, s
         // Nothing to see: neither inked nor stroked.
         if (line.colour.alpha() == 0)
             continue;
-        line.runs = devicePath(chart, d);
+        line.runs = clip.polylines(devicePath(chart, d));
         if (deviceClip)
             line.ink = LineRaster::ink(*deviceClip, line.runs, m_lineWidth * s);
         prepared->lines.push_back(std::move(line));

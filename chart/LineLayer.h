@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chart/Clip.h"
 #include "chart/Layer.h"
 
 #include <optional>
@@ -30,8 +31,12 @@ public:
     void paintPrepared(QPainter& p, const XYChart& chart, const Prepared& prepared) const override;
 
     // Internal: the device-pixel vertices of a data set's line, one vector
-    // per unbroken run, decimated when fast line mode applies.
+    // per unbroken run, decimated when fast line mode applies. Points far
+    // off the plot keep their place (out to Clip::kFar): not for the
+    // painter as they are.
     std::vector<std::vector<QPointF>> devicePath(const XYChart& chart, int dataSet) const;
+    // Internal: the cut for this layer's pen.
+    Clip strokeClip(const XYChart& chart) const;
 
     static constexpr int kFastLineThreshold = 1000;
 

@@ -1,6 +1,7 @@
 #include "chart/ScatterLayer.h"
 
 #include "chart/Axis.h"
+#include "chart/Clip.h"
 #include "chart/XYChart.h"
 
 #include <QPolygonF>
@@ -25,6 +26,8 @@ void ScatterLayer::paint(QPainter& p, const XYChart& chart) const
     const Axis* ya = chart.axisOf(*this);
     const double s = chart.scaleFactorOfChart();
     const double r = m_size / 2.0;  // device pixels
+    // Symbols wholly outside what shows are left out; the rest drawn whole.
+    const Clip clip(chart.layerClipRect(), std::max(1.0, s) + 2);
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setBrush(isInvisibleData(fill) ? QBrush(Qt::NoBrush) : QBrush(toQColor(fill)));
@@ -39,7 +42,7 @@ void ScatterLayer::paint(QPainter& p, const XYChart& chart) const
         if (!isPlottable(xv) || !isPlottable(yv))
             continue;
         const double cx = xa->toPixel(xv) * s, cy = ya->toPixel(yv) * s;
-        if (std::isnan(cx) || std::isnan(cy))
+        if (std::isnan(cx) || std::isnan(cy) || !clip.reaches(QRectF(cx - r, cy - r, 2 * r, 2 * r)))
             continue;
         // Symbols on the same device pixel would only repaint each other.
         if (std::round(cx) == lastX && std::round(cy) == lastY)

@@ -227,6 +227,16 @@ int XYChart::getYCoor(double value, const Axis* axis)
     return std::isnan(px) ? kNoCoordinate : int(std::lround(px));
 }
 
+QRectF XYChart::layerClipRect() const
+{
+    const double s = scaleFactorOfChart();
+    const QRectF picture(0, 0, m_width * s, m_height * s);
+    if (m_clipMargin < 0)
+        return picture;
+    const QRectF clip = plotRect().adjusted(-m_clipMargin, -m_clipMargin, m_clipMargin, m_clipMargin);
+    return QRectF(clip.left() * s, clip.top() * s, clip.width() * s, clip.height() * s);
+}
+
 void XYChart::paintPlotBackground(QPainter& p) const
 {
     const QRectF plot = plotRect();
@@ -335,13 +345,10 @@ void XYChart::paintContent(QPainter& p, PaintWork work)
     paintMarks(p, false);
     {
         // Layers draw in device pixels.
-        const double s = scaleFactorOfChart();
         p.save();
         p.resetTransform();
-        if (m_clipMargin >= 0) {
-            const QRectF clip = plot.adjusted(-m_clipMargin, -m_clipMargin, m_clipMargin, m_clipMargin);
-            p.setClipRect(QRectF(clip.left() * s, clip.top() * s, clip.width() * s, clip.height() * s));
-        }
+        if (m_clipMargin >= 0)
+            p.setClipRect(layerClipRect());
         p.setRenderHint(QPainter::Antialiasing, true);
         // With spreading allowed, what the layers can work out without the
         // painter is made side by side and painted in order, a bounded

@@ -28,7 +28,9 @@
 //
 // Bad input is clamped rather than trusted: chart sides to kMaxChartSide,
 // picture sides to kMaxDevicePixels, negative plot sizes to 0, tick counts
-// to kMaxTicks; NaN, infinities and kNoValue never reach the painter.
+// to kMaxTicks; NaN, infinities and kNoValue never reach the painter, and
+// what the layers stroke or fill is cut to what the picture shows first
+// (Clip.h), however far off the plot their values lie.
 
 #include "chart/Axis.h"
 #include "chart/BaseChart.h"
@@ -113,6 +115,10 @@ public:
 
     // Internal, for layers and lines.
     QRectF plotRect() const { return m_plotArea.rect(); }
+    // The device-pixel rectangle the layers' drawing shows in: the plot
+    // area grown by the clipping margin when clipping is on, else the
+    // whole picture.
+    QRectF layerClipRect() const;
     const Axis* axisOf(const Layer& layer) const;
     const Axis* primaryY() const { return m_yAxis.get(); }
     quint64 nextOrder() { return ++m_order; }

@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QThread>
 #include <utility>
@@ -389,10 +390,15 @@ void App::stopRedrawThreads()
     AppGraphs* graphs = parts.graphs;
     if (!graphs)
         return;
+    // Each thread is asked in turn and waited for, all within one bound: a
+    // thread sees its stop request only between drawings, and one drawing
+    // may run long.
+    QElapsedTimer waited;
+    waited.start();
     const int count = graphs->redrawThreadCount();
     for (int i = 0; i < count; ++i) {
         graphs->askRedrawThreadToQuit(i);
-        while (graphs->redrawThreadRunning(i)) {
+        while (graphs->redrawThreadRunning(i) && waited.elapsed() < kRedrawThreadsQuitWaitMs) {
             cApplication::ProcessEvents();
             // Hand the baton to the thread so that it can see its stop
             // request; a short pause keeps this wait from spinning while
@@ -402,6 +408,13 @@ void App::stopRedrawThreads()
                 BatonRelease released;
                 QThread::msleep(1);
             }
+        }
+        if (graphs->redrawThreadRunning(i)) {
+            mRedrawThreadsLeftRunning = true;
+            WriteLog(QStringLiteral("shut-down: redraw thread %1 is still drawing; the program ends without waiting "
+                                    "for it")
+                         .arg(i),
+                     kOrdinary);
         }
     }
 }

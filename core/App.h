@@ -199,6 +199,13 @@ public:
     // Whether start-up found another program recording into the database
     // folder and ended after asking it to come forward.
     bool HandedOver() const { return mHandedOver; }
+    // Whether shut-down left a redraw thread still drawing: the program
+    // must then end without tearing down what that thread draws from.
+    bool RedrawThreadsLeftRunning() const { return mRedrawThreadsLeftRunning; }
+    // How long shut-down waits for the redraw threads, together, to end
+    // their runs. A drawing that runs longer is not waited for: a quit
+    // ends in time whatever is being drawn.
+    static constexpr int kRedrawThreadsQuitWaitMs = 1000;
     // Passes events of the class "Vemo" (any letter case) to the scripting
     // interface; false for every other class.
     bool Event_HandleAppleEvent(AppleEvent& event, const QString& eventClass, const QString& eventID);
@@ -224,6 +231,7 @@ public:
 
 private:
     bool mHandedOver = false;
+    bool mRedrawThreadsLeftRunning = false;
     // The phases of start-up, in their order.
     void keepAwake();
     void offerStartupOptions();

@@ -3,11 +3,18 @@
 
 #include "core/RuntimeException.h"
 #include "core/Wendrel.h"
+#include "platform/Baton.h"
 #include "platform/appleevents/AppleEvent.h"
 #include "platform/cThread.h"
 #include "tests/core/AppTestFixture.h"
 
+#include <QThread>
+
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -25,6 +32,25 @@ protected:
     {
         while (!doQuit)
             Sleep(3);
+    }
+};
+
+// A redraw thread in the middle of a drawing that runs long (the baton
+// released, as a picture is rasterised): it looks at its stop request only
+// once the drawing is done.
+class LongDrawingThread : public LoopingThread {
+public:
+    std::atomic<bool> drawingDone{false};
+    ~LongDrawingThread() override { drawingDone = true; }
+
+protected:
+    void Run() override
+    {
+        while (!drawingDone) {
+            BatonRelease released;
+            QThread::msleep(2);
+        }
+        LoopingThread::Run();
     }
 };
 
@@ -104,6 +130,7 @@ TEST_F(ShutdownTest, StepsRunInTheirOrder)
     EXPECT_EQ(steps, expected);
     for (const auto& t : threads)
         EXPECT_EQ(t->State(), cThread::ThreadState::NotRunning);
+    EXPECT_FALSE(app.RedrawThreadsLeftRunning());
     EXPECT_FALSE(app.CurrentNSProcessActivity);
     // The watchdog is told last.
     EXPECT_TRUE(m_watchdogAtEndActivity);
@@ -189,6 +216,53 @@ TEST_F(ShutdownTest, AFailingStepIsLoggedInOneLineAndTheLaterStepsStillRun)
             t->doQuit = true;
         Wendrel::stopFixing();
     }
+}
+
+// A drawing that runs on does not hold the quit: the threads are waited
+// for within a bound, the steps after them run, and the program is told
+// to end without tearing down what the drawing reads.
+TEST_F(ShutdownTest, AQuitEndsWithoutWaitingForADrawingThatRunsOn)
+{
+    std::vector<std::unique_ptr<LoopingThread>> threads;
+    auto drawing = std::make_unique<LongDrawingThread>();
+    LongDrawingThread& longDrawing = *drawing;
+    threads.push_back(std::move(drawing));
+    threads.push_back(std::make_unique<LoopingThread>());
+    for (const auto& t : threads)
+        t->Start();
+    recordAllShutdownHooks(threads);
+    fake.shutdown.askRedrawThreadToQuit = [this, &threads](int i) {
+        steps << QStringLiteral("quit redraw %1").arg(i);
+        threads[i]->doQuit = true;
+    };
+    app.CurrentNSProcessActivity = std::make_shared<int>(1);
+    // Should the quit wait for the drawing after all, the drawing ends by
+    // itself long after any bound, and the quit returns behind it.
+    std::mutex m;
+    std::condition_variable cv;
+    bool testDone = false;
+    std::thread drawingEnd([&] {
+        std::unique_lock lock(m);
+        cv.wait_for(lock, std::chrono::seconds(30), [&] { return testDone; });
+        longDrawing.drawingDone = true;
+    });
+
+    app.Event_Close();
+    const bool drawingRanOn = !longDrawing.drawingDone;
+
+    {
+        std::lock_guard lock(m);
+        testDone = true;
+    }
+    cv.notify_all();
+    drawingEnd.join();
+    EXPECT_TRUE(drawingRanOn) << "the quit waited for the drawing to end";
+    EXPECT_TRUE(app.RedrawThreadsLeftRunning());
+    EXPECT_TRUE(m_log.containsPart(QStringLiteral("shut-down: redraw thread 0 is still drawing")));
+    // Every thread was asked, and the steps after the threads ran.
+    EXPECT_TRUE(steps.contains(QStringLiteral("quit redraw 1")));
+    EXPECT_TRUE(steps.contains(QStringLiteral("endActivity")));
+    EXPECT_FALSE(app.CurrentNSProcessActivity);
 }
 
 TEST_F(ShutdownTest, AppleEventsOfTheProgramsClassGoToScripting)

@@ -3,10 +3,15 @@
 
 #include "LayerTestSupport.h"
 
+#include "tests/support/RecordingPaintDevice.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QPainter>
+#include <cmath>
 #include <functional>
+#include <limits>
+#include <string>
 
 using namespace layertest;
 
@@ -177,6 +182,84 @@ TEST(SeriesPictures, DegenerateScalesDrawAnEmptyLane)
                 red += isRed(img.pixelColor(x, y)) ? 1 : 0;
         if (width < 0) {
             EXPECT_EQ(red, 0);
+        }
+    }
+}
+
+namespace {
+
+struct FarProbe {
+    int minute;  // after 10:00
+    bool red;    // else white
+};
+
+}  // namespace
+
+TEST(SeriesPictures, ValuesFarOffAFixedAxisDrawOnlyWhatShows)
+{
+    // The line graph's axis fixed at 0 .. 100 and its layers clipped to the
+    // plot; a unit alternating 0 and X every 10 minutes from 10:00.
+    const double inf = std::numeric_limits<double>::infinity();
+    struct TypeCase {
+        const char* plotType;
+        const char* pointType;
+        // At mid-height, for X far above the axis; nothing shows there
+        // for X far below or without a value.
+        std::vector<FarProbe> above;
+    };
+    const std::vector<TypeCase> types = {
+        {"smooth", "none", {{20, true}, {25, false}, {30, false}, {35, false}}},
+        {"discreet", "none", {{20, true}, {25, false}, {30, true}, {35, false}}},
+        {"filled", "none", {{25, false}, {35, true}}},
+        {"SmoothFilled", "none", {{25, true}, {35, true}}},
+        {"none", "box", {{20, false}, {25, false}, {30, false}}},
+    };
+    const double fars[] = {1e9, 1e299, -1e9, -1e299, 1e308, inf, -inf, std::nan("")};
+    const QString folder = testsupport::samplesFolder();
+    for (const TypeCase& type : types) {
+        for (double far : fars) {
+            SCOPED_TRACE(std::string(type.plotType) + ", values 0 and " + QString::number(far).toStdString());
+            Series s(QString::fromLatin1(type.plotType), QString::fromLatin1(type.pointType));
+            Points points;
+            for (int m = 0; m <= 60; m += 10)
+                points.push_back({at(10, m), m % 20 ? far : 0});
+            s.load(points);
+            auto chart = framedChart();
+            chart->setClipping(0);
+            chart->yAxis()->setLinearScale(0, 100);
+            chart->xAxis()->setLinearScale(at(10, 0) + chart::kChartTimeOffset1904,
+                                           at(11, 0) + chart::kChartTimeOffset1904);
+            s->DrawChart(chart.get(), at(10, 0), at(11, 0), nullptr);
+
+            // What the layers hand the painter: within the plot, but for the
+            // pen's width and a symbol's size.
+            chart->layout();
+            const QRectF plot = chart->plotRect();
+            testsupport::RecordingPaintDevice device(chart->getWidth(), chart->getHeight());
+            {
+                QPainter p(&device);
+                p.setClipRect(plot);
+                p.setRenderHint(QPainter::Antialiasing, true);
+                for (int i = 0; i < chart->getLayerCount(); ++i)
+                    chart->getLayer(i)->paint(p, *chart);
+            }
+            EXPECT_EQ(device.firstStray(plot.adjusted(-16, -16, 16, 16)), "");
+
+            const QImage img = chart->makeChartPicture();
+            ASSERT_FALSE(img.isNull());
+            const bool above = far > 0 && std::isfinite(far) && far < 1e300;
+            const double mid = chart->getYCoor(50);
+            for (const FarProbe& p : type.above) {
+                const double x = chart->xAxis()->toPixel(at(10, p.minute) + chart::kChartTimeOffset1904);
+                const QColor got = probe(img, x, mid);
+                const bool want = above && p.red;
+                EXPECT_TRUE(want ? isRed(got) : isWhite(got))
+                    << "10:" << p.minute << " at mid-height: " << got.name().toStdString();
+            }
+            if (!folder.isEmpty() && far == 1e9) {
+                ASSERT_TRUE(QDir().mkpath(folder));
+                img.save(folder + QStringLiteral("/series_far_off_axis_%1.png").arg(QLatin1String(type.plotType)));
+            }
         }
     }
 }
