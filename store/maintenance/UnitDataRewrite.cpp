@@ -54,6 +54,11 @@ void RecordWriter::finish()
 
 SafeReplace::Result ReplaceData(cDatabase& unit, const SafeReplace::Writer& write)
 {
+    return ReplaceData(unit, unit.files(), write);
+}
+
+SafeReplace::Result ReplaceData(cDatabase& unit, FileLayer& files, const SafeReplace::Writer& write)
+{
     if (!unit.MyDataFolderitem) {
         SafeReplace::Result none;
         none.failed = SafeReplace::Step::Create;
@@ -61,7 +66,7 @@ SafeReplace::Result ReplaceData(cDatabase& unit, const SafeReplace::Writer& writ
         return none;
     }
     const FolderItem& data = *unit.MyDataFolderitem;
-    return SafeReplace::ReplaceFile(unit.files(), data, MaintenanceFormat::RewriteTempName(data.Name()), write);
+    return SafeReplace::ReplaceFile(files, data, MaintenanceFormat::RewriteTempName(data.Name()), write);
 }
 
 void RaiseFailure(const cDatabase& unit, const SafeReplace::Result& result)

@@ -25,6 +25,7 @@
 #include <vector>
 
 class BinaryStream;
+class FileLayer;
 class cDatabase;
 
 namespace UnitDataRewrite {
@@ -103,6 +104,8 @@ private:
 // must be closed and its writes suspended. Never raises; a failure leaves
 // the data file as it was and no temporary file behind.
 SafeReplace::Result ReplaceData(cDatabase& unit, const SafeReplace::Writer& write);
+// As above, through `files` in place of the unit's own file layer.
+SafeReplace::Result ReplaceData(cDatabase& unit, FileLayer& files, const SafeReplace::Writer& write);
 
 // Raises a RuntimeException naming the unit and the failed step; a writer's
 // own exception is raised as it was.

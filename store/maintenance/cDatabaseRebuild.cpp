@@ -7,6 +7,7 @@
 #include "core/RuntimeException.h"
 #include "platform/Baton.h"
 #include "platform/BinaryStream.h"
+#include "platform/FileLayer.h"
 #include "store/UnitEvents.h"
 #include "store/UnitFileFormat.h"
 #include "store/maintenance/BackgroundProgress.h"
@@ -14,6 +15,7 @@
 #include "store/maintenance/MaintenanceLinks.h"
 #include "store/maintenance/UnitDataRewrite.h"
 #include "store/maintenance/UnitRewriteLock.h"
+#include "store/maintenance/cMaintenanceThread.h"
 
 #include <cmath>
 #include <vector>
@@ -21,6 +23,39 @@
 using namespace UnitDataRewrite;
 
 namespace {
+
+// A file full of repeated dates logs a line for each; after this many the
+// main thread delivers them before the rebuild goes on, so that they reach
+// the host as they come and the windows stay live meanwhile.
+constexpr int kDuplicateLinesPerTurn = 64;
+
+// The file layer of a rebuild's swap. The rebuilt file is brought to disk
+// with the baton let go: a sync can take long (seconds on a busy or failing
+// disk), every other thread, the main thread with its windows among them,
+// would wait for it, and until the exchange the file is this rebuild's
+// alone. The folder's sync after the exchange keeps the baton: until the
+// unit's index is made anew nobody may find the new records beside it.
+class RebuildFileLayer final : public FileLayer {
+public:
+    RebuildFileLayer(FileLayer& files, QString folder) : m_files(files), m_folder(std::move(folder)) {}
+    qint64 WriteAt(int fd, const char* data, qint64 count, qint64 offset, const QString& path) override
+    {
+        return m_files.WriteAt(fd, data, count, offset, path);
+    }
+    int Sync(int fd, const QString& path) override
+    {
+        if (path == m_folder)
+            return m_files.Sync(fd, path);
+        BatonRelease letGo;
+        return m_files.Sync(fd, path);
+    }
+    int Exchange(const QString& a, const QString& b) override { return m_files.Exchange(a, b); }
+    int Move(const QString& from, const QString& to) override { return m_files.Move(from, to); }
+
+private:
+    FileLayer& m_files;
+    const QString m_folder;
+};
 
 // What the load saw, so that clean files skip the passes they do not need.
 struct Loaded {
@@ -105,8 +140,10 @@ void cDatabase::RebuildAllDataThreaded(BackgroundProgress& window)
     size_t element = 0;
     Record last{0, 0};
     qint64 written = 0;
+    int linesSinceTurn = 0;
     QVector<double> nodes;
-    const SafeReplace::Result result = ReplaceData(*this, [&](BinaryStream& out) {
+    RebuildFileLayer swapFiles(files(), MyDataFolderitem ? MyDataFolderitem->Parent().NativePath() : QString());
+    const SafeReplace::Result result = ReplaceData(*this, swapFiles, [&](BinaryStream& out) {
         RecordWriter writer(out, MaintenanceFormat::kRebuildWriteBlock, [&] {
             window.displayMessage = prefix + QStringLiteral("(Writing ") +
                                     Percent(count > 0 ? double(element) / double(count) : 1.0) + QStringLiteral("%)");
@@ -117,8 +154,18 @@ void cDatabase::RebuildAllDataThreaded(BackgroundProgress& window)
                 writer.add(r.first, r.second);
                 last = r;
             },
-            [] { MaintenanceLinks::Log(QStringLiteral("duplicate date removed from file")); },
-            [&](size_t i) { element = i; });
+            [&] {
+                MaintenanceLinks::Log(QStringLiteral("duplicate date removed from file"));
+                ++linesSinceTurn;
+            },
+            [&](size_t i) {
+                element = i;
+                // Right before the element's yield.
+                if (linesSinceTurn >= kDuplicateLinesPerTurn) {
+                    linesSinceTurn = 0;
+                    cMaintenanceThread::LetMainThreadCatchUp(&window);
+                }
+            });
         writer.finish();
         nodes = writer.nodes();
         written = writer.written();

@@ -1,5 +1,8 @@
 #include "store/maintenance/cMaintenanceThread.h"
 
+#include "platform/MainThread.h"
+#include "platform/cApplication.h"
+
 #include "store/IndexSupport.h"
 #include "store/maintenance/MaintenanceLinks.h"
 
@@ -33,4 +36,26 @@ bool cMaintenanceThread::sleepUnlessCancelled(int ms)
         Sleep(std::min(kCancelLookMs, ms - slept));
     }
     return !(m_progress && m_progress->doCancel);
+}
+
+void cMaintenanceThread::LetMainThreadCatchUp(const BackgroundProgress* job)
+{
+    cThread* self = cThread::Current();
+    if (!self)
+        return;
+    // Touched under the baton only, by this thread and by the posted call.
+    struct Turn {
+        bool ran = false;
+        cThread* sleeper = nullptr;
+    };
+    auto turn = std::make_shared<Turn>();
+    turn->sleeper = self;
+    const bool posted = CallOnMainThread([turn] {
+        turn->ran = true;
+        if (turn->sleeper)
+            turn->sleeper->Resume();
+    });
+    while (posted && !turn->ran && !(job && job->doCancel) && !cApplication::Quitting())
+        self->Sleep(kCancelLookMs, true);
+    turn->sleeper = nullptr;
 }

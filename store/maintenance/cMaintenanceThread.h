@@ -16,6 +16,17 @@ class IndexSupport;
 
 class cMaintenanceThread : public cThread {
 public:
+    // Lets the main thread deliver everything posted to it so far (the
+    // job's log lines and timers, its window's ticks, the user's clicks)
+    // before the job goes on: the calling worker sleeps, the baton handed
+    // on, until a call posted behind them has run. While a worker holds the
+    // baton the main thread gets one delivery per hand-on, so a job that
+    // posts more than that leaves it ever further behind. Ends early when
+    // `job` is cancelled or the program quits (its calls may then never
+    // run); does nothing on a thread that is not a worker. Called where the
+    // job yields anyway, so it adds no point at which others run.
+    static void LetMainThreadCatchUp(const BackgroundProgress* job);
+
     // Null once the run has let go of it.
     std::shared_ptr<BackgroundProgress> myStatusWindow;
     // The run's window, kept for whoever started it (the quit, tests).

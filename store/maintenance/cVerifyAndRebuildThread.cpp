@@ -110,7 +110,7 @@ void cVerifyAndRebuildThread::Event_Run()
                 return cancel();
         }
         myStatusWindow->progressValue = i;
-        YieldToNextThread();
+        LetMainThreadCatchUp(myStatusWindow.get());
     }
     myStatusWindow->displayMessage = QStringLiteral("Database Verify and Rebuild complete");
     letGoOfWindow();

@@ -4,6 +4,7 @@
 #include "core/ProgramState.h"
 #include "platform/Baton.h"
 #include "platform/FolderItem.h"
+#include "platform/cApplication.h"
 #include "platform/cSemaphore.h"
 #include "store/IndexSupport.h"
 #include "store/UnitCatalogueFormat.h"
@@ -114,6 +115,27 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
     }
     Baton::Acquire();
     return true;
+}
+
+bool waitInProgramLoopUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    auto* app = dynamic_cast<cApplication*>(QCoreApplication::instance());
+    if (!app)
+        return waitUntil(condition, timeoutMs);
+    bool met = condition();
+    if (met)
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        met = condition();
+        if (met || clock.elapsed() > timeoutMs)
+            QCoreApplication::exit(0);
+    });
+    look.start(5);
+    app->exec();
+    return met;
 }
 
 QString samplesFolder()

@@ -90,6 +90,10 @@ void spinEventLoop(int ms);
 // Runs the event loop until `condition` holds; false when `timeoutMs` passed
 // first. Holds the baton on return either way.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+// As waitUntil, in the program's own event loop (cApplication::exec): there
+// the main thread lets the baton go after every delivery, as the running
+// program does, while a test's nested loop keeps it for a whole slice.
+bool waitInProgramLoopUntil(const std::function<bool()>& condition, int timeoutMs = 20000);
 
 // The user's preferences and data folders (XDG_CONFIG_HOME, XDG_DATA_HOME)
 // moved into a temporary folder for the object's lifetime, so that the

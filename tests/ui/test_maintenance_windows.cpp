@@ -3,8 +3,12 @@
 // itself. With VEMO_SAMPLES set, a picture of each window in its typical states.
 
 #include "store/IndexSupport.h"
+#include "store/diskCache.h"
 #include "store/maintenance/MaintenanceCommands.h"
 #include "store/maintenance/MaintenanceLinks.h"
+#include "store/maintenance/MaintenanceThreads.h"
+#include "store/maintenance/cVerifyAndRebuildThread.h"
+#include "tests/support/FakeFileLayer.h"
 #include "tests/support/TestSupport.h"
 #include "ui/maintenance/BackgroundProgressWindow.h"
 #include "ui/maintenance/LoadingProgressWindow.h"
@@ -17,12 +21,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 using namespace testsupport;
 
@@ -180,6 +188,75 @@ TEST_F(MaintenanceWindowsTest, CancelAsksTheJobAndFreezesTheWindow)
     sample(window, QStringLiteral("background_cancelled"));
     window->updateTimer_Action();
     spinEventLoop(20);
+}
+
+// Cancel clicked while "Rebuild All Data" rebuilds a unit, in the program's
+// own event loop: the click reaches the window while the run is still on
+// that unit or right after it, and the run stops before the next unit.
+TEST_F(MaintenanceWindowsTest, CancelClickedWhileAUnitIsRebuiltStopsTheRunBeforeTheNextUnit)
+{
+    QTemporaryDir dir;
+    diskCache cache;
+    FakeFileLayer files;
+    IndexSupport units(cache, files);
+    useEmptyDatabaseIn(units, dir.path());
+    constexpr int kUnits = 20;
+    constexpr qint64 kClickedIn = 4;
+    // Two records in reverse order: a rebuilt unit has them in order.
+    QByteArray reversed(32, '\0');
+    qToBigEndian(3.0e9 + 60, reversed.data());
+    qToBigEndian(3.0e9, reversed.data() + 16);
+    for (int k = 1; k <= kUnits; ++k) {
+        const IndexSupport::UnitRef unit = units.MakeNewDatabaseWithName(QStringLiteral("Unit %1").arg(k), 0);
+        ASSERT_TRUE(unit);
+        QFile data(unit->MyDataFolderitem->NativePath());
+        ASSERT_TRUE(data.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        data.write(reversed);
+    }
+    MaintenanceThreads threads(units, 20, &windows.progress);
+    const QWidgetList before = QApplication::topLevelWidgets();
+    ASSERT_TRUE(threads.StartVerifyAndRebuild(false));
+    const std::shared_ptr<BackgroundProgress> job = threads.gVerifyAndRebuildThread->progress();
+    QPointer<BackgroundProgressWindow> window;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = dynamic_cast<BackgroundProgressWindow*>(w); b && !before.contains(w))
+            window = b;
+    ASSERT_TRUE(window);
+    QPointer<QPushButton> cancel = window->CancelButton();
+    const QPointF at = QRectF(cancel->rect()).center();
+    const QString clicked = QLatin1Char('_') + units.GetDatabaseByIndex(kClickedIn)->MyDataFolderitem->Name();
+    // The user clicks while the unit's rebuilt file goes to disk; the click
+    // comes in as the display's input does, from outside the run.
+    files.sync = [&](const QString& path) {
+        const QString name = QFileInfo(path).fileName();
+        if (name.startsWith(QStringLiteral("working_")) && name.endsWith(clicked)) {
+            QCoreApplication::postEvent(cancel, new QMouseEvent(QEvent::MouseButtonPress, at, at, at, Qt::LeftButton,
+                                                                Qt::LeftButton, Qt::NoModifier));
+            QCoreApplication::postEvent(cancel, new QMouseEvent(QEvent::MouseButtonRelease, at, at, at, Qt::LeftButton,
+                                                                Qt::NoButton, Qt::NoModifier));
+        }
+        return 0;
+    };
+    ASSERT_TRUE(waitInProgramLoopUntil([&] { return !threads.AnyRunning(); }));
+    files.sync = nullptr;
+    EXPECT_TRUE(job->doCancel);
+    EXPECT_FALSE(cancel->isEnabled());
+    EXPECT_EQ(job->progressValue, kClickedIn) << "the unit under way when the click came is the last one";
+    for (qint64 i = 1; i <= kUnits; ++i) {
+        QFile data(units.GetDatabaseByIndex(i)->MyDataFolderitem->NativePath());
+        ASSERT_TRUE(data.open(QIODevice::ReadOnly));
+        const QByteArray bytes = data.readAll();
+        ASSERT_EQ(bytes.size(), 32);
+        EXPECT_EQ(qFromBigEndian<double>(bytes.constData()) < qFromBigEndian<double>(bytes.constData() + 16),
+                  i <= kClickedIn)
+            << "unit at " << i << (i <= kClickedIn ? " was to be rebuilt" : " was to be left alone");
+    }
+    window->updateTimer_Action();  // the tick that finds the run done, or the one after it
+    EXPECT_EQ(window->StatusText()->text(), QStringLiteral("Cancelled."));
+    if (window->isVisible())
+        window->updateTimer_Action();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
 }
 
 TEST_F(MaintenanceWindowsTest, RebuildWindowNamesEachUnitInWork)

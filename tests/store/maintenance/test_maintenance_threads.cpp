@@ -9,6 +9,7 @@
 #include "core/LogPrompts.h"
 #include "core/Preferences.h"
 #include "core/ProgramState.h"
+#include "platform/MainThread.h"
 #include "platform/cThread.h"
 #include "store/maintenance/MaintenanceStartup.h"
 #include "store/maintenance/MaintenanceThreads.h"
@@ -20,6 +21,14 @@
 #include "tests/store/FakeStoreLinks.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/FileSizeLimit.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <thread>
 
 using namespace maintenancetest;
 
@@ -212,6 +221,84 @@ TEST_F(ThreadTest, ARunInWhichARepairFailsIsNotComplete)
     ASSERT_TRUE(ended());
     EXPECT_EQ(completed, std::optional<bool>(true));
     EXPECT_EQ(recordsOnDisk(2), ascending(5000, 3e9));
+}
+
+// "Rebuild All Data" in the program's own event loop, where the main thread
+// gets one delivery each time a worker hands the baton on: what the run
+// posts there (its log lines, its timers) must reach it as the run goes, a
+// unit's lines before the next unit is done and a long run of repeated
+// dates' lines while their unit is still rebuilt, not all at the end.
+TEST_F(ThreadTest, RebuildAllDataLetsTheMainThreadDeliverAsItGoes)
+{
+    constexpr int kUnits = 30;
+    const QString repeatedName = QStringLiteral("Unit 12");
+    std::vector<Record> repeated;  // 200 dates, each twice
+    for (const Record& r : ascending(200, 3e9)) {
+        repeated.push_back(r);
+        repeated.push_back(r);
+    }
+    for (int k = 1; k <= kUnits; ++k) {
+        const QString name = QStringLiteral("Unit %1").arg(k);
+        addUnit(k, name, name == repeatedName ? repeated : ascending(50, 3e9));
+    }
+    QHash<QString, qint64> position;
+    for (qint64 i = 1; i <= catalogue.GetDatabaseCount(); ++i)
+        position.insert(catalogue.GetDatabaseByIndex(i)->name, i);
+    ASSERT_TRUE(threads.StartVerifyAndRebuild(false));
+    const std::shared_ptr<BackgroundProgress> window = threads.gVerifyAndRebuildThread->progress();
+    // Each line, with the number of units the run had finished when the
+    // line reached the main thread.
+    std::vector<std::pair<QString, qint64>> arrived;
+    log->onLine = [&](const QString& line) { arrived.emplace_back(line, window->progressValue); };
+    ASSERT_TRUE(waitInProgramLoopUntil([&] { return !threads.AnyRunning(); }));
+    spinEventLoop(20);
+    log->onLine = nullptr;
+
+    int completions = 0;
+    std::optional<qint64> firstRepeat;
+    for (const auto& [line, finished] : arrived) {
+        if (line.startsWith(QStringLiteral("database rebuild for \""))) {
+            ++completions;
+            const QString name = line.section(QLatin1Char('"'), 1, 1);
+            EXPECT_LE(finished, position.value(name))
+                << line.toStdString() << " reached the main thread only after " << finished << " units";
+        } else if (line == QStringLiteral("duplicate date removed from file") && !firstRepeat) {
+            firstRepeat = finished;
+        }
+    }
+    EXPECT_EQ(completions, kUnits);
+    EXPECT_EQ(log->countPart(QStringLiteral("duplicate date removed from file")), 200);
+    ASSERT_TRUE(firstRepeat);
+    EXPECT_LT(*firstRepeat, position.value(repeatedName)) << "the repeated dates' lines came only after their unit";
+    EXPECT_EQ(recordsOnDisk(12), ascending(200, 3e9));
+}
+
+// A rebuilt file's sync that takes long (a busy or failing disk) does not
+// hold up the main thread: the run waits for the disk without the baton.
+TEST_F(ThreadTest, TheMainThreadRunsWhileARebuiltFileGoesToDisk)
+{
+    auto unit = addUnit(1, QStringLiteral("A"), ascending(50, 3e9));
+    std::atomic<int> fileSyncs{0};
+    std::atomic<bool> ran{false};
+    std::atomic<bool> ranDuringSync{false};
+    fileLayer.sync = [&](const QString& path) {
+        if (QFileInfo(path).fileName().startsWith(QStringLiteral("working_"))) {
+            ++fileSyncs;
+            CallOnMainThread([&ran] { ran = true; });
+            // The disk keeps the run waiting until the main thread has run
+            // the call; a run that holds the baton meanwhile would keep it
+            // waiting for ever, so it gives up after a while.
+            for (int i = 0; i < 10000 && !ran; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ranDuringSync = ran.load();
+        }
+        return 0;
+    };
+    threads.StartOneUnitRebuild(unit);
+    ASSERT_TRUE(waitInProgramLoopUntil([&] { return !threads.AnyRunning(); }));
+    EXPECT_EQ(fileSyncs, 1);
+    EXPECT_TRUE(ranDuringSync) << "the main thread waited for the sync";
+    EXPECT_EQ(recordsOnDisk(1), ascending(50, 3e9));
 }
 
 TEST_F(ThreadTest, OneUnitRebuildLeavesTheRegisteredRunAlone)
