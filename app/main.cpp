@@ -70,7 +70,10 @@ int main(int argc, char** argv)
         close();
         scripts.reset();
         quitSignals.reset();
-        program.reset();
+        // A drawing still running reads the program's objects (and the
+        // graph model's end would wait for it): left as they are, as below.
+        if (!vemo.RedrawThreadsLeftRunning())
+            program.reset();
         // The application object and Qt's platform under it, below on this
         // stack with a dead connection, cannot be torn down, and exit()
         // would run the static destructors of Qt's state under them: the

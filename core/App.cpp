@@ -392,13 +392,16 @@ void App::stopRedrawThreads()
         return;
     // Each thread is asked in turn and waited for, all within one bound: a
     // thread sees its stop request only between drawings, and one drawing
-    // may run long.
+    // may run long. A thread asked after another's long drawing used up the
+    // bound still gets a short grace, so that only a thread that is itself
+    // drawing is left running.
     QElapsedTimer waited;
     waited.start();
     const int count = graphs->redrawThreadCount();
     for (int i = 0; i < count; ++i) {
         graphs->askRedrawThreadToQuit(i);
-        while (graphs->redrawThreadRunning(i) && waited.elapsed() < kRedrawThreadsQuitWaitMs) {
+        const qint64 until = std::max<qint64>(kRedrawThreadsQuitWaitMs, waited.elapsed() + kRedrawThreadQuitGraceMs);
+        while (graphs->redrawThreadRunning(i) && waited.elapsed() < until) {
             cApplication::ProcessEvents();
             // Hand the baton to the thread so that it can see its stop
             // request; a short pause keeps this wait from spinning while

@@ -206,6 +206,10 @@ public:
     // their runs. A drawing that runs longer is not waited for: a quit
     // ends in time whatever is being drawn.
     static constexpr int kRedrawThreadsQuitWaitMs = 1000;
+    // What a thread asked after that bound was used up by another's drawing
+    // still gets: time to see its request between drawings, which an idle
+    // thread does at once.
+    static constexpr int kRedrawThreadQuitGraceMs = 200;
     // Passes events of the class "Vemo" (any letter case) to the scripting
     // interface; false for every other class.
     bool Event_HandleAppleEvent(AppleEvent& event, const QString& eventClass, const QString& eventID);

@@ -23,7 +23,9 @@ void cGraph::RedrawImageNow()
     if (MyWindow) {
         MyWindow->SetImage(LastImage);
         openWindowAtNextImage = false;
-    } else if (openWindowAtNextImage) {
+    } else if (openWindowAtNextImage && !LastImage.isNull()) {
+        // The window shows with its first picture: without one it would
+        // stay hidden, so it waits for the next.
         openWindowAtNextImage = false;
         if (GraphViews::Factory* views = mGraphs->views) {
             MyWindow = views->NewGraphWindow();

@@ -5,7 +5,9 @@
 // name changed, and its value stored when the storing rule says so; this
 // program's own meta units go to the meta units service. Each unit document
 // is bounded on arrival, before anything reads it
-// (hostlink/UnitDocumentBounds.h). Main thread only; catches nothing.
+// (hostlink/UnitDocumentBounds.h). Main thread only; catches only
+// UnitNotMadeException (a unit that cannot be made is skipped, the catalogue
+// having told it).
 
 #include <QtGlobal>
 #include <memory>

@@ -13,6 +13,21 @@ static_assert(qint64(kReadKeys.size()) * (kMaxTextBytes + kLongestReadKey) <= kM
                   qint64(kReadKeys.size()) <= kMaxEntries,
               "the keys the program reads always fit in a bounded document");
 
+// The character at code unit `i` of `text`: its UTF-8 bytes and its code
+// units (two for a surrogate pair).
+struct Utf8Char {
+    qsizetype bytes;
+    qsizetype units;
+};
+
+Utf8Char utf8CharAt(const QString& text, qsizetype i)
+{
+    const char16_t c = text.at(i).unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        return {4, 2};
+    return {c < 0x80 ? 1 : c < 0x800 ? 2 : 3, 1};
+}
+
 // UTF-8 bytes of `text`; anything above kMaxTextBytes as kMaxTextBytes + 1,
 // without reading a long text through (a code unit takes at least a byte).
 qint64 boundedUtf8Size(const QString& text)
@@ -20,14 +35,10 @@ qint64 boundedUtf8Size(const QString& text)
     if (text.size() > kMaxTextBytes)
         return kMaxTextBytes + 1;
     qint64 bytes = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            bytes += 4;
-            ++i;
-        } else {
-            bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
-        }
+    for (qsizetype i = 0; i < text.size();) {
+        const Utf8Char ch = utf8CharAt(text, i);
+        bytes += ch.bytes;
+        i += ch.units;
     }
     return bytes;
 }
@@ -211,13 +222,11 @@ QString CutToUtf8Bytes(const QString& text, qsizetype maxBytes)
     qsizetype bytes = 0;
     qsizetype i = 0;
     while (i < text.size()) {
-        const char16_t c = text.at(i).unicode();
-        const bool pair = QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
-        const qsizetype width = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
-        if (bytes + width > maxBytes)
+        const Utf8Char ch = utf8CharAt(text, i);
+        if (bytes + ch.bytes > maxBytes)
             return text.left(i);
-        bytes += width;
-        i += pair ? 2 : 1;
+        bytes += ch.bytes;
+        i += ch.units;
     }
     return text;
 }

@@ -157,7 +157,7 @@ private:
     int mSecond = 0;
 };
 
-// The figure: six subscribed graphs redrawing, then SIGTERM, sixteen
+// Six subscribed graphs redrawing, then SIGTERM, sixteen
 // times over; every quit ends with 0.
 TEST_F(QuitWithSubscribedGraphs, EveryQuitWhileSubscribedGraphsRedrawEndsWithZero)
 {

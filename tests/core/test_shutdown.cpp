@@ -41,7 +41,14 @@ protected:
 class LongDrawingThread : public LoopingThread {
 public:
     std::atomic<bool> drawingDone{false};
-    ~LongDrawingThread() override { drawingDone = true; }
+    ~LongDrawingThread() override
+    {
+        // Ended here, not in the base's destructor: the run reads this
+        // object's own members until it ends.
+        drawingDone = true;
+        doQuit = true;
+        waitUntil([this] { return State() == ThreadState::NotRunning; });
+    }
 
 protected:
     void Run() override
@@ -259,6 +266,10 @@ TEST_F(ShutdownTest, AQuitEndsWithoutWaitingForADrawingThatRunsOn)
     EXPECT_TRUE(drawingRanOn) << "the quit waited for the drawing to end";
     EXPECT_TRUE(app.RedrawThreadsLeftRunning());
     EXPECT_TRUE(m_log.containsPart(QStringLiteral("shut-down: redraw thread 0 is still drawing")));
+    // The idle thread, asked only after the drawing used up the bound, still
+    // had time to see its request: it is not reported as drawing.
+    EXPECT_FALSE(m_log.containsPart(QStringLiteral("shut-down: redraw thread 1 is still drawing")));
+    EXPECT_EQ(threads[1]->State(), cThread::ThreadState::NotRunning);
     // Every thread was asked, and the steps after the threads ran.
     EXPECT_TRUE(steps.contains(QStringLiteral("quit redraw 1")));
     EXPECT_TRUE(steps.contains(QStringLiteral("endActivity")));

@@ -421,7 +421,6 @@ TEST_F(StartupCacheTest, AUnitReapedEmptyComesBackWithTheLastDateTheReapKept)
     BackgroundProgress window;
     DateValue cutoff = DateValue::Now();  // later than every record
     unit->ReapDataThreaded(&cutoff, window);
-    spinEventLoop(30);  // the writes come back on
     const Summary reaped = summaryOf(*unit);
     ASSERT_EQ(reaped.count, 0u);
     ASSERT_EQ(reaped.last, std::optional<double>(ascending(600, 3.0e9, 60).back().first));

@@ -12,7 +12,7 @@ namespace {
 
 // How long a sheet waits for its window to be placed; past it the sheet
 // shows wherever that window is then.
-constexpr int kPlacingMs = 2000;
+constexpr int kPlacingMs = 5000;
 
 }  // namespace
 
