@@ -64,26 +64,50 @@ private:
     QString mName;
 };
 
-// The tray manager of screen 0 of `display`, once Start() has run.
-class FakeStatusArea {
+// A client's connection to screen 0 of `display`, as any X program makes
+// one; not connected when the display cannot be reached.
+class XClient {
 public:
-    explicit FakeStatusArea(const QString& display)
+    explicit XClient(const QString& display)
     {
         mConnection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
         if (xcb_connection_has_error(mConnection))
             return;
         mScreen = xcb_setup_roots_iterator(xcb_get_setup(mConnection)).data;
+    }
+
+    ~XClient() { xcb_disconnect(mConnection); }
+
+    XClient(const XClient&) = delete;
+    XClient& operator=(const XClient&) = delete;
+
+    bool Connected() const { return mScreen != nullptr; }
+
+protected:
+    xcb_atom_t atom(const char* name)
+    {
+        const auto reply = std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)>(
+            xcb_intern_atom_reply(mConnection, xcb_intern_atom(mConnection, 0, uint16_t(std::strlen(name)), name),
+                                  nullptr),
+            &std::free);
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+
+    xcb_connection_t* mConnection = nullptr;
+    xcb_screen_t* mScreen = nullptr;
+};
+
+// The tray manager of screen 0 of `display`, once Start() has run.
+class FakeStatusArea : public XClient {
+public:
+    explicit FakeStatusArea(const QString& display) : XClient(display)
+    {
+        if (!Connected())
+            return;
         mSelection = atom("_NET_SYSTEM_TRAY_S0");
         mManager = atom("MANAGER");
         mOpcode = atom("_NET_SYSTEM_TRAY_OPCODE");
     }
-
-    ~FakeStatusArea() { xcb_disconnect(mConnection); }
-
-    FakeStatusArea(const FakeStatusArea&) = delete;
-    FakeStatusArea& operator=(const FakeStatusArea&) = delete;
-
-    bool Connected() const { return mScreen != nullptr; }
 
     // Takes the selection and announces it, as a panel does when it starts.
     bool Start()
@@ -161,17 +185,6 @@ public:
     }
 
 private:
-    xcb_atom_t atom(const char* name)
-    {
-        const auto reply = std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)>(
-            xcb_intern_atom_reply(mConnection, xcb_intern_atom(mConnection, 0, uint16_t(std::strlen(name)), name),
-                                  nullptr),
-            &std::free);
-        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    }
-
-    xcb_connection_t* mConnection = nullptr;
-    xcb_screen_t* mScreen = nullptr;
     xcb_window_t mWindow = 0;
     xcb_atom_t mSelection = XCB_ATOM_NONE;
     xcb_atom_t mManager = XCB_ATOM_NONE;

@@ -6,6 +6,7 @@
 // Made by the test and gone with it.
 
 #include "tests/support/TestSupport.h"
+#include "tests/support/VirtualDisplay.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,25 +131,16 @@ struct ManagedPlace {
 
 // The windows the manager manages on screen 0 of `display`, read as any
 // other client reads them.
-class ManagedWindows {
+class ManagedWindows : public XClient {
 public:
-    explicit ManagedWindows(const QString& display)
+    explicit ManagedWindows(const QString& display) : XClient(display)
     {
-        mConnection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
-        if (xcb_connection_has_error(mConnection))
+        if (!Connected())
             return;
-        mScreen = xcb_setup_roots_iterator(xcb_get_setup(mConnection)).data;
         mClientList = atom("_NET_CLIENT_LIST");
         mName = atom("_NET_WM_NAME");
         mUtf8 = atom("UTF8_STRING");
     }
-
-    ~ManagedWindows() { xcb_disconnect(mConnection); }
-
-    ManagedWindows(const ManagedWindows&) = delete;
-    ManagedWindows& operator=(const ManagedWindows&) = delete;
-
-    bool Connected() const { return mScreen != nullptr; }
     QRect Screen() const
     {
         return mScreen ? QRect(0, 0, mScreen->width_in_pixels, mScreen->height_in_pixels) : QRect();
@@ -263,17 +255,6 @@ private:
                      geometry->height + 2 * border);
     }
 
-    xcb_atom_t atom(const char* name)
-    {
-        const XReply<xcb_intern_atom_reply_t> reply(
-            xcb_intern_atom_reply(mConnection, xcb_intern_atom(mConnection, 0, uint16_t(std::strlen(name)), name),
-                                  nullptr),
-            &std::free);
-        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    }
-
-    xcb_connection_t* mConnection = nullptr;
-    xcb_screen_t* mScreen = nullptr;
     xcb_atom_t mClientList = XCB_ATOM_NONE;
     xcb_atom_t mName = XCB_ATOM_NONE;
     xcb_atom_t mUtf8 = XCB_ATOM_NONE;
