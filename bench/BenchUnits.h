@@ -4,6 +4,7 @@
 
 #include "core/ProgramState.h"
 #include "platform/FolderItem.h"
+#include "store/IndexSupport.h"
 #include "store/cDatabase.h"
 #include "store/diskCache.h"
 
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <functional>
 #include <memory>
 
 namespace benchunits {
@@ -58,6 +60,30 @@ inline std::unique_ptr<cDatabase> makeUnit(double id, const QByteArray& bytes)
     unit->name = QStringLiteral("bench %1").arg(id);
     unit->loadFromFolder(cache().state().gDatabaseFolder);
     return unit;
+}
+
+// Units 1000001 to 1000000 + `units` written directly: unit i's data file
+// holds `dataOf(i)`, every index file `index`; each entered in `catalogue`
+// by id and name ("Unit number i") and the catalogue file saved.
+inline void writeCatalogueUnits(IndexSupport& catalogue, const QString& folder, int units,
+                                const std::function<const QByteArray&(int)>& dataOf, const QByteArray& index)
+{
+    for (int i = 1; i <= units; ++i) {
+        const double id = 1000000 + i;
+        QFile d(folder + QLatin1Char('/') + cDatabase::DataFileName(id));
+        d.open(QIODevice::WriteOnly);
+        d.write(dataOf(i));
+        QFile x(folder + QLatin1Char('/') + cDatabase::IndexFileName(id));
+        x.open(QIODevice::WriteOnly);
+        x.write(index);
+        auto unit = std::make_shared<cDatabase>();
+        unit->UniqueID = id;
+        unit->name = QStringLiteral("Unit number %1").arg(i);
+        catalogue.gUnitIndexByID->insert(id, unit);
+        catalogue.gUnitIndexByName->insert(IndexSupport::NameKey(unit->name), unit);
+    }
+    catalogue.gIndexHasChanges = true;
+    catalogue.SaveIndex();
 }
 
 }  // namespace benchunits

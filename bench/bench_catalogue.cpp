@@ -10,6 +10,7 @@
 // cache for both sides, so the ratio measures the work, not the disk.
 
 #include "BenchRun.h"
+#include "BenchUnits.h"
 #include "core/Log.h"
 #include "core/ProgramState.h"
 #include "platform/FolderItem.h"
@@ -46,22 +47,8 @@ void makeDatabase(IndexSupport& catalogue, const QString& folder, int units)
     QByteArray index(16, '\0');
     qToLittleEndian(3.0e9, index.data());
     qToLittleEndian(3.0e9 + 500 * 60.0, index.data() + 8);
-    for (int i = 1; i <= units; ++i) {
-        const double id = 1000000 + i;
-        QFile d(folder + QLatin1Char('/') + cDatabase::DataFileName(id));
-        d.open(QIODevice::WriteOnly);
-        d.write(data);
-        QFile x(folder + QLatin1Char('/') + cDatabase::IndexFileName(id));
-        x.open(QIODevice::WriteOnly);
-        x.write(index);
-        auto unit = std::make_shared<cDatabase>();
-        unit->UniqueID = id;
-        unit->name = QStringLiteral("Unit number %1").arg(i);
-        catalogue.gUnitIndexByID->insert(id, unit);
-        catalogue.gUnitIndexByName->insert(IndexSupport::NameKey(unit->name), unit);
-    }
-    catalogue.gIndexHasChanges = true;
-    catalogue.SaveIndex();
+    benchunits::writeCatalogueUnits(
+        catalogue, folder, units, [&](int) -> const QByteArray& { return data; }, index);
     // Settings files come from a first load.
     catalogue.LoadDatabase();
 }

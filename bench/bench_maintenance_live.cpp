@@ -19,6 +19,7 @@
 // VEMO_BENCH_UNITS sets the catalogue's size (default 5,000).
 
 #include "BenchRun.h"
+#include "BenchUnits.h"
 #include "core/Log.h"
 #include "platform/Baton.h"
 #include "platform/FolderItem.h"
@@ -76,22 +77,8 @@ void makeDatabase(IndexSupport& catalogue, const QString& folder, int units, int
     }
     QByteArray index(8, '\0');
     qToLittleEndian(3.6e9, index.data());
-    for (int i = 1; i <= units; ++i) {
-        const double id = 1000000 + i;
-        QFile d(folder + QLatin1Char('/') + cDatabase::DataFileName(id));
-        d.open(QIODevice::WriteOnly);
-        d.write(i % 500 == 7 ? repeated : data);
-        QFile x(folder + QLatin1Char('/') + cDatabase::IndexFileName(id));
-        x.open(QIODevice::WriteOnly);
-        x.write(index);
-        auto unit = std::make_shared<cDatabase>();
-        unit->UniqueID = id;
-        unit->name = QStringLiteral("Unit number %1").arg(i);
-        catalogue.gUnitIndexByID->insert(id, unit);
-        catalogue.gUnitIndexByName->insert(IndexSupport::NameKey(unit->name), unit);
-    }
-    catalogue.gIndexHasChanges = true;
-    catalogue.SaveIndex();
+    benchunits::writeCatalogueUnits(
+        catalogue, folder, units, [&](int i) -> const QByteArray& { return i % 500 == 7 ? repeated : data; }, index);
     catalogue.LoadDatabase();
 }
 
