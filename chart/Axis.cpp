@@ -216,7 +216,9 @@ void Axis::chooseTicks(double lo, double hi, double pixelLength, double minSpaci
         return;
     const double first = std::ceil(lo / step - 1e-9) * step;
     for (int i = 0; i <= kMaxTicks; ++i) {
-        const double v = first + i * step;
+        // In halves, so that i * step cannot overflow on a scale that runs
+        // across most of the doubles (doubling back is exact).
+        const double v = (first / 2 + i * (step / 2)) * 2;
         // Past the end by more than rounding; beyond the largest double the
         // end and its margin add up to an infinity, so the two are compared
         // by their difference.

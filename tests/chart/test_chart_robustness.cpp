@@ -84,6 +84,9 @@ TEST(ChartRobustness, AnAutomaticAxisOverHugeValuesKeepsAFiniteScale)
         EXPECT_LE(lo, k.lowest);
         EXPECT_GE(hi, k.highest);
         ASSERT_FALSE(y->tickValues().empty());
+        // Ticks along the whole axis, not stopping where a multiple of the
+        // step would overflow.
+        EXPECT_GE(y->tickValues().back() / 2 - y->tickValues().front() / 2, (hi / 2 - lo / 2) / 2);
         for (size_t i = 0; i < y->tickValues().size(); ++i) {
             const double t = y->tickValues()[i];
             EXPECT_TRUE(std::isfinite(t) && t >= lo && t <= hi) << t;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <limits>
 
 using namespace gaugetest;
@@ -496,12 +498,19 @@ TEST_P(GaugeTypes, EveryTypePinsValuesBeyondItsScaleAtTheEndAndShowsNoPointerWit
         g.add(value);
         return buildGauge(g, type.kind, type.orientation, S());
     };
+    const QString folder = testsupport::samplesFolder();
     for (const GaugeType& type : allGaugeTypes()) {
         const int shown = greenPixels(build(type, 50)->makeChartPicture());
         ASSERT_GT(shown, 0) << type.name;
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(type.name) + " at " + c.name);
             auto gauge = build(type, c.value);
+            if (!folder.isEmpty() && (c.value == 1e308 || std::isnan(c.value))) {
+                ASSERT_TRUE(QDir().mkpath(folder));
+                gauge->makeChartPicture().save(folder + QStringLiteral("/gauge_%1_at_%2_x%3.png")
+                                                            .arg(QLatin1String(type.name), QLatin1String(c.name))
+                                                            .arg(int(S())));
+            }
             if (std::isnan(c.drawnAs)) {
                 EXPECT_EQ(greenPixels(gauge->makeChartPicture()), 0);
                 continue;

@@ -650,13 +650,21 @@ TEST_F(LineGraphRendererTest, AnAutomaticAxisOverHugeValuesKeepsAScaleToDrawOn)
         graph->MyQueries.push_back(std::make_shared<LoadedSeries>(QStringLiteral("smooth"), points));
         const Drawing d = draw();
         ASSERT_FALSE(d.picture.isNull()) << log.messages().join('\n').toStdString();
+        if (const QString folder = samplesFolder(); !folder.isEmpty()) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            d.picture.save(folder + QStringLiteral("/linegraph_auto_axis_%1.png")
+                                        .arg(QString::fromLatin1(c.name).replace(' ', '_')));
+        }
         const chart::Axis* y = d.chart->yAxis();
         const double lo = y->getMinValue(), hi = y->getMaxValue();
         ASSERT_TRUE(std::isfinite(lo) && std::isfinite(hi)) << lo << " .. " << hi;
         EXPECT_LE(lo, c.axisLow);
         EXPECT_GE(hi, c.axisHigh);
         EXPECT_LT(lo, hi);
-        EXPECT_FALSE(y->tickValues().empty());
+        ASSERT_FALSE(y->tickValues().empty());
+        // Ticks along the whole axis, not stopping where a multiple of the
+        // step would overflow.
+        EXPECT_GE(y->tickValues().back() / 2 - y->tickValues().front() / 2, (hi / 2 - lo / 2) / 2);
         for (size_t i = 0; i < y->tickValues().size(); ++i) {
             EXPECT_TRUE(std::isfinite(y->tickValues()[i]));
             EXPECT_FALSE(y->labelAt(int(i)).isEmpty());
