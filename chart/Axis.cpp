@@ -267,8 +267,7 @@ void Axis::layoutScale(const QRectF& plot, bool hasData, double dataMin, double 
         // Automatic value axis: round outwards to whole ticks. Near the
         // largest doubles the rounding stops at the data: an end that
         // overflowed would leave no scale to draw on.
-        const double halfSpan =
-            dataMax > dataMin ? dataMax / 2 - dataMin / 2 : std::max(std::fabs(dataMax), 1.0) / 2;
+        const double halfSpan = dataMax > dataMin ? dataMax / 2 - dataMin / 2 : std::max(std::fabs(dataMax), 1.0) / 2;
         const double count = std::max(1.0, std::floor(m_pixLength / kMinVerticalSpacing));
         const double step = niceStep(std::min(halfSpan / count * 2, std::numeric_limits<double>::max()));
         auto within = [](double rounded, double data) { return std::isfinite(rounded) ? rounded : data; };

@@ -323,8 +323,8 @@ TEST_P(GaugeTypes, SquareMeterValueBoxShowsTheLastValueWithinThePicture)
                 continue;
             // The black box with its white figures lies inside the square.
             const QRect r(box->getLeftX(), box->getTopY(), box->getWidth(), box->getHeight());
-            EXPECT_TRUE(QRect(0, 0, 110, 110).contains(r)) << orientation << ": box at " << r.x() << "," << r.y()
-                                                           << " " << r.width() << "x" << r.height();
+            EXPECT_TRUE(QRect(0, 0, 110, 110).contains(r))
+                << orientation << ": box at " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
             // Its corners are black: the box is drawn where it is laid out.
             EXPECT_LT(probe(img, r.left() + 0.5, r.top() + 0.5).lightness(), 60) << orientation;
             EXPECT_LT(probe(img, r.right() - 0.5, r.bottom() - 0.5).lightness(), 60) << orientation;
@@ -487,9 +487,12 @@ TEST_P(GaugeTypes, EveryTypePinsValuesBeyondItsScaleAtTheEndAndShowsNoPointerWit
         double drawnAs;  // NaN: nothing drawn
     };
     const Case cases[] = {
-        {"1e308", 1e308, 1e9},    {"largest", std::numeric_limits<double>::max(), 1e9},
-        {"inf", inf, 1e9},        {"-1e308", -1e308, -1e9},
-        {"-inf", -inf, -1e9},     {"NaN", std::nan(""), std::nan("")},
+        {"1e308", 1e308, 1e9},
+        {"largest", std::numeric_limits<double>::max(), 1e9},
+        {"inf", inf, 1e9},
+        {"-1e308", -1e308, -1e9},
+        {"-inf", -inf, -1e9},
+        {"NaN", std::nan(""), std::nan("")},
         {"no-value marker", chart::kNoValue, std::nan("")},
     };
     auto build = [&](const GaugeType& type, double value) {

@@ -567,8 +567,9 @@ TEST_F(LineGraphRendererTest, ValuesBeyondAFixedAxisAreCutAtItsEdgeLikeAnyFarVal
         double far;
         int side;  // 1 above the axis, -1 below, 0 no value
     };
-    const Value values[] = {{"1e9", 1e9, 1},          {"1e308", 1e308, 1},     {"inf", inf, 1},
-                            {"-1e9", -1e9, -1},       {"-1e308", -1e308, -1},  {"-inf", -inf, -1},
+    const Value values[] = {{"1e9", 1e9, 1},          {"1e308", 1e308, 1},
+                            {"inf", inf, 1},          {"-1e9", -1e9, -1},
+                            {"-1e308", -1e308, -1},   {"-inf", -inf, -1},
                             {"NaN", std::nan(""), 0}, {"largest", std::numeric_limits<double>::max(), 1}};
     // Where to look, by plot type: hour 4 holds 0, hour 6 `far`, hour 8 0
     // again; a riser is the stroke up or down to the far value.
@@ -600,8 +601,8 @@ TEST_F(LineGraphRendererTest, ValuesBeyondAFixedAxisAreCutAtItsEdgeLikeAnyFarVal
         for (const Value& v : values) {
             SCOPED_TRACE(std::string(type.plotType) + ", values 0 and " + v.name);
             graph->MyQueries.clear();
-            graph->MyQueries.push_back(std::make_shared<LoadedSeries>(QString::fromLatin1(type.plotType),
-                                                                      alternating(v.far)));
+            graph->MyQueries.push_back(
+                std::make_shared<LoadedSeries>(QString::fromLatin1(type.plotType), alternating(v.far)));
             const Drawing d = draw();
             ASSERT_FALSE(d.picture.isNull()) << log.messages().join('\n').toStdString();
             EXPECT_EQ(d.chart->yAxis()->getMinValue(), -50);
@@ -614,8 +615,9 @@ TEST_F(LineGraphRendererTest, ValuesBeyondAFixedAxisAreCutAtItsEdgeLikeAnyFarVal
             }
             if (!folder.isEmpty() && (v.far == 1e9 || v.far == 1e308 || v.far == -inf)) {
                 ASSERT_TRUE(QDir().mkpath(folder));
-                d.picture.save(folder + QStringLiteral("/linegraph_%1_to_%2.png")
-                                            .arg(QLatin1String(type.plotType), QLatin1String(v.name)));
+                d.picture.save(
+                    folder +
+                    QStringLiteral("/linegraph_%1_to_%2.png").arg(QLatin1String(type.plotType), QLatin1String(v.name)));
             }
         }
     }
@@ -627,9 +629,9 @@ TEST_F(LineGraphRendererTest, AnAutomaticAxisOverHugeValuesKeepsAScaleToDrawOn)
     const double largest = std::numeric_limits<double>::max();
     struct Case {
         const char* name;
-        double low, high;      // the unit alternates between them
+        double low, high;          // the unit alternates between them
         double axisLow, axisHigh;  // the least the axis must span
-        double midValue;       // drawn at mid-height of the line between them
+        double midValue;           // drawn at mid-height of the line between them
     };
     const Case cases[] = {
         {"0 and 1e308", 0, 1e308, 0, 1e308, 0.5e308},
@@ -652,8 +654,9 @@ TEST_F(LineGraphRendererTest, AnAutomaticAxisOverHugeValuesKeepsAScaleToDrawOn)
         ASSERT_FALSE(d.picture.isNull()) << log.messages().join('\n').toStdString();
         if (const QString folder = samplesFolder(); !folder.isEmpty()) {
             ASSERT_TRUE(QDir().mkpath(folder));
-            d.picture.save(folder + QStringLiteral("/linegraph_auto_axis_%1.png")
-                                        .arg(QString::fromLatin1(c.name).replace(' ', '_')));
+            d.picture.save(
+                folder +
+                QStringLiteral("/linegraph_auto_axis_%1.png").arg(QString::fromLatin1(c.name).replace(' ', '_')));
         }
         const chart::Axis* y = d.chart->yAxis();
         const double lo = y->getMinValue(), hi = y->getMaxValue();
