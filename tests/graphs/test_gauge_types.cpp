@@ -304,6 +304,7 @@ TEST_P(GaugeTypes, SquareMeterValueBoxShowsTheLastValueWithinThePicture)
         {{INFINITY}, "inf"},
         {{-INFINITY}, "-inf"},
         {{-999999999999999.0}, "-999999999999999."},
+        {{-999999999999999.9}, "-999999999999999.9"},  // the longest text the pattern writes
         {{1e15}, "1e+15"},
         {{1e308}, "1e+308"},
         {{-1.7976931348623157e308}, "-1.79769e+308"},
