@@ -82,7 +82,7 @@ bool AngularMeter::fullCircle() const
 QPolygonF AngularMeter::pointerOutline(int i) const
 {
     const MeterPointer* ptr = getPointer(i);
-    if (!ptr)
+    if (!ptr || isNoValue(ptr->value()))
         return {};
     const double a = angleOf(ptr->value()) * kDeg;
     const QPointF dir(std::sin(a), -std::cos(a));

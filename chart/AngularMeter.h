@@ -50,11 +50,12 @@ public:
     const std::vector<ScaleBackground>& scaleBackgrounds() const { return m_backgrounds; }
     const std::vector<Zone>& zones() const { return m_zones; }
 
-    // Angle of a value on the scale (clamped to it; the start for NaN).
+    // Angle of a value on the scale (clamped to it; the start for no value).
     double angleOf(double value) const;
     // Logical point at a value's angle and a logical radius.
     QPointF pointAt(double value, double radius) const;
-    // Where pointer i's outline ends (its tip) and starts, logical pixels.
+    // Where pointer i's outline ends (its tip) and starts, logical pixels;
+    // no outline for a pointer without a value.
     QPointF pointerTip(int i) const;
     QPolygonF pointerOutline(int i) const;
     // Where the label of a major tick is centred.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace chart {
 
@@ -33,6 +34,10 @@ double niceStep(double raw)
         return 1;
     const double mag = std::pow(10.0, std::floor(std::log10(raw)));
     for (double m : {1.0, 2.0, 5.0, 10.0}) {
+        // Near the largest doubles the next nice step overflows: the step
+        // asked for is the roundest that is left.
+        if (!std::isfinite(m * mag))
+            return raw;
         if (m * mag >= raw * (1 - 1e-9))
             return m * mag;
     }
@@ -62,7 +67,7 @@ Axis::~Axis() = default;
 
 void Axis::setLinearScale(double lower, double upper, double majorTick, double)
 {
-    if (!isPlottable(lower) || !isPlottable(upper))
+    if (!std::isfinite(lower) || !std::isfinite(upper) || isNoValue(lower) || isNoValue(upper))
         return;  // a scale without usable ends leaves the axis automatic
     m_scaleSet = true;
     m_lower = lower;
@@ -160,9 +165,11 @@ double Axis::toPixel(double v) const
 
 double Axis::toPixelFar(double v) const
 {
-    if (!isPlottable(v) || m_max == m_min)
+    if (isNoValue(v) || m_max == m_min)
         return std::nan("");
-    const double frac = (v - m_min) / (m_max - m_min);
+    // Halves, so that neither the span of a scale near the largest doubles
+    // nor a value's distance from its start overflows.
+    const double frac = (v / 2 - m_min / 2) / (m_max / 2 - m_min / 2);
     const double px = isVertical() ? m_pixStart - frac * m_pixLength : m_pixStart + frac * m_pixLength;
     // A span or a value near the largest double overflows to an infinity
     // (or, both ways at once, to NaN): it keeps its side.
@@ -181,7 +188,7 @@ QString Axis::formatValue(double v) const
 double Axis::labelWidthEstimate(double lo, double hi) const
 {
     double w = 0;
-    for (double v : {lo, hi, (lo + hi) / 2}) {
+    for (double v : {lo, hi, lo / 2 + hi / 2}) {
         const ChartText::Block b(formatValue(v), m_labelStyle->style(), m_chart->scaleFactorOfChart());
         w = std::max(w, b.boxSize().width());
     }
@@ -191,24 +198,31 @@ double Axis::labelWidthEstimate(double lo, double hi) const
 void Axis::chooseTicks(double lo, double hi, double pixelLength, double minSpacing)
 {
     m_ticks.clear();
-    const double span = hi - lo;
-    if (!(span > 0) || !std::isfinite(span))
+    // Half the span: the whole one overflows on a scale that runs across
+    // most of the doubles (-1e308 to 1e308).
+    const double halfSpan = hi / 2 - lo / 2;
+    if (!(halfSpan > 0) || !std::isfinite(halfSpan))
         return;
     const bool time = m_formatSet && ChartText::isDateFormat(m_format);
     double step = 0;
-    if (m_major > 0 && span / m_major <= kMaxTicks) {
+    if (m_major > 0 && halfSpan / m_major <= kMaxTicks / 2) {
         step = m_major;
     } else {
         const double maxCount = std::max(1.0, std::floor(std::max(pixelLength, 0.0) / std::max(minSpacing, 1.0)));
-        const double raw = span / maxCount;
+        const double raw = std::min(halfSpan / maxCount * 2, std::numeric_limits<double>::max());
         step = time ? timeStep(raw) : niceStep(raw);
     }
-    if (!(step > 0) || span / step > kMaxTicks)
+    if (!(step > 0) || !std::isfinite(step) || halfSpan / step > kMaxTicks / 2)
         return;
     const double first = std::ceil(lo / step - 1e-9) * step;
     for (int i = 0; i <= kMaxTicks; ++i) {
-        const double v = first + i * step;
-        if (v > hi + step * 1e-9)
+        // In halves, so that i * step cannot overflow on a scale that runs
+        // across most of the doubles (doubling back is exact).
+        const double v = (first / 2 + i * (step / 2)) * 2;
+        // Past the end by more than rounding; beyond the largest double the
+        // end and its margin add up to an infinity, so the two are compared
+        // by their difference.
+        if (!std::isfinite(v) || v - hi > step * 1e-9)
             break;
         // Snap away floating noise so labels read "0.3", not "0.30000000000000004".
         m_ticks.push_back(std::fabs(v) < step * 1e-9 ? 0.0 : v);
@@ -250,14 +264,21 @@ void Axis::layoutScale(const QRectF& plot, bool hasData, double dataMin, double 
             m_max += 0.5;
         }
     } else if (hasData) {
-        // Automatic value axis: round outwards to whole ticks.
-        const double span = dataMax > dataMin ? dataMax - dataMin : std::max(std::fabs(dataMax), 1.0);
+        // Automatic value axis: round outwards to whole ticks. Near the
+        // largest doubles the rounding stops at the data: an end that
+        // overflowed would leave no scale to draw on.
+        const double halfSpan = dataMax > dataMin ? dataMax / 2 - dataMin / 2 : std::max(std::fabs(dataMax), 1.0) / 2;
         const double count = std::max(1.0, std::floor(m_pixLength / kMinVerticalSpacing));
-        const double step = niceStep(span / count);
-        m_min = std::floor(dataMin / step) * step;
-        m_max = std::ceil(dataMax / step) * step;
-        if (m_max <= m_min)
-            m_max = m_min + step;
+        const double step = niceStep(std::min(halfSpan / count * 2, std::numeric_limits<double>::max()));
+        auto within = [](double rounded, double data) { return std::isfinite(rounded) ? rounded : data; };
+        m_min = within(std::floor(dataMin / step) * step, dataMin);
+        m_max = within(std::ceil(dataMax / step) * step, dataMax);
+        if (m_max <= m_min) {
+            if (std::isfinite(m_min + step))
+                m_max = m_min + step;
+            else
+                m_min = m_max - step;
+        }
     } else {
         m_min = 0;
         m_max = 1;

@@ -101,9 +101,10 @@ void BaseMeter::addColorScale(const std::vector<double>& stops, int startPos, in
 
 double BaseMeter::scaleFraction(double value) const
 {
-    if (!isPlottable(value) || m_upper == m_lower)
+    if (isNoValue(value) || m_upper == m_lower)
         return 0;
-    return std::clamp((value - m_lower) / (m_upper - m_lower), 0.0, 1.0);
+    // Halves, so that no distance overflows; an infinity stands at its end.
+    return std::clamp((value / 2 - m_lower / 2) / (m_upper / 2 - m_lower / 2), 0.0, 1.0);
 }
 
 std::vector<double> BaseMeter::ticksOf(double step) const

@@ -13,8 +13,9 @@
 // So a gauge drawn at factor 2 is the same gauge at twice the pixels.
 //
 // A pointer's value is drawn where it lies on the scale; a value beyond an
-// end stands at that end (a meter cannot show past its scale), and a value
-// that is not a number stands at the scale's start.
+// end stands at that end (a meter cannot show past its scale), infinities
+// included. A pointer without a value (NaN or kNoValue) is not drawn: a
+// meter that has no reading shows none, rather than one at the start.
 
 #include "chart/BaseChart.h"
 #include "chart/MeterPointer.h"
@@ -73,7 +74,7 @@ public:
     const std::vector<ColorScale>& colorScales() const { return m_colorScales; }
 
     // Where a value lies along the scale, 0 (start) to 1 (end): clamped to
-    // the scale, the start for a value that is not a number.
+    // the scale, the start for no value.
     double scaleFraction(double value) const;
     // Values of the major and minor ticks (minor ones not on a major one).
     std::vector<double> majorTickValues() const;

@@ -156,9 +156,11 @@ bool looksLikeDate(const QString& fmt)
 
 QString formatNumber(const QString& fmt, double v)
 {
-    if (!chart::isPlottable(v))
+    if (!std::isfinite(v) || chart::isNoValue(v))
         return QString();
-    if (fmt.isEmpty())
+    // From 1e300 on a pattern would write some 300 whole digits: such a
+    // value is written as plainNumber writes it, with an exponent.
+    if (fmt.isEmpty() || !chart::isPlottable(v))
         return plainNumber(v);
     int i = 0;
     int decimals = 0;
@@ -267,7 +269,7 @@ QString plainNumber(double v)
 
 void appendPlainNumber(QString& out, double v)
 {
-    if (!chart::isPlottable(v))
+    if (!std::isfinite(v) || chart::isNoValue(v))
         return;
     if (v == 0) {
         out += QLatin1Char('0');

@@ -65,7 +65,8 @@ QString formatLabel(const QString& format, double value, const QString& am = QSt
 bool isDateFormat(const QString& format);
 
 // Plain number text: up to 10 significant digits, no exponent for ordinary
-// magnitudes, no trailing zeros ("5", "-15", "2.5").
+// magnitudes, no trailing zeros ("5", "-15", "2.5"); huge ones with an
+// exponent ("1e+308"); no text for NaN, an infinity or kNoValue.
 QString plainNumber(double value);
 
 // plainNumber's text appended to `out` without a text of its own: an image

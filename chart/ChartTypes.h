@@ -96,10 +96,20 @@ inline constexpr int kMaxTicks = 10000;
 // Text labels kept per axis.
 inline constexpr int kMaxTextLabels = 10000;
 
-// True for a value that may be plotted (not NaN, not infinite, not kNoValue).
+// True for a number the chart takes as a size, an angle, a date or the end
+// of a scale: not NaN, not infinite, not kNoValue, and short of 1e300, so
+// that sums and differences of two such numbers never overflow.
 inline bool isPlottable(double v)
 {
     return v == v && v < 1e300 && v > -1e300;
+}
+
+// True for a data value that stands for no value: NaN or kNoValue. Every
+// other value is drawn, however large, infinities included: beyond an end
+// of its axis or scale it is cut at that edge, as any value off the axis is.
+inline bool isNoValue(double v)
+{
+    return v != v || v == kNoValue;
 }
 
 // Resolve a colour value to a QColor. `fallback` is used for -1; palette

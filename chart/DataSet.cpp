@@ -2,6 +2,8 @@
 
 #include "chart/Layer.h"
 
+#include <cmath>
+
 namespace chart {
 
 DataSet::DataSet(Layer* layer, std::vector<double> values, int colour, const QString& name)
@@ -20,7 +22,9 @@ bool DataSet::plottableRange(double& lo, double& hi) const
     if (!m_rangeKnown) {
         m_rangeAny = false;
         for (double v : m_values) {
-            if (!isPlottable(v))
+            // An infinity is drawn at the edge of whatever range the
+            // finite values give; it has no place to widen it to.
+            if (isNoValue(v) || !std::isfinite(v))
                 continue;
             if (!m_rangeAny) {
                 m_lo = m_hi = v;

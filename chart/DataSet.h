@@ -27,7 +27,8 @@ public:
     int getDataColor() const { return m_colour; }
     QString getDataName() const { return m_name; }
     const std::vector<double>& values() const { return m_values; }
-    // The lowest and highest plottable value; false when there is none.
+    // The lowest and highest finite value (not kNoValue); false when there
+    // is none.
     // Worked out once: the values never change, and every layout of the
     // chart asks for it.
     bool plottableRange(double& lo, double& hi) const;

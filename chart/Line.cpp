@@ -21,7 +21,7 @@ void Line::sampleAscending(const DataSet& ds, const Axis& xa, const Axis& ya, do
     // segment through the centre when both its ends have values, else the
     // first point with a value inside the column.
     auto devX = [&](int i) { return xa.toPixel(m_layer->getXValue(i)) * s; };
-    auto valid = [&](int i) { return isPlottable(ds.getValue(i)) && !std::isnan(ya.toPixel(ds.getValue(i))); };
+    auto valid = [&](int i) { return !std::isnan(ya.toPixel(ds.getValue(i))); };
     // The first index from `from` whose device x is above `limit` (or
     // reaches it, with `orEqual`).
     auto firstBeyond = [&](int from, double limit, bool orEqual) {
@@ -91,7 +91,7 @@ void Line::sampleColumns(const XYChart& chart, int first, std::vector<double>& o
     for (int i = 0; i < n; ++i) {
         const double xv = m_layer->getXValue(i), yv = ds->getValue(i);
         double cx = std::nan(""), cy = std::nan("");
-        if (isPlottable(xv) && isPlottable(yv)) {
+        if (isPlottable(xv) && !isNoValue(yv)) {
             cx = xa->toPixel(xv) * s;
             cy = ya->toPixel(yv);
         }

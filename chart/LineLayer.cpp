@@ -141,7 +141,7 @@ std::vector<std::vector<QPointF>> LineLayer::devicePath(const XYChart& chart, in
     auto visit = [&](int i) {
         const double xv = m_x.empty() ? double(i) : m_x[size_t(i)];
         const double yv = values[size_t(i)];
-        if (!isPlottable(xv) || !isPlottable(yv)) {
+        if (!isPlottable(xv) || isNoValue(yv)) {
             close();
             return;
         }
@@ -185,7 +185,7 @@ std::vector<std::vector<QPointF>> LineLayer::devicePath(const XYChart& chart, in
         bool whole = true;
         for (int k = i; k < end; ++k) {
             const double v = values[size_t(k)];
-            if (!isPlottable(v)) {
+            if (isNoValue(v)) {
                 whole = false;
                 break;
             }

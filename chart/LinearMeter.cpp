@@ -66,7 +66,7 @@ QPointF LinearMeter::across(double along, double d) const
 QPolygonF LinearMeter::pointerOutline(int i) const
 {
     const MeterPointer* ptr = getPointer(i);
-    if (!ptr)
+    if (!ptr || isNoValue(ptr->value()))
         return {};
     const double along = coorOf(ptr->value());
     const double start = ptr->hasOffsets() ? ptr->startOffset() : 0;

@@ -30,9 +30,10 @@ public:
     const std::vector<Zone>& zones() const { return m_zones; }
 
     // Logical pixel of a value along the bar (x when horizontal, y when
-    // upright), clamped to the scale; the scale's start for NaN.
+    // upright), clamped to the scale; the scale's start for no value.
     double coorOf(double value) const;
     int getCoor(double value) const;
+    // No outline for a pointer without a value.
     QPolygonF pointerOutline(int i) const;
     // Where the label of a major tick is centred.
     QPointF labelCentre(double tickValue) const;

@@ -39,7 +39,7 @@ void ScatterLayer::paint(QPainter& p, const XYChart& chart) const
     double lastX = std::nan(""), lastY = std::nan("");
     for (int i = 0; i < n; ++i) {
         const double xv = getXValue(i), yv = ds->getValue(i);
-        if (!isPlottable(xv) || !isPlottable(yv))
+        if (!isPlottable(xv) || isNoValue(yv))
             continue;
         const double cx = xa->toPixel(xv) * s, cy = ya->toPixel(yv) * s;
         if (std::isnan(cx) || std::isnan(cy) || !clip.reaches(QRectF(cx - r, cy - r, 2 * r, 2 * r)))

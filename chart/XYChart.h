@@ -28,9 +28,11 @@
 //
 // Bad input is clamped rather than trusted: chart sides to kMaxChartSide,
 // picture sides to kMaxDevicePixels, negative plot sizes to 0, tick counts
-// to kMaxTicks; NaN, infinities and kNoValue never reach the painter, and
-// what the layers stroke or fill is cut to what the picture shows first
-// (Clip.h), however far off the plot their values lie.
+// to kMaxTicks. NaN and kNoValue are no value (a line breaks there); every
+// other value, infinities included, is drawn where it lies, cut at the
+// plot's edge when it lies beyond: what the layers stroke or fill is cut
+// to what the picture shows first (Clip.h), however far off the plot their
+// values lie, and no NaN or infinity reaches the painter.
 
 #include "chart/Axis.h"
 #include "chart/BaseChart.h"

@@ -33,6 +33,20 @@ void logOnce(GaugeSource& gauge, const QString& key, const QString& value, const
     Globals::WriteLog(line, QStringLiteral("kwBl"));
 }
 
+// The square meters' corner box holds some sixteen figures of its font
+// inside the picture. A value the pattern would write longer (1e15 and
+// beyond, where it writes every whole digit: 309 of them for 1e308) is
+// written with an exponent, to six figures; an infinity as "inf" or
+// "-inf"; no value (NaN, or the chart's no-value marker) as no text.
+QString valueBoxText(double v)
+{
+    if (chart::isNoValue(v))
+        return QString();
+    if (std::isfinite(v) && std::fabs(v) >= 1e15)
+        return QLocale::system().toString(v, 'g', 6);
+    return Format(v, QStringLiteral("-#.##"));
+}
+
 CXMLRef zoneAt(CXML& settings, qint64 i)
 {
     CXMLRef zone = settings.GetContainer(QStringLiteral("zone"), i);
@@ -225,8 +239,7 @@ double addSeries(GaugeSource& gauge, chart::BaseMeter& meter, chart::LegendBox* 
         if (hasUnit) {
             if (valueBox) {
                 const double v = q->unitCurrentValue();
-                // A value that is not a number shows no text rather than "NaN".
-                valueBox->setText(std::isfinite(v) ? Format(v, QStringLiteral("-#.##")) : QString());
+                valueBox->setText(valueBoxText(v));
                 last = v;
             }
         }

@@ -58,8 +58,12 @@ TEST(ChartLayout, CoordinatesThatCannotBeComputedAreTheIntegerMinimum)
     c->addLineLayer({1, 2})->setXData({dayStart(), dayStart() + 60});
     EXPECT_EQ(c->getXCoor(kNoValue), kNoCoordinate);
     EXPECT_EQ(c->getXCoor(std::nan("")), kNoCoordinate);
-    EXPECT_EQ(c->getXCoor(INFINITY), kNoCoordinate);
     EXPECT_EQ(c->getYCoor(kNoValue), kNoCoordinate);
+    EXPECT_EQ(c->getYCoor(std::nan("")), kNoCoordinate);
+    // An infinity is a value, beyond the axis' end: past the plot's edge.
+    EXPECT_GT(c->getXCoor(INFINITY), 625);
+    EXPECT_LT(c->getYCoor(INFINITY), 35);
+    EXPECT_GT(c->getYCoor(-INFINITY), 205);
     EXPECT_EQ(kNoCoordinate, -2147483647 - 1);
 }
 

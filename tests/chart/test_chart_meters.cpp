@@ -47,6 +47,7 @@ TEST_P(Meters, AngularPointerStandsAtItsValueAndPegsAtTheScaleEnds)
     struct Case {
         double value;
         double angle;
+        bool drawn = true;
     };
     const Case cases[] = {{50, 0},
                           {0, -90},
@@ -54,8 +55,12 @@ TEST_P(Meters, AngularPointerStandsAtItsValueAndPegsAtTheScaleEnds)
                           {25, -45},
                           {-40, -90},
                           {250, 90},  // beyond the ends: at the ends
-                          {std::nan(""), -90},
-                          {INFINITY, -90}};
+                          {1e308, 90},
+                          {INFINITY, 90},
+                          {-INFINITY, -90},
+                          // No value: no pointer at all.
+                          {std::nan(""), -90, false},
+                          {kNoValue, -90, false}};
     for (const Case& c : cases) {
         auto m = dial(S());
         MeterPointer* p = m->addPointer(c.value, 0x00FF00, -1, PointerShape::FancyTriangle);
@@ -67,7 +72,7 @@ TEST_P(Meters, AngularPointerStandsAtItsValueAndPegsAtTheScaleEnds)
         const QImage img = m->makeChartPicture();
         EXPECT_EQ(img.width(), int(200 * S()));
         const QPointF on = m->pointAt(c.value, 50);
-        EXPECT_TRUE(near(probe(img, on.x(), on.y()), kGreen, 20)) << c.value;
+        EXPECT_EQ(near(probe(img, on.x(), on.y()), kGreen, 20), c.drawn) << c.value;
         const QPointF off = m->pointAt(c.value == 50 ? 20 : 50, 50);
         EXPECT_FALSE(near(probe(img, off.x(), off.y()), kGreen, 60)) << c.value;
     }

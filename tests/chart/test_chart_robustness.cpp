@@ -51,6 +51,59 @@ TEST(ChartRobustness, BadValuesAndScalesStillRender)
     }
 }
 
+TEST(ChartRobustness, AnAutomaticAxisOverHugeValuesKeepsAFiniteScale)
+{
+    // The chart's own automatic y scale: it spans every finite value, near
+    // the largest doubles too, without its rounding or its ticks
+    // overflowing; an infinity is drawn at the edge of that span.
+    const double inf = std::numeric_limits<double>::infinity();
+    const double largest = std::numeric_limits<double>::max();
+    struct Case {
+        const char* what;
+        std::vector<double> values;
+        double lowest, highest;  // the finite values' range
+    };
+    const Case cases[] = {
+        {"0 and 1e308", {0, 1e308, 0}, 0, 1e308},
+        {"-1e308 and 1e308", {-1e308, 1e308}, -1e308, 1e308},
+        {"the largest both ways", {-largest, largest}, -largest, largest},
+        {"the largest alone", {largest, largest}, largest, largest},
+        {"0 and the infinities", {0, inf, -inf, 0}, 0, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto c = std::make_unique<XYChart>(674, 235, Color::Background, Color::Transparent, 0, 1);
+        c->setPlotArea(50, 35, 575, 170);
+        c->addLineLayer(k.values, 0xFF0000)->setXData(dayDates(int(k.values.size())));
+        const QImage img = c->makeChartPicture();
+        ASSERT_FALSE(img.isNull());
+        const Axis* y = c->yAxis();
+        const double lo = y->getMinValue(), hi = y->getMaxValue();
+        ASSERT_TRUE(std::isfinite(lo) && std::isfinite(hi)) << lo << " .. " << hi;
+        EXPECT_LT(lo, hi);
+        EXPECT_LE(lo, k.lowest);
+        EXPECT_GE(hi, k.highest);
+        ASSERT_FALSE(y->tickValues().empty());
+        // Ticks along the whole axis, not stopping where a multiple of the
+        // step would overflow.
+        EXPECT_GE(y->tickValues().back() / 2 - y->tickValues().front() / 2, (hi / 2 - lo / 2) / 2);
+        for (size_t i = 0; i < y->tickValues().size(); ++i) {
+            const double t = y->tickValues()[i];
+            EXPECT_TRUE(std::isfinite(t) && t >= lo && t <= hi) << t;
+            // (A tick that falls on the no-value marker has no text.)
+            EXPECT_TRUE(t == kNoValue || !y->labelAt(int(i)).isEmpty()) << t;
+        }
+        for (double v : k.values) {
+            const int at = c->getYCoor(v);
+            EXPECT_NE(at, kNoCoordinate) << v;
+            if (std::isfinite(v)) {
+                EXPECT_GE(at, 35) << v;
+                EXPECT_LE(at, 205) << v;
+            }
+        }
+    }
+}
+
 TEST(ChartRobustness, SizesAreClamped)
 {
     struct Case {

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
+#include <limits>
+
 using namespace gaugetest;
 using namespace GaugeMakers;
 
@@ -86,8 +90,7 @@ TEST_P(GaugeTypes, HorizontalMeterPointerStandsAtItsValueAndPegsAtTheEnds)
         double value;
         double drawnAt;
     };
-    for (const Case& c :
-         {Case{30, 30}, Case{75, 75}, Case{-40, 0}, Case{100, 100}, Case{250, 100}, Case{std::nan(""), 0}}) {
+    for (const Case& c : {Case{30, 30}, Case{75, 75}, Case{-40, 0}, Case{100, 100}, Case{250, 100}}) {
         FakeGauge g;
         g.add(c.value);
         auto m = buildHorizontalMeterGauge(g, S());
@@ -286,29 +289,46 @@ TEST_P(GaugeTypes, SquareMetersPlaceDialTitleAndValueBoxByOrientation)
     EXPECT_FALSE(log.containsPart(QStringLiteral("Invalid orientation")));
 }
 
-TEST_P(GaugeTypes, SquareMeterValueBoxShowsTheLastValueAndNothingForNaN)
+TEST_P(GaugeTypes, SquareMeterValueBoxShowsTheLastValueWithinThePicture)
 {
     struct Case {
         std::vector<double> values;
         QString text;
     };
-    const Case cases[] = {{{1.5, 3.14159}, "3.14"}, {{-2.5}, "-2.5"}, {{}, ""}, {{std::nan("")}, ""}, {{INFINITY}, ""}};
+    const Case cases[] = {
+        {{1.5, 3.14159}, "3.14"},
+        {{-2.5}, "-2.5"},
+        {{}, ""},
+        {{std::nan("")}, ""},
+        {{chart::kNoValue}, ""},
+        {{INFINITY}, "inf"},
+        {{-INFINITY}, "-inf"},
+        {{-999999999999999.0}, "-999999999999999."},
+        {{-999999999999999.9}, "-999999999999999.9"},  // the longest text the pattern writes
+        {{1e15}, "1e+15"},
+        {{1e308}, "1e+308"},
+        {{-1.7976931348623157e308}, "-1.79769e+308"},
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
         FakeGauge g;
         for (double v : c.values)
             g.add(v);
-        auto m = buildSquareMeter(g, 0, S());
-        ASSERT_EQ(m->getTextBoxCount(), 1);  // no title: the value box alone
-        const chart::TextBox* box = m->getTextBox(0);
-        EXPECT_EQ(box->getText(), c.text);
-        EXPECT_EQ(box->getAlignment(), 9);
-        const QImage img = m->makeChartPicture();
-        // A black box with white figures in the top right corner, or nothing.
-        EXPECT_EQ(probe(img, 101, 9).lightness() < 60, !c.text.isEmpty()) << c.text.toStdString();
-        if (!c.values.empty() && !std::isfinite(c.values.back())) {
-            // The pointer stands at the scale's start.
-            const QPointF start = m->pointAt(0, m->radius() * 0.55);
-            EXPECT_TRUE(near(probe(img, start.x(), start.y()), kGreen, 30));
+        for (int orientation = 0; orientation < 4; ++orientation) {
+            auto m = buildSquareMeter(g, orientation, S());
+            ASSERT_EQ(m->getTextBoxCount(), 1);  // no title: the value box alone
+            const chart::TextBox* box = m->getTextBox(0);
+            EXPECT_EQ(box->getText(), c.text);
+            const QImage img = m->makeChartPicture();
+            if (c.text.isEmpty())
+                continue;
+            // The black box with its white figures lies inside the square.
+            const QRect r(box->getLeftX(), box->getTopY(), box->getWidth(), box->getHeight());
+            EXPECT_TRUE(QRect(0, 0, 110, 110).contains(r))
+                << orientation << ": box at " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+            // Its corners are black: the box is drawn where it is laid out.
+            EXPECT_LT(probe(img, r.left() + 0.5, r.top() + 0.5).lightness(), 60) << orientation;
+            EXPECT_LT(probe(img, r.right() - 0.5, r.bottom() - 0.5).lightness(), 60) << orientation;
         }
     }
 }
@@ -416,4 +436,93 @@ TEST_P(GaugeTypes, VerticalBarsLabelValuesWhenAsked)
     auto* plain = dynamic_cast<chart::BarLayer*>(upright->getLayer(0));
     EXPECT_EQ(plain->aggregateLabelFormat(), QStringLiteral("{value}°"));
     EXPECT_FALSE(upright->makeChartPicture().isNull());
+}
+
+namespace {
+
+// The square meters' value box (the last text box) in logical pixels;
+// empty on the other types.
+QRect valueBoxOf(chart::BaseChart& c, GraphRenderers::GaugeKind kind)
+{
+    if (kind != GraphRenderers::GaugeKind::SquareMeter)
+        return {};
+    const chart::TextBox* box = c.getTextBox(c.getTextBoxCount() - 1);
+    return QRect(box->getLeftX(), box->getTopY(), box->getWidth(), box->getHeight());
+}
+
+// The picture with `box` painted over in white: the value box's text is
+// the value's own, whatever the pointer shows.
+QImage paintedOver(chart::BaseChart& c, const QRect& box)
+{
+    QImage img = c.makeChartPicture();
+    const double s = img.devicePixelRatio();
+    // Four pixels around it for the box's edge and its antialiasing.
+    const QRect over = box.adjusted(-4, -4, 4, 4);
+    for (int y = int(over.top() * s); y < int((over.bottom() + 1) * s); ++y)
+        for (int x = int(over.left() * s); x < int((over.right() + 1) * s); ++x)
+            if (img.rect().contains(x, y))
+                img.setPixelColor(x, y, Qt::white);
+    return img;
+}
+
+int greenPixels(const QImage& img)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += near(img.pixelColor(x, y), kGreen, 60) ? 1 : 0;
+    return n;
+}
+
+}  // namespace
+
+TEST_P(GaugeTypes, EveryTypePinsValuesBeyondItsScaleAtTheEndAndShowsNoPointerWithoutAValue)
+{
+    // The scale runs 0 .. 100: 1e9 and -1e9 stand at its ends, and so must
+    // every larger value and the infinities. NaN is no reading: no pointer
+    // (or bar) at all, where today's 50 shows one.
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        double value;
+        double drawnAs;  // NaN: nothing drawn
+    };
+    const Case cases[] = {
+        {"1e308", 1e308, 1e9},
+        {"largest", std::numeric_limits<double>::max(), 1e9},
+        {"inf", inf, 1e9},
+        {"-1e308", -1e308, -1e9},
+        {"-inf", -inf, -1e9},
+        {"NaN", std::nan(""), std::nan("")},
+        {"no-value marker", chart::kNoValue, std::nan("")},
+    };
+    auto build = [&](const GaugeType& type, double value) {
+        FakeGauge g;
+        g.xml->SetBooleanValue(QStringLiteral("drawLegend"), false);
+        g.add(value);
+        return buildGauge(g, type.kind, type.orientation, S());
+    };
+    const QString folder = testsupport::samplesFolder();
+    for (const GaugeType& type : allGaugeTypes()) {
+        const int shown = greenPixels(build(type, 50)->makeChartPicture());
+        ASSERT_GT(shown, 0) << type.name;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(type.name) + " at " + c.name);
+            auto gauge = build(type, c.value);
+            if (!folder.isEmpty() && (c.value == 1e308 || std::isnan(c.value))) {
+                ASSERT_TRUE(QDir().mkpath(folder));
+                gauge->makeChartPicture().save(folder + QStringLiteral("/gauge_%1_at_%2_x%3.png")
+                                                            .arg(QLatin1String(type.name), QLatin1String(c.name))
+                                                            .arg(int(S())));
+            }
+            if (std::isnan(c.drawnAs)) {
+                EXPECT_EQ(greenPixels(gauge->makeChartPicture()), 0);
+                continue;
+            }
+            auto reference = build(type, c.drawnAs);
+            const QRect boxes = valueBoxOf(*gauge, type.kind) | valueBoxOf(*reference, type.kind);
+            EXPECT_TRUE(paintedOver(*gauge, boxes) == paintedOver(*reference, boxes))
+                << "drawn otherwise than " << c.drawnAs;
+        }
+    }
 }

@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <cmath>
+#include <limits>
+
 using namespace linegraphtest;
 using namespace testsupport;
 using LineGraphRendering::Drawing;
@@ -499,6 +503,187 @@ TEST_F(LineGraphRendererTest, FixedFontVariantIsTheSameDrawingWithOptions)
     const Drawing shown = draw(Options{true, true});
     ASSERT_FALSE(shown.picture.isNull());
     EXPECT_EQ(graph->LastImage.size(), shown.picture.size());
+}
+
+// A unit's series as the program draws it (its own layers for its plot
+// type), loaded with fixed points.
+class LoadedSeries : public cSavedQuery {
+public:
+    LoadedSeries(const QString& plotType, std::vector<std::pair<double, double>> points) : points(std::move(points))
+    {
+        MyXML = std::make_shared<CXML>();
+        MyXML->Name = SavedQueryKeys::kElementName;
+        MyXML->SetStringValue(SavedQueryKeys::kColor, QStringLiteral("255, 0, 0"));
+        SetPlotType(plotType);
+        SetPointType(QStringLiteral("none"));
+    }
+    std::vector<std::pair<double, double>> points;
+
+    QString getUnitName() override { return QStringLiteral("Boiler"); }
+    void RunQuery(const QString&, std::optional<double>, std::optional<double>) override
+    {
+        DateCache.clear();
+        ValueCache.clear();
+        for (const auto& [date, value] : points) {
+            DateCache.push_back(date);
+            ValueCache.push_back(value);
+        }
+    }
+};
+
+// A point every two hours of the day, 0 at even hours and `far` at odd ones.
+std::vector<std::pair<double, double>> alternating(double far)
+{
+    std::vector<std::pair<double, double>> points;
+    for (int h = 0; h <= 24; h += 2)
+        points.push_back({at(h), h % 4 ? far : 0});
+    return points;
+}
+
+bool isRedInk(const QColor& c)
+{
+    return c.red() > 180 && c.green() < 120 && c.blue() < 120;
+}
+
+// Whether a red pixel lies within two logical pixels left or right of (x, y).
+bool redAround(const QImage& img, double x, double y)
+{
+    const double s = img.devicePixelRatio();
+    for (int dx = -int(2 * s); dx <= int(2 * s); ++dx)
+        if (isRedInk(img.pixelColor(int(x * s) + dx, int(y * s))))
+            return true;
+    return false;
+}
+
+TEST_F(LineGraphRendererTest, ValuesBeyondAFixedAxisAreCutAtItsEdgeLikeAnyFarValue)
+{
+    // The axis fixed at -50 .. 50, so that 0 stands mid-height and both
+    // edges show what runs past them. 1e9 and -1e9 are cut at the top and
+    // the bottom edge; every larger magnitude and the infinities must draw
+    // the same, and NaN, no value, nothing off 0.
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Value {
+        const char* name;
+        double far;
+        int side;  // 1 above the axis, -1 below, 0 no value
+    };
+    const Value values[] = {{"1e9", 1e9, 1},          {"1e308", 1e308, 1},
+                            {"inf", inf, 1},          {"-1e9", -1e9, -1},
+                            {"-1e308", -1e308, -1},   {"-inf", -inf, -1},
+                            {"NaN", std::nan(""), 0}, {"largest", std::numeric_limits<double>::max(), 1}};
+    // Where to look, by plot type: hour 4 holds 0, hour 6 `far`, hour 8 0
+    // again; a riser is the stroke up or down to the far value.
+    struct Look {
+        double hour;
+        double level;  // on the axis: 25 above 0, -25 below; 0 itself
+        int when;      // red for values on this side (2: either side; never for NaN)
+    };
+    struct Type {
+        const char* plotType;
+        std::vector<Look> looks;
+    };
+    const Type types[] = {
+        // The line leaves 0 at hour 4 and comes back at hour 8, all but
+        // upright: nothing of it between.
+        {"smooth", {{4, 25, 1}, {4, -25, -1}, {8, 25, 1}, {8, -25, -1}, {5, 0, 3}, {6, 25, 3}, {6, -25, 3}}},
+        // Steps hold 0 from hour 4 to 6, rise or fall at 6, come back at 8.
+        {"discreet", {{5, 0, 2}, {6, 25, 1}, {6, -25, -1}, {7, 0, 3}, {7, 25, 3}, {7, -25, 3}, {8, 25, 1}}},
+        // ... filled down to the bottom: above 0 from hour 6 to 8 up to the
+        // top, below nothing there.
+        {"filled", {{5, -25, 2}, {5, 25, 3}, {7, 25, 1}, {7, -25, 1}}},
+    };
+    graph->MyXML->SetBooleanValue(QStringLiteral("Autoscale0"), false);
+    graph->MyXML->SetDoubleValue(QStringLiteral("YAxisStart0"), -50);
+    graph->MyXML->SetDoubleValue(QStringLiteral("YAxisEnd0"), 50);
+    graph->MyXML->SetBooleanValue(QStringLiteral("drawLegend"), false);
+    const QString folder = samplesFolder();
+    for (const Type& type : types) {
+        for (const Value& v : values) {
+            SCOPED_TRACE(std::string(type.plotType) + ", values 0 and " + v.name);
+            graph->MyQueries.clear();
+            graph->MyQueries.push_back(
+                std::make_shared<LoadedSeries>(QString::fromLatin1(type.plotType), alternating(v.far)));
+            const Drawing d = draw();
+            ASSERT_FALSE(d.picture.isNull()) << log.messages().join('\n').toStdString();
+            EXPECT_EQ(d.chart->yAxis()->getMinValue(), -50);
+            EXPECT_EQ(d.chart->yAxis()->getMaxValue(), 50);
+            for (const Look& look : type.looks) {
+                const double x = d.chart->getXCoor(at(look.hour) + chart::kChartTimeOffset1904);
+                const double y = d.chart->getYCoor(look.level);
+                const bool want = v.side != 0 && (look.when == 2 || look.when == v.side);
+                EXPECT_EQ(redAround(d.picture, x, y), want) << "hour " << look.hour << " at " << look.level;
+            }
+            if (!folder.isEmpty() && (v.far == 1e9 || v.far == 1e308 || v.far == -inf)) {
+                ASSERT_TRUE(QDir().mkpath(folder));
+                d.picture.save(
+                    folder +
+                    QStringLiteral("/linegraph_%1_to_%2.png").arg(QLatin1String(type.plotType), QLatin1String(v.name)));
+            }
+        }
+    }
+}
+
+TEST_F(LineGraphRendererTest, AnAutomaticAxisOverHugeValuesKeepsAScaleToDrawOn)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double largest = std::numeric_limits<double>::max();
+    struct Case {
+        const char* name;
+        double low, high;          // the unit alternates between them
+        double axisLow, axisHigh;  // the least the axis must span
+        double midValue;           // drawn at mid-height of the line between them
+    };
+    const Case cases[] = {
+        {"0 and 1e308", 0, 1e308, 0, 1e308, 0.5e308},
+        {"-1e308 and 1e308", -1e308, 1e308, -1e308, 1e308, 0},
+        {"both largest", -largest, largest, -largest, largest, 0},
+        // An infinity has no place to widen the axis to: the axis is the
+        // finite values', and the infinity drawn cut at its top.
+        {"0 and inf", 0, inf, 0, 0, std::nan("")},
+        {"-inf and inf", -inf, inf, 0, 0, std::nan("")},
+    };
+    graph->MyXML->SetBooleanValue(QStringLiteral("drawLegend"), false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        graph->MyQueries.clear();
+        std::vector<std::pair<double, double>> points;
+        for (int h = 0; h <= 24; h += 2)
+            points.push_back({at(h), h % 4 ? c.high : c.low});
+        graph->MyQueries.push_back(std::make_shared<LoadedSeries>(QStringLiteral("smooth"), points));
+        const Drawing d = draw();
+        ASSERT_FALSE(d.picture.isNull()) << log.messages().join('\n').toStdString();
+        if (const QString folder = samplesFolder(); !folder.isEmpty()) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            d.picture.save(
+                folder +
+                QStringLiteral("/linegraph_auto_axis_%1.png").arg(QString::fromLatin1(c.name).replace(' ', '_')));
+        }
+        const chart::Axis* y = d.chart->yAxis();
+        const double lo = y->getMinValue(), hi = y->getMaxValue();
+        ASSERT_TRUE(std::isfinite(lo) && std::isfinite(hi)) << lo << " .. " << hi;
+        EXPECT_LE(lo, c.axisLow);
+        EXPECT_GE(hi, c.axisHigh);
+        EXPECT_LT(lo, hi);
+        ASSERT_FALSE(y->tickValues().empty());
+        // Ticks along the whole axis, not stopping where a multiple of the
+        // step would overflow.
+        EXPECT_GE(y->tickValues().back() / 2 - y->tickValues().front() / 2, (hi / 2 - lo / 2) / 2);
+        for (size_t i = 0; i < y->tickValues().size(); ++i) {
+            EXPECT_TRUE(std::isfinite(y->tickValues()[i]));
+            EXPECT_FALSE(y->labelAt(int(i)).isEmpty());
+        }
+        const chart::PlotArea& plot = *d.chart->getPlotArea();
+        const double x4 = d.chart->getXCoor(at(4) + chart::kChartTimeOffset1904);
+        const double x6 = d.chart->getXCoor(at(6) + chart::kChartTimeOffset1904);
+        if (std::isnan(c.midValue) && std::isfinite(c.low)) {
+            // The stroke up from the finite value at hour 4 to the top.
+            EXPECT_TRUE(redAround(d.picture, x4, (plot.getTopY() + plot.getBottomY()) / 2.0));
+            EXPECT_TRUE(redAround(d.picture, x4, plot.getTopY() + 3));
+        } else if (!std::isnan(c.midValue)) {
+            EXPECT_TRUE(redAround(d.picture, (x4 + x6) / 2, d.chart->getYCoor(c.midValue)))
+                << "the line between the values crosses the middle";
+        }
+    }
 }
 
 }  // namespace

@@ -247,7 +247,9 @@ TEST(SeriesPictures, ValuesFarOffAFixedAxisDrawOnlyWhatShows)
 
             const QImage img = chart->makeChartPicture();
             ASSERT_FALSE(img.isNull());
-            const bool above = far > 0 && std::isfinite(far) && far < 1e300;
+            // Every value above the axis, infinity included, is drawn cut at
+            // its top; only NaN is no value.
+            const bool above = far > 0 && !std::isnan(far);
             const double mid = chart->getYCoor(50);
             for (const FarProbe& p : type.above) {
                 const double x = chart->xAxis()->toPixel(at(10, p.minute) + chart::kChartTimeOffset1904);
