@@ -13,10 +13,11 @@ QString RefusalReport::Refused(const QString& unitName, const QString& line, qin
         told += QStringLiteral("further refusals of this unit are counted, one line a minute at most)");
         mUncounted = 0;
         mLineMs = nowMs;
+        mWaitMs = kCountEveryMs;
         return told;
     }
     ++mUncounted;
-    if (!minutePassed)
+    if (nowMs - mLineMs < mWaitMs)
         return {};
     // The counts are put in before the name, which may hold a "%1" itself.
     QString counted = QStringLiteral("AddDatapoint (") + unitName +
@@ -26,5 +27,6 @@ QString RefusalReport::Refused(const QString& unitName, const QString& line, qin
                       mReason;
     mUncounted = 0;
     mLineMs = nowMs;
+    mWaitMs = qMin(2 * mWaitMs, kCountAtLeastEveryMs);
     return counted;
 }

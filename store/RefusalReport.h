@@ -1,14 +1,16 @@
 #pragma once
 // How one unit tells the values it refuses for one reason (a date too far
 // ahead, a date before its last record). A host whose clock went wrong, or
-// a clock put back, makes every unit refuse value after value; a line for
-// each would flood the host's log, and no line at all leaves the user
-// wondering why nothing is stored. So the first refusal is told in full
-// (the unit, the dates, why), the refusals after it are counted in one line
-// a minute at most, and values stored in between start the telling anew
-// only once a minute has passed since the last line: a host that mixes such
-// values into good ones makes no line per value, and an episode days later
-// is told in full again.
+// a clock put back, makes every unit refuse value after value, for an hour
+// or a day; a line for each would flood the host's log, and no line at all
+// leaves the user wondering why nothing is stored. So the first refusal is
+// told in full (the unit, the dates, why) and the refusals after it are
+// counted: one line a minute at most, the wait doubling after each count
+// line up to an hour, so that a unit refusing a value a minute for an hour
+// makes a handful of lines and not sixty. Values stored in between start
+// the telling anew only once a minute has passed since the last line: a
+// host that mixes such values into good ones makes no line per value, and
+// an episode days later is told in full again.
 
 #include <QString>
 #include <QtGlobal>
@@ -16,7 +18,9 @@
 
 class RefusalReport {
 public:
+    // The shortest and the longest wait between two lines.
     static constexpr qint64 kCountEveryMs = 60'000;
+    static constexpr qint64 kCountAtLeastEveryMs = 3'600'000;
 
     // `reason` ends each count line: "AddDatapoint (<unit>): 3 more values
     // refused since the last line (4 in all), <reason>".
@@ -34,5 +38,6 @@ private:
     qint64 mRefusals = 0;   // all of them
     qint64 mUncounted = 0;  // since the last line
     qint64 mLineMs = 0;     // when the last line was given
+    qint64 mWaitMs = kCountEveryMs;  // before the next count line
     bool mStoredSince = false;  // a value was stored since the last refusal
 };

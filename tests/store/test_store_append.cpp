@@ -481,11 +481,12 @@ TEST_F(AppendTest, AValueDatedFarAheadIsRefusedOnceToldAndTheUnitRecordsOn)
     }
 }
 
-// Refused values: the first told, the rest counted once a minute at most;
-// values stored in between start the telling anew only once a minute has
-// passed since the last line, so a later episode is told in full again but
-// a mix of refused and stored values makes no line per value.
-TEST(RefusalReport, TellsTheFirstRefusalAndCountsTheRestOnceAMinute)
+// Refused values: the first told, the rest counted, one line a minute at
+// most and the wait doubling after each count line; values stored in
+// between start the telling anew only once a minute has passed since the
+// last line, so a later episode is told in full again but a mix of refused
+// and stored values makes no line per value.
+TEST(RefusalReport, TellsTheFirstRefusalAndCountsTheRestAtGrowingIntervals)
 {
     RefusalReport report(QStringLiteral("dated too far ahead"));
     const QString lamp = QStringLiteral("Lamp");
@@ -499,12 +500,50 @@ TEST(RefusalReport, TellsTheFirstRefusalAndCountsTheRestOnceAMinute)
               QStringLiteral("AddDatapoint (Lamp): 4 more values refused since the last line (5 in all), "
                              "dated too far ahead"));
     EXPECT_TRUE(report.Refused(lamp, line, 62000).isEmpty());
+    // The next count line waits two minutes.
+    EXPECT_TRUE(report.Refused(lamp, line, 180999).isEmpty());
+    EXPECT_EQ(report.Refused(lamp, line, 181000),
+              QStringLiteral("AddDatapoint (Lamp): 3 more values refused since the last line (8 in all), "
+                             "dated too far ahead"));
     // A minute later, after values were stored again: told in full.
     report.Stored();
-    const QString again = report.Refused(lamp, line, 130000);
+    const QString again = report.Refused(lamp, line, 250000);
     EXPECT_TRUE(again.startsWith(line)) << again.toStdString();
-    EXPECT_TRUE(again.contains(QStringLiteral("7 values of this unit refused in all"))) << again.toStdString();
-    EXPECT_TRUE(report.Refused(lamp, line, 131000).isEmpty());
+    EXPECT_TRUE(again.contains(QStringLiteral("9 values of this unit refused in all"))) << again.toStdString();
+    EXPECT_TRUE(report.Refused(lamp, line, 251000).isEmpty());
+    EXPECT_FALSE(report.Refused(lamp, line, 311000).isEmpty()) << "a minute's wait again after a full line";
+}
+
+// A unit refusing a value a minute (the repeated hour of a daylight-saving
+// change) makes a handful of lines in the hour, and one refusing a value a
+// second for a day (a clock a day ahead) not one a minute; never two lines
+// within a minute.
+TEST(RefusalReport, LongRunsOfRefusalsMakeFewLines)
+{
+    const struct {
+        const char* what;
+        qint64 everyMs;
+        qint64 count;
+        int lines;
+    } cases[] = {
+        {"31 values a minute apart", 60'000, 31, 5},
+        {"a value a second for a day", 1000, 86'400, 29},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RefusalReport report(QStringLiteral("dated before the unit's last record"));
+        int lines = 0;
+        qint64 lastLine = -RefusalReport::kCountEveryMs;
+        for (qint64 i = 0; i < c.count; ++i) {
+            const qint64 now = i * c.everyMs;
+            if (report.Refused(QStringLiteral("Lamp"), QStringLiteral("Lamp: refusing"), now).isEmpty())
+                continue;
+            ++lines;
+            EXPECT_GE(now - lastLine, RefusalReport::kCountEveryMs);
+            lastLine = now;
+        }
+        EXPECT_EQ(lines, c.lines);
+    }
 }
 
 // What one unit's failures make, in order: a line for the first of each
