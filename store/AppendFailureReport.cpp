@@ -47,21 +47,3 @@ QString AppendFailureReport::Succeeded(const QString& unitName)
     mLastLineMs = 0;
     return line;
 }
-
-QString AppendFailureReport::Refused(const QString& unitName, const QString& line, qint64 nowMs)
-{
-    if (mRefusals++ == 0) {
-        mRefusalLineMs = nowMs;
-        return line + QStringLiteral(" (further refusals of this unit are counted, one line a minute at most)");
-    }
-    ++mRefusalsUncounted;
-    if (nowMs - mRefusalLineMs < kCountEveryMs)
-        return {};
-    QString counted = QStringLiteral("AddDatapoint (") + unitName +
-                      QStringLiteral("): %1 more values refused since the last line (%2 in all)")
-                          .arg(mRefusalsUncounted)
-                          .arg(mRefusals);
-    mRefusalsUncounted = 0;
-    mRefusalLineMs = nowMs;
-    return counted;
-}

@@ -8,7 +8,8 @@
 // again says so, with the number of appends that failed before it.
 //
 // The catalogue tells the units it cannot make (their files cannot be
-// created) the same way, with texts of its own.
+// created) the same way, with texts of its own. Values a unit refuses are
+// no failures: store/RefusalReport.h tells those.
 
 #include <QSet>
 #include <QString>
@@ -52,14 +53,6 @@ public:
     // Whether appends have failed since the last one that went through.
     bool Failing() const { return mFailures > 0; }
 
-    // The unit refused a value it will never take (a date too far ahead),
-    // at `nowMs`. The first refusal is told with `line`; later ones are
-    // counted, one line a minute at most. A refusal is news once per unit:
-    // appends that go through between refusals neither end the count nor
-    // have the next refusal told afresh, so a host that mixes such values
-    // into good ones makes no line per value.
-    QString Refused(const QString& unitName, const QString& line, qint64 nowMs);
-
 private:
     Texts mTexts;
     // The kinds already told in this run of failures: step and error type.
@@ -67,8 +60,4 @@ private:
     qint64 mFailures = 0;   // since the last append that went through
     qint64 mUncounted = 0;  // since the last line
     qint64 mLastLineMs = 0;
-    // Refused values: all of them, those since the last line, its time.
-    qint64 mRefusals = 0;
-    qint64 mRefusalsUncounted = 0;
-    qint64 mRefusalLineMs = 0;
 };

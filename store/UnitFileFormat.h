@@ -41,6 +41,14 @@ inline const QString kDataSuffix = QStringLiteral(".Vemod");
 inline const QString kIndexSuffix = QStringLiteral(".Vemoi");
 inline const QString kSettingsSuffix = QStringLiteral(".Bxml");
 
+// The bytes of the whole records in a data file of `length` bytes. Every
+// reader counts whole records only: a partial record at the end (a write
+// cut short, or bytes another program cut off or added) is no record.
+constexpr qint64 WholeRecordBytes(qint64 length)
+{
+    return length <= 0 ? 0 : length - length % kRecordSize;
+}
+
 // Number of index nodes a data file of `recordCount` records needs: one per
 // started block.
 constexpr qint64 NodesForRecords(qint64 recordCount)

@@ -85,9 +85,13 @@ cVemoQuery mostRecent(cDatabase& unit, qint64 count, qint64 endOffset)
             QStringLiteral("records of unit \"%1\" ending at byte %2 were asked for").arg(unit.name).arg(endOffset));
     if (!unit.MyDataFolderitem)
         throw NilObjectException("mostRecent: unit " + unit.name.toStdString() + " has no data file");
-    const qint64 length = qMax<qint64>(0, FileOps::LogicalLength(*unit.MyDataFolderitem));
+    // Whole records only, at both ends: a start counted back from a length
+    // or an offset that is no multiple of 16 would read every record across
+    // two (dates of 1904 or of the year 31,690,642, values near 1e300).
+    const qint64 length = unit.wholeRecordBytes();
     if (endOffset == 0)
         endOffset = length;
+    endOffset = UnitFileFormat::WholeRecordBytes(endOffset);
     // No records asked for: an empty result that starts where it ends (a
     // start after the end would name no record to page back from).
     if (count < 0)

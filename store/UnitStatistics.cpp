@@ -3,7 +3,6 @@
 #include "core/CXMLErrors.h"
 #include "platform/Baton.h"
 #include "platform/DateValue.h"
-#include "platform/FileOps.h"
 #include "platform/NumberFormat.h"
 #include "platform/Saturate.h"
 #include "store/RequestLimitException.h"
@@ -69,9 +68,9 @@ struct Record {
 // Where the data ended when a scan began. Records appended during a scan
 // carry dates later than its end, so the end-bounded scans need not see
 // them; asking once spares the reader one file-system call per block.
-qint64 dataLength(const cDatabase& unit)
+qint64 dataLength(cDatabase& unit)
 {
-    return unit.MyDataFolderitem ? FileOps::LogicalLength(*unit.MyDataFolderitem) : 0;
+    return unit.wholeRecordBytes();
 }
 
 bool anotherRecord(const cCacheStream& reader, qint64 length)

@@ -107,7 +107,8 @@ double cCacheStream::readDoubleSlow()
         // The block lacks these bytes. When it is no longer the one the
         // cache keeps in step, the file may hold them: take a fresh block
         // once. Otherwise never read outside the block's memory.
-        if (attempt == 0 && blockIsStale() && moffset < FileOps::LogicalLength(*rawFolderitem)) {
+        if (attempt == 0 && blockIsStale() &&
+            moffset < UnitFileFormat::WholeRecordBytes(FileOps::LogicalLength(*rawFolderitem))) {
             moveToBlock(moffset);
             continue;
         }
@@ -121,7 +122,9 @@ bool cCacheStream::eofSlow()
     // A reader never positioned (an empty file's reader) is at its end.
     if (!rawFolderitem || !currentChunk)
         return true;
-    m_knownLength = FileOps::LogicalLength(*rawFolderitem);
+    // Whole records only: bytes another program added past the last record,
+    // or the rest of a record it cut short, are no data to read.
+    m_knownLength = UnitFileFormat::WholeRecordBytes(FileOps::LogicalLength(*rawFolderitem));
     if (!chunkBinaryStream && currentChunk->data)
         chunkBinaryStream = currentChunk->getStream();
     refreshFastPath();

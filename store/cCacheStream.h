@@ -8,8 +8,9 @@
 // The destructor gives the block back, so a reader dropped on any path,
 // exceptions included, pins nothing.
 //
-// Eof() measures the offset against the data file's length on disk, so
-// records appended while the reader stands at the end make it false again.
+// Eof() measures the offset against the whole records of the data file's
+// length on disk, so records appended while the reader stands at the end
+// make it false again, and a partial record at the end is never read.
 // The length is asked of the file system only when the offset reaches the
 // length last seen or the reader moves to another block, which keeps a read
 // loop free of system calls.

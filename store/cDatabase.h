@@ -20,6 +20,7 @@
 #include "platform/FileLayer.h"
 #include "platform/FolderItem.h"
 #include "store/AppendFailureReport.h"
+#include "store/RefusalReport.h"
 #include "store/DependentMetaUnit.h"
 #include "store/StoreLinks.h"
 #include "store/UnitFiles.h"
@@ -146,6 +147,11 @@ public:
     // before it, else the first). An empty file gives a reader at its end.
     // Null after a failure (logged).
     std::unique_ptr<cCacheStream> getCacheForReading(double startDate);
+    // The bytes of the whole records the data file holds now, from its
+    // length on disk (0 without a file). Another program may cut bytes off
+    // the file or add some while the unit is open; a partial record at the
+    // end is read by no reader, and is told once (not at every read).
+    qint64 wholeRecordBytes();
     // The same search on the unit's open data stream; false for an empty file
     // or a failure.
     bool MoveToNearestDate(double targetDate);
@@ -289,6 +295,12 @@ private:
     const AppendFilters& appendFilters();
     // Failed appends: a line for the first of each kind, then counts.
     AppendFailureReport appendFailures;
+    // Refused values, told once and then counted, by reason.
+    RefusalReport futureRefusals{QStringLiteral("dated too far ahead")};
+    RefusalReport earlyRefusals{QStringLiteral("dated before the unit's last record")};
+    // The length of the data file last found to end in a partial record,
+    // told once; -1 while it ends in a whole record.
+    qint64 mPartialLengthTold = -1;
     // Both files opened (or made), the summary and the index read: the
     // unit is Ready and its files are left open.
     void openAndLoad();

@@ -130,7 +130,7 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
         // Stored, such a date would refuse every later value of the unit as
         // out of sequence, silently, until a validation dropped it.
         if (D > LatestPlausibleDate()) {
-            const QString line = appendFailures.Refused(
+            const QString line = futureRefusals.Refused(
                 name,
                 name + QStringLiteral(": refusing the value ") + Str(V) + QStringLiteral(" dated ") +
                     DateValue(D).SQLDateTime() + QStringLiteral(", more than ") +
@@ -172,11 +172,26 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
         label = {"1: check for out of sequence date"};
         const bool hasRecords = RecordCount > 0;
         if (LastRecordDate && D < LastRecordDate->TotalSeconds()) {
-            // A detail line, under the unit's own debug flag: a host that
-            // keeps resending an old value is ordinary, not news.
+            const double last = LastRecordDate->TotalSeconds();
             detail(QStringLiteral("out of sequence date for unit \"") + name +
-                   QStringLiteral("\" ignored. LastRecordDate is: ") + dateText(LastRecordDate->TotalSeconds()) +
+                   QStringLiteral("\" ignored. LastRecordDate is: ") + dateText(last) +
                    QStringLiteral(" date being added is: ") + dateText(D));
+            // The stored dates are local wall times and must ascend, so the
+            // value is refused. A clock put back (by hand, by a time server,
+            // or in the repeated hour of a change from daylight-saving time)
+            // refuses every value of every unit until its dates pass the
+            // last record's, an hour or a day: told once, then counted.
+            const QString line = earlyRefusals.Refused(
+                name,
+                name + QStringLiteral(": refusing the value ") + Str(V) + QStringLiteral(" dated ") +
+                    DateValue(D).SQLDateTime() + QStringLiteral(", earlier than the unit's last record, dated ") +
+                    DateValue(last).SQLDateTime() +
+                    QStringLiteral("; a unit's records keep their order, so its values are stored again once their "
+                                   "dates pass that one (a clock put back, or the repeated hour of a change from "
+                                   "daylight-saving time)"),
+                Clocks::Milliseconds());
+            if (!line.isEmpty())
+                Globals::WriteLog(line, Globals::kOrdinary);
             CloseFiles();
             return;
         }
@@ -245,6 +260,8 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
                 block->appendTwoDoubles(D, V);
             }
         }
+        futureRefusals.Stored();
+        earlyRefusals.Stored();
         // The list row and the detail window both follow this one event;
         // the step keeps both of its names.
         label = {"4: update database list window"};

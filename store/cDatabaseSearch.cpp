@@ -53,7 +53,7 @@ std::unique_ptr<cCacheStream> cDatabase::getCacheForReading(double startDate)
         if (!MyDataFolderitem || MyDataFolderitem->IsNull())
             fail<NilObjectException>(nullptr, QStringLiteral("finding the record in force at a date"),
                                      QStringLiteral("the unit has no data file"));
-        const qint64 records = qMax<qint64>(0, FileOps::LogicalLength(*MyDataFolderitem)) / kRecordSize;
+        const qint64 records = wholeRecordBytes() / kRecordSize;
         if (records == 0) {
             label = QStringLiteral("2: returning empty cacheStream");
             return std::make_unique<cCacheStream>();
@@ -141,6 +141,33 @@ std::unique_ptr<cCacheStream> cDatabase::getCacheForReading(double startDate)
         Globals::describeException(e, QStringLiteral("cDatabase.getCacheForReading: ") + label);
         return nullptr;
     }
+}
+
+qint64 cDatabase::wholeRecordBytes()
+{
+    if (!MyDataFolderitem || MyDataFolderitem->IsNull())
+        return 0;
+    const qint64 length = qMax<qint64>(0, FileOps::LogicalLength(*MyDataFolderitem));
+    const qint64 whole = WholeRecordBytes(length);
+    if (whole == length) {
+        mPartialLengthTold = -1;
+        return whole;
+    }
+    // Told once for each length found: readers ask at every query. The file
+    // is left as it is; the next value stored is written at the end of the
+    // unit's last record and makes it whole again.
+    if (length != mPartialLengthTold) {
+        mPartialLengthTold = length;
+        Globals::WriteLog(name + QStringLiteral(": data file \"") + MyDataFolderitem->Name() +
+                              QStringLiteral("\" is %1 bytes long, not a whole number of records (another program "
+                                             "may have cut or lengthened it); reads take its %2 whole records and "
+                                             "leave the last %3 bytes alone, and nothing stored is removed")
+                                  .arg(length)
+                                  .arg(whole / kRecordSize)
+                                  .arg(length - whole),
+                          Globals::kOrdinary);
+    }
+    return whole;
 }
 
 bool cDatabase::MoveToNearestDate(double targetDate)

@@ -7,7 +7,6 @@
 #include "platform/Baton.h"
 #include "platform/Clocks.h"
 #include "platform/DateValue.h"
-#include "platform/FileOps.h"
 #include "platform/NumberFormat.h"
 #include "store/IndexNodeSearch.h"
 #include "store/UnitFileFormat.h"
@@ -227,7 +226,7 @@ void cSavedQuery::readFromStore(double windowStart, double windowEnd, double& fi
             // single reads do); the read ends after the first record past
             // the window. Records appended during the yields are met by the
             // next pass.
-            const qint64 length = FileOps::LogicalLength(*MyUnit->MyDataFolderitem);
+            const qint64 length = MyUnit->wholeRecordBytes();
             stream->forEachRecord(length, [&](double date, double value) {
                 d = date;
                 v = value;

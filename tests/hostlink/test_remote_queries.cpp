@@ -6,6 +6,8 @@
 #include "store/UnitStatistics.h"
 #include "store/cVemoQuery.h"
 
+#include <QFile>
+
 #include <limits>
 
 namespace {
@@ -125,6 +127,42 @@ TEST_F(RemoteQueries, RecentRecordsComeBackAsAQueryResult)
     EXPECT_EQ(result.dateCache.front(), now - 1800 - 6 * 60);
     EXPECT_EQ(result.dateCache.back(), now - 1800 - 2 * 60);
     EXPECT_EQ(result.valueCache.back(), 1);
+}
+
+// Bytes cut off the unit's data file (or added to it) by another program
+// while the unit is open: the host's "recent" query gets whole records only.
+TEST_F(RemoteQueries, RecentRecordsOfAFileChangedByAnotherProgramAreWholeRecords)
+{
+    const QString path = unit->MyDataFolderitem->NativePath();
+    const QByteArray before = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    ASSERT_EQ(before.size(), 160);
+    const struct {
+        qint64 change;
+        int whole;
+    } cases[] = {{7, 10}, {-5, 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.change < 0 ? before.left(before.size() + c.change)
+                                    : before + QByteArray(int(c.change), '\x41'));
+        }
+        const auto reply = ask(request({{"recent", "5"}}));
+        ASSERT_TRUE(reply);
+        cVemoQuery result;
+        result.LoadFromMemoryBlock(*reply->TheData);
+        ASSERT_EQ(result.dateCache.size(), 5u);
+        for (int i = 0; i < 5; ++i) {
+            const int record = c.whole - 5 + i;
+            EXPECT_EQ(result.dateCache[size_t(i)], now - 1800 - 60 * (9 - record)) << i;
+            EXPECT_EQ(result.valueCache[size_t(i)], record == 9 ? 9 : record == 0 ? -4 : (record % 2)) << i;
+        }
+    }
+    EXPECT_TRUE(log.containsPart(QStringLiteral("not a whole number of records")));
 }
 
 TEST_F(RemoteQueries, DateRangeQueryAndInfo)

@@ -218,6 +218,29 @@ TEST_F(SuiteTest, AddDataStoresEachNameAndValueNow)
     }
 }
 
+// After this machine's clock goes back, a script's values are dated before
+// the unit's last record (stored while the clock was ahead) and are
+// refused; the first is told, with the unit's name and both dates.
+TEST_F(SuiteTest, AddDataAfterTheClockWentBackIsRefusedAndTold)
+{
+    const double ahead = DateValue::Now().TotalSeconds() + 3600;
+    kitchen->AppendDatapoint(ahead, 5, false);  // stored while the clock was an hour ahead
+    log.lines.clear();
+    for (int i = 0; i < 8; ++i) {
+        AppleEvent e = event("AdDt");
+        e.SetStringParam(QStringLiteral("----"), QStringLiteral("Kitchen"));
+        e.SetDoubleParam(QStringLiteral("Valu"), 6 + i);
+        EXPECT_TRUE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("AdDt"), e));
+    }
+    EXPECT_EQ(newest(QStringLiteral("Kitchen")), (std::optional<Record>{{ahead, 5}}));
+    EXPECT_EQ(log.countPart(QStringLiteral("Kitchen: refusing the value 6 dated ")), 1)
+        << log.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(log.countPart(QStringLiteral(", earlier than the unit's last record, dated ") +
+                            DateValue(ahead).SQLDateTime()),
+              1);
+    EXPECT_EQ(log.countPart(QStringLiteral("refusing the value")), 1);
+}
+
 TEST_F(SuiteTest, AddDataSavesItsNewNamesOnceAndBeforeItReplies)
 {
     AppleEventDescList list;
@@ -329,6 +352,49 @@ TEST_F(SuiteTest, RecentRecordsComeOldestFirstAsDateAndDoublePairs)
         EXPECT_TRUE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("Rcnt"), none));
         ASSERT_NE(directObject(none), nullptr);
         EXPECT_TRUE(recordsIn(*directObject(none)).empty());
+    }
+}
+
+// Another program cuts bytes off the unit's data file, or adds some, while
+// the unit is open: "Rcnt" and "Qury" reply whole records only, not records
+// read across the record boundaries (dates of 1904 or of the year
+// 31,690,642, values near 1e300).
+TEST_F(SuiteTest, RecentRecordsAndQueriesOfAFileChangedByAnotherProgramAreWholeRecords)
+{
+    const struct {
+        qint64 change;  // bytes added (cut off when negative)
+        size_t whole;
+    } cases[] = {{-5, 4}, {7, 5}};
+    double id = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        const QString name = QStringLiteral("Pantry %1").arg(++id);
+        const auto unit = addUnit(id, name, kKitchen);
+        auto recent = [&] {
+            AppleEvent e = event("Rcnt");
+            e.SetStringParam(QStringLiteral("kFor"), name);
+            e.SetIntegerParam(QStringLiteral("----"), 3);
+            EXPECT_TRUE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("Rcnt"), e));
+            return directObject(e) ? recordsIn(*directObject(e)) : std::vector<Record>{};
+        };
+        EXPECT_EQ(recent().size(), 3u);  // its last block cached
+        QByteArray bytes = encodeRecords(kKitchen);
+        if (c.change < 0)
+            bytes.chop(-c.change);
+        else
+            bytes.append(QByteArray(int(c.change), '\x41'));
+        writeAll(dataPath(id), bytes);
+        const std::vector<Record> whole(kKitchen.begin(), kKitchen.begin() + qsizetype(c.whole));
+
+        EXPECT_EQ(recent(), std::vector<Record>(whole.end() - 3, whole.end()));
+        AppleEvent query = event("Qury");
+        query.SetStringParam(QStringLiteral("----"), name);
+        query.SetDescParam(QStringLiteral("Strt"), *OSAComponent::MakeDateDesc(B));
+        query.SetDescParam(QStringLiteral("EndD"), *OSAComponent::MakeDateDesc(B + 3600));
+        EXPECT_TRUE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("Qury"), query));
+        ASSERT_NE(directObject(query), nullptr);
+        EXPECT_EQ(recordsIn(*directObject(query)), whole);
+        EXPECT_TRUE(log.containsPart(QStringLiteral("not a whole number of records")));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "StoreTestSupport.h"
 
 #include "store/AppendFailureReport.h"
+#include "store/RefusalReport.h"
 #include "store/OpenUnitFiles.h"
 #include "store/UnitStatistics.h"
 #include "tests/store/FakeStoreLinks.h"
@@ -211,35 +212,63 @@ TEST_F(AppendTest, SameDateOverwritesOrIgnoresAndEarlierDateIsRefused)
     EXPECT_EQ(recordsOnDisk(kId).size(), 3u);
 }
 
-// A value dated before the unit's last record is refused, and said so only
-// under the unit's own debug flag: the program-wide switch does not bring
-// the line, and with the flag off many refusals log nothing.
-TEST_F(AppendTest, OutOfSequenceRefusalsAreLoggedOnlyUnderTheUnitsDebugFlag)
+// A value dated before the unit's last record is refused: the stored dates
+// are local wall times and ascend. Refusals came without a word unless the
+// unit's debug flag was on, so after a clock was put back (by hand, by a
+// time server, or in the repeated hour of a change from daylight-saving
+// time) a unit stored nothing for an hour or a day and nobody knew why. The
+// first refusal is told with the unit's name, both dates and why, whatever
+// the switches; the rest are counted; the detail line of each refusal
+// still follows the unit's own flag.
+TEST_F(AppendTest, ValuesDatedBeforeTheLastRecordAreRefusedAndTheFirstIsTold)
 {
+    const double day = 86400;
+    const double dstStart = DateValue(2026, 10, 25, 2, 0, 0).TotalSeconds();
     struct Case {
         const char* what;
+        double last;                // the unit's last record
+        std::vector<double> dates;  // the values that follow, each refused
         bool unitFlag;
         bool programSwitch;
-        int lines;
     };
+    std::vector<double> dayAhead;  // 23 updates once the clock is put right
+    for (int i = 0; i < 23; ++i)
+        dayAhead.push_back(kT0 + 10 + i);
+    std::vector<double> hourBack;  // 8 updates after a correction of an hour
+    for (int i = 0; i < 8; ++i)
+        hourBack.push_back(kT0 - 3600 + 60 * i);
+    std::vector<double> repeatedHour;  // 02:00 to 02:30 a second time
+    for (int i = 0; i <= 30; ++i)
+        repeatedHour.push_back(dstStart + 60 * i);
     const Case cases[] = {
-        {"both off", false, false, 0},
-        {"only the program-wide switch", false, true, 0},
-        {"the unit's flag", true, false, 3},
+        {"a day ahead put right", kT0 + day + 7, dayAhead, false, false},
+        {"an hour back", kT0, hourBack, false, false},
+        {"the repeated hour of daylight saving", dstStart + 59 * 60, repeatedHour, false, false},
+        {"the program-wide switch on", kT0, {kT0 - 1, kT0 - 2, kT0 - 3}, false, true},
+        {"the unit's flag on", kT0, {kT0 - 1, kT0 - 2, kT0 - 3}, true, false},
     };
     double id = kId;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto unit = loadUnit(++id);
-        unit->AppendDatapoint(kT0, 1, false);
+        unit->AppendDatapoint(c.last, 1, false);
         unit->DEBUGAddDatapoint = c.unitFlag;
         const testsupport::LogSwitch program(Globals::gLog.LogTargetCommands, c.programSwitch);
         LogCapture log;
-        for (int i = 1; i <= 3; ++i)
-            unit->AppendDatapoint(kT0 - i, 3, false);
+        for (const double date : c.dates)
+            unit->AppendDatapoint(date, 3, false);
+        const QString told = QStringLiteral("Lamp: refusing the value 3 dated ") +
+                             DateValue(c.dates.front()).SQLDateTime() +
+                             QStringLiteral(", earlier than the unit's last record, dated ") +
+                             DateValue(c.last).SQLDateTime();
+        EXPECT_EQ(log.countPart(QStringLiteral("Lamp: refusing the value")), 1);
+        EXPECT_EQ(log.countPart(told), 1) << log.messages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(log.containsPart(QStringLiteral("daylight-saving")));
+        // Within the minute the rest are only counted.
+        EXPECT_EQ(log.countPart(QStringLiteral("more values refused")), 0);
         EXPECT_EQ(log.countPart(QStringLiteral("out of sequence date for unit \"Lamp\" ignored. LastRecordDate is: ")),
-                  c.lines);
-        if (c.lines > 0) {
+                  c.unitFlag ? int(c.dates.size()) : 0);
+        if (c.unitFlag) {
             const QString last = DateValue(kT0).ShortDate() + QLatin1Char(' ') + DateValue(kT0).LongTime();
             const QString added = DateValue(kT0 - 1).ShortDate() + QLatin1Char(' ') + DateValue(kT0 - 1).LongTime();
             EXPECT_TRUE(
@@ -247,8 +276,10 @@ TEST_F(AppendTest, OutOfSequenceRefusalsAreLoggedOnlyUnderTheUnitsDebugFlag)
                              last + QStringLiteral(" date being added is: ") + added));
         }
         EXPECT_EQ(Globals::gLog.LogTargetCommands, c.programSwitch) << "the switch is put back";
-        // Nothing refused was stored.
-        EXPECT_EQ(recordsOnDisk(id), (std::vector<Record>{{kT0, 1}}));
+        // Nothing refused was stored, and the unit stores again past its last date.
+        EXPECT_EQ(recordsOnDisk(id), (std::vector<Record>{{c.last, 1}}));
+        unit->AppendDatapoint(c.last + 1, 4, false);
+        EXPECT_EQ(recordsOnDisk(id).size(), 2u);
     }
 }
 
@@ -450,21 +481,69 @@ TEST_F(AppendTest, AValueDatedFarAheadIsRefusedOnceToldAndTheUnitRecordsOn)
     }
 }
 
-// Refused values: the first told, the rest counted once a minute at most,
-// and neither appends that go through nor failures start the telling anew.
-TEST(AppendFailureReport, TellsTheFirstRefusalAndCountsTheRestOnceAMinute)
+// Refused values: the first told, the rest counted, one line a minute at
+// most and the wait doubling after each count line; values stored in
+// between start the telling anew only once a minute has passed since the
+// last line, so a later episode is told in full again but a mix of refused
+// and stored values makes no line per value.
+TEST(RefusalReport, TellsTheFirstRefusalAndCountsTheRestAtGrowingIntervals)
 {
-    AppendFailureReport report;
+    RefusalReport report(QStringLiteral("dated too far ahead"));
     const QString lamp = QStringLiteral("Lamp");
     const QString line = QStringLiteral("Lamp: refusing the value 7");
     EXPECT_TRUE(report.Refused(lamp, line, 1000).startsWith(line));
     EXPECT_TRUE(report.Refused(lamp, line, 2000).isEmpty());
-    EXPECT_TRUE(report.Succeeded(lamp).isEmpty()) << "a refusal is no failed append";
-    EXPECT_FALSE(report.Failing());
+    report.Stored();
+    EXPECT_TRUE(report.Refused(lamp, line, 3000).isEmpty()) << "stored in between, but within the minute";
     EXPECT_TRUE(report.Refused(lamp, line, 60999).isEmpty());
     EXPECT_EQ(report.Refused(lamp, line, 61000),
-              QStringLiteral("AddDatapoint (Lamp): 3 more values refused since the last line (4 in all)"));
+              QStringLiteral("AddDatapoint (Lamp): 4 more values refused since the last line (5 in all), "
+                             "dated too far ahead"));
     EXPECT_TRUE(report.Refused(lamp, line, 62000).isEmpty());
+    // The next count line waits two minutes.
+    EXPECT_TRUE(report.Refused(lamp, line, 180999).isEmpty());
+    EXPECT_EQ(report.Refused(lamp, line, 181000),
+              QStringLiteral("AddDatapoint (Lamp): 3 more values refused since the last line (8 in all), "
+                             "dated too far ahead"));
+    // A minute later, after values were stored again: told in full.
+    report.Stored();
+    const QString again = report.Refused(lamp, line, 250000);
+    EXPECT_TRUE(again.startsWith(line)) << again.toStdString();
+    EXPECT_TRUE(again.contains(QStringLiteral("9 values of this unit refused in all"))) << again.toStdString();
+    EXPECT_TRUE(report.Refused(lamp, line, 251000).isEmpty());
+    EXPECT_FALSE(report.Refused(lamp, line, 311000).isEmpty()) << "a minute's wait again after a full line";
+}
+
+// A unit refusing a value a minute (the repeated hour of a daylight-saving
+// change) makes a handful of lines in the hour, and one refusing a value a
+// second for a day (a clock a day ahead) not one a minute; never two lines
+// within a minute.
+TEST(RefusalReport, LongRunsOfRefusalsMakeFewLines)
+{
+    const struct {
+        const char* what;
+        qint64 everyMs;
+        qint64 count;
+        int lines;
+    } cases[] = {
+        {"31 values a minute apart", 60'000, 31, 5},
+        {"a value a second for a day", 1000, 86'400, 29},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RefusalReport report(QStringLiteral("dated before the unit's last record"));
+        int lines = 0;
+        qint64 lastLine = -RefusalReport::kCountEveryMs;
+        for (qint64 i = 0; i < c.count; ++i) {
+            const qint64 now = i * c.everyMs;
+            if (report.Refused(QStringLiteral("Lamp"), QStringLiteral("Lamp: refusing"), now).isEmpty())
+                continue;
+            ++lines;
+            EXPECT_GE(now - lastLine, RefusalReport::kCountEveryMs);
+            lastLine = now;
+        }
+        EXPECT_EQ(lines, c.lines);
+    }
 }
 
 // What one unit's failures make, in order: a line for the first of each

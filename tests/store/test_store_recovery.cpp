@@ -1,9 +1,14 @@
 // Recovery: files damaged by a crash (a torn last record, a torn or short or
 // wrong index) open with every whole record and an index that agrees with
-// them, and an appender killed at random moments loses no completed record.
+// them, a data file that another program cuts or lengthens under an open
+// unit shows its readers whole records only, and an appender killed at
+// random moments loses no completed record.
 
 #include "StoreTestSupport.h"
 
+#include "store/UnitQueries.h"
+#include "store/UnitStatistics.h"
+#include "store/cVemoQuery.h"
 #include "tests/support/KilledAppender.h"
 
 #include <QCoreApplication>
@@ -150,6 +155,111 @@ TEST_F(RecoveryTest, DataFileRemovedUnderALoadedUnitStartsItAgainFromNoRecords)
     ASSERT_TRUE(unit->FirstRecordDate.has_value());
     EXPECT_EQ(unit->FirstRecordDate->TotalSeconds(), when);
     EXPECT_TRUE(log.containsPart(QStringLiteral("was missing; a new empty one was made")));
+}
+
+// ---- a data file changed by another program under an open unit ----
+
+std::vector<Record> recordsOf(const cVemoQuery& result)
+{
+    std::vector<Record> out;
+    for (size_t i = 0; i < result.dateCache.size(); ++i)
+        out.emplace_back(result.dateCache[i], result.valueCache[i]);
+    return out;
+}
+
+// Bytes cut off a unit's data file, or added to it, while the unit is open
+// and its last block is cached: every reader takes the whole records the
+// file holds now and nothing of the partial one (which read as records of
+// 1904, of the year 31,690,642 and values near 1e300), the partial record
+// is told once, and nothing stored is cut away.
+TEST_F(RecoveryTest, APartialRecordMadeUnderAnOpenUnitIsReadByNoReader)
+{
+    const std::vector<Record> records = ascending(10);
+    const struct {
+        const char* what;
+        qint64 change;  // bytes added (cut off when negative)
+        size_t whole;   // whole records left
+    } cases[] = {
+        {"5 bytes cut off", -5, 9},
+        {"7 bytes added", 7, 10},
+        {"a record and 5 bytes cut off", -21, 8},
+    };
+    double id = kId;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        id += 2;
+        writeUnitFiles(id, records);
+        auto unit = loadUnit(id);
+        // Its end block in the cache, as after any read or append.
+        ASSERT_EQ(recordsOf(UnitQueries::mostRecent(*unit, 3, 0)).size(), 3u);
+        {
+            QFile file(dataPath(id));
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            if (c.change < 0) {
+                ASSERT_TRUE(file.resize(file.size() + c.change));
+            } else {
+                file.seek(file.size());
+                file.write(QByteArray("\x41\xe6\x7f\x12\x34\x56\x78", int(c.change)));
+            }
+        }
+        const QByteArray changed = readAll(dataPath(id));
+        const std::vector<Record> whole(records.begin(), records.begin() + qsizetype(c.whole));
+        // The same readings from a unit whose file holds just those records.
+        writeUnitFiles(id + 1, whole);
+        auto oracle = loadUnit(id + 1);
+        const double at = whole.back().first + 30;
+        const UnitStatistics::Clock clock = [at] { return at; };
+
+        LogCapture log;
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(recordsOf(UnitQueries::mostRecent(*unit, 3, 0)),
+                      std::vector<Record>(whole.end() - 3, whole.end()));
+            EXPECT_EQ(recordsOf(UnitQueries::mostRecent(*unit, 100, 0)), whole);
+            // The page of records 8 and 9, asked for by the byte they ended at
+            // before: the whole ones of them.
+            EXPECT_EQ(recordsOf(UnitQueries::mostRecent(*unit, 2, qint64(records.size()) * 16)),
+                      std::vector<Record>(whole.begin() + qMin<qsizetype>(8, whole.size()), whole.end()));
+            EXPECT_EQ(recordsOf(UnitQueries::runQuery(*unit, DateValue(0.0), DateValue(4.0e9))), whole);
+            EXPECT_EQ(recordsOf(UnitQueries::runQuery(*unit, DateValue(whole.back().first), DateValue(4.0e9))),
+                      std::vector<Record>{whole.back()});
+            EXPECT_EQ(UnitStatistics::Average(*unit, 20, clock), UnitStatistics::Average(*oracle, 20, clock));
+            EXPECT_EQ(UnitStatistics::maxValue(*unit, 20, clock), UnitStatistics::maxValue(*oracle, 20, clock));
+            EXPECT_EQ(UnitStatistics::DutyCycleLastCycleOnly(*unit), UnitStatistics::DutyCycleLastCycleOnly(*oracle));
+        }
+        // Told once, naming the unit, the file and what is read.
+        ASSERT_EQ(log.countPart(QStringLiteral("not a whole number of records")), 1) << log.messages().join('\n').toStdString();
+        EXPECT_TRUE(log.containsPart(QStringLiteral("Lamp: data file \"") + cDatabase::DataFileName(id) +
+                                     QStringLiteral("\" is %1 bytes long, not a whole number of records")
+                                         .arg(changed.size())));
+        EXPECT_TRUE(log.containsPart(QStringLiteral("reads take its %1 whole records").arg(c.whole)));
+        // Nothing was cut: the bytes are as the other program left them.
+        EXPECT_EQ(readAll(dataPath(id)), changed);
+    }
+}
+
+// The next value stored makes the file whole again, and a partial record
+// found after that is told again.
+TEST_F(RecoveryTest, TheNextValueMendsAPartialRecordAndALaterOneIsToldAgain)
+{
+    const std::vector<Record> records = ascending(10);
+    writeUnitFiles(kId, records);
+    auto unit = loadUnit(kId);
+    LogCapture log;
+    double next = records.back().first;
+    for (const qint64 added : {7, 3}) {
+        SCOPED_TRACE(added);
+        {
+            QFile file(dataPath(kId));
+            ASSERT_TRUE(file.open(QIODevice::Append));
+            file.write(QByteArray(int(added), '\x7f'));
+        }
+        EXPECT_EQ(UnitQueries::mostRecent(*unit, 1, 0).dateCache, std::vector<double>{next});
+        next += 60;
+        unit->AppendDatapoint(next, 4, false);
+        EXPECT_EQ(readAll(dataPath(kId)).size() % 16, 0);
+        EXPECT_EQ(recordsOf(UnitQueries::mostRecent(*unit, 1, 0)), (std::vector<Record>{{next, 4}}));
+    }
+    EXPECT_EQ(log.countPart(QStringLiteral("not a whole number of records")), 2);
 }
 
 // ---- an appender killed at random moments ----

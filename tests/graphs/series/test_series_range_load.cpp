@@ -1,6 +1,6 @@
 // Loading a report range into a series: store reads checked against a
-// brute-force reading of the same records, the roll of a live range, and
-// reads that fail.
+// brute-force reading of the same records, the roll of a live range, reads
+// that fail, and a data file cut or lengthened under an open unit.
 
 #include "SeriesTestSupport.h"
 
@@ -246,4 +246,33 @@ TEST_F(RangeLoad, AReadThatCannotMoveOnEndsTheLoad)
     series->RunQuery(QStringLiteral("24"), base, base + 200000 * 60.0);
     EXPECT_EQ(pointsOf(*series), records);
     EXPECT_TRUE(series->DataValidForAdjustment);
+}
+
+// Bytes cut off the data file, or added to it, by another program while
+// the unit is open and its blocks cached: the graph's load takes the whole
+// records the file holds now, and no point is made of the partial one.
+TEST_F(RangeLoad, APartialRecordMadeUnderAnOpenUnitIsNoPoint)
+{
+    const double base = 3.0e9;
+    const auto records = ascending(10, base, 60);
+    const struct {
+        qint64 change;  // bytes added (cut off when negative)
+        size_t whole;
+    } cases[] = {{-5, 9}, {7, 10}, {-21, 8}};
+    double id = 60;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        auto unit = addUnit(++id, QStringLiteral("Meter"), records);
+        auto series = seriesFor(unit);
+        series->RunQuery(QStringLiteral("historical"), base, base + 3600);
+        ASSERT_EQ(pointsOf(*series), records);
+        QByteArray bytes = encodeRecords(records);
+        if (c.change < 0)
+            bytes.chop(-c.change);
+        else
+            bytes.append(QByteArray(int(c.change), '\x41'));
+        writeAll(dataPath(id), bytes);
+        series->RunQuery(QStringLiteral("historical"), base, base + 3600);
+        EXPECT_EQ(pointsOf(*series), std::vector<Record>(records.begin(), records.begin() + qsizetype(c.whole)));
+    }
 }
