@@ -12,7 +12,8 @@
 // A sound record whose id the catalogue lacks is a unit the catalogue lost
 // (a catalogue cut short, or lost with only the cache left): its files are
 // still on disk, and a unit a script made is never reported by the host
-// again, so the unit is recovered under its id, without a name.
+// again, so the unit is recovered under its id, with the name its settings
+// document keeps, and the catalogue file is saved with it at once.
 //
 // The load touches no restored unit's files: that is what makes it fast. A
 // restored unit keeps the cache's claim on its files (record count, last

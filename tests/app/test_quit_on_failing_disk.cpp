@@ -157,8 +157,8 @@ TEST(QuitOnFailingDisk, AUnitMadeWhileTheDiskIsFullIsListedAfterSpaceReturnsAndT
         services.files.writeError = [](const QString&) { return ENOSPC; };
         host.units.push_back({6001, QStringLiteral("Garage"), 3.0, QStringLiteral("5/6/2024 10:05:00")});
         host.SendUnitList(host.units);
-        ASSERT_TRUE(waitUntil([&] { return log.containsPart(QStringLiteral("unable to write the unit index file")); },
-                              30000));
+        ASSERT_TRUE(
+            waitUntil([&] { return log.containsPart(QStringLiteral("unable to write the unit index file")); }, 30000));
         EXPECT_EQ(listedInCatalogue(catalogueFile).count(6001), 0u);
 
         services.files.writeError = nullptr;
@@ -166,8 +166,9 @@ TEST(QuitOnFailingDisk, AUnitMadeWhileTheDiskIsFullIsListedAfterSpaceReturnsAndT
         program.reset();
     }
     const std::map<double, QString> listed = listedInCatalogue(catalogueFile);
-    EXPECT_EQ(listed, (std::map<double, QString>{
-                          {11, QStringLiteral("Hall")}, {12, QStringLiteral("Porch")}, {6001, QStringLiteral("Garage")}}));
+    EXPECT_EQ(listed,
+              (std::map<double, QString>{
+                  {11, QStringLiteral("Hall")}, {12, QStringLiteral("Porch")}, {6001, QStringLiteral("Garage")}}));
 
     // The next start, before the host says anything.
     host.answerUnitRequests = false;

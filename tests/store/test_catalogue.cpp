@@ -500,7 +500,9 @@ TEST_F(CatalogueTest, SavesThatFailedOnAFullDiskAreMadeGoodOnceSpaceReturns)
         {"the retry while they fail",
          [this] {
              EXPECT_TRUE(waitUntil(
-                 [this] { return idsListedInCatalogue(catalogueBytes()).size() == size_t(catalogue.GetDatabaseCount()); },
+                 [this] {
+                     return idsListedInCatalogue(catalogueBytes()).size() == size_t(catalogue.GetDatabaseCount());
+                 },
                  5000));
          }},
         {"the quit", [this] { catalogue.CommitAllData(); }},

@@ -342,8 +342,8 @@ TEST_F(StartupCacheTest, UnitsTheCatalogueLostAreRecoveredWithTheirNamesAndListe
     restart(false);
     EXPECT_TRUE(log.containsPart(QStringLiteral("recovering unit \"Hall\" (unit 101) from startup cache")));
     EXPECT_TRUE(log.containsPart(QStringLiteral("recovering unit \"Porch\" (unit 102) from startup cache")));
-    EXPECT_TRUE(log.containsPart(
-        QStringLiteral("recovering unit \"\" (unit 103, its files hold no name) from startup cache")));
+    EXPECT_TRUE(
+        log.containsPart(QStringLiteral("recovering unit \"\" (unit 103, its files hold no name) from startup cache")));
     EXPECT_EQ(catalogue.GetDatabaseByName(QStringLiteral("Hall")), catalogue.GetDatabaseByID(101));
     EXPECT_EQ(catalogue.GetDatabaseByName(QStringLiteral("Porch")), catalogue.GetDatabaseByID(102));
 
