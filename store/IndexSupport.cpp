@@ -3,6 +3,7 @@
 
 #include "store/IndexSupport.h"
 
+#include "core/CXML.h"
 #include "core/Log.h"
 #include "core/ProgramState.h"
 #include "core/RuntimeException.h"
@@ -18,6 +19,7 @@
 #include "store/UnitCatalogueFormat.h"
 #include "store/UnitEvents.h"
 #include "store/UnitFileChecks.h"
+#include "store/UnitFileFormat.h"
 
 #include <typeinfo>
 #include <utility>
@@ -72,6 +74,14 @@ void IndexSupport::removeNameOf(const cDatabase& unit, const QString& name)
         gUnitIndexByName->remove(key);
 }
 
+// In memory only: it reaches the settings file with the next save of the
+// unit's settings, and the start-up cache at every quit.
+void IndexSupport::keepNameInSettings(cDatabase& unit)
+{
+    if (unit.MyXML)
+        unit.MyXML->SetStringValue(UnitFileFormat::kSettingsNameKey, unit.name);
+}
+
 void IndexSupport::UnitNameChanged(cDatabase& unit, const QString& oldName)
 {
     if (!gUnitIndexByID || !gUnitIndexByName)
@@ -81,6 +91,7 @@ void IndexSupport::UnitNameChanged(cDatabase& unit, const QString& oldName)
         return;  // not a unit of the catalogue
     removeNameOf(unit, oldName);
     gUnitIndexByName->insert(NameKey(unit.name), ref);
+    keepNameInSettings(unit);
     requestSave();
 }
 
@@ -213,6 +224,7 @@ IndexSupport::UnitRef IndexSupport::EnterNewUnit(const QString& name, double id)
     }
     if (mUnitsNotMade.Failing())
         Globals::WriteLog(mUnitsNotMade.Succeeded(name), Globals::kOrdinary);
+    keepNameInSettings(*unit);
     gUnitIndexByID->insert(id, unit);
     gUnitIndexByName->insert(NameKey(name), unit);
     gIndexHasChanges = true;
@@ -287,12 +299,37 @@ void IndexSupport::SaveIndex()
             YieldToNextThread();
         }
     }
-    WriteReplacing(
+    const bool saved = WriteReplacing(
         catalogue, tempName, block.Bytes(),
         {QStringLiteral("unable to create the unit index file: (") + written.NativePath() + QStringLiteral(")"),
          QStringLiteral("unable to write the unit index file: (") + written.NativePath() + QStringLiteral(") "),
          QStringLiteral("error while swapping index files")});
     gIndexFile = catalogue;
+    noteSaveOutcome(mIndexSaveFailed, saved, kCatalogueFileName);
+}
+
+// Nothing else may come to save a file whose save failed: a unit that
+// arrives while the disk is full, followed by a quit, left a catalogue
+// without the unit beside a start-up cache with it.
+void IndexSupport::noteSaveOutcome(bool& failed, bool saved, const QString& fileName)
+{
+    if (saved && failed)
+        Globals::WriteLog(QStringLiteral("the file \"") + fileName +
+                              QStringLiteral("\" is saved again after a save that failed"),
+                          Globals::kOrdinary);
+    failed = !saved;
+    if (!mIndexSaveFailed && !mReapIndexSaveFailed)
+        mSaveRetry.Stop();
+    else if (!mSaveRetry.IsArmed())
+        mSaveRetry.Start(gSaveRetryPeriodMs, MainTimer::Mode::Periodic, [this] { RetryFailedSaves(); });
+}
+
+void IndexSupport::RetryFailedSaves()
+{
+    if (mIndexSaveFailed)
+        SaveIndex();
+    if (mReapIndexSaveFailed)
+        SaveReapIndex();
 }
 
 void IndexSupport::ClearAllIsInQuenstarFlags()
@@ -331,6 +368,10 @@ void IndexSupport::ResetCatalogue()
     mSavePending = false;
     mUnitListChangePending = false;
     mRetiredUnits.clear();
+    // The files are read anew: what a failed save held back is gone.
+    mIndexSaveFailed = false;
+    mReapIndexSaveFailed = false;
+    mSaveRetry.Stop();
 }
 
 void IndexSupport::FlushPendingSaves()

@@ -17,6 +17,7 @@
 #include "platform/DateValue.h"
 #include "platform/FileLayer.h"
 #include "platform/FolderItem.h"
+#include "platform/MainThread.h"
 #include "platform/MemoryBlock.h"
 #include "store/AppendFailureReport.h"
 #include "store/FilePermissionsExceptions.h"
@@ -194,6 +195,13 @@ public:
     void LoadReapIndex();
     void SaveReapIndex();
 
+    // A save of the catalogue or of the reap index that failed (a full or
+    // read-only disk) leaves its file as it was, out of step with the units.
+    // It is tried again at the next change, every gSaveRetryPeriodMs while
+    // it fails, and at quit (CommitAllData), until it goes through.
+    void RetryFailedSaves();
+    int gSaveRetryPeriodMs = 60000;
+
     // ---- start-up load and commit at quit ----
 
     // Units the start-up cache restored are not checked against their files
@@ -209,6 +217,8 @@ public:
     qint64 UncheckedUnitCount();
     // Checks now every restored unit the sweep has not reached.
     void CheckRestoredUnits();
+    // Saves what is pending or failed of the catalogue and the reap index,
+    // then writes the start-up cache.
     void CommitAllData();
     // Removes from the database folder the temporary files of saves that a
     // kill cut short (the catalogue's, the reap index's, the start-up
@@ -287,8 +297,10 @@ private:
     void requireCatalogue(const char* operation) const;
     void requestSave();
     void removeNameOf(const cDatabase& unit, const QString& name);
+    static void keepNameInSettings(cDatabase& unit);
     void retire(UnitRef unit);
     bool stopUnitRewriters();
+    void noteSaveOutcome(bool& failed, bool saved, const QString& fileName);
     void sweepRestoredUnits(qint64 sliceNs);
 
     // Units whose files could not be made: the first failure of each kind
@@ -302,6 +314,10 @@ private:
         .wentThrough = QStringLiteral("units are made again"),
     }};
     bool mSavePending = false;
+    // The last save of each file failed; the timer tries again while one did.
+    bool mIndexSaveFailed = false;
+    bool mReapIndexSaveFailed = false;
+    MainTimer mSaveRetry;
     // Units were created since the last flush: the unit list is told once.
     bool mUnitListChangePending = false;
     // Units taken out of the catalogue while code may still run on them.

@@ -73,9 +73,10 @@ void IndexSupport::SaveReapIndex()
             YieldToNextThread();
         }
     }
-    WriteReplacing(reapFile, tempName, block.Bytes(),
-                   {QStringLiteral("unable to create the Reap Index File."),
-                    QStringLiteral("unable to write the Reap Index File: "),
-                    QStringLiteral("error swapping Reap Index File")});
+    const bool saved = WriteReplacing(reapFile, tempName, block.Bytes(),
+                                      {QStringLiteral("unable to create the Reap Index File."),
+                                       QStringLiteral("unable to write the Reap Index File: "),
+                                       QStringLiteral("error swapping Reap Index File")});
     gReapIndexFile = reapFile;
+    noteSaveOutcome(mReapIndexSaveFailed, saved, kReapIndexFileName);
 }

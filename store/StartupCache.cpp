@@ -12,7 +12,8 @@
 // A sound record whose id the catalogue lacks is a unit the catalogue lost
 // (a catalogue cut short, or lost with only the cache left): its files are
 // still on disk, and a unit a script made is never reported by the host
-// again, so the unit is recovered under its id, without a name.
+// again, so the unit is recovered under its id, with the name its settings
+// document keeps, and the catalogue file is saved with it at once.
 //
 // The load touches no restored unit's files: that is what makes it fast. A
 // restored unit keeps the cache's claim on its files (record count, last
@@ -20,6 +21,7 @@
 // when the catalogue first hands it out or when the sweep that the load
 // arms reaches it; a unit whose files disagree is loaded from them.
 
+#include "core/CXML.h"
 #include "core/Log.h"
 #include "core/ProgramState.h"
 #include "core/RuntimeException.h"
@@ -35,6 +37,7 @@
 #include "store/UnitCatalogueFormat.h"
 #include "store/UnitEvents.h"
 #include "store/UnitFileChecks.h"
+#include "store/UnitFileFormat.h"
 #include "store/diskCache.h"
 
 #include <QElapsedTimer>
@@ -455,6 +458,26 @@ QString fileStem(const cDatabase& unit)
 constexpr int kSweepPeriodMs = 10;
 constexpr qint64 kSweepSliceNs = 4'000'000;
 
+// A unit of the cache that the catalogue lacks takes the name its settings
+// document keeps, and the catalogue lists it under that name unless another
+// unit has it. A unit made before documents kept names has none, and stays
+// nameless (in the id index only) until the host next reports it.
+void recoverIdentity(IndexSupport& catalogue, const IndexSupport::UnitRef& unit, const QString& stem)
+{
+    const QString kept =
+        unit->MyXML ? unit->MyXML->GetStringValue(UnitFileFormat::kSettingsNameKey, QString()) : QString();
+    if (!kept.isEmpty()) {
+        unit->name = kept;
+        const QString key = IndexSupport::NameKey(kept);
+        if (!catalogue.gUnitIndexByName->contains(key))
+            catalogue.gUnitIndexByName->insert(key, unit);
+    }
+    Globals::WriteLog(QStringLiteral("recovering unit \"") + unit->name + QStringLiteral("\" (") + stem +
+                          (kept.isEmpty() ? QStringLiteral(", its files hold no name") : QString()) +
+                          QStringLiteral(") from startup cache"),
+                      Globals::kOrdinary);
+}
+
 // Data stage on the start-up cache file.
 void loadData(IndexSupport& catalogue, std::vector<std::weak_ptr<cDatabase>>& unchecked, qint64 storedCount,
               StoreLinks::LoadingProgress* progress)
@@ -526,10 +549,13 @@ void loadData(IndexSupport& catalogue, std::vector<std::weak_ptr<cDatabase>>& un
             unit.loadFromFolder(folder);
         }
         if (record.recovered)
-            Globals::WriteLog(QStringLiteral("recovering unit \"") + unit.name +
-                                  QStringLiteral("\" from startup cache"),
-                              Globals::kOrdinary);
+            recoverIdentity(catalogue, record.unit, stem);
         YieldToNextThread();
+    }
+    if (std::any_of(records.begin(), records.end(), [](const CachedRecord& r) { return r.recovered; })) {
+        // Saved now: a start after a crash has no cache to recover them from.
+        catalogue.gIndexHasChanges = true;
+        catalogue.SaveIndex();
     }
 }
 
@@ -710,6 +736,9 @@ void IndexSupport::CommitAllData()
     // The cache must not repeat a claim that the files were never held to.
     CheckRestoredUnits();
     FlushPendingSaves();
+    // The cache lists every unit: the catalogue must too, or the next start
+    // meets units it cannot name.
+    RetryFailedSaves();
     const FolderItem folder = state().gDatabaseFolder;
     const FolderItem cacheFile = folder.Child(kStartupCacheFileName);
     if (!stopUnitRewriters()) {

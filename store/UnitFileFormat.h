@@ -10,7 +10,9 @@
 //                      the date of record kRecordsPerBlock * k, i.e. of the
 //                      first record of the block at byte kBlockSize * k.
 //                      A consistent index has one node per started block.
-//   "unit <id>.Bxml"   settings: a keyed document in its binary form.
+//   "unit <id>.Bxml"   settings: a keyed document in its binary form; besides
+//                      the store's settings it keeps the unit's name
+//                      (kSettingsNameKey).
 //
 // <id> is the unit id written with the number pattern "#" (whole number,
 // no separators).
@@ -48,6 +50,12 @@ constexpr qint64 WholeRecordBytes(qint64 length)
 {
     return length <= 0 ? 0 : length - length % kRecordSize;
 }
+
+// The key under which a unit's settings document keeps the unit's name, set
+// when the catalogue makes or renames the unit. The document travels in the
+// start-up cache and in the settings file, so a unit that the catalogue
+// file lost is recovered with its name.
+inline const QString kSettingsNameKey = QStringLiteral("Name");
 
 // Number of index nodes a data file of `recordCount` records needs: one per
 // started block.

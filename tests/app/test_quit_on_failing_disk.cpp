@@ -13,9 +13,11 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <map>
 #include <vector>
 
 namespace {
@@ -62,6 +64,17 @@ private:
     std::vector<Saved> mSaved;
 };
 
+// A database folder whose preferences name the host.
+void prepareDatabase(const TemporaryHome& home, const FakeHost& host)
+{
+    ASSERT_TRUE(QDir().mkpath(home.database()));
+    CXML preferences;
+    preferences.SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
+    preferences.SetIntegervalue(QStringLiteral("QSPort"), host.Port());
+    preferences.SetIntegervalue(QStringLiteral("DatabaseVersion"), 2);
+    ASSERT_TRUE(preferences.SaveToFile(FolderItem(home.database() + QStringLiteral("/Preferences"))));
+}
+
 TEST(QuitOnFailingDisk, EveryShutDownStepRunsAndTheRedrawThreadsAreStopped)
 {
     TemporaryHome home;
@@ -69,14 +82,7 @@ TEST(QuitOnFailingDisk, EveryShutDownStepRunsAndTheRedrawThreadsAreStopped)
     FakeHost host;
     host.units = {{11, QStringLiteral("Hall"), 1.0, QStringLiteral("5/6/2024 10:00:00")},
                   {12, QStringLiteral("Porch"), 2.0, QStringLiteral("5/6/2024 10:00:00")}};
-    ASSERT_TRUE(QDir().mkpath(home.database()));
-    {
-        CXML preferences;
-        preferences.SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
-        preferences.SetIntegervalue(QStringLiteral("QSPort"), host.Port());
-        preferences.SetIntegervalue(QStringLiteral("DatabaseVersion"), 2);
-        ASSERT_TRUE(preferences.SaveToFile(FolderItem(home.database() + QStringLiteral("/Preferences"))));
-    }
+    ASSERT_NO_FATAL_FAILURE(prepareDatabase(home, host));
 
     FakeServices services;
     auto program = CompositionRoot::InstallSubsystems(services.services);
@@ -106,6 +112,75 @@ TEST(QuitOnFailingDisk, EveryShutDownStepRunsAndTheRedrawThreadsAreStopped)
     EXPECT_TRUE(log.containsPart(QStringLiteral("shut-down: committing the unit data failed")));
 
     // What main does after the shut-down: the program goes.
+    program.reset();
+}
+
+// The names and ids a catalogue file lists.
+std::map<double, QString> listedInCatalogue(const QString& path)
+{
+    QFile file(path);
+    std::map<double, QString> listed;
+    if (!file.open(QIODevice::ReadOnly))
+        return listed;
+    const QByteArray bytes = file.readAll();
+    for (qsizetype at = 4; at < bytes.size();) {
+        const int length = quint8(bytes.at(at));
+        const QString name = QString::fromUtf8(bytes.constData() + at + 1, length);
+        at += 1 + length;
+        listed[qFromBigEndian<double>(bytes.constData() + at)] = name;
+        at += 8;
+    }
+    return listed;
+}
+
+// The host reports a new unit while the disk is full: the catalogue's save
+// fails. Space returns and the program quits: the catalogue must list the
+// unit the start-up cache holds, so that the next start knows its name
+// without the host.
+TEST(QuitOnFailingDisk, AUnitMadeWhileTheDiskIsFullIsListedAfterSpaceReturnsAndTheQuit)
+{
+    TemporaryHome home;
+    ASSERT_TRUE(home.valid());
+    FakeHost host;
+    host.units = {{11, QStringLiteral("Hall"), 1.0, QStringLiteral("5/6/2024 10:00:00")},
+                  {12, QStringLiteral("Porch"), 2.0, QStringLiteral("5/6/2024 10:00:00")}};
+    ASSERT_NO_FATAL_FAILURE(prepareDatabase(home, host));
+    const QString catalogueFile = home.database() + QLatin1Char('/') + UnitCatalogueFormat::kCatalogueFileName;
+    {
+        FakeServices services;
+        auto program = CompositionRoot::InstallSubsystems(services.services);
+        LogCapture log;
+        App& app = *program->app;
+        app.Event_Open();
+        ASSERT_TRUE(waitUntil([&] { return program->catalogue.GetDatabaseCount() == 2; }, 30000));
+
+        services.files.writeError = [](const QString&) { return ENOSPC; };
+        host.units.push_back({6001, QStringLiteral("Garage"), 3.0, QStringLiteral("5/6/2024 10:05:00")});
+        host.SendUnitList(host.units);
+        ASSERT_TRUE(
+            waitUntil([&] { return log.containsPart(QStringLiteral("unable to write the unit index file")); }, 30000));
+        EXPECT_EQ(listedInCatalogue(catalogueFile).count(6001), 0u);
+
+        services.files.writeError = nullptr;
+        app.Event_Close();
+        program.reset();
+    }
+    const std::map<double, QString> listed = listedInCatalogue(catalogueFile);
+    EXPECT_EQ(listed,
+              (std::map<double, QString>{
+                  {11, QStringLiteral("Hall")}, {12, QStringLiteral("Porch")}, {6001, QStringLiteral("Garage")}}));
+
+    // The next start, before the host says anything.
+    host.answerUnitRequests = false;
+    FakeServices services;
+    auto program = CompositionRoot::InstallSubsystems(services.services);
+    LogCapture log;
+    program->app->Event_Open();
+    ASSERT_TRUE(waitUntil([&] { return log.containsPart(QStringLiteral("valid startup cache file found")); }, 30000));
+    EXPECT_FALSE(log.containsPart(QStringLiteral("recovering unit")));
+    ASSERT_NE(program->catalogue.GetDatabaseByID(6001), nullptr);
+    EXPECT_EQ(program->catalogue.GetDatabaseByID(6001)->name, QStringLiteral("Garage"));
+    program->app->Event_Close();
     program.reset();
 }
 

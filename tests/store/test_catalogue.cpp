@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -462,6 +463,84 @@ TEST_F(CatalogueTest, AFailedReplacementKeepsThePreviousFilesAndDeletesTheTempor
     EXPECT_TRUE(catalogue.gIndexHasChanges);
     catalogue.SaveIndex();
     EXPECT_NE(catalogueBytes(), catalogueBefore);
+}
+
+// The ids a catalogue file lists, and those a reap index file lists, in
+// file order.
+std::vector<double> idsListedInCatalogue(const QByteArray& bytes)
+{
+    std::vector<double> ids;
+    qsizetype at = 4;
+    while (at < bytes.size()) {
+        at += 1 + quint8(bytes.at(at));
+        ids.push_back(qFromBigEndian<double>(bytes.constData() + at));
+        at += 8;
+    }
+    return ids;
+}
+std::vector<double> idsListedInReapIndex(const QByteArray& bytes)
+{
+    std::vector<double> ids;
+    for (qsizetype at = 4; at + 12 <= bytes.size(); at += 12)
+        ids.push_back(qFromLittleEndian<double>(bytes.constData() + at));
+    return ids;
+}
+
+// A unit arrives while the disk is full: both saves fail, and often no
+// other change follows for a long while. The saves are made good once
+// there is space again: by a retry while they fail, at the quit, or with
+// the next change, whichever comes first.
+TEST_F(CatalogueTest, SavesThatFailedOnAFullDiskAreMadeGoodOnceSpaceReturns)
+{
+    catalogue.gSaveRetryPeriodMs = 20;
+    const struct {
+        const char* label;
+        std::function<void()> then;
+    } cases[] = {
+        {"the retry while they fail",
+         [this] {
+             EXPECT_TRUE(waitUntil(
+                 [this] {
+                     return idsListedInCatalogue(catalogueBytes()).size() == size_t(catalogue.GetDatabaseCount());
+                 },
+                 5000));
+         }},
+        {"the quit", [this] { catalogue.CommitAllData(); }},
+        {"the next change", [this] { makeUnit(QStringLiteral("Shed"), 7000); }},
+    };
+    makeUnit(QStringLiteral("Hall"), 11);
+    double id = 6001;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fileLayer.writeError = [](const QString&) { return ENOSPC; };
+        LogCapture log;
+        makeUnit(QStringLiteral("Garage ") + QString::number(id), id);
+        EXPECT_TRUE(log.containsPart(QStringLiteral("unable to write the unit index file: (")));
+        EXPECT_TRUE(log.containsPart(QStringLiteral("unable to write the Reap Index File: ")));
+        std::vector<double> listed = idsListedInCatalogue(catalogueBytes());
+        ASSERT_EQ(std::count(listed.begin(), listed.end(), id), 0);
+
+        fileLayer.writeError = nullptr;
+        c.then();
+        listed = idsListedInCatalogue(catalogueBytes());
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), id), 1);
+        EXPECT_EQ(qint64(listed.size()), catalogue.GetDatabaseCount());
+        const std::vector<double> reaped = idsListedInReapIndex(reapBytes());
+        EXPECT_EQ(std::count(reaped.begin(), reaped.end(), id), 1);
+        EXPECT_EQ(qint64(reaped.size()), catalogue.GetDatabaseCount());
+        EXPECT_TRUE(log.containsPart(QStringLiteral("the file \"Unit Index.Vemoi\" is saved again after a save "
+                                                    "that failed")));
+        EXPECT_TRUE(log.containsPart(QStringLiteral("the file \"Reap Index.Vemoi\" is saved again after a save "
+                                                    "that failed")));
+        id += 10;
+    }
+    // Once both went through nothing is tried again: a disk full again
+    // meets no save until the next change.
+    fileLayer.writeError = [](const QString&) { return ENOSPC; };
+    LogCapture quiet;
+    spinEventLoop(100);
+    fileLayer.writeError = nullptr;
+    EXPECT_FALSE(quiet.containsPart(QStringLiteral("unable to write")));
 }
 
 TEST_F(CatalogueTest, ClearAllIsInQuenstarFlagsClearsEveryUnit)

@@ -293,21 +293,67 @@ TEST_F(StartupCacheTest, CachedUnitsTheCatalogueLacksAreRecoveredUnderTheirIds)
         EXPECT_FALSE(QFile::exists(cachePath()));
         EXPECT_FALSE(log.containsPart(QStringLiteral("startup cache file is damaged")));
         expectCatalogueHolds(expected);
-        EXPECT_EQ(log.countPart(QStringLiteral("recovering unit \"\" from startup cache")), int(c.recovered.size()));
+        EXPECT_EQ(log.countPart(QStringLiteral("from startup cache")), int(c.recovered.size()));
+        qsizetype nameless = 0;
         for (double id : c.recovered) {
             const auto unit = catalogue.GetDatabaseByID(id);
             ASSERT_NE(unit, nullptr) << id;
-            // No name in the cache: the unit stands in the id index only.
-            EXPECT_TRUE(unit->name.isEmpty()) << id;
-            for (const auto& [name, named] : catalogue.gUnitIndexByName->entries())
-                EXPECT_NE(named, unit) << id;
+            // Only the settings saved to its file keep the name of unit 101:
+            // the others, never saved and loaded from their files, have
+            // none, and stand in the id index only.
+            const QString name = id == 101 ? QStringLiteral("Hall Motion") : QString();
+            EXPECT_EQ(unit->name, name) << id;
+            EXPECT_TRUE(log.containsPart(QStringLiteral("recovering unit \"") + name + QStringLiteral("\" (unit ") +
+                                         QString::number(id)))
+                << id;
+            if (name.isEmpty()) {
+                ++nameless;
+                for (const auto& [key, named] : catalogue.gUnitIndexByName->entries())
+                    EXPECT_NE(named, unit) << id;
+            } else {
+                EXPECT_EQ(catalogue.GetDatabaseByName(name), unit);
+            }
             // Its files stay bound: its records are still reachable.
             ASSERT_TRUE(unit->MyDataFolderitem);
             EXPECT_EQ(unit->MyDataFolderitem->NativePath(), dataPath(id));
         }
-        EXPECT_EQ(catalogue.gUnitIndexByName->size(), 3 - qsizetype(c.recovered.size()));
+        EXPECT_EQ(catalogue.gUnitIndexByName->size(), 3 - nameless);
     }
     EXPECT_EQ(catalogue.GetDatabaseByID(101)->MyXML->GetIntegerValue(QStringLiteral("ReapDays")), 12);
+}
+
+// A catalogue lost or damaged (emptied here) leaves the cache as the only
+// list of the units: each is recovered with the name its settings keep,
+// renames included, logged with its id, and listed in the catalogue file
+// at once, so that a start after a crash, with no cache, still has it.
+TEST_F(StartupCacheTest, UnitsTheCatalogueLostAreRecoveredWithTheirNamesAndListedAgain)
+{
+    makeUnit(QStringLiteral("Hall Motion"), 101, ascending(20, 3.0e9, 60));
+    makeUnit(QStringLiteral("Porch"), 102, {{3.1e9, -0.1}});
+    // As a unit made before settings kept names.
+    makeUnit(QStringLiteral("Old Lamp"), 103)->MyXML = std::make_shared<CXML>();
+    catalogue.GetDatabaseByID(101)->ChangeName(QStringLiteral("Hall"));
+    catalogue.FlushPendingSaves();
+    const QByteArray cache = committedCache();
+    writeAll(path(UnitCatalogueFormat::kCatalogueFileName), bytesOf({0xFF, 0xFF, 0xFF, 0xFF}));
+    writeAll(cachePath(), cache);
+
+    LogCapture log;
+    restart(false);
+    EXPECT_TRUE(log.containsPart(QStringLiteral("recovering unit \"Hall\" (unit 101) from startup cache")));
+    EXPECT_TRUE(log.containsPart(QStringLiteral("recovering unit \"Porch\" (unit 102) from startup cache")));
+    EXPECT_TRUE(
+        log.containsPart(QStringLiteral("recovering unit \"\" (unit 103, its files hold no name) from startup cache")));
+    EXPECT_EQ(catalogue.GetDatabaseByName(QStringLiteral("Hall")), catalogue.GetDatabaseByID(101));
+    EXPECT_EQ(catalogue.GetDatabaseByName(QStringLiteral("Porch")), catalogue.GetDatabaseByID(102));
+
+    // Killed now: the next start has the catalogue file alone.
+    restart(false);
+    ASSERT_EQ(catalogue.GetDatabaseCount(), 3);
+    EXPECT_EQ(catalogue.GetDatabaseByID(101)->name, QStringLiteral("Hall"));
+    EXPECT_EQ(catalogue.GetDatabaseByID(102)->name, QStringLiteral("Porch"));
+    EXPECT_EQ(catalogue.GetDatabaseByID(102)->RecordCount, 1u);
+    EXPECT_TRUE(catalogue.GetDatabaseByID(103)->name.isEmpty());
 }
 
 // A restored unit is bound to its files directly only when both are there
