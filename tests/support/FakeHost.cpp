@@ -8,12 +8,6 @@ FakeHost::FakeHost(Handshake h) : handshake(h)
     Listen();
 }
 
-FakeHost::FakeHost(Handshake h, quint16 port) : handshake(h), mPort(port)
-{
-    QObject::connect(&mServer, &QTcpServer::newConnection, &mServer, [this] { onConnection(); });
-    Listen();
-}
-
 FakeHost::~FakeHost()
 {
     if (mClient) {

@@ -43,13 +43,9 @@ public:
     };
 
     explicit FakeHost(Handshake handshake = Handshake::Ready);
-    // Listening on `port` (the program's default port, for a start with no
-    // preferences); Listening() tells whether it was free.
-    FakeHost(Handshake handshake, quint16 port);
     ~FakeHost();
 
     quint16 Port() const;
-    bool Listening() const { return mServer.isListening(); }
     Handshake handshake;
     QString password;
     // Answer "RULs" with the unit list (SendUnitList(units)).
