@@ -92,10 +92,10 @@ void App::startupStep(const char* step, void (App::*phase)())
 
 void App::runStartup()
 {
-    startupStep("keeping the system awake", &App::keepAwake);                   // 1, 2
-    startupStep("offering the start-up options", &App::offerStartupOptions);    // 3
-    startupStep("creating the shared state", &App::createSharedState);          // 4-7
-    startupStep("finding the database folder", &App::FindDatabaseFolder);       // 8
+    startupStep("keeping the system awake", &App::keepAwake);                 // 1, 2
+    startupStep("offering the start-up options", &App::offerStartupOptions);  // 3
+    startupStep("creating the shared state", &App::createSharedState);        // 4-7
+    startupStep("finding the database folder", &App::FindDatabaseFolder);     // 8
     // Two recorders writing the same unit files would corrupt them: a
     // second start hands over before it reads or writes anything there.
     mStartupStep = "claiming the database folder";
@@ -103,17 +103,15 @@ void App::runStartup()
         mHandedOver = true;
         return;
     }
-    startupStep("loading the preferences", &App::LoadPreferences);              // 9
-    startupStep("applying the start-up settings", &App::applyStartupKeys);      // 10
-    startupStep("loading the catalogue", &App::loadUnits);                      // 11, 12
-    startupStep("connecting to the host and loading the graphs", &App::connectAndLoadGraphs);  // 13, 14
-    startupStep("starting the timers", &App::startTimers);                      // 15
-    startupStep("connecting to the host again and preparing the meta units",
-                &App::reconnectAndMeetMetaUnits);                               // 16, 17
-    startupStep("starting the validation after a change of database version",
-                &App::validateAfterVersionChange);                              // 18
-    startupStep("starting the watchdog", &App::startWatchdog);                  // 19
-    startupStep("collecting the fonts", &App::collectFonts);                    // 20
+    startupStep("loading the preferences", &App::LoadPreferences);                                    // 9
+    startupStep("applying the start-up settings", &App::applyStartupKeys);                            // 10
+    startupStep("loading the catalogue", &App::loadUnits);                                            // 11, 12
+    startupStep("connecting to the host and loading the graphs", &App::connectAndLoadGraphs);         // 13, 14
+    startupStep("starting the timers", &App::startTimers);                                            // 15
+    startupStep("connecting again and preparing the meta units", &App::reconnectAndMeetMetaUnits);    // 16, 17
+    startupStep("starting the validation after a version change", &App::validateAfterVersionChange);  // 18
+    startupStep("starting the watchdog", &App::startWatchdog);                                        // 19
+    startupStep("collecting the fonts", &App::collectFonts);                                          // 20
 }
 
 void App::keepAwake()

@@ -32,7 +32,7 @@ const SafeReplace::TempNamePattern kLocationTempName{QStringLiteral(".Vemo Datab
                                                      QStringLiteral("#.####"), QStringLiteral(".tmp")};
 
 const SafeReplace::TempNamePattern kUnfinishedCopyTempName{kUnfinishedCopyFileName + QLatin1Char(' '),
-                                                          QStringLiteral("#.####"), QStringLiteral(".tmp")};
+                                                           QStringLiteral("#.####"), QStringLiteral(".tmp")};
 
 // 0 when a file can be made in `folder`, else the errno. A folder that
 // cannot be written (on a read-only volume, or one the caller could not

@@ -46,8 +46,8 @@ inline const QString kHoldsOtherDatabase = QStringLiteral(
     "The chosen folder already holds another Vemo database. Choose an empty folder; no changes were made.");
 inline const QString kInsideDatabase =
     QStringLiteral("The chosen folder is the database folder or lies inside it; no changes were made.");
-inline const QString kCannotWrite = QStringLiteral(
-    "The chosen folder cannot be written. Choose a folder you can write to; no changes were made.");
+inline const QString kCannotWrite =
+    QStringLiteral("The chosen folder cannot be written. Choose a folder you can write to; no changes were made.");
 inline const QString kLocationNotWritten =
     QStringLiteral("The new database location could not be recorded; the database was left where it was and no changes "
                    "were made.");

@@ -169,22 +169,21 @@ TEST_P(StartOnFailingDisk, StartUpConnectsAndTellsWhyNothingIsStored)
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, StartOnFailingDisk,
-    ::testing::Values(
-        Case{"read_only",
-             [](const QString& folder, const std::function<void()>& write) -> std::unique_ptr<Fault> {
-                 write();
-                 auto fault = std::make_unique<ReadOnlyFault>(folder);
-                 if (!fault->folder->RefusesNewFiles())
-                     return nullptr;
-                 return fault;
-             }},
-        Case{"full_disk",
-             [](const QString& folder, const std::function<void()>& write) -> std::unique_ptr<Fault> {
-                 auto fault = std::make_unique<FullDiskFault>(folder, write);
-                 if (!fault->disk.mounted())
-                     return nullptr;
-                 return fault;
-             }}),
+    ::testing::Values(Case{"read_only",
+                           [](const QString& folder, const std::function<void()>& write) -> std::unique_ptr<Fault> {
+                               write();
+                               auto fault = std::make_unique<ReadOnlyFault>(folder);
+                               if (!fault->folder->RefusesNewFiles())
+                                   return nullptr;
+                               return fault;
+                           }},
+                      Case{"full_disk",
+                           [](const QString& folder, const std::function<void()>& write) -> std::unique_ptr<Fault> {
+                               auto fault = std::make_unique<FullDiskFault>(folder, write);
+                               if (!fault->disk.mounted())
+                                   return nullptr;
+                               return fault;
+                           }}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 #ifdef VEMO_PROGRAM
