@@ -46,6 +46,18 @@ QString keptAsideName(const FolderItem& file)
     return name;
 }
 
+// What failed, for a log line or a message: the error's type and text.
+QString failureText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return ExceptionInfo::TypeName(typeid(e)) + QStringLiteral(": ") + QString::fromUtf8(e.what());
+    } catch (...) {
+        return ExceptionInfo::Describe(error).typeName;
+    }
+}
+
 }  // namespace
 
 // ---- Start-up ----
@@ -62,25 +74,44 @@ App::~App() = default;
 
 void App::Event_Open()
 {
-    keepAwake();            // 1, 2
-    offerStartupOptions();  // 3
-    createSharedState();    // 4-7
-    FindDatabaseFolder();   // 8
+    try {
+        runStartup();
+    } catch (...) {
+        // The policy logs the error, but the host link, which carries log
+        // lines, may not be up yet (or ever, in this run).
+        messageLater(kStartupEnded.arg(QLatin1String(mStartupStep), failureText(std::current_exception())));
+        throw;
+    }
+}
+
+void App::startupStep(const char* step, void (App::*phase)())
+{
+    mStartupStep = step;
+    (this->*phase)();
+}
+
+void App::runStartup()
+{
+    startupStep("keeping the system awake", &App::keepAwake);                 // 1, 2
+    startupStep("offering the start-up options", &App::offerStartupOptions);  // 3
+    startupStep("creating the shared state", &App::createSharedState);        // 4-7
+    startupStep("finding the database folder", &App::FindDatabaseFolder);     // 8
     // Two recorders writing the same unit files would corrupt them: a
     // second start hands over before it reads or writes anything there.
+    mStartupStep = "claiming the database folder";
     if (parts.instance && !parts.instance->claimDatabase(state.gDatabaseFolder)) {
         mHandedOver = true;
         return;
     }
-    LoadPreferences();             // 9
-    applyStartupKeys();            // 10
-    loadUnits();                   // 11, 12
-    connectAndLoadGraphs();        // 13, 14
-    startTimers();                 // 15
-    reconnectAndMeetMetaUnits();   // 16, 17
-    validateAfterVersionChange();  // 18
-    startWatchdog();               // 19
-    collectFonts();                // 20
+    startupStep("loading the preferences", &App::LoadPreferences);                                    // 9
+    startupStep("applying the start-up settings", &App::applyStartupKeys);                            // 10
+    startupStep("loading the catalogue", &App::loadUnits);                                            // 11, 12
+    startupStep("connecting to the host and loading the graphs", &App::connectAndLoadGraphs);         // 13, 14
+    startupStep("starting the timers", &App::startTimers);                                            // 15
+    startupStep("connecting again and preparing the meta units", &App::reconnectAndMeetMetaUnits);    // 16, 17
+    startupStep("starting the validation after a version change", &App::validateAfterVersionChange);  // 18
+    startupStep("starting the watchdog", &App::startWatchdog);                                        // 19
+    startupStep("collecting the fonts", &App::collectFonts);                                          // 20
 }
 
 void App::keepAwake()
@@ -126,10 +157,41 @@ void App::applyStartupKeys()
         parts.store->applyCacheSettings(state.PrefRoot->getBooleanValue(QStringLiteral("enableCache"), true),
                                         state.PrefRoot->GetIntegerValue(QStringLiteral("cacheNodeSize"), 400),
                                         state.PrefRoot->getBooleanValue(QStringLiteral("DrawBuildTimes"), false));
-    MakeColors(state);
+    try {
+        MakeColors(state);
+    } catch (const std::exception& error) {
+        // Only the save of a new colour table fails once the table is made.
+        // On a full disk or a read-only folder, ending start-up here would
+        // leave the catalogue unread and the host unconnected, with nothing
+        // on screen to say why.
+        if (!state.gColorXML)
+            throw;
+        retryPreferencesSave(QString::fromUtf8(error.what()));
+    }
     if (state.PrefRoot->getBooleanValue(QStringLiteral("showDebugMenu"), false) && parts.windows)
         parts.windows->showDebugMenu();
     state.gDebugBlockMainThread = state.PrefRoot->getBooleanValue(QStringLiteral("blockmain"), false);
+}
+
+void App::retryPreferencesSave(const QString& failure)
+{
+    WriteLog(QStringLiteral("the preferences could not be saved: ") + failure +
+                 QStringLiteral("; start-up goes on, and they are saved again when they change, every minute while "
+                                "saving fails, and at quit"),
+             kError);
+    messageLater(kPreferencesNotSaved.arg(state.gDatabaseFolder.NativePath(), failure));
+    // Every later save writes the whole document, so the next change saves
+    // it too; this is for a program whose preferences do not change.
+    mPreferencesRetry.Start(preferencesRetryMs, MainTimer::Mode::Periodic, [this] {
+        try {
+            SavePreferences(state);
+        } catch (const std::exception&) {
+            // Told once, at start-up; tried again at the next tick.
+            return;
+        }
+        mPreferencesRetry.Stop();
+        WriteLog(QStringLiteral("the preferences were saved"), kOrdinary);
+    });
 }
 
 void App::loadUnits()
@@ -303,12 +365,20 @@ void App::message(const QString& text)
         WriteLog(text, kOrdinary);
 }
 
+void App::messageLater(const QString& text)
+{
+    if (!CallOnMainThread(mMessageContext.get(), [this, text] { message(text); }))
+        message(text);
+}
+
 // ---- Shut-down ----
 
 void App::Event_Close()
 {
     if (mHandedOver)
         return;
+    // The preferences are saved below, or the failure is logged there.
+    mPreferencesRetry.Stop();
     // Every step runs whatever an earlier one raised. A commit that fails on
     // a full or read-only disk must not keep the preferences from being
     // written, nor the redraw threads from being stopped: they draw from
@@ -328,10 +398,8 @@ void App::shutdownStep(const char* step, const std::function<void()>& run)
     try {
         run();
         return;
-    } catch (const std::exception& error) {
-        failure = ExceptionInfo::TypeName(typeid(error)) + QStringLiteral(": ") + QString::fromUtf8(error.what());
     } catch (...) {
-        failure = ExceptionInfo::Describe(std::current_exception()).typeName;
+        failure = failureText(std::current_exception());
     }
     // One line per failed step: what was not done, and why. A log that
     // fails as well must not end the shut-down either.

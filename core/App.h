@@ -13,8 +13,10 @@
 // and its steps are skipped, nothing more. The order of the steps is fixed
 // here, as named phases, and nowhere else.
 
+#include "platform/MainThread.h"
 #include "platform/OSInfo.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -189,7 +191,11 @@ public:
 
     // Start-up. An exception of a step ends start-up at that step and
     // leaves this function; the framework hands it to the unhandled-error
-    // policy and the program runs on with the steps done so far.
+    // policy and the program runs on with the steps done so far. The person
+    // is told in a message box, shown once the event loop runs, since the
+    // host link may not be up to carry the log line. A preferences save
+    // that fails (a full disk, a read-only database folder) does not end
+    // start-up: it is logged and told, and tried again (see below).
     void Event_Open();
     // Shut-down. Every step runs, whatever an earlier one raised; each
     // failed step is logged in one line and raises nothing further. Does
@@ -233,9 +239,34 @@ public:
     static inline const QString kPreferencesFileName = QStringLiteral("Preferences");
     static constexpr qint64 kCurrentDatabaseVersion = 2;
 
+    // While a save of the preferences that start-up made has not succeeded,
+    // it is tried again at this interval (and by every later save of the
+    // preferences, and at quit). A test shortens it before start-up.
+    int preferencesRetryMs = 60'000;
+    // Whether the preferences are waiting for that retry.
+    bool PreferencesSaveRetrying() const { return mPreferencesRetry.IsArmed(); }
+
+    static inline const QString kStartupEnded = QStringLiteral(
+        "Vemo could not finish starting: %1 failed (%2). It runs on with what had started before; quit and start it "
+        "again once the cause is put right.");
+    static inline const QString kPreferencesNotSaved = QStringLiteral(
+        "The preferences could not be saved in the database folder \"%1\": %2. While that folder cannot be written "
+        "(the disk is full or the folder is read-only), nothing the host sends is stored. Vemo keeps trying and saves "
+        "the preferences as soon as it can.");
+
 private:
     bool mHandedOver = false;
     bool mRedrawThreadsLeftRunning = false;
+    // What start-up is doing, for the message when a step fails.
+    const char* mStartupStep = "";
+    // The retry of a preferences save that failed during start-up.
+    MainTimer mPreferencesRetry;
+    // The context of the messages posted for later: gone with the App, so a
+    // message whose App has gone is not shown.
+    std::unique_ptr<QObject> mMessageContext = std::make_unique<QObject>();
+    void runStartup();
+    void startupStep(const char* step, void (App::*phase)());
+    void retryPreferencesSave(const QString& failure);
     // The phases of start-up, in their order.
     void keepAwake();
     void offerStartupOptions();
@@ -261,4 +292,7 @@ private:
     void shutdownStep(const char* step, const std::function<void()>& run);
 
     void message(const QString& text);
+    // A message shown once the event loop runs, after what is running now
+    // (start-up) has ended.
+    void messageLater(const QString& text);
 };

@@ -1,5 +1,6 @@
 #include "store/relocation/DatabaseRelocation.h"
 
+#include "core/CXML.h"
 #include "core/Log.h"
 #include "core/ProgramState.h"
 #include "platform/Baton.h"
@@ -9,12 +10,18 @@
 #include "platform/SafeReplace.h"
 #include "store/IndexSupport.h"
 #include "store/UnitCatalogueFormat.h"
+#include "store/UnitFileFormat.h"
 #include "store/cDatabase.h"
 #include "store/metadata.h"
 
 #include <QDateTime>
+#include <QFile>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
+#include <unistd.h>
 #include <vector>
 
 namespace DatabaseRelocation {
@@ -23,6 +30,59 @@ namespace {
 
 const SafeReplace::TempNamePattern kLocationTempName{QStringLiteral(".Vemo Database Location "),
                                                      QStringLiteral("#.####"), QStringLiteral(".tmp")};
+
+const SafeReplace::TempNamePattern kUnfinishedCopyTempName{kUnfinishedCopyFileName + QLatin1Char(' '),
+                                                           QStringLiteral("#.####"), QStringLiteral(".tmp")};
+
+// 0 when a file can be made in `folder`, else the errno. A folder that
+// cannot be written (on a read-only volume, or one the caller could not
+// make there) reports no free space, which would read as a full volume.
+int writeError(const FolderItem& folder)
+{
+    if (!folder.IsFolder())
+        return ENOENT;
+    const QString probe = folder.NativePath() + QStringLiteral("/") +
+                          SafeReplace::TempName({QStringLiteral(".Vemo write test "), QStringLiteral("#.####"), {}});
+    const int fd = ::open(QFile::encodeName(probe).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    ::unlink(QFile::encodeName(probe).constData());
+    return 0;
+}
+
+// Whether `name` is one a copy gives a file it writes into the new folder.
+bool isCopiedFileName(const QString& name)
+{
+    using namespace UnitCatalogueFormat;
+    if (name == kCatalogueFileName || name == kReapIndexFileName || name == QLatin1String("Preferences"))
+        return true;
+    if (name.startsWith(UnitFileFormat::kFilePrefix) &&
+        (name.endsWith(UnitFileFormat::kDataSuffix) || name.endsWith(UnitFileFormat::kIndexSuffix) ||
+         name.endsWith(UnitFileFormat::kSettingsSuffix)))
+        return true;
+    // The temporary files of the saves that a kill cut short.
+    return SafeReplace::IsTempName(name, kCatalogueTempName) || SafeReplace::IsTempName(name, kReapIndexTempName) ||
+           SafeReplace::IsTempName(name, kUnfinishedCopyTempName) || CXML::IsTempFileName(name);
+}
+
+// Removes what an unfinished copy wrote into `folder`, and last its mark
+// when nothing of it is left; anything else in the folder is the user's and
+// stays. The names of the copy's files that could not be removed.
+QStringList removeUnfinishedCopy(const FolderItem& folder)
+{
+    QStringList left;
+    for (const FolderItem& item : folder.Children()) {
+        const QString name = item.Name();
+        const bool copied = item.IsFolder() ? name == kMetaDataFolderName && item.Children().isEmpty()
+                                            : name != kUnfinishedCopyFileName && isCopiedFileName(name);
+        if (copied && item.Delete() != 0)
+            left << name;
+    }
+    if (left.isEmpty())
+        folder.Child(kUnfinishedCopyFileName).Delete();
+    return left;
+}
 
 // The units of the catalogue as they are when the relocation starts; a unit
 // the host adds meanwhile joins the new database at the next start (its
@@ -98,7 +158,8 @@ QString thousands(double value, const QString& pattern)
 
 // Takes back a copy that did not complete: the copies go, every unit writes
 // again (appending what it queued), the sheet closes.
-void undoCopy(const std::vector<IndexSupport::UnitRef>& units, CopySheet& sheet, bool disabled)
+void undoCopy(const std::vector<IndexSupport::UnitRef>& units, const FolderItem& newFolder, CopySheet& sheet,
+              bool disabled)
 {
     for (const IndexSupport::UnitRef& unit : units) {
         unit->cleanupFailedCopy();
@@ -108,12 +169,21 @@ void undoCopy(const std::vector<IndexSupport::UnitRef>& units, CopySheet& sheet,
         if (disabled)
             unit->enableUpdates();
     }
+    newFolder.Child(kUnfinishedCopyFileName).Delete();
     sheet.close();
 }
 
 bool copyToOtherVolume(IndexSupport& index, const FolderItem& oldFolder, const FolderItem& newFolder, Ui& ui,
                        metadata& metaUnits, ProgramState& state)
 {
+    if (const int error = writeError(newFolder); error != 0) {
+        Globals::WriteLog(QStringLiteral("the database cannot be copied to ") + newFolder.NativePath() +
+                              QStringLiteral(": the folder cannot be written (") +
+                              QString::fromUtf8(std::strerror(error)) + QStringLiteral(")"),
+                          Globals::kError);
+        ui.showMessage(kCannotWrite);
+        return false;
+    }
     const std::vector<IndexSupport::UnitRef> units = snapshot(index);
     // 64 bits: a database of many years passes 4 GB.
     quint64 total = 0;
@@ -131,6 +201,17 @@ bool copyToOtherVolume(IndexSupport& index, const FolderItem& oldFolder, const F
     // NOLINTEND(bugprone-integer-division)
     if (free < 0 || quint64(free) < total + kSpareBytes) {
         ui.showMessage(kNoSpace);
+        return false;
+    }
+
+    // Marked before any unit's file is there, so that a copy a kill cuts
+    // short is known for this database's own at the next try.
+    const SafeReplace::Result marked = SafeReplace::ReplaceFile(
+        index.files(), newFolder.Child(kUnfinishedCopyFileName), SafeReplace::TempName(kUnfinishedCopyTempName),
+        DatabaseLocationFormat::Encode(oldFolder.NativePath()).toUtf8());
+    if (!marked.replaced()) {
+        Globals::WriteLog(QStringLiteral("the database copy was abandoned: ") + marked.Describe(), Globals::kError);
+        ui.showMessage(kCopyFailed);
         return false;
     }
 
@@ -156,7 +237,7 @@ bool copyToOtherVolume(IndexSupport& index, const FolderItem& oldFolder, const F
         sheet->setMaximum(-1);
         const bool cancelled = sheet->cancelled();
         sheet->setStatus(cancelled ? QStringLiteral("Cancelled. Cleaning up...") : QStringLiteral("Error..."));
-        undoCopy(units, *sheet, true);
+        undoCopy(units, newFolder, *sheet, true);
         if (!cancelled)
             ui.showMessage(kCopyFailed);
         return false;
@@ -181,7 +262,7 @@ bool copyToOtherVolume(IndexSupport& index, const FolderItem& oldFolder, const F
         for (const FolderItem& written : {preferences, catalogue, reapIndex})
             written.Delete();
         newFolder.Child(kMetaDataFolderName).Delete();
-        undoCopy(units, *sheet, true);
+        undoCopy(units, newFolder, *sheet, true);
         ui.showMessage(kCopyFailed);
         return false;
     };
@@ -213,7 +294,8 @@ bool copyToOtherVolume(IndexSupport& index, const FolderItem& oldFolder, const F
     if (!WriteLocationFile(path, index.files()))
         return giveUp(QStringLiteral("the location file could not be written"));
 
-    // Committed: the next start opens the new folder.
+    // Committed: the next start opens the new folder, a whole database.
+    newFolder.Child(kUnfinishedCopyFileName).Delete();
     index.state().gDatabaseFolder = newFolder;
     ui.setLocationPath(DatabaseLocationFormat::Encode(path));
     state.PrefFolder = preferences;
@@ -263,6 +345,16 @@ void DeleteLocationFile()
         file.Delete();
 }
 
+bool HoldsUnfinishedCopyOf(const FolderItem& folder, const FolderItem& database)
+{
+    const FolderItem mark = folder.Child(kUnfinishedCopyFileName);
+    QFile file(mark.NativePath());
+    if (!mark.Exists() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const std::optional<QString> source = DatabaseLocationFormat::Decode(QString::fromUtf8(file.readAll()));
+    return source && *source == database.NativePath();
+}
+
 bool HoldsDatabase(const FolderItem& folder)
 {
     for (const FolderItem& item : folder.Children()) {
@@ -292,6 +384,22 @@ bool moveOrCopyDatabase(IndexSupport& index, const FolderItem& newFolder, Ui& ui
         newPath.startsWith(oldPath + QLatin1Char('/'))) {
         ui.showMessage(kInsideDatabase);
         return false;
+    }
+    // What a copy that was cut short (the program killed) left there is
+    // this database's own, and a copy again replaces it.
+    if (HoldsUnfinishedCopyOf(newFolder, oldFolder)) {
+        const QStringList left = removeUnfinishedCopy(newFolder);
+        if (left.isEmpty())
+            Globals::WriteLog(QStringLiteral("the chosen folder held an unfinished copy of this database, left by a "
+                                             "copy that did not end; it was removed and the database is copied "
+                                             "again: ") +
+                                  newFolder.NativePath(),
+                              Globals::kOrdinary);
+        else
+            Globals::WriteLog(QStringLiteral("the chosen folder holds an unfinished copy of this database, left by a "
+                                             "copy that did not end, and some of its files could not be removed: ") +
+                                  left.join(QStringLiteral(", ")),
+                              Globals::kError);
     }
     // Moving or copying over another database would mix two histories, and
     // its files would be lost.

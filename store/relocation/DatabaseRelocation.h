@@ -46,9 +46,21 @@ inline const QString kHoldsOtherDatabase = QStringLiteral(
     "The chosen folder already holds another Vemo database. Choose an empty folder; no changes were made.");
 inline const QString kInsideDatabase =
     QStringLiteral("The chosen folder is the database folder or lies inside it; no changes were made.");
+inline const QString kCannotWrite =
+    QStringLiteral("The chosen folder cannot be written. Choose a folder you can write to; no changes were made.");
 inline const QString kLocationNotWritten =
     QStringLiteral("The new database location could not be recorded; the database was left where it was and no changes "
                    "were made.");
+
+// A copy to another volume marks the new folder as its own while it runs:
+// this file, whose whole content is the current database folder's path in
+// the location file's form (DatabaseLocationFormat), reaches the disk
+// before the first unit's files and goes once the location file names the
+// new folder, or when the copy is undone. A folder that still holds it with
+// the current database folder's path is this database's unfinished copy,
+// left by a program that was killed while copying; a relocation there
+// removes it and copies again.
+inline const QString kUnfinishedCopyFileName = QStringLiteral(".Vemo copy in progress");
 
 // The copy's progress sheet as the relocation drives it.
 class CopySheet : public CopyStatus {
@@ -87,6 +99,9 @@ void DeleteLocationFile();
 // Whether `folder` holds a database: a catalogue, a preferences file or a
 // unit's file.
 bool HoldsDatabase(const FolderItem& folder);
+// Whether `folder` holds an unfinished copy of the database in `database`
+// (see kUnfinishedCopyFileName).
+bool HoldsUnfinishedCopyOf(const FolderItem& folder, const FolderItem& database);
 
 // Makes `newFolder` (an existing folder that is not the root of a volume)
 // the database folder. True when the database now lives there and every

@@ -9,6 +9,7 @@
 #include "store/UnitCatalogueFormat.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/TemporaryHome.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -23,46 +24,6 @@
 namespace {
 
 using namespace testsupport;
-
-// HOME and the XDG folders in a folder of the test's own while it lives.
-class TemporaryHome {
-public:
-    TemporaryHome()
-    {
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
-            mSaved.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
-        qputenv("HOME", mHome.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (mHome.path() + QStringLiteral("/config")).toUtf8());
-        qputenv("XDG_DATA_HOME", (mHome.path() + QStringLiteral("/data")).toUtf8());
-        const QString run = mHome.path() + QStringLiteral("/run");
-        QDir().mkpath(run);
-        QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", run.toUtf8());
-    }
-    ~TemporaryHome()
-    {
-        for (const Saved& s : mSaved) {
-            if (s.wasSet)
-                qputenv(s.name, s.value);
-            else
-                qunsetenv(s.name);
-        }
-    }
-    TemporaryHome(const TemporaryHome&) = delete;
-    TemporaryHome& operator=(const TemporaryHome&) = delete;
-
-    bool valid() const { return mHome.isValid(); }
-    QString database() const { return mHome.path() + QStringLiteral("/data/Vemo"); }
-
-private:
-    struct Saved {
-        const char* name;
-        QByteArray value;
-        bool wasSet;
-    };
-    QTemporaryDir mHome;
-    std::vector<Saved> mSaved;
-};
 
 // A database folder whose preferences name the host.
 void prepareDatabase(const TemporaryHome& home, const FakeHost& host)

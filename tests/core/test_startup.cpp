@@ -414,6 +414,13 @@ TEST_F(StartupTest, AFailingStepEndsStartUpAndIsTrappedGlobally)
               QStringList{QStringLiteral("log:RuntimeException was trapped globally.")});
     EXPECT_FALSE(steps.contains(QStringLiteral("startHostLink")));
     EXPECT_FALSE(steps.contains(QStringLiteral("installedFonts")));
+    // The log line may never reach the host (its link is not up): the person
+    // is told on screen, once the loop runs, which step failed and why.
+    const QString told = QStringLiteral("message:") + App::kStartupEnded.arg(QStringLiteral("loading the catalogue"),
+                                                                             QStringLiteral("RuntimeException: reap "
+                                                                                            "index unreadable"));
+    EXPECT_TRUE(waitUntil([&] { return steps.contains(told); }));
+    EXPECT_GT(steps.indexOf(told), steps.indexOf(QStringLiteral("log:RuntimeException was trapped globally.")));
 }
 
 TEST_F(StartupTest, FontErrorShowsAMessageAndEndsStartUpNormally)

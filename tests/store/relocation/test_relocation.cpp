@@ -13,6 +13,8 @@
 #include "store/metadata.h"
 #include "store/relocation/DatabaseRelocation.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/ReadOnlyFolder.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -223,6 +225,10 @@ TEST_F(RelocationTest, RefusesAFolderThatHoldsAnotherDatabaseOrLiesInside)
     const FolderItem other(sameVolume.path() + QStringLiteral("/Vemo"));
     ASSERT_EQ(other.CreateAsFolder(), 0);
     writeAll(other.Child(UnitCatalogueFormat::kCatalogueFileName).NativePath(), QByteArray(4, '\0'));
+    // Even one that an unfinished copy of another database left: it is not
+    // this database's to replace.
+    writeAll(other.Child(DatabaseRelocation::kUnfinishedCopyFileName).NativePath(),
+             DatabaseLocationFormat::Encode(sameVolume.path() + QStringLiteral("/Another")).toUtf8());
     EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, other, ui, metaUnits));
     const FolderItem inside(oldFolder + QStringLiteral("/Vemo"));
     ASSERT_EQ(inside.CreateAsFolder(), 0);
@@ -271,6 +277,8 @@ TEST_F(CopyRelocationTest, CompleteCopyBecomesTheLiveDatabaseWithValuesThatArriv
     for (const QString& name : {QStringLiteral("Preferences"), UnitCatalogueFormat::kCatalogueFileName,
                                 UnitCatalogueFormat::kReapIndexFileName, DatabaseRelocation::kMetaDataFolderName})
         EXPECT_TRUE(target.Child(name).Exists()) << name.toStdString();
+    // A whole database, no longer marked as a copy under way.
+    EXPECT_FALSE(target.Child(DatabaseRelocation::kUnfinishedCopyFileName).Exists());
     // The old folder is kept whole under a dated name, without the new value.
     EXPECT_FALSE(QFileInfo::exists(oldFolder));
     const QStringList kept = QDir(QFileInfo(oldFolder).path())
@@ -336,6 +344,65 @@ TEST_F(CopyRelocationTest, AFailureAtAnyStepBeforeTheSwitchKeepsTheOldDatabase)
         spinEventLoop(50);
         for (double id : kIds)
             EXPECT_FALSE(catalogue.GetDatabaseByID(id)->disableFileWrites());
+        EXPECT_EQ(reopenWholeDatabase(), oldFolder);
+    }
+}
+
+TEST_F(CopyRelocationTest, ACopyCutShortIsReplacedByTheNextTry)
+{
+    // The program is killed while the first unit's data is copied. An
+    // exception of no known kind passes every handler of the copy, so none
+    // of its clean-up runs, as none runs after a kill.
+    struct Killed {};
+    const FolderItem firstCopy = target.Child(cDatabase::DataFileName(kIds[0]));
+    ui.onStep = [&] {
+        if (firstCopy.Exists())
+            throw Killed{};
+    };
+    EXPECT_THROW(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits), Killed);
+    ASSERT_TRUE(DatabaseRelocation::HoldsDatabase(target));
+    // The next start opens the old database; the half copy is still there,
+    // beside a file of the user's.
+    EXPECT_EQ(reopenWholeDatabase(), oldFolder);
+    const FolderItem usersFile = target.Child(QStringLiteral("notes.txt"));
+    writeAll(usersFile.NativePath(), QByteArrayLiteral("mine"));
+
+    ui = FakeUi{};
+    testsupport::LogCapture log;
+    EXPECT_TRUE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
+    EXPECT_EQ(ui.messages, QStringList{DatabaseRelocation::kCopied}) << ui.messages.join(u'|').toStdString();
+    EXPECT_EQ(log.countPart(QStringLiteral("the chosen folder held an unfinished copy of this database")), 1);
+    EXPECT_FALSE(target.Child(DatabaseRelocation::kUnfinishedCopyFileName).Exists());
+    EXPECT_EQ(readAll(usersFile.NativePath()), QByteArrayLiteral("mine"));
+    EXPECT_EQ(reopenWholeDatabase(), target.NativePath());
+    const QStringList kept = QDir(QFileInfo(oldFolder).path())
+                                 .entryList({QFileInfo(oldFolder).fileName() + QStringLiteral(" (previous *)")});
+    for (const QString& name : kept)
+        QDir(QFileInfo(oldFolder).path() + QLatin1Char('/') + name).removeRecursively();
+}
+
+// A folder on a read-only volume (or one the caller could not make there)
+// shows no free space; the user is told that it cannot be written, not that
+// the volume is full.
+TEST_F(CopyRelocationTest, AFolderThatCannotBeWrittenIsToldSo)
+{
+    const struct {
+        const char* what;
+        bool made;
+    } cases[] = {{"the folder is read-only", true}, {"the folder could not be made", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui = FakeUi{};
+        ASSERT_TRUE(target.IsFolder());
+        if (!c.made) {
+            ASSERT_EQ(target.Delete(), 0);
+        }
+        testsupport::ReadOnlyFolder readOnly(c.made ? target.NativePath() : other->path());
+        if (!readOnly.RefusesNewFiles())
+            GTEST_SKIP() << "this test cannot take the right to write from itself";
+        EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
+        EXPECT_EQ(ui.messages, QStringList{DatabaseRelocation::kCannotWrite}) << ui.messages.join(u'|').toStdString();
+        EXPECT_FALSE(ui.sheet.opened);
         EXPECT_EQ(reopenWholeDatabase(), oldFolder);
     }
 }
