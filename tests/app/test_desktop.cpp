@@ -92,7 +92,8 @@ struct Answered {
     QStringList left;
 };
 
-Answered runAlone(const QStringList& arguments)
+// `display`: the DISPLAY it is started with; none when empty.
+Answered runAlone(const QStringList& arguments, const QString& display = QStringLiteral(":231"))
 {
     Answered answered;
     QTemporaryDir home;
@@ -104,8 +105,9 @@ Answered runAlone(const QStringList& arguments)
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    // A display that is not there: the answer needs none.
-    onTheDesktop(env, QStringLiteral(":231"));
+    onTheDesktop(env, display);
+    if (display.isEmpty())
+        env.remove(QStringLiteral("DISPLAY"));
     child.setProcessEnvironment(env);
     child.start(kProgram, arguments);
     answered.ended = child.waitForFinished(5000);
@@ -121,8 +123,9 @@ Answered runAlone(const QStringList& arguments)
     return answered;
 }
 
-// --help and --version answer at once, whatever the display, and start
-// nothing: no database folder, no preferences.
+// --help and --version answer at once, wherever they stand and whatever
+// the display (none, or one named that is not there), and start nothing:
+// no database folder, no preferences.
 TEST(DesktopProgram, HelpAndVersionPrintAndEndAtOnce)
 {
     const QByteArray version = QByteArray("Vemo ") + ProgramVersion::kText + '\n';
@@ -134,23 +137,31 @@ TEST(DesktopProgram, HelpAndVersionPrintAndEndAtOnce)
         {{"-v"}, version},
         {{"--help"}, "Usage: Vemo [options]\n"},
         {{"-h"}, "Usage: Vemo [options]\n"},
-        // After Qt's options, whose values are never read as options.
-        {{"-style", "--help", "--version"}, version},
+        // The first of them answers, before Qt or anything else looks at
+        // the other arguments.
+        {{"-style", "--help", "--version"}, "Usage: Vemo [options]\n"},
+        {{"-display", ":0", "-qmljsdebugger=port:1234", "--version", "-h"}, version},
+        {{"--frobnicate", "-v"}, version},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        const Answered answered = runAlone(c.arguments);
-        ASSERT_TRUE(answered.ended) << "still running after 5 s";
-        EXPECT_EQ(answered.status, 0);
-        EXPECT_TRUE(answered.out.startsWith(c.starts)) << answered.out.toStdString();
-        EXPECT_TRUE(answered.left.isEmpty()) << answered.left.join(' ').toStdString();
+    for (const QString& display : {QStringLiteral(":231"), QString()}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE((c.arguments.join(' ') + QStringLiteral(" on DISPLAY ") + display).toStdString());
+            const Answered answered = runAlone(c.arguments, display);
+            ASSERT_TRUE(answered.ended) << "still running after 5 s";
+            EXPECT_EQ(answered.status, 0);
+            EXPECT_TRUE(answered.out.startsWith(c.starts)) << answered.out.toStdString();
+            EXPECT_TRUE(answered.errors.isEmpty()) << answered.errors.toStdString();
+            EXPECT_TRUE(answered.left.isEmpty()) << answered.left.join(' ').toStdString();
+        }
     }
 }
 
-// An argument that neither the program nor Qt takes is a mistake: the
-// usage on standard error and status 2 at once, instead of a whole
-// recorder that ignores it. Qt takes -style=x but not -platform=x.
-TEST(DesktopProgram, AnArgumentItDoesNotTakePrintsTheUsageAndEndsWith2)
+// An argument that Qt leaves, once its application object and platform
+// have taken theirs, is a mistake: the usage on standard error and status
+// 2 at once, instead of a whole recorder that ignores it. Qt takes
+// -style=x but not -platform=x, and -session only with its value; it
+// reads no -sync any more (an X11 option of Qt 4's).
+TEST(DesktopProgram, AnArgumentQtLeavesPrintsTheUsageAndEndsWith2)
 {
     const struct {
         QStringList arguments;
@@ -160,10 +171,12 @@ TEST(DesktopProgram, AnArgumentItDoesNotTakePrintsTheUsageAndEndsWith2)
         {{"-version"}, "unknown option \"-version\""},
         {{"--version=1"}, "unknown option \"--version=1\""},
         {{"--platform=offscreen"}, "unknown option \"--platform=offscreen\""},
-        {{"-session"}, "the option \"-session\" needs a value"},
+        {{"-session"}, "unknown option \"-session\""},
+        {{"-sync"}, "unknown option \"-sync\""},
         {{"-display", ":231", "--"}, "unknown option \"--\""},
         {{"frobnicate"}, "unexpected argument \"frobnicate\""},
-        {{"--style=Fusion", "-x", "--help"}, "unknown option \"-x\""},
+        {{"-qmljsdebugger=port:1234", "-style", "Fusion", "-reverse", "-x"}, "unknown option \"-x\""},
+        {{"--style=Fusion", "-x", "-y"}, "unknown option \"-x\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -171,8 +184,10 @@ TEST(DesktopProgram, AnArgumentItDoesNotTakePrintsTheUsageAndEndsWith2)
         ASSERT_TRUE(answered.ended) << "still running after 5 s";
         EXPECT_EQ(answered.status, 2);
         EXPECT_TRUE(answered.out.isEmpty()) << answered.out.toStdString();
-        EXPECT_TRUE(answered.errors.startsWith(QByteArray("Vemo: ") + c.says + "\nUsage: Vemo [options]\n"))
+        // After what Qt says of the display it could not reach.
+        EXPECT_TRUE(answered.errors.contains(QByteArray("Vemo: ") + c.says + "\nUsage: Vemo [options]\n"))
             << answered.errors.toStdString();
+        EXPECT_EQ(answered.errors.count("Vemo: "), 1) << answered.errors.toStdString();
         EXPECT_TRUE(answered.left.isEmpty()) << answered.left.join(' ').toStdString();
     }
 }
@@ -216,15 +231,19 @@ TEST_F(DesktopSession, AnUnreachableDisplayRunsOffscreenAndQuitsInOrder)
     EXPECT_TRUE(cacheWritten());
 }
 
-// The options that Qt and session managers pass, in every form Qt reads
-// them, still start the program, which records and quits in order.
+// The options that Qt, its platforms and session managers pass, in every
+// form Qt reads them, still start the program, which records and quits in
+// order: on a desktop whose display is not there (Qt's X11 platform takes
+// its options before it finds that out) and on the platform chosen.
 TEST_F(DesktopSession, QtsOwnOptionsStillStartTheProgram)
 {
     const QStringList cases[] = {
         {"-session", "1234abcd_5678", "-style", "Fusion", "-display", ":231"},
         {"--session", "1234abcd_5678", "--style=Fusion", "--display", ":231", "-reverse"},
-        {"-platform", "offscreen", "-style=fusion", "--name", "vemo"},
-        {"--platform", "offscreen", "--stylesheet", "/nonexistent.qss"},
+        {"-qmljsdebugger=port:1234", "-name", "vemo", "-nograb"},
+        {"-qmljsdebugger", "port:1234", "-widgetcount", "-qwindowtitle", "Recorder"},
+        {"-platform", "offscreen", "-style=fusion", "-plugin", "none"},
+        {"--platform", "offscreen", "--stylesheet", "/nonexistent.qss", "-reverse"},
     };
     for (const QStringList& arguments : cases) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
@@ -232,7 +251,9 @@ TEST_F(DesktopSession, QtsOwnOptionsStillStartTheProgram)
         ASSERT_TRUE(caseHome.isValid());
         QProcess program;
         FakeHost host;
-        ASSERT_FALSE(programkill::StartProgram(program, kProgram, caseHome.path(), host.Port(), true, 2, {}, arguments)
+        ASSERT_FALSE(programkill::StartProgram(
+                         program, kProgram, caseHome.path(), host.Port(), true, 2,
+                         [&](QProcessEnvironment& env) { onTheDesktop(env, QStringLiteral(":231")); }, arguments)
                          .isEmpty());
         EXPECT_TRUE(startedUp(host, program)) << "exit code " << program.exitCode();
         EXPECT_TRUE(quitsInOrder(program)) << "exit code " << program.exitCode();
