@@ -9,6 +9,7 @@
 #include "platform/appleevents/AppleEventServer.h"
 #include "platform/cApplication.h"
 #include "platform/cThread.h"
+#include "ui/common/WindowPlace.h"
 #include "ui/dialogs/SheetPrompts.h"
 
 #include <cstdio>
@@ -33,6 +34,8 @@ int main(int argc, char** argv)
         std::fflush(stderr);
         return ending->status;
     }
+    // Every window opens wholly on its screen, for as long as any can open.
+    const ui::ScreenKeeper keepOnScreen;
     // Before the program, so that they outlive every part that reads them;
     // after the application object, since they are windows.
     SheetPrompts prompts;

@@ -362,6 +362,12 @@ TEST_F(DesktopSession, TheDisplayGoingAwayEndsTheProgramInOrder)
 // it is placed by the manager's own rule instead.
 class ManagedDesktop : public DesktopSession {
 protected:
+    // `screen`: as VirtualDisplay takes it; `applications`: as Openbox.
+    explicit ManagedDesktop(const char* screen = "1280x1024x24", const QByteArray& applications = {})
+        : display{screen}, manager{display.Name(), applications}, windows{display.Name()}
+    {
+    }
+
     void SetUp() override
     {
         DesktopSession::SetUp();
@@ -414,9 +420,40 @@ protected:
         return graphs;
     }
 
-    testsupport::VirtualDisplay display{"1280x1024x24"};
-    testsupport::Openbox manager{display.Name()};
-    testsupport::ManagedWindows windows{display.Name()};
+    // The saved graphs given as (name, kind, "left,top"), written into
+    // the preferences of a home made for `host`.
+    struct SavedGraph {
+        QString name;
+        QString kind;
+        QString bounds;
+    };
+    void prepareGraphs(const FakeHost& host, const std::vector<SavedGraph>& graphs)
+    {
+        database = programkill::PrepareHome(home.path(), host.Port());
+        ASSERT_FALSE(database.isEmpty());
+        const FolderItem file(database + QStringLiteral("/Preferences"));
+        CXML preferences;
+        preferences.loadFromFile(file);
+        auto saved = std::make_shared<CXML>();
+        saved->Name = GraphSettingsKeys::kSavedGraphs;
+        double id = 7001;
+        for (const SavedGraph& g : graphs) {
+            auto graph = std::make_shared<CXML>();
+            graph->Name = GraphSettingsKeys::kGraphNode;
+            graph->SetStringValue(GraphSettingsKeys::kName, g.name);
+            graph->SetDoubleValue(GraphSettingsKeys::kUniqueID, id++);
+            graph->SetStringValue(GraphSettingsKeys::kGraphType, g.kind);
+            graph->SetStringValue(GraphSettingsKeys::kBounds, g.bounds);
+            graph->SetBooleanValue(GraphSettingsKeys::kVisible, true);
+            saved->InsertContainer(graph);
+        }
+        preferences.InsertContainer(saved);
+        ASSERT_TRUE(preferences.SaveToFile(file));
+    }
+
+    testsupport::VirtualDisplay display;
+    testsupport::Openbox manager;
+    testsupport::ManagedWindows windows;
 };
 
 // Graph and gauge windows open where they were left, start after start: the
@@ -543,6 +580,130 @@ TEST_F(ManagedDesktop, TheNameSheetOpensOverItsEditor)
         ASSERT_TRUE(keysIn(*sheet, QStringLiteral("Escape")));
         EXPECT_TRUE(waitUntil([&] { return !windows.Shown(QString::fromLatin1(command.editor)); }, 20000));
     }
+    EXPECT_TRUE(quitsInOrder(child));
+}
+
+// The manager puts the gauge editor and the graph editor where they
+// stick out below and right of the screen, as a cascade does when it
+// reaches the screen's edge (the gauge editor's frame at 2,484 on a
+// 1920 x 1080 screen, the place it was seen at).
+QByteArray editorsPlacedOffTheScreen(const char* screen)
+{
+    const QSize size = QSize(QString::fromLatin1(screen).section('x', 0, 0).toInt(),
+                             QString::fromLatin1(screen).section('x', 1, 1).toInt());
+    const auto at = [](const char* title, QPoint place) {
+        return QByteArray("<application title=\"") + title + "\"><position force=\"yes\"><x>" +
+               QByteArray::number(place.x()) + "</x><y>" + QByteArray::number(place.y()) +
+               "</y></position></application>";
+    };
+    return at("Gauge Setup", QPoint(2, size.height() - 596)) +
+           at("24 Hour Graph Setup", QPoint(size.width() - 400, size.height() - 300));
+}
+
+// Each window opens wholly on its screen, whatever gave its place: graph
+// and gauge windows at saved places that stick out of the screen (the
+// saved places are kept for a larger screen), the editors where the
+// manager puts them past the screen's edges, the unit list and the name
+// sheets where it puts them under the pointer in the screen's corner.
+class WindowsOnScreen : public ManagedDesktop, public ::testing::WithParamInterface<const char*> {
+protected:
+    WindowsOnScreen() : ManagedDesktop(GetParam(), editorsPlacedOffTheScreen(GetParam())) {}
+
+    // Every managed window's frame, which lies on the screen.
+    void expectAllOnScreen(const char* when)
+    {
+        SCOPED_TRACE(when);
+        const QRect screen = windows.Screen();
+        for (const auto& [title, place] : windows.All())
+            EXPECT_TRUE(screen.contains(place.frame))
+                << title.toStdString() << " at " << testing::PrintToString(place.frame) << " on "
+                << testing::PrintToString(screen);
+    }
+};
+
+TEST_P(WindowsOnScreen, EveryWindowOpensWhollyOnItsScreen)
+{
+    FakeHost host;
+    const QRect screen = windows.Screen();
+    const QString nearCorner = QString::number(screen.width() - 120) + QLatin1Char(',') +
+                               QString::number(screen.height() - 90);
+    const QString nearRight = QString::number(screen.width() - 40) + QStringLiteral(",40");
+    prepareGraphs(host, {{QStringLiteral("Porch"), GraphSettingsKeys::kDefaultGraphType, nearCorner},
+                         {QStringLiteral("Dial"), GraphSettingsKeys::kGaugeKind, nearRight},
+                         {QStringLiteral("Lost"), GraphSettingsKeys::kDefaultGraphType, QStringLiteral("-5000,-5000")}});
+    ASSERT_TRUE(launch());
+    ASSERT_TRUE(startedUp(host, child)) << "exit code " << child.exitCode();
+    const std::optional<testsupport::ManagedPlace> list = windows.Placed(QStringLiteral("Database Unit List"));
+    for (const char* title : {"Vemo: Porch", "Vemo: Dial", "Vemo: Lost"})
+        ASSERT_TRUE(windows.Placed(QString::fromLatin1(title))) << title;
+    ASSERT_TRUE(list);
+    expectAllOnScreen("at start-up");
+
+    // New windows the manager places under the pointer, in the corner.
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(screen.width() - 2),
+                         QString::number(screen.height() - 2)}));
+    const struct {
+        const char* keys;
+        const char* editor;
+    } commands[] = {{"ctrl+n", "24 Hour Graph Setup"}, {"ctrl+shift+n", "Gauge Setup"}};
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.editor);
+        ASSERT_TRUE(keysIn(*list, QString::fromLatin1(command.keys)));
+        const std::optional<testsupport::ManagedPlace> editor = windows.Placed(QString::fromLatin1(command.editor));
+        const std::optional<testsupport::ManagedPlace> sheet =
+            windows.Placed(QStringLiteral("Give this display a name:"));
+        ASSERT_TRUE(editor && sheet);
+        expectAllOnScreen("with the editor and its name sheet open");
+        ASSERT_TRUE(keysIn(*sheet, QStringLiteral("Escape")));
+        EXPECT_TRUE(waitUntil([&] { return !windows.Shown(QString::fromLatin1(command.editor)); }, 20000));
+    }
+
+    ASSERT_TRUE(keysIn(*list, QStringLiteral("ctrl+q")));
+    ASSERT_TRUE(waitUntil([&] { return child.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(child.exitCode(), 0);
+    // The places the program moved the windows to are not the user's.
+    const QHash<QString, CXMLRef> saved = savedGraphs();
+    ASSERT_EQ(saved.size(), 3);
+    EXPECT_EQ(saved[QStringLiteral("Porch")]->GetStringValue(GraphSettingsKeys::kBounds), nearCorner);
+    EXPECT_EQ(saved[QStringLiteral("Dial")]->GetStringValue(GraphSettingsKeys::kBounds), nearRight);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowsOnScreen, ::testing::Values("1920x1080x24", "1366x768x24"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return QString::fromLatin1(info.param).section('x', 0, 1).replace('x', '_').toStdString();
+                         });
+
+// The yes/no question's window, which the manager frames with a title bar
+// of its own, carries the asking window's title, as the manager reads it.
+TEST_F(ManagedDesktop, TheYesNoQuestionIsTitledByTheWindowThatAsks)
+{
+    FakeHost host;
+    prepareGraphs(host, {{QStringLiteral("Porch"), GraphSettingsKeys::kDefaultGraphType, QStringLiteral("300,200")}});
+    ASSERT_TRUE(launch());
+    ASSERT_TRUE(startedUp(host, child)) << "exit code " << child.exitCode();
+    const QString title = QStringLiteral("Vemo: Porch");
+    const std::optional<testsupport::ManagedPlace> graph = windows.Placed(title);
+    ASSERT_TRUE(graph);
+    // Edit > Delete, as the user picks it from the window's menu bar.
+    ASSERT_TRUE(keysIn(*graph, QStringLiteral("alt+e")));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("d")}));
+    // The window that is neither the graph's nor the unit list, which
+    // opens at start-up on a desktop without a status area.
+    const auto questionShown = [&]() -> std::optional<testsupport::ManagedPlace> {
+        for (const auto& [shown, place] : windows.All())
+            if (place.window != graph->window && shown != QStringLiteral("Database Unit List"))
+                return place;
+        return std::nullopt;
+    };
+    std::optional<testsupport::ManagedPlace> question;
+    ASSERT_TRUE(waitUntil([&] { return (question = questionShown()).has_value(); }, 20000)) << "no question came";
+    const auto [utf8, plain] = windows.Titles(question->window);
+    EXPECT_EQ(utf8.toStdString(), title.toStdString());
+    EXPECT_EQ(plain.toStdString(), title.toStdString());
+    // Cancel: the graph stays.
+    ASSERT_TRUE(keysIn(*question, QStringLiteral("Escape")));
+    EXPECT_TRUE(waitUntil([&] { return !questionShown(); }, 20000));
+    EXPECT_TRUE(windows.Shown(title));
     EXPECT_TRUE(quitsInOrder(child));
 }
 
