@@ -583,9 +583,9 @@ TEST_F(ManagedDesktop, TheNameSheetOpensOverItsEditor)
     EXPECT_TRUE(quitsInOrder(child));
 }
 
-// The manager puts the gauge editor and the graph editor where they
-// stick out below and right of the screen, as a cascade does when it
-// reaches the screen's edge (the gauge editor's frame at 2,484 on a
+// The manager puts the gauge editor, the graph editor and the datapoint
+// lists where they stick out below and right of the screen, as a cascade
+// does when it reaches the screen's edge (the gauge editor's frame at 2,484 on a
 // 1920 x 1080 screen, the place it was seen at).
 QByteArray editorsPlacedOffTheScreen(const char* screen)
 {
@@ -597,7 +597,8 @@ QByteArray editorsPlacedOffTheScreen(const char* screen)
                "</y></position></application>";
     };
     return at("Gauge Setup", QPoint(2, size.height() - 596)) +
-           at("24 Hour Graph Setup", QPoint(size.width() - 400, size.height() - 300));
+           at("24 Hour Graph Setup", QPoint(size.width() - 400, size.height() - 300)) +
+           at("Query: *", QPoint(size.width() - 300, size.height() - 200));
 }
 
 // Each window opens wholly on its screen, whatever gave its place: graph
@@ -666,6 +667,60 @@ TEST_P(WindowsOnScreen, EveryWindowOpensWhollyOnItsScreen)
     ASSERT_EQ(saved.size(), 3);
     EXPECT_EQ(saved[QStringLiteral("Porch")]->GetStringValue(GraphSettingsKeys::kBounds), nearCorner);
     EXPECT_EQ(saved[QStringLiteral("Dial")]->GetStringValue(GraphSettingsKeys::kBounds), nearRight);
+}
+
+// Datapoint lists, opened one after another from a unit's detail window
+// with its Run button, each where the manager puts it past the screen's
+// corner.
+TEST_P(WindowsOnScreen, DatapointListsOpenWhollyOnTheScreen)
+{
+    FakeHost host;
+    host.units = {{31, QStringLiteral("Hall"), 1.0, QStringLiteral("5/6/2024 10:00:00")}};
+    prepareGraphs(host, {});
+    ASSERT_TRUE(launch());
+    ASSERT_TRUE(startedUp(host, child)) << "exit code " << child.exitCode();
+    const std::optional<testsupport::ManagedPlace> list = windows.Placed(QStringLiteral("Database Unit List"));
+    ASSERT_TRUE(list);
+    // A double click on the unit's row, the list's first (below the menu
+    // bar, the tool bar and the headings), opens its detail window.
+    const QPoint row = list->area.topLeft() + QPoint(100, 78);
+    std::optional<testsupport::ManagedPlace> detail;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (!xdotool({QStringLiteral("mousemove"), QString::number(row.x()), QString::number(row.y()),
+                          QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                          QStringLiteral("1")}))
+                return false;
+            detail = windows.Placed(QStringLiteral("Database Unit Detail"), 2000);
+            return detail.has_value();
+        },
+        30000))
+        << [&] {
+               std::string titles;
+               for (const auto& [title, place] : windows.All())
+                   titles += title.toStdString() + "; ";
+               return titles;
+           }();
+    // Its Run button, in the layout's place below the window's menu bar.
+    const int menuBar = detail->area.height() - 475;
+    const QPoint run = detail->area.topLeft() + QPoint(352 + 37, menuBar + 355 + 11);
+    for (int query = 1; query <= 3; ++query) {
+        SCOPED_TRACE("datapoint list " + std::to_string(query));
+        ASSERT_TRUE(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(detail->window)}));
+        ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(run.x()), QString::number(run.y()),
+                             QStringLiteral("click"), QStringLiteral("1")}));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                int shown = 0;
+                for (const auto& [title, place] : windows.All())
+                    shown += title == QStringLiteral("Query: Hall") ? 1 : 0;
+                return shown == query;
+            },
+            20000));
+        ASSERT_TRUE(windows.Placed(QStringLiteral("Query: Hall")));
+        expectAllOnScreen("with the datapoint lists open");
+    }
+    EXPECT_TRUE(quitsInOrder(child));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WindowsOnScreen, ::testing::Values("1920x1080x24", "1366x768x24"),
