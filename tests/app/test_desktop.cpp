@@ -658,6 +658,17 @@ TEST_P(WindowsOnScreen, EveryWindowOpensWhollyOnItsScreen)
         ASSERT_TRUE(keysIn(*sheet, QStringLiteral("Escape")));
         EXPECT_TRUE(waitUntil([&] { return !windows.Shown(QString::fromLatin1(command.editor)); }, 20000));
     }
+    // The editor of a graph that is there, and the About box (File's first
+    // item, picked from the menu bar).
+    const std::optional<testsupport::ManagedPlace> porch = windows.Placed(QStringLiteral("Vemo: Porch"));
+    ASSERT_TRUE(porch);
+    ASSERT_TRUE(keysIn(*porch, QStringLiteral("ctrl+e")));
+    ASSERT_TRUE(windows.Placed(QStringLiteral("Edit Graph: Porch")));
+    expectAllOnScreen("with a graph's editor open");
+    ASSERT_TRUE(keysIn(*list, QStringLiteral("alt+f")));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(windows.Placed(QStringLiteral("About: Vemo")));
+    expectAllOnScreen("with the About box open");
 
     ASSERT_TRUE(keysIn(*list, QStringLiteral("ctrl+q")));
     ASSERT_TRUE(waitUntil([&] { return child.state() == QProcess::NotRunning; }, 60000));
