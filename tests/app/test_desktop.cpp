@@ -365,8 +365,7 @@ protected:
     // `screen`: as VirtualDisplay takes it; `applications`: as Openbox.
     explicit ManagedDesktop(const char* screen = "1280x1024x24", const QByteArray& applications = {})
         : display{screen}, manager{display.Name(), applications}, windows{display.Name()}
-    {
-    }
+    {}
 
     void SetUp() override
     {
@@ -626,12 +625,13 @@ TEST_P(WindowsOnScreen, EveryWindowOpensWhollyOnItsScreen)
 {
     FakeHost host;
     const QRect screen = windows.Screen();
-    const QString nearCorner = QString::number(screen.width() - 120) + QLatin1Char(',') +
-                               QString::number(screen.height() - 90);
+    const QString nearCorner =
+        QString::number(screen.width() - 120) + QLatin1Char(',') + QString::number(screen.height() - 90);
     const QString nearRight = QString::number(screen.width() - 40) + QStringLiteral(",40");
-    prepareGraphs(host, {{QStringLiteral("Porch"), GraphSettingsKeys::kDefaultGraphType, nearCorner},
-                         {QStringLiteral("Dial"), GraphSettingsKeys::kGaugeKind, nearRight},
-                         {QStringLiteral("Lost"), GraphSettingsKeys::kDefaultGraphType, QStringLiteral("-5000,-5000")}});
+    prepareGraphs(host,
+                  {{QStringLiteral("Porch"), GraphSettingsKeys::kDefaultGraphType, nearCorner},
+                   {QStringLiteral("Dial"), GraphSettingsKeys::kGaugeKind, nearRight},
+                   {QStringLiteral("Lost"), GraphSettingsKeys::kDefaultGraphType, QStringLiteral("-5000,-5000")}});
     ASSERT_TRUE(launch());
     ASSERT_TRUE(startedUp(host, child)) << "exit code " << child.exitCode();
     const std::optional<testsupport::ManagedPlace> list = windows.Placed(QStringLiteral("Database Unit List"));
@@ -641,8 +641,8 @@ TEST_P(WindowsOnScreen, EveryWindowOpensWhollyOnItsScreen)
     expectAllOnScreen("at start-up");
 
     // New windows the manager places under the pointer, in the corner.
-    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(screen.width() - 2),
-                         QString::number(screen.height() - 2)}));
+    ASSERT_TRUE(xdotool(
+        {QStringLiteral("mousemove"), QString::number(screen.width() - 2), QString::number(screen.height() - 2)}));
     const struct {
         const char* keys;
         const char* editor;
@@ -717,7 +717,8 @@ TEST_P(WindowsOnScreen, DatapointListsOpenWhollyOnTheScreen)
     const QPoint run = detail->area.topLeft() + QPoint(352 + 37, menuBar + 355 + 11);
     for (int query = 1; query <= 3; ++query) {
         SCOPED_TRACE("datapoint list " + std::to_string(query));
-        ASSERT_TRUE(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(detail->window)}));
+        ASSERT_TRUE(
+            xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(detail->window)}));
         ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(run.x()), QString::number(run.y()),
                              QStringLiteral("click"), QStringLiteral("1")}));
         ASSERT_TRUE(waitUntil(

@@ -690,8 +690,8 @@ TEST_F(UnitWindowTest, ACascadeOfDatapointListsOpensWhollyOnTheScreen)
     QApplication::processEvents();
     for (QueryListWindow* list : lists) {
         const QRect frame = list->frameGeometry();
-        EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
-                                          << frame.height();
+        EXPECT_TRUE(area.contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
         EXPECT_EQ(list->size(), lists.front()->size());
     }
     EXPECT_NE(lists.back()->geometry().topLeft(), area.center() - QPoint(200, 200) + QPoint(7 * 40, 7 * 40))

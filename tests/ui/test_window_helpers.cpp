@@ -201,11 +201,17 @@ TEST_F(WindowHelpersTest, AWindowShownPartlyOffItsScreenOpensOnIt)
     const Case cases[] = {
         {"past the corner", QRect(area.right() - 100, area.bottom() - 50, 300, 200), {}, false, QSize(300, 200)},
         {"past the left", QRect(area.left() - 250, area.top() + 40, 300, 200), {}, false, QSize(300, 200)},
-        {"taller than the screen", QRect(area.left() + 20, area.top() + 20, 300, area.height() + 200), {}, false,
+        {"taller than the screen",
+         QRect(area.left() + 20, area.top() + 20, 300, area.height() + 200),
+         {},
+         false,
          QSize()},
         {"taller, and as tall at least", QRect(area.left() + 20, area.top() + 20, 300, area.height() + 200),
          QSize(64, area.height() + 100), false, QSize(300, area.height() + 100)},
-        {"larger and of a fixed size", QRect(area.left() + 40, area.top() + 40, area.width() + 50, 200), {}, true,
+        {"larger and of a fixed size",
+         QRect(area.left() + 40, area.top() + 40, area.width() + 50, 200),
+         {},
+         true,
          QSize(area.width() + 50, 200)},
     };
     for (const Case& c : cases) {
@@ -236,8 +242,8 @@ TEST_F(WindowHelpersTest, AWindowShownPartlyOffItsScreenOpensOnIt)
             }
             EXPECT_TRUE(area.contains(frame.topLeft()));
         } else {
-            EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
-                                              << frame.height();
+            EXPECT_TRUE(area.contains(frame))
+                << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
         }
         EXPECT_TRUE(ui::KeptOnScreen(&window));
         window.move(window.pos() + QPoint(-5, -5));

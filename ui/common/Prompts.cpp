@@ -22,7 +22,7 @@ QString PlainMenuText(const QString& text)
 QString QuestionTitle(const QWidget* asking)
 {
     if (asking) {
-        const QString title = asking->window()->windowTitle();
+        QString title = asking->window()->windowTitle();
         if (!title.isEmpty())
             return title;
     }
