@@ -549,6 +549,9 @@ TEST_F(UnitWindowTest, RangeFilterCases)
         FilterByRangeNumber* sheet = w.filterDialog();
         ASSERT_NE(sheet, nullptr);
         EXPECT_EQ(sheet->MyParent(), &w);
+        // Framed by the window manager with a title bar of its own: the
+        // asking window's title, not one of its own.
+        EXPECT_EQ(sheet->windowTitle().toStdString(), w.windowTitle().toStdString());
         if (std::string(row.max) == "100" && row.ok)
             sample(*sheet, QStringLiteral("range_filter"));
         sheet->maxField().setText(QString::fromLatin1(row.max));

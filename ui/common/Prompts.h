@@ -54,8 +54,8 @@ private:
 QString PlainMenuText(const QString& text);
 
 // The title of a question's or message's window that has no title of its
-// own (the yes/no sheet, Qt's message box): the asking window's, or the
-// program's name without one. A desktop's window manager shows such a
+// own (the yes/no sheet, the range filter sheet, Qt's message box): the
+// asking window's, or the program's name without one. A desktop's window manager shows such a
 // window with a title bar of its own, and a person looks there for who
 // asks.
 QString QuestionTitle(const QWidget* asking);
