@@ -1,11 +1,14 @@
 #pragma once
-// The command line, read before anything of the program starts (no
-// display, no database, no lock on it). `--help` and `--version` print and
-// end, as Linux programs do. The options Qt takes for itself (-platform,
-// -display, -style, -session from a session manager, ...) are left to Qt,
-// in the forms Qt reads them. Anything else is a mistake: the usage goes
-// to standard error and the program ends with status 2, rather than start
-// a whole recorder that ignores what it was told.
+// The command line, in two steps around Qt's application object.
+// `--help` and `--version` print and end, as Linux programs do, before
+// anything of the program starts: no display, no database, no lock on it.
+// Every other argument goes first to Qt, whose application object and
+// platform take the options they read (-platform, -display, -style,
+// -session, -qmljsdebugger=..., ...) out of the arguments; what they leave
+// is a mistake: the usage goes to standard error and the program ends with
+// status 2, rather than start a whole recorder that ignores what it was
+// told. Which options Qt reads is Qt's to say (they differ between its
+// versions and platforms), so no list of them is kept here.
 
 #include <optional>
 #include <string>
@@ -23,10 +26,14 @@ struct Ending {
     int status = 0;
 };
 
-// What to print and the status to end with, when the arguments ask for an
-// answer or hold one the program does not take; nothing when the program
-// is to start. The arguments are read in order: an option's value is never
-// read as an option.
+// Before the application object: the answer to the first `--help`, `-h`,
+// `--version` or `-v` among the arguments, wherever it stands; nothing
+// when none is there. Qt needs a display to tell which of the other
+// arguments are its own, and these answers need none.
 std::optional<Ending> Answer(int argc, const char* const* argv);
+
+// After the application object has taken Qt's options out of `argv`: the
+// usage for the first argument left, or nothing when none is.
+std::optional<Ending> Leftover(int argc, const char* const* argv);
 
 }  // namespace CommandLine

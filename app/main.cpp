@@ -9,6 +9,7 @@
 #include "platform/appleevents/AppleEventServer.h"
 #include "platform/cApplication.h"
 #include "platform/cThread.h"
+#include "ui/common/WindowPlace.h"
 #include "ui/dialogs/SheetPrompts.h"
 
 #include <cstdio>
@@ -24,8 +25,17 @@ int main(int argc, char** argv)
     }
     Allocator::KeepFreedMemoryForReuse();
     const DisplayConnection::Choice display = DisplayConnection::PrepareFallback(argc, argv);
+    // Qt's application object and its platform take their own options out
+    // of the arguments; anything left is not an option of either.
     cApplication app(argc, argv);
     const QString fallback = DisplayConnection::Settle(display);
+    if (const auto ending = CommandLine::Leftover(argc, argv)) {
+        std::fputs(ending->text.c_str(), stderr);
+        std::fflush(stderr);
+        return ending->status;
+    }
+    // Every window opens wholly on its screen, for as long as any can open.
+    const ui::ScreenKeeper keepOnScreen;
     // Before the program, so that they outlive every part that reads them;
     // after the application object, since they are windows.
     SheetPrompts prompts;

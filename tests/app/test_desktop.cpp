@@ -92,7 +92,8 @@ struct Answered {
     QStringList left;
 };
 
-Answered runAlone(const QStringList& arguments)
+// `display`: the DISPLAY it is started with; none when empty.
+Answered runAlone(const QStringList& arguments, const QString& display = QStringLiteral(":231"))
 {
     Answered answered;
     QTemporaryDir home;
@@ -104,8 +105,9 @@ Answered runAlone(const QStringList& arguments)
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    // A display that is not there: the answer needs none.
-    onTheDesktop(env, QStringLiteral(":231"));
+    onTheDesktop(env, display);
+    if (display.isEmpty())
+        env.remove(QStringLiteral("DISPLAY"));
     child.setProcessEnvironment(env);
     child.start(kProgram, arguments);
     answered.ended = child.waitForFinished(5000);
@@ -121,8 +123,9 @@ Answered runAlone(const QStringList& arguments)
     return answered;
 }
 
-// --help and --version answer at once, whatever the display, and start
-// nothing: no database folder, no preferences.
+// --help and --version answer at once, wherever they stand and whatever
+// the display (none, or one named that is not there), and start nothing:
+// no database folder, no preferences.
 TEST(DesktopProgram, HelpAndVersionPrintAndEndAtOnce)
 {
     const QByteArray version = QByteArray("Vemo ") + ProgramVersion::kText + '\n';
@@ -134,23 +137,31 @@ TEST(DesktopProgram, HelpAndVersionPrintAndEndAtOnce)
         {{"-v"}, version},
         {{"--help"}, "Usage: Vemo [options]\n"},
         {{"-h"}, "Usage: Vemo [options]\n"},
-        // After Qt's options, whose values are never read as options.
-        {{"-style", "--help", "--version"}, version},
+        // The first of them answers, before Qt or anything else looks at
+        // the other arguments.
+        {{"-style", "--help", "--version"}, "Usage: Vemo [options]\n"},
+        {{"-display", ":0", "-qmljsdebugger=port:1234", "--version", "-h"}, version},
+        {{"--frobnicate", "-v"}, version},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        const Answered answered = runAlone(c.arguments);
-        ASSERT_TRUE(answered.ended) << "still running after 5 s";
-        EXPECT_EQ(answered.status, 0);
-        EXPECT_TRUE(answered.out.startsWith(c.starts)) << answered.out.toStdString();
-        EXPECT_TRUE(answered.left.isEmpty()) << answered.left.join(' ').toStdString();
+    for (const QString& display : {QStringLiteral(":231"), QString()}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE((c.arguments.join(' ') + QStringLiteral(" on DISPLAY ") + display).toStdString());
+            const Answered answered = runAlone(c.arguments, display);
+            ASSERT_TRUE(answered.ended) << "still running after 5 s";
+            EXPECT_EQ(answered.status, 0);
+            EXPECT_TRUE(answered.out.startsWith(c.starts)) << answered.out.toStdString();
+            EXPECT_TRUE(answered.errors.isEmpty()) << answered.errors.toStdString();
+            EXPECT_TRUE(answered.left.isEmpty()) << answered.left.join(' ').toStdString();
+        }
     }
 }
 
-// An argument that neither the program nor Qt takes is a mistake: the
-// usage on standard error and status 2 at once, instead of a whole
-// recorder that ignores it. Qt takes -style=x but not -platform=x.
-TEST(DesktopProgram, AnArgumentItDoesNotTakePrintsTheUsageAndEndsWith2)
+// An argument that Qt leaves, once its application object and platform
+// have taken theirs, is a mistake: the usage on standard error and status
+// 2 at once, instead of a whole recorder that ignores it. Qt takes
+// -style=x but not -platform=x, and -session only with its value; it
+// reads no -sync any more (an X11 option of Qt 4's).
+TEST(DesktopProgram, AnArgumentQtLeavesPrintsTheUsageAndEndsWith2)
 {
     const struct {
         QStringList arguments;
@@ -160,10 +171,12 @@ TEST(DesktopProgram, AnArgumentItDoesNotTakePrintsTheUsageAndEndsWith2)
         {{"-version"}, "unknown option \"-version\""},
         {{"--version=1"}, "unknown option \"--version=1\""},
         {{"--platform=offscreen"}, "unknown option \"--platform=offscreen\""},
-        {{"-session"}, "the option \"-session\" needs a value"},
+        {{"-session"}, "unknown option \"-session\""},
+        {{"-sync"}, "unknown option \"-sync\""},
         {{"-display", ":231", "--"}, "unknown option \"--\""},
         {{"frobnicate"}, "unexpected argument \"frobnicate\""},
-        {{"--style=Fusion", "-x", "--help"}, "unknown option \"-x\""},
+        {{"-qmljsdebugger=port:1234", "-style", "Fusion", "-reverse", "-x"}, "unknown option \"-x\""},
+        {{"--style=Fusion", "-x", "-y"}, "unknown option \"-x\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -171,8 +184,10 @@ TEST(DesktopProgram, AnArgumentItDoesNotTakePrintsTheUsageAndEndsWith2)
         ASSERT_TRUE(answered.ended) << "still running after 5 s";
         EXPECT_EQ(answered.status, 2);
         EXPECT_TRUE(answered.out.isEmpty()) << answered.out.toStdString();
-        EXPECT_TRUE(answered.errors.startsWith(QByteArray("Vemo: ") + c.says + "\nUsage: Vemo [options]\n"))
+        // After what Qt says of the display it could not reach.
+        EXPECT_TRUE(answered.errors.contains(QByteArray("Vemo: ") + c.says + "\nUsage: Vemo [options]\n"))
             << answered.errors.toStdString();
+        EXPECT_EQ(answered.errors.count("Vemo: "), 1) << answered.errors.toStdString();
         EXPECT_TRUE(answered.left.isEmpty()) << answered.left.join(' ').toStdString();
     }
 }
@@ -216,15 +231,19 @@ TEST_F(DesktopSession, AnUnreachableDisplayRunsOffscreenAndQuitsInOrder)
     EXPECT_TRUE(cacheWritten());
 }
 
-// The options that Qt and session managers pass, in every form Qt reads
-// them, still start the program, which records and quits in order.
+// The options that Qt, its platforms and session managers pass, in every
+// form Qt reads them, still start the program, which records and quits in
+// order: on a desktop whose display is not there (Qt's X11 platform takes
+// its options before it finds that out) and on the platform chosen.
 TEST_F(DesktopSession, QtsOwnOptionsStillStartTheProgram)
 {
     const QStringList cases[] = {
         {"-session", "1234abcd_5678", "-style", "Fusion", "-display", ":231"},
         {"--session", "1234abcd_5678", "--style=Fusion", "--display", ":231", "-reverse"},
-        {"-platform", "offscreen", "-style=fusion", "--name", "vemo"},
-        {"--platform", "offscreen", "--stylesheet", "/nonexistent.qss"},
+        {"-qmljsdebugger=port:1234", "-name", "vemo", "-nograb"},
+        {"-qmljsdebugger", "port:1234", "-widgetcount", "-qwindowtitle", "Recorder"},
+        {"-platform", "offscreen", "-style=fusion", "-plugin", "none"},
+        {"--platform", "offscreen", "--stylesheet", "/nonexistent.qss", "-reverse"},
     };
     for (const QStringList& arguments : cases) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
@@ -232,7 +251,9 @@ TEST_F(DesktopSession, QtsOwnOptionsStillStartTheProgram)
         ASSERT_TRUE(caseHome.isValid());
         QProcess program;
         FakeHost host;
-        ASSERT_FALSE(programkill::StartProgram(program, kProgram, caseHome.path(), host.Port(), true, 2, {}, arguments)
+        ASSERT_FALSE(programkill::StartProgram(
+                         program, kProgram, caseHome.path(), host.Port(), true, 2,
+                         [&](QProcessEnvironment& env) { onTheDesktop(env, QStringLiteral(":231")); }, arguments)
                          .isEmpty());
         EXPECT_TRUE(startedUp(host, program)) << "exit code " << program.exitCode();
         EXPECT_TRUE(quitsInOrder(program)) << "exit code " << program.exitCode();
@@ -341,6 +362,11 @@ TEST_F(DesktopSession, TheDisplayGoingAwayEndsTheProgramInOrder)
 // it is placed by the manager's own rule instead.
 class ManagedDesktop : public DesktopSession {
 protected:
+    // `screen`: as VirtualDisplay takes it; `applications`: as Openbox.
+    explicit ManagedDesktop(const char* screen = "1280x1024x24", const QByteArray& applications = {})
+        : display{screen}, manager{display.Name(), applications}, windows{display.Name()}
+    {}
+
     void SetUp() override
     {
         DesktopSession::SetUp();
@@ -393,9 +419,40 @@ protected:
         return graphs;
     }
 
-    testsupport::VirtualDisplay display{"1280x1024x24"};
-    testsupport::Openbox manager{display.Name()};
-    testsupport::ManagedWindows windows{display.Name()};
+    // The saved graphs given as (name, kind, "left,top"), written into
+    // the preferences of a home made for `host`.
+    struct SavedGraph {
+        QString name;
+        QString kind;
+        QString bounds;
+    };
+    void prepareGraphs(const FakeHost& host, const std::vector<SavedGraph>& graphs)
+    {
+        database = programkill::PrepareHome(home.path(), host.Port());
+        ASSERT_FALSE(database.isEmpty());
+        const FolderItem file(database + QStringLiteral("/Preferences"));
+        CXML preferences;
+        preferences.loadFromFile(file);
+        auto saved = std::make_shared<CXML>();
+        saved->Name = GraphSettingsKeys::kSavedGraphs;
+        double id = 7001;
+        for (const SavedGraph& g : graphs) {
+            auto graph = std::make_shared<CXML>();
+            graph->Name = GraphSettingsKeys::kGraphNode;
+            graph->SetStringValue(GraphSettingsKeys::kName, g.name);
+            graph->SetDoubleValue(GraphSettingsKeys::kUniqueID, id++);
+            graph->SetStringValue(GraphSettingsKeys::kGraphType, g.kind);
+            graph->SetStringValue(GraphSettingsKeys::kBounds, g.bounds);
+            graph->SetBooleanValue(GraphSettingsKeys::kVisible, true);
+            saved->InsertContainer(graph);
+        }
+        preferences.InsertContainer(saved);
+        ASSERT_TRUE(preferences.SaveToFile(file));
+    }
+
+    testsupport::VirtualDisplay display;
+    testsupport::Openbox manager;
+    testsupport::ManagedWindows windows;
 };
 
 // Graph and gauge windows open where they were left, start after start: the
@@ -522,6 +579,198 @@ TEST_F(ManagedDesktop, TheNameSheetOpensOverItsEditor)
         ASSERT_TRUE(keysIn(*sheet, QStringLiteral("Escape")));
         EXPECT_TRUE(waitUntil([&] { return !windows.Shown(QString::fromLatin1(command.editor)); }, 20000));
     }
+    EXPECT_TRUE(quitsInOrder(child));
+}
+
+// The manager puts the gauge editor, the graph editor and the datapoint
+// lists where they stick out below and right of the screen, as a cascade
+// does when it reaches the screen's edge (the gauge editor's frame at 2,484 on a
+// 1920 x 1080 screen, the place it was seen at).
+QByteArray editorsPlacedOffTheScreen(const char* screen)
+{
+    const QSize size = QSize(QString::fromLatin1(screen).section('x', 0, 0).toInt(),
+                             QString::fromLatin1(screen).section('x', 1, 1).toInt());
+    const auto at = [](const char* title, QPoint place) {
+        return QByteArray("<application title=\"") + title + "\"><position force=\"yes\"><x>" +
+               QByteArray::number(place.x()) + "</x><y>" + QByteArray::number(place.y()) +
+               "</y></position></application>";
+    };
+    return at("Gauge Setup", QPoint(2, size.height() - 596)) +
+           at("24 Hour Graph Setup", QPoint(size.width() - 400, size.height() - 300)) +
+           at("Query: *", QPoint(size.width() - 300, size.height() - 200));
+}
+
+// Each window opens wholly on its screen, whatever gave its place: graph
+// and gauge windows at saved places that stick out of the screen (the
+// saved places are kept for a larger screen), the editors where the
+// manager puts them past the screen's edges, the unit list and the name
+// sheets where it puts them under the pointer in the screen's corner.
+class WindowsOnScreen : public ManagedDesktop, public ::testing::WithParamInterface<const char*> {
+protected:
+    WindowsOnScreen() : ManagedDesktop(GetParam(), editorsPlacedOffTheScreen(GetParam())) {}
+
+    // Every managed window's frame, which lies on the screen.
+    void expectAllOnScreen(const char* when)
+    {
+        SCOPED_TRACE(when);
+        const QRect screen = windows.Screen();
+        for (const auto& [title, place] : windows.All())
+            EXPECT_TRUE(screen.contains(place.frame))
+                << title.toStdString() << " at " << testing::PrintToString(place.frame) << " on "
+                << testing::PrintToString(screen);
+    }
+};
+
+TEST_P(WindowsOnScreen, EveryWindowOpensWhollyOnItsScreen)
+{
+    FakeHost host;
+    const QRect screen = windows.Screen();
+    const QString nearCorner =
+        QString::number(screen.width() - 120) + QLatin1Char(',') + QString::number(screen.height() - 90);
+    const QString nearRight = QString::number(screen.width() - 40) + QStringLiteral(",40");
+    prepareGraphs(host,
+                  {{QStringLiteral("Porch"), GraphSettingsKeys::kDefaultGraphType, nearCorner},
+                   {QStringLiteral("Dial"), GraphSettingsKeys::kGaugeKind, nearRight},
+                   {QStringLiteral("Lost"), GraphSettingsKeys::kDefaultGraphType, QStringLiteral("-5000,-5000")}});
+    ASSERT_TRUE(launch());
+    ASSERT_TRUE(startedUp(host, child)) << "exit code " << child.exitCode();
+    const std::optional<testsupport::ManagedPlace> list = windows.Placed(QStringLiteral("Database Unit List"));
+    for (const char* title : {"Vemo: Porch", "Vemo: Dial", "Vemo: Lost"})
+        ASSERT_TRUE(windows.Placed(QString::fromLatin1(title))) << title;
+    ASSERT_TRUE(list);
+    expectAllOnScreen("at start-up");
+
+    // New windows the manager places under the pointer, in the corner.
+    ASSERT_TRUE(xdotool(
+        {QStringLiteral("mousemove"), QString::number(screen.width() - 2), QString::number(screen.height() - 2)}));
+    const struct {
+        const char* keys;
+        const char* editor;
+    } commands[] = {{"ctrl+n", "24 Hour Graph Setup"}, {"ctrl+shift+n", "Gauge Setup"}};
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.editor);
+        ASSERT_TRUE(keysIn(*list, QString::fromLatin1(command.keys)));
+        const std::optional<testsupport::ManagedPlace> editor = windows.Placed(QString::fromLatin1(command.editor));
+        const std::optional<testsupport::ManagedPlace> sheet =
+            windows.Placed(QStringLiteral("Give this display a name:"));
+        ASSERT_TRUE(editor && sheet);
+        expectAllOnScreen("with the editor and its name sheet open");
+        ASSERT_TRUE(keysIn(*sheet, QStringLiteral("Escape")));
+        EXPECT_TRUE(waitUntil([&] { return !windows.Shown(QString::fromLatin1(command.editor)); }, 20000));
+    }
+    // The editor of a graph that is there, and the About box (File's first
+    // item, picked from the menu bar).
+    const std::optional<testsupport::ManagedPlace> porch = windows.Placed(QStringLiteral("Vemo: Porch"));
+    ASSERT_TRUE(porch);
+    ASSERT_TRUE(keysIn(*porch, QStringLiteral("ctrl+e")));
+    ASSERT_TRUE(windows.Placed(QStringLiteral("Edit Graph: Porch")));
+    expectAllOnScreen("with a graph's editor open");
+    ASSERT_TRUE(keysIn(*list, QStringLiteral("alt+f")));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(windows.Placed(QStringLiteral("About: Vemo")));
+    expectAllOnScreen("with the About box open");
+
+    ASSERT_TRUE(keysIn(*list, QStringLiteral("ctrl+q")));
+    ASSERT_TRUE(waitUntil([&] { return child.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(child.exitCode(), 0);
+    // The places the program moved the windows to are not the user's.
+    const QHash<QString, CXMLRef> saved = savedGraphs();
+    ASSERT_EQ(saved.size(), 3);
+    EXPECT_EQ(saved[QStringLiteral("Porch")]->GetStringValue(GraphSettingsKeys::kBounds), nearCorner);
+    EXPECT_EQ(saved[QStringLiteral("Dial")]->GetStringValue(GraphSettingsKeys::kBounds), nearRight);
+}
+
+// Datapoint lists, opened one after another from a unit's detail window
+// with its Run button, each where the manager puts it past the screen's
+// corner.
+TEST_P(WindowsOnScreen, DatapointListsOpenWhollyOnTheScreen)
+{
+    FakeHost host;
+    host.units = {{31, QStringLiteral("Hall"), 1.0, QStringLiteral("5/6/2024 10:00:00")}};
+    prepareGraphs(host, {});
+    ASSERT_TRUE(launch());
+    ASSERT_TRUE(startedUp(host, child)) << "exit code " << child.exitCode();
+    const std::optional<testsupport::ManagedPlace> list = windows.Placed(QStringLiteral("Database Unit List"));
+    ASSERT_TRUE(list);
+    // A double click on the unit's row, the list's first (below the menu
+    // bar, the tool bar and the headings), opens its detail window.
+    const QPoint row = list->area.topLeft() + QPoint(100, 78);
+    std::optional<testsupport::ManagedPlace> detail;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (!xdotool({QStringLiteral("mousemove"), QString::number(row.x()), QString::number(row.y()),
+                          QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                          QStringLiteral("1")}))
+                return false;
+            detail = windows.Placed(QStringLiteral("Database Unit Detail"), 2000);
+            return detail.has_value();
+        },
+        30000))
+        << [&] {
+               std::string titles;
+               for (const auto& [title, place] : windows.All())
+                   titles += title.toStdString() + "; ";
+               return titles;
+           }();
+    // Its Run button, in the layout's place below the window's menu bar.
+    const int menuBar = detail->area.height() - 475;
+    const QPoint run = detail->area.topLeft() + QPoint(352 + 37, menuBar + 355 + 11);
+    for (int query = 1; query <= 3; ++query) {
+        SCOPED_TRACE("datapoint list " + std::to_string(query));
+        ASSERT_TRUE(
+            xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(detail->window)}));
+        ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(run.x()), QString::number(run.y()),
+                             QStringLiteral("click"), QStringLiteral("1")}));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                int shown = 0;
+                for (const auto& [title, place] : windows.All())
+                    shown += title == QStringLiteral("Query: Hall") ? 1 : 0;
+                return shown == query;
+            },
+            20000));
+        ASSERT_TRUE(windows.Placed(QStringLiteral("Query: Hall")));
+        expectAllOnScreen("with the datapoint lists open");
+    }
+    EXPECT_TRUE(quitsInOrder(child));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowsOnScreen, ::testing::Values("1920x1080x24", "1366x768x24"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return QString::fromLatin1(info.param).section('x', 0, 1).replace('x', '_').toStdString();
+                         });
+
+// The yes/no question's window, which the manager frames with a title bar
+// of its own, carries the asking window's title, as the manager reads it.
+TEST_F(ManagedDesktop, TheYesNoQuestionIsTitledByTheWindowThatAsks)
+{
+    FakeHost host;
+    prepareGraphs(host, {{QStringLiteral("Porch"), GraphSettingsKeys::kDefaultGraphType, QStringLiteral("300,200")}});
+    ASSERT_TRUE(launch());
+    ASSERT_TRUE(startedUp(host, child)) << "exit code " << child.exitCode();
+    const QString title = QStringLiteral("Vemo: Porch");
+    const std::optional<testsupport::ManagedPlace> graph = windows.Placed(title);
+    ASSERT_TRUE(graph);
+    // Edit > Delete, as the user picks it from the window's menu bar.
+    ASSERT_TRUE(keysIn(*graph, QStringLiteral("alt+e")));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("d")}));
+    // The window that is neither the graph's nor the unit list, which
+    // opens at start-up on a desktop without a status area.
+    const auto questionShown = [&]() -> std::optional<testsupport::ManagedPlace> {
+        for (const auto& [shown, place] : windows.All())
+            if (place.window != graph->window && shown != QStringLiteral("Database Unit List"))
+                return place;
+        return std::nullopt;
+    };
+    std::optional<testsupport::ManagedPlace> question;
+    ASSERT_TRUE(waitUntil([&] { return (question = questionShown()).has_value(); }, 20000)) << "no question came";
+    const auto [utf8, plain] = windows.Titles(question->window);
+    EXPECT_EQ(utf8.toStdString(), title.toStdString());
+    EXPECT_EQ(plain.toStdString(), title.toStdString());
+    // Cancel: the graph stays.
+    ASSERT_TRUE(keysIn(*question, QStringLiteral("Escape")));
+    EXPECT_TRUE(waitUntil([&] { return !questionShown(); }, 20000));
+    EXPECT_TRUE(windows.Shown(title));
     EXPECT_TRUE(quitsInOrder(child));
 }
 

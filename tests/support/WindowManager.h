@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <utility>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -43,10 +44,12 @@ using XReply = std::unique_ptr<T, decltype(&std::free)>;
 
 // openbox on `display`, with a configuration of its own (not the user's):
 // a new window that gives no place of its own goes centred under the
-// pointer, so that where the manager puts it is known.
+// pointer, so that where the manager puts it is known. `applications`:
+// openbox's rules for given windows (its <application> elements), such as
+// a place it puts a window at, as other managers' cascades do.
 class Openbox {
 public:
-    explicit Openbox(const QString& display)
+    explicit Openbox(const QString& display, const QByteArray& applications = {})
     {
         if (display.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty() ||
             !mHome.isValid())
@@ -60,6 +63,9 @@ public:
                  "  <placement><policy>UnderMouse</policy><center>yes</center></placement>\n"
                  "  <focus><focusNew>yes</focusNew></focus>\n"
                  "  <desktops><number>1</number></desktops>\n"
+                 "  <applications>" +
+                 applications +
+                 "</applications>\n"
                  "</openbox_config>\n");
         rc.close();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -169,6 +175,35 @@ public:
     // Whether a managed window titled `title` is on screen now.
     bool Shown(const QString& title) { return placeOf(title).has_value(); }
 
+    // Every managed window on screen now, with its title.
+    std::vector<std::pair<QString, ManagedPlace>> All()
+    {
+        std::vector<std::pair<QString, ManagedPlace>> all;
+        for (const xcb_window_t window : clients()) {
+            const QString title = nameOf(window);
+            if (const std::optional<ManagedPlace> place = placeOf(window))
+                all.emplace_back(title, *place);
+        }
+        return all;
+    }
+
+    // The titles the manager reads from the window: its _NET_WM_NAME (UTF-8)
+    // and its WM_NAME, the older property that some managers read instead.
+    std::pair<QString, QString> Titles(xcb_window_t window)
+    {
+        const XReply<xcb_get_property_reply_t> old(
+            xcb_get_property_reply(
+                mConnection,
+                xcb_get_property(mConnection, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+                nullptr),
+            &std::free);
+        QString plain;
+        if (old)
+            plain = QString::fromLocal8Bit(static_cast<const char*>(xcb_get_property_value(old.get())),
+                                           xcb_get_property_value_length(old.get()));
+        return {nameOf(window), plain};
+    }
+
     // Asks the manager to move the window's own area to `topLeft`, as a
     // pager or a script does for the user (a configure request).
     void Move(xcb_window_t window, const QPoint& topLeft)
@@ -179,37 +214,48 @@ public:
     }
 
 private:
-    std::optional<ManagedPlace> placeOf(const QString& title)
+    // The managed windows, mapped or not.
+    std::vector<xcb_window_t> clients()
     {
         if (!Connected())
-            return std::nullopt;
+            return {};
         const XReply<xcb_get_property_reply_t> list(
             xcb_get_property_reply(
                 mConnection, xcb_get_property(mConnection, 0, mScreen->root, mClientList, XCB_ATOM_WINDOW, 0, 4096),
                 nullptr),
             &std::free);
         if (!list)
-            return std::nullopt;
+            return {};
         const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(list.get()));
         const int count = xcb_get_property_value_length(list.get()) / int(sizeof(xcb_window_t));
-        for (int i = 0; i < count; ++i) {
-            if (nameOf(windows[i]) != title)
-                continue;
-            const XReply<xcb_get_window_attributes_reply_t> attributes(
-                xcb_get_window_attributes_reply(mConnection, xcb_get_window_attributes(mConnection, windows[i]),
-                                                nullptr),
-                &std::free);
-            if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
-                continue;
-            const xcb_window_t frame = topLevelOf(windows[i]);
-            if (frame == XCB_NONE || frame == windows[i])
-                continue;  // not framed yet
-            const std::optional<QRect> area = rectOf(windows[i], false);
-            const std::optional<QRect> outer = rectOf(frame, true);
-            if (area && outer)
-                return ManagedPlace{windows[i], *area, *outer};
-        }
+        return std::vector<xcb_window_t>(windows, windows + count);
+    }
+
+    std::optional<ManagedPlace> placeOf(const QString& title)
+    {
+        for (const xcb_window_t window : clients())
+            if (nameOf(window) == title)
+                if (const std::optional<ManagedPlace> place = placeOf(window))
+                    return place;
         return std::nullopt;
+    }
+
+    // The window's place once it is mapped and framed.
+    std::optional<ManagedPlace> placeOf(xcb_window_t window)
+    {
+        const XReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(mConnection, xcb_get_window_attributes(mConnection, window), nullptr),
+            &std::free);
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            return std::nullopt;
+        const xcb_window_t frame = topLevelOf(window);
+        if (frame == XCB_NONE || frame == window)
+            return std::nullopt;  // not framed yet
+        const std::optional<QRect> area = rectOf(window, false);
+        const std::optional<QRect> outer = rectOf(frame, true);
+        if (!area || !outer)
+            return std::nullopt;
+        return ManagedPlace{window, *area, *outer};
     }
 
     QString nameOf(xcb_window_t window)

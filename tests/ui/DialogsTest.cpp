@@ -16,10 +16,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -62,6 +64,51 @@ TEST(YesNoSheet, EachWayOfAnsweringGivesItsReply)
     EXPECT_TRUE(prompts.askYesNo(nullptr, QString()));
     // Every sheet is gone after its question.
     EXPECT_TRUE(parent.findChildren<AreYouSureDialog*>().isEmpty());
+}
+
+// The window manager gives the question a title bar of its own: it reads
+// the asking window's title (also when a control of it asks), or the
+// program's name with no asking window or one without a title. So do Qt's
+// message boxes, which have no title of their own either.
+TEST(YesNoSheet, TheQuestionIsTitledByTheWindowThatAsks)
+{
+    QWidget titled;
+    titled.setWindowTitle(QStringLiteral("Vemo: Porch"));
+    auto* control = new QPushButton(&titled);
+    titled.show();
+    QWidget untitled;
+    untitled.show();
+    const struct {
+        const char* how;
+        QWidget* asking;
+        QString title;
+    } cases[] = {
+        {"the window asks", &titled, QStringLiteral("Vemo: Porch")},
+        {"a control of it asks", control, QStringLiteral("Vemo: Porch")},
+        {"a window without a title asks", &untitled, QStringLiteral("Vemo")},
+        {"nobody asks", nullptr, QStringLiteral("Vemo")},
+    };
+    SheetPrompts prompts;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        auto seen = onNextSheet<AreYouSureDialog>([](AreYouSureDialog& d) { d.OKButton()->click(); });
+        ASSERT_TRUE(prompts.askYesNo(c.asking, QStringLiteral("Are you sure?")));
+        EXPECT_EQ(seen->title.toStdString(), c.title.toStdString());
+
+        QString messageTitle;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    poll.stop();
+                    messageTitle = box->windowTitle();
+                    box->button(QMessageBox::Ok)->click();
+                }
+        });
+        poll.start(1);
+        prompts.showMessage(c.asking, QStringLiteral("The port is not a number."));
+        EXPECT_EQ(messageTitle.toStdString(), c.title.toStdString());
+    }
 }
 
 // The prompt is in the system font at its own size (13 pixels, one a

@@ -23,6 +23,7 @@ struct Seen {
     QString field;
     bool fieldFocused = false;
     bool windowModal = false;
+    QString title;
     // The poll that waits for the sheet. It goes with this record, so a
     // sheet that never came leaves no timer behind to answer a later
     // test's sheet.
@@ -50,6 +51,7 @@ template <class Sheet>
         poll->stop();
         record->shown = true;
         record->windowModal = sheet->windowModality() == Qt::WindowModal;
+        record->title = sheet->windowTitle();
         if constexpr (std::is_same_v<Sheet, AreYouSureDialog>) {
             record->prompt = sheet->PromptText()->text();
         } else {

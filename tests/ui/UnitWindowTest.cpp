@@ -20,6 +20,7 @@
 #include "tests/ui/PromptLines.h"
 #include "tests/ui/QuestionAnswers.h"
 #include "ui/common/ListBox.h"
+#include "ui/common/WindowPlace.h"
 #include "ui/dialogs/SheetPrompts.h"
 
 #include "ui/menus/MenuBar1.h"
@@ -33,9 +34,11 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
@@ -546,6 +549,9 @@ TEST_F(UnitWindowTest, RangeFilterCases)
         FilterByRangeNumber* sheet = w.filterDialog();
         ASSERT_NE(sheet, nullptr);
         EXPECT_EQ(sheet->MyParent(), &w);
+        // Framed by the window manager with a title bar of its own: the
+        // asking window's title, not one of its own.
+        EXPECT_EQ(sheet->windowTitle().toStdString(), w.windowTitle().toStdString());
         if (std::string(row.max) == "100" && row.ok)
             sample(*sheet, QStringLiteral("range_filter"));
         sheet->maxField().setText(QString::fromLatin1(row.max));
@@ -661,6 +667,38 @@ TEST_F(UnitWindowTest, ReadyMadeRangesFollowTheCalendar)
     prompts.answerPopUp(QVariant(0));
     w.PopupArrow1_MouseDown();
     EXPECT_EQ(control<QDateTimeEdit>(w, "QueryEndDatePicker").dateTime(), DateValue(kBase + 120).toQDateTime());
+}
+
+// Datapoint lists opened one after another, each down and right of the
+// one before as a window manager's cascade puts them: every one opens
+// wholly on the screen, the late ones moved back from its bottom and
+// right edges, at their size.
+TEST_F(UnitWindowTest, ACascadeOfDatapointListsOpensWhollyOnTheScreen)
+{
+    const ui::ScreenKeeper keeper;
+    auto unit = addUnit(kId, QStringLiteral("Lamp"), storetest::ascending(20, kBase, 60));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QPoint next = area.center() - QPoint(200, 200);
+    std::vector<QueryListWindow*> lists;
+    for (int i = 0; i < 8; ++i) {
+        auto* list = new QueryListWindow(catalogue, services.files, services.prompts, &menus);
+        list->setGeometry(QRect(next, list->size()));
+        next += QPoint(40, 40);
+        list->show();
+        list->RunQuery(kId, DateValue(kBase), DateValue(kBase + 3600));
+        lists.push_back(list);
+    }
+    for (QueryListWindow* list : lists)
+        ASSERT_TRUE(testsupport::waitUntil([&] { return ui::PlacedOnScreen(list); }, 5000));
+    QApplication::processEvents();
+    for (QueryListWindow* list : lists) {
+        const QRect frame = list->frameGeometry();
+        EXPECT_TRUE(area.contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        EXPECT_EQ(list->size(), lists.front()->size());
+    }
+    EXPECT_NE(lists.back()->geometry().topLeft(), area.center() - QPoint(200, 200) + QPoint(7 * 40, 7 * 40))
+        << "the last one was moved";
 }
 
 TEST_F(UnitWindowTest, TheListLoadsInBlocksAndStopsAtTheEndDate)

@@ -1,10 +1,15 @@
-// Window positions as text, the screen showing a window, pop-up rows by tag,
-// the yes/no question, the unit list window and the Graphs menu's order.
+// Window positions as text, the screen showing a window, windows kept on
+// their screen, pop-up rows by tag, the yes/no question, the unit list
+// window and the Graphs menu's order.
 
 #include "tests/ui/MenuTestSupport.h"
 
+#include "ui/common/WindowPlace.h"
 #include "ui/menus/MenuBar1.h"
 
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QScreen>
@@ -150,4 +155,105 @@ TEST_F(WindowHelpersTest, GraphEntriesFollowTheSeparatorInTitleOrder)
 
     while (graphs.count() > 2)
         graphs.remove(graphs.child(2));
+}
+
+// A frame that sticks out of the area comes back onto it by the least
+// move; only a frame larger than the area is cut to it, at the area's edge
+// where its title bar is.
+TEST_F(WindowHelpersTest, OntoAreaMovesAFrameBackAndCutsOnlyWhatIsLarger)
+{
+    const QRect fullHd(0, 0, 1920, 1080);
+    // A second screen right of the first, with a panel of 32 at its top.
+    const QRect beside(1920, 32, 1366, 736);
+    const std::vector<std::tuple<const char*, QRect, QRect, QRect>> cases = {
+        {"inside", QRect(100, 100, 500, 300), fullHd, QRect(100, 100, 500, 300)},
+        {"edges touching", QRect(0, 0, 1920, 1080), fullHd, QRect(0, 0, 1920, 1080)},
+        {"past the bottom", QRect(2, 484, 704, 636), fullHd, QRect(2, 444, 704, 636)},
+        {"past right and bottom", QRect(1800, 970, 676, 283), fullHd, QRect(1244, 797, 676, 283)},
+        {"past left and top", QRect(-50, -20, 300, 200), fullHd, QRect(0, 0, 300, 200)},
+        {"wider", QRect(100, 100, 2000, 300), fullHd, QRect(0, 100, 1920, 300)},
+        {"taller", QRect(10, 10, 300, 1200), fullHd, QRect(10, 0, 300, 1080)},
+        {"under the panel", QRect(3000, 10, 500, 300), beside, QRect(2786, 32, 500, 300)},
+        {"past the other screen's bottom", QRect(3000, 600, 500, 300), beside, QRect(2786, 468, 500, 300)},
+    };
+    for (const auto& [how, frame, area, expected] : cases) {
+        SCOPED_TRACE(how);
+        EXPECT_EQ(ui::OntoArea(frame, area), expected);
+        EXPECT_TRUE(area.contains(ui::OntoArea(frame, area)));
+    }
+}
+
+// Shown at a place that sticks out of the screen (a saved place, a
+// cascade), a window opens wholly on it, frame and all; it is made smaller
+// only where it is larger than the screen and its limits let it. The move
+// is known as the program's.
+TEST_F(WindowHelpersTest, AWindowShownPartlyOffItsScreenOpensOnIt)
+{
+    const ui::ScreenKeeper keeper;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* how;
+        QRect place;  // the window's own area as given
+        QSize minimum;
+        bool fixed;
+        QSize expectedSize;
+    };
+    const Case cases[] = {
+        {"past the corner", QRect(area.right() - 100, area.bottom() - 50, 300, 200), {}, false, QSize(300, 200)},
+        {"past the left", QRect(area.left() - 250, area.top() + 40, 300, 200), {}, false, QSize(300, 200)},
+        {"taller than the screen",
+         QRect(area.left() + 20, area.top() + 20, 300, area.height() + 200),
+         {},
+         false,
+         QSize()},
+        {"taller, and as tall at least", QRect(area.left() + 20, area.top() + 20, 300, area.height() + 200),
+         QSize(64, area.height() + 100), false, QSize(300, area.height() + 100)},
+        {"larger and of a fixed size",
+         QRect(area.left() + 40, area.top() + 40, area.width() + 50, 200),
+         {},
+         true,
+         QSize(area.width() + 50, 200)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        QWidget window;
+        if (c.fixed)
+            window.setFixedSize(c.place.size());
+        else if (c.minimum.isValid())
+            window.setMinimumSize(c.minimum);
+        window.setGeometry(c.place);
+        window.show();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return ui::PlacedOnScreen(&window); }, 5000));
+        QApplication::processEvents();
+        const QRect frame = window.frameGeometry();
+        if (c.expectedSize.isValid()) {
+            EXPECT_EQ(window.size(), c.expectedSize);
+        } else {
+            EXPECT_EQ(window.width(), 300) << "only the height is cut";
+            EXPECT_LT(window.height(), c.place.height());
+        }
+        if (window.size() == c.expectedSize && (c.fixed || c.minimum.isValid())) {
+            // Too large to fit: its top-left edge, with the title bar, on it.
+            if (frame.width() > area.width()) {
+                EXPECT_EQ(frame.left(), area.left());
+            }
+            if (frame.height() > area.height()) {
+                EXPECT_EQ(frame.top(), area.top());
+            }
+            EXPECT_TRUE(area.contains(frame.topLeft()));
+        } else {
+            EXPECT_TRUE(area.contains(frame))
+                << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        }
+        EXPECT_TRUE(ui::KeptOnScreen(&window));
+        window.move(window.pos() + QPoint(-5, -5));
+        EXPECT_FALSE(ui::KeptOnScreen(&window)) << "a move after it is the user's";
+    }
+    // One that fits stays where it was put.
+    QWidget fits;
+    fits.setGeometry(area.left() + 30, area.top() + 40, 200, 100);
+    fits.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ui::PlacedOnScreen(&fits); }, 5000));
+    EXPECT_EQ(fits.geometry(), QRect(area.left() + 30, area.top() + 40, 200, 100));
+    EXPECT_FALSE(ui::KeptOnScreen(&fits));
 }

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QWidget>
 
 namespace ui {
 
@@ -16,6 +17,16 @@ QString PlainMenuText(const QString& text)
     plain.replace(QLatin1Char('&'), QStringLiteral("&&"));
     plain.replace(QLatin1Char('\t'), QLatin1Char(' '));
     return plain;
+}
+
+QString QuestionTitle(const QWidget* asking)
+{
+    if (asking) {
+        QString title = asking->window()->windowTitle();
+        if (!title.isEmpty())
+            return title;
+    }
+    return QStringLiteral("Vemo");
 }
 
 bool PromptsOver::askYesNo(QWidget* parent, const QString& prompt)
@@ -57,7 +68,8 @@ void PromptsOver::showMessage(QWidget* parent, const QString& message)
 
 bool QtPrompts::askYesNo(QWidget* parent, const QString& prompt)
 {
-    QMessageBox box(QMessageBox::Question, QString(), prompt, QMessageBox::Ok | QMessageBox::Cancel, parent);
+    QMessageBox box(QMessageBox::Question, QuestionTitle(parent), prompt, QMessageBox::Ok | QMessageBox::Cancel,
+                    parent);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Cancel);
@@ -142,7 +154,7 @@ std::optional<QVariant> QtPrompts::popUp(QWidget* parent, const std::vector<Popu
 
 void QtPrompts::showMessage(QWidget* parent, const QString& message)
 {
-    QMessageBox box(QMessageBox::NoIcon, QString(), message, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::NoIcon, QuestionTitle(parent), message, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

@@ -53,4 +53,11 @@ private:
 // take "&" as a mnemonic marker and a tab as the start of a shortcut.
 QString PlainMenuText(const QString& text);
 
+// The title of a question's or message's window that has no title of its
+// own (the yes/no sheet, the range filter sheet, Qt's message box): the
+// asking window's, or the program's name without one. A desktop's window manager shows such a
+// window with a title bar of its own, and a person looks there for who
+// asks.
+QString QuestionTitle(const QWidget* asking);
+
 }  // namespace ui

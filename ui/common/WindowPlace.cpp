@@ -2,17 +2,176 @@
 
 #include "platform/Baton.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace ui {
+
+namespace {
+
+// Where KeepOnScreen last put a window's own area.
+constexpr char kKeptAt[] = "vemoKeptOnScreenAt";
+
+// Until a window manager has framed one of the program's windows its frame
+// is not known: room for a title bar and borders of the usual sizes.
+constexpr QMargins kAssumedFrame(8, 32, 8, 8);
+
+QMargins frameOf(const QWidget* window)
+{
+    const QRect own = window->geometry();
+    const QRect outer = window->frameGeometry();
+    return QMargins(own.left() - outer.left(), own.top() - outer.top(), outer.right() - own.right(),
+                    outer.bottom() - own.bottom());
+}
+
+bool framed(const QWidget* window)
+{
+    return window->frameGeometry() != window->geometry();
+}
+
+// The frame the manager gives a window not yet framed: the frame of one
+// of the program's windows it has framed already, as it frames them alike.
+QMargins expectedFrame(const QWidget* window)
+{
+    if (framed(window))
+        return frameOf(window);
+    if (window->windowFlags().testFlag(Qt::FramelessWindowHint))
+        return {};
+    for (const QWidget* other : QApplication::topLevelWidgets())
+        if (other != window && other->isVisible() && PlacedOnScreen(other) && framed(other) &&
+            !other->windowFlags().testFlag(Qt::FramelessWindowHint))
+            return frameOf(other);
+    return kAssumedFrame;
+}
+
+// The windows the rule is for: not menus, tooltips or splash screens,
+// which Qt places itself.
+bool keptOnScreen(const QWidget* widget)
+{
+    if (!widget->isWindow())
+        return false;
+    switch (widget->windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Drawer:
+    case Qt::Tool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QScreen* screenFor(const QWidget* window, const QRect& frame)
+{
+    QScreen* best = nullptr;
+    qint64 most = 0;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect common = screen->availableGeometry().intersected(frame);
+        const qint64 size = common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+        if (size > most) {
+            most = size;
+            best = screen;
+        }
+    }
+    if (best)
+        return best;
+    if (QScreen* own = window->screen())
+        return own;
+    return QGuiApplication::primaryScreen();
+}
+
+}  // namespace
+
+QRect OntoArea(const QRect& frame, const QRect& area)
+{
+    const QSize size(std::min(frame.width(), area.width()), std::min(frame.height(), area.height()));
+    const int left = std::clamp(frame.left(), area.left(), area.left() + area.width() - size.width());
+    const int top = std::clamp(frame.top(), area.top(), area.top() + area.height() - size.height());
+    return QRect(QPoint(left, top), size);
+}
+
+void KeepOnScreen(QWidget* window, const QMargins& frame)
+{
+    const QRect own = window->geometry();
+    const QRect outer = own.marginsAdded(frame);
+    const QScreen* screen = screenFor(window, outer);
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    if (area.contains(outer))
+        return;
+    const QRect fitted = OntoArea(outer, area);
+    // Smaller only by what does not fit, and within the window's limits;
+    // a window that cannot be made smaller keeps its top-left on the area.
+    const QSize size = own.size()
+                           .shrunkBy(QMargins(0, 0, outer.width() - fitted.width(), outer.height() - fitted.height()))
+                           .expandedTo(window->minimumSize());
+    const QRect onto = OntoArea(QRect(outer.topLeft(), size.grownBy(frame)), area);
+    const QRect place(onto.topLeft() + QPoint(frame.left(), frame.top()), size);
+    window->setProperty(kKeptAt, place.topLeft());
+    window->setGeometry(place);
+}
+
+bool KeptOnScreen(const QWidget* window)
+{
+    const QVariant at = window->property(kKeptAt);
+    return at.isValid() && at.toPoint() == WindowTopLeft(window);
+}
+
+ScreenKeeper::ScreenKeeper()
+{
+    qApp->installEventFilter(this);
+}
+
+ScreenKeeper::~ScreenKeeper()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+bool ScreenKeeper::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* window = static_cast<QWidget*>(watched);
+        if (!keptOnScreen(window))
+            return false;
+        // A place of the program's own (a saved place, a default one):
+        // onto the screen before the manager sees it. A window without one
+        // is placed by the manager as it maps it.
+        if (window->testAttribute(Qt::WA_Moved))
+            KeepOnScreen(window, expectedFrame(window));
+        if (QWindow* handle = window->windowHandle())
+            handle->installEventFilter(this);
+        return false;
+    }
+    if (event->type() == QEvent::Expose && watched->isWindowType()) {
+        auto* handle = static_cast<QWindow*>(watched);
+        if (!handle->isExposed())
+            return false;
+        // Once, where the manager has put it, with the frame it gave it;
+        // moves after that are the user's.
+        handle->removeEventFilter(this);
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->windowHandle() == handle && window->isVisible() && !window->isMinimized() &&
+                keptOnScreen(window))
+                KeepOnScreen(window, frameOf(window));
+    }
+    return false;
+}
 
 void ResizeContent(QMainWindow* window, const QSize& content)
 {

@@ -6,7 +6,10 @@
 // window's own area (QWidget::geometry), never for its frame (QWidget::pos),
 // and what is read back is what was set. Main thread only.
 
+#include <QMargins>
+#include <QObject>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 
 class QMainWindow;
@@ -38,5 +41,41 @@ bool PlacedOnScreen(const QWidget* window);
 // already. False when the window was not placed in time or is gone. The
 // caller holds the baton again afterwards.
 bool WaitUntilPlaced(QWidget* window, int timeoutMs);
+
+// Every window opens wholly on the screen it opens on, wherever its place
+// came from (its default place, a saved one, the window manager's own
+// placing or cascade): a window whose frame would stick out of the
+// screen's available area is moved back onto it, and made smaller only
+// where it is larger than that area and may be.
+
+// `frame` moved into `area`, after it is cut to `area`'s size where it is
+// larger; a frame wider or taller than the area (it cannot be made
+// smaller) keeps its top-left edge on the area, where its title bar is.
+QRect OntoArea(const QRect& frame, const QRect& area);
+
+// Moves `window` (a top-level window, shown or about to be) onto the
+// available area of the screen that holds most of it (the screen it is
+// on, or the main screen, when none does), with `frame` around its own
+// area; it is made smaller only within its size limits.
+void KeepOnScreen(QWidget* window, const QMargins& frame);
+
+// Whether the window's own area is where KeepOnScreen last put it: a move
+// there was the program's, not the user's.
+bool KeptOnScreen(const QWidget* window);
+
+// Holds the rule for every window of the program while it lives: a window
+// that the program gives a place is kept on screen as it shows, before
+// the window manager sees it; every window is looked at again once the
+// manager has placed and mapped it. Made once, after the application
+// object; main thread only.
+class ScreenKeeper : public QObject {
+public:
+    ScreenKeeper();
+    ~ScreenKeeper() override;
+    ScreenKeeper(const ScreenKeeper&) = delete;
+    ScreenKeeper& operator=(const ScreenKeeper&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 #include "ui/dialogs/AreYouSureDialog.h"
 
 #include "ui/common/ControlTable.h"
+#include "ui/common/Prompts.h"
 #include "ui/dialogs/PromptLabel.h"
 #include "ui/dialogs/SheetModal.h"
 
@@ -54,7 +55,8 @@ const ui::ControlTable& AreYouSureDialog::Controls()
 AreYouSureDialog::AreYouSureDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("AreYouSureDialog"));
-    setWindowTitle(QStringLiteral("Untitled"));
+    // Shown in a title bar of its own here, where the question comes from.
+    setWindowTitle(ui::QuestionTitle(parent));
     setFixedSize(kWidth, kHeight);
     ui::BuildControls(this, Controls());
     mGroup = ui::Control<QGroupBox>(this, QStringLiteral("GroupBox1"));

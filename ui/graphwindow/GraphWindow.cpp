@@ -290,8 +290,10 @@ void GraphWindow::Event_Moved()
 {
     // Until the window manager has mapped the window, its moves are the
     // showing's and the manager's framing, not the user's: the place kept
-    // stays the one the window was opened at.
-    if (m_settingUp.raised() || !ui::PlacedOnScreen(this))
+    // stays the one the window was opened at. So it does when the window
+    // was moved onto the screen (a smaller screen than the one it was left
+    // on), to come back there when that screen is back.
+    if (m_settingUp.raised() || !ui::PlacedOnScreen(this) || ui::KeptOnScreen(this))
         return;
     if (const std::shared_ptr<cGraph> graph = MyGraph())
         graph->MyXML->SetStringValue(kBounds, Globals::GetWindowLocation(this));

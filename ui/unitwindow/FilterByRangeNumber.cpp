@@ -43,7 +43,8 @@ FilterByRangeNumber::FilterByRangeNumber(UnitWindow* parent, Prompts& prompts)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("FilterByRangeNumber"));
-    setWindowTitle(QStringLiteral("Untitled"));
+    // Shown in a title bar of its own here, where the question comes from.
+    setWindowTitle(ui::QuestionTitle(parent));
     setWindowModality(Qt::WindowModal);
     setFixedSize(kWidth, kHeight);
     ui::BuildControls(this, Controls());
