@@ -23,7 +23,7 @@ void RebuildAllIndexes(IndexSupport& catalogue, MaintenanceLinks::RebuildProgres
     window([count](auto& w) { w.setMaximum(count); });
     for (qint64 i = 1; i <= count; ++i) {
         // The job keeps the event loop waiting: a quit asked meanwhile ends
-        // it here, between two units, and not 30,000 units later. An index
+        // it here, between two units, not once every unit is done. An index
         // not rebuilt stays as it was; a unit's next load checks its index
         // against the data file and rebuilds one that disagrees.
         if (cApplication::QuitAsked()) {
