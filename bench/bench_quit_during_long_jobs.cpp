@@ -67,8 +67,7 @@ QuitFigures quitDuringRebuild(int units)
         return figures;
     for (const char* sub : {"config", "data/Vemo", "run"})
         QDir().mkpath(home.filePath(QString::fromLatin1(sub)));
-    QFile::setPermissions(home.filePath(QStringLiteral("run")),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(home.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
@@ -122,13 +121,12 @@ QuitFigures quitDuringRebuild(int units)
             std::raise(SIGTERM);
         }
     });
-    figures.quitInOrder =
-        testsupport::runProgramLoop(
-            [&] {
-                program->bar.dispatch(QStringLiteral("RebuildItem"));
-                figures.heldMs = double(clock.nsecsElapsed()) / 1e6;
-            },
-            600000);
+    figures.quitInOrder = testsupport::runProgramLoop(
+        [&] {
+            program->bar.dispatch(QStringLiteral("RebuildItem"));
+            figures.heldMs = double(clock.nsecsElapsed()) / 1e6;
+        },
+        600000);
     app.Event_Close();
     figures.quitMs = double(clock.nsecsElapsed()) / 1e6;
     figures.quitInOrder = figures.quitInOrder && cApplication::Quitting();
@@ -220,19 +218,19 @@ int main(int argc, char** argv)
         std::printf("%d units: whole rebuild %.0f ms; SIGTERM after %d units: the job ended %.1f ms later, the "
                     "shut-down %.0f ms later (%s)\n",
                     units, f.wholeJobMs, units / 6, f.heldMs, f.quitMs, f.quitInOrder ? "in order" : "NOT in order");
-        const QByteArray what = QByteArray("rebuild's hold on a quit / whole rebuild, ") +
-                                QByteArray::number(units) + " units";
+        const QByteArray what =
+            QByteArray("rebuild's hold on a quit / whole rebuild, ") + QByteArray::number(units) + " units";
         pass &= benchrun::report(what.constData(), f.heldMs / f.wholeJobMs, f.heldMs / f.wholeJobMs <= 0.05, "<=0.05");
-        const QByteArray absolute = QByteArray("quit during Rebuild All Indexes / 2 s, ") +
-                                    QByteArray::number(units) + " units";
+        const QByteArray absolute =
+            QByteArray("quit during Rebuild All Indexes / 2 s, ") + QByteArray::number(units) + " units";
         pass &= benchrun::report(absolute.constData(), f.quitMs / 2000, f.quitMs <= 2000 && f.quitInOrder, "<=1");
     }
     for (const int units : {3000, 12000}) {
         const DeletionFigures f = deleteOrphans(units);
         std::printf("1500 of %d units deleted: one save each %.0f ms (%d catalogue saves), in one batch %.0f ms (%d)\n",
                     units, f.eachMs, f.eachSaves, f.batchMs, f.batchSaves);
-        const QByteArray what = QByteArray("1500 orphaned units deleted, batch / one save each, ") +
-                                QByteArray::number(units) + " units";
+        const QByteArray what =
+            QByteArray("1500 orphaned units deleted, batch / one save each, ") + QByteArray::number(units) + " units";
         pass &= benchrun::report(what.constData(), f.batchMs / f.eachMs,
                                  f.batchMs / f.eachMs <= 0.2 && f.batchSaves == 1, "<=0.2");
     }

@@ -551,10 +551,12 @@ TEST_F(ManagedDesktop, SIGTERMDuringRebuildAllIndexesStopsItBetweenUnitsAndEndsW
     for (int id = 1; id <= kUnits; ++id) {
         for (int r = 0; r < kRecords; ++r) {
             qToBigEndian(3.0e9 + id + 60.0 * r, records.data() + r * UnitFileFormat::kRecordSize);
-            qToBigEndian(double(r % 2), records.data() + r * UnitFileFormat::kRecordSize + UnitFileFormat::kValueOffset);
+            qToBigEndian(double(r % 2),
+                         records.data() + r * UnitFileFormat::kRecordSize + UnitFileFormat::kValueOffset);
         }
         qToLittleEndian(3.0e9 + id, index.data());
-        for (const auto& [suffix, bytes] : {std::pair{UnitFileFormat::kDataSuffix, &records}, {UnitFileFormat::kIndexSuffix, &index}}) {
+        for (const auto& [suffix, bytes] :
+             {std::pair{UnitFileFormat::kDataSuffix, &records}, {UnitFileFormat::kIndexSuffix, &index}}) {
             QFile file(unitFile(id, suffix));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size() && file.flush());
             if (bytes == &index) {

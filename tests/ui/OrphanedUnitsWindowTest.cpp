@@ -5,11 +5,11 @@
 
 #include "ui/unitlist/OrphanedUnitsWindow.h"
 
-#include "tests/hostlink/HostLinkTestSupport.h"
-#include "tests/support/ScriptedPrompts.h"
 #include "platform/QuitSignals.h"
 #include "platform/SafeReplace.h"
 #include "store/UnitCatalogueFormat.h"
+#include "tests/hostlink/HostLinkTestSupport.h"
+#include "tests/support/ScriptedPrompts.h"
 #include "ui/common/ListBox.h"
 #include "ui/menus/MenuBar1.h"
 #include "ui/unitlist/UnitListWindow.h"
@@ -181,11 +181,10 @@ TEST_F(OrphanedUnits, ManyDeletionsSaveOnceAndAQuitStopsThemBetweenUnits)
         QuitSignals quitSignals([&quits](int) { ++quits; });
         ASSERT_TRUE(quitSignals.Installed());
         int deleted = 0;
-        const QMetaObject::Connection watch =
-            QObject::connect(&catalogue.events(), &UnitEvents::deleted, [&](double) {
-                if (++deleted == c.quitAfter)
-                    std::raise(SIGTERM);
-            });
+        const QMetaObject::Connection watch = QObject::connect(&catalogue.events(), &UnitEvents::deleted, [&](double) {
+            if (++deleted == c.quitAfter)
+                std::raise(SIGTERM);
+        });
         OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(orphaned, catalogue, link, prompts);
         const int listedBefore = w->Listbox1()->rowCount();
         catalogueSaves = 0;

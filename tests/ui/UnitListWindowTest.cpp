@@ -316,7 +316,8 @@ TEST_F(UnitListWindowTest, AQuitSignalStopsASelectionChangeBetweenUnits)
     });
     UnitListWindow::gDatabaseListWindow(bar)->DisableSelection();
     EXPECT_EQ(changed, (std::vector<double>{1, 2, 3, 4}));
-    EXPECT_TRUE(log.containsPart(QStringLiteral("unit list: changing the selected units stopped for the quit after 4 of 10")));
+    EXPECT_TRUE(
+        log.containsPart(QStringLiteral("unit list: changing the selected units stopped for the quit after 4 of 10")));
     for (int id = 1; id <= 10; ++id) {
         const bool reached = id <= 4;
         EXPECT_EQ(catalogue.GetDatabaseByID(id)->MyXML->ObjectExists(QStringLiteral("Enabled")), reached) << id;
