@@ -120,6 +120,10 @@ TEST(QuitDuringLongJobs, ASignalDuringRebuildAllIndexesStopsItBetweenUnitsAndThe
     EXPECT_NO_THROW(app.Event_Close());
     program.reset();
     quitSignals.reset();
+    // A served quit leaves the quit signals ignored, as the program's end
+    // wants; this process goes on (and its children would inherit that).
+    for (const int number : QuitSignals::kSignals)
+        std::signal(number, SIG_DFL);
 
     EXPECT_EQ(rebuilt, kSignalAfter);
     EXPECT_TRUE(log.containsPart(QStringLiteral("rebuilding indexes stopped for the quit after 5 of 40 databases")));

@@ -210,6 +210,10 @@ TEST_F(OrphanedUnits, ManyDeletionsSaveOnceAndAQuitStopsThemBetweenUnits)
         // The quit itself is served by the event loop, once.
         EXPECT_EQ(quits, c.quitAfter == 0 ? 0 : 1);
     }
+    // A served quit leaves the quit signals ignored, as the program's end
+    // wants; this process goes on (and its children would inherit that).
+    for (const int number : QuitSignals::kSignals)
+        std::signal(number, SIG_DFL);
 }
 
 TEST_F(OrphanedUnits, DeleteKeepsAUnitTheHostHasReportedSinceAndSaysSo)

@@ -306,8 +306,8 @@ TEST_F(UnitListWindowTest, AQuitSignalStopsASelectionChangeBetweenUnits)
     list->selectRows({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
     testsupport::LogCapture log;
     int quits = 0;
-    QuitSignals quitSignals([&quits](int) { ++quits; });
-    ASSERT_TRUE(quitSignals.Installed());
+    auto quitSignals = std::make_unique<QuitSignals>([&quits](int) { ++quits; });
+    ASSERT_TRUE(quitSignals->Installed());
     std::vector<double> changed;
     QObject::connect(&catalogue.events(), &UnitEvents::settingsChanged, list, [&](double id) {
         changed.push_back(id);
@@ -326,6 +326,11 @@ TEST_F(UnitListWindowTest, AQuitSignalStopsASelectionChangeBetweenUnits)
     // The quit itself is left to the event loop.
     testsupport::spinEventLoop(10);
     EXPECT_EQ(quits, 1);
+    quitSignals.reset();
+    // A served quit leaves the quit signals ignored, as the program's end
+    // wants; this process goes on (and its children would inherit that).
+    for (const int number : QuitSignals::kSignals)
+        std::signal(number, SIG_DFL);
 }
 
 TEST_F(UnitListWindowTest, ToolbarShowsThreeLabelledButtonsWithTheirMenus)
