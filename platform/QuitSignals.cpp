@@ -16,6 +16,8 @@ namespace {
 // reads only the write end.
 volatile sig_atomic_t gWriteEnd = -1;
 int gReadEnd = -1;
+// Raised by the handler, for QuitSignals::Arrived.
+volatile sig_atomic_t gArrived = 0;
 
 void setAction(void (*handler)(int))
 {
@@ -35,6 +37,7 @@ extern "C" void onQuitSignal(int number)
     const int savedErrno = errno;
     const int fd = gWriteEnd;
     if (fd >= 0) {
+        gArrived = 1;
         const unsigned char byte = static_cast<unsigned char>(number);
         [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
     }
@@ -50,6 +53,7 @@ QuitSignals::QuitSignals(QuitRequest quit) : mQuit(std::move(quit))
         return;
     gReadEnd = fds[0];
     gWriteEnd = fds[1];
+    gArrived = 0;
     mNotifier = new QSocketNotifier(gReadEnd, QSocketNotifier::Read, this);
     connect(mNotifier, &QSocketNotifier::activated, this, [this] { onPipeReadable(); });
     setAction(onQuitSignal);
@@ -66,9 +70,15 @@ QuitSignals::~QuitSignals()
     mNotifier = nullptr;
     const int writeEnd = gWriteEnd;
     gWriteEnd = -1;
+    gArrived = 0;
     ::close(writeEnd);
     ::close(gReadEnd);
     gReadEnd = -1;
+}
+
+bool QuitSignals::Arrived()
+{
+    return gArrived != 0;
 }
 
 void QuitSignals::onPipeReadable()

@@ -39,6 +39,12 @@ public:
     // The signals taken as a quit request.
     static constexpr int kSignals[] = {15 /* SIGTERM */, 2 /* SIGINT */, 1 /* SIGHUP */};
 
+    // Whether one of the signals has arrived since the handlers were put in
+    // place, served yet or not. The pipe is read only by the event loop; a
+    // long job on the main thread, which keeps the loop waiting, asks this
+    // between its steps so that it can end and let the quit in.
+    static bool Arrived();
+
 private:
     void onPipeReadable();
 

@@ -2,6 +2,7 @@
 
 #include "platform/Baton.h"
 #include "platform/MainThread.h"
+#include "platform/QuitSignals.h"
 #include "platform/cThread.h"
 
 #include <QAbstractEventDispatcher>
@@ -95,6 +96,11 @@ void cApplication::Quit()
 bool cApplication::Quitting()
 {
     return sQuitting;
+}
+
+bool cApplication::QuitAsked()
+{
+    return sQuitting || QuitSignals::Arrived();
 }
 
 void cApplication::ProcessEvents()

@@ -46,6 +46,11 @@ public:
     static void Quit();
     // Whether a quit has been asked for during this run of exec().
     static bool Quitting();
+    // Quitting(), or a quit signal has arrived that the event loop has not
+    // served yet (QuitSignals::Arrived). A long job on the main thread keeps
+    // the loop from serving it: the job asks this between its units and
+    // ends there, so that the quit is not held up until the job is done.
+    static bool QuitAsked();
 
     // Delivers what waits for the main thread, for code that waits on it
     // outside the loop: every event, or only the posted ones once the

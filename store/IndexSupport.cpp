@@ -125,13 +125,37 @@ void IndexSupport::UnitDeleted(cDatabase& unit)
     if (gUnitIndexByName)
         removeNameOf(unit, unit.name);
     gIndexHasChanges = true;
-    SaveIndex();
-    if (gReapIndex) {
+    if (gReapIndex)
         gReapIndex->remove(unit.UniqueID);
-        SaveReapIndex();
+    if (mDeletionBatches > 0) {
+        mDeletionSaveOwed = true;
+    } else {
+        SaveIndex();
+        if (gReapIndex)
+            SaveReapIndex();
     }
     if (ref)
         retire(std::move(ref));
+}
+
+IndexSupport::DeletionBatch::DeletionBatch(IndexSupport& catalogue) : mCatalogue(catalogue)
+{
+    ++mCatalogue.mDeletionBatches;
+}
+
+IndexSupport::DeletionBatch::~DeletionBatch()
+{
+    if (--mCatalogue.mDeletionBatches > 0 || !std::exchange(mCatalogue.mDeletionSaveOwed, false))
+        return;
+    // Also reached when a deletion raised: the units taken out so far are
+    // saved as gone all the same.
+    try {
+        mCatalogue.SaveIndex();
+        if (mCatalogue.gReapIndex)
+            mCatalogue.SaveReapIndex();
+    } catch (const std::exception& e) {
+        Globals::describeException(e, QStringLiteral("IndexSupport.DeletionBatch"));
+    }
 }
 
 void IndexSupport::SetLegacyReapDays(cDatabase& unit, qint64 days)

@@ -237,8 +237,23 @@ public:
     // quit.
     void UnitIDChanged(cDatabase& unit, double oldID);
     // The unit is being deleted: remove it by id and by name and from the
-    // legacy retention index, and save both files.
+    // legacy retention index, and save both files (once a DeletionBatch
+    // ends, while one lives).
     void UnitDeleted(cDatabase& unit);
+    // While one lives, deleted units are saved together: the catalogue and
+    // the reap index are written once when the last batch ends, not once a
+    // unit (each write holds every unit and reaches the disk, so deleting
+    // a thousand units one save at a time costs seconds). Main thread.
+    class DeletionBatch {
+    public:
+        explicit DeletionBatch(IndexSupport& catalogue);
+        ~DeletionBatch();
+        DeletionBatch(const DeletionBatch&) = delete;
+        DeletionBatch& operator=(const DeletionBatch&) = delete;
+
+    private:
+        IndexSupport& mCatalogue;
+    };
     // Legacy retention entry of the unit (SetReapDateDEP): set and save.
     void SetLegacyReapDays(cDatabase& unit, qint64 days);
 
@@ -318,6 +333,9 @@ private:
     bool mIndexSaveFailed = false;
     bool mReapIndexSaveFailed = false;
     MainTimer mSaveRetry;
+    // DeletionBatch: how many live, and whether a deletion awaits its save.
+    int mDeletionBatches = 0;
+    bool mDeletionSaveOwed = false;
     // Units were created since the last flush: the unit list is told once.
     bool mUnitListChangePending = false;
     // Units taken out of the catalogue while code may still run on them.

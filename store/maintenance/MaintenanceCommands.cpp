@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "platform/Baton.h"
+#include "platform/cApplication.h"
 #include "store/IndexSupport.h"
 #include "store/maintenance/MaintenanceLinks.h"
 #include "store/maintenance/UnitRewriteLock.h"
@@ -21,6 +22,17 @@ void RebuildAllIndexes(IndexSupport& catalogue, MaintenanceLinks::RebuildProgres
     window([](auto& w) { w.show(); });
     window([count](auto& w) { w.setMaximum(count); });
     for (qint64 i = 1; i <= count; ++i) {
+        // The job keeps the event loop waiting: a quit asked meanwhile ends
+        // it here, between two units, not once every unit is done. An index
+        // not rebuilt stays as it was; a unit's next load checks its index
+        // against the data file and rebuilds one that disagrees.
+        if (cApplication::QuitAsked()) {
+            MaintenanceLinks::Log(QStringLiteral("rebuilding indexes stopped for the quit after ") +
+                                  QString::number(i - 1) + QStringLiteral(" of ") + QString::number(count) +
+                                  QStringLiteral(" databases"));
+            window([](auto& w) { w.close(); });
+            return;
+        }
         const IndexSupport::UnitRef unit = catalogue.GetDatabaseByIndex(i);
         if (!unit) {
             MaintenanceLinks::Log(QStringLiteral("    DATABASE INDEX ") + QString::number(i) +

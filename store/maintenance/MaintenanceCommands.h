@@ -9,7 +9,8 @@ namespace MaintenanceCommands {
 
 // "Rebuild All Indexes": every unit's index file made again from its data
 // file, on the main thread, while the rebuild progress window names the
-// unit in work (`progress`; null: none). Yields to the workers after each unit.
+// unit in work (`progress`; null: none). Yields to the workers after each unit,
+// and stops before the next one once a quit is asked (cApplication::QuitAsked).
 void RebuildAllIndexes(IndexSupport& catalogue, MaintenanceLinks::RebuildProgress* progress);
 
 }  // namespace MaintenanceCommands

@@ -14,6 +14,7 @@
 #include "graphs/GraphSettingsKeys.h"
 #include "platform/FolderItem.h"
 #include "store/UnitCatalogueFormat.h"
+#include "store/UnitFileFormat.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,6 +24,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <csignal>
 #include <cstdlib>
@@ -772,6 +774,85 @@ TEST_F(ManagedDesktop, TheYesNoQuestionIsTitledByTheWindowThatAsks)
     EXPECT_TRUE(waitUntil([&] { return !questionShown(); }, 20000));
     EXPECT_TRUE(windows.Shown(title));
     EXPECT_TRUE(quitsInOrder(child));
+
+// "Rebuild All Indexes", chosen from the unit list's menu bar with the
+// keyboard, keeps the main thread, and with it the event loop that serves
+// a quit, until it has done every unit: SIGTERM while it runs stops it
+// between two units, and the program quits in order with status 0.
+TEST_F(ManagedDesktop, SIGTERMDuringRebuildAllIndexesStopsItBetweenUnitsAndEndsWith0)
+{
+    FakeHost host;
+    database = programkill::PrepareHome(home.path(), host.Port());
+    ASSERT_FALSE(database.isEmpty());
+    // Many small units, so that the job runs for seconds; their index files
+    // dated long ago, so that a rebuilt one shows by its date.
+    constexpr int kUnits = 20000;
+    constexpr int kRecords = 100;
+    const QDateTime longAgo(QDate(2001, 1, 1), QTime(0, 0));
+    const auto unitFile = [&](int id, const QString& suffix) {
+        return database + QLatin1Char('/') + UnitFileFormat::kFilePrefix + QString::number(id) + suffix;
+    };
+    QByteArray catalogue(UnitCatalogueFormat::kCatalogueHeaderSize, '\0');
+    qToBigEndian(qint32(kUnits - 1), catalogue.data());
+    QByteArray records(kRecords * UnitFileFormat::kRecordSize, '\0');
+    QByteArray index(UnitFileFormat::kIndexEntrySize, '\0');
+    for (int id = 1; id <= kUnits; ++id) {
+        for (int r = 0; r < kRecords; ++r) {
+            qToBigEndian(3.0e9 + id + 60.0 * r, records.data() + r * UnitFileFormat::kRecordSize);
+            qToBigEndian(double(r % 2),
+                         records.data() + r * UnitFileFormat::kRecordSize + UnitFileFormat::kValueOffset);
+        }
+        qToLittleEndian(3.0e9 + id, index.data());
+        for (const auto& [suffix, bytes] :
+             {std::pair{UnitFileFormat::kDataSuffix, &records}, {UnitFileFormat::kIndexSuffix, &index}}) {
+            QFile file(unitFile(id, suffix));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size() && file.flush());
+            if (bytes == &index) {
+                ASSERT_TRUE(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+            }
+        }
+        const QByteArray name = "Unit " + QByteArray::number(id);
+        catalogue.append(char(name.size())).append(name);
+        char idBytes[8];
+        qToBigEndian(double(id), idBytes);
+        catalogue.append(idBytes, 8);
+    }
+    {
+        QFile file(database + QLatin1Char('/') + UnitCatalogueFormat::kCatalogueFileName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(catalogue) == catalogue.size());
+    }
+
+    ASSERT_TRUE(launch());
+    ASSERT_TRUE(startedUp(host, child)) << "exit code " << child.exitCode();
+    const std::optional<testsupport::ManagedPlace> list = windows.Placed(QStringLiteral("Database Unit List"), 60000);
+    ASSERT_TRUE(list);
+    // Alt takes the keyboard to the menu bar; the Database menu is the
+    // fifth; up from its first item comes round to its last two.
+    ASSERT_TRUE(keysIn(*list, QStringLiteral("alt")));
+    for (const char* key : {"Right", "Right", "Right", "Right", "Down", "Up", "Up", "Return"}) {
+        testsupport::spinEventLoop(150);
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QString::fromLatin1(key)})) << key;
+    }
+    ASSERT_TRUE(waitUntil([&] { return windows.Shown(QStringLiteral("Rebuilding Database...")); }, 20000))
+        << "the rebuild's window never showed";
+    EXPECT_TRUE(quitsInOrder(child)) << "exit code " << child.exitCode();
+
+    int rebuilt = 0;
+    for (int id = 1; id <= kUnits; ++id) {
+        const QString path = unitFile(id, UnitFileFormat::kIndexSuffix);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "unit " << id;
+        EXPECT_EQ(file.readAll().size(), UnitFileFormat::kIndexEntrySize) << "unit " << id;
+        rebuilt += QFileInfo(path).lastModified() != longAgo ? 1 : 0;
+    }
+    // The window shows before the first unit: the quit may come before it.
+    EXPECT_LT(rebuilt, kUnits) << "the quit waited for the whole job";
+    ASSERT_TRUE(waitUntil([&] { return !host.LogLines().filter(QStringLiteral("Shutting Down...")).isEmpty(); }));
+    const QStringList lines = host.LogLines();
+    EXPECT_EQ(lines.filter(QStringLiteral("Rebuilding indexes on 20000 databases...")).size(), 1);
+    EXPECT_EQ(lines.filter(QStringLiteral("rebuilding indexes stopped for the quit after ")).size(), 1)
+        << lines.join('\n').toStdString();
+    EXPECT_TRUE(cacheWritten());
 }
 
 #endif

@@ -5,6 +5,9 @@
 
 #include "ui/unitlist/OrphanedUnitsWindow.h"
 
+#include "platform/QuitSignals.h"
+#include "platform/SafeReplace.h"
+#include "store/UnitCatalogueFormat.h"
 #include "tests/hostlink/HostLinkTestSupport.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "ui/common/ListBox.h"
@@ -13,9 +16,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+
+#include <csignal>
 
 namespace {
 
@@ -143,6 +149,71 @@ TEST_F(OrphanedUnits, DeleteAsksOnceThenDeletesEveryListedUnitEvenUnselected)
     EXPECT_EQ(unitList->UnitListbox()->rowCount(), 2);
     spinEventLoop(10);
     EXPECT_EQ(OrphanedUnitsWindow::current(orphaned), nullptr);
+}
+
+// Deleting many units writes the catalogue and the reap index once, not
+// once a unit; a quit signal that arrives meanwhile ends the deletions
+// between two units (the event loop, which serves the quit, waits for
+// them), and what was deleted by then is saved as gone.
+TEST_F(OrphanedUnits, ManyDeletionsSaveOnceAndAQuitStopsThemBetweenUnits)
+{
+    constexpr int kExtra = 12;
+    for (int i = 0; i < kExtra; ++i)
+        catalogue.MakeNewDatabaseWithName(QStringLiteral("Gone %1").arg(i, 2, 10, QLatin1Char('0')), 100 + i);
+    catalogue.FlushPendingSaves();
+    int catalogueSaves = 0;
+    int reapSaves = 0;
+    fileLayer.sync = [&](const QString& path) {
+        const QString name = QFileInfo(path).fileName();
+        catalogueSaves += SafeReplace::IsTempName(name, UnitCatalogueFormat::kCatalogueTempName) ? 1 : 0;
+        reapSaves += SafeReplace::IsTempName(name, UnitCatalogueFormat::kReapIndexTempName) ? 1 : 0;
+        return 0;
+    };
+    startLink(host);
+    ASSERT_TRUE(waitForUnitList());
+    const struct {
+        const char* name;
+        int quitAfter;  // deletions before the quit signal; 0 for none
+    } cases[] = {{"a quit signal after the third", 3}, {"every listed unit", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int quits = 0;
+        QuitSignals quitSignals([&quits](int) { ++quits; });
+        ASSERT_TRUE(quitSignals.Installed());
+        int deleted = 0;
+        const QMetaObject::Connection watch = QObject::connect(&catalogue.events(), &UnitEvents::deleted, [&](double) {
+            if (++deleted == c.quitAfter)
+                std::raise(SIGTERM);
+        });
+        OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(orphaned, catalogue, link, prompts);
+        const int listedBefore = w->Listbox1()->rowCount();
+        catalogueSaves = 0;
+        reapSaves = 0;
+        prompts.answerYesNo(true);
+        w->DeleteButton()->click();
+        QObject::disconnect(watch);
+        EXPECT_EQ(catalogueSaves, 1);
+        EXPECT_EQ(reapSaves, 1);
+        if (c.quitAfter == 0) {
+            EXPECT_EQ(deleted, listedBefore);
+        } else {
+            EXPECT_EQ(deleted, c.quitAfter);
+            EXPECT_TRUE(log.containsPart(QStringLiteral("orphaned units: deleting stopped for the quit after 3 of ")));
+        }
+        // The file says what memory says: the units not reached are kept.
+        IndexSupport reread;
+        useEmptyDatabaseIn(reread, dir.path());
+        reread.LoadDatabase();
+        EXPECT_EQ(reread.GetDatabaseCount(), catalogue.GetDatabaseCount());
+        EXPECT_EQ(catalogue.GetDatabaseCount(), 2 + (c.quitAfter == 0 ? 0 : listedBefore - deleted));
+        spinEventLoop(10);
+        // The quit itself is served by the event loop, once.
+        EXPECT_EQ(quits, c.quitAfter == 0 ? 0 : 1);
+    }
+    // A served quit leaves the quit signals ignored, as the program's end
+    // wants; this process goes on (and its children would inherit that).
+    for (const int number : QuitSignals::kSignals)
+        std::signal(number, SIG_DFL);
 }
 
 TEST_F(OrphanedUnits, DeleteKeepsAUnitTheHostHasReportedSinceAndSaysSo)

@@ -7,6 +7,7 @@
 
 #include "core/CXML.h"
 #include "platform/NumberFormat.h"
+#include "platform/QuitSignals.h"
 #include "store/IndexSupport.h"
 #include "store/StoreLinks.h"
 #include "store/UnitEvents.h"
@@ -30,6 +31,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <csignal>
 #include <optional>
 #include <set>
 
@@ -290,6 +292,45 @@ TEST_F(UnitListWindowTest, ToolbarRowsSetTheSelectedUnitsSettingsAndSaveThem)
     EXPECT_FALSE(savedSettings(2));
     window.UnitLIstToolbar1_DropDownMenuAction(QStringLiteral("5 years"));
     EXPECT_FALSE(savedSettings(2));
+}
+
+// Each selected unit's settings file is written in turn while the event
+// loop waits: a quit signal that arrives meanwhile ends the run between two
+// units, and the units not reached keep their settings, in memory and in
+// their files.
+TEST_F(UnitListWindowTest, AQuitSignalStopsASelectionChangeBetweenUnits)
+{
+    for (int id = 1; id <= 10; ++id)
+        addUnit(catalogue, id, QStringLiteral("U%1").arg(id, 2, 10, QLatin1Char('0')), 1);
+    open();
+    list->selectRows({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    testsupport::LogCapture log;
+    int quits = 0;
+    auto quitSignals = std::make_unique<QuitSignals>([&quits](int) { ++quits; });
+    ASSERT_TRUE(quitSignals->Installed());
+    std::vector<double> changed;
+    QObject::connect(&catalogue.events(), &UnitEvents::settingsChanged, list, [&](double id) {
+        changed.push_back(id);
+        if (changed.size() == 4)
+            std::raise(SIGTERM);
+    });
+    UnitListWindow::gDatabaseListWindow(bar)->DisableSelection();
+    EXPECT_EQ(changed, (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_TRUE(
+        log.containsPart(QStringLiteral("unit list: changing the selected units stopped for the quit after 4 of 10")));
+    for (int id = 1; id <= 10; ++id) {
+        const bool reached = id <= 4;
+        EXPECT_EQ(catalogue.GetDatabaseByID(id)->MyXML->ObjectExists(QStringLiteral("Enabled")), reached) << id;
+        EXPECT_EQ(savedSettings(id) != nullptr, reached) << id;
+    }
+    // The quit itself is left to the event loop.
+    testsupport::spinEventLoop(10);
+    EXPECT_EQ(quits, 1);
+    quitSignals.reset();
+    // A served quit leaves the quit signals ignored, as the program's end
+    // wants; this process goes on (and its children would inherit that).
+    for (const int number : QuitSignals::kSignals)
+        std::signal(number, SIG_DFL);
 }
 
 TEST_F(UnitListWindowTest, ToolbarShowsThreeLabelledButtonsWithTheirMenus)

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "hostlink/QuenstarLink.h"
 #include "platform/Baton.h"
+#include "platform/cApplication.h"
 #include "store/IndexSupport.h"
 #include "ui/common/ControlTable.h"
 #include "ui/common/ListBox.h"
@@ -215,7 +216,19 @@ void OrphanedUnitsWindow::DeleteButton_Action()
                            QString::number(rows) + QStringLiteral(" units?");
     if (!mPrompts.askYesNo(this, prompt))
         return;
+    // One save of the catalogue and the reap index for all of them.
+    const IndexSupport::DeletionBatch batch(mCatalogue);
     for (int row = 0; row < rows; ++row) {
+        // The deletions keep the event loop waiting: a quit asked meanwhile
+        // ends them between two units; the units not reached keep their
+        // stored data.
+        if (cApplication::QuitAsked()) {
+            Globals::WriteLog(QStringLiteral("orphaned units: deleting stopped for the quit after ") +
+                                  QString::number(row) + QStringLiteral(" of ") + QString::number(rows) +
+                                  QStringLiteral(" units; the others keep their stored data"),
+                              Globals::kOrdinary);
+            break;
+        }
         const IndexSupport::UnitRef unit = unitFromTag(mList->cellTag(row, 0));
         // Gone already (deleted from its detail window): nothing to do.
         if (!unit)

@@ -10,8 +10,10 @@
 // unit: the earlier units keep their change, the later ones are not
 // touched and the list is not rebuilt.
 
+#include "core/Log.h"
 #include "core/RuntimeException.h"
 #include "platform/Baton.h"
+#include "platform/cApplication.h"
 #include "store/IndexSupport.h"
 #include "store/UnitEvents.h"
 #include "ui/common/ListBox.h"
@@ -38,8 +40,18 @@ void saveSettings(cDatabase& unit)
 
 void UnitListWindow::forEachSelectedUnit(const std::function<void(cDatabase& unit)>& change)
 {
-    for (int row : mList->selectedRows()) {
-        if (const IndexSupport::UnitRef unit = mCatalogue.GetDatabaseByID(mList->cellTag(row, 0).toDouble()))
+    const std::vector<int> rows = mList->selectedRows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        // Each unit's settings file reaches the disk in turn while the event
+        // loop waits: a quit asked meanwhile ends the run between two units,
+        // and the units not reached keep their settings.
+        if (cApplication::QuitAsked()) {
+            Globals::WriteLog(QStringLiteral("unit list: changing the selected units stopped for the quit after ") +
+                                  QString::number(i) + QStringLiteral(" of ") + QString::number(rows.size()),
+                              Globals::kOrdinary);
+            return;
+        }
+        if (const IndexSupport::UnitRef unit = mCatalogue.GetDatabaseByID(mList->cellTag(rows[i], 0).toDouble()))
             change(*unit);
         YieldToNextThread();
     }

@@ -1,0 +1,238 @@
+// How long a quit waits while a long job holds the main thread.
+//
+// 1. The whole program (the composition root's, on its own database) gets
+//    SIGTERM a sixth of the way into "Rebuild All Indexes". How long the job
+//    holds the quit after the signal is set against the time of the whole
+//    job, measured just before in the same run (a job that runs to its end
+//    holds the quit five sixths of that); the time from the signal to the
+//    end of the shut-down against 2 s.
+// 2. Orphaned units deleted: 1,500 deletions that each save the catalogue
+//    and the reap index, against 1,500 in one DeletionBatch (as the
+//    orphaned units window deletes them), with the saves counted.
+// Each at two sizes of the database.
+
+#include "app/CompositionRoot.h"
+#include "bench/BenchRun.h"
+#include "core/App.h"
+#include "core/LogPrompts.h"
+#include "platform/FileLayer.h"
+#include "platform/QuitSignals.h"
+#include "platform/SafeReplace.h"
+#include "platform/Services.h"
+#include "platform/cApplication.h"
+#include "store/UnitCatalogueFormat.h"
+#include "store/UnitEvents.h"
+#include "store/diskCache.h"
+#include "tests/support/QuitPath.h"
+#include "tests/ui/CatalogueUnits.h"
+#include "ui/menus/MenuBar1.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <csignal>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+constexpr int kRecordsPerUnit = 600;
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+struct QuitFigures {
+    double wholeJobMs = 0;
+    double heldMs = 0;  // from the signal to the job's end
+    double quitMs = 0;  // from the signal to the end of the shut-down
+    int rebuiltBeforeQuit = 0;
+    bool quitInOrder = false;
+};
+
+// A home of `units` units of kRecordsPerUnit records each, the program
+// started on it, the whole rebuild timed, then the quit in a second one.
+QuitFigures quitDuringRebuild(int units)
+{
+    QuitFigures figures;
+    QTemporaryDir home;
+    if (!home.isValid())
+        return figures;
+    for (const char* sub : {"config", "data/Vemo", "run"})
+        QDir().mkpath(home.filePath(QString::fromLatin1(sub)));
+    QFile::setPermissions(home.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_RUNTIME_DIR", home.filePath(QStringLiteral("run")).toUtf8());
+    const QString database = home.filePath(QStringLiteral("data/Vemo"));
+    {
+        CXML preferences;
+        preferences.SetIntegervalue(QStringLiteral("DatabaseVersion"), 2);
+        preferences.SaveToFile(FolderItem(database + QStringLiteral("/Preferences")));
+        IndexSupport maker;
+        testsupport::useEmptyDatabaseIn(maker, database);
+        QByteArray records(kRecordsPerUnit * 16, '\0');
+        for (int id = 1; id <= units; ++id) {
+            QByteArray index;
+            for (int r = 0; r < kRecordsPerUnit; ++r) {
+                const double date = 3.0e9 + id + 60.0 * r;
+                qToBigEndian(date, records.data() + r * 16);
+                qToBigEndian(double(r % 7), records.data() + r * 16 + 8);
+                if (r % 500 == 0) {
+                    char node[8];
+                    qToLittleEndian(date, node);
+                    index.append(node, 8);
+                }
+            }
+            writeFile(database + QLatin1Char('/') + cDatabase::DataFileName(id), records);
+            writeFile(database + QLatin1Char('/') + cDatabase::IndexFileName(id), index);
+            maker.EnterNewUnit(QStringLiteral("Unit ") + QString::number(id), id);
+        }
+        maker.gIndexHasChanges = true;
+        maker.SaveIndex();
+        maker.SaveReapIndex();
+    }
+
+    LogPrompts prompts;
+    SystemServices services(prompts);
+    auto program = CompositionRoot::InstallSubsystems(services.services());
+    App& app = *program->app;
+    app.Event_Open();
+    auto quitSignals = CompositionRoot::InstallQuitSignals();
+
+    QElapsedTimer clock;
+    clock.start();
+    // As the menu runs it, with its window redrawn after each unit.
+    program->bar.dispatch(QStringLiteral("RebuildItem"));
+    figures.wholeJobMs = double(clock.nsecsElapsed()) / 1e6;
+
+    const int signalAt = units / 6;
+    QObject::connect(&program->catalogue.events(), &UnitEvents::recordsChanged, [&](double, quint32) {
+        if (++figures.rebuiltBeforeQuit == signalAt) {
+            clock.restart();
+            std::raise(SIGTERM);
+        }
+    });
+    figures.quitInOrder = testsupport::runProgramLoop(
+        [&] {
+            program->bar.dispatch(QStringLiteral("RebuildItem"));
+            figures.heldMs = double(clock.nsecsElapsed()) / 1e6;
+        },
+        600000);
+    app.Event_Close();
+    figures.quitMs = double(clock.nsecsElapsed()) / 1e6;
+    figures.quitInOrder = figures.quitInOrder && cApplication::Quitting();
+    program.reset();
+    quitSignals.reset();
+    testsupport::endQuit();
+    return figures;
+}
+
+// The real calls, with the saves of the catalogue and of the reap index
+// counted (each save syncs its temporary file once).
+class CountingFiles final : public FileLayer {
+public:
+    qint64 WriteAt(int fd, const char* data, qint64 count, qint64 offset, const QString& path) override
+    {
+        return real.WriteAt(fd, data, count, offset, path);
+    }
+    int Sync(int fd, const QString& path) override
+    {
+        const QString name = QFileInfo(path).fileName();
+        catalogueSaves += SafeReplace::IsTempName(name, UnitCatalogueFormat::kCatalogueTempName) ? 1 : 0;
+        reapSaves += SafeReplace::IsTempName(name, UnitCatalogueFormat::kReapIndexTempName) ? 1 : 0;
+        return real.Sync(fd, path);
+    }
+    int Exchange(const QString& a, const QString& b) override { return real.Exchange(a, b); }
+    int Move(const QString& from, const QString& to) override { return real.Move(from, to); }
+
+    SystemFileLayer real;
+    int catalogueSaves = 0;
+    int reapSaves = 0;
+};
+
+struct DeletionFigures {
+    double eachMs = 0;
+    double batchMs = 0;
+    int eachSaves = 0;
+    int batchSaves = 0;
+};
+
+// 2 × 1,500 orphaned units among `units`, deleted one save each, then in
+// one batch.
+DeletionFigures deleteOrphans(int units)
+{
+    constexpr int kDeleted = 1500;
+    DeletionFigures figures;
+    QTemporaryDir dir;
+    CountingFiles files;
+    diskCache cache;
+    IndexSupport catalogue(cache, files);
+    if (!dir.isValid())
+        return figures;
+    testsupport::useEmptyDatabaseIn(catalogue, dir.path());
+    for (int i = 0; i < units; ++i) {
+        catalogueunits::addUnit(catalogue, 1000 + i, QStringLiteral("unit %1").arg(i), 100, i >= 2 * kDeleted);
+        catalogue.gReapIndex->insert(1000 + i, 30);
+    }
+    catalogue.gIndexHasChanges = true;
+    catalogue.SaveIndex();
+    catalogue.SaveReapIndex();
+
+    const auto run = [&](int first, bool batched, double& ms, int& saves) {
+        files.catalogueSaves = 0;
+        QElapsedTimer clock;
+        clock.start();
+        {
+            std::optional<IndexSupport::DeletionBatch> batch;
+            if (batched)
+                batch.emplace(catalogue);
+            for (int i = first; i < first + kDeleted; ++i)
+                catalogue.GetDatabaseByID(1000 + i)->Delete();
+        }
+        ms = double(clock.nsecsElapsed()) / 1e6;
+        saves = files.catalogueSaves;
+    };
+    run(0, false, figures.eachMs, figures.eachSaves);
+    run(kDeleted, true, figures.batchMs, figures.batchSaves);
+    return figures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchrun::useOffscreenUnlessSet();
+    cApplication app(argc, argv);
+    bool pass = true;
+    for (const int units : {3000, 30000}) {
+        const QuitFigures f = quitDuringRebuild(units);
+        std::printf("%d units: whole rebuild %.0f ms; SIGTERM after %d units: the job ended %.1f ms later, the "
+                    "shut-down %.0f ms later (%s)\n",
+                    units, f.wholeJobMs, units / 6, f.heldMs, f.quitMs, f.quitInOrder ? "in order" : "NOT in order");
+        const QByteArray what =
+            QByteArray("rebuild's hold on a quit / whole rebuild, ") + QByteArray::number(units) + " units";
+        pass &= benchrun::report(what.constData(), f.heldMs / f.wholeJobMs, f.heldMs / f.wholeJobMs <= 0.05, "<=0.05");
+        const QByteArray absolute =
+            QByteArray("quit during Rebuild All Indexes / 2 s, ") + QByteArray::number(units) + " units";
+        pass &= benchrun::report(absolute.constData(), f.quitMs / 2000, f.quitMs <= 2000 && f.quitInOrder, "<=1");
+    }
+    for (const int units : {3000, 12000}) {
+        const DeletionFigures f = deleteOrphans(units);
+        std::printf("1500 of %d units deleted: one save each %.0f ms (%d catalogue saves), in one batch %.0f ms (%d)\n",
+                    units, f.eachMs, f.eachSaves, f.batchMs, f.batchSaves);
+        const QByteArray what =
+            QByteArray("1500 orphaned units deleted, batch / one save each, ") + QByteArray::number(units) + " units";
+        pass &= benchrun::report(what.constData(), f.batchMs / f.eachMs,
+                                 f.batchMs / f.eachMs <= 0.2 && f.batchSaves == 1, "<=0.2");
+    }
+    return pass ? 0 : 1;
+}
