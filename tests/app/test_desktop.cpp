@@ -774,6 +774,7 @@ TEST_F(ManagedDesktop, TheYesNoQuestionIsTitledByTheWindowThatAsks)
     EXPECT_TRUE(waitUntil([&] { return !questionShown(); }, 20000));
     EXPECT_TRUE(windows.Shown(title));
     EXPECT_TRUE(quitsInOrder(child));
+}
 
 // "Rebuild All Indexes", chosen from the unit list's menu bar with the
 // keyboard, keeps the main thread, and with it the event loop that serves
