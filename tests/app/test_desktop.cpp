@@ -544,6 +544,15 @@ TEST_F(ManagedDesktop, GraphAndGaugeWindowsComeBackWhereTheyWereLeft)
     }
 }
 
+// The two commands that open a new editor with its name sheet, and the
+// editor's title.
+struct NewEditorCommand {
+    const char* keys;
+    const char* editor;
+};
+constexpr NewEditorCommand kNewEditorCommands[] = {{"ctrl+n", "24 Hour Graph Setup"},
+                                                   {"ctrl+shift+n", "Gauge Setup"}};
+
 // The New Graph and New Gauge commands show their editor where the manager
 // puts it and ask for the name in a sheet over that editor.
 TEST_F(ManagedDesktop, TheNameSheetOpensOverItsEditor)
@@ -559,11 +568,7 @@ TEST_F(ManagedDesktop, TheNameSheetOpensOverItsEditor)
     const QPoint pointer(860, 640);
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(pointer.x()), QString::number(pointer.y())}));
     const QString sheetTitle = QStringLiteral("Give this display a name:");
-    const struct {
-        const char* keys;
-        const char* editor;
-    } commands[] = {{"ctrl+n", "24 Hour Graph Setup"}, {"ctrl+shift+n", "Gauge Setup"}};
-    for (const auto& command : commands) {
+    for (const NewEditorCommand& command : kNewEditorCommands) {
         SCOPED_TRACE(command.editor);
         ASSERT_TRUE(keysIn(*list, QString::fromLatin1(command.keys)));
         const std::optional<testsupport::ManagedPlace> editor = windows.Placed(QString::fromLatin1(command.editor));
@@ -645,11 +650,7 @@ TEST_P(WindowsOnScreen, EveryWindowOpensWhollyOnItsScreen)
     // New windows the manager places under the pointer, in the corner.
     ASSERT_TRUE(xdotool(
         {QStringLiteral("mousemove"), QString::number(screen.width() - 2), QString::number(screen.height() - 2)}));
-    const struct {
-        const char* keys;
-        const char* editor;
-    } commands[] = {{"ctrl+n", "24 Hour Graph Setup"}, {"ctrl+shift+n", "Gauge Setup"}};
-    for (const auto& command : commands) {
+    for (const NewEditorCommand& command : kNewEditorCommands) {
         SCOPED_TRACE(command.editor);
         ASSERT_TRUE(keysIn(*list, QString::fromLatin1(command.keys)));
         const std::optional<testsupport::ManagedPlace> editor = windows.Placed(QString::fromLatin1(command.editor));

@@ -13,12 +13,12 @@
 #include "tests/support/FakeServices.h"
 #include "tests/support/ProgramKillRun.h"
 #include "tests/support/QuitPath.h"
+#include "tests/support/TemporaryHome.h"
 #include "tests/support/TestSupport.h"
 #include "ui/menus/MenuBar1.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -28,41 +28,6 @@ namespace {
 
 using namespace testsupport;
 
-// HOME and the XDG folders of the program in `home` while it lives.
-class ProgramFolders {
-public:
-    explicit ProgramFolders(const QString& home)
-    {
-        const std::pair<const char*, QString> folders[] = {{"HOME", home},
-                                                           {"XDG_CONFIG_HOME", home + QStringLiteral("/config")},
-                                                           {"XDG_DATA_HOME", home + QStringLiteral("/data")},
-                                                           {"XDG_RUNTIME_DIR", home + QStringLiteral("/run")}};
-        for (const auto& [name, value] : folders) {
-            mSaved.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
-            qputenv(name, value.toUtf8());
-        }
-    }
-    ~ProgramFolders()
-    {
-        for (const Saved& s : mSaved) {
-            if (s.wasSet)
-                qputenv(s.name, s.value);
-            else
-                qunsetenv(s.name);
-        }
-    }
-    ProgramFolders(const ProgramFolders&) = delete;
-    ProgramFolders& operator=(const ProgramFolders&) = delete;
-
-private:
-    struct Saved {
-        const char* name;
-        QByteArray value;
-        bool wasSet;
-    };
-    std::vector<Saved> mSaved;
-};
-
 QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
@@ -71,9 +36,8 @@ QByteArray fileBytes(const QString& path)
 
 TEST(QuitDuringLongJobs, ASignalDuringRebuildAllIndexesStopsItBetweenUnitsAndTheQuitIsOrderly)
 {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    const ProgramFolders folders(home.path());
+    TemporaryHome home;
+    ASSERT_TRUE(home.valid());
     FakeHost host;
     const QString database = programkill::PrepareHome(home.path(), host.Port());
     ASSERT_FALSE(database.isEmpty());

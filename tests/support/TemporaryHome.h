@@ -9,25 +9,30 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <utility>
 #include <vector>
 
 namespace testsupport {
 
-class TemporaryHome {
+// HOME and the XDG folders (config, data, runtime) below `home` while the
+// object lives; what they were is put back at its end.
+class HomeFolders {
 public:
-    TemporaryHome()
+    explicit HomeFolders(const QString& home)
     {
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
-            mSaved.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
-        qputenv("HOME", mHome.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (mHome.path() + QStringLiteral("/config")).toUtf8());
-        qputenv("XDG_DATA_HOME", (mHome.path() + QStringLiteral("/data")).toUtf8());
-        const QString run = mHome.path() + QStringLiteral("/run");
+        const QString run = home + QStringLiteral("/run");
         QDir().mkpath(run);
         QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", run.toUtf8());
+        const std::pair<const char*, QString> folders[] = {{"HOME", home},
+                                                           {"XDG_CONFIG_HOME", home + QStringLiteral("/config")},
+                                                           {"XDG_DATA_HOME", home + QStringLiteral("/data")},
+                                                           {"XDG_RUNTIME_DIR", run}};
+        for (const auto& [name, value] : folders) {
+            mSaved.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+            qputenv(name, value.toUtf8());
+        }
     }
-    ~TemporaryHome()
+    ~HomeFolders()
     {
         for (const Saved& s : mSaved) {
             if (s.wasSet)
@@ -36,12 +41,8 @@ public:
                 qunsetenv(s.name);
         }
     }
-    TemporaryHome(const TemporaryHome&) = delete;
-    TemporaryHome& operator=(const TemporaryHome&) = delete;
-
-    bool valid() const { return mHome.isValid(); }
-    // The default database folder.
-    QString database() const { return mHome.path() + QStringLiteral("/data/Vemo"); }
+    HomeFolders(const HomeFolders&) = delete;
+    HomeFolders& operator=(const HomeFolders&) = delete;
 
 private:
     struct Saved {
@@ -49,8 +50,22 @@ private:
         QByteArray value;
         bool wasSet;
     };
-    QTemporaryDir mHome;
     std::vector<Saved> mSaved;
+};
+
+// The same in a temporary folder of the test's own.
+class TemporaryHome {
+public:
+    TemporaryHome() : mFolders(mHome.path()) {}
+
+    bool valid() const { return mHome.isValid(); }
+    QString path() const { return mHome.path(); }
+    // The default database folder.
+    QString database() const { return mHome.path() + QStringLiteral("/data/Vemo"); }
+
+private:
+    QTemporaryDir mHome;
+    HomeFolders mFolders;
 };
 
 }  // namespace testsupport
