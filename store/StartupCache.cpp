@@ -16,7 +16,7 @@
 //
 // The load touches no restored unit's files: that is what makes it fast. A
 // restored unit keeps the cache's claim on its files (record count, last
-// record, index dates, settings length) until it is checked against them,
+// record, index dates, settings) until it is checked against them,
 // when the catalogue first hands it out or when the sweep that the load
 // arms reaches it; a unit whose files disagree is loaded from them.
 
@@ -50,6 +50,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -61,6 +62,10 @@ struct IndexSupport::StartupLoad {
     std::vector<std::weak_ptr<cDatabase>> units;
     size_t next = 0;
     MainTimer sweep;
+    // When the cache was written (its file's modification), if the clock has
+    // not gone back since: a unit file whose last change is older than that
+    // is as the cache describes it.
+    std::optional<timespec> written;
 };
 
 IndexSupport::IndexSupport(diskCache& cache, FileLayer& files)
@@ -364,46 +369,65 @@ struct FileProbe {
     qint64 records = 0;
     qint64 nodes = 0;
     double lastDate = 0;  // 0 when the record has none
-    qint64 settingsLength = 0;
+    // When the cache was written; none when its time cannot vouch for files.
+    std::optional<timespec> cacheWritten;
     // Out: empty when the data and index files agree, else what differs;
-    // whether the settings file's length differs.
+    // whether the settings file may differ from the document last checked.
     QString differs;
     bool settingsDiffer = false;
 };
 
-// The length of the file at `path`; -1 when it cannot be asked.
-qint64 fileLength(const QByteArray& path)
+bool earlier(const timespec& a, const timespec& b)
+{
+    return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
+}
+
+// What one look at a file tells: its length (-1 when it cannot be asked)
+// and whether it last changed before the cache was written. The change time
+// is the inode's, which no program can set back; a change in the clock tick
+// of the cache's own writing counts as later.
+struct FileLook {
+    qint64 length = -1;
+    bool unchangedSinceCache = false;
+};
+
+FileLook look(const QByteArray& path, const std::optional<timespec>& cacheWritten)
 {
     struct stat st;
     if (::stat(path.constData(), &st) != 0)
-        return -1;
-    return st.st_size;
+        return {};
+    return {qint64(st.st_size), cacheWritten && earlier(st.st_ctim, *cacheWritten)};
 }
 
-// Tells from the index file's length, and from one read at the data file's
-// promised last record, whether the files are as the record says. The read
-// asks for two records' worth: exactly one comes back only when the file
-// ends where the record says. Damage that keeps both lengths and the last
+// Tells from the files' lengths, and from one read at the data file's
+// promised last record, whether the files are as the record says. A file
+// that has not changed since the cache was written is as the cache says:
+// its length is looked at, its last record is not read, and a settings file
+// is not read again (it was whole when the cache was written: read at that
+// run's start or saved by it). Damage that keeps both lengths and the last
 // record is for validation to find.
 void probeFiles(FileProbe& probe)
 {
     using namespace UnitFileFormat;
     if (!probe.settingsPath.isEmpty())
-        probe.settingsDiffer = fileLength(probe.settingsPath) != probe.settingsLength;
-    const qint64 indexLength = fileLength(probe.indexPath);
+        probe.settingsDiffer = !look(probe.settingsPath, probe.cacheWritten).unchangedSinceCache;
+    const qint64 indexLength = look(probe.indexPath, probe.cacheWritten).length;
     if (indexLength != probe.nodes * kIndexEntrySize) {
         probe.differs = QStringLiteral("the index file holds %1 bytes where the startup cache has %2 index dates")
                             .arg(indexLength)
                             .arg(probe.nodes);
         return;
     }
+    const qint64 expected = probe.records * kRecordSize;
+    const FileLook data = look(probe.dataPath, probe.cacheWritten);
+    if (data.length == expected && data.unchangedSinceCache)
+        return;
     const int fd = ::open(probe.dataPath.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         probe.differs = QStringLiteral("the data file cannot be opened (") + QString::fromUtf8(std::strerror(errno)) +
                         QLatin1Char(')');
         return;
     }
-    const qint64 expected = probe.records * kRecordSize;
     const qint64 at = expected >= kRecordSize ? expected - kRecordSize : 0;
     char bytes[2 * kRecordSize];
     const qint64 got = ::pread(fd, bytes, sizeof bytes, at);
@@ -450,17 +474,35 @@ QString fileStem(const cDatabase& unit)
     return UnitFileFormat::kFilePrefix + Format(unit.UniqueID, QStringLiteral("#"), QLocale::c());
 }
 
+// When the cache at `file` was written: the earlier of its modification and
+// its change time (a date set ahead by hand moves the change time to now).
+// None when the file cannot be asked, or when that time lies ahead of the
+// clock: a clock set back since could stamp a later change of a unit file
+// as earlier.
+std::optional<timespec> cacheWriteTime(const FolderItem& file)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(file.NativePath()).constData(), &st) != 0)
+        return std::nullopt;
+    const timespec written = earlier(st.st_ctim, st.st_mtim) ? st.st_ctim : st.st_mtim;
+    timespec now{};
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0 || earlier(now, written))
+        return std::nullopt;
+    return written;
+}
+
 // The sweep's turn waits this long after the last, and runs this long at
 // most: the main thread stays free for the host and the windows.
 constexpr int kSweepPeriodMs = 10;
 constexpr qint64 kSweepSliceNs = 4'000'000;
 
 // Data stage on the start-up cache file.
-void loadData(IndexSupport& catalogue, std::vector<std::weak_ptr<cDatabase>>& unchecked, qint64 storedCount,
-              StoreLinks::LoadingProgress* progress)
+void loadData(IndexSupport& catalogue, std::vector<std::weak_ptr<cDatabase>>& unchecked,
+              std::optional<timespec>& written, qint64 storedCount, StoreLinks::LoadingProgress* progress)
 {
     const FolderItem cacheFile = catalogue.state().gDatabaseFolder.Child(kStartupCacheFileName);
     const QString count = QString::number(storedCount);
+    written = cacheWriteTime(cacheFile);
     std::unique_ptr<BinaryStream> in = cacheFile.Exists() ? BinaryStream::Open(cacheFile) : nullptr;
     if (!in) {
         Globals::WriteLog(QStringLiteral("no startup cache file found, loading ") + count +
@@ -517,9 +559,7 @@ void loadData(IndexSupport& catalogue, std::vector<std::weak_ptr<cDatabase>>& un
             unit.MyIndexFolderitem = std::make_shared<FolderItem>(folder.Child(stem + UnitFileFormat::kIndexSuffix));
             unit.DictionaryFile = std::make_shared<FolderItem>(folder.Child(stem + UnitFileFormat::kSettingsSuffix));
             cDatabase::StartupCacheClaim claim;
-            if (present.contains(stemBytes + settingsSuffix))
-                claim.settingsLength =
-                    qFromBigEndian<quint32>(bytes.constData() + record.offset + kRecordSettingsLengthOffset);
+            claim.settingsFile = present.contains(stemBytes + settingsSuffix);
             unit.startupClaim = claim;
             unchecked.push_back(record.unit);
         } else {
@@ -610,10 +650,9 @@ void IndexSupport::CheckRestoredUnit(cDatabase& unit)
     if (unit.MyDataFolderitem && unit.MyIndexFolderitem) {
         probe.dataPath = QFile::encodeName(unit.MyDataFolderitem->NativePath());
         probe.indexPath = QFile::encodeName(unit.MyIndexFolderitem->NativePath());
-        if (claim.settingsLength >= 0 && unit.DictionaryFile) {
+        if (claim.settingsFile && unit.DictionaryFile)
             probe.settingsPath = QFile::encodeName(unit.DictionaryFile->NativePath());
-            probe.settingsLength = claim.settingsLength;
-        }
+        probe.cacheWritten = mRestored->written;
         probe.records = unit.RecordCount;
         probe.nodes = unit.IndexDate.size();
         probe.lastDate = unit.LastRecordDate ? unit.LastRecordDate->TotalSeconds() : 0;
@@ -672,6 +711,7 @@ void IndexSupport::LoadDatabase(StoreLinks::LoadingProgress* progress)
     mRestored->sweep.Stop();
     mRestored->units.clear();
     mRestored->next = 0;
+    mRestored->written.reset();
     const double t0 = Clocks::Microseconds();
     double t1 = t0;
     double t2 = t0;
@@ -681,7 +721,7 @@ void IndexSupport::LoadDatabase(StoreLinks::LoadingProgress* progress)
             return;
         t1 = Clocks::Microseconds();
         t2 = Clocks::Microseconds();
-        loadData(*this, mRestored->units, storedCount, progress);
+        loadData(*this, mRestored->units, mRestored->written, storedCount, progress);
     } else {
         t1 = Clocks::Microseconds();
         t2 = Clocks::Microseconds();

@@ -219,8 +219,8 @@ public:
     // Set while the summary restored from the start-up cache is not yet
     // checked against the unit's files (IndexSupport::CheckRestoredUnit).
     struct StartupCacheClaim {
-        qint64 settingsLength = -1;  // of the cache's copy; -1: no settings file
-        bool checking = false;       // the check runs on thread `checker`
+        bool settingsFile = false;  // the unit had one at the load
+        bool checking = false;      // the check runs on thread `checker`
         std::thread::id checker;
     };
     std::optional<StartupCacheClaim> startupClaim;
