@@ -40,9 +40,11 @@ int readBound();
 // and never fewer than the read bound's share of the limit, which is all
 // that a limit of 1,024 allows.
 int unitBound(qint64 catalogueUnits);
-// Replaces both bounds while it lives, for tests of the closing order. The
-// set stays the process's one, not a member of the catalogue or the cache,
-// because its bound is a share of the process's descriptor limit.
+// Replaces both bounds while it lives, for tests of the closing order; 0
+// follows the descriptor limit, asked afresh (the set asks it again only
+// when it is full, and the program's limit only rises). The set stays the
+// process's one, not a member of the catalogue or the cache, because its
+// bound is a share of the process's descriptor limit.
 class ScopedBound {
 public:
     explicit ScopedBound(int bound);

@@ -62,10 +62,6 @@ struct IndexSupport::StartupLoad {
     std::vector<std::weak_ptr<cDatabase>> units;
     size_t next = 0;
     MainTimer sweep;
-    // When the cache was written (its file's modification), if the clock has
-    // not gone back since: a unit file whose last change is older than that
-    // is as the cache describes it.
-    std::optional<timespec> written;
 };
 
 IndexSupport::IndexSupport(diskCache& cache, FileLayer& files)
@@ -474,17 +470,17 @@ QString fileStem(const cDatabase& unit)
     return UnitFileFormat::kFilePrefix + Format(unit.UniqueID, QStringLiteral("#"), QLocale::c());
 }
 
-// When the cache at `file` was written: the earlier of its modification and
-// its change time (a date set ahead by hand moves the change time to now).
-// None when the file cannot be asked, or when that time lies ahead of the
-// clock: a clock set back since could stamp a later change of a unit file
-// as earlier.
-std::optional<timespec> cacheWriteTime(const FolderItem& file)
+// The time the cache says it was written, where it can vouch for files:
+// not when it lies ahead of the clock, which a clock set back since could
+// make a later change of a unit file seem older than the cache.
+std::optional<timespec> writtenTime(const QByteArray& bytes)
 {
-    struct stat st;
-    if (::stat(QFile::encodeName(file.NativePath()).constData(), &st) != 0)
+    timespec written{};
+    written.tv_sec = time_t(qFromBigEndian<qint64>(bytes.constData() + kStartupCacheTimeOffset));
+    const quint32 nanoseconds = qFromBigEndian<quint32>(bytes.constData() + kStartupCacheTimeOffset + 8);
+    if (nanoseconds >= 1'000'000'000)
         return std::nullopt;
-    const timespec written = earlier(st.st_ctim, st.st_mtim) ? st.st_ctim : st.st_mtim;
+    written.tv_nsec = long(nanoseconds);
     timespec now{};
     if (clock_gettime(CLOCK_REALTIME, &now) != 0 || earlier(now, written))
         return std::nullopt;
@@ -497,12 +493,11 @@ constexpr int kSweepPeriodMs = 10;
 constexpr qint64 kSweepSliceNs = 4'000'000;
 
 // Data stage on the start-up cache file.
-void loadData(IndexSupport& catalogue, std::vector<std::weak_ptr<cDatabase>>& unchecked,
-              std::optional<timespec>& written, qint64 storedCount, StoreLinks::LoadingProgress* progress)
+void loadData(IndexSupport& catalogue, std::vector<std::weak_ptr<cDatabase>>& unchecked, qint64 storedCount,
+              StoreLinks::LoadingProgress* progress)
 {
     const FolderItem cacheFile = catalogue.state().gDatabaseFolder.Child(kStartupCacheFileName);
     const QString count = QString::number(storedCount);
-    written = cacheWriteTime(cacheFile);
     std::unique_ptr<BinaryStream> in = cacheFile.Exists() ? BinaryStream::Open(cacheFile) : nullptr;
     if (!in) {
         Globals::WriteLog(QStringLiteral("no startup cache file found, loading ") + count +
@@ -527,7 +522,11 @@ void loadData(IndexSupport& catalogue, std::vector<std::weak_ptr<cDatabase>>& un
                           QStringLiteral(" unit database records."),
                       Globals::kOrdinary);
     QString why;
-    std::vector<CachedRecord> records = checkFrames(catalogue, bytes, why);
+    std::vector<CachedRecord> records;
+    if (bytes.size() < kStartupCacheHeaderSize)
+        why = QStringLiteral("the time it was written is cut short");
+    else
+        records = checkFrames(catalogue, bytes, why);
     const bool restored = why.isEmpty() && restoreFromRecords(catalogue, bytes, records, why, progress);
     // Deleted before the units touch their files: a cache that made this
     // start fail must not make the next one fail too.
@@ -546,6 +545,7 @@ void loadData(IndexSupport& catalogue, std::vector<std::weak_ptr<cDatabase>>& un
     // them until it is checked (CheckRestoredUnit).
     const FolderItem& folder = catalogue.state().gDatabaseFolder;
     const QSet<QByteArray> present = entryNames(folder);
+    const std::optional<timespec> written = writtenTime(bytes);
     const QByteArray dataSuffix = QFile::encodeName(UnitFileFormat::kDataSuffix);
     const QByteArray indexSuffix = QFile::encodeName(UnitFileFormat::kIndexSuffix);
     const QByteArray settingsSuffix = QFile::encodeName(UnitFileFormat::kSettingsSuffix);
@@ -560,6 +560,7 @@ void loadData(IndexSupport& catalogue, std::vector<std::weak_ptr<cDatabase>>& un
             unit.DictionaryFile = std::make_shared<FolderItem>(folder.Child(stem + UnitFileFormat::kSettingsSuffix));
             cDatabase::StartupCacheClaim claim;
             claim.settingsFile = present.contains(stemBytes + settingsSuffix);
+            claim.cacheWritten = written;
             unit.startupClaim = claim;
             unchecked.push_back(record.unit);
         } else {
@@ -652,7 +653,7 @@ void IndexSupport::CheckRestoredUnit(cDatabase& unit)
         probe.indexPath = QFile::encodeName(unit.MyIndexFolderitem->NativePath());
         if (claim.settingsFile && unit.DictionaryFile)
             probe.settingsPath = QFile::encodeName(unit.DictionaryFile->NativePath());
-        probe.cacheWritten = mRestored->written;
+        probe.cacheWritten = claim.cacheWritten;
         probe.records = unit.RecordCount;
         probe.nodes = unit.IndexDate.size();
         probe.lastDate = unit.LastRecordDate ? unit.LastRecordDate->TotalSeconds() : 0;
@@ -711,7 +712,6 @@ void IndexSupport::LoadDatabase(StoreLinks::LoadingProgress* progress)
     mRestored->sweep.Stop();
     mRestored->units.clear();
     mRestored->next = 0;
-    mRestored->written.reset();
     const double t0 = Clocks::Microseconds();
     double t1 = t0;
     double t2 = t0;
@@ -721,7 +721,7 @@ void IndexSupport::LoadDatabase(StoreLinks::LoadingProgress* progress)
             return;
         t1 = Clocks::Microseconds();
         t2 = Clocks::Microseconds();
-        loadData(*this, mRestored->units, mRestored->written, storedCount, progress);
+        loadData(*this, mRestored->units, storedCount, progress);
     } else {
         t1 = Clocks::Microseconds();
         t2 = Clocks::Microseconds();
@@ -761,9 +761,15 @@ void IndexSupport::CommitAllData()
                           Globals::kOrdinary);
         return;
     }
+    // Before any record is made: a unit file changed later has a later
+    // change time, and the next start checks it.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
     const SafeReplace::Result written = SafeReplace::ReplaceFile(
-        files(), cacheFile, SafeReplace::TempName(kStartupCacheTempName), [this](BinaryStream& out) {
+        files(), cacheFile, SafeReplace::TempName(kStartupCacheTempName), [this, now](BinaryStream& out) {
             out.WriteUInt8(kStartupCacheVersion);
+            out.WriteInt64(qint64(now.tv_sec));
+            out.WriteUInt32(quint32(now.tv_nsec));
             // Every unit of the catalogue, by id: a unit whose name another
             // unit also carries is not in the name index, yet must start fast
             // too.

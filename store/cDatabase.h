@@ -32,6 +32,7 @@
 #include <QVector>
 #include <QtGlobal>
 #include <memory>
+#include <ctime>
 #include <optional>
 #include <thread>
 #include <type_traits>
@@ -220,7 +221,10 @@ public:
     // checked against the unit's files (IndexSupport::CheckRestoredUnit).
     struct StartupCacheClaim {
         bool settingsFile = false;  // the unit had one at the load
-        bool checking = false;      // the check runs on thread `checker`
+        // When the cache was written, where that time can vouch for files
+        // that have not changed since (IndexSupport::CheckRestoredUnit).
+        std::optional<timespec> cacheWritten;
+        bool checking = false;  // the check runs on thread `checker`
         std::thread::id checker;
     };
     std::optional<StartupCacheClaim> startupClaim;

@@ -227,6 +227,8 @@ TEST_F(AppendTest, EveryUnitOfTheCatalogueStaysOpenWhereTheLimitHasRoom)
         if (limit.rlim_max < c.softLimit)
             GTEST_SKIP() << "the hard descriptor limit is below " << c.softLimit;
         const ScopedSoftLimit soft(c.softLimit);
+        // The set asks the lowered limit afresh.
+        const OpenUnitFiles::ScopedBound followTheLimit(0);
         catalogue.ResetCatalogue();
         std::vector<std::shared_ptr<cDatabase>> units;
         for (int i = 0; i < kUnits; ++i)
