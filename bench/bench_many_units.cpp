@@ -161,8 +161,8 @@ Result measure(int units)
     // them, to descriptors opened once.
     std::vector<int> fds;
     for (int i = 0; i < units; ++i)
-        fds.push_back(::open(qPrintable(dir.path() + QStringLiteral("/floor %1").arg(i)),
-                             O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+        fds.push_back(
+            ::open(qPrintable(dir.path() + QStringLiteral("/floor %1").arg(i)), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
 
     double date = DateValue::Now().TotalSeconds() - 10.0 * kRuns * kValues;
     qint64 floorAt = 0;

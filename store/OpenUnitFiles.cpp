@@ -177,9 +177,8 @@ int unitBound(qint64 catalogueUnits)
         return boundOverride;
     const qint64 limit = DescriptorLimit::Current();
     // Two descriptors a unit, in what the reserve and the read set leave.
-    const qint64 room = limit > kReservedDescriptors + readBound()
-                            ? (limit - kReservedDescriptors - readBound()) / 2
-                            : 0;
+    const qint64 room =
+        limit > kReservedDescriptors + readBound() ? (limit - kReservedDescriptors - readBound()) / 2 : 0;
     const qint64 wanted = std::min({room, catalogueUnits, qint64(std::numeric_limits<int>::max())});
     return int(std::max<qint64>(descriptorShare(), wanted));
 }

@@ -31,8 +31,8 @@
 #include <QString>
 #include <QVector>
 #include <QtGlobal>
-#include <memory>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <type_traits>

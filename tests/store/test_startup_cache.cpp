@@ -586,8 +586,8 @@ TEST_F(StartupCacheTest, ACacheWrittenAheadOfTheClockVouchesForNoFile)
     writeAll(cachePath(), cache);
     LogCapture log;
     restart(false);
-    EXPECT_TRUE(log.containsPart(
-        QStringLiteral("unit \"Hall Motion\" (unit 101): the data file's last record is dated")))
+    EXPECT_TRUE(
+        log.containsPart(QStringLiteral("unit \"Hall Motion\" (unit 101): the data file's last record is dated")))
         << log.messages().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(log.countPart(QStringLiteral("its startup cache entry is dropped")), 1);
 }

@@ -210,9 +210,9 @@ private:
 };
 
 // Where the descriptor limit has room, every unit of the catalogue keeps its
-// files open: a home of more units than the old fixed share (at most 256)
-// appends with no open or close per value. Under the usual 1,024 the share
-// stays what that limit allows, and the least recently used unit is closed.
+// files open: a home of more units than the limit's share (at most 256)
+// appends with no open or close per value. Under 1,024 the set keeps that
+// share, and the least recently used unit is closed.
 TEST_F(AppendTest, EveryUnitOfTheCatalogueStaysOpenWhereTheLimitHasRoom)
 {
     struct Case {
@@ -256,7 +256,7 @@ TEST_F(AppendTest, EveryUnitOfTheCatalogueStaysOpenWhereTheLimitHasRoom)
 
 // Start-up raises the soft limit to the hard one, and the open set follows
 // the raised limit; where the hard limit is the usual 1,024 too, nothing can
-// be raised and the set keeps the share it has today. Each case lowers the
+// be raised and the set keeps the share of that limit. Each case lowers the
 // hard limit, which no process can raise again, so it runs in a child.
 TEST(DescriptorLimitTest, StartUpRaisesTheSoftLimitAndTheOpenSetFollows)
 {
@@ -266,9 +266,9 @@ TEST(DescriptorLimitTest, StartUpRaisesTheSoftLimitAndTheOpenSetFollows)
         int boundFor3000;  // units kept open for a catalogue of 3,000
     };
     const Case cases[] = {
-        {1024, 8192, 8192, 3000},         // (8,192 - 1,024 - 256) / 2 = 3,456 units of room
-        {1024, 4096, 4096, 1408},         // room for 1,408 units only
-        {1024, 1024, 1024, 128},          // cannot be raised: 1,024 / 8 as today
+        {1024, 8192, 8192, 3000},  // (8,192 - 1,024 - 256) / 2 = 3,456 units of room
+        {1024, 4096, 4096, 1408},  // room for 1,408 units only
+        {1024, 1024, 1024, 128},   // cannot be raised: the share of 1,024, / 8
         {512, 512, 512, 64},
     };
     rlimit ours{};
