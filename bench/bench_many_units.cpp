@@ -6,6 +6,14 @@
 // Targets, each measured in this run: at most 1.5 times the floor, and no
 // open, close or stat of a file per value once every unit has taken one.
 //
+// The floor's write to file i follows the store's append to unit i, each
+// timed on its own, so that both write each file at the same pace. Timed in
+// two loops of their own, the faster loop comes back to a file within the
+// file system's 4 ms timestamp tick and skips the update of its times,
+// which the slower does not: the ratio then measures the tick, not the
+// store (printed for information). A host's values for one unit are
+// seconds apart, so every real write pays the update.
+//
 // The opens, closes and stats are counted by standing in for the C
 // library's calls in this program (below), so every caller is counted: the
 // store's streams, its read descriptors and Qt.
@@ -21,12 +29,12 @@
 #include "store/UnitCatalogueFormat.h"
 #include "store/cDatabase.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <fcntl.h>
@@ -144,6 +152,8 @@ void makeUnits(IndexSupport& catalogue, const QString& folder, int units)
 struct Result {
     double storeUs = 1e300;  // per value, best run
     double floorUs = 1e300;
+    double apartStoreUs = 1e300;  // in loops of their own
+    double apartFloorUs = 1e300;
     Counts perRun;  // of the store's last run
     int kept = 0;
 };
@@ -157,8 +167,8 @@ Result measure(int units)
     for (const auto& [id, unit] : catalogue.gUnitIndexByID->entries())
         list.push_back(unit.get());
 
-    // The floor: the same files' bytes written where the store writes
-    // them, to descriptors opened once.
+    // The floor: the same bytes written where the store writes them, to
+    // descriptors opened once.
     std::vector<int> fds;
     for (int i = 0; i < units; ++i)
         fds.push_back(
@@ -166,37 +176,61 @@ Result measure(int units)
 
     double date = DateValue::Now().TotalSeconds() - 10.0 * kRuns * kValues;
     qint64 floorAt = 0;
-    auto floorRun = [&] {
+    const auto floorWrite = [&](int fd, int v) {
         char record[16];
-        QElapsedTimer t;
-        t.start();
+        qToBigEndian(date + v, record);
+        qToBigEndian(double(v % 2), record + 8);
+        if (::pwrite(fd, record, sizeof record, off_t(floorAt)) != qint64(sizeof record))
+            std::abort();
+    };
+    using Clock = std::chrono::steady_clock;
+    const auto us = [](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
+    // Each append followed by the floor's write to the same place, each
+    // timed: microseconds a value of each.
+    const auto pairedRun = [&](double& floorUs) {
+        Clock::duration store{}, floor{};
         for (int v = 0; v < kValues; ++v) {
-            qToBigEndian(date + v, record);
-            qToBigEndian(double(v % 2), record + 8);
-            for (int fd : fds)
-                if (::pwrite(fd, record, sizeof record, off_t(floorAt)) != qint64(sizeof record))
-                    std::abort();
+            for (int i = 0; i < units; ++i) {
+                const Clock::time_point a = Clock::now();
+                list[size_t(i)]->AppendDatapoint(date + v, double(v % 2), false);
+                const Clock::time_point b = Clock::now();
+                floorWrite(fds[size_t(i)], v);
+                floor += Clock::now() - b;
+                store += b - a;
+            }
             floorAt += 16;
         }
-        return double(t.nsecsElapsed()) / 1e3 / (double(kValues) * units);
+        floorUs = us(floor) / (double(kValues) * units);
+        return us(store) / (double(kValues) * units);
     };
-    auto storeRun = [&] {
-        QElapsedTimer t;
-        t.start();
+    const auto apartRuns = [&](double& floorUs) {
+        Clock::time_point t = Clock::now();
+        for (int v = 0; v < kValues; ++v) {
+            for (int fd : fds)
+                floorWrite(fd, v);
+            floorAt += 16;
+        }
+        floorUs = us(Clock::now() - t) / (double(kValues) * units);
+        date += kValues;
+        t = Clock::now();
         for (int v = 0; v < kValues; ++v)
             for (cDatabase* unit : list)
                 unit->AppendDatapoint(date + v, double(v % 2), false);
-        return double(t.nsecsElapsed()) / 1e3 / (double(kValues) * units);
+        return us(Clock::now() - t) / (double(kValues) * units);
     };
     // Every unit takes its first value, which opens its files.
     for (cDatabase* unit : list)
         unit->AppendDatapoint(date - 1, 0, false);
     Result r;
     for (int run = 0; run < kRuns; ++run) {
-        r.floorUs = std::min(r.floorUs, floorRun());
         const Counts before = Counts::now();
-        r.storeUs = std::min(r.storeUs, storeRun());
+        double floorUs = 0;
+        r.storeUs = std::min(r.storeUs, pairedRun(floorUs));
         r.perRun = Counts::now() - before;
+        r.floorUs = std::min(r.floorUs, floorUs);
+        date += kValues;
+        r.apartStoreUs = std::min(r.apartStoreUs, apartRuns(floorUs));
+        r.apartFloorUs = std::min(r.apartFloorUs, floorUs);
         date += kValues;
     }
     r.kept = 0;
@@ -229,6 +263,8 @@ int main(int argc, char** argv)
                     units, kValues, r.storeUs, r.floorUs, r.kept, units);
         std::printf("  per value: %.3f opens, %.3f closes, %.3f stats\n", double(r.perRun.opens) / values,
                     double(r.perRun.closes) / values, double(r.perRun.stats) / values);
+        std::printf("  in loops of their own: store %.3f us, floor %.3f us, ratio %.2f (information)\n",
+                    r.apartStoreUs, r.apartFloorUs, r.apartStoreUs / r.apartFloorUs);
         char what[96];
         std::snprintf(what, sizeof what, "%d units: store / open-file write floor", units);
         ok &= benchrun::report(what, r.storeUs / r.floorUs, r.storeUs / r.floorUs <= kTarget, "<= 1.5");
