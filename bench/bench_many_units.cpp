@@ -263,8 +263,8 @@ int main(int argc, char** argv)
                     units, kValues, r.storeUs, r.floorUs, r.kept, units);
         std::printf("  per value: %.3f opens, %.3f closes, %.3f stats\n", double(r.perRun.opens) / values,
                     double(r.perRun.closes) / values, double(r.perRun.stats) / values);
-        std::printf("  in loops of their own: store %.3f us, floor %.3f us, ratio %.2f (information)\n",
-                    r.apartStoreUs, r.apartFloorUs, r.apartStoreUs / r.apartFloorUs);
+        std::printf("  in loops of their own: store %.3f us, floor %.3f us, ratio %.2f (information)\n", r.apartStoreUs,
+                    r.apartFloorUs, r.apartStoreUs / r.apartFloorUs);
         char what[96];
         std::snprintf(what, sizeof what, "%d units: store / open-file write floor", units);
         ok &= benchrun::report(what, r.storeUs / r.floorUs, r.storeUs / r.floorUs <= kTarget, "<= 1.5");
