@@ -170,6 +170,7 @@ Result measure(int units)
     // The floor: the same bytes written where the store writes them, to
     // descriptors opened once.
     std::vector<int> fds;
+    fds.reserve(size_t(units));
     for (int i = 0; i < units; ++i)
         fds.push_back(
             ::open(qPrintable(dir.path() + QStringLiteral("/floor %1").arg(i)), O_RDWR | O_CREAT | O_CLOEXEC, 0644));

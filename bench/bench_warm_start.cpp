@@ -33,7 +33,7 @@ namespace {
 
 constexpr int kStarts = 5;
 constexpr double kTarget = 2.0;
-constexpr int kRecords = 20;
+constexpr qsizetype kRecords = 20;
 
 void makeDatabase(IndexSupport& catalogue, const QString& folder, int units)
 {
@@ -41,8 +41,8 @@ void makeDatabase(IndexSupport& catalogue, const QString& folder, int units)
     catalogue.ResetCatalogue();
     catalogue.gIndexFile = catalogue.state().gDatabaseFolder.Child(UnitCatalogueFormat::kCatalogueFileName);
     QByteArray data(kRecords * 16, '\0');
-    for (int r = 0; r < kRecords; ++r) {
-        qToBigEndian(3.0e9 + r * 60.0, data.data() + r * 16);
+    for (qsizetype r = 0; r < kRecords; ++r) {
+        qToBigEndian(3.0e9 + double(r) * 60.0, data.data() + r * 16);
         qToBigEndian(double(r % 2), data.data() + r * 16 + 8);
     }
     QByteArray index(8, '\0');

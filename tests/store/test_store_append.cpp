@@ -231,6 +231,7 @@ TEST_F(AppendTest, EveryUnitOfTheCatalogueStaysOpenWhereTheLimitHasRoom)
         const OpenUnitFiles::ScopedBound followTheLimit(0);
         catalogue.ResetCatalogue();
         std::vector<std::shared_ptr<cDatabase>> units;
+        units.reserve(kUnits);
         for (int i = 0; i < kUnits; ++i)
             units.push_back(addUnit(100 + i, QStringLiteral("Unit %1").arg(i), {}));
         EXPECT_EQ(OpenUnitFiles::unitBound(kUnits), c.kept);
