@@ -380,8 +380,8 @@ bool earlier(const timespec& a, const timespec& b)
 
 // What one look at a file tells: its length (-1 when it cannot be asked)
 // and whether it last changed before the cache was written. The change time
-// is the inode's, which no program can set back; a change in the clock tick
-// of the cache's own writing counts as later.
+// is the inode's, which no program can set, only the clock; a change in the
+// clock tick of the cache's own writing counts as later.
 struct FileLook {
     qint64 length = -1;
     bool unchangedSinceCache = false;
@@ -396,7 +396,9 @@ FileLook look(const QByteArray& path, const std::optional<timespec>& cacheWritte
 }
 
 // Tells from the files' lengths, and from one read at the data file's
-// promised last record, whether the files are as the record says. A file
+// promised last record, whether the files are as the record says. The read
+// asks for two records' worth: exactly one comes back only when the file
+// ends where the record says. A file
 // that has not changed since the cache was written is as the cache says:
 // its length is looked at, its last record is not read, and a settings file
 // is not read again (it was whole when the cache was written: read at that
