@@ -3,6 +3,7 @@
 #include "core/App.h"
 #include "core/Log.h"
 #include "platform/Allocator.h"
+#include "platform/DescriptorLimit.h"
 #include "platform/DisplayConnection.h"
 #include "platform/QuitSignals.h"
 #include "platform/Services.h"
@@ -23,6 +24,9 @@ int main(int argc, char** argv)
         std::fputs(ending->text.c_str(), out);
         return std::fflush(out) == 0 ? ending->status : 1;
     }
+    // Before anything is opened: the store keeps every unit's files open
+    // when the limit leaves room for them (store/OpenUnitFiles.h).
+    DescriptorLimit::RaiseToHardLimit();
     Allocator::KeepFreedMemoryForReuse();
     const DisplayConnection::Choice display = DisplayConnection::PrepareFallback(argc, argv);
     // Qt's application object and its platform take their own options out

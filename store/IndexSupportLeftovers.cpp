@@ -12,7 +12,11 @@
 #include "store/UnitCatalogueFormat.h"
 #include "store/UnitFileFormat.h"
 
+#include <QFile>
+
 #include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -34,12 +38,29 @@ bool isLeftover(const QString& name)
 void IndexSupport::RemoveLeftoverTempFiles()
 {
     const FolderItem folder = state().gDatabaseFolder;
-    if (folder.IsNull() || !folder.IsFolder())
+    if (folder.IsNull())
         return;
-    for (const FolderItem& item : folder.Children()) {
-        const QString name = item.Name();
-        if (item.IsFolder() || !isLeftover(name))
+    // The name first: nearly every entry is a unit's file, and asking each
+    // whether it is a folder cost more than the rest of the sweep. Only a
+    // temporary name is asked (a link counts as what it points to).
+    DIR* dir = opendir(QFile::encodeName(folder.NativePath()).constData());
+    if (!dir)
+        return;
+    QStringList leftovers;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_type == DT_DIR)
             continue;
+        const QString name = QFile::decodeName(entry->d_name);
+        if (!isLeftover(name))
+            continue;
+        struct stat st;
+        if (entry->d_type != DT_REG && fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode))
+            continue;
+        leftovers.append(name);
+    }
+    closedir(dir);
+    for (const QString& name : leftovers) {
+        const FolderItem item = folder.Child(name);
         if (const int error = item.Delete(); error != 0)
             Globals::WriteLog(QStringLiteral("unable to remove the temporary file left by an interrupted save: ") +
                                   name + QStringLiteral(" (") + QString::fromUtf8(std::strerror(error)) +

@@ -1,6 +1,8 @@
 #include "store/OpenUnitFiles.h"
 
+#include "platform/DescriptorLimit.h"
 #include "platform/FolderItem.h"
+#include "store/IndexSupport.h"
 #include "store/cDatabase.h"
 
 #include <QHash>
@@ -9,8 +11,8 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <limits>
 #include <list>
-#include <sys/resource.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
@@ -22,17 +24,30 @@ namespace {
 // Process-wide like the descriptor limit it shares out; 0: follow the limit.
 int boundOverride = 0;
 
+// The cap of the limit's share, and the share of a limit of 2,048 or more.
+constexpr int kShareCap = 256;
+// Descriptors left to everything else the program opens beside the read
+// set: the host's and the scripts' sockets, the display, pictures and graph
+// image files, a maintenance job's files, Qt's own.
+constexpr qint64 kReservedDescriptors = 1024;
+
+// min(256, limit / 8): what a limit that was not raised allows each set.
 int descriptorShare()
 {
     if (boundOverride > 0)
         return boundOverride;
-    static const int share = [] {
-        rlimit limit{};
-        if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-            return 256;
-        return int(std::clamp<rlim_t>(limit.rlim_cur / 8, 1, 256));
-    }();
-    return share;
+    const qint64 limit = DescriptorLimit::Current();
+    if (limit <= 0 || limit == std::numeric_limits<qint64>::max())
+        return kShareCap;
+    return int(std::clamp<qint64>(limit / 8, 1, kShareCap));
+}
+
+qint64 catalogueUnits(const cDatabase* unit)
+{
+    const std::shared_ptr<IndexSupport*> catalogue = unit->catalogue.lock();
+    if (!catalogue || !*catalogue || !(*catalogue)->gUnitIndexByID)
+        return 0;
+    return (*catalogue)->gUnitIndexByID->size();
 }
 
 // Least recently used first. A lookup finds the entry through the hash; a
@@ -112,6 +127,9 @@ struct KeptUnits {
     cDatabase* oldest = nullptr;
     cDatabase* newest = nullptr;
     int count = 0;
+    // unitBound as last asked; asked again only when the set reaches it, so
+    // that an append, which leaves and joins the set, costs no system call.
+    int bound = 0;
 
     void unlink(cDatabase* unit)
     {
@@ -144,16 +162,25 @@ KeptUnits& units()
 ScopedBound::ScopedBound(int bound) : mPrevious(boundOverride)
 {
     boundOverride = bound;
+    units().bound = 0;
 }
 
 ScopedBound::~ScopedBound()
 {
     boundOverride = mPrevious;
+    units().bound = 0;
 }
 
-int unitBound()
+int unitBound(qint64 catalogueUnits)
 {
-    return descriptorShare();
+    if (boundOverride > 0)
+        return boundOverride;
+    const qint64 limit = DescriptorLimit::Current();
+    // Two descriptors a unit, in what the reserve and the read set leave.
+    const qint64 room =
+        limit > kReservedDescriptors + readBound() ? (limit - kReservedDescriptors - readBound()) / 2 : 0;
+    const qint64 wanted = std::min({room, catalogueUnits, qint64(std::numeric_limits<int>::max())});
+    return int(std::max<qint64>(descriptorShare(), wanted));
 }
 
 int readBound()
@@ -273,10 +300,13 @@ void keepOpen(cDatabase* unit)
         }
         return;
     }
-    while (set.count >= unitBound() && set.oldest) {
-        cDatabase* oldest = set.oldest;
-        set.unlink(oldest);
-        oldest->CloseFiles();
+    if (set.count >= set.bound) {
+        set.bound = unitBound(catalogueUnits(unit));
+        while (set.count >= set.bound && set.oldest) {
+            cDatabase* oldest = set.oldest;
+            set.unlink(oldest);
+            oldest->CloseFiles();
+        }
     }
     set.linkNewest(unit);
 }

@@ -31,14 +31,20 @@ class cDatabase;
 
 namespace OpenUnitFiles {
 
-// Units whose files may stay open at once, and read descriptors at once:
-// each min(256, RLIMIT_NOFILE / 8), so the whole set stays under half the
-// process's descriptor limit (a unit holds two descriptors).
-int unitBound();
+// Read descriptors kept at once: min(256, RLIMIT_NOFILE / 8).
 int readBound();
-// Replaces both bounds while it lives, for tests of the closing order. The
-// set stays the process's one, not a member of the catalogue or the cache,
-// because its bound is a share of the process's descriptor limit.
+// Units whose files may stay open at once, for a catalogue of
+// `catalogueUnits` units: every one of them where the descriptor limit has
+// room for two descriptors a unit beside the read set and a reserve for
+// sockets, pictures and image files (start-up raises the limit for that),
+// and never fewer than the read bound's share of the limit, which is all
+// that a limit of 1,024 allows.
+int unitBound(qint64 catalogueUnits);
+// Replaces both bounds while it lives, for tests of the closing order; 0
+// follows the descriptor limit, asked afresh (the set asks it again only
+// when it is full, and the program's limit only rises). The set stays the
+// process's one, not a member of the catalogue or the cache, because its
+// bound is a share of the process's descriptor limit.
 class ScopedBound {
 public:
     explicit ScopedBound(int bound);

@@ -17,7 +17,7 @@
 //
 // The load touches no restored unit's files: that is what makes it fast. A
 // restored unit keeps the cache's claim on its files (record count, last
-// record, index dates, settings length) until it is checked against them,
+// record, index dates, settings) until it is checked against them,
 // when the catalogue first hands it out or when the sweep that the load
 // arms reaches it; a unit whose files disagree is loaded from them.
 
@@ -53,6 +53,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -367,46 +368,67 @@ struct FileProbe {
     qint64 records = 0;
     qint64 nodes = 0;
     double lastDate = 0;  // 0 when the record has none
-    qint64 settingsLength = 0;
+    // When the cache was written; none when its time cannot vouch for files.
+    std::optional<timespec> cacheWritten;
     // Out: empty when the data and index files agree, else what differs;
-    // whether the settings file's length differs.
+    // whether the settings file may differ from the document last checked.
     QString differs;
     bool settingsDiffer = false;
 };
 
-// The length of the file at `path`; -1 when it cannot be asked.
-qint64 fileLength(const QByteArray& path)
+bool earlier(const timespec& a, const timespec& b)
+{
+    return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
+}
+
+// What one look at a file tells: its length (-1 when it cannot be asked)
+// and whether it last changed before the cache was written. The change time
+// is the inode's, which no program can set, only the clock; a change in the
+// clock tick of the cache's own writing counts as later.
+struct FileLook {
+    qint64 length = -1;
+    bool unchangedSinceCache = false;
+};
+
+FileLook look(const QByteArray& path, const std::optional<timespec>& cacheWritten)
 {
     struct stat st;
     if (::stat(path.constData(), &st) != 0)
-        return -1;
-    return st.st_size;
+        return {};
+    return {qint64(st.st_size), cacheWritten && earlier(st.st_ctim, *cacheWritten)};
 }
 
-// Tells from the index file's length, and from one read at the data file's
+// Tells from the files' lengths, and from one read at the data file's
 // promised last record, whether the files are as the record says. The read
 // asks for two records' worth: exactly one comes back only when the file
-// ends where the record says. Damage that keeps both lengths and the last
+// ends where the record says. A file
+// that has not changed since the cache was written is as the cache says:
+// its length is looked at, its last record is not read, and a settings file
+// is not read again (it was whole when the cache was written: read at that
+// run's start or saved by it). Damage that keeps both lengths and the last
 // record is for validation to find.
 void probeFiles(FileProbe& probe)
 {
     using namespace UnitFileFormat;
     if (!probe.settingsPath.isEmpty())
-        probe.settingsDiffer = fileLength(probe.settingsPath) != probe.settingsLength;
-    const qint64 indexLength = fileLength(probe.indexPath);
+        probe.settingsDiffer = !look(probe.settingsPath, probe.cacheWritten).unchangedSinceCache;
+    const qint64 indexLength = look(probe.indexPath, probe.cacheWritten).length;
     if (indexLength != probe.nodes * kIndexEntrySize) {
         probe.differs = QStringLiteral("the index file holds %1 bytes where the startup cache has %2 index dates")
                             .arg(indexLength)
                             .arg(probe.nodes);
         return;
     }
+    const qint64 expected = probe.records * kRecordSize;
+    const FileLook data = look(probe.dataPath, probe.cacheWritten);
+    if (data.length == expected && data.unchangedSinceCache)
+        return;
     const int fd = ::open(probe.dataPath.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         probe.differs = QStringLiteral("the data file cannot be opened (") + QString::fromUtf8(std::strerror(errno)) +
                         QLatin1Char(')');
         return;
     }
-    const qint64 expected = probe.records * kRecordSize;
     const qint64 at = expected >= kRecordSize ? expected - kRecordSize : 0;
     char bytes[2 * kRecordSize];
     const qint64 got = ::pread(fd, bytes, sizeof bytes, at);
@@ -451,6 +473,23 @@ void forgetSummary(cDatabase& unit)
 QString fileStem(const cDatabase& unit)
 {
     return UnitFileFormat::kFilePrefix + Format(unit.UniqueID, QStringLiteral("#"), QLocale::c());
+}
+
+// The time the cache says it was written, where it can vouch for files:
+// not when it lies ahead of the clock, which a clock set back since could
+// make a later change of a unit file seem older than the cache.
+std::optional<timespec> writtenTime(const QByteArray& bytes)
+{
+    timespec written{};
+    written.tv_sec = time_t(qFromBigEndian<qint64>(bytes.constData() + kStartupCacheTimeOffset));
+    const quint32 nanoseconds = qFromBigEndian<quint32>(bytes.constData() + kStartupCacheTimeOffset + 8);
+    if (nanoseconds >= 1'000'000'000)
+        return std::nullopt;
+    written.tv_nsec = long(nanoseconds);
+    timespec now{};
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0 || earlier(now, written))
+        return std::nullopt;
+    return written;
 }
 
 // The sweep's turn waits this long after the last, and runs this long at
@@ -508,7 +547,11 @@ void loadData(IndexSupport& catalogue, std::vector<std::weak_ptr<cDatabase>>& un
                           QStringLiteral(" unit database records."),
                       Globals::kOrdinary);
     QString why;
-    std::vector<CachedRecord> records = checkFrames(catalogue, bytes, why);
+    std::vector<CachedRecord> records;
+    if (bytes.size() < kStartupCacheHeaderSize)
+        why = QStringLiteral("the time it was written is cut short");
+    else
+        records = checkFrames(catalogue, bytes, why);
     const bool restored = why.isEmpty() && restoreFromRecords(catalogue, bytes, records, why, progress);
     // Deleted before the units touch their files: a cache that made this
     // start fail must not make the next one fail too.
@@ -527,6 +570,7 @@ void loadData(IndexSupport& catalogue, std::vector<std::weak_ptr<cDatabase>>& un
     // them until it is checked (CheckRestoredUnit).
     const FolderItem& folder = catalogue.state().gDatabaseFolder;
     const QSet<QByteArray> present = entryNames(folder);
+    const std::optional<timespec> written = writtenTime(bytes);
     const QByteArray dataSuffix = QFile::encodeName(UnitFileFormat::kDataSuffix);
     const QByteArray indexSuffix = QFile::encodeName(UnitFileFormat::kIndexSuffix);
     const QByteArray settingsSuffix = QFile::encodeName(UnitFileFormat::kSettingsSuffix);
@@ -540,9 +584,8 @@ void loadData(IndexSupport& catalogue, std::vector<std::weak_ptr<cDatabase>>& un
             unit.MyIndexFolderitem = std::make_shared<FolderItem>(folder.Child(stem + UnitFileFormat::kIndexSuffix));
             unit.DictionaryFile = std::make_shared<FolderItem>(folder.Child(stem + UnitFileFormat::kSettingsSuffix));
             cDatabase::StartupCacheClaim claim;
-            if (present.contains(stemBytes + settingsSuffix))
-                claim.settingsLength =
-                    qFromBigEndian<quint32>(bytes.constData() + record.offset + kRecordSettingsLengthOffset);
+            claim.settingsFile = present.contains(stemBytes + settingsSuffix);
+            claim.cacheWritten = written;
             unit.startupClaim = claim;
             unchecked.push_back(record.unit);
         } else {
@@ -636,10 +679,9 @@ void IndexSupport::CheckRestoredUnit(cDatabase& unit)
     if (unit.MyDataFolderitem && unit.MyIndexFolderitem) {
         probe.dataPath = QFile::encodeName(unit.MyDataFolderitem->NativePath());
         probe.indexPath = QFile::encodeName(unit.MyIndexFolderitem->NativePath());
-        if (claim.settingsLength >= 0 && unit.DictionaryFile) {
+        if (claim.settingsFile && unit.DictionaryFile)
             probe.settingsPath = QFile::encodeName(unit.DictionaryFile->NativePath());
-            probe.settingsLength = claim.settingsLength;
-        }
+        probe.cacheWritten = claim.cacheWritten;
         probe.records = unit.RecordCount;
         probe.nodes = unit.IndexDate.size();
         probe.lastDate = unit.LastRecordDate ? unit.LastRecordDate->TotalSeconds() : 0;
@@ -750,9 +792,15 @@ void IndexSupport::CommitAllData()
                           Globals::kOrdinary);
         return;
     }
+    // Before any record is made: a unit file changed later has a later
+    // change time, and the next start checks it.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
     const SafeReplace::Result written = SafeReplace::ReplaceFile(
-        files(), cacheFile, SafeReplace::TempName(kStartupCacheTempName), [this](BinaryStream& out) {
+        files(), cacheFile, SafeReplace::TempName(kStartupCacheTempName), [this, now](BinaryStream& out) {
             out.WriteUInt8(kStartupCacheVersion);
+            out.WriteInt64(qint64(now.tv_sec));
+            out.WriteUInt32(quint32(now.tv_nsec));
             // Every unit of the catalogue, by id: a unit whose name another
             // unit also carries is not in the name index, yet must start fast
             // too.

@@ -16,6 +16,10 @@
 //   "startup cache"      written at a clean quit, deleted by the next load,
 //                        big-endian:
 //                        version (uint8, kStartupCacheVersion)
+//                        | written: seconds (int64) and nanoseconds
+//                          (uint32) since 1970-01-01 UTC, read from the
+//                          coarse clock the file system stamps files with
+//                          just before the first record is made
 //                        then frames, back to back, to the end of the file:
 //                          length (uint32, bytes of the record)
 //                          | crc32 (uint32, zlib crc32 of the record bytes)
@@ -26,7 +30,9 @@
 //                        Version 2 had the bare records without frames: a
 //                        record cut short made every later record
 //                        unreadable, so the frame makes each one checkable
-//                        on its own.
+//                        on its own. Version 3 had no time written: a unit
+//                        file that has not changed since that time is as
+//                        its record says, and start-up need not read it.
 
 #include "platform/SafeReplace.h"
 #include "store/UnitFileFormat.h"
@@ -76,10 +82,12 @@ inline const QString kStartupCacheFileName = QStringLiteral("startup cache");
 // Temporary name while the cache is written: "working_<microseconds>_startup cache".
 inline const SafeReplace::TempNamePattern kStartupCacheTempName{QStringLiteral("working_"), QStringLiteral("#"),
                                                                 QStringLiteral("_startup cache")};
-// Version byte of the framed form. 2 was the unframed form.
-constexpr quint8 kStartupCacheVersion = 3;
-// Version byte size.
-constexpr qint64 kStartupCacheHeaderSize = 1;
+// Version byte of the framed form with its time written. 2 was the
+// unframed form, 3 the framed form without the time.
+constexpr quint8 kStartupCacheVersion = 4;
+// Version byte, then the time written (seconds and nanoseconds).
+constexpr qint64 kStartupCacheTimeOffset = 1;
+constexpr qint64 kStartupCacheHeaderSize = 1 + 8 + 4;
 // Frame header: record length (uint32) and crc32 (uint32).
 constexpr qint64 kFrameHeaderSize = 4 + 4;
 // Offsets inside one record (big-endian, as UnitFileFormat.h lays it out).

@@ -32,6 +32,7 @@
 #include <QString>
 #include <QVector>
 #include <QtGlobal>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -225,8 +226,11 @@ public:
     // Set while the summary restored from the start-up cache is not yet
     // checked against the unit's files (IndexSupport::CheckRestoredUnit).
     struct StartupCacheClaim {
-        qint64 settingsLength = -1;  // of the cache's copy; -1: no settings file
-        bool checking = false;       // the check runs on thread `checker`
+        bool settingsFile = false;  // the unit had one at the load
+        // When the cache was written, where that time can vouch for files
+        // that have not changed since (IndexSupport::CheckRestoredUnit).
+        std::optional<timespec> cacheWritten;
+        bool checking = false;  // the check runs on thread `checker`
         std::thread::id checker;
     };
     std::optional<StartupCacheClaim> startupClaim;

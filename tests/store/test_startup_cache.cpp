@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <ctime>
 #include <functional>
 #include <limits>
 #include <set>
@@ -105,8 +106,21 @@ TEST_F(StartupCacheTest, CacheHoldsFramedRecordsInExactlyThisLayout)
                                settings5 + be32(0xFFFFFFFF);
     const QByteArray record6 = be64(6) + be64(3.0e9) + be64(3.0e9) + be64(2.5) + be32(1) +
                                be32(quint32(settings6.size())) + settings6 + be32(0) + be64(3.0e9);
-    const QByteArray expected = QByteArray(1, char(3)) + frame(record5) + frame(record6);
-    EXPECT_EQ(committedCache().toHex(' '), expected.toHex(' '));
+    timespec before{}, after{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &before);
+    const QByteArray cache = committedCache();
+    clock_gettime(CLOCK_REALTIME_COARSE, &after);
+    // The version, the time it was written, the records.
+    ASSERT_GE(cache.size(), 13);
+    EXPECT_EQ(cache.at(0), char(4));
+    const qint64 seconds = qFromBigEndian<qint64>(cache.constData() + 1);
+    const quint32 nanoseconds = qFromBigEndian<quint32>(cache.constData() + 9);
+    EXPECT_LT(nanoseconds, 1'000'000'000u);
+    const auto ns = [](qint64 s, qint64 n) { return s * 1'000'000'000 + n; };
+    EXPECT_GE(ns(seconds, nanoseconds), ns(before.tv_sec, before.tv_nsec));
+    EXPECT_LE(ns(seconds, nanoseconds), ns(after.tv_sec, after.tv_nsec));
+    const QByteArray expected = frame(record5) + frame(record6);
+    EXPECT_EQ(cache.mid(13).toHex(' '), expected.toHex(' '));
     for (const QString& f : folderFiles())
         EXPECT_FALSE(f.startsWith(QStringLiteral("working_"))) << f.toStdString();
 }
@@ -176,7 +190,7 @@ TEST_P(DamagedCacheTest, StartUpDeletesItAndLoadsEveryUnitFromItsFiles)
 // Offset of the n-th frame (from 0) of a cache.
 qsizetype frameAt(const QByteArray& cache, int n)
 {
-    qsizetype at = 1;
+    qsizetype at = UnitCatalogueFormat::kStartupCacheHeaderSize;
     for (int i = 0; i < n; ++i)
         at += 8 + qFromBigEndian<quint32>(cache.constData() + at);
     return at;
@@ -603,6 +617,27 @@ TEST_F(StartupCacheTest, TheSweepAfterTheLoadChecksTheUnitsNobodyAskedFor)
     }
 }
 
+// A unit file that has not changed since the cache was written is taken on
+// the cache's word; a cache whose time lies ahead of the clock (set back
+// since, or the cache's bytes damaged) vouches for none, and the changed
+// last record is found.
+TEST_F(StartupCacheTest, ACacheWrittenAheadOfTheClockVouchesForNoFile)
+{
+    makeThreeUnits();
+    QByteArray cache = committedCache();
+    QByteArray data = readAll(dataPath(101));
+    data[1199 * 16 + 7] = '\x55';
+    writeAll(dataPath(101), data);
+    qToBigEndian<qint64>(qint64(std::time(nullptr)) + 86'400, cache.data() + 1);
+    writeAll(cachePath(), cache);
+    LogCapture log;
+    restart(false);
+    EXPECT_TRUE(
+        log.containsPart(QStringLiteral("unit \"Hall Motion\" (unit 101): the data file's last record is dated")))
+        << log.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(log.countPart(QStringLiteral("its startup cache entry is dropped")), 1);
+}
+
 // A settings file that is not a whole document is kept under a name of its
 // own, never saved over; the unit goes on with the cache's copy of its
 // settings, or with the defaults when there is none.
@@ -612,16 +647,14 @@ TEST_F(StartupCacheTest, ADamagedSettingsFileIsLoggedAndKeptAside)
     const struct {
         const char* label;
         std::function<QByteArray(const QByteArray&)> damage;
-        bool sameLength;  // beyond what a start with a cache looks at
     } damages[] = {
-        {"cut in half", [](const QByteArray& b) { return b.left(b.size() / 2); }, false},
-        {"emptied", [](const QByteArray&) { return QByteArray(); }, false},
-        {"its mark overwritten", [](const QByteArray& b) { return QByteArray(4, 'x') + b.mid(4); }, true},
+        {"cut in half", [](const QByteArray& b) { return b.left(b.size() / 2); }},
+        {"emptied", [](const QByteArray&) { return QByteArray(); }},
+        // Its length is the cache's: only its change after the cache tells.
+        {"its mark overwritten", [](const QByteArray& b) { return QByteArray(4, 'x') + b.mid(4); }},
     };
     for (const bool withCache : {true, false}) {
         for (const auto& d : damages) {
-            if (withCache && d.sameLength)
-                continue;
             SCOPED_TRACE(std::string(d.label) + (withCache ? ", with a cache" : ", without a cache"));
             startAfresh();
             makeThreeUnits();

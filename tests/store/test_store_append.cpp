@@ -11,10 +11,15 @@
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/UnitEventLog.h"
 
+#include "platform/DescriptorLimit.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <cmath>
 #include <limits>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace storetest;
 
@@ -184,6 +189,114 @@ TEST_F(AppendTest, OpenFilesAreBoundedAndClosedLeastRecentlyUsedFirst)
     // A unit that goes away leaves the set.
     units[1].reset();
     EXPECT_EQ(OpenUnitFiles::keptCount(), 1);
+}
+
+// The soft descriptor limit set for the object's lifetime (the hard limit
+// stays).
+class ScopedSoftLimit {
+public:
+    explicit ScopedSoftLimit(rlim_t soft)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_previous);
+        rlimit lowered = m_previous;
+        lowered.rlim_cur = std::min(soft, m_previous.rlim_max);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~ScopedSoftLimit() { ::setrlimit(RLIMIT_NOFILE, &m_previous); }
+    ScopedSoftLimit(const ScopedSoftLimit&) = delete;
+    ScopedSoftLimit& operator=(const ScopedSoftLimit&) = delete;
+
+private:
+    rlimit m_previous{};
+};
+
+// Where the descriptor limit has room, every unit of the catalogue keeps its
+// files open: a home of more units than the limit's share (at most 256)
+// appends with no open or close per value. Under 1,024 the set keeps that
+// share, and the least recently used unit is closed.
+TEST_F(AppendTest, EveryUnitOfTheCatalogueStaysOpenWhereTheLimitHasRoom)
+{
+    struct Case {
+        rlim_t softLimit;
+        int kept;  // of the 300 units, after every unit took a value
+    };
+    constexpr int kUnits = 300;
+    for (const Case c : {Case{4096, kUnits}, Case{1024, 128}}) {
+        SCOPED_TRACE(c.softLimit);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        if (limit.rlim_max < c.softLimit)
+            GTEST_SKIP() << "the hard descriptor limit is below " << c.softLimit;
+        const ScopedSoftLimit soft(c.softLimit);
+        // The set asks the lowered limit afresh.
+        const OpenUnitFiles::ScopedBound followTheLimit(0);
+        catalogue.ResetCatalogue();
+        std::vector<std::shared_ptr<cDatabase>> units;
+        units.reserve(kUnits);
+        for (int i = 0; i < kUnits; ++i)
+            units.push_back(addUnit(100 + i, QStringLiteral("Unit %1").arg(i), {}));
+        EXPECT_EQ(OpenUnitFiles::unitBound(kUnits), c.kept);
+        for (const auto& unit : units)
+            unit->AppendDatapoint(kT0, 1, false);
+        EXPECT_EQ(OpenUnitFiles::keptCount(), c.kept);
+        // A second value for every unit: where all stayed open, none is
+        // closed (nor reopened); else each is closed again for the next.
+        for (const auto& unit : units)
+            unit->AppendDatapoint(kT0 + 1, 2, false);
+        EXPECT_EQ(OpenUnitFiles::keptCount(), c.kept);
+        int open = 0;
+        for (const auto& unit : units)
+            open += unit->DataStream && unit->IndexStream ? 1 : 0;
+        EXPECT_EQ(open, c.kept);
+        EXPECT_EQ(recordsOnDisk(100), (std::vector<Record>{{kT0, 1}, {kT0 + 1, 2}}));
+        EXPECT_EQ(recordsOnDisk(100 + kUnits - 1), (std::vector<Record>{{kT0, 1}, {kT0 + 1, 2}}));
+        units.clear();
+        catalogue.ResetCatalogue();
+        EXPECT_EQ(OpenUnitFiles::keptCount(), 0);
+    }
+}
+
+// Start-up raises the soft limit to the hard one, and the open set follows
+// the raised limit; where the hard limit is the usual 1,024 too, nothing can
+// be raised and the set keeps the share of that limit. Each case lowers the
+// hard limit, which no process can raise again, so it runs in a child.
+TEST(DescriptorLimitTest, StartUpRaisesTheSoftLimitAndTheOpenSetFollows)
+{
+    struct Case {
+        rlim_t soft, hard;
+        qint64 raised;
+        int boundFor3000;  // units kept open for a catalogue of 3,000
+    };
+    const Case cases[] = {
+        {1024, 8192, 8192, 3000},  // (8,192 - 1,024 - 256) / 2 = 3,456 units of room
+        {1024, 4096, 4096, 1408},  // room for 1,408 units only
+        {1024, 1024, 1024, 128},   // cannot be raised: the share of 1,024, / 8
+        {512, 512, 512, 64},
+    };
+    rlimit ours{};
+    ::getrlimit(RLIMIT_NOFILE, &ours);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hard);
+        if (ours.rlim_max < c.hard)
+            continue;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit set{c.soft, c.hard};
+            int failed = 0;
+            if (::setrlimit(RLIMIT_NOFILE, &set) != 0)
+                failed = 1;
+            else if (DescriptorLimit::RaiseToHardLimit() != c.raised || DescriptorLimit::Current() != c.raised)
+                failed = 2;
+            else if (OpenUnitFiles::unitBound(3000) != c.boundFor3000)
+                failed = 3;
+            ::_exit(failed);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: limit not set, 2: not raised as expected, 3: wrong bound";
+    }
 }
 
 TEST_F(AppendTest, SameDateOverwritesOrIgnoresAndEarlierDateIsRefused)

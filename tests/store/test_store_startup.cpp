@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -94,6 +95,9 @@ TEST_F(StoreStartupTest, LeftoverTemporaryFilesOfInterruptedSavesAreRemovedAndLo
         writeFile(defaultFolder() + QLatin1Char('/') + QLatin1String(f.name), "left");
     // A folder is never removed, whatever its name.
     ASSERT_TRUE(QDir().mkpath(defaultFolder() + QStringLiteral("/working_1717171717171728_startup cache")));
+    // Nor a link to one.
+    ASSERT_TRUE(QFile::link(defaultFolder() + QStringLiteral("/working_1717171717171728_startup cache"),
+                            defaultFolder() + QStringLiteral("/working_1717171717171729_startup cache")));
 
     LogCapture log;
     const auto store = StoreStartup::Install(catalogue, metaUnits, nullptr, nullptr);
@@ -111,6 +115,7 @@ TEST_F(StoreStartupTest, LeftoverTemporaryFilesOfInterruptedSavesAreRemovedAndLo
             << f.name;
     }
     EXPECT_TRUE(QDir(defaultFolder() + QStringLiteral("/working_1717171717171728_startup cache")).exists());
+    EXPECT_TRUE(QFileInfo(defaultFolder() + QStringLiteral("/working_1717171717171729_startup cache")).isSymLink());
     // The preferences themselves were read, not taken for a leftover.
     EXPECT_TRUE(QFile::exists(defaultFolder() + QStringLiteral("/Preferences")));
 }

@@ -1,0 +1,277 @@
+// Appends of a home of many units, in the host's pattern: every unit takes a
+// value, then every unit the next one. Against the floor of the same 16-byte
+// writes to as many files held open, in the same folder and the same order.
+// Run at 1,000 and 3,000 units, under the usual soft descriptor limit of
+// 1,024 raised to the hard limit as the program raises it at start.
+// Targets, each measured in this run: at most 1.5 times the floor, and no
+// open, close or stat of a file per value once every unit has taken one.
+//
+// The floor's write to file i follows the store's append to unit i, each
+// timed on its own, so that both write each file at the same pace. Timed in
+// two loops of their own, the faster loop comes back to a file within the
+// file system's 4 ms timestamp tick and skips the update of its times,
+// which the slower does not: the ratio then measures the tick, not the
+// store (printed for information). A host's values for one unit are
+// seconds apart, so every real write pays the update.
+//
+// The opens, closes and stats are counted by standing in for the C
+// library's calls in this program (below), so every caller is counted: the
+// store's streams, its read descriptors and Qt.
+
+#include "BenchRun.h"
+#include "BenchUnits.h"
+#include "core/ProgramState.h"
+#include "platform/DateValue.h"
+#include "platform/DescriptorLimit.h"
+#include "platform/FolderItem.h"
+#include "platform/cApplication.h"
+#include "store/IndexSupport.h"
+#include "store/UnitCatalogueFormat.h"
+#include "store/cDatabase.h"
+
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::atomic<long> gOpens{0};
+std::atomic<long> gCloses{0};
+std::atomic<long> gStats{0};
+
+int countedOpenAt(int dir, const char* path, int flags, mode_t mode)
+{
+    gOpens.fetch_add(1, std::memory_order_relaxed);
+    return int(::syscall(SYS_openat, dir, path, flags, mode));
+}
+
+mode_t modeOf(int flags, va_list args)
+{
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(args, int)) : 0;
+}
+
+}  // namespace
+
+// The calls counted. Each goes straight to the kernel, as the C library's
+// own would.
+extern "C" {
+int open(const char* path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = modeOf(flags, args);
+    va_end(args);
+    return countedOpenAt(AT_FDCWD, path, flags, mode);
+}
+int open64(const char* path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = modeOf(flags, args);
+    va_end(args);
+    return countedOpenAt(AT_FDCWD, path, flags, mode);
+}
+int openat(int dir, const char* path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = modeOf(flags, args);
+    va_end(args);
+    return countedOpenAt(dir, path, flags, mode);
+}
+int openat64(int dir, const char* path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = modeOf(flags, args);
+    va_end(args);
+    return countedOpenAt(dir, path, flags, mode);
+}
+int close(int fd)
+{
+    gCloses.fetch_add(1, std::memory_order_relaxed);
+    return int(::syscall(SYS_close, fd));
+}
+int fstat(int fd, struct stat* st)
+{
+    gStats.fetch_add(1, std::memory_order_relaxed);
+    return int(::syscall(SYS_newfstatat, fd, "", st, AT_EMPTY_PATH));
+}
+int fstat64(int fd, struct stat64* st)
+{
+    gStats.fetch_add(1, std::memory_order_relaxed);
+    return int(::syscall(SYS_newfstatat, fd, "", st, AT_EMPTY_PATH));
+}
+int stat(const char* path, struct stat* st)
+{
+    gStats.fetch_add(1, std::memory_order_relaxed);
+    return int(::syscall(SYS_newfstatat, AT_FDCWD, path, st, 0));
+}
+int stat64(const char* path, struct stat64* st)
+{
+    gStats.fetch_add(1, std::memory_order_relaxed);
+    return int(::syscall(SYS_newfstatat, AT_FDCWD, path, st, 0));
+}
+}
+
+namespace {
+
+constexpr int kValues = 100;  // each unit takes this many, one round of all units per value
+constexpr int kRuns = 3;      // rounds of each side; the best counts
+constexpr double kTarget = 1.5;
+
+struct Counts {
+    long opens = 0, closes = 0, stats = 0;
+    static Counts now() { return {gOpens.load(), gCloses.load(), gStats.load()}; }
+    Counts operator-(const Counts& o) const { return {opens - o.opens, closes - o.closes, stats - o.stats}; }
+};
+
+// Catalogue units 1000001.. with empty files, loaded from them.
+void makeUnits(IndexSupport& catalogue, const QString& folder, int units)
+{
+    catalogue.state().gDatabaseFolder = FolderItem(folder);
+    catalogue.ResetCatalogue();
+    catalogue.gIndexFile = catalogue.state().gDatabaseFolder.Child(UnitCatalogueFormat::kCatalogueFileName);
+    const QByteArray empty;
+    benchunits::writeCatalogueUnits(
+        catalogue, folder, units, [&](int) -> const QByteArray& { return empty; }, empty);
+    catalogue.LoadDatabase();
+}
+
+struct Result {
+    double storeUs = 1e300;  // per value, best run
+    double floorUs = 1e300;
+    double apartStoreUs = 1e300;  // in loops of their own
+    double apartFloorUs = 1e300;
+    Counts perRun;  // of the store's last run
+    int kept = 0;
+};
+
+Result measure(int units)
+{
+    QTemporaryDir dir;
+    IndexSupport catalogue;
+    makeUnits(catalogue, dir.path(), units);
+    std::vector<cDatabase*> list;
+    for (const auto& [id, unit] : catalogue.gUnitIndexByID->entries())
+        list.push_back(unit.get());
+
+    // The floor: the same bytes written where the store writes them, to
+    // descriptors opened once.
+    std::vector<int> fds;
+    fds.reserve(size_t(units));
+    for (int i = 0; i < units; ++i)
+        fds.push_back(
+            ::open(qPrintable(dir.path() + QStringLiteral("/floor %1").arg(i)), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+
+    double date = DateValue::Now().TotalSeconds() - 10.0 * kRuns * kValues;
+    qint64 floorAt = 0;
+    const auto floorWrite = [&](int fd, int v) {
+        char record[16];
+        qToBigEndian(date + v, record);
+        qToBigEndian(double(v % 2), record + 8);
+        if (::pwrite(fd, record, sizeof record, off_t(floorAt)) != qint64(sizeof record))
+            std::abort();
+    };
+    using Clock = std::chrono::steady_clock;
+    const auto us = [](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
+    // Each append followed by the floor's write to the same place, each
+    // timed: microseconds a value of each.
+    const auto pairedRun = [&](double& floorUs) {
+        Clock::duration store{}, floor{};
+        for (int v = 0; v < kValues; ++v) {
+            for (int i = 0; i < units; ++i) {
+                const Clock::time_point a = Clock::now();
+                list[size_t(i)]->AppendDatapoint(date + v, double(v % 2), false);
+                const Clock::time_point b = Clock::now();
+                floorWrite(fds[size_t(i)], v);
+                floor += Clock::now() - b;
+                store += b - a;
+            }
+            floorAt += 16;
+        }
+        floorUs = us(floor) / (double(kValues) * units);
+        return us(store) / (double(kValues) * units);
+    };
+    const auto apartRuns = [&](double& floorUs) {
+        Clock::time_point t = Clock::now();
+        for (int v = 0; v < kValues; ++v) {
+            for (int fd : fds)
+                floorWrite(fd, v);
+            floorAt += 16;
+        }
+        floorUs = us(Clock::now() - t) / (double(kValues) * units);
+        date += kValues;
+        t = Clock::now();
+        for (int v = 0; v < kValues; ++v)
+            for (cDatabase* unit : list)
+                unit->AppendDatapoint(date + v, double(v % 2), false);
+        return us(Clock::now() - t) / (double(kValues) * units);
+    };
+    // Every unit takes its first value, which opens its files.
+    for (cDatabase* unit : list)
+        unit->AppendDatapoint(date - 1, 0, false);
+    Result r;
+    for (int run = 0; run < kRuns; ++run) {
+        const Counts before = Counts::now();
+        double floorUs = 0;
+        r.storeUs = std::min(r.storeUs, pairedRun(floorUs));
+        r.perRun = Counts::now() - before;
+        r.floorUs = std::min(r.floorUs, floorUs);
+        date += kValues;
+        r.apartStoreUs = std::min(r.apartStoreUs, apartRuns(floorUs));
+        r.apartFloorUs = std::min(r.apartFloorUs, floorUs);
+        date += kValues;
+    }
+    r.kept = 0;
+    for (cDatabase* unit : list)
+        r.kept += unit->DataStream && unit->IndexStream ? 1 : 0;
+    for (int fd : fds)
+        ::close(fd);
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchrun::useOffscreenUnlessSet();
+    // The usual session's soft limit, raised as the program raises it.
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = std::min<rlim_t>(1024, limit.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &limit);
+    const qint64 raised = DescriptorLimit::RaiseToHardLimit();
+    cApplication app(argc, argv);
+    std::printf("descriptor limit: 1,024 raised to %lld\n", static_cast<long long>(raised));
+    bool ok = true;
+    for (const int units : {1000, 3000}) {
+        const Result r = measure(units);
+        const double values = double(kValues) * units;
+        std::printf("%d units x %d values interleaved: store %.3f us a value, floor %.3f us; %d of %d units "
+                    "kept open\n",
+                    units, kValues, r.storeUs, r.floorUs, r.kept, units);
+        std::printf("  per value: %.3f opens, %.3f closes, %.3f stats\n", double(r.perRun.opens) / values,
+                    double(r.perRun.closes) / values, double(r.perRun.stats) / values);
+        std::printf("  in loops of their own: store %.3f us, floor %.3f us, ratio %.2f (information)\n", r.apartStoreUs,
+                    r.apartFloorUs, r.apartStoreUs / r.apartFloorUs);
+        char what[96];
+        std::snprintf(what, sizeof what, "%d units: store / open-file write floor", units);
+        ok &= benchrun::report(what, r.storeUs / r.floorUs, r.storeUs / r.floorUs <= kTarget, "<= 1.5");
+        std::snprintf(what, sizeof what, "%d units: opens + closes + stats per value", units);
+        const double calls = double(r.perRun.opens + r.perRun.closes + r.perRun.stats) / values;
+        ok &= benchrun::report(what, calls, calls == 0, "0");
+    }
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,55 @@
+#include "platform/DescriptorLimit.h"
+
+#include <QFile>
+
+#include <limits>
+#include <sys/resource.h>
+
+namespace DescriptorLimit {
+
+namespace {
+
+// No process may hold more descriptors than fs.nr_open, and a soft limit
+// above it is refused; an unlimited hard limit is raised only that far.
+rlim_t kernelMost()
+{
+    QFile file(QStringLiteral("/proc/sys/fs/nr_open"));
+    bool ok = false;
+    qint64 most = 0;
+    if (file.open(QIODevice::ReadOnly))
+        most = file.readAll().trimmed().toLongLong(&ok);
+    return ok && most > 0 ? rlim_t(most) : rlim_t(1) << 20;
+}
+
+qint64 asCount(rlim_t value)
+{
+    if (value == RLIM_INFINITY || value > rlim_t(std::numeric_limits<qint64>::max()))
+        return std::numeric_limits<qint64>::max();
+    return qint64(value);
+}
+
+}  // namespace
+
+qint64 RaiseToHardLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 0;
+    if (limit.rlim_cur == limit.rlim_max)
+        return asCount(limit.rlim_cur);
+    rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? kernelMost() : limit.rlim_max;
+    if (raised.rlim_cur > limit.rlim_cur && setrlimit(RLIMIT_NOFILE, &raised) == 0)
+        return asCount(raised.rlim_cur);
+    return asCount(limit.rlim_cur);
+}
+
+qint64 Current()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 0;
+    return asCount(limit.rlim_cur);
+}
+
+}  // namespace DescriptorLimit
