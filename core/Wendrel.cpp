@@ -1,6 +1,7 @@
 #include "core/Wendrel.h"
 
 #include "core/Log.h"
+#include "platform/DescriptorLimit.h"
 #include "platform/FolderItem.h"
 #include "platform/OSInfo.h"
 
@@ -90,6 +91,7 @@ void Wendrel::start()
     // it arrives. Both output channels reach the log.
     m_process = new QProcess();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
+    m_process->setChildProcessModifier([] { DescriptorLimit::RestoreForChild(); });
     QObject::connect(m_process, &QProcess::readyReadStandardOutput, m_process, [this] { Event_DataAvailable(); });
     QObject::connect(m_process, &QProcess::finished, m_process, [this] { Event_Completed(); });
     // A program that cannot be run ends before it began.

@@ -21,6 +21,10 @@ rlim_t kernelMost()
     return ok && most > 0 ? rlim_t(most) : rlim_t(1) << 20;
 }
 
+// The limit the program started with, kept for its children; a soft limit
+// of zero until the limit was raised.
+rlimit sStartingLimit{};
+
 qint64 asCount(rlim_t value)
 {
     if (value == RLIM_INFINITY || value > rlim_t(std::numeric_limits<qint64>::max()))
@@ -39,8 +43,10 @@ qint64 RaiseToHardLimit()
         return asCount(limit.rlim_cur);
     rlimit raised = limit;
     raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? kernelMost() : limit.rlim_max;
-    if (raised.rlim_cur > limit.rlim_cur && setrlimit(RLIMIT_NOFILE, &raised) == 0)
+    if (raised.rlim_cur > limit.rlim_cur && setrlimit(RLIMIT_NOFILE, &raised) == 0) {
+        sStartingLimit = limit;
         return asCount(raised.rlim_cur);
+    }
     return asCount(limit.rlim_cur);
 }
 
@@ -50,6 +56,12 @@ qint64 Current()
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
         return 0;
     return asCount(limit.rlim_cur);
+}
+
+void RestoreForChild()
+{
+    if (sStartingLimit.rlim_cur != 0)
+        setrlimit(RLIMIT_NOFILE, &sStartingLimit);
 }
 
 }  // namespace DescriptorLimit

@@ -18,4 +18,9 @@ qint64 RaiseToHardLimit();
 // The soft limit in force; a large number when it is unlimited.
 qint64 Current();
 
+// In a child process between fork and exec: puts back the soft limit the
+// program started with, so that a program it runs, which may still use
+// select(), starts under the usual limit. Makes only one system call.
+void RestoreForChild();
+
 }  // namespace DescriptorLimit

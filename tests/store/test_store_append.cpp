@@ -260,7 +260,7 @@ TEST_F(AppendTest, EveryUnitOfTheCatalogueStaysOpenWhereTheLimitHasRoom)
 // the raised limit; where the hard limit is the usual 1,024 too, nothing can
 // be raised and the set keeps the share of that limit. Each case lowers the
 // hard limit, which no process can raise again, so it runs in a child.
-TEST(DescriptorLimitTest, StartUpRaisesTheSoftLimitAndTheOpenSetFollows)
+TEST(DescriptorLimitTest, StartUpRaisesTheSoftLimitTheOpenSetFollowsAndChildrenStartUnderTheOldOne)
 {
     struct Case {
         rlim_t soft, hard;
@@ -290,12 +290,27 @@ TEST(DescriptorLimitTest, StartUpRaisesTheSoftLimitAndTheOpenSetFollows)
                 failed = 2;
             else if (OpenUnitFiles::unitBound(3000) != c.boundFor3000)
                 failed = 3;
+            if (failed == 0) {
+                // A program the recorder runs starts under the limit it
+                // started with.
+                const pid_t grandchild = ::fork();
+                if (grandchild == 0) {
+                    DescriptorLimit::RestoreForChild();
+                    rlimit now{};
+                    ::getrlimit(RLIMIT_NOFILE, &now);
+                    ::_exit(now.rlim_cur == c.soft && now.rlim_max == c.hard ? 0 : 1);
+                }
+                int grandchildStatus = 0;
+                if (grandchild < 0 || ::waitpid(grandchild, &grandchildStatus, 0) != grandchild ||
+                    !WIFEXITED(grandchildStatus) || WEXITSTATUS(grandchildStatus) != 0)
+                    failed = 4;
+            }
             ::_exit(failed);
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: limit not set, 2: not raised as expected, 3: wrong bound";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: limit not set, 2: not raised as expected, 3: wrong bound, 4: a child keeps the raised limit";
     }
 }
 
