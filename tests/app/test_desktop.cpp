@@ -891,6 +891,10 @@ TEST_F(ManagedDesktop, TheXServerEndingDuringRebuildAllIndexesStopsItBetweenUnit
 {
     FakeHost host;
     ASSERT_NO_FATAL_FAILURE(startRebuildAllIndexes(host));
+    // Once the job is at its units: while its window is first shown it lets
+    // the window system's events in, and with them the news of the loss.
+    ASSERT_TRUE(waitUntil(
+        [&] { return QFileInfo(unitFile(1, UnitFileFormat::kIndexSuffix)).lastModified() != kLongAgo; }, 20000));
     display.End();
     ASSERT_TRUE(waitUntil([&] { return child.state() == QProcess::NotRunning; }, 120000));
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
