@@ -255,8 +255,8 @@ int main(int argc, char** argv)
                     unitNs, checkNs);
         const QByteArray check =
             QByteArray("display's check / a unit's rebuild, ") + QByteArray::number(units) + " units";
-        pass &= benchrun::report(check.constData(), checkNs / unitNs, checkNs > 0 && checkNs / unitNs <= 0.01,
-                                 "<=0.01");
+        pass &=
+            benchrun::report(check.constData(), checkNs / unitNs, checkNs > 0 && checkNs / unitNs <= 0.01, "<=0.01");
     }
     for (const int units : {3000, 12000}) {
         const DeletionFigures f = deleteOrphans(units);

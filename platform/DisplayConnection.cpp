@@ -12,9 +12,9 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <memory>
+#include <poll.h>
 #include <thread>
 #include <utility>
-#include <poll.h>
 
 namespace DisplayConnection {
 
