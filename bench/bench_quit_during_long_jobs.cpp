@@ -6,6 +6,9 @@
 //    job, measured just before in the same run (a job that runs to its end
 //    holds the quit five sixths of that); the time from the signal to the
 //    end of the shut-down against 2 s.
+//    The check the job makes between two units: on an X display it polls
+//    the display's socket (DisplayConnection::Broken), timed here on a
+//    socket of its own, against the time of a unit's rebuild.
 // 2. Orphaned units deleted: 1,500 deletions that each save the catalogue
 //    and the reap index, against 1,500 in one DeletionBatch (as the
 //    orphaned units window deletes them), with the saves counted.
@@ -15,6 +18,7 @@
 #include "bench/BenchRun.h"
 #include "core/App.h"
 #include "core/LogPrompts.h"
+#include "platform/DisplayConnection.h"
 #include "platform/FileLayer.h"
 #include "platform/QuitSignals.h"
 #include "platform/SafeReplace.h"
@@ -37,6 +41,8 @@
 #include <csignal>
 #include <cstdio>
 #include <optional>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -136,6 +142,25 @@ QuitFigures quitDuringRebuild(int units)
     return figures;
 }
 
+// One look at whether a socket's other end closed it, in ns: what the
+// long jobs' check between two units costs on an X display.
+double peerClosedNs()
+{
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return 0;
+    constexpr int kLooks = 200000;
+    int closed = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kLooks; ++i)
+        closed += DisplayConnection::PeerClosed(ends[0]) ? 1 : 0;
+    const double ns = double(clock.nsecsElapsed()) / kLooks;
+    ::close(ends[0]);
+    ::close(ends[1]);
+    return closed == 0 ? ns : 0;
+}
+
 // The real calls, with the saves of the catalogue and of the reap index
 // counted (each save syncs its temporary file once).
 class CountingFiles final : public FileLayer {
@@ -224,6 +249,14 @@ int main(int argc, char** argv)
         const QByteArray absolute =
             QByteArray("quit during Rebuild All Indexes / 2 s, ") + QByteArray::number(units) + " units";
         pass &= benchrun::report(absolute.constData(), f.quitMs / 2000, f.quitMs <= 2000 && f.quitInOrder, "<=1");
+        const double unitNs = f.wholeJobMs * 1e6 / units;
+        const double checkNs = peerClosedNs();
+        std::printf("%d units: a unit's rebuild %.0f ns, the display's check between two units %.0f ns\n", units,
+                    unitNs, checkNs);
+        const QByteArray check =
+            QByteArray("display's check / a unit's rebuild, ") + QByteArray::number(units) + " units";
+        pass &=
+            benchrun::report(check.constData(), checkNs / unitNs, checkNs > 0 && checkNs / unitNs <= 0.01, "<=0.01");
     }
     for (const int units : {3000, 12000}) {
         const DeletionFigures f = deleteOrphans(units);

@@ -5,10 +5,14 @@
 #include <QGuiApplication>
 #include <QThread>
 #include <QtGlobal>
+#include <QtGui/qguiapplication_platform.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <dlfcn.h>
 #include <memory>
+#include <poll.h>
 #include <thread>
 #include <utility>
 
@@ -65,6 +69,32 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
     // state stays while it runs.
     gUsing.fetch_sub(1);
     watch->onLost();
+}
+
+// The two calls of libxcb's that Broken() makes. The program does not link
+// libxcb: Qt's xcb platform plugin loads it, so the calls come from that
+// copy, found without loading anything (a null pointer where it is not
+// loaded).
+struct XcbCalls {
+    int (*hasError)(xcb_connection_t*) = nullptr;
+    int (*fileDescriptor)(xcb_connection_t*) = nullptr;
+};
+
+const XcbCalls& xcbCalls()
+{
+    static const XcbCalls calls = [] {
+        XcbCalls found;
+        // The handle is kept: it only adds a reference to a library the
+        // platform holds for the life of the process.
+        void* library = ::dlopen("libxcb.so.1", RTLD_LAZY | RTLD_NOLOAD);
+        if (!library)
+            return found;
+        found.hasError = reinterpret_cast<int (*)(xcb_connection_t*)>(::dlsym(library, "xcb_connection_has_error"));
+        found.fileDescriptor =
+            reinterpret_cast<int (*)(xcb_connection_t*)>(::dlsym(library, "xcb_get_file_descriptor"));
+        return found;
+    }();
+    return calls;
 }
 
 // Qt takes its options with one dash or two.
@@ -141,6 +171,36 @@ bool IsConnectionLost(const QString& message)
     // connection broke. Did the Wayland compositor die?".
     return message.startsWith(QLatin1String("The X11 connection broke")) ||
            message.startsWith(QLatin1String("The Wayland connection broke"));
+}
+
+bool Broken()
+{
+    const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    const auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+    // Looked up only once the xcb platform runs, which has loaded libxcb.
+    const XcbCalls& xcb = xcbCalls();
+    if (!xcb.hasError || !xcb.fileDescriptor)
+        return false;
+    // Qt's thread that reads the connection's events marks it broken as
+    // soon as it meets the server's end; until then the socket tells.
+    if (xcb.hasError(connection) != 0)
+        return true;
+    const int fd = xcb.fileDescriptor(connection);
+    return fd < 0 || PeerClosed(fd);
+}
+
+bool PeerClosed(int fd)
+{
+    // Not POLLIN: events waiting to be read are no sign of an end.
+    pollfd entry{fd, POLLRDHUP, 0};
+    int ready = 0;
+    do {
+        ready = ::poll(&entry, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 LossWatch::LossWatch(std::function<void()> onLost) : mState(std::make_unique<WatchState>())

@@ -48,6 +48,20 @@ QString Settle(const Choice& choice);
 // display broke (after which it ends the process).
 bool IsConnectionLost(const QString& message);
 
+// Whether the connection to the X display has broken: its server closed
+// it (the server ended, as at the end of a desktop session) or libxcb met
+// an error on it. Qt notices that only when its event loop next runs, and
+// then ends the process (the watch below); a long job on the main thread,
+// which keeps the loop waiting, asks this between its steps and ends there.
+// Nothing is read from the connection: its events stay Qt's. Costs one
+// poll() of the connection's socket. False on every other platform
+// (offscreen, Wayland).
+bool Broken();
+
+// Whether the other end of the socket `fd` has closed it, asked without
+// reading from it: false while it is open, with data waiting or none.
+bool PeerClosed(int fd);
+
 // Runs `onLost` when Qt reports, on the main thread, that the connection to
 // the display broke. `onLost` ends the process itself (Qt would end it with
 // status 1 when it returns). One watch at a time; the message handler in

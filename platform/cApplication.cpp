@@ -1,6 +1,7 @@
 #include "platform/cApplication.h"
 
 #include "platform/Baton.h"
+#include "platform/DisplayConnection.h"
 #include "platform/MainThread.h"
 #include "platform/QuitSignals.h"
 #include "platform/cThread.h"
@@ -100,7 +101,7 @@ bool cApplication::Quitting()
 
 bool cApplication::QuitAsked()
 {
-    return sQuitting || QuitSignals::Arrived();
+    return sQuitting || QuitSignals::Arrived() || DisplayConnection::Broken();
 }
 
 void cApplication::ProcessEvents()

@@ -46,9 +46,11 @@ public:
     static void Quit();
     // Whether a quit has been asked for during this run of exec().
     static bool Quitting();
-    // Quitting(), or a quit signal has arrived that the event loop has not
-    // served yet (QuitSignals::Arrived). A long job on the main thread keeps
-    // the loop from serving it: the job asks this between its units and
+    // Quitting(), or a quit that the event loop has not served yet: a quit
+    // signal has arrived (QuitSignals::Arrived), or the connection to the
+    // display has broken (DisplayConnection::Broken; the loop's next look
+    // at it starts the program's end). A long job on the main thread keeps
+    // the loop from serving either: the job asks this between its units and
     // ends there, so that the quit is not held up until the job is done.
     static bool QuitAsked();
 

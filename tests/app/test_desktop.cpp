@@ -452,6 +452,92 @@ protected:
         ASSERT_TRUE(preferences.SaveToFile(file));
     }
 
+    // "Rebuild All Indexes" on many small units, so that the job runs for
+    // seconds.
+    static constexpr int kRebuildUnits = 20000;
+    static constexpr int kRebuildRecords = 100;
+
+    QString unitFile(int id, const QString& suffix) const
+    {
+        return database + QLatin1Char('/') + UnitFileFormat::kFilePrefix + QString::number(id) + suffix;
+    }
+
+    // The home with its units, their index files dated long ago, so that a
+    // rebuilt one shows by its date; the program started on it, and the
+    // job chosen, until its window shows.
+    void startRebuildAllIndexes(const FakeHost& host)
+    {
+        database = programkill::PrepareHome(home.path(), host.Port());
+        ASSERT_FALSE(database.isEmpty());
+        QByteArray catalogue(UnitCatalogueFormat::kCatalogueHeaderSize, '\0');
+        qToBigEndian(qint32(kRebuildUnits - 1), catalogue.data());
+        QByteArray records(kRebuildRecords * UnitFileFormat::kRecordSize, '\0');
+        QByteArray index(UnitFileFormat::kIndexEntrySize, '\0');
+        for (int id = 1; id <= kRebuildUnits; ++id) {
+            for (int r = 0; r < kRebuildRecords; ++r) {
+                qToBigEndian(3.0e9 + id + 60.0 * r, records.data() + r * UnitFileFormat::kRecordSize);
+                qToBigEndian(double(r % 2),
+                             records.data() + r * UnitFileFormat::kRecordSize + UnitFileFormat::kValueOffset);
+            }
+            qToLittleEndian(3.0e9 + id, index.data());
+            for (const auto& [suffix, bytes] :
+                 {std::pair{UnitFileFormat::kDataSuffix, &records}, {UnitFileFormat::kIndexSuffix, &index}}) {
+                QFile file(unitFile(id, suffix));
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size() && file.flush());
+                if (bytes == &index) {
+                    ASSERT_TRUE(file.setFileTime(kLongAgo, QFileDevice::FileModificationTime));
+                }
+            }
+            const QByteArray name = "Unit " + QByteArray::number(id);
+            catalogue.append(char(name.size())).append(name);
+            char idBytes[8];
+            qToBigEndian(double(id), idBytes);
+            catalogue.append(idBytes, 8);
+        }
+        {
+            QFile file(database + QLatin1Char('/') + UnitCatalogueFormat::kCatalogueFileName);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(catalogue) == catalogue.size());
+        }
+
+        ASSERT_TRUE(launch());
+        ASSERT_TRUE(startedUp(host, child)) << "exit code " << child.exitCode();
+        const std::optional<testsupport::ManagedPlace> list =
+            windows.Placed(QStringLiteral("Database Unit List"), 60000);
+        ASSERT_TRUE(list);
+        // Alt takes the keyboard to the menu bar; the Database menu is the
+        // fifth; up from its first item comes round to its last two.
+        ASSERT_TRUE(keysIn(*list, QStringLiteral("alt")));
+        for (const char* key : {"Right", "Right", "Right", "Right", "Down", "Up", "Up", "Return"}) {
+            testsupport::spinEventLoop(150);
+            ASSERT_TRUE(xdotool({QStringLiteral("key"), QString::fromLatin1(key)})) << key;
+        }
+        ASSERT_TRUE(waitUntil([&] { return windows.Shown(QStringLiteral("Rebuilding Database...")); }, 20000))
+            << "the rebuild's window never showed";
+    }
+
+    // How many index files the job rebuilt; each is whole, rebuilt or not.
+    int rebuiltIndexes() const
+    {
+        int rebuilt = 0;
+        for (int id = 1; id <= kRebuildUnits; ++id) {
+            const QString path = unitFile(id, UnitFileFormat::kIndexSuffix);
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << "unit " << id;
+            EXPECT_EQ(file.readAll().size(), UnitFileFormat::kIndexEntrySize) << "unit " << id;
+            rebuilt += QFileInfo(path).lastModified() != kLongAgo ? 1 : 0;
+        }
+        return rebuilt;
+    }
+
+    // The child's last log lines may still be on their way to the host.
+    QStringList linesOnceShutDown(const FakeHost& host) const
+    {
+        waitUntil([&] { return !host.LogLines().filter(QStringLiteral("Shutting Down...")).isEmpty(); }, 20000);
+        return host.LogLines();
+    }
+
+    const QDateTime kLongAgo{QDate(2001, 1, 1), QTime(0, 0)};
+
     testsupport::VirtualDisplay display;
     testsupport::Openbox manager;
     testsupport::ManagedWindows windows;
@@ -784,76 +870,44 @@ TEST_F(ManagedDesktop, TheYesNoQuestionIsTitledByTheWindowThatAsks)
 TEST_F(ManagedDesktop, SIGTERMDuringRebuildAllIndexesStopsItBetweenUnitsAndEndsWith0)
 {
     FakeHost host;
-    database = programkill::PrepareHome(home.path(), host.Port());
-    ASSERT_FALSE(database.isEmpty());
-    // Many small units, so that the job runs for seconds; their index files
-    // dated long ago, so that a rebuilt one shows by its date.
-    constexpr int kUnits = 20000;
-    constexpr int kRecords = 100;
-    const QDateTime longAgo(QDate(2001, 1, 1), QTime(0, 0));
-    const auto unitFile = [&](int id, const QString& suffix) {
-        return database + QLatin1Char('/') + UnitFileFormat::kFilePrefix + QString::number(id) + suffix;
-    };
-    QByteArray catalogue(UnitCatalogueFormat::kCatalogueHeaderSize, '\0');
-    qToBigEndian(qint32(kUnits - 1), catalogue.data());
-    QByteArray records(kRecords * UnitFileFormat::kRecordSize, '\0');
-    QByteArray index(UnitFileFormat::kIndexEntrySize, '\0');
-    for (int id = 1; id <= kUnits; ++id) {
-        for (int r = 0; r < kRecords; ++r) {
-            qToBigEndian(3.0e9 + id + 60.0 * r, records.data() + r * UnitFileFormat::kRecordSize);
-            qToBigEndian(double(r % 2),
-                         records.data() + r * UnitFileFormat::kRecordSize + UnitFileFormat::kValueOffset);
-        }
-        qToLittleEndian(3.0e9 + id, index.data());
-        for (const auto& [suffix, bytes] :
-             {std::pair{UnitFileFormat::kDataSuffix, &records}, {UnitFileFormat::kIndexSuffix, &index}}) {
-            QFile file(unitFile(id, suffix));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size() && file.flush());
-            if (bytes == &index) {
-                ASSERT_TRUE(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
-            }
-        }
-        const QByteArray name = "Unit " + QByteArray::number(id);
-        catalogue.append(char(name.size())).append(name);
-        char idBytes[8];
-        qToBigEndian(double(id), idBytes);
-        catalogue.append(idBytes, 8);
-    }
-    {
-        QFile file(database + QLatin1Char('/') + UnitCatalogueFormat::kCatalogueFileName);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(catalogue) == catalogue.size());
-    }
-
-    ASSERT_TRUE(launch());
-    ASSERT_TRUE(startedUp(host, child)) << "exit code " << child.exitCode();
-    const std::optional<testsupport::ManagedPlace> list = windows.Placed(QStringLiteral("Database Unit List"), 60000);
-    ASSERT_TRUE(list);
-    // Alt takes the keyboard to the menu bar; the Database menu is the
-    // fifth; up from its first item comes round to its last two.
-    ASSERT_TRUE(keysIn(*list, QStringLiteral("alt")));
-    for (const char* key : {"Right", "Right", "Right", "Right", "Down", "Up", "Up", "Return"}) {
-        testsupport::spinEventLoop(150);
-        ASSERT_TRUE(xdotool({QStringLiteral("key"), QString::fromLatin1(key)})) << key;
-    }
-    ASSERT_TRUE(waitUntil([&] { return windows.Shown(QStringLiteral("Rebuilding Database...")); }, 20000))
-        << "the rebuild's window never showed";
+    ASSERT_NO_FATAL_FAILURE(startRebuildAllIndexes(host));
     EXPECT_TRUE(quitsInOrder(child)) << "exit code " << child.exitCode();
 
-    int rebuilt = 0;
-    for (int id = 1; id <= kUnits; ++id) {
-        const QString path = unitFile(id, UnitFileFormat::kIndexSuffix);
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "unit " << id;
-        EXPECT_EQ(file.readAll().size(), UnitFileFormat::kIndexEntrySize) << "unit " << id;
-        rebuilt += QFileInfo(path).lastModified() != longAgo ? 1 : 0;
-    }
     // The window shows before the first unit: the quit may come before it.
-    EXPECT_LT(rebuilt, kUnits) << "the quit waited for the whole job";
-    ASSERT_TRUE(waitUntil([&] { return !host.LogLines().filter(QStringLiteral("Shutting Down...")).isEmpty(); }));
-    const QStringList lines = host.LogLines();
+    EXPECT_LT(rebuiltIndexes(), kRebuildUnits) << "the quit waited for the whole job";
+    const QStringList lines = linesOnceShutDown(host);
+    EXPECT_EQ(lines.filter(QStringLiteral("Shutting Down...")).size(), 1);
     EXPECT_EQ(lines.filter(QStringLiteral("Rebuilding indexes on 20000 databases...")).size(), 1);
     EXPECT_EQ(lines.filter(QStringLiteral("rebuilding indexes stopped for the quit after ")).size(), 1)
         << lines.join('\n').toStdString();
+    EXPECT_TRUE(cacheWritten());
+}
+
+// The X server ending while "Rebuild All Indexes" runs (as a display
+// manager ends it at a logout) stops the job between two units too: Qt
+// notices the broken connection only when its event loop runs again, and
+// the program then ends in order, as for any loss of its display, with
+// status 0.
+TEST_F(ManagedDesktop, TheXServerEndingDuringRebuildAllIndexesStopsItBetweenUnitsAndEndsInOrder)
+{
+    FakeHost host;
+    ASSERT_NO_FATAL_FAILURE(startRebuildAllIndexes(host));
+    // Once the job is at its units: while its window is first shown it lets
+    // the window system's events in, and with them the news of the loss.
+    ASSERT_TRUE(waitUntil(
+        [&] { return QFileInfo(unitFile(1, UnitFileFormat::kIndexSuffix)).lastModified() != kLongAgo; }, 20000));
+    display.End();
+    ASSERT_TRUE(waitUntil([&] { return child.state() == QProcess::NotRunning; }, 120000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+
+    EXPECT_LT(rebuiltIndexes(), kRebuildUnits) << "the end waited for the whole job";
+    const QStringList lines = linesOnceShutDown(host);
+    EXPECT_EQ(lines.filter(QStringLiteral("Shutting Down...")).size(), 1);
+    EXPECT_EQ(lines.filter(QStringLiteral("the connection to the display broke")).size(), 1)
+        << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("rebuilding indexes stopped for the quit after ")).size(), 1);
+    EXPECT_TRUE(lines.filter(QStringLiteral("finished rebuilding all indexes...")).isEmpty());
     EXPECT_TRUE(cacheWritten());
 }
 

@@ -30,7 +30,9 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace vemotest {
@@ -895,4 +897,42 @@ TEST(DisplayLoss, MessagesFromOtherThreadsWhileTheWatchComesAndGoes)
     qInstallMessageHandler(before);
     EXPECT_GT(written.load(), 0);
     EXPECT_EQ(printed.load(), written.load()) << "messages went past the handler in place";
+}
+
+// A long job asks between its steps whether the display's connection broke,
+// without reading from it: only the other end's close counts, never events
+// waiting to be read, which stay where they are for Qt.
+TEST(DisplayLoss, OnlyTheOtherEndsCloseCountsAsABrokenConnection)
+{
+    const struct {
+        const char* end;
+        void (*endIt)(int fd);
+    } cases[] = {
+        {"closed", [](int fd) { ::close(fd); }},
+        {"shut for writing", [](int fd) { ::shutdown(fd, SHUT_WR); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.end);
+        int ends[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+        EXPECT_FALSE(DisplayConnection::PeerClosed(ends[0])) << "open, nothing waiting";
+        ASSERT_EQ(::write(ends[1], "event", 5), 5);
+        EXPECT_FALSE(DisplayConnection::PeerClosed(ends[0])) << "open, an event waiting";
+        c.endIt(ends[1]);
+        EXPECT_TRUE(DisplayConnection::PeerClosed(ends[0]));
+        char got[8] = {};
+        EXPECT_EQ(::read(ends[0], got, sizeof got), 5) << "what waited is left to its reader";
+        ::close(ends[0]);
+        if (c.endIt != cases[0].endIt)
+            ::close(ends[1]);
+    }
+}
+
+// Offscreen there is no connection to break, and no quit is asked.
+TEST(DisplayLoss, OffscreenNoConnectionIsBroken)
+{
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        GTEST_SKIP() << "on " << QGuiApplication::platformName().toStdString();
+    EXPECT_FALSE(DisplayConnection::Broken());
+    EXPECT_FALSE(cApplication::QuitAsked());
 }
