@@ -5,6 +5,7 @@
 #include "store/IndexSupport.h"
 #include "store/diskCache.h"
 #include "store/metadata.h"
+#include "store/relocation/DatabaseRelocation.h"
 
 namespace StoreStartup {
 
@@ -26,6 +27,7 @@ public:
     }
     void loadDatabase() override
     {
+        DatabaseRelocation::RemoveCopyMarkOfDatabaseInUse(mCatalogue.state().gDatabaseFolder, mCatalogue.files());
         mCatalogue.RemoveLeftoverTempFiles();
         mCatalogue.LoadDatabase(loading);
     }
