@@ -107,7 +107,7 @@ bool isCopiedFileName(const QString& name)
 struct CopyRemoval {
     // Files that a copy of this database never writes, which a database of
     // its own holds (nothing was removed then).
-    QStringList notTheCopys;
+    QStringList notWrittenByACopy;
     // The copy's files that could not be removed.
     QStringList left;
 };
@@ -132,7 +132,7 @@ CopyRemoval removeUnfinishedCopy(const FolderItem& folder, const std::vector<Ind
         const QString name = item.Name();
         if (item.IsFolder()) {
             if (name == kMetaDataFolderName && !item.Children().isEmpty())
-                removal.notTheCopys << name;
+                removal.notWrittenByACopy << name;
             else if (name == kMetaDataFolderName)
                 copied << item;
         } else if (name == kUnfinishedCopyFileName) {
@@ -140,14 +140,13 @@ CopyRemoval removeUnfinishedCopy(const FolderItem& folder, const std::vector<Ind
         } else if (unitFiles.contains(name) || isCopiedFileName(name)) {
             copied << item;
         } else if (isUnitFileName(name) || name.endsWith(UnitFileFormat::kDataSuffix) ||
-                   name.endsWith(UnitFileFormat::kIndexSuffix) ||
-                   name == UnitCatalogueFormat::kStartupCacheFileName ||
+                   name.endsWith(UnitFileFormat::kIndexSuffix) || name == UnitCatalogueFormat::kStartupCacheFileName ||
                    SafeReplace::IsTempName(name, UnitCatalogueFormat::kStartupCacheTempName) ||
                    UnitFileFormat::IsRewriteTempName(name)) {
-            removal.notTheCopys << name;
+            removal.notWrittenByACopy << name;
         }
     }
-    if (!removal.notTheCopys.isEmpty())
+    if (!removal.notWrittenByACopy.isEmpty())
         return removal;
     for (const FolderItem& item : copied) {
         if (item.Delete() != 0)
@@ -395,9 +394,8 @@ bool copyToOtherVolume(IndexSupport& index, const FolderItem& oldFolder, const F
     // relocation refuses as another database.
     const FolderItem mark = newFolder.Child(kUnfinishedCopyFileName);
     if (const int error = mark.Delete(); error != 0 && mark.Exists())
-        return giveUp(QStringLiteral("the mark of the copy under way could not be removed from ") +
-                      mark.NativePath() + QStringLiteral(" (") + QString::fromUtf8(std::strerror(error)) +
-                      QStringLiteral(")"));
+        return giveUp(QStringLiteral("the mark of the copy under way could not be removed from ") + mark.NativePath() +
+                      QStringLiteral(" (") + QString::fromUtf8(std::strerror(error)) + QStringLiteral(")"));
     if (!FileOps::SyncFile(index.files(), newFolder.NativePath())) {
         const int error = errno;
         return giveUp(QStringLiteral("the removal of the mark of the copy under way could not be written to the "
@@ -476,10 +474,10 @@ void RemoveCopyMarkOfDatabaseInUse(const FolderItem& databaseFolder, FileLayer& 
     }
     Globals::WriteLog(QStringLiteral("the database folder holds the mark of a copy under way, left when the program "
                                      "stopped just after the database was copied there, and ") +
-                          (error != 0 ? QStringLiteral("it could not be removed (") +
-                                            QString::fromUtf8(std::strerror(error))
-                                      : QStringLiteral("its removal could not be written to the disk (") +
-                                            QString::fromUtf8(std::strerror(syncError))) +
+                          (error != 0
+                               ? QStringLiteral("it could not be removed (") + QString::fromUtf8(std::strerror(error))
+                               : QStringLiteral("its removal could not be written to the disk (") +
+                                     QString::fromUtf8(std::strerror(syncError))) +
                           QStringLiteral("): ") + mark.NativePath(),
                       Globals::kError);
 }
@@ -529,10 +527,10 @@ bool moveOrCopyDatabase(IndexSupport& index, const FolderItem& newFolder, Ui& ui
     bool removedCopy = false;
     if (HoldsUnfinishedCopyOf(newFolder, oldFolder)) {
         const CopyRemoval removal = removeUnfinishedCopy(newFolder, snapshot(index));
-        if (!removal.notTheCopys.isEmpty()) {
+        if (!removal.notWrittenByACopy.isEmpty()) {
             Globals::WriteLog(QStringLiteral("the chosen folder is marked as an unfinished copy of this database but "
                                              "holds files such a copy does not write (") +
-                                  removal.notTheCopys.join(QStringLiteral(", ")) +
+                                  removal.notWrittenByACopy.join(QStringLiteral(", ")) +
                                   QStringLiteral("): it may have served as a database, and nothing was removed: ") +
                                   newFolder.NativePath(),
                               Globals::kError);

@@ -5,13 +5,13 @@
 
 #include "../maintenance/MaintenanceTestSupport.h"
 
+#include "core/App.h"
 #include "core/Preferences.h"
 #include "platform/FileOps.h"
 #include "platform/SafeReplace.h"
 #include "store/IndexSupport.h"
-#include "store/UnitCatalogueFormat.h"
-#include "core/App.h"
 #include "store/StoreStartup.h"
+#include "store/UnitCatalogueFormat.h"
 #include "store/metadata.h"
 #include "store/relocation/DatabaseRelocation.h"
 #include "tests/support/FakeServices.h"
@@ -518,8 +518,8 @@ TEST_F(CopyRelocationTest, AMarkedFolderHoldingFilesNoCopyWritesIsLeftWhole)
                  DatabaseLocationFormat::Encode(oldFolder).toUtf8());
         QDir().mkpath(QFileInfo(target.NativePath() + QLatin1Char('/') + c.path).path());
         writeAll(target.NativePath() + QLatin1Char('/') + c.path, QByteArrayLiteral("its own"));
-        const QStringList before = QDir(target.NativePath()).entryList(QDir::AllEntries | QDir::Hidden |
-                                                                       QDir::NoDotAndDotDot);
+        const QStringList before =
+            QDir(target.NativePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         ui = FakeUi{};
         testsupport::LogCapture log;
         EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
@@ -568,8 +568,7 @@ TEST_F(CopyRelocationTest, AnUnfinishedCopyThatCannotBeRemovedIsToldSo)
 // there.
 TEST_F(CopyRelocationTest, AWriteTestLeftByAKillGoesWithTheNextCopy)
 {
-    const QString leftName =
-        SafeReplace::TempName({QStringLiteral(".Vemo write test "), QStringLiteral("#.####"), {}});
+    const QString leftName = SafeReplace::TempName({QStringLiteral(".Vemo write test "), QStringLiteral("#.####"), {}});
     writeAll(target.Child(leftName).NativePath(), {});
     ASSERT_TRUE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
     EXPECT_EQ(QDir(target.NativePath()).entryList({QStringLiteral(".Vemo write test *")}, QDir::Files | QDir::Hidden),
