@@ -232,7 +232,8 @@ public:
     void CommitAllData();
     // Removes from the database folder the temporary files of saves that a
     // kill cut short (the catalogue's, the reap index's, the start-up
-    // cache's and the documents'), logging each. Start-up runs it before the
+    // cache's and the documents'), logging each, and the mark of a copy
+    // under way (see DatabaseRelocation). Start-up runs it before the
     // catalogue loads; no save can be under way then.
     void RemoveLeftoverTempFiles();
 

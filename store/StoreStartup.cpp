@@ -5,7 +5,6 @@
 #include "store/IndexSupport.h"
 #include "store/diskCache.h"
 #include "store/metadata.h"
-#include "store/relocation/DatabaseRelocation.h"
 
 namespace StoreStartup {
 
@@ -27,7 +26,6 @@ public:
     }
     void loadDatabase() override
     {
-        DatabaseRelocation::RemoveCopyMarkOfDatabaseInUse(mCatalogue.state().gDatabaseFolder, mCatalogue.files());
         mCatalogue.RemoveLeftoverTempFiles();
         mCatalogue.LoadDatabase(loading);
     }

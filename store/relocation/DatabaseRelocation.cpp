@@ -456,32 +456,6 @@ void DeleteLocationFile()
         file.Delete();
 }
 
-void RemoveCopyMarkOfDatabaseInUse(const FolderItem& databaseFolder, FileLayer& files)
-{
-    const FolderItem mark = databaseFolder.Child(kUnfinishedCopyFileName);
-    if (databaseFolder.IsNull() || !mark.Exists())
-        return;
-    const int error = mark.Delete();
-    const bool synced = error == 0 && FileOps::SyncFile(files, databaseFolder.NativePath());
-    const int syncError = errno;
-    if (synced) {
-        Globals::WriteLog(QStringLiteral("the database folder still held the mark of a copy under way, left when the "
-                                         "program stopped just after the database was copied there; the mark was "
-                                         "removed: ") +
-                              mark.NativePath(),
-                          Globals::kOrdinary);
-        return;
-    }
-    Globals::WriteLog(QStringLiteral("the database folder holds the mark of a copy under way, left when the program "
-                                     "stopped just after the database was copied there, and ") +
-                          (error != 0
-                               ? QStringLiteral("it could not be removed (") + QString::fromUtf8(std::strerror(error))
-                               : QStringLiteral("its removal could not be written to the disk (") +
-                                     QString::fromUtf8(std::strerror(syncError))) +
-                          QStringLiteral("): ") + mark.NativePath(),
-                      Globals::kError);
-}
-
 bool HoldsUnfinishedCopyOf(const FolderItem& folder, const FolderItem& database)
 {
     const FolderItem mark = folder.Child(kUnfinishedCopyFileName);

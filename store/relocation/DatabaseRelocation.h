@@ -65,8 +65,8 @@ inline const QString kLocationNotWritten =
 // killed while copying; a relocation there removes what the copy wrote
 // (and refuses when the folder holds a database's files that such a copy
 // does not write) and copies again. Start-up removes one found in the
-// database folder in use.
-inline const QString kUnfinishedCopyFileName = QStringLiteral(".Vemo copy in progress");
+// database folder in use (IndexSupport::RemoveLeftoverTempFiles).
+inline const QString kUnfinishedCopyFileName = DatabaseLocationFormat::kCopyMarkFileName;
 
 // The copy's progress sheet as the relocation drives it.
 class CopySheet : public CopyStatus {
@@ -101,11 +101,6 @@ FolderItem LocationFile();
 bool WriteLocationFile(const QString& path, FileLayer& files);
 // Deletes the location file when there is one.
 void DeleteLocationFile();
-
-// At start-up, with `databaseFolder` the folder in use: removes the mark of
-// a copy under way found there (left when the removal had not reached the
-// disk before a crash), logged, the folder synced through `files`.
-void RemoveCopyMarkOfDatabaseInUse(const FolderItem& databaseFolder, FileLayer& files);
 
 // Whether `folder` holds a database: a catalogue, a preferences file or a
 // unit's file.
