@@ -21,6 +21,9 @@
 namespace DatabaseLocationFormat {
 
 inline const QString kFileName = QStringLiteral("Vemo Database Location");
+// The mark of a copy of the database under way, in the folder it goes to;
+// its content is the source folder's path in this form.
+inline const QString kCopyMarkFileName = QStringLiteral(".Vemo copy in progress");
 
 // Whether the form puts a backslash before `c`: every ASCII character other
 // than letters, digits and "/._-+,:@%" (control characters included); text

@@ -342,10 +342,29 @@ void IndexSupport::noteSaveOutcome(bool& failed, bool saved, const QString& file
                               QStringLiteral("\" is saved again after a save that failed"),
                           Globals::kOrdinary);
     failed = !saved;
+    armSaveRetry();
+}
+
+void IndexSupport::armSaveRetry()
+{
     if (!mIndexSaveFailed && !mReapIndexSaveFailed)
         mSaveRetry.Stop();
     else if (!mSaveRetry.IsArmed())
         mSaveRetry.Start(gSaveRetryPeriodMs, MainTimer::Mode::Periodic, [this] { RetryFailedSaves(); });
+}
+
+IndexSupport::FailedSaves IndexSupport::TakeFailedSaves()
+{
+    const FailedSaves taken{std::exchange(mIndexSaveFailed, false), std::exchange(mReapIndexSaveFailed, false)};
+    armSaveRetry();
+    return taken;
+}
+
+void IndexSupport::RestoreFailedSaves(FailedSaves saves)
+{
+    mIndexSaveFailed = saves.index;
+    mReapIndexSaveFailed = saves.reapIndex;
+    armSaveRetry();
 }
 
 void IndexSupport::RetryFailedSaves()

@@ -201,6 +201,16 @@ public:
     // it fails, and at quit (CommitAllData), until it goes through.
     void RetryFailedSaves();
     int gSaveRetryPeriodMs = 60000;
+    // Whose last save failed. A save into another folder (a relocation's,
+    // before it commits) says nothing of the files in use: the relocation
+    // takes these before its saves, and gives them back, with the retry,
+    // when it gives up.
+    struct FailedSaves {
+        bool index = false;
+        bool reapIndex = false;
+    };
+    FailedSaves TakeFailedSaves();
+    void RestoreFailedSaves(FailedSaves saves);
 
     // ---- start-up load and commit at quit ----
 
@@ -222,7 +232,8 @@ public:
     void CommitAllData();
     // Removes from the database folder the temporary files of saves that a
     // kill cut short (the catalogue's, the reap index's, the start-up
-    // cache's and the documents'), logging each. Start-up runs it before the
+    // cache's and the documents'), logging each, and the mark of a copy
+    // under way (see DatabaseRelocation). Start-up runs it before the
     // catalogue loads; no save can be under way then.
     void RemoveLeftoverTempFiles();
 
@@ -316,6 +327,7 @@ private:
     void retire(UnitRef unit);
     bool stopUnitRewriters();
     void noteSaveOutcome(bool& failed, bool saved, const QString& fileName);
+    void armSaveRetry();
     void sweepRestoredUnits(qint64 sliceNs);
 
     // Units whose files could not be made: the first failure of each kind

@@ -2,11 +2,13 @@
 // the process dies between creating one and renaming or removing it. Nothing
 // reads them: the file they were to replace is whole, old or new. Only our
 // own name shapes are touched; anything else in the folder belongs to the
-// user.
+// user. Also the mark of a copy under way that a crash left in the folder.
 
 #include "core/CXML.h"
+#include "core/DatabaseLocationFormat.h"
 #include "core/Log.h"
 #include "core/ProgramState.h"
+#include "platform/FileOps.h"
 #include "platform/SafeReplace.h"
 #include "store/IndexSupport.h"
 #include "store/UnitCatalogueFormat.h"
@@ -33,6 +35,38 @@ bool isLeftover(const QString& name)
     return CXML::IsTempFileName(name) || UnitFileFormat::IsRewriteTempName(name);
 }
 
+// A copy of the database marks the folder it goes to as a copy under way;
+// the mark goes before the location file names that folder, but a crash
+// can still leave it in the folder that then became the database (an
+// earlier build removed it only afterwards, without a sync). It must not
+// stay there: a later relocation of the old database to this folder would
+// take the live database for its own unfinished copy.
+void removeCopyMark(const FolderItem& databaseFolder, FileLayer& files)
+{
+    const FolderItem mark = databaseFolder.Child(DatabaseLocationFormat::kCopyMarkFileName);
+    if (databaseFolder.IsNull() || !mark.Exists())
+        return;
+    const int error = mark.Delete();
+    const bool synced = error == 0 && FileOps::SyncFile(files, databaseFolder.NativePath());
+    const int syncError = errno;
+    if (synced) {
+        Globals::WriteLog(QStringLiteral("the database folder still held the mark of a copy under way, left when the "
+                                         "program stopped just after the database was copied there; the mark was "
+                                         "removed: ") +
+                              mark.NativePath(),
+                          Globals::kOrdinary);
+        return;
+    }
+    Globals::WriteLog(QStringLiteral("the database folder holds the mark of a copy under way, left when the program "
+                                     "stopped just after the database was copied there, and ") +
+                          (error != 0
+                               ? QStringLiteral("it could not be removed (") + QString::fromUtf8(std::strerror(error))
+                               : QStringLiteral("its removal could not be written to the disk (") +
+                                     QString::fromUtf8(std::strerror(syncError))) +
+                          QStringLiteral("): ") + mark.NativePath(),
+                      Globals::kError);
+}
+
 }  // namespace
 
 void IndexSupport::RemoveLeftoverTempFiles()
@@ -40,6 +74,7 @@ void IndexSupport::RemoveLeftoverTempFiles()
     const FolderItem folder = state().gDatabaseFolder;
     if (folder.IsNull())
         return;
+    removeCopyMark(folder, files());
     // The name first: nearly every entry is a unit's file, and asking each
     // whether it is a folder cost more than the rest of the sweep. Only a
     // temporary name is asked (a link counts as what it points to).

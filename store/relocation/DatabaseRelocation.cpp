@@ -16,10 +16,12 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QSet>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <stdexcept>
 #include <unistd.h>
 #include <vector>
@@ -34,54 +36,136 @@ const SafeReplace::TempNamePattern kLocationTempName{QStringLiteral(".Vemo Datab
 const SafeReplace::TempNamePattern kUnfinishedCopyTempName{kUnfinishedCopyFileName + QLatin1Char(' '),
                                                            QStringLiteral("#.####"), QStringLiteral(".tmp")};
 
+const SafeReplace::TempNamePattern kWriteTestName{QStringLiteral(".Vemo write test "), QStringLiteral("#.####"), {}};
+
+// The write tests that a kill between their making and their removal left
+// in `folder`: nothing reads them, and the name shape is this program's.
+void removeLeftWriteTests(const FolderItem& folder)
+{
+    for (const FolderItem& item : folder.Children()) {
+        if (!item.IsFolder() && SafeReplace::IsTempName(item.Name(), kWriteTestName))
+            item.Delete();
+    }
+}
+
 // 0 when a file can be made in `folder`, else the errno. A folder that
 // cannot be written (on a read-only volume, or one the caller could not
 // make there) reports no free space, which would read as a full volume.
 int writeError(const FolderItem& folder)
 {
-    if (!folder.IsFolder())
+    if (!folder.IsFolder()) {
+        // A folder that could not be made: its parent tells why (a
+        // read-only volume refuses the folder as it refuses a file).
+        const FolderItem parent = folder.Parent();
+        if (!folder.Exists() && !parent.IsNull() && parent.IsFolder())
+            if (const int error = writeError(parent); error != 0)
+                return error;
         return ENOENT;
-    const QString probe = folder.NativePath() + QStringLiteral("/") +
-                          SafeReplace::TempName({QStringLiteral(".Vemo write test "), QStringLiteral("#.####"), {}});
-    const int fd = ::open(QFile::encodeName(probe).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    }
+    removeLeftWriteTests(folder);
+    const QByteArray folderPath = QFile::encodeName(folder.NativePath());
+    // A file without a name where the file system makes one: a kill leaves
+    // nothing behind.
+    int fd = ::open(folderPath.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return 0;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        return errno;
+    const QByteArray probe = folderPath + '/' + QFile::encodeName(SafeReplace::TempName(kWriteTestName));
+    fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno;
     ::close(fd);
-    ::unlink(QFile::encodeName(probe).constData());
+    ::unlink(probe.constData());
     return 0;
 }
 
-// Whether `name` is one a copy gives a file it writes into the new folder.
+bool isUnitFileName(const QString& name)
+{
+    return name.startsWith(UnitFileFormat::kFilePrefix) &&
+           (name.endsWith(UnitFileFormat::kDataSuffix) || name.endsWith(UnitFileFormat::kIndexSuffix) ||
+            name.endsWith(UnitFileFormat::kSettingsSuffix));
+}
+
+// Whether `name` is one of the files, other than the units', that a copy
+// writes into the new folder, or a temporary file of their saves that a
+// kill cut short.
 bool isCopiedFileName(const QString& name)
 {
     using namespace UnitCatalogueFormat;
-    if (name == kCatalogueFileName || name == kReapIndexFileName || name == QLatin1String("Preferences"))
+    if (name == kCatalogueFileName || name == kReapIndexFileName || name == QLatin1String("Preferences") ||
+        name == kUnfinishedCopyFileName)
         return true;
-    if (name.startsWith(UnitFileFormat::kFilePrefix) &&
-        (name.endsWith(UnitFileFormat::kDataSuffix) || name.endsWith(UnitFileFormat::kIndexSuffix) ||
-         name.endsWith(UnitFileFormat::kSettingsSuffix)))
-        return true;
-    // The temporary files of the saves that a kill cut short.
     return SafeReplace::IsTempName(name, kCatalogueTempName) || SafeReplace::IsTempName(name, kReapIndexTempName) ||
-           SafeReplace::IsTempName(name, kUnfinishedCopyTempName) || CXML::IsTempFileName(name);
+           SafeReplace::IsTempName(name, kUnfinishedCopyTempName) || SafeReplace::IsTempName(name, kWriteTestName) ||
+           CXML::IsTempFileName(name);
 }
 
-// Removes what an unfinished copy wrote into `folder`, and last its mark
-// when nothing of it is left; anything else in the folder is the user's and
-// stays. The names of the copy's files that could not be removed.
-QStringList removeUnfinishedCopy(const FolderItem& folder)
-{
+// What removeUnfinishedCopy did.
+struct CopyRemoval {
+    // Files that a copy of this database never writes, which a database of
+    // its own holds (nothing was removed then).
+    QStringList notWrittenByACopy;
+    // The copy's files that could not be removed.
     QStringList left;
+};
+
+// Removes what an unfinished copy of this database wrote into `folder`, and
+// last its mark when nothing of it is left; anything that is not a
+// database's is the user's and stays. Only what the copy provably wrote is
+// removed: the files of the units in `units` and the program's own files.
+// A folder that also holds a database's file no such copy writes (another
+// unit's file, the start-up cache, a rewrite under way, a metadata folder
+// with files in it) may have served as a database with history of its own:
+// nothing is removed from it.
+CopyRemoval removeUnfinishedCopy(const FolderItem& folder, const std::vector<IndexSupport::UnitRef>& units)
+{
+    QSet<QString> unitFiles;
+    for (const IndexSupport::UnitRef& unit : units)
+        unitFiles << cDatabase::DataFileName(unit->UniqueID) << cDatabase::IndexFileName(unit->UniqueID)
+                  << cDatabase::SettingsFileName(unit->UniqueID);
+    CopyRemoval removal;
+    QList<FolderItem> copied;
     for (const FolderItem& item : folder.Children()) {
         const QString name = item.Name();
-        const bool copied = item.IsFolder() ? name == kMetaDataFolderName && item.Children().isEmpty()
-                                            : name != kUnfinishedCopyFileName && isCopiedFileName(name);
-        if (copied && item.Delete() != 0)
-            left << name;
+        if (item.IsFolder()) {
+            if (name == kMetaDataFolderName && !item.Children().isEmpty())
+                removal.notWrittenByACopy << name;
+            else if (name == kMetaDataFolderName)
+                copied << item;
+        } else if (name == kUnfinishedCopyFileName) {
+            continue;  // last
+        } else if (unitFiles.contains(name) || isCopiedFileName(name)) {
+            copied << item;
+        } else if (isUnitFileName(name) || name.endsWith(UnitFileFormat::kDataSuffix) ||
+                   name.endsWith(UnitFileFormat::kIndexSuffix) || name == UnitCatalogueFormat::kStartupCacheFileName ||
+                   SafeReplace::IsTempName(name, UnitCatalogueFormat::kStartupCacheTempName) ||
+                   UnitFileFormat::IsRewriteTempName(name)) {
+            removal.notWrittenByACopy << name;
+        }
     }
-    if (left.isEmpty())
-        folder.Child(kUnfinishedCopyFileName).Delete();
-    return left;
+    if (!removal.notWrittenByACopy.isEmpty())
+        return removal;
+    for (const FolderItem& item : copied) {
+        if (item.Delete() != 0)
+            removal.left << item.Name();
+    }
+    if (removal.left.isEmpty() && folder.Child(kUnfinishedCopyFileName).Delete() != 0)
+        removal.left << kUnfinishedCopyFileName;
+    return removal;
+}
+
+// The log line about an unfinished copy that the relocation removed, once
+// the relocation has gone as far as it goes.
+void tellRemovedCopy(const FolderItem& folder, bool copiedAgain)
+{
+    Globals::WriteLog(QStringLiteral("the chosen folder held an unfinished copy of this database, left by a copy "
+                                     "that did not end; it was removed") +
+                          (copiedAgain ? QStringLiteral(" and the database is copied again: ") : QStringLiteral(": ")) +
+                          folder.NativePath(),
+                      Globals::kOrdinary);
 }
 
 // The units of the catalogue as they are when the relocation starts; a unit
@@ -125,8 +209,10 @@ void pointEverythingAt(IndexSupport& index, const FolderItem& folder, const std:
 }
 
 bool moveWithinVolume(IndexSupport& index, const FolderItem& oldFolder, const FolderItem& newFolder, Ui& ui,
-                      metadata& metaUnits, ProgramState& state)
+                      metadata& metaUnits, ProgramState& state, bool removedCopy)
 {
+    if (removedCopy)
+        tellRemovedCopy(newFolder, false);
     const std::vector<IndexSupport::UnitRef> units = snapshot(index);
     FileLayer& files = index.files();
     // The caller has made the destination as an empty folder: rename(2)
@@ -174,9 +260,11 @@ void undoCopy(const std::vector<IndexSupport::UnitRef>& units, const FolderItem&
 }
 
 bool copyToOtherVolume(IndexSupport& index, const FolderItem& oldFolder, const FolderItem& newFolder, Ui& ui,
-                       metadata& metaUnits, ProgramState& state)
+                       metadata& metaUnits, ProgramState& state, bool removedCopy)
 {
     if (const int error = writeError(newFolder); error != 0) {
+        if (removedCopy)
+            tellRemovedCopy(newFolder, false);
         Globals::WriteLog(QStringLiteral("the database cannot be copied to ") + newFolder.NativePath() +
                               QStringLiteral(": the folder cannot be written (") +
                               QString::fromUtf8(std::strerror(error)) + QStringLiteral(")"),
@@ -200,9 +288,13 @@ bool copyToOtherVolume(IndexSupport& index, const FolderItem& oldFolder, const F
                       Globals::kOrdinary);
     // NOLINTEND(bugprone-integer-division)
     if (free < 0 || quint64(free) < total + kSpareBytes) {
+        if (removedCopy)
+            tellRemovedCopy(newFolder, false);
         ui.showMessage(kNoSpace);
         return false;
     }
+    if (removedCopy)
+        tellRemovedCopy(newFolder, true);
 
     // Marked before any unit's file is there, so that a copy a kill cuts
     // short is known for this database's own at the next try.
@@ -254,11 +346,14 @@ bool copyToOtherVolume(IndexSupport& index, const FolderItem& oldFolder, const F
     const FolderItem reapIndex = newFolder.Child(UnitCatalogueFormat::kReapIndexFileName);
     const FolderItem oldCatalogue = index.gIndexFile;
     const FolderItem oldReapIndex = index.gReapIndexFile;
+    std::optional<IndexSupport::FailedSaves> failedSaves;
     auto giveUp = [&](const QString& what) {
         Globals::WriteLog(QStringLiteral("the database copy was abandoned: ") + what, Globals::kError);
         sheet->setStatus(QStringLiteral("Error..."));
         index.gIndexFile = oldCatalogue;
         index.gReapIndexFile = oldReapIndex;
+        if (failedSaves)
+            index.RestoreFailedSaves(*failedSaves);
         for (const FolderItem& written : {preferences, catalogue, reapIndex})
             written.Delete();
         newFolder.Child(kMetaDataFolderName).Delete();
@@ -275,6 +370,8 @@ bool copyToOtherVolume(IndexSupport& index, const FolderItem& oldFolder, const F
     }
     if (!prefsWritten)
         return giveUp(QStringLiteral("the preferences could not be written to ") + preferences.NativePath());
+    // The files in use keep their failed saves until the copy is live.
+    failedSaves = index.TakeFailedSaves();
     index.gIndexFile = catalogue;
     index.gIndexHasChanges = true;
     index.SaveIndex();
@@ -290,12 +387,26 @@ bool copyToOtherVolume(IndexSupport& index, const FolderItem& oldFolder, const F
     if (!metaFolder.Exists())
         metaFolder.CreateAsFolder();
 
+    // The mark goes, and its removal reaches the disk, before the location
+    // file names the new folder: a live database still marked as a copy
+    // under way could be taken for one and replaced by a later relocation.
+    // A kill from here on leaves a whole copy without a mark, which a later
+    // relocation refuses as another database.
+    const FolderItem mark = newFolder.Child(kUnfinishedCopyFileName);
+    if (const int error = mark.Delete(); error != 0 && mark.Exists())
+        return giveUp(QStringLiteral("the mark of the copy under way could not be removed from ") + mark.NativePath() +
+                      QStringLiteral(" (") + QString::fromUtf8(std::strerror(error)) + QStringLiteral(")"));
+    if (!FileOps::SyncFile(index.files(), newFolder.NativePath())) {
+        const int error = errno;
+        return giveUp(QStringLiteral("the removal of the mark of the copy under way could not be written to the "
+                                     "disk (") +
+                      QString::fromUtf8(std::strerror(error)) + QStringLiteral(")"));
+    }
     const QString path = newFolder.NativePath();
     if (!WriteLocationFile(path, index.files()))
         return giveUp(QStringLiteral("the location file could not be written"));
 
     // Committed: the next start opens the new folder, a whole database.
-    newFolder.Child(kUnfinishedCopyFileName).Delete();
     index.state().gDatabaseFolder = newFolder;
     ui.setLocationPath(DatabaseLocationFormat::Encode(path));
     state.PrefFolder = preferences;
@@ -387,19 +498,28 @@ bool moveOrCopyDatabase(IndexSupport& index, const FolderItem& newFolder, Ui& ui
     }
     // What a copy that was cut short (the program killed) left there is
     // this database's own, and a copy again replaces it.
+    bool removedCopy = false;
     if (HoldsUnfinishedCopyOf(newFolder, oldFolder)) {
-        const QStringList left = removeUnfinishedCopy(newFolder);
-        if (left.isEmpty())
-            Globals::WriteLog(QStringLiteral("the chosen folder held an unfinished copy of this database, left by a "
-                                             "copy that did not end; it was removed and the database is copied "
-                                             "again: ") +
+        const CopyRemoval removal = removeUnfinishedCopy(newFolder, snapshot(index));
+        if (!removal.notWrittenByACopy.isEmpty()) {
+            Globals::WriteLog(QStringLiteral("the chosen folder is marked as an unfinished copy of this database but "
+                                             "holds files such a copy does not write (") +
+                                  removal.notWrittenByACopy.join(QStringLiteral(", ")) +
+                                  QStringLiteral("): it may have served as a database, and nothing was removed: ") +
                                   newFolder.NativePath(),
-                              Globals::kOrdinary);
-        else
+                              Globals::kError);
+            ui.showMessage(kHoldsOtherDatabase);
+            return false;
+        }
+        if (!removal.left.isEmpty()) {
             Globals::WriteLog(QStringLiteral("the chosen folder holds an unfinished copy of this database, left by a "
                                              "copy that did not end, and some of its files could not be removed: ") +
-                                  left.join(QStringLiteral(", ")),
+                                  removal.left.join(QStringLiteral(", ")),
                               Globals::kError);
+            ui.showMessage(kUnfinishedCopyNotRemoved);
+            return false;
+        }
+        removedCopy = true;
     }
     // Moving or copying over another database would mix two histories, and
     // its files would be lost.
@@ -408,8 +528,8 @@ bool moveOrCopyDatabase(IndexSupport& index, const FolderItem& newFolder, Ui& ui
         return false;
     }
     if (FileOps::VolumeId(oldFolder) == FileOps::VolumeId(newFolder.Parent()))
-        return moveWithinVolume(index, oldFolder, newFolder, ui, metaUnits, state);
-    return copyToOtherVolume(index, oldFolder, newFolder, ui, metaUnits, state);
+        return moveWithinVolume(index, oldFolder, newFolder, ui, metaUnits, state, removedCopy);
+    return copyToOtherVolume(index, oldFolder, newFolder, ui, metaUnits, state, removedCopy);
 }
 
 }  // namespace DatabaseRelocation

@@ -46,6 +46,9 @@ inline const QString kHoldsOtherDatabase = QStringLiteral(
     "The chosen folder already holds another Vemo database. Choose an empty folder; no changes were made.");
 inline const QString kInsideDatabase =
     QStringLiteral("The chosen folder is the database folder or lies inside it; no changes were made.");
+inline const QString kUnfinishedCopyNotRemoved =
+    QStringLiteral("The chosen folder holds an unfinished copy of this database that could not be removed completely. "
+                   "Remove what is left or choose another folder; the database was not moved.");
 inline const QString kCannotWrite =
     QStringLiteral("The chosen folder cannot be written. Choose a folder you can write to; no changes were made.");
 inline const QString kLocationNotWritten =
@@ -55,12 +58,15 @@ inline const QString kLocationNotWritten =
 // A copy to another volume marks the new folder as its own while it runs:
 // this file, whose whole content is the current database folder's path in
 // the location file's form (DatabaseLocationFormat), reaches the disk
-// before the first unit's files and goes once the location file names the
-// new folder, or when the copy is undone. A folder that still holds it with
-// the current database folder's path is this database's unfinished copy,
-// left by a program that was killed while copying; a relocation there
-// removes it and copies again.
-inline const QString kUnfinishedCopyFileName = QStringLiteral(".Vemo copy in progress");
+// before the first unit's files, and its removal reaches the disk before
+// the location file names the new folder; it also goes when the copy is
+// undone. A folder that still holds it with the current database folder's
+// path is this database's unfinished copy, left by a program that was
+// killed while copying; a relocation there removes what the copy wrote
+// (and refuses when the folder holds a database's files that such a copy
+// does not write) and copies again. Start-up removes one found in the
+// database folder in use (IndexSupport::RemoveLeftoverTempFiles).
+inline const QString kUnfinishedCopyFileName = DatabaseLocationFormat::kCopyMarkFileName;
 
 // The copy's progress sheet as the relocation drives it.
 class CopySheet : public CopyStatus {

@@ -5,10 +5,12 @@
 
 #include "../maintenance/MaintenanceTestSupport.h"
 
+#include "core/App.h"
 #include "core/Preferences.h"
 #include "platform/FileOps.h"
 #include "platform/SafeReplace.h"
 #include "store/IndexSupport.h"
+#include "store/StoreStartup.h"
 #include "store/UnitCatalogueFormat.h"
 #include "store/metadata.h"
 #include "store/relocation/DatabaseRelocation.h"
@@ -21,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 
 using namespace maintenancetest;
@@ -238,6 +241,26 @@ TEST_F(RelocationTest, RefusesAFolderThatHoldsAnotherDatabaseOrLiesInside)
     EXPECT_EQ(reopenWholeDatabase(), oldFolder);
 }
 
+// A folder that an unfinished copy of this database left (a copy there was
+// killed, and the folder is now on this database's volume): the copy goes,
+// and the log says what happened, not that the database is copied.
+TEST_F(RelocationTest, AMoveOverAnUnfinishedCopyTellsItsRemoval)
+{
+    const FolderItem target(sameVolume.path() + QStringLiteral("/Vemo"));
+    ASSERT_EQ(target.CreateAsFolder(), 0);
+    writeAll(target.Child(cDatabase::DataFileName(kIds[0])).NativePath(), original[kIds[0]]);
+    writeAll(target.Child(DatabaseRelocation::kUnfinishedCopyFileName).NativePath(),
+             DatabaseLocationFormat::Encode(oldFolder).toUtf8());
+    testsupport::LogCapture log;
+    ASSERT_TRUE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
+    EXPECT_EQ(ui.messages, QStringList{DatabaseRelocation::kMoved});
+    EXPECT_EQ(log.countPart(QStringLiteral("the chosen folder held an unfinished copy of this database, left by a copy "
+                                           "that did not end; it was removed: ")),
+              1);
+    EXPECT_EQ(log.countPart(QStringLiteral("copied again")), 0);
+    EXPECT_EQ(reopenWholeDatabase(), target.NativePath());
+}
+
 // Copies go to a tmpfs, another volume than the temporary folders.
 class CopyRelocationTest : public RelocationTest {
 protected:
@@ -320,6 +343,16 @@ TEST_F(CopyRelocationTest, AFailureAtAnyStepBeforeTheSwitchKeepsTheOldDatabase)
          false},
         {"catalogue", [&] { failSyncsOf(temporaryOf(UnitCatalogueFormat::kCatalogueTempName)); }, false},
         {"reap index", [&] { failSyncsOf(temporaryOf(UnitCatalogueFormat::kReapIndexTempName)); }, false},
+        // The mark's removal must reach the disk before the location file
+        // names the copy.
+        {"mark's removal",
+         [&] {
+             failSyncsOf([newFolder](const QFileInfo& file) {
+                 return file.absoluteFilePath() == newFolder &&
+                        !QFileInfo::exists(newFolder + QLatin1Char('/') + DatabaseRelocation::kUnfinishedCopyFileName);
+             });
+         },
+         false},
         {"location file", [&] { failLocationFile(); }, false},
         {"cancelled", nullptr, true},
     };
@@ -400,8 +433,13 @@ TEST_F(CopyRelocationTest, AFolderThatCannotBeWrittenIsToldSo)
         testsupport::ReadOnlyFolder readOnly(c.made ? target.NativePath() : other->path());
         if (!readOnly.RefusesNewFiles())
             GTEST_SKIP() << "this test cannot take the right to write from itself";
+        testsupport::LogCapture log;
         EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
         EXPECT_EQ(ui.messages, QStringList{DatabaseRelocation::kCannotWrite}) << ui.messages.join(u'|').toStdString();
+        // The reason is the volume's, not that the folder is missing.
+        EXPECT_EQ(log.countPart(QStringLiteral("the folder cannot be written (") +
+                                QString::fromUtf8(std::strerror(EACCES)) + QLatin1Char(')')),
+                  1);
         EXPECT_FALSE(ui.sheet.opened);
         EXPECT_EQ(reopenWholeDatabase(), oldFolder);
     }
@@ -414,6 +452,171 @@ TEST_F(CopyRelocationTest, ByteTotalIsShownInKilobytes)
     EXPECT_TRUE(ui.sheet.total.startsWith(QStringLiteral("Copying ")));
     EXPECT_TRUE(ui.sheet.total.endsWith(QStringLiteral("k in total")));
     EXPECT_EQ(ui.sheet.statuses.last(), QStringLiteral("Error..."));
+}
+
+// A copy killed after the location file named it, before its mark's removal
+// reached the disk: the folder is the live database and still marked. The
+// next start takes the mark away, so that a later copy of the old database
+// there (the user opens it again and moves it) is refused instead of
+// replacing the history recorded meanwhile.
+TEST_F(CopyRelocationTest, AMarkInTheLiveDatabaseIsRemovedAtStartUpAndItsHistoryKept)
+{
+    ASSERT_TRUE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
+    // As the kill leaves it: the old folder keeps its name, the mark stays.
+    const QStringList kept = QDir(QFileInfo(oldFolder).path())
+                                 .entryList({QFileInfo(oldFolder).fileName() + QStringLiteral(" (previous *)")});
+    ASSERT_EQ(kept.size(), 1);
+    ASSERT_TRUE(QDir().rename(QFileInfo(oldFolder).path() + QLatin1Char('/') + kept[0], oldFolder));
+    writeAll(target.Child(DatabaseRelocation::kUnfinishedCopyFileName).NativePath(),
+             DatabaseLocationFormat::Encode(oldFolder).toUtf8());
+
+    // The next start, in the new folder, records history only it holds.
+    testsupport::LogCapture log;
+    catalogue.ResetCatalogue();
+    catalogue.state().gDatabaseFolder = target;
+    StoreStartup::Install(catalogue, metaUnits, nullptr, nullptr)->loadDatabase();
+    EXPECT_FALSE(target.Child(DatabaseRelocation::kUnfinishedCopyFileName).Exists());
+    EXPECT_EQ(log.countPart(QStringLiteral("the database folder still held the mark of a copy under way")), 1);
+    catalogue.GetDatabaseByID(kIds[0])->AppendDatapoint(3.6e9, 7.5, false);
+    catalogue.GetDatabaseByID(kIds[0])->Flush();
+    const QByteArray liveData = readAll(target.Child(cDatabase::DataFileName(kIds[0])).NativePath());
+
+    // The user opens the old database again and moves it to the same place.
+    catalogue.ResetCatalogue();
+    catalogue.state().gDatabaseFolder = FolderItem(oldFolder);
+    catalogue.LoadDatabase();
+    ui = FakeUi{};
+    log.clear();
+    EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
+    EXPECT_EQ(ui.messages, QStringList{DatabaseRelocation::kHoldsOtherDatabase});
+    EXPECT_EQ(log.countPart(QStringLiteral("unfinished copy")), 0);
+    EXPECT_EQ(readAll(target.Child(cDatabase::DataFileName(kIds[0])).NativePath()), liveData)
+        << "the record stored while the new folder was live is gone";
+}
+
+// A folder marked as an unfinished copy of this database that also holds a
+// database's file that such a copy never writes may have served as a
+// database: nothing in it is removed, and the copy is refused.
+TEST_F(CopyRelocationTest, AMarkedFolderHoldingFilesNoCopyWritesIsLeftWhole)
+{
+    const struct {
+        const char* what;
+        QString path;  // within the folder
+    } cases[] = {
+        {"a unit the catalogue does not list", cDatabase::DataFileName(99)},
+        {"the start-up cache", UnitCatalogueFormat::kStartupCacheFileName},
+        {"a meta unit's file", DatabaseRelocation::kMetaDataFolderName + QStringLiteral("/meta 1.Bxml")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir(target.NativePath()).removeRecursively());
+        ASSERT_EQ(target.CreateAsFolder(), 0);
+        // Everything a whole copy of this database holds, still marked.
+        for (const QString& name : QDir(oldFolder).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(oldFolder + QLatin1Char('/') + name, target.Child(name).NativePath()));
+        writeAll(target.Child(DatabaseRelocation::kUnfinishedCopyFileName).NativePath(),
+                 DatabaseLocationFormat::Encode(oldFolder).toUtf8());
+        QDir().mkpath(QFileInfo(target.NativePath() + QLatin1Char('/') + c.path).path());
+        writeAll(target.NativePath() + QLatin1Char('/') + c.path, QByteArrayLiteral("its own"));
+        const QStringList before =
+            QDir(target.NativePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        ui = FakeUi{};
+        testsupport::LogCapture log;
+        EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
+        EXPECT_EQ(ui.messages, QStringList{DatabaseRelocation::kHoldsOtherDatabase})
+            << ui.messages.join(u'|').toStdString();
+        EXPECT_EQ(log.countPart(QStringLiteral("holds files such a copy does not write")), 1);
+        EXPECT_EQ(QDir(target.NativePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        EXPECT_EQ(readAll(target.NativePath() + QLatin1Char('/') + c.path), QByteArrayLiteral("its own"));
+        EXPECT_EQ(reopenWholeDatabase(), oldFolder);
+    }
+}
+
+// An unfinished copy that cannot be taken away (the folder has become
+// read-only) is told as what it is, and no removal is told.
+TEST_F(CopyRelocationTest, AnUnfinishedCopyThatCannotBeRemovedIsToldSo)
+{
+    const struct {
+        const char* what;
+        bool withUnitFile;
+    } cases[] = {{"a unit's file and the mark", true}, {"only the mark", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir(target.NativePath()).removeRecursively());
+        ASSERT_EQ(target.CreateAsFolder(), 0);
+        if (c.withUnitFile)
+            writeAll(target.Child(cDatabase::DataFileName(kIds[0])).NativePath(), original[kIds[0]]);
+        writeAll(target.Child(DatabaseRelocation::kUnfinishedCopyFileName).NativePath(),
+                 DatabaseLocationFormat::Encode(oldFolder).toUtf8());
+        ui = FakeUi{};
+        testsupport::LogCapture log;
+        {
+            testsupport::ReadOnlyFolder readOnly(target.NativePath());
+            if (!readOnly.RefusesNewFiles())
+                GTEST_SKIP() << "this test cannot take the right to write from itself";
+            EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
+        }
+        EXPECT_EQ(ui.messages, QStringList{DatabaseRelocation::kUnfinishedCopyNotRemoved})
+            << ui.messages.join(u'|').toStdString();
+        EXPECT_EQ(log.countPart(QStringLiteral("some of its files could not be removed")), 1);
+        EXPECT_EQ(log.countPart(QStringLiteral("it was removed")), 0);
+        EXPECT_EQ(reopenWholeDatabase(), oldFolder);
+    }
+}
+
+// A write test that a kill left in the chosen folder goes with the next copy
+// there.
+TEST_F(CopyRelocationTest, AWriteTestLeftByAKillGoesWithTheNextCopy)
+{
+    const QString leftName = SafeReplace::TempName({QStringLiteral(".Vemo write test "), QStringLiteral("#.####"), {}});
+    writeAll(target.Child(leftName).NativePath(), {});
+    ASSERT_TRUE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
+    EXPECT_EQ(QDir(target.NativePath()).entryList({QStringLiteral(".Vemo write test *")}, QDir::Files | QDir::Hidden),
+              QStringList{});
+    const QStringList kept = QDir(QFileInfo(oldFolder).path())
+                                 .entryList({QFileInfo(oldFolder).fileName() + QStringLiteral(" (previous *)")});
+    for (const QString& name : kept)
+        QDir(QFileInfo(oldFolder).path() + QLatin1Char('/') + name).removeRecursively();
+}
+
+// A catalogue save that failed in the database in use stays to be tried
+// again when a copy saved the catalogue into the new folder and then gave
+// up: the old folder's catalogue is still the one in force and out of step.
+TEST_F(CopyRelocationTest, AnAbandonedCopyKeepsTheRetryOfAFailedSave)
+{
+    catalogue.gSaveRetryPeriodMs = 20;
+    const QString newFolder = target.NativePath();
+    const QString liveFolder = oldFolder;
+    const auto liveCatalogueSave = [liveFolder](const QFileInfo& file) {
+        return file.absolutePath() == liveFolder &&
+               SafeReplace::IsTempName(file.fileName(), UnitCatalogueFormat::kCatalogueTempName);
+    };
+    failSyncsOf(liveCatalogueSave);
+    catalogue.GetDatabaseByID(kIds[0])->name = QStringLiteral("Renamed unit");
+    catalogue.gIndexHasChanges = true;
+    catalogue.SaveIndex();
+    const QString liveCatalogue = oldFolder + QLatin1Char('/') + UnitCatalogueFormat::kCatalogueFileName;
+    ASSERT_FALSE(readAll(liveCatalogue).contains("Renamed unit"));
+
+    // The live save still fails; the copy's reap index fails too.
+    failSyncsOf([liveCatalogueSave, newFolder](const QFileInfo& file) {
+        return liveCatalogueSave(file) ||
+               (file.absolutePath() == newFolder &&
+                SafeReplace::IsTempName(file.fileName(), UnitCatalogueFormat::kReapIndexTempName));
+    });
+    testsupport::LogCapture log;
+    EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
+    EXPECT_EQ(ui.messages, QStringList{DatabaseRelocation::kCopyFailed});
+    EXPECT_EQ(catalogue.gIndexFile.NativePath(), liveCatalogue);
+    // A save into the new folder is no save of the file in use.
+    EXPECT_EQ(log.countPart(QStringLiteral("is saved again")), 0);
+
+    clearFaults();
+    spinEventLoop(200);
+    EXPECT_TRUE(readAll(liveCatalogue).contains("Renamed unit"));
+    EXPECT_EQ(log.countPart(QStringLiteral("the file \"") + UnitCatalogueFormat::kCatalogueFileName +
+                            QStringLiteral("\" is saved again")),
+              1);
 }
 
 TEST(RelocationNames, PreviousFolderNamePadsEveryPart)
