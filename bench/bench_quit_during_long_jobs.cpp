@@ -10,8 +10,8 @@
 //    the display's socket (DisplayConnection::Broken), timed here on a
 //    socket of its own, against the time of a unit's rebuild.
 // 2. Orphaned units deleted: 1,500 deletions that each save the catalogue
-//    and the reap index, against 1,500 in one DeletionBatch (as the
-//    orphaned units window deletes them), with the saves counted.
+//    and the reap index, against 1,500 in one IndexSupport::DeleteUnits (as
+//    the orphaned units window deletes them), with the saves counted.
 // Each at two sizes of the database.
 
 #include "app/CompositionRoot.h"
@@ -216,10 +216,12 @@ DeletionFigures deleteOrphans(int units)
         files.catalogueSaves = 0;
         QElapsedTimer clock;
         clock.start();
-        {
-            std::optional<IndexSupport::DeletionBatch> batch;
-            if (batched)
-                batch.emplace(catalogue);
+        if (batched) {
+            std::vector<IndexSupport::UnitRef> units;
+            for (int i = first; i < first + kDeleted; ++i)
+                units.push_back(catalogue.GetDatabaseByID(1000 + i));
+            catalogue.DeleteUnits(units, {});
+        } else {
             for (int i = first; i < first + kDeleted; ++i)
                 catalogue.GetDatabaseByID(1000 + i)->Delete();
         }

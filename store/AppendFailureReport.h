@@ -9,7 +9,7 @@
 //
 // The catalogue tells the units it cannot make (their files cannot be
 // created) the same way, with texts of its own. Values a unit refuses are
-// no failures: store/RefusalReport.h tells those.
+// no failures: store/RepeatReport.h tells those.
 
 #include <QSet>
 #include <QString>

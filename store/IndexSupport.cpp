@@ -114,48 +114,106 @@ void IndexSupport::UnitIDChanged(cDatabase& unit, double oldID)
 
 void IndexSupport::UnitDeleted(cDatabase& unit)
 {
-    UnitRef ref;
-    if (gUnitIndexByID) {
-        ref = gUnitIndexByID->value(unit.UniqueID);
-        if (ref.get() == &unit)
-            gUnitIndexByID->remove(unit.UniqueID);
-        else
-            ref.reset();
-    }
-    if (gUnitIndexByName)
-        removeNameOf(unit, unit.name);
+    UnitRef ref = unlist(unit).unit;
     gIndexHasChanges = true;
+    SaveIndex();
     if (gReapIndex)
-        gReapIndex->remove(unit.UniqueID);
-    if (mDeletionBatches > 0) {
-        mDeletionSaveOwed = true;
-    } else {
-        SaveIndex();
-        if (gReapIndex)
-            SaveReapIndex();
-    }
+        SaveReapIndex();
     if (ref)
         retire(std::move(ref));
 }
 
-IndexSupport::DeletionBatch::DeletionBatch(IndexSupport& catalogue) : mCatalogue(catalogue)
+// Takes the unit out of both indexes and the reap index; the entries it
+// held, to put back.
+IndexSupport::Unlisted IndexSupport::unlist(cDatabase& unit)
 {
-    ++mCatalogue.mDeletionBatches;
+    Unlisted taken;
+    if (gUnitIndexByID) {
+        taken.unit = gUnitIndexByID->value(unit.UniqueID);
+        if (taken.unit.get() == &unit)
+            gUnitIndexByID->remove(unit.UniqueID);
+        else
+            taken.unit.reset();
+    }
+    if (gUnitIndexByName) {
+        taken.named = gUnitIndexByName->value(NameKey(unit.name)).get() == &unit;
+        removeNameOf(unit, unit.name);
+    }
+    if (gReapIndex && gReapIndex->contains(unit.UniqueID)) {
+        taken.reapDays = gReapIndex->value(unit.UniqueID);
+        gReapIndex->remove(unit.UniqueID);
+    }
+    return taken;
 }
 
-IndexSupport::DeletionBatch::~DeletionBatch()
+// Puts back what unlist took, unless another unit holds the id (or the
+// name) by now.
+void IndexSupport::relist(const Unlisted& taken)
 {
-    if (--mCatalogue.mDeletionBatches > 0 || !std::exchange(mCatalogue.mDeletionSaveOwed, false))
+    const double id = taken.unit->UniqueID;
+    if (gUnitIndexByID->contains(id))
         return;
-    // Also reached when a deletion raised: the units taken out so far are
-    // saved as gone all the same.
-    try {
-        mCatalogue.SaveIndex();
-        if (mCatalogue.gReapIndex)
-            mCatalogue.SaveReapIndex();
-    } catch (const std::exception& e) {
-        Globals::describeException(e, QStringLiteral("IndexSupport.DeletionBatch"));
+    gUnitIndexByID->insert(id, taken.unit);
+    const QString key = NameKey(taken.unit->name);
+    if (taken.named && !gUnitIndexByName->contains(key))
+        gUnitIndexByName->insert(key, taken.unit);
+    if (gReapIndex && taken.reapDays)
+        gReapIndex->insert(id, *taken.reapDays);
+    gIndexHasChanges = true;
+}
+
+qint64 IndexSupport::DeleteUnits(const std::vector<UnitRef>& units, const std::function<bool()>& stop)
+{
+    requireCatalogue("DeleteUnits");
+    std::vector<Unlisted> taken;
+    taken.reserve(units.size());
+    for (const UnitRef& unit : units) {
+        if (!unit || gUnitIndexByID->value(unit->UniqueID) != unit)
+            continue;  // gone already
+        taken.push_back(unlist(*unit));
+        YieldToNextThread();
     }
+    if (taken.empty())
+        return 0;
+    gIndexHasChanges = true;
+    SaveIndex();
+    if (mIndexSaveFailed) {
+        // The file still lists them: their files must stay.
+        for (const Unlisted& t : taken)
+            relist(t);
+        Globals::WriteLog(QStringLiteral("%1 units were not deleted: the unit index file could not be saved "
+                                         "without them; they keep their stored data")
+                              .arg(taken.size()),
+                          Globals::kOrdinary);
+        return 0;
+    }
+    if (gReapIndex)
+        SaveReapIndex();
+    size_t reached = 0;
+    for (; reached < taken.size(); ++reached) {
+        if (stop && stop())
+            break;
+        const UnitRef& unit = taken[reached].unit;
+        // The host reported the unit again while the deletions yielded: the
+        // unit it made opened these files, which are its own now.
+        if (gUnitIndexByID->contains(unit->UniqueID))
+            continue;
+        try {
+            unit->DeleteFiles();
+        } catch (const std::exception& e) {
+            Globals::describeException(e, QStringLiteral("IndexSupport.DeleteUnits"));
+        }
+        retire(unit);
+        YieldToNextThread();
+    }
+    if (reached < taken.size()) {
+        for (size_t i = reached; i < taken.size(); ++i)
+            relist(taken[i]);
+        SaveIndex();
+        if (gReapIndex)
+            SaveReapIndex();
+    }
+    return qint64(reached);
 }
 
 void IndexSupport::SetLegacyReapDays(cDatabase& unit, qint64 days)
@@ -270,29 +328,42 @@ IndexSupport::UnitRef IndexSupport::MakeNewDatabaseWithName(const QString& name,
 }
 
 bool IndexSupport::WriteReplacing(const FolderItem& file, const QString& tempName, const QByteArray& bytes,
-                                  const ReplaceTexts& texts)
+                                  const ReplaceTexts& texts, RepeatReport* failures)
 {
     const SafeReplace::Result replaced = SafeReplace::ReplaceFile(files(), file, tempName, bytes);
+    QString failed;
     switch (replaced.failed) {
     case SafeReplace::Step::None:
-        return true;
+        break;
     case SafeReplace::Step::Create:
-        Globals::WriteLog(texts.createFailed, Globals::kOrdinary);
+        failed = texts.createFailed;
         break;
     case SafeReplace::Step::Write:
     case SafeReplace::Step::Flush:
         // A short file, or one whose bytes never reached the disk, must not
         // replace a whole one; the file keeps its previous bytes.
-        Globals::WriteLog(texts.writeFailed + replaced.Describe(), Globals::kOrdinary);
+        failed = texts.writeFailed + replaced.Describe();
         break;
     case SafeReplace::Step::Exchange:
     case SafeReplace::Step::Rename:
-        Globals::WriteLog(texts.swapFailed, Globals::kOrdinary);
+        failed = texts.swapFailed;
         break;
     case SafeReplace::Step::SyncFolder:
         Globals::WriteLog(replaced.Describe(), Globals::kOrdinary);
+        break;
+    }
+    if (failed.isEmpty()) {
+        if (failures)
+            failures->Ended();
         return true;
     }
+    // A save that fails again and again (a folder that stays read-only, a
+    // disk that stays full) is told once and then counted.
+    if (failures)
+        failed = failures->Happened(QStringLiteral("saving \"") + file.Name() + QLatin1Char('"'), failed,
+                                    Clocks::Milliseconds(), QString::number(int(replaced.failed)));
+    if (!failed.isEmpty())
+        Globals::WriteLog(failed, Globals::kOrdinary);
     return false;
 }
 
@@ -327,7 +398,8 @@ void IndexSupport::SaveIndex()
         catalogue, tempName, block.Bytes(),
         {QStringLiteral("unable to create the unit index file: (") + written.NativePath() + QStringLiteral(")"),
          QStringLiteral("unable to write the unit index file: (") + written.NativePath() + QStringLiteral(") "),
-         QStringLiteral("error while swapping index files")});
+         QStringLiteral("error while swapping index files")},
+        &mIndexSaveFailures);
     gIndexFile = catalogue;
     noteSaveOutcome(mIndexSaveFailed, saved, kCatalogueFileName);
 }
@@ -414,6 +486,8 @@ void IndexSupport::ResetCatalogue()
     // The files are read anew: what a failed save held back is gone.
     mIndexSaveFailed = false;
     mReapIndexSaveFailed = false;
+    mIndexSaveFailures.Ended();
+    mReapIndexSaveFailures.Ended();
     mSaveRetry.Stop();
 }
 

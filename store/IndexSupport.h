@@ -21,6 +21,7 @@
 #include "platform/MemoryBlock.h"
 #include "store/AppendFailureReport.h"
 #include "store/FilePermissionsExceptions.h"
+#include "store/RepeatReport.h"
 #include "store/UnitCatalogueFormat.h"
 #include "store/UnitCatalogueIndex.h"
 #include "store/cDatabase.h"
@@ -167,9 +168,10 @@ public:
     // `texts`; `file` then keeps its previous bytes and no temporary file is
     // left. A folder that could not be flushed after the new bytes took the
     // name is logged as well, and the result is true: the file holds the new
-    // bytes.
+    // bytes. With `failures`, a failure is told through it (in full the first
+    // time, then counted) and a save that goes through ends its episode.
     bool WriteReplacing(const FolderItem& file, const QString& tempName, const QByteArray& bytes,
-                        const ReplaceTexts& texts);
+                        const ReplaceTexts& texts, RepeatReport* failures = nullptr);
     void ClearAllIsInQuenstarFlags();
     // Starts the validate-and-rebuild run over all units, or shows the
     // running one, through `run` (null: the program has no validation, which
@@ -248,23 +250,22 @@ public:
     // quit.
     void UnitIDChanged(cDatabase& unit, double oldID);
     // The unit is being deleted: remove it by id and by name and from the
-    // legacy retention index, and save both files (once a DeletionBatch
-    // ends, while one lives).
+    // legacy retention index, and save both files.
     void UnitDeleted(cDatabase& unit);
-    // While one lives, deleted units are saved together: the catalogue and
-    // the reap index are written once when the last batch ends, not once a
-    // unit (each write holds every unit and reaches the disk, so deleting
-    // a thousand units one save at a time costs seconds). Main thread.
-    class DeletionBatch {
-    public:
-        explicit DeletionBatch(IndexSupport& catalogue);
-        ~DeletionBatch();
-        DeletionBatch(const DeletionBatch&) = delete;
-        DeletionBatch& operator=(const DeletionBatch&) = delete;
-
-    private:
-        IndexSupport& mCatalogue;
-    };
+    // Deletes many units and saves the catalogue and the reap index once for
+    // all of them, not once a unit (each write holds every unit and reaches
+    // the disk, so deleting a thousand units one save at a time costs
+    // seconds). All of them leave the catalogue, which is saved, before any
+    // of their files goes: a kill at any moment leaves each unit either
+    // listed with its files or unlisted, never listed with its files gone
+    // (the next load would make it again, empty). When the catalogue cannot
+    // be saved no file is deleted and the units stay, which is logged.
+    // `stop` (may be empty) is asked before each unit's files: once it
+    // answers true, the units not reached are listed again and saved, and
+    // keep their stored data. A unit the host made again under its id
+    // meanwhile keeps the files, which are the new unit's. Returns how many
+    // units were reached. Main thread.
+    qint64 DeleteUnits(const std::vector<UnitRef>& units, const std::function<bool()>& stop);
     // Legacy retention entry of the unit (SetReapDateDEP): set and save.
     void SetLegacyReapDays(cDatabase& unit, qint64 days);
 
@@ -323,6 +324,14 @@ private:
     void requireCatalogue(const char* operation) const;
     void requestSave();
     void removeNameOf(const cDatabase& unit, const QString& name);
+    // What a unit held in the catalogue, to put it back.
+    struct Unlisted {
+        UnitRef unit;  // null when the catalogue did not hold it
+        bool named = false;
+        std::optional<qint64> reapDays;
+    };
+    Unlisted unlist(cDatabase& unit);
+    void relist(const Unlisted& taken);
     static void keepNameInSettings(cDatabase& unit);
     void retire(UnitRef unit);
     bool stopUnitRewriters();
@@ -344,10 +353,17 @@ private:
     // The last save of each file failed; the timer tries again while one did.
     bool mIndexSaveFailed = false;
     bool mReapIndexSaveFailed = false;
+    // Their failures, told once and then counted while the retries fail.
+    static RepeatReport::Texts saveFailureTexts()
+    {
+        return {QStringLiteral("save failed"), QStringLiteral("saves failed"),
+                QStringLiteral("the save is tried again until it goes through"),
+                QStringLiteral("further failed saves of this file are counted in lines at waits doubling from a "
+                               "minute to an hour")};
+    }
+    RepeatReport mIndexSaveFailures{saveFailureTexts()};
+    RepeatReport mReapIndexSaveFailures{saveFailureTexts()};
     MainTimer mSaveRetry;
-    // DeletionBatch: how many live, and whether a deletion awaits its save.
-    int mDeletionBatches = 0;
-    bool mDeletionSaveOwed = false;
     // Units were created since the last flush: the unit list is told once.
     bool mUnitListChangePending = false;
     // Units taken out of the catalogue while code may still run on them.

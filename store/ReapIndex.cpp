@@ -76,7 +76,8 @@ void IndexSupport::SaveReapIndex()
     const bool saved = WriteReplacing(reapFile, tempName, block.Bytes(),
                                       {QStringLiteral("unable to create the Reap Index File."),
                                        QStringLiteral("unable to write the Reap Index File: "),
-                                       QStringLiteral("error swapping Reap Index File")});
+                                       QStringLiteral("error swapping Reap Index File")},
+                                      &mReapIndexSaveFailures);
     gReapIndexFile = reapFile;
     noteSaveOutcome(mReapIndexSaveFailed, saved, kReapIndexFileName);
 }

@@ -499,21 +499,26 @@ constexpr qint64 kSweepSliceNs = 4'000'000;
 
 // A unit of the cache that the catalogue lacks takes the name its settings
 // document keeps, and the catalogue lists it under that name unless another
-// unit has it. A unit made before documents kept names has none, and stays
+// unit has it (then it is found by its id alone, which is logged). A unit made before documents kept names has none, and stays
 // nameless (in the id index only) until the host next reports it.
 void recoverIdentity(IndexSupport& catalogue, const IndexSupport::UnitRef& unit, const QString& stem)
 {
     const QString kept =
         unit->MyXML ? unit->MyXML->GetStringValue(UnitFileFormat::kSettingsNameKey, QString()) : QString();
+    QString held;
     if (!kept.isEmpty()) {
         unit->name = kept;
         const QString key = IndexSupport::NameKey(kept);
-        if (!catalogue.gUnitIndexByName->contains(key))
+        if (const IndexSupport::UnitRef holder = catalogue.gUnitIndexByName->value(key))
+            held = QStringLiteral("; unit \"") + holder->name + QStringLiteral("\" (") +
+                   Format(holder->UniqueID, QStringLiteral("#"), QLocale::c()) +
+                   QStringLiteral(") holds that name, so this unit is found by its id alone");
+        else
             catalogue.gUnitIndexByName->insert(key, unit);
     }
     Globals::WriteLog(QStringLiteral("recovering unit \"") + unit->name + QStringLiteral("\" (") + stem +
                           (kept.isEmpty() ? QStringLiteral(", its files hold no name") : QString()) +
-                          QStringLiteral(") from startup cache"),
+                          QStringLiteral(") from startup cache") + held,
                       Globals::kOrdinary);
 }
 

@@ -20,7 +20,7 @@
 #include "platform/FileLayer.h"
 #include "platform/FolderItem.h"
 #include "store/AppendFailureReport.h"
-#include "store/RefusalReport.h"
+#include "store/RepeatReport.h"
 #include "store/DependentMetaUnit.h"
 #include "store/StoreLinks.h"
 #include "store/UnitFiles.h"
@@ -137,11 +137,24 @@ public:
     // cached end block) and tells the windows, graphs and meta units. Never
     // throws: errors are logged with the step in progress.
     void AppendDatapoint(double date, double value, bool leaveStreamOpen);
+    // How AppendDatapoint tells the values it refuses for `reason`.
+    static RepeatReport::Texts refusalTexts(const QString& reason)
+    {
+        return {QStringLiteral("value refused"), QStringLiteral("values refused"), reason,
+                QStringLiteral("further refusals of this unit are counted in lines at waits doubling from a minute "
+                               "to an hour; after an hour without one, the next is told in full")};
+    }
 
     // ---- identity changes ----
     void ChangeName(const QString& newName);
     void ChangeUniqueID(double newID);
+    // Takes the unit out of its catalogue (saving it), then deletes its
+    // data and index files.
     void Delete();
+    // The part of Delete after the catalogue: the data and index files go,
+    // the windows and the block cache are told. For a caller that has taken
+    // the unit out of the catalogue and saved it already.
+    void DeleteFiles();
 
     // ---- reading ----
     // A reader standing at the record in force at `startDate` (the last at or
@@ -300,8 +313,8 @@ private:
     // Failed appends: a line for the first of each kind, then counts.
     AppendFailureReport appendFailures;
     // Refused values, told once and then counted, by reason.
-    RefusalReport futureRefusals{QStringLiteral("dated too far ahead")};
-    RefusalReport earlyRefusals{QStringLiteral("dated before the unit's last record")};
+    RepeatReport futureRefusals{refusalTexts(QStringLiteral("dated too far ahead"))};
+    RepeatReport earlyRefusals{refusalTexts(QStringLiteral("dated before the unit's last record"))};
     // The length of the data file last found to end in a partial record,
     // told once; -1 while it ends in a whole record.
     qint64 mPartialLengthTold = -1;

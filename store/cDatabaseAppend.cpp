@@ -130,8 +130,8 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
         // Stored, such a date would refuse every later value of the unit as
         // out of sequence, silently, until a validation dropped it.
         if (D > LatestPlausibleDate()) {
-            const QString line = futureRefusals.Refused(
-                name,
+            const QString line = futureRefusals.Happened(
+                QStringLiteral("AddDatapoint (") + name + QLatin1Char(')'),
                 name + QStringLiteral(": refusing the value ") + Str(V) + QStringLiteral(" dated ") +
                     DateValue(D).SQLDateTime() + QStringLiteral(", more than ") +
                     QString::number(kFutureLimitSeconds / 86'400) +
@@ -181,8 +181,8 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
             // or in the repeated hour of a change from daylight-saving time)
             // refuses every value of every unit until its dates pass the
             // last record's, an hour or a day: told once, then counted.
-            const QString line = earlyRefusals.Refused(
-                name,
+            const QString line = earlyRefusals.Happened(
+                QStringLiteral("AddDatapoint (") + name + QLatin1Char(')'),
                 name + QStringLiteral(": refusing the value ") + Str(V) + QStringLiteral(" dated ") +
                     DateValue(D).SQLDateTime() + QStringLiteral(", earlier than the unit's last record, dated ") +
                     DateValue(last).SQLDateTime() +
@@ -260,8 +260,6 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
                 block->appendTwoDoubles(D, V);
             }
         }
-        futureRefusals.Stored();
-        earlyRefusals.Stored();
         // The list row and the detail window both follow this one event;
         // the step keeps both of its names.
         label = {"4: update database list window"};

@@ -99,6 +99,11 @@ void cDatabase::Delete()
 {
     if (const auto index = catalogue.lock())
         (*index)->UnitDeleted(*this);
+    DeleteFiles();
+}
+
+void cDatabase::DeleteFiles()
+{
     IndexDate.clear();
     // Both streams: an open data stream would keep writing into a file that
     // is no longer in the folder.

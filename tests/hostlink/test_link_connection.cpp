@@ -197,7 +197,7 @@ TEST_F(LinkConnection, AfterTheHostsClockRanADayAheadEachRefusingUnitIsTold)
     }
     const QStringList all = host.LogLines();
     EXPECT_FALSE(std::any_of(all.begin(), all.end(),
-                             [](const QString& l) { return l.contains(QStringLiteral("more values refused")); }));
+                             [](const QString& l) { return l.contains(QStringLiteral("more value")); }));
 }
 
 // Units that carry a value but no "LastActivity" give no date to store the

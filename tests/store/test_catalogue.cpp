@@ -417,6 +417,37 @@ TEST_F(CatalogueTest, ATargetThatCannotBeCreatedIsLoggedAndRetriedLater)
     EXPECT_TRUE(catalogue.gIndexHasChanges);
 }
 
+// A folder that stays read-only (or gone) fails the retry of both saves
+// every minute: the first failure of each file is told in full, the rest
+// counted; the save that goes through says so, and a later failure is told
+// in full again.
+TEST_F(CatalogueTest, SavesThatKeepFailingAreToldOnceThenCounted)
+{
+    makeUnit(QStringLiteral("Lamp"), 5);
+    const QString folder = path(QStringLiteral("missing folder"));
+    catalogue.gIndexFile = FolderItem(folder + QStringLiteral("/Unit Index.Vemoi"));
+    catalogue.gReapIndexFile = FolderItem(folder + QStringLiteral("/Reap Index.Vemoi"));
+    const QString catalogueFailed = QStringLiteral("unable to create the unit index file: (");
+    const QString reapFailed = QStringLiteral("unable to create the Reap Index File.");
+    LogCapture log;
+    catalogue.gIndexHasChanges = true;
+    catalogue.SaveIndex();
+    catalogue.SaveReapIndex();
+    for (int retry = 0; retry < 30; ++retry)
+        catalogue.RetryFailedSaves();
+    EXPECT_EQ(log.countPart(catalogueFailed), 1) << log.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(log.countPart(reapFailed), 1);
+    EXPECT_TRUE(log.containsPart(QStringLiteral("; further failed saves of this file are counted in lines at "
+                                                "waits doubling from a minute to an hour")));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    catalogue.RetryFailedSaves();
+    EXPECT_EQ(log.countPart(QStringLiteral("is saved again after a save that failed")), 2);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    catalogue.gIndexHasChanges = true;
+    catalogue.SaveIndex();
+    EXPECT_EQ(log.countPart(catalogueFailed), 2) << "a new episode is told in full";
+}
+
 TEST_F(CatalogueTest, AFailedReplacementKeepsThePreviousFilesAndDeletesTheTemporaries)
 {
     const auto failTemporaries = [](const QString& path) {

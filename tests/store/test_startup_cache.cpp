@@ -6,6 +6,8 @@
 #include "tests/store/FakeStoreLinks.h"
 
 #include "core/RuntimeException.h"
+#include "platform/BinaryStream.h"
+#include "platform/MemoryBlock.h"
 #include "store/maintenance/BackgroundProgress.h"
 #include "tests/support/ParamName.h"
 
@@ -368,6 +370,39 @@ TEST_F(StartupCacheTest, UnitsTheCatalogueLostAreRecoveredWithTheirNamesAndListe
     EXPECT_EQ(catalogue.GetDatabaseByID(102)->name, QStringLiteral("Porch"));
     EXPECT_EQ(catalogue.GetDatabaseByID(102)->RecordCount, 1u);
     EXPECT_TRUE(catalogue.GetDatabaseByID(103)->name.isEmpty());
+}
+
+// A recovered unit whose name another unit of the catalogue holds (names
+// are told apart without regard to case) stays out of the name index, and
+// the log says which unit holds the name.
+TEST_F(StartupCacheTest, ARecoveredUnitWhoseNameIsHeldIsToldSo)
+{
+    makeUnit(QStringLiteral("Hall"), 101);
+    makeUnit(QStringLiteral("Porch"), 102);
+    catalogue.FlushPendingSaves();
+    const QByteArray cache = committedCache();
+    // The catalogue lost both and lists another unit by the second's name.
+    MemoryBlock listing;
+    {
+        BinaryStream out(listing);
+        out.WriteInt32(0);
+        out.WritePString(QByteArrayLiteral("PORCH"));
+        out.WriteDouble(104);
+    }
+    writeAll(path(UnitCatalogueFormat::kCatalogueFileName), listing.Bytes());
+    writeAll(cachePath(), cache);
+
+    LogCapture log;
+    restart(false);
+    EXPECT_TRUE(log.containsPart(QStringLiteral("recovering unit \"Hall\" (unit 101) from startup cache")));
+    EXPECT_FALSE(log.containsPart(QStringLiteral("(unit 101) from startup cache;")));
+    EXPECT_TRUE(log.containsPart(QStringLiteral("recovering unit \"Porch\" (unit 102) from startup cache; unit "
+                                                "\"PORCH\" (104) holds that name, so this unit is found by its "
+                                                "id alone")))
+        << log.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(catalogue.GetDatabaseByName(QStringLiteral("Porch")), catalogue.GetDatabaseByID(104));
+    ASSERT_TRUE(catalogue.GetDatabaseByID(102));
+    EXPECT_EQ(catalogue.GetDatabaseByID(102)->name, QStringLiteral("Porch"));
 }
 
 // A restored unit is bound to its files directly only when both are there

@@ -4,7 +4,7 @@
 #include "StoreTestSupport.h"
 
 #include "store/AppendFailureReport.h"
-#include "store/RefusalReport.h"
+#include "store/RepeatReport.h"
 #include "store/OpenUnitFiles.h"
 #include "store/UnitStatistics.h"
 #include "tests/store/FakeStoreLinks.h"
@@ -393,7 +393,7 @@ TEST_F(AppendTest, ValuesDatedBeforeTheLastRecordAreRefusedAndTheFirstIsTold)
         EXPECT_EQ(log.countPart(told), 1) << log.messages().join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(log.containsPart(QStringLiteral("daylight-saving")));
         // Within the minute the rest are only counted.
-        EXPECT_EQ(log.countPart(QStringLiteral("more values refused")), 0);
+        EXPECT_EQ(log.countPart(QStringLiteral("more value")), 0);
         EXPECT_EQ(log.countPart(QStringLiteral("out of sequence date for unit \"Lamp\" ignored. LastRecordDate is: ")),
                   c.unitFlag ? int(c.dates.size()) : 0);
         if (c.unitFlag) {
@@ -609,44 +609,53 @@ TEST_F(AppendTest, AValueDatedFarAheadIsRefusedOnceToldAndTheUnitRecordsOn)
     }
 }
 
-// Refused values: the first told, the rest counted, one line a minute at
-// most and the wait doubling after each count line; values stored in
-// between start the telling anew only once a minute has passed since the
-// last line, so a later episode is told in full again but a mix of refused
-// and stored values makes no line per value.
-TEST(RefusalReport, TellsTheFirstRefusalAndCountsTheRestAtGrowingIntervals)
+RepeatReport refusalReport(const QString& reason)
 {
-    RefusalReport report(QStringLiteral("dated too far ahead"));
-    const QString lamp = QStringLiteral("Lamp");
+    return RepeatReport(cDatabase::refusalTexts(reason));
+}
+
+// Refused values: the first told, the rest counted, a minute after the last
+// line at the earliest and the wait doubling after each count line; an hour
+// without refusals ends the episode, so the next is told in full again.
+TEST(RepeatReport, TellsTheFirstRefusalAndCountsTheRestAtGrowingIntervals)
+{
+    RepeatReport report = refusalReport(QStringLiteral("dated too far ahead"));
+    const QString lamp = QStringLiteral("AddDatapoint (Lamp)");
     const QString line = QStringLiteral("Lamp: refusing the value 7");
-    EXPECT_TRUE(report.Refused(lamp, line, 1000).startsWith(line));
-    EXPECT_TRUE(report.Refused(lamp, line, 2000).isEmpty());
-    report.Stored();
-    EXPECT_TRUE(report.Refused(lamp, line, 3000).isEmpty()) << "stored in between, but within the minute";
-    EXPECT_TRUE(report.Refused(lamp, line, 60999).isEmpty());
-    EXPECT_EQ(report.Refused(lamp, line, 61000),
-              QStringLiteral("AddDatapoint (Lamp): 4 more values refused since the last line (5 in all), "
+    EXPECT_EQ(report.Happened(lamp, line, 1000),
+              line + QStringLiteral("; further refusals of this unit are counted in lines at waits doubling from "
+                                    "a minute to an hour; after an hour without one, the next is told in full"));
+    EXPECT_TRUE(report.Happened(lamp, line, 60999).isEmpty());
+    EXPECT_EQ(report.Happened(lamp, line, 61000),
+              QStringLiteral("AddDatapoint (Lamp): 2 more values refused since the last line (3 in all), "
                              "dated too far ahead"));
-    EXPECT_TRUE(report.Refused(lamp, line, 62000).isEmpty());
-    // The next count line waits two minutes.
-    EXPECT_TRUE(report.Refused(lamp, line, 180999).isEmpty());
-    EXPECT_EQ(report.Refused(lamp, line, 181000),
-              QStringLiteral("AddDatapoint (Lamp): 3 more values refused since the last line (8 in all), "
+    // The next count line waits two minutes; one refusal is one value.
+    EXPECT_TRUE(report.Happened(lamp, line, 180999).isEmpty());
+    EXPECT_EQ(report.Happened(lamp, line, 181000),
+              QStringLiteral("AddDatapoint (Lamp): 2 more values refused since the last line (5 in all), "
                              "dated too far ahead"));
-    // A minute later, after values were stored again: told in full.
-    report.Stored();
-    const QString again = report.Refused(lamp, line, 250000);
-    EXPECT_TRUE(again.startsWith(line)) << again.toStdString();
-    EXPECT_TRUE(again.contains(QStringLiteral("9 values of this unit refused in all"))) << again.toStdString();
-    EXPECT_TRUE(report.Refused(lamp, line, 251000).isEmpty());
-    EXPECT_FALSE(report.Refused(lamp, line, 311000).isEmpty()) << "a minute's wait again after a full line";
+    EXPECT_EQ(report.Happened(lamp, line, 421000),
+              QStringLiteral("AddDatapoint (Lamp): 1 more value refused since the last line (6 in all), "
+                             "dated too far ahead"));
+    // Within the hour: counted on. After an hour without one: in full.
+    const qint64 withinTheHour = 421000 + RepeatReport::kQuietSpellMs - 1;
+    EXPECT_EQ(report.Happened(lamp, line, withinTheHour),
+              QStringLiteral("AddDatapoint (Lamp): 1 more value refused since the last line (7 in all), "
+                             "dated too far ahead"));
+    const qint64 quiet = withinTheHour + RepeatReport::kQuietSpellMs;
+    const QString again = report.Happened(lamp, line, quiet);
+    EXPECT_TRUE(again.startsWith(line + QStringLiteral("; 8 values refused in all; further refusals")))
+        << again.toStdString();
+    EXPECT_TRUE(report.Happened(lamp, line, quiet + 1000).isEmpty());
+    EXPECT_FALSE(report.Happened(lamp, line, quiet + 61000).isEmpty()) << "a minute's wait again after a full line";
 }
 
 // A unit refusing a value a minute (the repeated hour of a daylight-saving
-// change) makes a handful of lines in the hour, and one refusing a value a
-// second for a day (a clock a day ahead) not one a minute; never two lines
-// within a minute.
-TEST(RefusalReport, LongRunsOfRefusalsMakeFewLines)
+// change) makes a handful of lines in the hour, one refusing a value a
+// second for a day (a clock a day ahead) not one a minute, and a host that
+// mixes an old-dated value among its good ones every two minutes for a day
+// no more; never two lines within a minute.
+TEST(RepeatReport, LongRunsOfRefusalsMakeFewLines)
 {
     const struct {
         const char* what;
@@ -656,18 +665,20 @@ TEST(RefusalReport, LongRunsOfRefusalsMakeFewLines)
     } cases[] = {
         {"31 values a minute apart", 60'000, 31, 5},
         {"a value a second for a day", 1000, 86'400, 29},
+        {"an old-dated value every two minutes among stored ones, for a day", 120'000, 720, 29},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        RefusalReport report(QStringLiteral("dated before the unit's last record"));
+        RepeatReport report = refusalReport(QStringLiteral("dated before the unit's last record"));
         int lines = 0;
-        qint64 lastLine = -RefusalReport::kCountEveryMs;
+        qint64 lastLine = -RepeatReport::kCountEveryMs;
         for (qint64 i = 0; i < c.count; ++i) {
             const qint64 now = i * c.everyMs;
-            if (report.Refused(QStringLiteral("Lamp"), QStringLiteral("Lamp: refusing"), now).isEmpty())
+            if (report.Happened(QStringLiteral("AddDatapoint (Lamp)"), QStringLiteral("Lamp: refusing"), now)
+                    .isEmpty())
                 continue;
             ++lines;
-            EXPECT_GE(now - lastLine, RefusalReport::kCountEveryMs);
+            EXPECT_GE(now - lastLine, RepeatReport::kCountEveryMs);
             lastLine = now;
         }
         EXPECT_EQ(lines, c.lines);

@@ -5,6 +5,7 @@
 
 #include "ui/unitlist/OrphanedUnitsWindow.h"
 
+#include "platform/BinaryStream.h"
 #include "platform/QuitSignals.h"
 #include "platform/SafeReplace.h"
 #include "store/UnitCatalogueFormat.h"
@@ -154,7 +155,7 @@ TEST_F(OrphanedUnits, DeleteAsksOnceThenDeletesEveryListedUnitEvenUnselected)
 // Deleting many units writes the catalogue and the reap index once, not
 // once a unit; a quit signal that arrives meanwhile ends the deletions
 // between two units (the event loop, which serves the quit, waits for
-// them), and what was deleted by then is saved as gone.
+// them), and the units not reached are listed again in one more save.
 TEST_F(OrphanedUnits, ManyDeletionsSaveOnceAndAQuitStopsThemBetweenUnits)
 {
     constexpr int kExtra = 12;
@@ -192,8 +193,8 @@ TEST_F(OrphanedUnits, ManyDeletionsSaveOnceAndAQuitStopsThemBetweenUnits)
         prompts.answerYesNo(true);
         w->DeleteButton()->click();
         QObject::disconnect(watch);
-        EXPECT_EQ(catalogueSaves, 1);
-        EXPECT_EQ(reapSaves, 1);
+        EXPECT_EQ(catalogueSaves, c.quitAfter == 0 ? 1 : 2);
+        EXPECT_EQ(reapSaves, c.quitAfter == 0 ? 1 : 2);
         if (c.quitAfter == 0) {
             EXPECT_EQ(deleted, listedBefore);
         } else {
@@ -214,6 +215,83 @@ TEST_F(OrphanedUnits, ManyDeletionsSaveOnceAndAQuitStopsThemBetweenUnits)
     // wants; this process goes on (and its children would inherit that).
     for (const int number : QuitSignals::kSignals)
         std::signal(number, SIG_DFL);
+}
+
+// The catalogue file never lists a unit whose files are gone: the next
+// load would make it again, empty, as a row of the unit list. Neither a
+// kill in the middle of the deletions (an exception of no known kind
+// passes every handler, and the killed program writes nothing more) nor a
+// catalogue that cannot be saved may leave one.
+TEST_F(OrphanedUnits, NoDeletionLeavesTheCatalogueFileListingAUnitWithoutFiles)
+{
+    struct Killed {};
+    bool killed = false;
+    bool catalogueFails = false;
+    fileLayer.writeError = [&](const QString& path) {
+        const QString name = QFileInfo(path).fileName();
+        return killed || (catalogueFails && SafeReplace::IsTempName(name, UnitCatalogueFormat::kCatalogueTempName))
+                   ? EIO
+                   : 0;
+    };
+    startLink(host);
+    ASSERT_TRUE(waitForUnitList());
+    const struct {
+        const char* name;
+        int killAt;  // the deletion after which the program is killed; 0 for none
+        bool catalogueFails;
+    } cases[] = {{"killed after the third unit's files went", 3, false},
+                 {"the catalogue cannot be saved", 0, true}};
+    double nextId = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        killed = false;
+        catalogueFails = false;
+        QList<double> ids;
+        for (int i = 0; i < 6; ++i) {
+            ids << nextId;
+            catalogue.MakeNewDatabaseWithName(QStringLiteral("Gone %1").arg(nextId), nextId);
+            ++nextId;
+        }
+        catalogue.FlushPendingSaves();
+        catalogueFails = c.catalogueFails;
+        int deleted = 0;
+        const QMetaObject::Connection watch = QObject::connect(&catalogue.events(), &UnitEvents::deleted, [&](double) {
+            if (++deleted == c.killAt) {
+                killed = true;
+                throw Killed{};
+            }
+        });
+        OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(orphaned, catalogue, link, prompts);
+        prompts.answerYesNo(true);
+        if (c.killAt > 0)
+            EXPECT_THROW(w->DeleteButton()->click(), Killed);
+        else
+            w->DeleteButton()->click();
+        QObject::disconnect(watch);
+        w->close();
+
+        QFile file(QDir(dir.path()).filePath(UnitCatalogueFormat::kCatalogueFileName));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        BinaryStream in(file.readAll());
+        QList<double> listed;
+        for (qint32 n = in.ReadInt32() + 1; n > 0; --n) {
+            in.ReadPString();
+            listed << in.ReadDouble();
+        }
+        int withoutFiles = 0;
+        for (const double id : ids) {
+            const bool filesThere = QFile::exists(QDir(dir.path()).filePath(cDatabase::DataFileName(id)));
+            withoutFiles += listed.contains(id) && !filesThere ? 1 : 0;
+        }
+        EXPECT_EQ(withoutFiles, 0);
+        if (c.catalogueFails) {
+            EXPECT_EQ(deleted, 0);
+            EXPECT_TRUE(log.containsPart(QStringLiteral("6 units were not deleted: the unit index file could not be "
+                                                        "saved without them; they keep their stored data")));
+        }
+    }
+    killed = false;
+    catalogueFails = false;
 }
 
 TEST_F(OrphanedUnits, DeleteKeepsAUnitTheHostHasReportedSinceAndSaysSo)

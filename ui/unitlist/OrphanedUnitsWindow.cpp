@@ -216,19 +216,10 @@ void OrphanedUnitsWindow::DeleteButton_Action()
                            QString::number(rows) + QStringLiteral(" units?");
     if (!mPrompts.askYesNo(this, prompt))
         return;
-    // One save of the catalogue and the reap index for all of them.
-    const IndexSupport::DeletionBatch batch(mCatalogue);
+    // Each unit is checked right before the catalogue lets it go; then
+    // one save of the catalogue and the reap index for all of them.
+    std::vector<IndexSupport::UnitRef> units;
     for (int row = 0; row < rows; ++row) {
-        // The deletions keep the event loop waiting: a quit asked meanwhile
-        // ends them between two units; the units not reached keep their
-        // stored data.
-        if (cApplication::QuitAsked()) {
-            Globals::WriteLog(QStringLiteral("orphaned units: deleting stopped for the quit after ") +
-                                  QString::number(row) + QStringLiteral(" of ") + QString::number(rows) +
-                                  QStringLiteral(" units; the others keep their stored data"),
-                              Globals::kOrdinary);
-            break;
-        }
         const IndexSupport::UnitRef unit = unitFromTag(mList->cellTag(row, 0));
         // Gone already (deleted from its detail window): nothing to do.
         if (!unit)
@@ -238,8 +229,16 @@ void OrphanedUnitsWindow::DeleteButton_Action()
                               Globals::kOrdinary);
             continue;
         }
-        unit->Delete();
-        YieldToNextThread();
+        units.push_back(unit);
     }
+    // The deletions keep the event loop waiting: a quit asked meanwhile
+    // ends them between two units; the units not reached keep their stored
+    // data.
+    const qint64 reached = mCatalogue.DeleteUnits(units, [] { return cApplication::QuitAsked(); });
+    if (reached < qint64(units.size()) && cApplication::QuitAsked())
+        Globals::WriteLog(QStringLiteral("orphaned units: deleting stopped for the quit after ") +
+                              QString::number(reached) + QStringLiteral(" of ") + QString::number(units.size()) +
+                              QStringLiteral(" units; the others keep their stored data"),
+                          Globals::kOrdinary);
     close();
 }

@@ -1,0 +1,59 @@
+#pragma once
+// How a thing that goes wrong over and over is told: the first time in
+// full, the times after it counted. A host whose clock went wrong, or a
+// clock put back, makes every unit refuse value after value for an hour or
+// a day; a folder gone read-only or a full disk fails the catalogue's save
+// every minute while it lasts. A line for each would flood the host's log,
+// and no line at all leaves the user wondering why nothing is stored. So
+// the first time is told in full and the ones after it are counted in a
+// line a minute later at the earliest, the wait doubling after each count
+// line up to an hour: a unit refusing a value a minute for an hour makes a
+// handful of lines and not sixty, and a save failing for a day some thirty.
+// An episode ends when the thing goes right again (Ended), when it goes
+// wrong in another way, or after an hour without it; the next one is told in full again. Values stored between
+// refused ones end nothing: a host that mixes old-dated values into good
+// ones is counted on, not told in full once a minute.
+
+#include <QString>
+#include <QtGlobal>
+#include <utility>
+
+class RepeatReport {
+public:
+    // The shortest and the longest wait between two lines.
+    static constexpr qint64 kCountEveryMs = 60'000;
+    static constexpr qint64 kCountAtLeastEveryMs = 3'600'000;
+    // This long without a repeat ends an episode.
+    static constexpr qint64 kQuietSpellMs = 3'600'000;
+
+    struct Texts {
+        // What a count line counts, for one and for more than one: "<n> more
+        // <one|many> since the last line (<m> in all), <reason>".
+        QString one;
+        QString many;
+        QString reason;
+        // Ends the line that tells the first of an episode, after "; ".
+        QString countedFrom;
+    };
+
+    explicit RepeatReport(Texts texts) : mTexts(std::move(texts)) {}
+
+    // It happened again at `nowMs` of a monotonic clock; `line` tells it in
+    // full and `subject` begins a count line ("AddDatapoint (<unit>)"). A
+    // `kind` other than the last one's is told in full as well. The line to
+    // log, or an empty text when it is only counted.
+    QString Happened(const QString& subject, const QString& line, qint64 nowMs, const QString& kind = {});
+    // It went right again: the episode ends, and the totals with it.
+    void Ended();
+
+private:
+    QString counted(qint64 n) const { return n == 1 ? mTexts.one : mTexts.many; }
+
+    Texts mTexts;
+    qint64 mTotal = 0;      // all of them
+    qint64 mUncounted = 0;  // since the last line
+    qint64 mLineMs = 0;     // when the last line was given
+    qint64 mLastMs = 0;     // when it last happened
+    qint64 mWaitMs = kCountEveryMs;  // before the next count line
+    QString mKind;
+};
