@@ -6,12 +6,17 @@
 // and the preferences are saved once the folder can be written again.
 //
 // The preferences name the fake host's port: a first start's default port
-// may be reached by any other program on the machine.
+// may be reached by any other program on the machine. A catalogue file is
+// there too (four bytes that hold no catalogue): reading one shows the
+// progress window, which delivers the calls posted to the main thread while
+// start-up runs, and a message must not be shown, nor wait for the person,
+// from there.
 
 #include "app/CompositionRoot.h"
 #include "core/App.h"
 #include "core/CXML.h"
 #include "hostlink/QuenstarTargetModule.h"
+#include "store/UnitCatalogueFormat.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/ProgramKillRun.h"
@@ -35,12 +40,17 @@ namespace {
 using namespace testsupport;
 
 // Preferences that lead to `host` and hold nothing else: no colour table.
+// Beside them, a catalogue file that holds no catalogue.
 bool writeHostOnlyPreferences(const QString& folder, const FakeHost& host)
 {
     CXML preferences;
     preferences.SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
     preferences.SetIntegervalue(QStringLiteral("QSPort"), host.Port());
     preferences.SetIntegervalue(QStringLiteral("DatabaseVersion"), 2);
+    QFile catalogue(folder + QLatin1Char('/') + UnitCatalogueFormat::kCatalogueFileName);
+    if (!catalogue.open(QIODevice::WriteOnly) || catalogue.write(QByteArray(4, '\xff')) != 4)
+        return false;
+    catalogue.close();
     return preferences.SaveToFile(FolderItem(folder + QStringLiteral("/Preferences")));
 }
 
@@ -97,6 +107,8 @@ struct FullDiskFault : Fault {
 
 struct Case {
     const char* name;
+    // What the message says of the cause.
+    const char* cause;
     // The fault on `folder`, whose preferences `write` puts there; null
     // when this machine cannot make it (mounting needs root).
     std::function<std::unique_ptr<Fault>(const QString& folder, const std::function<void()>& write)> make;
@@ -128,6 +140,12 @@ TEST_P(StartOnFailingDisk, StartUpConnectsAndTellsWhyNothingIsStored)
     auto program = CompositionRoot::InstallSubsystems(services.services);
     App& app = *program->app;
     app.preferencesRetryMs = 100;
+    // Whether start-up had ended (the host link started) when each message
+    // was told.
+    std::vector<bool> toldAfterStartUp;
+    services.prompts.onAsk = [&](const ScriptedPrompts::Question&) {
+        toldAfterStartUp.push_back(program->link.QuenstarSocket != nullptr);
+    };
 
     EXPECT_NO_THROW(app.Event_Open());
 
@@ -144,15 +162,21 @@ TEST_P(StartOnFailingDisk, StartUpConnectsAndTellsWhyNothingIsStored)
     EXPECT_TRUE(waitUntil(
         [&] { return host.LogLines().filter(QStringLiteral("the preferences could not be saved")).size() == 1; },
         10000));
-    // And so does the person, on screen.
+    // And so does the person, on screen, once start-up has ended and in a
+    // box that does not wait for them, with the cause in plain words.
     const auto told = [&] {
         for (const ScriptedPrompts::Question& question : services.prompts.asked)
-            if (question.kind == ScriptedPrompts::Kind::Message &&
+            if (question.kind == ScriptedPrompts::Kind::Tell &&
                 question.text.startsWith(QStringLiteral("The preferences could not be saved in the database folder")))
                 return true;
         return false;
     };
     EXPECT_TRUE(waitUntil(told, 5000));
+    ASSERT_EQ(services.prompts.asked.size(), 1u);
+    EXPECT_EQ(toldAfterStartUp, std::vector<bool>{true});
+    const QString& text = services.prompts.asked[0].text;
+    EXPECT_FALSE(text.contains(QStringLiteral("::"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String(GetParam().cause))) << text.toStdString();
     EXPECT_TRUE(app.PreferencesSaveRetrying());
 
     // Once the folder takes writes again, the preferences reach their file
@@ -169,7 +193,7 @@ TEST_P(StartOnFailingDisk, StartUpConnectsAndTellsWhyNothingIsStored)
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, StartOnFailingDisk,
-    ::testing::Values(Case{"read_only",
+    ::testing::Values(Case{"read_only", "\": cannot create \"",
                            [](const QString& folder, const std::function<void()>& write) -> std::unique_ptr<Fault> {
                                write();
                                auto fault = std::make_unique<ReadOnlyFault>(folder);
@@ -177,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    return nullptr;
                                return fault;
                            }},
-                      Case{"full_disk",
+                      Case{"full_disk", ": No space left on device.",
                            [](const QString& folder, const std::function<void()>& write) -> std::unique_ptr<Fault> {
                                auto fault = std::make_unique<FullDiskFault>(folder, write);
                                if (!fault->disk.mounted())
@@ -188,8 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 #ifdef VEMO_PROGRAM
 // The program itself, on the offscreen platform, on a read-only volume: its
-// message waits on screen while it connects, the host hears why nothing is
-// stored, and a quit still ends it in order.
+// message stays on screen, where no one can answer it, while it connects;
+// the host hears why nothing is stored, and a quit still ends it in order.
 TEST(StartOnReadOnlyVolume, TheProgramConnectsAndSaysWhy)
 {
     QTemporaryDir home;
