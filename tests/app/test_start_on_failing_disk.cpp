@@ -23,6 +23,7 @@
 #include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/VirtualDisplay.h"
 
 #include <QDir>
 #include <QFile>
@@ -211,42 +212,71 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 #ifdef VEMO_PROGRAM
-// The program itself, on the offscreen platform, on a read-only volume: its
-// message stays on screen, where no one can answer it, while it connects;
-// the host hears why nothing is stored, and a quit still ends it in order.
+// The program itself on a read-only volume: it connects, the host hears why
+// nothing is stored, and its message, which no one answers, stays on screen
+// holding nothing up: a quit signal (on the offscreen platform) or the end
+// of the display (on an X display) still ends it in order.
 TEST(StartOnReadOnlyVolume, TheProgramConnectsAndSaysWhy)
 {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    FakeHost host;
-    for (const char* sub : {"config", "data/Vemo", "run"})
-        ASSERT_TRUE(QDir().mkpath(home.path() + QLatin1Char('/') + QLatin1String(sub)));
-    QFile::setPermissions(home.path() + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QString database = home.path() + QStringLiteral("/data/Vemo");
-    const QByteArray mountPoint = QFile::encodeName(database);
-    // Read-only for the program too, which runs as whoever runs the test.
-    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "this machine cannot mount a tmpfs (mounting needs root)";
-    struct Unmount {
-        QByteArray path;
-        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
-    } unmount{mountPoint};
-    ASSERT_TRUE(writeHostOnlyPreferences(database, host));
-    ASSERT_EQ(::mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    for (const bool onADisplay : {false, true}) {
+        SCOPED_TRACE(onADisplay ? "the display ends" : "a quit signal, offscreen");
+        std::unique_ptr<VirtualDisplay> display;
+        if (onADisplay) {
+            display = std::make_unique<VirtualDisplay>();
+            if (display->Name().isEmpty())
+                continue;
+        }
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        FakeHost host;
+        for (const char* sub : {"config", "data/Vemo", "run"})
+            ASSERT_TRUE(QDir().mkpath(home.path() + QLatin1Char('/') + QLatin1String(sub)));
+        QFile::setPermissions(home.path() + QStringLiteral("/run"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString database = home.path() + QStringLiteral("/data/Vemo");
+        const QByteArray mountPoint = QFile::encodeName(database);
+        // Read-only for the program too, which runs as whoever runs the test.
+        if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
+            GTEST_SKIP() << "this machine cannot mount a tmpfs (mounting needs root)";
+        struct Unmount {
+            QByteArray path;
+            ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+        } unmount{mountPoint};
+        ASSERT_TRUE(writeHostOnlyPreferences(database, host));
+        ASSERT_EQ(::mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
 
-    QProcess child;
-    ASSERT_TRUE(programkill::LaunchProgram(child, QStringLiteral(VEMO_PROGRAM), home.path(), true));
-    EXPECT_TRUE(waitUntil([&] { return host.Count(QStringLiteral("Sysm"), QStringLiteral("RULs")) > 0; }, 30000));
-    EXPECT_TRUE(waitUntil(
-        [&] { return !host.LogLines().filter(QStringLiteral("the preferences could not be saved")).isEmpty(); },
-        10000));
-    child.terminate();
-    EXPECT_TRUE(child.waitForFinished(10000));
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0);
-    if (child.state() != QProcess::NotRunning) {
-        child.kill();
-        child.waitForFinished(5000);
+        QProcess child;
+        ASSERT_TRUE(programkill::LaunchProgram(child, QStringLiteral(VEMO_PROGRAM), home.path(), true,
+                                               [&](QProcessEnvironment& env) {
+                                                   if (!display)
+                                                       return;
+                                                   env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+                                                   env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+                                                   env.insert(QStringLiteral("DISPLAY"), display->Name());
+                                               }));
+        EXPECT_TRUE(waitUntil([&] { return host.Count(QStringLiteral("Sysm"), QStringLiteral("RULs")) > 0; }, 30000));
+        EXPECT_TRUE(waitUntil(
+            [&] { return !host.LogLines().filter(QStringLiteral("the preferences could not be saved")).isEmpty(); },
+            10000));
+        if (display) {
+            // As in the other tests of a display's end: the link settles first.
+            testsupport::spinEventLoop(500);
+            display->End();
+        } else {
+            child.terminate();
+        }
+        EXPECT_TRUE(child.waitForFinished(20000));
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0);
+        if (display) {
+            EXPECT_TRUE(waitUntil(
+                [&] { return !host.LogLines().filter(QStringLiteral("Shutting Down...")).isEmpty(); }, 10000))
+                << host.LogLines().join(QLatin1Char('\n')).toStdString();
+        }
+        if (child.state() != QProcess::NotRunning) {
+            child.kill();
+            child.waitForFinished(5000);
+        }
     }
 }
 #endif
