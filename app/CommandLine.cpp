@@ -41,9 +41,9 @@ bool takesNextArgument(std::string_view argument)
 {
     if (argument.substr(0, 2) == "--")
         argument.remove_prefix(1);
-    for (const std::string_view name : {"-platform", "-platformpluginpath", "-platformtheme", "-plugin",
-                                        "-qwindowgeometry", "-qwindowtitle", "-qwindowicon", "-display", "-geometry",
-                                        "-title", "-icon"})
+    for (const std::string_view name :
+         {"-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry", "-qwindowtitle",
+          "-qwindowicon", "-display", "-geometry", "-title", "-icon"})
         if (argument == name)
             return true;
     return false;

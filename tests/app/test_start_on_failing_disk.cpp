@@ -269,8 +269,8 @@ TEST(StartOnReadOnlyVolume, TheProgramConnectsAndSaysWhy)
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(child.exitCode(), 0);
         if (display) {
-            EXPECT_TRUE(waitUntil(
-                [&] { return !host.LogLines().filter(QStringLiteral("Shutting Down...")).isEmpty(); }, 10000))
+            EXPECT_TRUE(
+                waitUntil([&] { return !host.LogLines().filter(QStringLiteral("Shutting Down...")).isEmpty(); }, 10000))
                 << host.LogLines().join(QLatin1Char('\n')).toStdString();
         }
         if (child.state() != QProcess::NotRunning) {

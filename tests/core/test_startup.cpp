@@ -413,9 +413,8 @@ TEST_F(StartupTest, AFailingStepEndsStartUpAndIsTrappedGlobally)
     // The log line may never reach the host (its link is not up): the person
     // is told on screen, as start-up ends, which step failed and why, in
     // words without the program's inner names.
-    const QString told = QStringLiteral("message:") +
-                         App::kStartupEnded.arg(QStringLiteral("loading the catalogue"),
-                                                QStringLiteral("reap index unreadable"));
+    const QString told = QStringLiteral("message:") + App::kStartupEnded.arg(QStringLiteral("loading the catalogue"),
+                                                                             QStringLiteral("reap index unreadable"));
     EXPECT_EQ(steps.mid(steps.indexOf(QStringLiteral("loadReapIndex")) + 1, 2),
               (QStringList{told, QStringLiteral("log:RuntimeException was trapped globally.")}));
 }

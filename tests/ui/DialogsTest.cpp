@@ -128,7 +128,8 @@ TEST(MessageTold, ShowsWithoutWaitingAndGoesWhenClosedOrWithThePrompts)
     };
     auto prompts = std::make_unique<SheetPrompts>();
     bool posted = false;
-    QMetaObject::invokeMethod(qApp, [&] { posted = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [&] { posted = true; }, Qt::QueuedConnection);
     prompts->tell(nullptr, QStringLiteral("The preferences could not be saved."));
     EXPECT_FALSE(posted);
     std::vector<QMessageBox*> boxes = toldBoxes();
