@@ -34,6 +34,21 @@ Ending misuse(const std::string& what)
     return {"Vemo: " + what + "\n" + usageText(), true, kMisuse};
 }
 
+// Qt's options (with one dash or two) that take the next argument as their
+// value even when there is none: QGuiApplication's, and those of its xcb
+// platform (-display, -geometry, -title, -icon).
+bool takesNextArgument(std::string_view argument)
+{
+    if (argument.substr(0, 2) == "--")
+        argument.remove_prefix(1);
+    for (const std::string_view name :
+         {"-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry", "-qwindowtitle",
+          "-qwindowicon", "-display", "-geometry", "-title", "-icon"})
+        if (argument == name)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 std::optional<Ending> Answer(int argc, const char* const* argv)
@@ -45,6 +60,8 @@ std::optional<Ending> Answer(int argc, const char* const* argv)
         if (argument == "--version" || argument == "-v")
             return Ending{versionText(), false, 0};
     }
+    if (argc >= 2 && takesNextArgument(argv[argc - 1]))
+        return misuse("the option \"" + std::string(argv[argc - 1]) + "\" needs a value");
     return std::nullopt;
 }
 

@@ -8,7 +8,12 @@
 // is a mistake: the usage goes to standard error and the program ends with
 // status 2, rather than start a whole recorder that ignores what it was
 // told. Which options Qt reads is Qt's to say (they differ between its
-// versions and platforms), so no list of them is kept here.
+// versions and platforms), so no list of them is kept here, with one
+// exception: the options whose value Qt takes from the next argument
+// whether or not there is one. Last on the line, Qt drops them without a
+// word (a -platform so dropped leaves Qt to try a display that may not be
+// there, and the process aborts), so they are refused before the
+// application object is made.
 
 #include <optional>
 #include <string>
@@ -27,8 +32,9 @@ struct Ending {
 };
 
 // Before the application object: the answer to the first `--help`, `-h`,
-// `--version` or `-v` among the arguments, wherever it stands; nothing
-// when none is there. Qt needs a display to tell which of the other
+// `--version` or `-v` among the arguments, wherever it stands, or else the
+// usage when the last argument is one of Qt's options that needs a value;
+// nothing otherwise. Qt needs a display to tell which of the other
 // arguments are its own, and these answers need none.
 std::optional<Ending> Answer(int argc, const char* const* argv);
 

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QThread>
 #include <utility>
 
@@ -46,7 +47,7 @@ QString keptAsideName(const FolderItem& file)
     return name;
 }
 
-// What failed, for a log line or a message: the error's type and text.
+// What failed, for a log line: the error's type and text.
 QString failureText(const std::exception_ptr& error)
 {
     try {
@@ -55,6 +56,26 @@ QString failureText(const std::exception_ptr& error)
         return ExceptionInfo::TypeName(typeid(e)) + QStringLiteral(": ") + QString::fromUtf8(e.what());
     } catch (...) {
         return ExceptionInfo::Describe(error).typeName;
+    }
+}
+
+// An error's text for the person: without the name of the function that
+// raised it ("CXML::SaveToFile: "), which says nothing to a reader.
+QString causeText(const char* what)
+{
+    static const QRegularExpression raisedBy(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_~][A-Za-z0-9_]*)+: "));
+    return QString::fromUtf8(what).remove(raisedBy);
+}
+
+// What failed, for a message box: the cause alone.
+QString causeText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return causeText(e.what());
+    } catch (...) {
+        return QStringLiteral("an error of an unknown kind");
     }
 }
 
@@ -74,14 +95,17 @@ App::~App() = default;
 
 void App::Event_Open()
 {
+    mStarting = true;
     try {
         runStartup();
     } catch (...) {
         // The policy logs the error, but the host link, which carries log
         // lines, may not be up yet (or ever, in this run).
-        messageLater(kStartupEnded.arg(QLatin1String(mStartupStep), failureText(std::current_exception())));
+        message(kStartupEnded.arg(QLatin1String(mStartupStep), causeText(std::current_exception())));
+        tellStartupMessages();
         throw;
     }
+    tellStartupMessages();
 }
 
 void App::startupStep(const char* step, void (App::*phase)())
@@ -166,20 +190,20 @@ void App::applyStartupKeys()
         // on screen to say why.
         if (!state.gColorXML)
             throw;
-        retryPreferencesSave(QString::fromUtf8(error.what()));
+        retryPreferencesSave(error);
     }
     if (state.PrefRoot->getBooleanValue(QStringLiteral("showDebugMenu"), false) && parts.windows)
         parts.windows->showDebugMenu();
     state.gDebugBlockMainThread = state.PrefRoot->getBooleanValue(QStringLiteral("blockmain"), false);
 }
 
-void App::retryPreferencesSave(const QString& failure)
+void App::retryPreferencesSave(const std::exception& failure)
 {
-    WriteLog(QStringLiteral("the preferences could not be saved: ") + failure +
+    WriteLog(QStringLiteral("the preferences could not be saved: ") + QString::fromUtf8(failure.what()) +
                  QStringLiteral("; start-up goes on, and they are saved again when they change, every minute while "
                                 "saving fails, and at quit"),
              kError);
-    messageLater(kPreferencesNotSaved.arg(state.gDatabaseFolder.NativePath(), failure));
+    message(kPreferencesNotSaved.arg(state.gDatabaseFolder.NativePath(), causeText(failure.what())));
     // Every later save writes the whole document, so the next change saves
     // it too; this is for a program whose preferences do not change.
     mPreferencesRetry.Start(preferencesRetryMs, MainTimer::Mode::Periodic, [this] {
@@ -359,16 +383,21 @@ void App::collectFonts()
 
 void App::message(const QString& text)
 {
-    if (parts.windows)
-        parts.windows->showMessageBox(text);
-    else
-        WriteLog(text, kOrdinary);
+    mStartupMessages.append(text);
+    if (!mStarting)
+        tellStartupMessages();
 }
 
-void App::messageLater(const QString& text)
+void App::tellStartupMessages()
 {
-    if (!CallOnMainThread(mMessageContext.get(), [this, text] { message(text); }))
-        message(text);
+    mStarting = false;
+    const QStringList messages = std::exchange(mStartupMessages, {});
+    for (const QString& text : messages) {
+        if (parts.windows)
+            parts.windows->tellInMessageBox(text);
+        else
+            WriteLog(text, kOrdinary);
+    }
 }
 
 // ---- Shut-down ----

@@ -58,8 +58,10 @@ public:
     virtual void showStartupOptions() = 0;
     // Make the Debug menu (the last one) visible.
     virtual void showDebugMenu() = 0;
-    // A message box. Without a windows part the message goes to the log.
-    virtual void showMessageBox(const QString& message) = 0;
+    // A message box that does not wait for the person: shown, and the call
+    // returns at once, running no event loop. Without a windows part the
+    // message goes to the log.
+    virtual void tellInMessageBox(const QString& message) = 0;
 };
 
 // The record store, the catalogue and the meta units.
@@ -261,12 +263,13 @@ private:
     const char* mStartupStep = "";
     // The retry of a preferences save that failed during start-up.
     MainTimer mPreferencesRetry;
-    // The context of the messages posted for later: gone with the App, so a
-    // message whose App has gone is not shown.
-    std::unique_ptr<QObject> mMessageContext = std::make_unique<QObject>();
+    // Start-up's messages, shown once it has ended: a box shown in the
+    // middle of it would have the person see a half-loaded program.
+    bool mStarting = false;
+    QStringList mStartupMessages;
     void runStartup();
     void startupStep(const char* step, void (App::*phase)());
-    void retryPreferencesSave(const QString& failure);
+    void retryPreferencesSave(const std::exception& failure);
     // The phases of start-up, in their order.
     void keepAwake();
     void offerStartupOptions();
@@ -291,8 +294,10 @@ private:
     // next step runs.
     void shutdownStep(const char* step, const std::function<void()>& run);
 
+    // A message, kept until start-up has ended when it runs.
     void message(const QString& text);
-    // A message shown once the event loop runs, after what is running now
-    // (start-up) has ended.
-    void messageLater(const QString& text);
+    // Shows the messages kept, in their order, without waiting for the
+    // person: nothing else of the program waits on a box that no one may
+    // ever answer (the offscreen platform).
+    void tellStartupMessages();
 };

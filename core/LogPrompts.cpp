@@ -37,3 +37,8 @@ void LogPrompts::showMessage(QWidget*, const QString& message)
 {
     Globals::WriteLog(message, Globals::kOrdinary);
 }
+
+void LogPrompts::tell(QWidget* parent, const QString& message)
+{
+    showMessage(parent, message);
+}

@@ -17,4 +17,5 @@ public:
                                      const QString& actionButton, const QString& startFolder) override;
     std::optional<QVariant> popUp(QWidget* parent, const std::vector<PopupRow>& rows, const QPoint& globalPos) override;
     void showMessage(QWidget* parent, const QString& message) override;
+    void tell(QWidget* parent, const QString& message) override;
 };

@@ -115,19 +115,12 @@ QString optionValue(int argc, const char* const* argv, const char* name)
     return {};
 }
 
-bool hasOption(int argc, const char* const* argv, const char* name)
-{
-    for (int i = 1; i < argc; ++i)
-        if (isOption(argv[i], name))
-            return true;
-    return false;
-}
-
 }  // namespace
 
 Choice PrepareFallback(int argc, const char* const* argv)
 {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || hasOption(argc, argv, "-platform"))
+    // A -platform without a value chooses nothing: Qt drops it.
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !optionValue(argc, argv, "-platform").isEmpty())
         return {};
     Choice choice;
     choice.platformSet = true;

@@ -33,7 +33,7 @@ struct Choice {
 };
 
 // Before the application object. Unless the platform was chosen
-// (QT_QPA_PLATFORM, or a -platform argument), lets Qt fall back to the
+// (QT_QPA_PLATFORM, or a -platform argument with its value), lets Qt fall back to the
 // offscreen platform where the desktop's one cannot start.
 Choice PrepareFallback(int argc, const char* const* argv);
 

@@ -9,7 +9,8 @@
 //
 // Each call waits until the user has answered and then returns the answer;
 // the dialog made for one question is gone afterwards, so nothing carries
-// over to the next one. Main thread only.
+// over to the next one. The one exception is `tell`, which returns at once.
+// Main thread only.
 
 #include <QColor>
 #include <QPoint>
@@ -67,4 +68,10 @@ public:
 
     // A message the user acknowledges.
     virtual void showMessage(QWidget* parent, const QString& message) = 0;
+
+    // A message the user acknowledges later: shown, and the call returns at
+    // once, running no event loop of its own. For code that must not wait
+    // for an answer, such as start-up, or where no one may be there to give
+    // one (the offscreen platform).
+    virtual void tell(QWidget* parent, const QString& message) = 0;
 };

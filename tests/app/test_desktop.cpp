@@ -162,7 +162,9 @@ TEST(DesktopProgram, HelpAndVersionPrintAndEndAtOnce)
 // have taken theirs, is a mistake: the usage on standard error and status
 // 2 at once, instead of a whole recorder that ignores it. Qt takes
 // -style=x but not -platform=x, and -session only with its value; it
-// reads no -sync any more (an X11 option of Qt 4's).
+// reads no -sync any more (an X11 option of Qt 4's). The options whose
+// value Qt takes from the next argument are refused last on the line, where
+// Qt would drop them (without a display, a dropped -platform aborted).
 TEST(DesktopProgram, AnArgumentQtLeavesPrintsTheUsageAndEndsWith2)
 {
     const struct {
@@ -179,18 +181,28 @@ TEST(DesktopProgram, AnArgumentQtLeavesPrintsTheUsageAndEndsWith2)
         {{"frobnicate"}, "unexpected argument \"frobnicate\""},
         {{"-qmljsdebugger=port:1234", "-style", "Fusion", "-reverse", "-x"}, "unknown option \"-x\""},
         {{"--style=Fusion", "-x", "-y"}, "unknown option \"-x\""},
+        {{"-platform"}, "the option \"-platform\" needs a value"},
+        {{"-style", "Fusion", "--platform"}, "the option \"--platform\" needs a value"},
+        {{"-platformpluginpath"}, "the option \"-platformpluginpath\" needs a value"},
+        {{"-platformtheme"}, "the option \"-platformtheme\" needs a value"},
+        {{"-plugin"}, "the option \"-plugin\" needs a value"},
+        {{"-qwindowtitle"}, "the option \"-qwindowtitle\" needs a value"},
+        {{"-display"}, "the option \"-display\" needs a value"},
+        {{"-platform", "offscreen", "-x"}, "unknown option \"-x\""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        const Answered answered = runAlone(c.arguments);
-        ASSERT_TRUE(answered.ended) << "still running after 5 s";
-        EXPECT_EQ(answered.status, 2);
-        EXPECT_TRUE(answered.out.isEmpty()) << answered.out.toStdString();
-        // After what Qt says of the display it could not reach.
-        EXPECT_TRUE(answered.errors.contains(QByteArray("Vemo: ") + c.says + "\nUsage: Vemo [options]\n"))
-            << answered.errors.toStdString();
-        EXPECT_EQ(answered.errors.count("Vemo: "), 1) << answered.errors.toStdString();
-        EXPECT_TRUE(answered.left.isEmpty()) << answered.left.join(' ').toStdString();
+    for (const QString& display : {QStringLiteral(":231"), QString()}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE((c.arguments.join(' ') + QStringLiteral(" on DISPLAY ") + display).toStdString());
+            const Answered answered = runAlone(c.arguments, display);
+            ASSERT_TRUE(answered.ended) << "still running after 5 s";
+            EXPECT_EQ(answered.status, 2);
+            EXPECT_TRUE(answered.out.isEmpty()) << answered.out.toStdString();
+            // After what Qt says of the display it could not reach.
+            EXPECT_TRUE(answered.errors.contains(QByteArray("Vemo: ") + c.says + "\nUsage: Vemo [options]\n"))
+                << answered.errors.toStdString();
+            EXPECT_EQ(answered.errors.count("Vemo: "), 1) << answered.errors.toStdString();
+            EXPECT_TRUE(answered.left.isEmpty()) << answered.left.join(' ').toStdString();
+        }
     }
 }
 

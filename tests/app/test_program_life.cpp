@@ -333,7 +333,7 @@ TEST(CompositionRoot, TheProgramAsksThroughTheServicesPrompts)
     const auto program = CompositionRoot::InstallSubsystems(services.services);
     EXPECT_EQ(&program->maintenanceThreads.prompts, &services.services.prompts);
     ASSERT_TRUE(program->windows);
-    program->windows->showMessageBox(QStringLiteral("the database folder is missing"));
+    program->windows->tellInMessageBox(QStringLiteral("the database folder is missing"));
     ASSERT_EQ(services.prompts.asked.size(), 1u);
     EXPECT_EQ(services.prompts.asked[0].text, QStringLiteral("the database folder is missing"));
 }

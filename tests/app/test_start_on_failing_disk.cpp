@@ -6,18 +6,24 @@
 // and the preferences are saved once the folder can be written again.
 //
 // The preferences name the fake host's port: a first start's default port
-// may be reached by any other program on the machine.
+// may be reached by any other program on the machine. A catalogue file is
+// there too (four bytes that hold no catalogue): reading one shows the
+// progress window, which delivers the calls posted to the main thread while
+// start-up runs, and a message must not be shown, nor wait for the person,
+// from there.
 
 #include "app/CompositionRoot.h"
 #include "core/App.h"
 #include "core/CXML.h"
 #include "hostlink/QuenstarTargetModule.h"
+#include "store/UnitCatalogueFormat.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/ProgramKillRun.h"
 #include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/VirtualDisplay.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,12 +41,17 @@ namespace {
 using namespace testsupport;
 
 // Preferences that lead to `host` and hold nothing else: no colour table.
+// Beside them, a catalogue file that holds no catalogue.
 bool writeHostOnlyPreferences(const QString& folder, const FakeHost& host)
 {
     CXML preferences;
     preferences.SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
     preferences.SetIntegervalue(QStringLiteral("QSPort"), host.Port());
     preferences.SetIntegervalue(QStringLiteral("DatabaseVersion"), 2);
+    QFile catalogue(folder + QLatin1Char('/') + UnitCatalogueFormat::kCatalogueFileName);
+    if (!catalogue.open(QIODevice::WriteOnly) || catalogue.write(QByteArray(4, '\xff')) != 4)
+        return false;
+    catalogue.close();
     return preferences.SaveToFile(FolderItem(folder + QStringLiteral("/Preferences")));
 }
 
@@ -97,6 +108,8 @@ struct FullDiskFault : Fault {
 
 struct Case {
     const char* name;
+    // What the message says of the cause.
+    const char* cause;
     // The fault on `folder`, whose preferences `write` puts there; null
     // when this machine cannot make it (mounting needs root).
     std::function<std::unique_ptr<Fault>(const QString& folder, const std::function<void()>& write)> make;
@@ -128,6 +141,12 @@ TEST_P(StartOnFailingDisk, StartUpConnectsAndTellsWhyNothingIsStored)
     auto program = CompositionRoot::InstallSubsystems(services.services);
     App& app = *program->app;
     app.preferencesRetryMs = 100;
+    // Whether start-up had ended (the host link started) when each message
+    // was told.
+    std::vector<bool> toldAfterStartUp;
+    services.prompts.onAsk = [&](const ScriptedPrompts::Question&) {
+        toldAfterStartUp.push_back(program->link.QuenstarSocket != nullptr);
+    };
 
     EXPECT_NO_THROW(app.Event_Open());
 
@@ -144,15 +163,21 @@ TEST_P(StartOnFailingDisk, StartUpConnectsAndTellsWhyNothingIsStored)
     EXPECT_TRUE(waitUntil(
         [&] { return host.LogLines().filter(QStringLiteral("the preferences could not be saved")).size() == 1; },
         10000));
-    // And so does the person, on screen.
+    // And so does the person, on screen, once start-up has ended and in a
+    // box that does not wait for them, with the cause in plain words.
     const auto told = [&] {
         for (const ScriptedPrompts::Question& question : services.prompts.asked)
-            if (question.kind == ScriptedPrompts::Kind::Message &&
+            if (question.kind == ScriptedPrompts::Kind::Tell &&
                 question.text.startsWith(QStringLiteral("The preferences could not be saved in the database folder")))
                 return true;
         return false;
     };
     EXPECT_TRUE(waitUntil(told, 5000));
+    ASSERT_EQ(services.prompts.asked.size(), 1u);
+    EXPECT_EQ(toldAfterStartUp, std::vector<bool>{true});
+    const QString& text = services.prompts.asked[0].text;
+    EXPECT_FALSE(text.contains(QStringLiteral("::"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String(GetParam().cause))) << text.toStdString();
     EXPECT_TRUE(app.PreferencesSaveRetrying());
 
     // Once the folder takes writes again, the preferences reach their file
@@ -169,7 +194,7 @@ TEST_P(StartOnFailingDisk, StartUpConnectsAndTellsWhyNothingIsStored)
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, StartOnFailingDisk,
-    ::testing::Values(Case{"read_only",
+    ::testing::Values(Case{"read_only", "\": cannot create \"",
                            [](const QString& folder, const std::function<void()>& write) -> std::unique_ptr<Fault> {
                                write();
                                auto fault = std::make_unique<ReadOnlyFault>(folder);
@@ -177,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    return nullptr;
                                return fault;
                            }},
-                      Case{"full_disk",
+                      Case{"full_disk", ": No space left on device.",
                            [](const QString& folder, const std::function<void()>& write) -> std::unique_ptr<Fault> {
                                auto fault = std::make_unique<FullDiskFault>(folder, write);
                                if (!fault->disk.mounted())
@@ -187,42 +212,71 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 #ifdef VEMO_PROGRAM
-// The program itself, on the offscreen platform, on a read-only volume: its
-// message waits on screen while it connects, the host hears why nothing is
-// stored, and a quit still ends it in order.
+// The program itself on a read-only volume: it connects, the host hears why
+// nothing is stored, and its message, which no one answers, stays on screen
+// holding nothing up: a quit signal (on the offscreen platform) or the end
+// of the display (on an X display) still ends it in order.
 TEST(StartOnReadOnlyVolume, TheProgramConnectsAndSaysWhy)
 {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    FakeHost host;
-    for (const char* sub : {"config", "data/Vemo", "run"})
-        ASSERT_TRUE(QDir().mkpath(home.path() + QLatin1Char('/') + QLatin1String(sub)));
-    QFile::setPermissions(home.path() + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QString database = home.path() + QStringLiteral("/data/Vemo");
-    const QByteArray mountPoint = QFile::encodeName(database);
-    // Read-only for the program too, which runs as whoever runs the test.
-    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "this machine cannot mount a tmpfs (mounting needs root)";
-    struct Unmount {
-        QByteArray path;
-        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
-    } unmount{mountPoint};
-    ASSERT_TRUE(writeHostOnlyPreferences(database, host));
-    ASSERT_EQ(::mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    for (const bool onADisplay : {false, true}) {
+        SCOPED_TRACE(onADisplay ? "the display ends" : "a quit signal, offscreen");
+        std::unique_ptr<VirtualDisplay> display;
+        if (onADisplay) {
+            display = std::make_unique<VirtualDisplay>();
+            if (display->Name().isEmpty())
+                continue;
+        }
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        FakeHost host;
+        for (const char* sub : {"config", "data/Vemo", "run"})
+            ASSERT_TRUE(QDir().mkpath(home.path() + QLatin1Char('/') + QLatin1String(sub)));
+        QFile::setPermissions(home.path() + QStringLiteral("/run"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString database = home.path() + QStringLiteral("/data/Vemo");
+        const QByteArray mountPoint = QFile::encodeName(database);
+        // Read-only for the program too, which runs as whoever runs the test.
+        if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
+            GTEST_SKIP() << "this machine cannot mount a tmpfs (mounting needs root)";
+        struct Unmount {
+            QByteArray path;
+            ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+        } unmount{mountPoint};
+        ASSERT_TRUE(writeHostOnlyPreferences(database, host));
+        ASSERT_EQ(::mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
 
-    QProcess child;
-    ASSERT_TRUE(programkill::LaunchProgram(child, QStringLiteral(VEMO_PROGRAM), home.path(), true));
-    EXPECT_TRUE(waitUntil([&] { return host.Count(QStringLiteral("Sysm"), QStringLiteral("RULs")) > 0; }, 30000));
-    EXPECT_TRUE(waitUntil(
-        [&] { return !host.LogLines().filter(QStringLiteral("the preferences could not be saved")).isEmpty(); },
-        10000));
-    child.terminate();
-    EXPECT_TRUE(child.waitForFinished(10000));
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0);
-    if (child.state() != QProcess::NotRunning) {
-        child.kill();
-        child.waitForFinished(5000);
+        QProcess child;
+        ASSERT_TRUE(programkill::LaunchProgram(child, QStringLiteral(VEMO_PROGRAM), home.path(), true,
+                                               [&](QProcessEnvironment& env) {
+                                                   if (!display)
+                                                       return;
+                                                   env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+                                                   env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+                                                   env.insert(QStringLiteral("DISPLAY"), display->Name());
+                                               }));
+        EXPECT_TRUE(waitUntil([&] { return host.Count(QStringLiteral("Sysm"), QStringLiteral("RULs")) > 0; }, 30000));
+        EXPECT_TRUE(waitUntil(
+            [&] { return !host.LogLines().filter(QStringLiteral("the preferences could not be saved")).isEmpty(); },
+            10000));
+        if (display) {
+            // As in the other tests of a display's end: the link settles first.
+            testsupport::spinEventLoop(500);
+            display->End();
+        } else {
+            child.terminate();
+        }
+        EXPECT_TRUE(child.waitForFinished(20000));
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0);
+        if (display) {
+            EXPECT_TRUE(
+                waitUntil([&] { return !host.LogLines().filter(QStringLiteral("Shutting Down...")).isEmpty(); }, 10000))
+                << host.LogLines().join(QLatin1Char('\n')).toStdString();
+        }
+        if (child.state() != QProcess::NotRunning) {
+            child.kill();
+            child.waitForFinished(5000);
+        }
     }
 }
 #endif

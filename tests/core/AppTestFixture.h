@@ -40,7 +40,7 @@ protected:
             return QStringList{QStringLiteral("Helvetica"), QStringLiteral("Verdana")};
         };
         fake.startup.optionKeyDown = [] { return false; };
-        fake.startup.showMessageBox = [this](const QString& text) { steps << QStringLiteral("message:") + text; };
+        fake.startup.tellInMessageBox = [this](const QString& text) { steps << QStringLiteral("message:") + text; };
     }
     void TearDown() override
     {

@@ -38,7 +38,7 @@ public:
         std::function<void()> initMetaData;
         std::function<void(std::function<void(bool completed)> finished)> validateAndRebuild;
         std::function<QStringList()> installedFonts;
-        std::function<void(const QString& message)> showMessageBox;
+        std::function<void(const QString& message)> tellInMessageBox;
     };
     struct Shutdown {
         std::function<bool()> hostSocketExists;
@@ -82,7 +82,7 @@ public:
     // AppWindows
     void showStartupOptions() override { call(startup.showStartupOptions); }
     void showDebugMenu() override { call(startup.showDebugMenu); }
-    void showMessageBox(const QString& message) override { call(startup.showMessageBox, message); }
+    void tellInMessageBox(const QString& message) override { call(startup.tellInMessageBox, message); }
     // AppStore
     void createCacheSemaphore() override { call(startup.createCacheSemaphore); }
     void applyCacheSettings(bool enableCache, qint64 chunkLimit, bool drawRenderTimes) override

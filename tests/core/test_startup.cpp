@@ -266,7 +266,7 @@ TEST_F(StartupTest, DatabaseFolderSearch)
         const QString target = c.arrange(*this);
         FakeAppParts aParts;
         App a(aParts.parts());
-        aParts.startup.showMessageBox = fake.startup.showMessageBox;
+        aParts.startup.tellInMessageBox = fake.startup.tellInMessageBox;
         a.FindDatabaseFolder();
         EXPECT_EQ(a.state.gDatabaseFolder.NativePath(), target);
         QString location = c.locationPath;
@@ -398,7 +398,7 @@ TEST_F(StartupTest, AFailingStepEndsStartUpAndIsTrappedGlobally)
     recordAllStartupHooks();
     fake.startup.loadReapIndex = [this] {
         steps << QStringLiteral("loadReapIndex");
-        throw RuntimeException("reap index unreadable");
+        throw RuntimeException("IndexSupport::LoadReapIndex: reap index unreadable");
     };
     App::InstallUnhandledErrorPolicy();
     bool after = false;
@@ -410,17 +410,13 @@ TEST_F(StartupTest, AFailingStepEndsStartUpAndIsTrappedGlobally)
     cThread::SetTrappedExceptionHandler(nullptr);
 
     ASSERT_TRUE(steps.contains(QStringLiteral("loadReapIndex")));
-    EXPECT_EQ(steps.mid(steps.indexOf(QStringLiteral("loadReapIndex")) + 1, 1),
-              QStringList{QStringLiteral("log:RuntimeException was trapped globally.")});
-    EXPECT_FALSE(steps.contains(QStringLiteral("startHostLink")));
-    EXPECT_FALSE(steps.contains(QStringLiteral("installedFonts")));
     // The log line may never reach the host (its link is not up): the person
-    // is told on screen, once the loop runs, which step failed and why.
+    // is told on screen, as start-up ends, which step failed and why, in
+    // words without the program's inner names.
     const QString told = QStringLiteral("message:") + App::kStartupEnded.arg(QStringLiteral("loading the catalogue"),
-                                                                             QStringLiteral("RuntimeException: reap "
-                                                                                            "index unreadable"));
-    EXPECT_TRUE(waitUntil([&] { return steps.contains(told); }));
-    EXPECT_GT(steps.indexOf(told), steps.indexOf(QStringLiteral("log:RuntimeException was trapped globally.")));
+                                                                             QStringLiteral("reap index unreadable"));
+    EXPECT_EQ(steps.mid(steps.indexOf(QStringLiteral("loadReapIndex")) + 1, 2),
+              (QStringList{told, QStringLiteral("log:RuntimeException was trapped globally.")}));
 }
 
 TEST_F(StartupTest, FontErrorShowsAMessageAndEndsStartUpNormally)

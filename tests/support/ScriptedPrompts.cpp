@@ -74,4 +74,11 @@ void ScriptedPrompts::showMessage(QWidget* parent, const QString& message)
         onAsk(q);
 }
 
+void ScriptedPrompts::tell(QWidget* parent, const QString& message)
+{
+    const Question q = record(Kind::Tell, parent, message);
+    if (onAsk)
+        onAsk(q);
+}
+
 }  // namespace testsupport

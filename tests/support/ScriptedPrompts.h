@@ -20,7 +20,8 @@ namespace testsupport {
 
 class ScriptedPrompts : public Prompts {
 public:
-    enum class Kind { YesNo, Name, Colour, SaveFile, Folder, PopUp, Message };
+    // Tell: a message that did not wait (Prompts::tell).
+    enum class Kind { YesNo, Name, Colour, SaveFile, Folder, PopUp, Message, Tell };
 
     // One question as it was asked.
     struct Question {
@@ -64,6 +65,7 @@ public:
                                      const QString& actionButton, const QString& startFolder) override;
     std::optional<QVariant> popUp(QWidget* parent, const std::vector<PopupRow>& rows, const QPoint& globalPos) override;
     void showMessage(QWidget* parent, const QString& message) override;
+    void tell(QWidget* parent, const QString& message) override;
 
 private:
     Question record(Kind kind, QWidget* parent, const QString& text);

@@ -12,11 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -109,6 +111,44 @@ TEST(YesNoSheet, TheQuestionIsTitledByTheWindowThatAsks)
         prompts.showMessage(c.asking, QStringLiteral("The port is not a number."));
         EXPECT_EQ(messageTitle.toStdString(), c.title.toStdString());
     }
+}
+
+// A message told does not wait: the box is on screen when the call returns,
+// no loop ran inside it (a call posted before it is still waiting), it goes
+// when closed, and a box nobody closed goes with the prompts, before the
+// application object.
+TEST(MessageTold, ShowsWithoutWaitingAndGoesWhenClosedOrWithThePrompts)
+{
+    const auto toldBoxes = [] {
+        std::vector<QMessageBox*> boxes;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                boxes.push_back(box);
+        return boxes;
+    };
+    auto prompts = std::make_unique<SheetPrompts>();
+    bool posted = false;
+    QMetaObject::invokeMethod(
+        qApp, [&] { posted = true; }, Qt::QueuedConnection);
+    prompts->tell(nullptr, QStringLiteral("The preferences could not be saved."));
+    EXPECT_FALSE(posted);
+    std::vector<QMessageBox*> boxes = toldBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]->text(), QStringLiteral("The preferences could not be saved."));
+    EXPECT_EQ(boxes[0]->windowTitle(), QStringLiteral("Vemo"));
+    const QPointer<QMessageBox> first = boxes[0];
+    first->button(QMessageBox::Ok)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(posted);
+
+    prompts->tell(nullptr, QStringLiteral("Vemo could not finish starting."));
+    boxes = toldBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    const QPointer<QMessageBox> second = boxes[0];
+    prompts.reset();
+    EXPECT_TRUE(second.isNull());
 }
 
 // The prompt is in the system font at its own size (13 pixels, one a

@@ -308,6 +308,10 @@ TEST_F(UnitListWindowTest, AQuitSignalStopsASelectionChangeBetweenUnits)
     int quits = 0;
     auto quitSignals = std::make_unique<QuitSignals>([&quits](int) { ++quits; });
     ASSERT_TRUE(quitSignals->Installed());
+    // The list is not rebuilt over every unit before the quit goes in.
+    int emptied = 0;
+    QObject::connect(list->model(), &QAbstractItemModel::modelReset, list, [&] { ++emptied; });
+    QObject::connect(list->model(), &QAbstractItemModel::rowsRemoved, list, [&] { ++emptied; });
     std::vector<double> changed;
     QObject::connect(&catalogue.events(), &UnitEvents::settingsChanged, list, [&](double id) {
         changed.push_back(id);
@@ -318,6 +322,8 @@ TEST_F(UnitListWindowTest, AQuitSignalStopsASelectionChangeBetweenUnits)
     EXPECT_EQ(changed, (std::vector<double>{1, 2, 3, 4}));
     EXPECT_TRUE(
         log.containsPart(QStringLiteral("unit list: changing the selected units stopped for the quit after 4 of 10")));
+    EXPECT_EQ(emptied, 0);
+    EXPECT_EQ(list->cell(0, 0), QStringLiteral("U01"));
     for (int id = 1; id <= 10; ++id) {
         const bool reached = id <= 4;
         EXPECT_EQ(catalogue.GetDatabaseByID(id)->MyXML->ObjectExists(QStringLiteral("Enabled")), reached) << id;

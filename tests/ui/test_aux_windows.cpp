@@ -213,9 +213,9 @@ TEST_F(AuxWindowsTest, WindowsPartShowsTheDebugMenuAndMessages)
     part.showDebugMenu();
     EXPECT_TRUE(bar.DebugMenuItem().visible());
     bar.DebugMenuItem().setVisible(false);
-    part.showMessageBox("the database folder is missing");
+    part.tellInMessageBox("the database folder is missing");
     ASSERT_EQ(prompts.asked.size(), 1u);
-    EXPECT_EQ(prompts.asked[0].kind, testsupport::ScriptedPrompts::Kind::Message);
+    EXPECT_EQ(prompts.asked[0].kind, testsupport::ScriptedPrompts::Kind::Tell);
     EXPECT_EQ(prompts.asked[0].text, "the database folder is missing");
 }
 

@@ -66,6 +66,11 @@ void PromptsOver::showMessage(QWidget* parent, const QString& message)
     m_inner.showMessage(over(parent), message);
 }
 
+void PromptsOver::tell(QWidget* parent, const QString& message)
+{
+    m_inner.tell(over(parent), message);
+}
+
 bool QtPrompts::askYesNo(QWidget* parent, const QString& prompt)
 {
     QMessageBox box(QMessageBox::Question, QuestionTitle(parent), prompt, QMessageBox::Ok | QMessageBox::Cancel,
@@ -157,6 +162,26 @@ void QtPrompts::showMessage(QWidget* parent, const QString& message)
     QMessageBox box(QMessageBox::NoIcon, QuestionTitle(parent), message, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+void QtPrompts::tell(QWidget* parent, const QString& message)
+{
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QuestionTitle(parent), message, QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Only a box of its own may end the program when it closes last, and
+    // the program runs with no window open.
+    box->setAttribute(Qt::WA_QuitOnClose, false);
+    std::erase_if(m_told, [](const QPointer<QWidget>& told) { return told.isNull(); });
+    m_told.emplace_back(box);
+    // Window-modal over a parent; open() runs no loop, unlike exec().
+    box->open();
+}
+
+QtPrompts::~QtPrompts()
+{
+    for (const QPointer<QWidget>& told : m_told)
+        delete told.data();
 }
 
 }  // namespace ui

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <vector>
+
 namespace ui {
 
 // The Qt dialogs. The program's own sheets for the yes/no question and the
@@ -23,6 +25,19 @@ public:
                                      const QString& actionButton, const QString& startFolder) override;
     std::optional<QVariant> popUp(QWidget* parent, const std::vector<PopupRow>& rows, const QPoint& globalPos) override;
     void showMessage(QWidget* parent, const QString& message) override;
+    // A window-modal box over `parent`, or a box of its own; it deletes
+    // itself when closed.
+    void tell(QWidget* parent, const QString& message) override;
+
+    QtPrompts() = default;
+    QtPrompts(const QtPrompts&) = delete;
+    QtPrompts& operator=(const QtPrompts&) = delete;
+    // Closes the boxes still open: they go before the application object,
+    // as the program's other windows do.
+    ~QtPrompts() override;
+
+private:
+    std::vector<QPointer<QWidget>> m_told;
 };
 
 // The prompts of `inner`, asked over `window` where the asking code names
@@ -41,6 +56,7 @@ public:
                                      const QString& actionButton, const QString& startFolder) override;
     std::optional<QVariant> popUp(QWidget* parent, const std::vector<PopupRow>& rows, const QPoint& globalPos) override;
     void showMessage(QWidget* parent, const QString& message) override;
+    void tell(QWidget* parent, const QString& message) override;
 
 private:
     QWidget* over(QWidget* parent) const { return parent ? parent : m_window.data(); }

@@ -15,9 +15,9 @@ void AppWindowsPart::showDebugMenu()
     mBar.DebugMenuItem().setVisible(true);
 }
 
-void AppWindowsPart::showMessageBox(const QString& message)
+void AppWindowsPart::tellInMessageBox(const QString& message)
 {
-    mPrompts.showMessage(nullptr, message);
+    mPrompts.tell(nullptr, message);
 }
 
 namespace MenusStartup {

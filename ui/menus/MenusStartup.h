@@ -21,7 +21,7 @@ public:
     {}
     void showStartupOptions() override;
     void showDebugMenu() override;
-    void showMessageBox(const QString& message) override;
+    void tellInMessageBox(const QString& message) override;
 
 private:
     ProgramState& mState;

@@ -64,7 +64,10 @@ void UnitListWindow::setForSelection(const QString& key, bool value)
             unit.MyXML->SetBooleanValue(key, value);
         saveSettings(unit);
     });
-    BuildList();
+    // A quit that stopped the run goes in next: a rebuild over every unit
+    // would only hold it up.
+    if (!cApplication::QuitAsked())
+        BuildList();
 }
 
 void UnitListWindow::EnableSelection()

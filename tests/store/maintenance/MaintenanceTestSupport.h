@@ -25,6 +25,7 @@ struct FakePrompts final : Prompts {
     QStringList questions;
     bool answer = false;
     void showMessage(QWidget*, const QString& text) override { messages << text; }
+    void tell(QWidget*, const QString& text) override { messages << text; }
     bool askYesNo(QWidget*, const QString& question) override
     {
         questions << question;
