@@ -911,16 +911,19 @@ bool before(const timespec& a, const timespec& b)
     return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
 }
 // Rewrites `file` in place until the file system stamps it later than `t`
-// (a tick of up to 2 s), so that what is written next in its folder has a
-// later change time too. Returns the change time it reached.
+// (a tick of up to 2 s) and the coarse clock has passed `t` too, so that
+// what is written next in its folder has a later change time, and a time
+// read from the clock is later. Returns the change time it reached.
 timespec rewriteUntilChangedAfter(const QString& file, const QByteArray& bytes, const timespec& t)
 {
     timespec changed{};
+    timespec now{};
     do {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         writeAll(file, bytes);
         changed = changeTimeOf(file);
-    } while (!before(t, changed));
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    } while (!before(t, changed) || !before(t, now));
     return changed;
 }
 
