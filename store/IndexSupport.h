@@ -284,6 +284,16 @@ public:
     // How long the commit at quit waits for the rewriters.
     int gRewriterStopWaitMs = 60000;
 
+    // ---- the change times the start-up cache trusts ----
+
+    // How the start-up cache sees the database folder's file system. Tests
+    // stand in here for file systems the machine does not mount: the clock
+    // tick that change times are cut down to (0 keeps them as the kernel
+    // gives them), and the file system's type (statfs f_type, -1 when it
+    // cannot be asked; unset asks statfs).
+    qint64 gChangeTimeGranuleNs = 0;
+    std::function<qint64(const QByteArray& folderPath)> gFileSystemType;
+
     // ---- motion reports (store/MotionReports.h) ----
 
     // The Apple-event entry. `name` is a unit name, or a unit id written as a

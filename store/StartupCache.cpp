@@ -52,6 +52,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
@@ -365,11 +366,15 @@ struct FileProbe {
     QByteArray dataPath;
     QByteArray indexPath;
     QByteArray settingsPath;  // empty when the unit had no settings file
+    qint64 settingsLength = 0;
     qint64 records = 0;
     qint64 nodes = 0;
     double lastDate = 0;  // 0 when the record has none
-    // When the cache was written; none when its time cannot vouch for files.
+    // When the cache was written, as a change time of its file system
+    // `cacheDevice`; none when its time cannot vouch for files.
     std::optional<timespec> cacheWritten;
+    dev_t cacheDevice = 0;
+    qint64 changeTimeGranuleNs = 0;
     // Out: empty when the data and index files agree, else what differs;
     // whether the settings file may differ from the document last checked.
     QString differs;
@@ -381,21 +386,40 @@ bool earlier(const timespec& a, const timespec& b)
     return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
 }
 
+// A change time as a file system whose clock ticks every `granuleNs` keeps
+// it (0: as given).
+timespec cutToGranule(const timespec& t, qint64 granuleNs)
+{
+    if (granuleNs <= 1)
+        return t;
+    constexpr qint64 kSecond = 1'000'000'000;
+    qint64 ns = qint64(t.tv_sec) * kSecond + t.tv_nsec;
+    ns -= ((ns % granuleNs) + granuleNs) % granuleNs;
+    const qint64 seconds = ns >= 0 ? ns / kSecond : -((-ns + kSecond - 1) / kSecond);
+    timespec cut{};
+    cut.tv_sec = time_t(seconds);
+    cut.tv_nsec = long(ns - seconds * kSecond);
+    return cut;
+}
+
 // What one look at a file tells: its length (-1 when it cannot be asked)
-// and whether it last changed before the cache was written. The change time
-// is the inode's, which no program can set, only the clock; a change in the
-// clock tick of the cache's own writing counts as later.
+// and whether it last changed before the cache was written. Both times are
+// change times that the same file system stamped from the same clock, cut
+// down to the same tick, which no program can set; a change in the tick of
+// the cache's own stamp counts as later, and a file on another file system
+// as changed.
 struct FileLook {
     qint64 length = -1;
     bool unchangedSinceCache = false;
 };
 
-FileLook look(const QByteArray& path, const std::optional<timespec>& cacheWritten)
+FileLook look(const QByteArray& path, const FileProbe& probe)
 {
     struct stat st;
     if (::stat(path.constData(), &st) != 0)
         return {};
-    return {qint64(st.st_size), cacheWritten && earlier(st.st_ctim, *cacheWritten)};
+    return {qint64(st.st_size), probe.cacheWritten && st.st_dev == probe.cacheDevice &&
+                                    earlier(cutToGranule(st.st_ctim, probe.changeTimeGranuleNs), *probe.cacheWritten)};
 }
 
 // Tells from the files' lengths, and from one read at the data file's
@@ -404,15 +428,21 @@ FileLook look(const QByteArray& path, const std::optional<timespec>& cacheWritte
 // ends where the record says. A file
 // that has not changed since the cache was written is as the cache says:
 // its length is looked at, its last record is not read, and a settings file
-// is not read again (it was whole when the cache was written: read at that
-// run's start or saved by it). Damage that keeps both lengths and the last
-// record is for validation to find.
+// of the cache's length is not read again (it was whole when the cache was
+// written: read at that run's start or saved by it). Where the change times
+// cannot vouch, a settings file is read again only when its length differs:
+// reading it would drop what the cache's copy holds of changes the host
+// made without a save. Damage that keeps both lengths and the last record
+// is for validation to find.
 void probeFiles(FileProbe& probe)
 {
     using namespace UnitFileFormat;
-    if (!probe.settingsPath.isEmpty())
-        probe.settingsDiffer = !look(probe.settingsPath, probe.cacheWritten).unchangedSinceCache;
-    const qint64 indexLength = look(probe.indexPath, probe.cacheWritten).length;
+    if (!probe.settingsPath.isEmpty()) {
+        const FileLook settings = look(probe.settingsPath, probe);
+        probe.settingsDiffer =
+            settings.length != probe.settingsLength || (probe.cacheWritten && !settings.unchangedSinceCache);
+    }
+    const qint64 indexLength = look(probe.indexPath, probe).length;
     if (indexLength != probe.nodes * kIndexEntrySize) {
         probe.differs = QStringLiteral("the index file holds %1 bytes where the startup cache has %2 index dates")
                             .arg(indexLength)
@@ -420,7 +450,7 @@ void probeFiles(FileProbe& probe)
         return;
     }
     const qint64 expected = probe.records * kRecordSize;
-    const FileLook data = look(probe.dataPath, probe.cacheWritten);
+    const FileLook data = look(probe.dataPath, probe);
     if (data.length == expected && data.unchangedSinceCache)
         return;
     const int fd = ::open(probe.dataPath.constData(), O_RDONLY | O_CLOEXEC);
@@ -475,21 +505,84 @@ QString fileStem(const cDatabase& unit)
     return UnitFileFormat::kFilePrefix + Format(unit.UniqueID, QStringLiteral("#"), QLocale::c());
 }
 
-// The time the cache says it was written, where it can vouch for files:
-// not when it lies ahead of the clock, which a clock set back since could
-// make a later change of a unit file seem older than the cache.
-std::optional<timespec> writtenTime(const QByteArray& bytes)
+// File systems whose change times a program can set (FAT and exFAT take
+// them from the modification time; NTFS and HFS+ keep what another system
+// wrote; a FUSE daemon reports what it likes) or that another machine's
+// clock stamps (NFS, SMB, 9P, AFS, Ceph, cluster file systems).
+bool changeTimesAreForeign(qint64 type)
+{
+    switch (type) {
+    case 0x4d44:      // MSDOS_SUPER_MAGIC (FAT, vfat)
+    case 0x2011BAB0:  // EXFAT_SUPER_MAGIC
+    case 0x5346544e:  // NTFS3
+    case 0x4244:      // HFS
+    case 0x482b:      // HFS+
+    case 0x65735546:  // FUSE
+    case 0x6969:      // NFS
+    case 0x517B:      // SMB
+    case 0xFF534D42:  // CIFS
+    case 0xFE534D42:  // SMB2
+    case 0x01021997:  // 9P
+    case 0x5346414F:  // AFS
+    case 0x6B414653:  // kAFS
+    case 0x00C36400:  // Ceph
+    case 0x7461636f:  // OCFS2
+    case 0x01161970:  // GFS2
+    case 0x73757245:  // Coda
+        return true;
+    default:
+        return false;
+    }
+}
+
+qint64 statfsType(const QByteArray& folderPath)
+{
+    struct statfs fs;
+    return ::statfs(folderPath.constData(), &fs) == 0 ? qint64(fs.f_type) : -1;
+}
+
+// When the cache was written, where that time can vouch for files that have
+// not changed since. The time is the change time its file system gave the
+// cache's file when it was made, before any record (see CommitAllData).
+// It vouches for nothing:
+// - on a file system whose change times are foreign (changeTimesAreForeign)
+//   or whose type cannot be asked;
+// - ahead of the clock: a clock set back since makes a later change of a
+//   unit file seem older than the cache;
+// - ahead of the cache file's own change time, or of the folder's: every
+//   step of the writing after the stamp, and the rename into place, changed
+//   them later on that clock. A folder whose entries changed at a time
+//   before the stamp tells of a clock set back since and caught up again,
+//   with files made, replaced or removed meanwhile, whose unit files may
+//   then seem older than the cache too.
+struct CacheStamp {
+    std::optional<timespec> written;
+    dev_t device = 0;
+};
+
+CacheStamp cacheStamp(const IndexSupport& catalogue, const QByteArray& bytes, const FolderItem& cacheFile)
 {
     timespec written{};
     written.tv_sec = time_t(qFromBigEndian<qint64>(bytes.constData() + kStartupCacheTimeOffset));
     const quint32 nanoseconds = qFromBigEndian<quint32>(bytes.constData() + kStartupCacheTimeOffset + 8);
     if (nanoseconds >= 1'000'000'000)
-        return std::nullopt;
+        return {};
     written.tv_nsec = long(nanoseconds);
+    const QByteArray folderPath = QFile::encodeName(cacheFile.Parent().NativePath());
+    const qint64 type = catalogue.gFileSystemType ? catalogue.gFileSystemType(folderPath) : statfsType(folderPath);
+    if (type == -1 || changeTimesAreForeign(type))
+        return {};
+    struct stat cacheSt, folderSt;
     timespec now{};
-    if (clock_gettime(CLOCK_REALTIME, &now) != 0 || earlier(now, written))
-        return std::nullopt;
-    return written;
+    if (::stat(QFile::encodeName(cacheFile.NativePath()).constData(), &cacheSt) != 0 ||
+        ::stat(folderPath.constData(), &folderSt) != 0 || cacheSt.st_dev != folderSt.st_dev ||
+        clock_gettime(CLOCK_REALTIME, &now) != 0)
+        return {};
+    const qint64 granule = catalogue.gChangeTimeGranuleNs;
+    if (earlier(now, written) || earlier(cutToGranule(cacheSt.st_ctim, granule), written) ||
+        earlier(cutToGranule(folderSt.st_ctim, granule), written))
+        return {};
+    return {written, cacheSt.st_dev};
 }
 
 // The sweep's turn waits this long after the last, and runs this long at
@@ -553,10 +646,14 @@ void loadData(IndexSupport& catalogue, std::vector<std::weak_ptr<cDatabase>>& un
                       Globals::kOrdinary);
     QString why;
     std::vector<CachedRecord> records;
-    if (bytes.size() < kStartupCacheHeaderSize)
+    CacheStamp stamp;
+    if (bytes.size() < kStartupCacheHeaderSize) {
         why = QStringLiteral("the time it was written is cut short");
-    else
+    } else {
         records = checkFrames(catalogue, bytes, why);
+        // Asked before the cache's deletion changes the folder.
+        stamp = cacheStamp(catalogue, bytes, cacheFile);
+    }
     const bool restored = why.isEmpty() && restoreFromRecords(catalogue, bytes, records, why, progress);
     // Deleted before the units touch their files: a cache that made this
     // start fail must not make the next one fail too.
@@ -575,7 +672,6 @@ void loadData(IndexSupport& catalogue, std::vector<std::weak_ptr<cDatabase>>& un
     // them until it is checked (CheckRestoredUnit).
     const FolderItem& folder = catalogue.state().gDatabaseFolder;
     const QSet<QByteArray> present = entryNames(folder);
-    const std::optional<timespec> written = writtenTime(bytes);
     const QByteArray dataSuffix = QFile::encodeName(UnitFileFormat::kDataSuffix);
     const QByteArray indexSuffix = QFile::encodeName(UnitFileFormat::kIndexSuffix);
     const QByteArray settingsSuffix = QFile::encodeName(UnitFileFormat::kSettingsSuffix);
@@ -589,8 +685,12 @@ void loadData(IndexSupport& catalogue, std::vector<std::weak_ptr<cDatabase>>& un
             unit.MyIndexFolderitem = std::make_shared<FolderItem>(folder.Child(stem + UnitFileFormat::kIndexSuffix));
             unit.DictionaryFile = std::make_shared<FolderItem>(folder.Child(stem + UnitFileFormat::kSettingsSuffix));
             cDatabase::StartupCacheClaim claim;
-            claim.settingsFile = present.contains(stemBytes + settingsSuffix);
-            claim.cacheWritten = written;
+            if (present.contains(stemBytes + settingsSuffix))
+                claim.settingsLength =
+                    qFromBigEndian<quint32>(bytes.constData() + record.offset + kRecordSettingsLengthOffset);
+            claim.cacheWritten = stamp.written;
+            claim.cacheDevice = stamp.device;
+            claim.changeTimeGranuleNs = catalogue.gChangeTimeGranuleNs;
             unit.startupClaim = claim;
             unchecked.push_back(record.unit);
         } else {
@@ -684,9 +784,13 @@ void IndexSupport::CheckRestoredUnit(cDatabase& unit)
     if (unit.MyDataFolderitem && unit.MyIndexFolderitem) {
         probe.dataPath = QFile::encodeName(unit.MyDataFolderitem->NativePath());
         probe.indexPath = QFile::encodeName(unit.MyIndexFolderitem->NativePath());
-        if (claim.settingsFile && unit.DictionaryFile)
+        if (claim.settingsLength >= 0 && unit.DictionaryFile) {
             probe.settingsPath = QFile::encodeName(unit.DictionaryFile->NativePath());
+            probe.settingsLength = claim.settingsLength;
+        }
         probe.cacheWritten = claim.cacheWritten;
+        probe.cacheDevice = claim.cacheDevice;
+        probe.changeTimeGranuleNs = claim.changeTimeGranuleNs;
         probe.records = unit.RecordCount;
         probe.nodes = unit.IndexDate.size();
         probe.lastDate = unit.LastRecordDate ? unit.LastRecordDate->TotalSeconds() : 0;
@@ -797,15 +901,26 @@ void IndexSupport::CommitAllData()
                           Globals::kOrdinary);
         return;
     }
-    // Before any record is made: a unit file changed later has a later
-    // change time, and the next start checks it.
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    const SafeReplace::Result written = SafeReplace::ReplaceFile(
-        files(), cacheFile, SafeReplace::TempName(kStartupCacheTempName), [this, now](BinaryStream& out) {
+    const QString tempName = SafeReplace::TempName(kStartupCacheTempName);
+    const QByteArray tempPath = QFile::encodeName(cacheFile.Parent().Child(tempName).NativePath());
+    const SafeReplace::Result written =
+        SafeReplace::ReplaceFile(files(), cacheFile, tempName, [this, &tempPath](BinaryStream& out) {
+            // The stamp is the change time the file system gave the cache's
+            // file as it was made, read before anything is written to it and
+            // before any record is made: a unit file of the same file system
+            // changed later has a change time from the same clock, cut to the
+            // same tick, no earlier than it; the next start checks it. A
+            // stamp that cannot be read vouches for no file.
+            struct stat st;
+            timespec stamp{0, 0};
+            quint32 nanoseconds = 0xFFFFFFFF;
+            if (::stat(tempPath.constData(), &st) == 0) {
+                stamp = cutToGranule(st.st_ctim, gChangeTimeGranuleNs);
+                nanoseconds = quint32(stamp.tv_nsec);
+            }
             out.WriteUInt8(kStartupCacheVersion);
-            out.WriteInt64(qint64(now.tv_sec));
-            out.WriteUInt32(quint32(now.tv_nsec));
+            out.WriteInt64(qint64(stamp.tv_sec));
+            out.WriteUInt32(nanoseconds);
             // Every unit of the catalogue, by id: a unit whose name another
             // unit also carries is not in the name index, yet must start fast
             // too.

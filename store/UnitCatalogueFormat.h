@@ -17,9 +17,10 @@
 //                        big-endian:
 //                        version (uint8, kStartupCacheVersion)
 //                        | written: seconds (int64) and nanoseconds
-//                          (uint32) since 1970-01-01 UTC, read from the
-//                          coarse clock the file system stamps files with
-//                          just before the first record is made
+//                          (uint32) since 1970-01-01 UTC: the change time
+//                          the file system gave the cache's file as it was
+//                          made, before the first record; nanoseconds
+//                          0xFFFFFFFF when it could not be read
 //                        then frames, back to back, to the end of the file:
 //                          length (uint32, bytes of the record)
 //                          | crc32 (uint32, zlib crc32 of the record bytes)
@@ -33,6 +34,9 @@
 //                        on its own. Version 3 had no time written: a unit
 //                        file that has not changed since that time is as
 //                        its record says, and start-up need not read it.
+//                        Version 4 read that time from the clock, finer
+//                        than the change times of a coarse file system:
+//                        a change in the same second seemed older.
 
 #include "platform/SafeReplace.h"
 #include "store/UnitFileFormat.h"
@@ -82,9 +86,10 @@ inline const QString kStartupCacheFileName = QStringLiteral("startup cache");
 // Temporary name while the cache is written: "working_<microseconds>_startup cache".
 inline const SafeReplace::TempNamePattern kStartupCacheTempName{QStringLiteral("working_"), QStringLiteral("#"),
                                                                 QStringLiteral("_startup cache")};
-// Version byte of the framed form with its time written. 2 was the
-// unframed form, 3 the framed form without the time.
-constexpr quint8 kStartupCacheVersion = 4;
+// Version byte of the framed form with its file's change time written. 2
+// was the unframed form, 3 the framed form without the time, 4 the time
+// from the clock.
+constexpr quint8 kStartupCacheVersion = 5;
 // Version byte, then the time written (seconds and nanoseconds).
 constexpr qint64 kStartupCacheTimeOffset = 1;
 constexpr qint64 kStartupCacheHeaderSize = 1 + 8 + 4;

@@ -20,8 +20,8 @@
 #include "platform/FileLayer.h"
 #include "platform/FolderItem.h"
 #include "store/AppendFailureReport.h"
-#include "store/RepeatReport.h"
 #include "store/DependentMetaUnit.h"
+#include "store/RepeatReport.h"
 #include "store/StoreLinks.h"
 #include "store/UnitFiles.h"
 #include "store/cCacheStream.h"
@@ -35,6 +35,7 @@
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <sys/types.h>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -239,10 +240,17 @@ public:
     // Set while the summary restored from the start-up cache is not yet
     // checked against the unit's files (IndexSupport::CheckRestoredUnit).
     struct StartupCacheClaim {
-        bool settingsFile = false;  // the unit had one at the load
-        // When the cache was written, where that time can vouch for files
-        // that have not changed since (IndexSupport::CheckRestoredUnit).
+        // The settings length the cache holds; -1 when the unit had no
+        // settings file at the load.
+        qint64 settingsLength = -1;
+        // When the cache was written, as a change time of the file system
+        // that holds it, where that time can vouch for files that have not
+        // changed since (IndexSupport::CheckRestoredUnit); the file system
+        // (st_dev) and the clock tick its change times are cut down to (0:
+        // as read).
         std::optional<timespec> cacheWritten;
+        dev_t cacheDevice = 0;
+        qint64 changeTimeGranuleNs = 0;
         bool checking = false;  // the check runs on thread `checker`
         std::thread::id checker;
     };

@@ -16,10 +16,14 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <limits>
 #include <set>
+#include <sys/stat.h>
+#include <thread>
 
 using namespace cattest;
 
@@ -108,19 +112,23 @@ TEST_F(StartupCacheTest, CacheHoldsFramedRecordsInExactlyThisLayout)
                                settings5 + be32(0xFFFFFFFF);
     const QByteArray record6 = be64(6) + be64(3.0e9) + be64(3.0e9) + be64(2.5) + be32(1) +
                                be32(quint32(settings6.size())) + settings6 + be32(0) + be64(3.0e9);
-    timespec before{}, after{};
+    timespec before{};
     clock_gettime(CLOCK_REALTIME_COARSE, &before);
     const QByteArray cache = committedCache();
-    clock_gettime(CLOCK_REALTIME_COARSE, &after);
     // The version, the time it was written, the records.
     ASSERT_GE(cache.size(), 13);
-    EXPECT_EQ(cache.at(0), char(4));
+    EXPECT_EQ(cache.at(0), char(5));
     const qint64 seconds = qFromBigEndian<qint64>(cache.constData() + 1);
     const quint32 nanoseconds = qFromBigEndian<quint32>(cache.constData() + 9);
     EXPECT_LT(nanoseconds, 1'000'000'000u);
+    // The time is a change time the file system gave the cache's own file,
+    // no later than the one it has now, and not from before the commit
+    // (a file system may cut it down to whole seconds).
     const auto ns = [](qint64 s, qint64 n) { return s * 1'000'000'000 + n; };
-    EXPECT_GE(ns(seconds, nanoseconds), ns(before.tv_sec, before.tv_nsec));
-    EXPECT_LE(ns(seconds, nanoseconds), ns(after.tv_sec, after.tv_nsec));
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(cachePath()).constData(), &st), 0);
+    EXPECT_LE(ns(seconds, nanoseconds), ns(st.st_ctim.tv_sec, st.st_ctim.tv_nsec));
+    EXPECT_GE(seconds, qint64(before.tv_sec) - 1);
     const QByteArray expected = frame(record5) + frame(record6);
     EXPECT_EQ(cache.mid(13).toHex(' '), expected.toHex(' '));
     for (const QString& f : folderFiles())
@@ -924,6 +932,157 @@ TEST_F(StartupCacheTest, AUnitsAppendedValuesAreInTheCacheOfTheQuit)
     restart(true);
     EXPECT_EQ(summaryOf(*catalogue.GetDatabaseByID(103)), live);
     EXPECT_EQ(catalogue.GetDatabaseByID(103)->CurrentValue(), 4.25);
+}
+
+// The change time the file system gave `file`.
+timespec changeTimeOf(const QString& file)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(file).constData(), &st);
+    return st.st_ctim;
+}
+bool before(const timespec& a, const timespec& b)
+{
+    return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
+}
+// Rewrites `file` in place until the file system stamps it later than `t`
+// (a tick of up to 2 s) and the coarse clock has passed `t` too, so that
+// what is written next in its folder has a later change time, and a time
+// read from the clock is later. Returns the change time it reached.
+timespec rewriteUntilChangedAfter(const QString& file, const QByteArray& bytes, const timespec& t)
+{
+    timespec changed{};
+    timespec now{};
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        writeAll(file, bytes);
+        changed = changeTimeOf(file);
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    } while (!before(t, changed) || !before(t, now));
+    return changed;
+}
+
+// A change made after the cache was written is found however coarse the
+// file system's change times are: the cache's time is a change time of the
+// same file system, and a change in the same tick counts as later. With a
+// 1 s tick (ext4 with 128-byte inodes, HFS+), a change in the cache's
+// second used to seem older than a time read from the clock; the change is
+// made early in a second so that it falls in the cache's.
+TEST_F(StartupCacheTest, AChangeInTheTickOfTheCachesTimeIsFound)
+{
+    for (const qint64 granule : {qint64(0), qint64(1'000'000'000)}) {
+        SCOPED_TRACE(granule);
+        startAfresh();
+        makeThreeUnits();
+        catalogue.gChangeTimeGranuleNs = granule;
+        timespec now{};
+        do {
+            clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        } while (now.tv_nsec > 200'000'000);
+        const QByteArray cache = committedCache();
+        QByteArray data = readAll(dataPath(101));
+        data[1199 * 16 + 7] = '\x55';
+        writeAll(dataPath(101), data);
+        const QString settingsFile = path(cDatabase::SettingsFileName(101));
+        writeAll(settingsFile, readAll(settingsFile).left(readAll(settingsFile).size() / 2));
+        writeAll(cachePath(), cache);
+        LogCapture log;
+        restart(false);
+        EXPECT_TRUE(
+            log.containsPart(QStringLiteral("unit \"Hall Motion\" (unit 101): the data file's last record is dated")))
+            << log.messages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(log.containsPart(QStringLiteral("settings file \"unit 101.Bxml\" could not be read")))
+            << "the settings file cut in half was not looked at";
+        // The next cache describes the files as they are now.
+        LogCapture next;
+        restart(true);
+        EXPECT_FALSE(next.containsPart(QStringLiteral("its startup cache entry is dropped")));
+        EXPECT_EQ(catalogue.GetDatabaseByID(101)->LastRecordDate->TotalSeconds(),
+                  qFromBigEndian<double>(data.constData() + 1199 * 16));
+    }
+}
+
+// Where a program can set a file's change time (FAT and exFAT take it from
+// the modification time, a FUSE daemon reports its own) or another machine's
+// clock stamps it (NFS, SMB), the cache's time vouches for no file: every
+// restored unit gets the whole check. The data file's last record is
+// changed before the cache is written, as a change whose time was set back
+// would seem; on ext4 its file is taken on the cache's word.
+TEST_F(StartupCacheTest, OnFileSystemsWithForeignChangeTimesEveryFileIsChecked)
+{
+    const struct {
+        const char* label;
+        qint64 type;
+        bool checked;
+    } cases[] = {
+        {"vfat", 0x4d44, true},     {"exFAT", 0x2011BAB0, true}, {"FUSE", 0x65735546, true}, {"NFS", 0x6969, true},
+        {"CIFS", 0xFF534D42, true}, {"SMB2", 0xFE534D42, true},  {"type unknown", -1, true}, {"ext4", 0xEF53, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        startAfresh();
+        makeThreeUnits();
+        catalogue.gFileSystemType = [&c](const QByteArray&) { return c.type; };
+        QByteArray data = readAll(dataPath(101));
+        data[1199 * 16 + 7] = '\x55';
+        writeAll(dataPath(101), data);
+        rewriteUntilChangedAfter(path(QStringLiteral("clock")), "x", changeTimeOf(dataPath(101)));
+        QFile::remove(path(QStringLiteral("clock")));
+        catalogue.CommitAllData();
+        LogCapture log;
+        restart(false);
+        EXPECT_EQ(
+            log.containsPart(QStringLiteral("unit \"Hall Motion\" (unit 101): the data file's last record is dated")),
+            c.checked)
+            << log.messages().join(QLatin1Char('\n')).toStdString();
+    }
+    catalogue.gFileSystemType = nullptr;
+}
+
+// A settings file whose length is not the cache's is read again even where
+// its change time is older than the cache: the length tells a file cut or
+// replaced that the change times cannot.
+TEST_F(StartupCacheTest, ASettingsFileOfAnotherLengthThanTheCachesIsReadAgain)
+{
+    makeThreeUnits();
+    const QString settingsFile = path(cDatabase::SettingsFileName(101));
+    writeAll(settingsFile, readAll(settingsFile).left(readAll(settingsFile).size() / 2));
+    rewriteUntilChangedAfter(path(QStringLiteral("clock")), "x", changeTimeOf(settingsFile));
+    QFile::remove(path(QStringLiteral("clock")));
+    catalogue.CommitAllData();
+    LogCapture log;
+    restart(false);
+    EXPECT_TRUE(log.containsPart(QStringLiteral("settings file \"unit 101.Bxml\" could not be read")))
+        << log.messages().join(QLatin1Char('\n')).toStdString();
+}
+
+// Writing the cache, and putting it in its place, changed the folder after
+// the cache's time. A folder that last changed before that time tells of a
+// clock set back since and caught up again, with files made or removed
+// meanwhile: the unit files changed then would seem older than the cache,
+// so it vouches for none.
+TEST_F(StartupCacheTest, ACacheTimeLaterThanTheFoldersLastChangeVouchesForNoFile)
+{
+    makeThreeUnits();
+    QByteArray cache = committedCache();
+    QByteArray data = readAll(dataPath(101));
+    data[1199 * 16 + 7] = '\x55';
+    writeAll(dataPath(101), data);
+    const timespec folderChanged = changeTimeOf(dir.path());
+    const timespec dataChanged = changeTimeOf(dataPath(101));
+    // The cache rewritten in place, the folder untouched, until its time
+    // can be one that the folder's and the data file's precede.
+    const timespec stamp =
+        rewriteUntilChangedAfter(cachePath(), cache, before(folderChanged, dataChanged) ? dataChanged : folderChanged);
+    qToBigEndian<qint64>(qint64(stamp.tv_sec), cache.data() + 1);
+    qToBigEndian<quint32>(quint32(stamp.tv_nsec), cache.data() + 9);
+    writeAll(cachePath(), cache);
+    ASSERT_FALSE(before(folderChanged, changeTimeOf(dir.path())) || before(changeTimeOf(dir.path()), folderChanged));
+    LogCapture log;
+    restart(false);
+    EXPECT_TRUE(
+        log.containsPart(QStringLiteral("unit \"Hall Motion\" (unit 101): the data file's last record is dated")))
+        << log.messages().join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace
