@@ -9,6 +9,8 @@
 // loaded points account for it, and those are bounded by the graphs' hours.
 //
 // Arguments: [minutes, default 10]. Environment:
+//   VEMO_SOAK_PROGRAM  the program to run, another build's for a comparison
+//                      (default: this build's)
 //   VEMO_SOAK_WRAP     a command to run the program under (such as
 //                      "heaptrack -o /tmp/soak"), split at spaces
 //   VEMO_SOAK_GRAPHS   0: no graphs (the load without them)
@@ -240,7 +242,8 @@ int main(int argc, char** argv)
     if (programkill::PrepareHome(home.path(), host.Port(), 2, graphs ? addGraphs : std::function<void(CXML&)>{})
             .isEmpty())
         return 2;
-    QString program = QStringLiteral(VEMO_PROGRAM);
+    QString program = qEnvironmentVariableIsSet("VEMO_SOAK_PROGRAM") ? qEnvironmentVariable("VEMO_SOAK_PROGRAM")
+                                                                      : QStringLiteral(VEMO_PROGRAM);
     if (!wrap.isEmpty()) {
         wrap << program;
         program = wrap.takeFirst();
@@ -348,8 +351,9 @@ int main(int argc, char** argv)
     // second, 16 bytes, which its arrays may hold twice over; a last-hour
     // series gains only until its hour is full.
     const double bound = graphs ? kGraphs * kSeriesPerGraph * 3600.0 * 16 * 2 / 1e6 : 0;
-    std::printf("graphs' points may gain %.2f MB an hour (36 series, a point a second, 16 bytes, twice over)\n",
-                bound);
+    if (graphs)
+        std::printf("graphs' points may gain %.2f MB an hour (%d series, a point a second, 16 bytes, twice over)\n",
+                    bound, kGraphs * kSeriesPerGraph);
     const bool pass = ran && perHour <= bound + limit;
     std::printf("%-58s %7.2f MB/h  target %-6s %s\n", "resident memory growth after the first quarter", perHour,
                 qPrintable(QStringLiteral("<= %1").arg(bound + limit, 0, 'f', 1)), pass ? "PASS" : "FAIL");
