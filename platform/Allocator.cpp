@@ -15,6 +15,7 @@ void KeepFreedMemoryForReuse()
     // itself, so both are set.
     mallopt(M_MMAP_THRESHOLD, kMapAbove);
     mallopt(M_TRIM_THRESHOLD, kTrimAbove);
+    mallopt(M_ARENA_MAX, kHeaps);
 #endif
 }
 

@@ -12,12 +12,22 @@ namespace Allocator {
 // not keep up with a redraw's several large blocks), and each redraw pays
 // for faulting the same pages in again. Blocks larger than the bound are
 // still mapped and unmapped on their own, and at most the trim bound of
-// free memory stays at the top of each heap. Call once, first thing in the
-// program's start-up.
+// free memory stays at the top of each heap.
+//
+// Each heap keeps that much, and the library gives every thread that
+// allocates while the others do a heap of its own: the three redraw threads
+// and the chart's workers (one per core) would each keep up to the trim
+// bound, and their drawings push each heap towards it over the hours, so
+// the process would keep growing long after its own data stopped. The
+// threads share a few heaps instead, which bounds what is kept for the whole
+// process. Call once, first thing in the program's start-up, before any
+// thread starts.
 void KeepFreedMemoryForReuse();
 
 // The sizes it uses, in bytes.
 constexpr int kMapAbove = 16 * 1024 * 1024;
 constexpr int kTrimAbove = 32 * 1024 * 1024;
+// Heaps for all threads together.
+constexpr int kHeaps = 2;
 
 }  // namespace Allocator

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <latch>
+#include <thread>
+#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -41,6 +46,57 @@ TEST(Allocator, RedrawSizedBlocksAreReusedAndHugeOnesStillMapped)
     EXPECT_EQ(mallinfo2().hblks, mappedBefore + 1) << "a block past the bound is mapped on its own";
     std::free(huge);
     EXPECT_EQ(mallinfo2().hblks, mappedBefore);
+#endif
+}
+
+#if defined(__GLIBC__) && !defined(VEMO_TEST_OWN_ALLOCATOR)
+// The heaps the allocator has made so far, from its own report.
+int heapsInUse()
+{
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* report = open_memstream(&text, &size);
+    if (!report)
+        return -1;
+    malloc_info(0, report);
+    std::fclose(report);
+    int heaps = 0;
+    for (const char* at = text; (at = std::strstr(at, "<heap nr=")) != nullptr; ++at)
+        ++heaps;
+    std::free(text);
+    return heaps;
+}
+#endif
+
+// Every heap keeps up to the trim bound of freed memory. Drawing threads
+// that allocate at the same time share a few heaps, so that what the
+// process keeps does not grow with the number of threads (twelve chart
+// workers on a machine of twelve cores and three redraw threads, each
+// drawing pushing its heap towards the bound).
+TEST(Allocator, ThreadsAllocatingAtOnceShareAFewHeaps)
+{
+#if !defined(__GLIBC__) || defined(VEMO_TEST_OWN_ALLOCATOR)
+    GTEST_SKIP() << "the C library's allocator is not the one in use";
+#else
+    Allocator::KeepFreedMemoryForReuse();
+    const int before = heapsInUse();
+    ASSERT_GT(before, 0);
+
+    // Each thread holds a picture-sized block until all have one, as
+    // drawings on the redraw threads and the chart's workers do.
+    constexpr int kThreads = 12;
+    std::latch allHold(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&allHold] {
+            void* block = std::malloc(3 * 1024 * 1024);
+            std::memset(block, 1, 3 * 1024 * 1024);
+            allHold.arrive_and_wait();
+            std::free(block);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_LE(heapsInUse(), std::max(before, 2)) << "threads allocating at once each got a heap of their own";
 #endif
 }
 
