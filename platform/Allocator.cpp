@@ -19,4 +19,11 @@ void KeepFreedMemoryForReuse()
 #endif
 }
 
+void GiveBackFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(kTrimAbove);
+#endif
+}
+
 }  // namespace Allocator
