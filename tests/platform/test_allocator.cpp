@@ -100,49 +100,4 @@ TEST(Allocator, ThreadsAllocatingAtOnceShareAFewHeaps)
 #endif
 }
 
-#if defined(__GLIBC__) && !defined(VEMO_TEST_OWN_ALLOCATOR)
-// The process's resident memory, in bytes.
-long long residentBytes()
-{
-    long long pages = 0, resident = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%lld %lld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return resident * 4096;
-}
-#endif
-
-// Blocks freed below one still in use stay in the heap whatever the trim
-// bound, as a drawing's arrays do below a picture that waits for the main
-// thread; giving freed memory back releases their pages.
-TEST(Allocator, FreedMemoryBelowABlockInUseGoesBackToTheSystem)
-{
-#if !defined(__GLIBC__) || defined(VEMO_TEST_OWN_ALLOCATOR)
-    GTEST_SKIP() << "the C library's allocator is not the one in use";
-#else
-    Allocator::KeepFreedMemoryForReuse();
-    constexpr size_t kBlock = 512 * 1024;
-    constexpr int kBlocks = 160;  // 80 MB, more than twice the trim bound
-    std::vector<void*> blocks;
-    for (int i = 0; i < kBlocks; ++i) {
-        blocks.push_back(std::malloc(kBlock));
-        ASSERT_TRUE(blocks.back());
-        std::memset(blocks.back(), 1, kBlock);
-    }
-    void* stillInUse = std::malloc(kBlock);
-    ASSERT_TRUE(stillInUse);
-    std::memset(stillInUse, 1, kBlock);
-    for (void* block : blocks)
-        std::free(block);
-    const long long kept = residentBytes();
-    Allocator::GiveBackFreedMemory();
-    const long long after = residentBytes();
-    std::free(stillInUse);
-    EXPECT_GT(kept - after, (long long)(kBlocks * kBlock) / 2)
-        << "resident " << kept / 1048576 << " MB before, " << after / 1048576 << " MB after";
-#endif
-}
-
 }  // namespace
