@@ -13,8 +13,6 @@
 #include "ui/common/WindowPlace.h"
 #include "ui/dialogs/SheetPrompts.h"
 
-#include <QTimer>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -40,11 +38,6 @@ int main(int argc, char** argv)
         std::fflush(stderr);
         return ending->status;
     }
-    // What the drawings free goes back to the system now and then, so that
-    // the heaps the threads share do not grow with the hours.
-    QTimer giveBackFreedMemory;
-    giveBackFreedMemory.callOnTimeout(&Allocator::GiveBackFreedMemory);
-    giveBackFreedMemory.start(Allocator::kGiveBackEveryMs);
     // Every window opens wholly on its screen, for as long as any can open.
     const ui::ScreenKeeper keepOnScreen;
     // Before the program, so that they outlive every part that reads them;

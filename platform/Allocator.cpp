@@ -19,11 +19,4 @@ void KeepFreedMemoryForReuse()
 #endif
 }
 
-void GiveBackFreedMemory()
-{
-#if defined(__GLIBC__)
-    malloc_trim(kTrimAbove);
-#endif
-}
-
 }  // namespace Allocator

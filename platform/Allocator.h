@@ -24,19 +24,6 @@ namespace Allocator {
 // thread starts.
 void KeepFreedMemoryForReuse();
 
-// Hands the freed memory that the heaps keep beyond the trim bound back to
-// the system, wherever it lies in them. The trim bound only ever releases
-// the top of a heap: a drawing's blocks freed below a block still in use
-// (a picture waiting for the main thread, a series' points) stay in the
-// process, and over hours of redraws with several threads sharing the
-// heaps that kept memory grows by itself. Called now and then (see
-// kGiveBackEveryMs), it keeps what a heap holds near what it uses, at the
-// cost of faulting a few pages in again at the next redraw.
-void GiveBackFreedMemory();
-
-// How often the program gives freed memory back.
-constexpr int kGiveBackEveryMs = 60 * 1000;
-
 // The sizes it uses, in bytes.
 constexpr int kMapAbove = 16 * 1024 * 1024;
 constexpr int kTrimAbove = 32 * 1024 * 1024;
