@@ -224,54 +224,19 @@ TEST_F(OrphanedUnits, ManyDeletionsSaveOnceAndAQuitStopsThemBetweenUnits)
 // catalogue that cannot be saved may leave one.
 TEST_F(OrphanedUnits, NoDeletionLeavesTheCatalogueFileListingAUnitWithoutFiles)
 {
-    struct Killed {};
-    bool killed = false;
     bool catalogueFails = false;
     fileLayer.writeError = [&](const QString& path) {
         const QString name = QFileInfo(path).fileName();
-        return killed || (catalogueFails && SafeReplace::IsTempName(name, UnitCatalogueFormat::kCatalogueTempName))
-                   ? EIO
-                   : 0;
+        return catalogueFails && SafeReplace::IsTempName(name, UnitCatalogueFormat::kCatalogueTempName) ? EIO : 0;
     };
     startLink(host);
     ASSERT_TRUE(waitForUnitList());
-    const struct {
-        const char* name;
-        int killAt;  // the deletion after which the program is killed; 0 for none
-        bool catalogueFails;
-    } cases[] = {{"killed after the third unit's files went", 3, false},
-                 {"the catalogue cannot be saved", 0, true}};
-    double nextId = 100;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        killed = false;
-        catalogueFails = false;
-        QList<double> ids;
-        for (int i = 0; i < 6; ++i) {
-            ids << nextId;
-            catalogue.MakeNewDatabaseWithName(QStringLiteral("Gone %1").arg(nextId), nextId);
-            ++nextId;
-        }
-        catalogue.FlushPendingSaves();
-        catalogueFails = c.catalogueFails;
-        int deleted = 0;
-        const QMetaObject::Connection watch = QObject::connect(&catalogue.events(), &UnitEvents::deleted, [&](double) {
-            if (++deleted == c.killAt) {
-                killed = true;
-                throw Killed{};
-            }
-        });
-        OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(orphaned, catalogue, link, prompts);
-        prompts.answerYesNo(true);
-        if (c.killAt > 0)
-            EXPECT_THROW(w->DeleteButton()->click(), Killed);
-        else
-            w->DeleteButton()->click();
-        QObject::disconnect(watch);
-        w->close();
-
+    // The units the catalogue file lists whose data files are gone: what a
+    // kill at this instant would leave for the next start.
+    const auto listedWithoutFiles = [&](const QList<double>& ids) {
         QFile file(QDir(dir.path()).filePath(UnitCatalogueFormat::kCatalogueFileName));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
         BinaryStream in(file.readAll());
         QList<double> listed;
         for (qint32 n = in.ReadInt32() + 1; n > 0; --n) {
@@ -283,14 +248,46 @@ TEST_F(OrphanedUnits, NoDeletionLeavesTheCatalogueFileListingAUnitWithoutFiles)
             const bool filesThere = QFile::exists(QDir(dir.path()).filePath(cDatabase::DataFileName(id)));
             withoutFiles += listed.contains(id) && !filesThere ? 1 : 0;
         }
-        EXPECT_EQ(withoutFiles, 0);
+        return withoutFiles;
+    };
+    const struct {
+        const char* name;
+        int killAt;  // the deletion at which the program is killed; 0 for none
+        bool catalogueFails;
+    } cases[] = {{"killed after the third unit's files went", 3, false},
+                 {"the catalogue cannot be saved", 0, true}};
+    double nextId = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        catalogueFails = false;
+        QList<double> ids;
+        for (int i = 0; i < 6; ++i) {
+            ids << nextId;
+            catalogue.MakeNewDatabaseWithName(QStringLiteral("Gone %1").arg(nextId), nextId);
+            ++nextId;
+        }
+        catalogue.FlushPendingSaves();
+        catalogueFails = c.catalogueFails;
+        int deleted = 0;
+        int withoutFilesAtKill = 0;
+        const QMetaObject::Connection watch = QObject::connect(&catalogue.events(), &UnitEvents::deleted, [&](double) {
+            if (++deleted == c.killAt)
+                withoutFilesAtKill = listedWithoutFiles(ids);
+        });
+        OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(orphaned, catalogue, link, prompts);
+        prompts.answerYesNo(true);
+        w->DeleteButton()->click();
+        QObject::disconnect(watch);
+        w->close();
+
+        EXPECT_EQ(withoutFilesAtKill, 0) << "at the kill";
+        EXPECT_EQ(listedWithoutFiles(ids), 0) << "at the end";
         if (c.catalogueFails) {
             EXPECT_EQ(deleted, 0);
             EXPECT_TRUE(log.containsPart(QStringLiteral("6 units were not deleted: the unit index file could not be "
                                                         "saved without them; they keep their stored data")));
         }
     }
-    killed = false;
     catalogueFails = false;
 }
 

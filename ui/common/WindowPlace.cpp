@@ -24,6 +24,8 @@ namespace {
 
 // Where KeepOnScreen last put a window's own area.
 constexpr char kKeptAt[] = "vemoKeptOnScreenAt";
+// Set on a window exposed before its place arrived: judged at its move.
+constexpr char kAwaitingPlace[] = "vemoKeptOnScreenAwaitingPlace";
 
 // Until a window manager has framed one of the program's windows its frame
 // is not known: room for a title bar and borders of the usual sizes.
@@ -165,10 +167,31 @@ bool ScreenKeeper::eventFilter(QObject* watched, QEvent* event)
         // Once, where the manager has put it, with the frame it gave it;
         // moves after that are the user's.
         handle->removeEventFilter(this);
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (window->windowHandle() == handle && window->isVisible() && !window->isMinimized() &&
-                keptOnScreen(window))
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->windowHandle() != handle || !window->isVisible() || window->isMinimized() ||
+                !keptOnScreen(window))
+                continue;
+            // A window the manager places can be exposed before Qt has
+            // heard where it was put (a busy machine): its place is still
+            // the origin Qt made it at, and its frame would seem to stick
+            // out above and left of the screen. Judged when the place
+            // arrives instead.
+            if (!window->testAttribute(Qt::WA_Moved) && window->geometry().topLeft() == QPoint(0, 0) &&
+                framed(window)) {
+                window->setProperty(kAwaitingPlace, true);
+                continue;
+            }
+            KeepOnScreen(window, frameOf(window));
+        }
+        return false;
+    }
+    if (event->type() == QEvent::Move && watched->isWidgetType()) {
+        auto* window = static_cast<QWidget*>(watched);
+        if (window->isWindow() && window->property(kAwaitingPlace).toBool()) {
+            window->setProperty(kAwaitingPlace, QVariant());
+            if (window->isVisible() && !window->isMinimized())
                 KeepOnScreen(window, frameOf(window));
+        }
     }
     return false;
 }
