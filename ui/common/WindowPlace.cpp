@@ -96,6 +96,24 @@ QScreen* screenFor(const QWidget* window, const QRect& frame)
     return QGuiApplication::primaryScreen();
 }
 
+// Asks every few milliseconds, for a while, whether the place of a window
+// exposed before it arrived has come, and judges the window then (its move
+// event does too, whichever comes first).
+void judgeOncePlaced(QWidget* window, int triesLeft = 100)
+{
+    QTimer::singleShot(20, window, [window, triesLeft] {
+        if (!window->property(kAwaitingPlace).toBool())
+            return;
+        if (window->geometry().topLeft() == QPoint(0, 0) && triesLeft > 0) {
+            judgeOncePlaced(window, triesLeft - 1);
+            return;
+        }
+        window->setProperty(kAwaitingPlace, QVariant());
+        if (window->isVisible() && !window->isMinimized())
+            KeepOnScreen(window, frameOf(window));
+    });
+}
+
 }  // namespace
 
 QRect OntoArea(const QRect& frame, const QRect& area)
@@ -179,6 +197,7 @@ bool ScreenKeeper::eventFilter(QObject* watched, QEvent* event)
             if (!window->testAttribute(Qt::WA_Moved) && window->geometry().topLeft() == QPoint(0, 0) &&
                 framed(window)) {
                 window->setProperty(kAwaitingPlace, true);
+                judgeOncePlaced(window);
                 continue;
             }
             KeepOnScreen(window, frameOf(window));
