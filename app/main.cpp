@@ -107,6 +107,8 @@ int main(int argc, char** argv)
             CompositionRoot::RequestQuit();
         else
             CompositionRoot::OfferMenus(*program);
+        // In front of the unit list that the menus may have opened.
+        vemo.TellStartupMessages();
         phase = Phase::Running;
     });
     const int rc = app.exec();

@@ -102,10 +102,8 @@ void App::Event_Open()
         // The policy logs the error, but the host link, which carries log
         // lines, may not be up yet (or ever, in this run).
         message(kStartupEnded.arg(QLatin1String(mStartupStep), causeText(std::current_exception())));
-        tellStartupMessages();
         throw;
     }
-    tellStartupMessages();
 }
 
 void App::startupStep(const char* step, void (App::*phase)())
@@ -385,10 +383,10 @@ void App::message(const QString& text)
 {
     mStartupMessages.append(text);
     if (!mStarting)
-        tellStartupMessages();
+        TellStartupMessages();
 }
 
-void App::tellStartupMessages()
+void App::TellStartupMessages()
 {
     mStarting = false;
     const QStringList messages = std::exchange(mStartupMessages, {});

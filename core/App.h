@@ -194,11 +194,17 @@ public:
     // Start-up. An exception of a step ends start-up at that step and
     // leaves this function; the framework hands it to the unhandled-error
     // policy and the program runs on with the steps done so far. The person
-    // is told in a message box, shown once the event loop runs, since the
-    // host link may not be up to carry the log line. A preferences save
-    // that fails (a full disk, a read-only database folder) does not end
+    // is told in a message box (see TellStartupMessages), since the host
+    // link may not be up to carry the log line. A preferences save that
+    // fails (a full disk, a read-only database folder) does not end
     // start-up: it is logged and told, and tried again (see below).
     void Event_Open();
+    // Shows the messages start-up kept, in their order, without waiting for
+    // the person: nothing else of the program waits on a box that no one
+    // may ever answer (the offscreen platform). Called once the program's
+    // first windows are up, so that the boxes open in front of them; a
+    // message after that is shown at once.
+    void TellStartupMessages();
     // Shut-down. Every step runs, whatever an earlier one raised; each
     // failed step is logged in one line and raises nothing further. Does
     // nothing after a start that handed over to the program already
@@ -294,10 +300,6 @@ private:
     // next step runs.
     void shutdownStep(const char* step, const std::function<void()>& run);
 
-    // A message, kept until start-up has ended when it runs.
+    // A message, kept until TellStartupMessages when start-up runs.
     void message(const QString& text);
-    // Shows the messages kept, in their order, without waiting for the
-    // person: nothing else of the program waits on a box that no one may
-    // ever answer (the offscreen platform).
-    void tellStartupMessages();
 };

@@ -149,6 +149,7 @@ TEST_P(StartOnFailingDisk, StartUpConnectsAndTellsWhyNothingIsStored)
     };
 
     EXPECT_NO_THROW(app.Event_Open());
+    app.TellStartupMessages();
 
     // The catalogue was read and the host link started: the program's own
     // link comes up, asks for the units, and the host hears why nothing is

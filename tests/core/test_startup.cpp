@@ -402,9 +402,17 @@ TEST_F(StartupTest, AFailingStepEndsStartUpAndIsTrappedGlobally)
     };
     App::InstallUnhandledErrorPolicy();
     bool after = false;
-    // As the framework runs the open handler: an exception escaping it goes
-    // to the policy and the event loop carries on.
-    CallOnMainThread([this] { app.Event_Open(); });
+    // As the program's open handler runs it: an exception escaping start-up
+    // goes to the policy, the program runs on, and the messages are told
+    // once its first windows are up.
+    CallOnMainThread([this] {
+        try {
+            app.Event_Open();
+        } catch (...) {
+            cThread::ReportCurrentException();
+        }
+        app.TellStartupMessages();
+    });
     CallOnMainThread([&] { after = true; });
     ASSERT_TRUE(waitUntil([&] { return after; }));
     cThread::SetTrappedExceptionHandler(nullptr);
@@ -415,13 +423,17 @@ TEST_F(StartupTest, AFailingStepEndsStartUpAndIsTrappedGlobally)
     // words without the program's inner names.
     const QString told = QStringLiteral("message:") + App::kStartupEnded.arg(QStringLiteral("loading the catalogue"),
                                                                              QStringLiteral("reap index unreadable"));
-    EXPECT_EQ(steps.mid(steps.indexOf(QStringLiteral("loadReapIndex")) + 1, 2),
-              (QStringList{told, QStringLiteral("log:RuntimeException was trapped globally.")}));
+    const qsizetype trapped = steps.indexOf(QStringLiteral("log:RuntimeException was trapped globally."));
+    EXPECT_EQ(trapped, steps.indexOf(QStringLiteral("loadReapIndex")) + 1);
+    EXPECT_EQ(steps.count(told), 1);
+    EXPECT_EQ(steps.last(), told) << "told after the policy's lines, once start-up is over";
 }
 
 TEST_F(StartupTest, FontErrorShowsAMessageAndEndsStartUpNormally)
 {
     fake.startup.installedFonts = []() -> QStringList { throw std::runtime_error("no font system"); };
     EXPECT_NO_THROW(app.Event_Open());
+    EXPECT_EQ(steps, QStringList{}) << "told only once the first windows are up";
+    app.TellStartupMessages();
     EXPECT_EQ(steps, QStringList{QStringLiteral("message:error loading fonts")});
 }
