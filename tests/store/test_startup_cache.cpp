@@ -61,6 +61,15 @@ protected:
         catalogue.GetDatabaseByID(101)->MyXML->SaveToFile(FolderItem(path(cDatabase::SettingsFileName(101))));
     }
 
+    // Another program changes the date of Hall Motion's last record in
+    // place: the data file keeps its length.
+    void changeHallsLastRecordInPlace()
+    {
+        QByteArray data = readAll(dataPath(101));
+        data[1199 * 16 + 7] = '\x55';
+        writeAll(dataPath(101), data);
+    }
+
     // Summaries of every unit as loaded from their files alone.
     std::map<double, Summary> truth()
     {
@@ -668,9 +677,7 @@ TEST_F(StartupCacheTest, ACacheWrittenAheadOfTheClockVouchesForNoFile)
 {
     makeThreeUnits();
     QByteArray cache = committedCache();
-    QByteArray data = readAll(dataPath(101));
-    data[1199 * 16 + 7] = '\x55';
-    writeAll(dataPath(101), data);
+    changeHallsLastRecordInPlace();
     qToBigEndian<qint64>(qint64(std::time(nullptr)) + 86'400, cache.data() + 1);
     writeAll(cachePath(), cache);
     LogCapture log;
@@ -980,9 +987,7 @@ TEST_F(StartupCacheTest, AChangeInTheTickOfTheCachesTimeIsFound)
             clock_gettime(CLOCK_REALTIME_COARSE, &now);
         } while (now.tv_nsec > 200'000'000);
         const QByteArray cache = committedCache();
-        QByteArray data = readAll(dataPath(101));
-        data[1199 * 16 + 7] = '\x55';
-        writeAll(dataPath(101), data);
+        changeHallsLastRecordInPlace();
         const QString settingsFile = path(cDatabase::SettingsFileName(101));
         writeAll(settingsFile, readAll(settingsFile).left(readAll(settingsFile).size() / 2));
         writeAll(cachePath(), cache);
@@ -998,7 +1003,7 @@ TEST_F(StartupCacheTest, AChangeInTheTickOfTheCachesTimeIsFound)
         restart(true);
         EXPECT_FALSE(next.containsPart(QStringLiteral("its startup cache entry is dropped")));
         EXPECT_EQ(catalogue.GetDatabaseByID(101)->LastRecordDate->TotalSeconds(),
-                  qFromBigEndian<double>(data.constData() + 1199 * 16));
+                  qFromBigEndian<double>(readAll(dataPath(101)).constData() + 1199 * 16));
     }
 }
 
@@ -1023,9 +1028,7 @@ TEST_F(StartupCacheTest, OnFileSystemsWithForeignChangeTimesEveryFileIsChecked)
         startAfresh();
         makeThreeUnits();
         catalogue.gFileSystemType = [&c](const QByteArray&) { return c.type; };
-        QByteArray data = readAll(dataPath(101));
-        data[1199 * 16 + 7] = '\x55';
-        writeAll(dataPath(101), data);
+        changeHallsLastRecordInPlace();
         rewriteUntilChangedAfter(path(QStringLiteral("clock")), "x", changeTimeOf(dataPath(101)));
         QFile::remove(path(QStringLiteral("clock")));
         catalogue.CommitAllData();
@@ -1065,9 +1068,7 @@ TEST_F(StartupCacheTest, ACacheTimeLaterThanTheFoldersLastChangeVouchesForNoFile
 {
     makeThreeUnits();
     QByteArray cache = committedCache();
-    QByteArray data = readAll(dataPath(101));
-    data[1199 * 16 + 7] = '\x55';
-    writeAll(dataPath(101), data);
+    changeHallsLastRecordInPlace();
     const timespec folderChanged = changeTimeOf(dir.path());
     const timespec dataChanged = changeTimeOf(dataPath(101));
     // The cache rewritten in place, the folder untouched, until its time
