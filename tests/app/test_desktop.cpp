@@ -563,35 +563,9 @@ protected:
 TEST_F(ManagedDesktop, GraphAndGaugeWindowsComeBackWhereTheyWereLeft)
 {
     FakeHost host;
-    database = programkill::PrepareHome(home.path(), host.Port());
-    ASSERT_FALSE(database.isEmpty());
-    {
-        const FolderItem file(database + QStringLiteral("/Preferences"));
-        CXML preferences;
-        preferences.loadFromFile(file);
-        auto saved = std::make_shared<CXML>();
-        saved->Name = GraphSettingsKeys::kSavedGraphs;
-        const struct {
-            const char* name;
-            const QString& kind;
-            const char* bounds;
-        } graphs[] = {{"Porch", GraphSettingsKeys::kDefaultGraphType, "300,200"},
-                      {"Dial", GraphSettingsKeys::kGaugeKind, "760,330"},
-                      {"Lost", GraphSettingsKeys::kDefaultGraphType, "-5000,-5000"}};
-        double id = 7001;
-        for (const auto& g : graphs) {
-            auto graph = std::make_shared<CXML>();
-            graph->Name = GraphSettingsKeys::kGraphNode;
-            graph->SetStringValue(GraphSettingsKeys::kName, QString::fromLatin1(g.name));
-            graph->SetDoubleValue(GraphSettingsKeys::kUniqueID, id++);
-            graph->SetStringValue(GraphSettingsKeys::kGraphType, g.kind);
-            graph->SetStringValue(GraphSettingsKeys::kBounds, QString::fromLatin1(g.bounds));
-            graph->SetBooleanValue(GraphSettingsKeys::kVisible, true);
-            saved->InsertContainer(graph);
-        }
-        preferences.InsertContainer(saved);
-        ASSERT_TRUE(preferences.SaveToFile(file));
-    }
+    prepareGraphs(host, {{QStringLiteral("Porch"), GraphSettingsKeys::kDefaultGraphType, QStringLiteral("300,200")},
+                         {QStringLiteral("Dial"), GraphSettingsKeys::kGaugeKind, QStringLiteral("760,330")},
+                         {QStringLiteral("Lost"), GraphSettingsKeys::kDefaultGraphType, QStringLiteral("-5000,-5000")}});
 
     const QRect screen = windows.Screen();
     QPoint porch(300, 200);
