@@ -10,6 +10,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QExposeEvent>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QScreen>
@@ -256,4 +257,27 @@ TEST_F(WindowHelpersTest, AWindowShownPartlyOffItsScreenOpensOnIt)
     ASSERT_TRUE(testsupport::waitUntil([&] { return ui::PlacedOnScreen(&fits); }, 5000));
     EXPECT_EQ(fits.geometry(), QRect(area.left() + 30, area.top() + 40, 200, 100));
     EXPECT_FALSE(ui::KeptOnScreen(&fits));
+}
+
+// The rule judges a window once, as it opens: a window the person moved
+// partly off the screen stays there when it is exposed again (uncovered,
+// or redrawn).
+TEST_F(WindowHelpersTest, AWindowMovedOffTheScreenByThePersonStaysThere)
+{
+    const ui::ScreenKeeper keeper;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget window;
+    window.setGeometry(area.left() + 30, area.top() + 40, 300, 200);
+    window.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ui::PlacedOnScreen(&window); }, 5000));
+    QApplication::processEvents();
+    const QPoint parked(area.right() - 100, area.bottom() - 50);
+    window.move(parked);
+    QApplication::processEvents();
+    ASSERT_EQ(window.pos(), parked);
+
+    QExposeEvent exposed(QRegion(QRect(QPoint(), window.size())));
+    QCoreApplication::sendEvent(window.windowHandle(), &exposed);
+    QApplication::processEvents();
+    EXPECT_EQ(window.pos(), parked) << "exposed again";
 }

@@ -24,8 +24,9 @@ namespace {
 
 // Where KeepOnScreen last put a window's own area.
 constexpr char kKeptAt[] = "vemoKeptOnScreenAt";
-// Set on a window exposed before its place arrived: judged at its move.
-constexpr char kAwaitingPlace[] = "vemoKeptOnScreenAwaitingPlace";
+// Set on the window system's window of a window the program shows, until
+// its first exposure, where the rule judges it once.
+constexpr char kJudgeAtExposure[] = "vemoKeptOnScreenAtExposure";
 
 // Until a window manager has framed one of the program's windows its frame
 // is not known: room for a title bar and borders of the usual sizes.
@@ -97,18 +98,14 @@ QScreen* screenFor(const QWidget* window, const QRect& frame)
 }
 
 // Asks every few milliseconds, for a while, whether the place of a window
-// exposed before it arrived has come, and judges the window then (its move
-// event does too, whichever comes first).
+// exposed before it arrived has come, and judges the window then.
 void judgeOncePlaced(QWidget* window, int triesLeft = 100)
 {
     QTimer::singleShot(20, window, [window, triesLeft] {
-        if (!window->property(kAwaitingPlace).toBool())
-            return;
         if (window->geometry().topLeft() == QPoint(0, 0) && triesLeft > 0) {
             judgeOncePlaced(window, triesLeft - 1);
             return;
         }
-        window->setProperty(kAwaitingPlace, QVariant());
         if (window->isVisible() && !window->isMinimized())
             KeepOnScreen(window, frameOf(window));
     });
@@ -165,7 +162,9 @@ ScreenKeeper::~ScreenKeeper()
 
 bool ScreenKeeper::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+    // The program showing a window (a restore from minimised, which the
+    // window system asks for, is the user's).
+    if (event->type() == QEvent::Show && watched->isWidgetType() && !event->spontaneous()) {
         auto* window = static_cast<QWidget*>(watched);
         if (!keptOnScreen(window))
             return false;
@@ -175,16 +174,17 @@ bool ScreenKeeper::eventFilter(QObject* watched, QEvent* event)
         if (window->testAttribute(Qt::WA_Moved))
             KeepOnScreen(window, expectedFrame(window));
         if (QWindow* handle = window->windowHandle())
-            handle->installEventFilter(this);
+            handle->setProperty(kJudgeAtExposure, true);
         return false;
     }
+    // Once, at the first exposure after the program showed it, where the
+    // manager has put it, with the frame it gave it; moves and exposures
+    // after that are the user's.
     if (event->type() == QEvent::Expose && watched->isWindowType()) {
         auto* handle = static_cast<QWindow*>(watched);
-        if (!handle->isExposed())
+        if (!handle->isExposed() || !handle->property(kJudgeAtExposure).toBool())
             return false;
-        // Once, where the manager has put it, with the frame it gave it;
-        // moves after that are the user's.
-        handle->removeEventFilter(this);
+        handle->setProperty(kJudgeAtExposure, QVariant());
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (window->windowHandle() != handle || !window->isVisible() || window->isMinimized() ||
                 !keptOnScreen(window))
@@ -195,20 +195,9 @@ bool ScreenKeeper::eventFilter(QObject* watched, QEvent* event)
             // out above and left of the screen. Judged when the place
             // arrives instead.
             if (!window->testAttribute(Qt::WA_Moved) && window->geometry().topLeft() == QPoint(0, 0) &&
-                framed(window)) {
-                window->setProperty(kAwaitingPlace, true);
+                framed(window))
                 judgeOncePlaced(window);
-                continue;
-            }
-            KeepOnScreen(window, frameOf(window));
-        }
-        return false;
-    }
-    if (event->type() == QEvent::Move && watched->isWidgetType()) {
-        auto* window = static_cast<QWidget*>(watched);
-        if (window->isWindow() && window->property(kAwaitingPlace).toBool()) {
-            window->setProperty(kAwaitingPlace, QVariant());
-            if (window->isVisible() && !window->isMinimized())
+            else
                 KeepOnScreen(window, frameOf(window));
         }
     }
