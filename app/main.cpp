@@ -16,14 +16,23 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace {
+
+// Prints what the command line ends with; the status to end with.
+int endWith(const CommandLine::Ending& ending)
+{
+    std::FILE* out = ending.toStandardError ? stderr : stdout;
+    std::fputs(ending.text.c_str(), out);
+    return std::fflush(out) == 0 ? ending.status : 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     // Answered before anything starts: no display, no database.
-    if (const auto ending = CommandLine::Answer(argc, argv)) {
-        std::FILE* out = ending->toStandardError ? stderr : stdout;
-        std::fputs(ending->text.c_str(), out);
-        return std::fflush(out) == 0 ? ending->status : 1;
-    }
+    if (const auto ending = CommandLine::Answer(argc, argv))
+        return endWith(*ending);
     // Before anything is opened: the store keeps every unit's files open
     // when the limit leaves room for them (store/OpenUnitFiles.h).
     DescriptorLimit::RaiseToHardLimit();
@@ -33,11 +42,8 @@ int main(int argc, char** argv)
     // of the arguments; anything left is not an option of either.
     cApplication app(argc, argv);
     const QString fallback = DisplayConnection::Settle(display);
-    if (const auto ending = CommandLine::Leftover(argc, argv)) {
-        std::fputs(ending->text.c_str(), stderr);
-        std::fflush(stderr);
-        return ending->status;
-    }
+    if (const auto ending = CommandLine::Leftover(argc, argv))
+        return endWith(*ending);
     // Every window opens wholly on its screen, for as long as any can open.
     const ui::ScreenKeeper keepOnScreen;
     // Before the program, so that they outlive every part that reads them;

@@ -38,7 +38,7 @@ void saveSettings(cDatabase& unit)
 
 }  // namespace
 
-void UnitListWindow::forEachSelectedUnit(const std::function<void(cDatabase& unit)>& change)
+bool UnitListWindow::forEachSelectedUnit(const std::function<void(cDatabase& unit)>& change)
 {
     const std::vector<int> rows = mList->selectedRows();
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -49,24 +49,25 @@ void UnitListWindow::forEachSelectedUnit(const std::function<void(cDatabase& uni
             Globals::WriteLog(QStringLiteral("unit list: changing the selected units stopped for the quit after ") +
                                   QString::number(i) + QStringLiteral(" of ") + QString::number(rows.size()),
                               Globals::kOrdinary);
-            return;
+            return false;
         }
         if (const IndexSupport::UnitRef unit = mCatalogue.GetDatabaseByID(mList->cellTag(rows[i], 0).toDouble()))
             change(*unit);
         YieldToNextThread();
     }
+    return true;
 }
 
 void UnitListWindow::setForSelection(const QString& key, bool value)
 {
-    forEachSelectedUnit([&](cDatabase& unit) {
+    const bool completed = forEachSelectedUnit([&](cDatabase& unit) {
         if (unit.MyXML)
             unit.MyXML->SetBooleanValue(key, value);
         saveSettings(unit);
     });
     // A quit that stopped the run goes in next: a rebuild over every unit
     // would only hold it up.
-    if (!cApplication::QuitAsked())
+    if (completed)
         BuildList();
 }
 

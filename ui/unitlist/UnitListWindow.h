@@ -132,8 +132,8 @@ private:
     // settings file; then rebuilds the list.
     void setForSelection(const QString& key, bool value);
     // Runs `change` on every selected unit still in the catalogue, in row
-    // order.
-    void forEachSelectedUnit(const std::function<void(cDatabase& unit)>& change);
+    // order; false when a quit stopped it between two units.
+    bool forEachSelectedUnit(const std::function<void(cDatabase& unit)>& change);
 
     ListBox* mList = nullptr;
     UnitLIstToolbar* mToolbar = nullptr;
