@@ -688,11 +688,21 @@ class WindowsOnScreen : public ManagedDesktop, public ::testing::WithParamInterf
 protected:
     WindowsOnScreen() : ManagedDesktop(GetParam(), editorsPlacedOffTheScreen(GetParam())) {}
 
-    // Every managed window's frame, which lies on the screen.
+    // Every managed window's frame, which lies on the screen. A window the
+    // program moves back arrives there a moment after the manager placed it
+    // (on a busy machine the move can wait behind a drawing), so the places
+    // are read once every window is on the screen, or after a while.
     void expectAllOnScreen(const char* when)
     {
         SCOPED_TRACE(when);
         const QRect screen = windows.Screen();
+        const auto allOnScreen = [&] {
+            for (const auto& [title, place] : windows.All())
+                if (!screen.contains(place.frame))
+                    return false;
+            return true;
+        };
+        waitUntil(allOnScreen, 5000);
         for (const auto& [title, place] : windows.All())
             EXPECT_TRUE(screen.contains(place.frame))
                 << title.toStdString() << " at " << testing::PrintToString(place.frame) << " on "
