@@ -173,14 +173,9 @@ void GraphWindow::Setup(cGraph& graph)
     m_graph = graph.weak_from_this();
     setWindowTitle(QStringLiteral("Vemo: ") + graph.Name);
     Globals::SetWindowLocation(this, graph.MyXML->GetStringValue(kBounds));
-    if (!Globals::isOnScreen(this)) {
-        if (QScreen* main = QGuiApplication::primaryScreen()) {
-            const QRect whole = main->geometry();
-            ui::PlaceContent(
-                this, this,
-                QPoint(whole.left() + whole.width() / 2 - width() / 2, main->availableGeometry().top() + 50));
-        }
-    }
+    if (!Globals::isOnScreen(this))
+        if (const QScreen* main = QGuiApplication::primaryScreen())
+            placeAtTopCentre(*main);
     mBar.item(kDebugItem).setChecked(graph.DEBUGAddDatapoint());
 }
 
@@ -453,10 +448,14 @@ bool GraphWindow::_ZoomMenuitem_Action()
     QScreen* screen = Globals::isOnScreen(this);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return true;
-    const QRect whole = screen->geometry();
-    ui::PlaceContent(this, this,
-                     QPoint(whole.left() + whole.width() / 2 - width() / 2, screen->availableGeometry().top() + 50));
+    if (screen)
+        placeAtTopCentre(*screen);
     return true;
+}
+
+void GraphWindow::placeAtTopCentre(const QScreen& screen)
+{
+    const QRect whole = screen.geometry();
+    ui::PlaceContent(this, this,
+                     QPoint(whole.left() + whole.width() / 2 - width() / 2, screen.availableGeometry().top() + 50));
 }

@@ -27,6 +27,7 @@ class MenuBar1;
 class Prompts;
 class cGraph;
 class QPainter;
+class QScreen;
 
 // The canvas: paints through its window and asks for a repaint at every
 // mouse move, entry and exit. It remembers where the mouse last was over it
@@ -118,6 +119,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Centred across `screen`, 50 pixels below its available top: where
+    // Zoom puts the window, and where a saved place on no screen opens.
+    void placeAtTopCentre(const QScreen& screen);
     void Layout();
     void CreateControls();
     void AddMenuHandlers();
