@@ -574,6 +574,44 @@ TEST_F(CatalogueTest, SavesThatFailedOnAFullDiskAreMadeGoodOnceSpaceReturns)
     EXPECT_FALSE(quiet.containsPart(QStringLiteral("unable to write")));
 }
 
+// Each save writes every unit and reaches the disk: the quit tries each
+// file once, whether a save was pending or only an earlier one had failed.
+TEST_F(CatalogueTest, AQuitOnAFullDiskTriesEachFileOnce)
+{
+    const struct {
+        const char* label;
+        bool savePending;  // else the failed save was made before the quit
+    } cases[] = {{"a save pending", true}, {"an earlier save failed", false}};
+    makeUnit(QStringLiteral("Hall"), 11);
+    double id = 6001;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        int catalogueWrites = 0;
+        int reapWrites = 0;
+        fileLayer.writeError = [&](const QString& path) {
+            const QString name = QFileInfo(path).fileName();
+            if (name == UnitCatalogueFormat::kCatalogueFileName ||
+                SafeReplace::IsTempName(name, UnitCatalogueFormat::kCatalogueTempName))
+                return ++catalogueWrites, ENOSPC;
+            if (name == UnitCatalogueFormat::kReapIndexFileName ||
+                SafeReplace::IsTempName(name, UnitCatalogueFormat::kReapIndexTempName))
+                return ++reapWrites, ENOSPC;
+            return 0;
+        };
+        catalogue.MakeNewDatabaseWithName(QStringLiteral("Garage ") + QString::number(id), id);
+        if (!c.savePending) {
+            catalogue.FlushPendingSaves();
+            catalogueWrites = reapWrites = 0;
+        }
+        catalogue.CommitAllData();
+        EXPECT_EQ(catalogueWrites, 1);
+        EXPECT_EQ(reapWrites, 1);
+        fileLayer.writeError = nullptr;
+        catalogue.RetryFailedSaves();
+        id += 10;
+    }
+}
+
 TEST_F(CatalogueTest, ClearAllIsInQuenstarFlagsClearsEveryUnit)
 {
     for (int i = 1; i <= 3; ++i)
