@@ -230,7 +230,7 @@ public:
     // Checks now every restored unit the sweep has not reached.
     void CheckRestoredUnits();
     // Saves what is pending or failed of the catalogue and the reap index,
-    // then writes the start-up cache.
+    // each file once, then writes the start-up cache.
     void CommitAllData();
     // Removes from the database folder the temporary files of saves that a
     // kill cut short (the catalogue's, the reap index's, the start-up
