@@ -112,17 +112,6 @@ void IndexSupport::UnitIDChanged(cDatabase& unit, double oldID)
     requestSave();
 }
 
-void IndexSupport::UnitDeleted(cDatabase& unit)
-{
-    UnitRef ref = unlist(unit).unit;
-    gIndexHasChanges = true;
-    SaveIndex();
-    if (gReapIndex)
-        SaveReapIndex();
-    if (ref)
-        retire(std::move(ref));
-}
-
 // Takes the unit out of both indexes and the reap index; the entries it
 // held, to put back.
 IndexSupport::Unlisted IndexSupport::unlist(cDatabase& unit)
@@ -181,9 +170,13 @@ qint64 IndexSupport::DeleteUnits(const std::vector<UnitRef>& units, const std::f
         // The file still lists them: their files must stay.
         for (const Unlisted& t : taken)
             relist(t);
-        Globals::WriteLog(QStringLiteral("%1 units were not deleted: the unit index file could not be saved "
-                                         "without them; they keep their stored data")
-                              .arg(taken.size()),
+        Globals::WriteLog(taken.size() == 1
+                              ? QStringLiteral("unit \"%1\" was not deleted: the unit index file could not be "
+                                               "saved without it; it keeps its stored data")
+                                    .arg(taken.front().unit->name)
+                              : QStringLiteral("%1 units were not deleted: the unit index file could not be saved "
+                                               "without them; they keep their stored data")
+                                    .arg(taken.size()),
                           Globals::kOrdinary);
         return 0;
     }

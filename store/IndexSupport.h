@@ -230,7 +230,7 @@ public:
     // Checks now every restored unit the sweep has not reached.
     void CheckRestoredUnits();
     // Saves what is pending or failed of the catalogue and the reap index,
-    // then writes the start-up cache.
+    // each file once, then writes the start-up cache.
     void CommitAllData();
     // Removes from the database folder the temporary files of saves that a
     // kill cut short (the catalogue's, the reap index's, the start-up
@@ -249,9 +249,6 @@ public:
     // catalogue, so that the new id survives a crash as well as a clean
     // quit.
     void UnitIDChanged(cDatabase& unit, double oldID);
-    // The unit is being deleted: remove it by id and by name and from the
-    // legacy retention index, and save both files.
-    void UnitDeleted(cDatabase& unit);
     // Deletes many units and saves the catalogue and the reap index once for
     // all of them, not once a unit (each write holds every unit and reaches
     // the disk, so deleting a thousand units one save at a time costs
@@ -264,7 +261,8 @@ public:
     // answers true, the units not reached are listed again and saved, and
     // keep their stored data. A unit the host made again under its id
     // meanwhile keeps the files, which are the new unit's. Returns how many
-    // units were reached. Main thread.
+    // units were reached. Main thread. cDatabase::Delete comes here with
+    // its one unit.
     qint64 DeleteUnits(const std::vector<UnitRef>& units, const std::function<bool()>& stop);
     // Legacy retention entry of the unit (SetReapDateDEP): set and save.
     void SetLegacyReapDays(cDatabase& unit, qint64 days);

@@ -886,10 +886,14 @@ void IndexSupport::CommitAllData()
         return;
     // The cache must not repeat a claim that the files were never held to.
     CheckRestoredUnits();
-    FlushPendingSaves();
     // The cache lists every unit: the catalogue must too, or the next start
-    // meets units it cannot name.
-    RetryFailedSaves();
+    // meets units it cannot name. Each file is written once: a pending save
+    // writes both, a failed one included, and a file it has just failed to
+    // write would meet the same full or read-only disk again.
+    if (mSavePending)
+        FlushPendingSaves();
+    else
+        RetryFailedSaves();
     const FolderItem folder = state().gDatabaseFolder;
     const FolderItem cacheFile = folder.Child(kStartupCacheFileName);
     if (!stopUnitRewriters()) {

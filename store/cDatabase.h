@@ -150,7 +150,10 @@ public:
     void ChangeName(const QString& newName);
     void ChangeUniqueID(double newID);
     // Takes the unit out of its catalogue (saving it), then deletes its
-    // data and index files.
+    // data and index files (IndexSupport::DeleteUnits, which logs a file
+    // that cannot be deleted). When the catalogue cannot be saved without
+    // it, the unit stays listed with its files, which is logged. A unit no
+    // catalogue lists just loses its files.
     void Delete();
     // The part of Delete after the catalogue: the data and index files go,
     // the windows and the block cache are told. For a caller that has taken

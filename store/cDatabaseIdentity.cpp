@@ -97,8 +97,20 @@ void cDatabase::ChangeUniqueID(double newID)
 
 void cDatabase::Delete()
 {
-    if (const auto index = catalogue.lock())
-        (*index)->UnitDeleted(*this);
+    // A unit of the catalogue goes the way a list of deleted units does: its
+    // files only once the catalogue is saved without it, so that a failed
+    // save leaves it listed with its records rather than listed without
+    // them.
+    if (const auto index = catalogue.lock()) {
+        IndexSupport& units = **index;
+        if (units.gUnitIndexByID) {
+            IndexSupport::UnitRef listed = units.gUnitIndexByID->storedValue(UniqueID);
+            if (listed.get() == this) {
+                units.DeleteUnits({std::move(listed)}, {});
+                return;
+            }
+        }
+    }
     DeleteFiles();
 }
 

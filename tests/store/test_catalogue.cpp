@@ -6,6 +6,7 @@
 
 #include "core/RuntimeException.h"
 #include "core/TimeHelpers.h"
+#include "platform/SafeReplace.h"
 #include "store/AppleScriptSupport.h"
 #include "store/UnitEvents.h"
 #include "tests/store/FakeStoreLinks.h"
@@ -21,6 +22,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 
 using namespace cattest;
 
@@ -572,6 +574,104 @@ TEST_F(CatalogueTest, SavesThatFailedOnAFullDiskAreMadeGoodOnceSpaceReturns)
     spinEventLoop(100);
     fileLayer.writeError = nullptr;
     EXPECT_FALSE(quiet.containsPart(QStringLiteral("unable to write")));
+}
+
+// One unit's deletion, like many: its files go only once the catalogue is
+// saved without it. A save that fails leaves it listed with its records, in
+// memory and on disk, rather than listed without them (the next load would
+// make it again, empty).
+TEST_F(CatalogueTest, DeletingOneUnitRemovesItsFilesOnlyOnceTheCatalogueIsSavedWithoutIt)
+{
+    const struct {
+        const char* label;
+        bool catalogueFails;
+    } cases[] = {{"the catalogue is saved", false}, {"the catalogue cannot be saved", true}};
+    bool failing = false;
+    fileLayer.writeError = [&](const QString& path) {
+        const QString name = QFileInfo(path).fileName();
+        const bool catalogueFile = name == UnitCatalogueFormat::kCatalogueFileName ||
+                                   SafeReplace::IsTempName(name, UnitCatalogueFormat::kCatalogueTempName);
+        return failing && catalogueFile ? ENOSPC : 0;
+    };
+    const auto lists = [](const std::vector<double>& ids, double id) {
+        return std::count(ids.begin(), ids.end(), id) == 1;
+    };
+    double id = 21;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString name = QStringLiteral("Lamp %1").arg(id);
+        const IndexSupport::UnitRef lamp = makeUnit(name, id, ascending(20));
+        // What a kill right after the files went would leave.
+        std::optional<bool> listedWhenFilesWent;
+        const QMetaObject::Connection watch = QObject::connect(&catalogue.events(), &UnitEvents::deleted, [&](double) {
+            listedWhenFilesWent = lists(idsListedInCatalogue(catalogueBytes()), id);
+        });
+        failing = c.catalogueFails;
+        LogCapture log;
+        lamp->Delete();
+        failing = false;
+        QObject::disconnect(watch);
+
+        EXPECT_EQ(lists(idsListedInCatalogue(catalogueBytes()), id), c.catalogueFails);
+        EXPECT_EQ(lists(idsListedInReapIndex(reapBytes()), id), c.catalogueFails);
+        EXPECT_EQ(QFile::exists(dataPath(id)), c.catalogueFails);
+        EXPECT_EQ(QFile::exists(indexPath(id)), c.catalogueFails);
+        EXPECT_EQ(catalogue.GetDatabaseByID(id) == lamp, c.catalogueFails);
+        EXPECT_EQ(catalogue.GetDatabaseByName(name) == lamp, c.catalogueFails);
+        EXPECT_EQ(catalogue.gReapIndex->contains(id), c.catalogueFails);
+        EXPECT_EQ(log.containsPart(QStringLiteral("unit \"") + name +
+                                   QStringLiteral("\" was not deleted: the unit index file could not be saved "
+                                                  "without it; it keeps its stored data")),
+                  c.catalogueFails);
+        if (c.catalogueFails)
+            EXPECT_EQ(listedWhenFilesWent, std::nullopt) << "no file may go";
+        else
+            EXPECT_EQ(listedWhenFilesWent, false) << "the catalogue file lists it no more";
+        id += 1;
+    }
+    // The next start finds the kept unit whole, and the deleted one gone.
+    restart(false);
+    EXPECT_EQ(catalogue.GetDatabaseByID(21), nullptr);
+    ASSERT_NE(catalogue.GetDatabaseByID(22), nullptr);
+    EXPECT_EQ(catalogue.GetDatabaseByID(22)->RecordCount, 20u);
+}
+
+// Each save writes every unit and reaches the disk: the quit tries each
+// file once, whether a save was pending or only an earlier one had failed.
+TEST_F(CatalogueTest, AQuitOnAFullDiskTriesEachFileOnce)
+{
+    const struct {
+        const char* label;
+        bool savePending;  // else the failed save was made before the quit
+    } cases[] = {{"a save pending", true}, {"an earlier save failed", false}};
+    makeUnit(QStringLiteral("Hall"), 11);
+    double id = 6001;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        int catalogueWrites = 0;
+        int reapWrites = 0;
+        fileLayer.writeError = [&](const QString& path) {
+            const QString name = QFileInfo(path).fileName();
+            if (name == UnitCatalogueFormat::kCatalogueFileName ||
+                SafeReplace::IsTempName(name, UnitCatalogueFormat::kCatalogueTempName))
+                return ++catalogueWrites, ENOSPC;
+            if (name == UnitCatalogueFormat::kReapIndexFileName ||
+                SafeReplace::IsTempName(name, UnitCatalogueFormat::kReapIndexTempName))
+                return ++reapWrites, ENOSPC;
+            return 0;
+        };
+        catalogue.MakeNewDatabaseWithName(QStringLiteral("Garage ") + QString::number(id), id);
+        if (!c.savePending) {
+            catalogue.FlushPendingSaves();
+            catalogueWrites = reapWrites = 0;
+        }
+        catalogue.CommitAllData();
+        EXPECT_EQ(catalogueWrites, 1);
+        EXPECT_EQ(reapWrites, 1);
+        fileLayer.writeError = nullptr;
+        catalogue.RetryFailedSaves();
+        id += 10;
+    }
 }
 
 TEST_F(CatalogueTest, ClearAllIsInQuenstarFlagsClearsEveryUnit)
