@@ -13,10 +13,8 @@
 // and its steps are skipped, nothing more. The order of the steps is fixed
 // here, as named phases, and nowhere else.
 
-#include "platform/MainThread.h"
 #include "platform/OSInfo.h"
 
-#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -197,7 +195,7 @@ public:
     // is told in a message box (see TellStartupMessages), since the host
     // link may not be up to carry the log line. A preferences save that
     // fails (a full disk, a read-only database folder) does not end
-    // start-up: it is logged and told, and tried again (see below).
+    // start-up: it is told, and the save tries it again (SavePreferences).
     void Event_Open();
     // Shows the messages start-up kept, in their order, without waiting for
     // the person: nothing else of the program waits on a box that no one
@@ -247,13 +245,6 @@ public:
     static inline const QString kPreferencesFileName = QStringLiteral("Preferences");
     static constexpr qint64 kCurrentDatabaseVersion = 2;
 
-    // While a save of the preferences that start-up made has not succeeded,
-    // it is tried again at this interval (and by every later save of the
-    // preferences, and at quit). A test shortens it before start-up.
-    int preferencesRetryMs = 60'000;
-    // Whether the preferences are waiting for that retry.
-    bool PreferencesSaveRetrying() const { return mPreferencesRetry.IsArmed(); }
-
     static inline const QString kStartupEnded = QStringLiteral(
         "Vemo could not finish starting: %1 failed (%2). It runs on with what had started before; quit and start it "
         "again once the cause is put right.");
@@ -265,17 +256,10 @@ public:
 private:
     bool mHandedOver = false;
     bool mRedrawThreadsLeftRunning = false;
-    // What start-up is doing, for the message when a step fails.
-    const char* mStartupStep = "";
-    // The retry of a preferences save that failed during start-up.
-    MainTimer mPreferencesRetry;
     // Start-up's messages, shown once it has ended: a box shown in the
     // middle of it would have the person see a half-loaded program.
     bool mStarting = false;
     QStringList mStartupMessages;
-    void runStartup();
-    void startupStep(const char* step, void (App::*phase)());
-    void retryPreferencesSave(const std::exception& failure);
     // The phases of start-up, in their order.
     void keepAwake();
     void offerStartupOptions();

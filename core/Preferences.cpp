@@ -4,7 +4,34 @@
 #include "core/ProgramState.h"
 #include "core/RuntimeException.h"
 
+#include <utility>
+
 namespace Globals {
+
+namespace {
+
+// A failed save: told at the first failure of a run of them, and tried again
+// until one succeeds.
+void noteFailedSave(const ProgramState& state, const QString& failure)
+{
+    ProgramState::PreferencesSaving& saving = state.preferencesSaving;
+    if (!std::exchange(saving.failed, true))
+        WriteLog(QStringLiteral("the preferences could not be saved: ") + failure +
+                     QStringLiteral("; they are saved again when they change, every minute while saving fails, and "
+                                    "at quit"),
+                 kError);
+    if (saving.ended || saving.retry.IsArmed())
+        return;
+    saving.retry.Start(saving.retryMs, MainTimer::Mode::Periodic, [&state] {
+        try {
+            SavePreferences(state);
+        } catch (const std::exception&) {
+            // Told at the first failure; tried again at the next tick.
+        }
+    });
+}
+
+}  // namespace
 
 void SavePreferences(const ProgramState& state)
 {
@@ -15,7 +42,33 @@ void SavePreferences(const ProgramState& state)
                  kError);
         return;
     }
-    state.PrefRoot->SaveToFile(state.PrefFolder);
+    ProgramState::PreferencesSaving& saving = state.preferencesSaving;
+    bool saved = false;
+    try {
+        saved = state.PrefRoot->SaveToFile(state.PrefFolder);
+    } catch (const std::exception& error) {
+        noteFailedSave(state, QString::fromUtf8(error.what()));
+        throw;
+    }
+    if (!saved) {
+        // The file keeps its previous bytes; the save logged why.
+        noteFailedSave(state, QStringLiteral("the new file could not take the place of the old one"));
+        return;
+    }
+    saving.retry.Stop();
+    if (std::exchange(saving.failed, false))
+        WriteLog(QStringLiteral("the preferences were saved"), kOrdinary);
+}
+
+bool PreferencesSaveFailed(const ProgramState& state)
+{
+    return state.preferencesSaving.failed;
+}
+
+void EndPreferencesSaveRetries(const ProgramState& state)
+{
+    state.preferencesSaving.ended = true;
+    state.preferencesSaving.retry.Stop();
 }
 
 void MakeColors(ProgramState& state)

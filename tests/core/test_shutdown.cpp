@@ -7,6 +7,7 @@
 #include "platform/appleevents/AppleEvent.h"
 #include "platform/cThread.h"
 #include "tests/core/AppTestFixture.h"
+#include "tests/support/ReadOnlyFolder.h"
 
 #include <QThread>
 
@@ -228,6 +229,29 @@ TEST_F(ShutdownTest, AFailingStepIsLoggedInOneLineAndTheLaterStepsStillRun)
 // A drawing that runs on does not hold the quit: the threads are waited
 // for within a bound, the steps after them run, and the program is told
 // to end without tearing down what the drawing reads.
+// Shut-down's save of the preferences is the last: one that fails there is
+// logged, and neither its retry nor the retry of an earlier failed save
+// writes the file once the program is being taken apart.
+TEST_F(ShutdownTest, NoPreferencesSaveIsTriedAfterTheFinalOne)
+{
+    app.state.preferencesSaving.retryMs = 20;
+    const QString folder = app.state.gDatabaseFolder.NativePath();
+    const QByteArray before = readFile(folder + QStringLiteral("/Preferences"));
+    {
+        ReadOnlyFolder readOnly(folder);
+        ASSERT_TRUE(readOnly.RefusesNewFiles());
+        app.state.PrefRoot->SetStringValue(QStringLiteral("graph"), QStringLiteral("changed"));
+        EXPECT_THROW(Globals::SavePreferences(app.state), std::exception);
+        EXPECT_TRUE(Globals::PreferencesSaveFailed(app.state));
+
+        app.Event_Close();
+        EXPECT_EQ(m_log.countPart(QStringLiteral("shut-down: saving the preferences failed")), 1);
+    }
+    spinEventLoop(150);
+    EXPECT_EQ(readFile(folder + QStringLiteral("/Preferences")), before);
+    EXPECT_FALSE(m_log.containsPart(QStringLiteral("the preferences were saved")));
+}
+
 TEST_F(ShutdownTest, AQuitEndsWithoutWaitingForADrawingThatRunsOn)
 {
     std::vector<std::unique_ptr<LoopingThread>> threads;
