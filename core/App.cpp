@@ -96,39 +96,44 @@ App::~App() = default;
 void App::Event_Open()
 {
     mStarting = true;
-    // What start-up is doing, for the message when a step fails.
-    const char* current = "";
-    const auto step = [&current](const char* name, const std::function<void()>& run) {
-        current = name;
-        run();
-    };
     try {
-        step("keeping the system awake", [this] { keepAwake(); });                   // 1, 2
-        step("offering the start-up options", [this] { offerStartupOptions(); });    // 3
-        step("creating the shared state", [this] { createSharedState(); });          // 4-7
-        step("finding the database folder", [this] { FindDatabaseFolder(); });       // 8
-        // Two recorders writing the same unit files would corrupt them: a
-        // second start hands over before it reads or writes anything there.
-        step("claiming the database folder", [this] {
-            mHandedOver = parts.instance && !parts.instance->claimDatabase(state.gDatabaseFolder);
-        });
-        if (mHandedOver)
-            return;
-        step("loading the preferences", [this] { LoadPreferences(); });                                  // 9
-        step("applying the start-up settings", [this] { applyStartupKeys(); });                          // 10
-        step("loading the catalogue", [this] { loadUnits(); });                                          // 11, 12
-        step("connecting to the host and loading the graphs", [this] { connectAndLoadGraphs(); });       // 13, 14
-        step("starting the timers", [this] { startTimers(); });                                          // 15
-        step("connecting again and preparing the meta units", [this] { reconnectAndMeetMetaUnits(); });  // 16, 17
-        step("starting the validation after a version change", [this] { validateAfterVersionChange(); });  // 18
-        step("starting the watchdog", [this] { startWatchdog(); });                                      // 19
-        step("collecting the fonts", [this] { collectFonts(); });                                        // 20
+        runStartup();
     } catch (...) {
         // The policy logs the error, but the host link, which carries log
         // lines, may not be up yet (or ever, in this run).
-        message(kStartupEnded.arg(QLatin1String(current), causeText(std::current_exception())));
+        message(kStartupEnded.arg(QLatin1String(mStartupStep), causeText(std::current_exception())));
         throw;
     }
+}
+
+void App::startupStep(const char* step, void (App::*phase)())
+{
+    mStartupStep = step;
+    (this->*phase)();
+}
+
+void App::runStartup()
+{
+    startupStep("keeping the system awake", &App::keepAwake);                 // 1, 2
+    startupStep("offering the start-up options", &App::offerStartupOptions);  // 3
+    startupStep("creating the shared state", &App::createSharedState);        // 4-7
+    startupStep("finding the database folder", &App::FindDatabaseFolder);     // 8
+    // Two recorders writing the same unit files would corrupt them: a
+    // second start hands over before it reads or writes anything there.
+    mStartupStep = "claiming the database folder";
+    if (parts.instance && !parts.instance->claimDatabase(state.gDatabaseFolder)) {
+        mHandedOver = true;
+        return;
+    }
+    startupStep("loading the preferences", &App::LoadPreferences);                                    // 9
+    startupStep("applying the start-up settings", &App::applyStartupKeys);                            // 10
+    startupStep("loading the catalogue", &App::loadUnits);                                            // 11, 12
+    startupStep("connecting to the host and loading the graphs", &App::connectAndLoadGraphs);         // 13, 14
+    startupStep("starting the timers", &App::startTimers);                                            // 15
+    startupStep("connecting again and preparing the meta units", &App::reconnectAndMeetMetaUnits);    // 16, 17
+    startupStep("starting the validation after a version change", &App::validateAfterVersionChange);  // 18
+    startupStep("starting the watchdog", &App::startWatchdog);                                        // 19
+    startupStep("collecting the fonts", &App::collectFonts);                                          // 20
 }
 
 void App::keepAwake()
@@ -177,11 +182,11 @@ void App::applyStartupKeys()
     try {
         MakeColors(state);
     } catch (const std::exception& error) {
-        // The save of a new colour table failed, and it is tried again. On
-        // a full disk or a read-only folder, ending start-up here would
-        // leave the catalogue unread and the host unconnected, with nothing
-        // on screen to say why.
-        if (!PreferencesSaveFailed(state))
+        // A save of the new colour table that failed is tried again. On a
+        // full disk or a read-only folder, ending start-up here would leave
+        // the catalogue unread and the host unconnected, with nothing on
+        // screen to say why.
+        if (!PreferencesSaveRetrying(state))
             throw;
         message(kPreferencesNotSaved.arg(state.gDatabaseFolder.NativePath(), causeText(error.what())));
     }
@@ -378,6 +383,8 @@ void App::Event_Close()
 {
     if (mHandedOver)
         return;
+    // The preferences are saved below, or the failure is logged there.
+    StopPreferencesSaveRetry(state);
     // Every step runs whatever an earlier one raised. A commit that fails on
     // a full or read-only disk must not keep the preferences from being
     // written, nor the redraw threads from being stopped: they draw from
@@ -434,15 +441,7 @@ void App::commitUnitData()
 
 void App::savePreferences()
 {
-    // The last save: a failed one is logged by the step, and no retry may
-    // come after it, while the program is being taken apart.
-    try {
-        SavePreferences(state);
-    } catch (...) {
-        EndPreferencesSaveRetries(state);
-        throw;
-    }
-    EndPreferencesSaveRetries(state);
+    SavePreferences(state);
 }
 
 void App::endActivity()

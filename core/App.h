@@ -195,7 +195,7 @@ public:
     // is told in a message box (see TellStartupMessages), since the host
     // link may not be up to carry the log line. A preferences save that
     // fails (a full disk, a read-only database folder) does not end
-    // start-up: it is told, and the save tries it again (SavePreferences).
+    // start-up: it is logged and told, and tried again (MakeColors).
     void Event_Open();
     // Shows the messages start-up kept, in their order, without waiting for
     // the person: nothing else of the program waits on a box that no one
@@ -256,10 +256,14 @@ public:
 private:
     bool mHandedOver = false;
     bool mRedrawThreadsLeftRunning = false;
+    // What start-up is doing, for the message when a step fails.
+    const char* mStartupStep = "";
     // Start-up's messages, shown once it has ended: a box shown in the
     // middle of it would have the person see a half-loaded program.
     bool mStarting = false;
     QStringList mStartupMessages;
+    void runStartup();
+    void startupStep(const char* step, void (App::*phase)());
     // The phases of start-up, in their order.
     void keepAwake();
     void offerStartupOptions();

@@ -4,31 +4,35 @@
 #include "core/ProgramState.h"
 #include "core/RuntimeException.h"
 
-#include <utility>
-
 namespace Globals {
 
 namespace {
 
-// A failed save: told at the first failure of a run of them, and tried again
-// until one succeeds.
-void noteFailedSave(const ProgramState& state, const QString& failure)
+// Start-up's save, tried again until it succeeds. Every later save writes
+// the whole document, so the next change saves it too; the retry is for a
+// program whose preferences do not change.
+void saveUntilSaved(ProgramState& state)
 {
-    ProgramState::PreferencesSaving& saving = state.preferencesSaving;
-    if (!std::exchange(saving.failed, true))
-        WriteLog(QStringLiteral("the preferences could not be saved: ") + failure +
-                     QStringLiteral("; they are saved again when they change, every minute while saving fails, and "
-                                    "at quit"),
+    try {
+        SavePreferences(state);
+    } catch (const std::exception& failure) {
+        WriteLog(QStringLiteral("the preferences could not be saved: ") + QString::fromUtf8(failure.what()) +
+                     QStringLiteral("; start-up goes on, and they are saved again when they change, every minute "
+                                    "while saving fails, and at quit"),
                  kError);
-    if (saving.ended || saving.retry.IsArmed())
-        return;
-    saving.retry.Start(saving.retryMs, MainTimer::Mode::Periodic, [&state] {
-        try {
-            SavePreferences(state);
-        } catch (const std::exception&) {
-            // Told at the first failure; tried again at the next tick.
-        }
-    });
+        MainTimer& retry = state.preferencesRetry.timer;
+        retry.Start(state.preferencesRetry.intervalMs, MainTimer::Mode::Periodic, [&state, &retry] {
+            try {
+                SavePreferences(state);
+            } catch (const std::exception&) {
+                // Told once, at start-up; tried again at the next tick.
+                return;
+            }
+            retry.Stop();
+            WriteLog(QStringLiteral("the preferences were saved"), kOrdinary);
+        });
+        throw;
+    }
 }
 
 }  // namespace
@@ -42,33 +46,7 @@ void SavePreferences(const ProgramState& state)
                  kError);
         return;
     }
-    ProgramState::PreferencesSaving& saving = state.preferencesSaving;
-    bool saved = false;
-    try {
-        saved = state.PrefRoot->SaveToFile(state.PrefFolder);
-    } catch (const std::exception& error) {
-        noteFailedSave(state, QString::fromUtf8(error.what()));
-        throw;
-    }
-    if (!saved) {
-        // The file keeps its previous bytes; the save logged why.
-        noteFailedSave(state, QStringLiteral("the new file could not take the place of the old one"));
-        return;
-    }
-    saving.retry.Stop();
-    if (std::exchange(saving.failed, false))
-        WriteLog(QStringLiteral("the preferences were saved"), kOrdinary);
-}
-
-bool PreferencesSaveFailed(const ProgramState& state)
-{
-    return state.preferencesSaving.failed;
-}
-
-void EndPreferencesSaveRetries(const ProgramState& state)
-{
-    state.preferencesSaving.ended = true;
-    state.preferencesSaving.retry.Stop();
+    state.PrefRoot->SaveToFile(state.PrefFolder);
 }
 
 void MakeColors(ProgramState& state)
@@ -87,7 +65,17 @@ void MakeColors(ProgramState& state)
     int key = 1;
     for (CXML::Color colour : kDefaults)
         colors->SetColorValue(QString::number(key++), colour);
-    SavePreferences(state);
+    saveUntilSaved(state);
+}
+
+bool PreferencesSaveRetrying(const ProgramState& state)
+{
+    return state.preferencesRetry.timer.IsArmed();
+}
+
+void StopPreferencesSaveRetry(ProgramState& state)
+{
+    state.preferencesRetry.timer.Stop();
 }
 
 }  // namespace Globals

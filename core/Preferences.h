@@ -9,21 +9,18 @@ namespace Globals {
 // NilObjectException when there is no preferences document; file errors
 // pass to the caller. Nothing is written (an error is logged) while
 // preferencesSavesBlocked is set.
-//
-// A save that fails, whoever asked for it, is logged once ("the preferences
-// could not be saved: ...") and tried again on the main thread every
-// preferencesSaving.retryMs until a save succeeds ("the preferences were
-// saved"); every later save writes the whole document, so the next change
-// is a retry too.
 void SavePreferences(const ProgramState& state);
-// Whether the last save of the preferences failed (and is being retried).
-bool PreferencesSaveFailed(const ProgramState& state);
-// Shut-down's final save has been made: the retry stops, and a save that
-// fails after it is not tried again.
-void EndPreferencesSaveRetries(const ProgramState& state);
 // Sets the state's gColorXML to the "colors" container of its PrefRoot,
 // creating it with the six default series colours (and saving the
-// preferences) when missing.
+// preferences) when missing. A save that fails there (a full disk, a
+// read-only database folder) must not end start-up: it leaves gColorXML
+// set, is logged, and is tried again on the main thread every
+// preferencesRetry.intervalMs until it succeeds ("the preferences were
+// saved"); the failure still passes to the caller, to be told.
 void MakeColors(ProgramState& state);
+// Whether that save waits for its retry.
+bool PreferencesSaveRetrying(const ProgramState& state);
+// Ends the retry: shut-down saves the preferences itself, or logs why not.
+void StopPreferencesSaveRetry(ProgramState& state);
 
 }  // namespace Globals

@@ -32,21 +32,14 @@ public:
     // Set when an unreadable preferences file could not be kept aside: saving
     // would replace it, and with it every saved graph.
     bool preferencesSavesBlocked = false;
-    // How the saves of the preferences stand (Globals::SavePreferences). A
-    // save that fails (a full disk, a read-only folder) is tried again
-    // every retryMs until one succeeds, whoever asked for it. This is the
-    // saving's own bookkeeping, not a setting: a save through a read-only
-    // view of the state keeps it too.
-    struct PreferencesSaving {
-        // The last save failed and waits for the retry.
-        bool failed = false;
-        // Shut-down made the last save: nothing is tried after it.
-        bool ended = false;
-        // A test shortens it.
-        int retryMs = 60'000;
-        MainTimer retry;
+    // The retry of a save of the preferences that failed at start-up
+    // (Globals::MakeColors).
+    struct PreferencesRetry {
+        // A test shortens it before start-up.
+        int intervalMs = 60'000;
+        MainTimer timer;
     };
-    mutable PreferencesSaving preferencesSaving;
+    PreferencesRetry preferencesRetry;
     // Names of the installed fonts, collected at start-up.
     QStringList fontList;
     // File types of the store's files; none until start-up makes them.

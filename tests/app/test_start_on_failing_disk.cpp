@@ -16,7 +16,6 @@
 #include "core/App.h"
 #include "core/CXML.h"
 #include "core/Preferences.h"
-#include "core/ProgramState.h"
 #include "hostlink/QuenstarTargetModule.h"
 #include "store/UnitCatalogueFormat.h"
 #include "tests/support/FakeHost.h"
@@ -142,7 +141,7 @@ TEST_P(StartOnFailingDisk, StartUpConnectsAndTellsWhyNothingIsStored)
     FakeServices services;
     auto program = CompositionRoot::InstallSubsystems(services.services);
     App& app = *program->app;
-    app.state.preferencesSaving.retryMs = 100;
+    app.state.preferencesRetry.intervalMs = 100;
     // Whether start-up had ended (the host link started) when each message
     // was told.
     std::vector<bool> toldAfterStartUp;
@@ -181,12 +180,12 @@ TEST_P(StartOnFailingDisk, StartUpConnectsAndTellsWhyNothingIsStored)
     const QString& text = services.prompts.asked[0].text;
     EXPECT_FALSE(text.contains(QStringLiteral("::"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QLatin1String(GetParam().cause))) << text.toStdString();
-    EXPECT_TRUE(Globals::PreferencesSaveFailed(app.state));
+    EXPECT_TRUE(Globals::PreferencesSaveRetrying(app.state));
 
     // Once the folder takes writes again, the preferences reach their file
     // without waiting for a change or the quit.
     fault->lift();
-    EXPECT_TRUE(waitUntil([&] { return !Globals::PreferencesSaveFailed(app.state); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !Globals::PreferencesSaveRetrying(app.state); }, 5000));
     CXML saved;
     saved.loadFromFile(FolderItem(preferences));
     EXPECT_TRUE(saved.GetContainer(QStringLiteral("colors"), 1));

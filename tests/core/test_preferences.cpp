@@ -104,41 +104,29 @@ TEST_F(PreferencesFile, BlockedSavesLeaveAnUnreadableFileAlone)
         QStringLiteral("preferences not saved: the unreadable preferences file could not be kept aside")));
 }
 
-// A save that fails while the folder cannot be written, whoever asked for it
-// (a graph saved or deleted, an editor's change, the version record), is
-// told once and tried again until it succeeds: by the retry when nothing
-// else changes, or by the next save. The caller still hears of the failure.
-TEST_F(PreferencesFile, AFailedSaveIsToldOnceAndTriedAgainUntilItSucceeds)
+// A new colour table that cannot be saved (a read-only or full disk) does
+// not end start-up: the failure is told once, and the save is tried again
+// until the folder takes it, with nothing else changing.
+TEST_F(PreferencesFile, AColourTableThatCannotBeSavedIsSavedOnceTheFolderTakesWrites)
 {
-    m_state.preferencesSaving.retryMs = 20;
-    for (const bool byTheNextSave : {false, true}) {
-        SCOPED_TRACE(byTheNextSave ? "saved by the next save" : "saved by the retry");
-        m_log.clear();
-        const QString graph = byTheNextSave ? QStringLiteral("second graph") : QStringLiteral("first graph");
-        m_state.PrefRoot->SetStringValue(QStringLiteral("graph"), graph);
-        {
-            ReadOnlyFolder readOnly(m_dir.path());
-            ASSERT_TRUE(readOnly.RefusesNewFiles());
-            EXPECT_THROW(Globals::SavePreferences(m_state), std::exception);
-            EXPECT_THROW(Globals::SavePreferences(m_state), std::exception);
-            // Retries that fail as well say nothing more.
-            spinEventLoop(100);
-            EXPECT_TRUE(Globals::PreferencesSaveFailed(m_state));
-        }
-        EXPECT_EQ(m_log.countPart(QStringLiteral("the preferences could not be saved: ")), 1);
-        if (byTheNextSave)
-            Globals::SavePreferences(m_state);
-        else
-            EXPECT_TRUE(waitUntil([&] { return !Globals::PreferencesSaveFailed(m_state); }, 5000));
-        EXPECT_FALSE(Globals::PreferencesSaveFailed(m_state));
-
-        CXML reread;
-        ASSERT_EQ(reread.loadFromFile(m_state.PrefFolder), CXMLLoadResult::Read);
-        EXPECT_EQ(reread.GetStringValue(QStringLiteral("graph")), graph);
-        EXPECT_TRUE(m_log.contains(QStringLiteral("the preferences were saved")));
-        // Saved once: the retry has stopped.
+    m_state.preferencesRetry.intervalMs = 20;
+    {
+        ReadOnlyFolder readOnly(m_dir.path());
+        ASSERT_TRUE(readOnly.RefusesNewFiles());
+        EXPECT_THROW(Globals::MakeColors(m_state), std::exception);
+        EXPECT_TRUE(m_state.gColorXML);
+        EXPECT_TRUE(Globals::PreferencesSaveRetrying(m_state));
+        // Retries that fail as well say nothing more.
         spinEventLoop(100);
-        EXPECT_EQ(m_log.countPart(QStringLiteral("the preferences were saved")), 1);
-        EXPECT_EQ(FolderItem(m_dir.path()).Children().size(), 1);
     }
+    EXPECT_EQ(m_log.countPart(QStringLiteral("the preferences could not be saved: ")), 1);
+    EXPECT_TRUE(waitUntil([&] { return !Globals::PreferencesSaveRetrying(m_state); }, 5000));
+
+    CXML reread;
+    ASSERT_EQ(reread.loadFromFile(m_state.PrefFolder), CXMLLoadResult::Read);
+    EXPECT_TRUE(reread.GetContainer(QStringLiteral("colors"), 1));
+    // Saved once: the retry has stopped.
+    spinEventLoop(100);
+    EXPECT_EQ(m_log.countPart(QStringLiteral("the preferences were saved")), 1);
+    EXPECT_EQ(FolderItem(m_dir.path()).Children().size(), 1);
 }

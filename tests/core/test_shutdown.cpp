@@ -226,32 +226,34 @@ TEST_F(ShutdownTest, AFailingStepIsLoggedInOneLineAndTheLaterStepsStillRun)
     }
 }
 
-// A drawing that runs on does not hold the quit: the threads are waited
-// for within a bound, the steps after them run, and the program is told
-// to end without tearing down what the drawing reads.
 // Shut-down's save of the preferences is the last: one that fails there is
-// logged, and neither its retry nor the retry of an earlier failed save
-// writes the file once the program is being taken apart.
+// logged, and the retry of start-up's failed save does not write the file
+// once the program is being taken apart.
 TEST_F(ShutdownTest, NoPreferencesSaveIsTriedAfterTheFinalOne)
 {
-    app.state.preferencesSaving.retryMs = 20;
+    app.state.preferencesRetry.intervalMs = 20;
     const QString folder = app.state.gDatabaseFolder.NativePath();
     const QByteArray before = readFile(folder + QStringLiteral("/Preferences"));
     {
         ReadOnlyFolder readOnly(folder);
         ASSERT_TRUE(readOnly.RefusesNewFiles());
-        app.state.PrefRoot->SetStringValue(QStringLiteral("graph"), QStringLiteral("changed"));
-        EXPECT_THROW(Globals::SavePreferences(app.state), std::exception);
-        EXPECT_TRUE(Globals::PreferencesSaveFailed(app.state));
+        // Start-up's new colour table could not be saved.
+        app.state.PrefRoot->removeContainer(app.state.gColorXML);
+        EXPECT_THROW(Globals::MakeColors(app.state), std::exception);
+        ASSERT_TRUE(Globals::PreferencesSaveRetrying(app.state));
 
         app.Event_Close();
         EXPECT_EQ(m_log.countPart(QStringLiteral("shut-down: saving the preferences failed")), 1);
+        EXPECT_FALSE(Globals::PreferencesSaveRetrying(app.state));
     }
     spinEventLoop(150);
     EXPECT_EQ(readFile(folder + QStringLiteral("/Preferences")), before);
     EXPECT_FALSE(m_log.containsPart(QStringLiteral("the preferences were saved")));
 }
 
+// A drawing that runs on does not hold the quit: the threads are waited
+// for within a bound, the steps after them run, and the program is told
+// to end without tearing down what the drawing reads.
 TEST_F(ShutdownTest, AQuitEndsWithoutWaitingForADrawingThatRunsOn)
 {
     std::vector<std::unique_ptr<LoopingThread>> threads;
