@@ -252,9 +252,8 @@ int digitValue(QChar c)
     return -1;
 }
 
-}  // namespace
-
-QString Format(double value, const QString& pattern, const QLocale& locale)
+// Format's text, or with `mostWholeDigits` above zero FormatShown's.
+QString formatWithin(double value, const QString& pattern, const QLocale& locale, int mostWholeDigits)
 {
     if (!std::isfinite(value))
         return nonFiniteText(value);
@@ -282,6 +281,8 @@ QString Format(double value, const QString& pattern, const QLocale& locale)
     if (pat.hasPoint)
         body += locale.decimalPoint();
     body += QString::fromStdString(d.frac);
+    if (mostWholeDigits > 0 && int(d.whole.size()) > mostWholeDigits)
+        body = locale.toString(std::fabs(value), 'g', 6);
 
     // A negative number always shows its minus sign (see the header); a
     // value that rounds to zero shows none.
@@ -301,6 +302,18 @@ QString Format(double value, const QString& pattern, const QLocale& locale)
         body.prepend(sign);
     }
     return prefix + body + suffix;
+}
+
+}  // namespace
+
+QString Format(double value, const QString& pattern, const QLocale& locale)
+{
+    return formatWithin(value, pattern, locale, 0);
+}
+
+QString FormatShown(double value, const QString& pattern, const QLocale& locale)
+{
+    return formatWithin(value, pattern, locale, kMostWholeDigitsShown);
 }
 
 double Val(const QString& text)

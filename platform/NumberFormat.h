@@ -42,6 +42,19 @@
 // framework; pass QLocale::c() for fixed '.' and ','.
 QString Format(double value, const QString& pattern, const QLocale& locale = QLocale::system());
 
+// The most whole digits a number shown to a person spells out: a longer one
+// (1e15 and beyond; 309 digits for 1e308) runs out of its box or label.
+inline constexpr int kMostWholeDigitsShown = 15;
+
+// Format's text for a person to read in a box or label of its own size: a
+// value whose text would spell out more than kMostWholeDigitsShown whole
+// digits is written with an exponent to six significant digits in the
+// locale's form ("1e+15", "-1.79769e+308"), inside the pattern's literals
+// and sign. Ids, counts, file names and values sent to the host or to
+// scripts keep Format, which writes every digit (ids from the microsecond
+// clock are 16 digits long).
+QString FormatShown(double value, const QString& pattern, const QLocale& locale = QLocale::system());
+
 // Lenient number reader with a point decimal: skips leading blanks, reads an
 // optional sign, digits, an optional '.' fraction and an optional exponent
 // (e/E with optional sign and digits) and stops at the first character that
