@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numeric>
 
 namespace chart {
 
@@ -170,8 +169,9 @@ double Axis::toPixelFar(double v) const
         return std::nan("");
     const double frac = fractionAlong(v, m_min, m_max);
     const double px = isVertical() ? m_pixStart - frac * m_pixLength : m_pixStart + frac * m_pixLength;
-    // An infinity lies at an infinite fraction and keeps its side. NaN comes
-    // only from a scale so narrow that its halves meet.
+    // An infinity lies at an infinite fraction and keeps its side. NaN (a
+    // scale so narrow that its halves meet, or an infinity on an axis of no
+    // length) has no place.
     if (std::isnan(px))
         return std::nan("");
     return std::clamp(px, -Clip::kFar, Clip::kFar);
@@ -187,7 +187,7 @@ QString Axis::formatValue(double v) const
 double Axis::labelWidthEstimate(double lo, double hi) const
 {
     double w = 0;
-    for (double v : {lo, hi, std::midpoint(lo, hi)}) {
+    for (double v : {lo, hi, lo / 2 + hi / 2}) {
         const ChartText::Block b(formatValue(v), m_labelStyle->style(), m_chart->scaleFactorOfChart());
         w = std::max(w, b.boxSize().width());
     }

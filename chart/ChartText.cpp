@@ -159,7 +159,9 @@ QString formatNumber(const QString& fmt, double v)
 {
     if (!chart::isFiniteValue(v))
         return QString();
-    if (fmt.isEmpty())
+    // From 1e300 on a pattern would write some 300 whole digits: such a
+    // value is written as plainNumber writes it, with an exponent.
+    if (fmt.isEmpty() || !chart::isPlottable(v))
         return plainNumber(v);
     int i = 0;
     int decimals = 0;
@@ -172,10 +174,6 @@ QString formatNumber(const QString& fmt, double v)
     const QString point = i < fmt.size() ? QString(fmt[i]) : QStringLiteral(".");
     QString s = QString::number(std::fabs(v), 'f', decimals);
     QString whole = s.section('.', 0, 0);
-    // A label is read by a person: past the whole digits one is shown, the
-    // value is written as plainNumber writes it, with an exponent.
-    if (whole.size() > kMostWholeDigitsShown)
-        return plainNumber(v);
     const QString frac = s.section('.', 1);
     if (!thousands.isEmpty() && thousands != QStringLiteral("~")) {
         for (int k = int(whole.size()) - 3; k > 0; k -= 3)
@@ -194,15 +192,6 @@ QString formatNumber(const QString& fmt, double v)
 
 namespace {
 
-// The least magnitude with more whole digits than a text shown to a person
-// spells out: from here on plainNumber writes an exponent.
-constexpr double kPlainExponentFrom = [] {
-    double m = 1;
-    for (int k = 0; k < kMostWholeDigitsShown; ++k)
-        m *= 10;
-    return m;
-}();
-
 // plainNumber's decimals for a value of this magnitude: 10 significant
 // digits in all.
 int plainDecimals(double magnitude)
@@ -215,7 +204,7 @@ int plainDecimals(double magnitude)
 QString plainNumberByQt(double v)
 {
     const double mag = std::fabs(v);
-    if (mag < kPlainExponentFrom && mag >= 1e-6) {
+    if (mag < kShownExponentFrom && mag >= 1e-6) {
         QString s = QString::number(v, 'f', plainDecimals(mag));
         if (s.contains('.')) {
             while (s.endsWith('0'))
@@ -252,7 +241,7 @@ int lowestBitExponent(double v)
 int plainNumberChars(double v, char* buf)
 {
     const double mag = std::fabs(v);
-    if (!(mag < kPlainExponentFrom && mag >= 1e-6))
+    if (!(mag < kShownExponentFrom && mag >= 1e-6))
         return -1;
     const int decimals = plainDecimals(mag);
     if (lowestBitExponent(v) == -(decimals + 1))

@@ -252,8 +252,9 @@ int digitValue(QChar c)
     return -1;
 }
 
-// Format's text, or with `mostWholeDigits` above zero FormatShown's.
-QString formatWithin(double value, const QString& pattern, const QLocale& locale, int mostWholeDigits)
+}  // namespace
+
+QString Format(double value, const QString& pattern, const QLocale& locale)
 {
     if (!std::isfinite(value))
         return nonFiniteText(value);
@@ -281,8 +282,6 @@ QString formatWithin(double value, const QString& pattern, const QLocale& locale
     if (pat.hasPoint)
         body += locale.decimalPoint();
     body += QString::fromStdString(d.frac);
-    if (mostWholeDigits > 0 && int(d.whole.size()) > mostWholeDigits)
-        body = locale.toString(std::fabs(value), 'g', 6);
 
     // A negative number always shows its minus sign (see the header); a
     // value that rounds to zero shows none.
@@ -304,16 +303,11 @@ QString formatWithin(double value, const QString& pattern, const QLocale& locale
     return prefix + body + suffix;
 }
 
-}  // namespace
-
-QString Format(double value, const QString& pattern, const QLocale& locale)
-{
-    return formatWithin(value, pattern, locale, 0);
-}
-
 QString FormatShown(double value, const QString& pattern, const QLocale& locale)
 {
-    return formatWithin(value, pattern, locale, kMostWholeDigitsShown);
+    if (std::isfinite(value) && std::fabs(value) >= kShownExponentFrom)
+        return locale.toString(value, 'g', 6);
+    return Format(value, pattern, locale);
 }
 
 double Val(const QString& text)

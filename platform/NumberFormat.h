@@ -42,15 +42,15 @@
 // framework; pass QLocale::c() for fixed '.' and ','.
 QString Format(double value, const QString& pattern, const QLocale& locale = QLocale::system());
 
-// The most whole digits a number shown to a person spells out: a longer one
-// (1e15 and beyond; 309 digits for 1e308) runs out of its box or label.
-inline constexpr int kMostWholeDigitsShown = 15;
+// From this magnitude on, a number written for a person in a picture (a
+// gauge's value box, the chart's unformatted numbers) takes an exponent:
+// written out it would have sixteen whole digits or more (309 for 1e308).
+inline constexpr double kShownExponentFrom = 1e15;
 
-// Format's text for a person to read in a box or label of its own size: a
-// value whose text would spell out more than kMostWholeDigitsShown whole
-// digits is written with an exponent to six significant digits in the
-// locale's form ("1e+15", "-1.79769e+308"), inside the pattern's literals
-// and sign. Ids, counts, file names and values sent to the host or to
+// Format's text for a box of its own size in a picture: a finite value of
+// kShownExponentFrom and beyond is written as the locale writes it with an
+// exponent, to six significant digits ("1e+15", "-1.79769e+308"), without
+// the pattern. Ids, counts, file names and values sent to the host or to
 // scripts keep Format, which writes every digit (ids from the microsecond
 // clock are 16 digits long).
 QString FormatShown(double value, const QString& pattern, const QLocale& locale = QLocale::system());

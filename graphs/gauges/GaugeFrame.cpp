@@ -34,9 +34,9 @@ void logOnce(GaugeSource& gauge, const QString& key, const QString& value, const
 }
 
 // The square meters' corner box holds some sixteen figures of its font
-// inside the picture, so its text is one shown to a person (an exponent
-// past fifteen whole digits); an infinity reads "inf" or "-inf", no value
-// (NaN, or the chart's no-value marker) no text.
+// inside the picture: a value the pattern would write longer (1e15 and
+// beyond) takes an exponent, to six figures (FormatShown); an infinity reads
+// "inf" or "-inf"; no value (NaN, or the chart's no-value marker) no text.
 QString valueBoxText(double v)
 {
     if (chart::isNoValue(v))
