@@ -67,7 +67,7 @@ Axis::~Axis() = default;
 
 void Axis::setLinearScale(double lower, double upper, double majorTick, double)
 {
-    if (!std::isfinite(lower) || !std::isfinite(upper) || isNoValue(lower) || isNoValue(upper))
+    if (!isFiniteValue(lower) || !isFiniteValue(upper))
         return;  // a scale without usable ends leaves the axis automatic
     m_scaleSet = true;
     m_lower = lower;
@@ -167,12 +167,11 @@ double Axis::toPixelFar(double v) const
 {
     if (isNoValue(v) || m_max == m_min)
         return std::nan("");
-    // Halves, so that neither the span of a scale near the largest doubles
-    // nor a value's distance from its start overflows.
-    const double frac = (v / 2 - m_min / 2) / (m_max / 2 - m_min / 2);
+    const double frac = fractionAlong(v, m_min, m_max);
     const double px = isVertical() ? m_pixStart - frac * m_pixLength : m_pixStart + frac * m_pixLength;
-    // A span or a value near the largest double overflows to an infinity
-    // (or, both ways at once, to NaN): it keeps its side.
+    // An infinity lies at an infinite fraction and keeps its side. NaN (a
+    // scale so narrow that its halves meet, or an infinity on an axis of no
+    // length) has no place.
     if (std::isnan(px))
         return std::nan("");
     return std::clamp(px, -Clip::kFar, Clip::kFar);
@@ -198,21 +197,19 @@ double Axis::labelWidthEstimate(double lo, double hi) const
 void Axis::chooseTicks(double lo, double hi, double pixelLength, double minSpacing)
 {
     m_ticks.clear();
-    // Half the span: the whole one overflows on a scale that runs across
-    // most of the doubles (-1e308 to 1e308).
-    const double halfSpan = hi / 2 - lo / 2;
-    if (!(halfSpan > 0) || !std::isfinite(halfSpan))
+    const double half = halfSpan(lo, hi);
+    if (!(half > 0) || !std::isfinite(half))
         return;
     const bool time = m_formatSet && ChartText::isDateFormat(m_format);
     double step = 0;
-    if (m_major > 0 && halfSpan / m_major <= kMaxTicks / 2) {
+    if (m_major > 0 && half / m_major <= kMaxTicks / 2) {
         step = m_major;
     } else {
         const double maxCount = std::max(1.0, std::floor(std::max(pixelLength, 0.0) / std::max(minSpacing, 1.0)));
-        const double raw = std::min(halfSpan / maxCount * 2, std::numeric_limits<double>::max());
+        const double raw = spanShare(half, maxCount);
         step = time ? timeStep(raw) : niceStep(raw);
     }
-    if (!(step > 0) || !std::isfinite(step) || halfSpan / step > kMaxTicks / 2)
+    if (!(step > 0) || !std::isfinite(step) || half / step > kMaxTicks / 2)
         return;
     const double first = std::ceil(lo / step - 1e-9) * step;
     for (int i = 0; i <= kMaxTicks; ++i) {
@@ -267,9 +264,9 @@ void Axis::layoutScale(const QRectF& plot, bool hasData, double dataMin, double 
         // Automatic value axis: round outwards to whole ticks. Near the
         // largest doubles the rounding stops at the data: an end that
         // overflowed would leave no scale to draw on.
-        const double halfSpan = dataMax > dataMin ? dataMax / 2 - dataMin / 2 : std::max(std::fabs(dataMax), 1.0) / 2;
+        const double half = dataMax > dataMin ? halfSpan(dataMin, dataMax) : std::max(std::fabs(dataMax), 1.0) / 2;
         const double count = std::max(1.0, std::floor(m_pixLength / kMinVerticalSpacing));
-        const double step = niceStep(std::min(halfSpan / count * 2, std::numeric_limits<double>::max()));
+        const double step = niceStep(spanShare(half, count));
         auto within = [](double rounded, double data) { return std::isfinite(rounded) ? rounded : data; };
         m_min = within(std::floor(dataMin / step) * step, dataMin);
         m_max = within(std::ceil(dataMax / step) * step, dataMax);

@@ -103,8 +103,8 @@ double BaseMeter::scaleFraction(double value) const
 {
     if (isNoValue(value) || m_upper == m_lower)
         return 0;
-    // Halves, so that no distance overflows; an infinity stands at its end.
-    return std::clamp((value / 2 - m_lower / 2) / (m_upper / 2 - m_lower / 2), 0.0, 1.0);
+    // An infinity stands at its end.
+    return std::clamp(fractionAlong(value, m_lower, m_upper), 0.0, 1.0);
 }
 
 std::vector<double> BaseMeter::ticksOf(double step) const

@@ -2,6 +2,7 @@
 
 #include "chart/ChartFont.h"
 #include "chart/ChartTypes.h"
+#include "platform/NumberFormat.h"
 
 #include <QDate>
 #include <QFontMetricsF>
@@ -156,7 +157,7 @@ bool looksLikeDate(const QString& fmt)
 
 QString formatNumber(const QString& fmt, double v)
 {
-    if (!std::isfinite(v) || chart::isNoValue(v))
+    if (!chart::isFiniteValue(v))
         return QString();
     // From 1e300 on a pattern would write some 300 whole digits: such a
     // value is written as plainNumber writes it, with an exponent.
@@ -203,7 +204,7 @@ int plainDecimals(double magnitude)
 QString plainNumberByQt(double v)
 {
     const double mag = std::fabs(v);
-    if (mag < 1e15 && mag >= 1e-6) {
+    if (mag < kShownExponentFrom && mag >= 1e-6) {
         QString s = QString::number(v, 'f', plainDecimals(mag));
         if (s.contains('.')) {
             while (s.endsWith('0'))
@@ -240,7 +241,7 @@ int lowestBitExponent(double v)
 int plainNumberChars(double v, char* buf)
 {
     const double mag = std::fabs(v);
-    if (!(mag < 1e15 && mag >= 1e-6))
+    if (!(mag < kShownExponentFrom && mag >= 1e-6))
         return -1;
     const int decimals = plainDecimals(mag);
     if (lowestBitExponent(v) == -(decimals + 1))
@@ -269,7 +270,7 @@ QString plainNumber(double v)
 
 void appendPlainNumber(QString& out, double v)
 {
-    if (!std::isfinite(v) || chart::isNoValue(v))
+    if (!chart::isFiniteValue(v))
         return;
     if (v == 0) {
         out += QLatin1Char('0');

@@ -8,8 +8,11 @@
 #include <QBrush>
 #include <QColor>
 #include <QRectF>
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace chart {
 
@@ -110,6 +113,35 @@ inline bool isPlottable(double v)
 inline bool isNoValue(double v)
 {
     return v != v || v == kNoValue;
+}
+
+// True for a data value that is a number to draw within a scale: neither no
+// value nor an infinity.
+inline bool isFiniteValue(double v)
+{
+    return std::isfinite(v) && v != kNoValue;
+}
+
+// Half the distance from lo to hi. The whole distance overflows on a scale
+// across most of the doubles (-1e308 to 1e308); its half never does.
+inline double halfSpan(double lo, double hi)
+{
+    return hi / 2 - lo / 2;
+}
+
+// Where v lies along lo..hi: 0 at lo, 1 at hi, beyond either end outside
+// 0..1 (an infinity at an infinite fraction on its side). Taken in halves,
+// so that neither the span nor v's distance from lo overflows.
+inline double fractionAlong(double v, double lo, double hi)
+{
+    return (v / 2 - lo / 2) / halfSpan(lo, hi);
+}
+
+// A scale's span (given as its half) shared into `count` parts: at most the
+// largest double, where the whole span would not be.
+inline double spanShare(double halfOfSpan, double count)
+{
+    return std::min(halfOfSpan / count * 2, std::numeric_limits<double>::max());
 }
 
 // Resolve a colour value to a QColor. `fallback` is used for -1; palette

@@ -24,7 +24,7 @@ bool DataSet::plottableRange(double& lo, double& hi) const
         for (double v : m_values) {
             // An infinity is drawn at the edge of whatever range the
             // finite values give; it has no place to widen it to.
-            if (isNoValue(v) || !std::isfinite(v))
+            if (!isFiniteValue(v))
                 continue;
             if (!m_rangeAny) {
                 m_lo = m_hi = v;

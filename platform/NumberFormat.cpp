@@ -303,6 +303,13 @@ QString Format(double value, const QString& pattern, const QLocale& locale)
     return prefix + body + suffix;
 }
 
+QString FormatShown(double value, const QString& pattern, const QLocale& locale)
+{
+    if (std::isfinite(value) && std::fabs(value) >= kShownExponentFrom)
+        return locale.toString(value, 'g', 6);
+    return Format(value, pattern, locale);
+}
+
 double Val(const QString& text)
 {
     int i = 0;

@@ -42,6 +42,19 @@
 // framework; pass QLocale::c() for fixed '.' and ','.
 QString Format(double value, const QString& pattern, const QLocale& locale = QLocale::system());
 
+// From this magnitude on, a number written for a person in a picture (a
+// gauge's value box, the chart's unformatted numbers) takes an exponent:
+// written out it would have sixteen whole digits or more (309 for 1e308).
+inline constexpr double kShownExponentFrom = 1e15;
+
+// Format's text for a box of its own size in a picture: a finite value of
+// kShownExponentFrom and beyond is written as the locale writes it with an
+// exponent, to six significant digits ("1e+15", "-1.79769e+308"), without
+// the pattern. Ids, counts, file names and values sent to the host or to
+// scripts keep Format, which writes every digit (ids from the microsecond
+// clock are 16 digits long).
+QString FormatShown(double value, const QString& pattern, const QLocale& locale = QLocale::system());
+
 // Lenient number reader with a point decimal: skips leading blanks, reads an
 // optional sign, digits, an optional '.' fraction and an optional exponent
 // (e/E with optional sign and digits) and stops at the first character that

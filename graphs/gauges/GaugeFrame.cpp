@@ -34,17 +34,14 @@ void logOnce(GaugeSource& gauge, const QString& key, const QString& value, const
 }
 
 // The square meters' corner box holds some sixteen figures of its font
-// inside the picture. A value the pattern would write longer (1e15 and
-// beyond, where it writes every whole digit: 309 of them for 1e308) is
-// written with an exponent, to six figures; an infinity as "inf" or
-// "-inf"; no value (NaN, or the chart's no-value marker) as no text.
+// inside the picture: a value the pattern would write longer (1e15 and
+// beyond) takes an exponent, to six figures (FormatShown); an infinity reads
+// "inf" or "-inf"; no value (NaN, or the chart's no-value marker) no text.
 QString valueBoxText(double v)
 {
     if (chart::isNoValue(v))
         return QString();
-    if (std::isfinite(v) && std::fabs(v) >= 1e15)
-        return QLocale::system().toString(v, 'g', 6);
-    return Format(v, QStringLiteral("-#.##"));
+    return FormatShown(v, QStringLiteral("-#.##"));
 }
 
 CXMLRef zoneAt(CXML& settings, qint64 i)

@@ -174,6 +174,31 @@ TEST(Format, TenDecimalTextReadsBackAsTheRoundedValue)
     }
 }
 
+// A value box's text takes the locale's exponent form from 1e15 on, where
+// the pattern would spell out every whole digit; below it, and for the
+// infinities, it is Format's.
+TEST(Format, ShownTextTakesAnExponentFrom1e15)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        const char* shown;
+    } cases[] = {
+        {1234.5, "1234.5"},
+        {-999999999999999.9, "-999999999999999.9"},
+        {1e15, "1e+15"},
+        {1786000123456789.0, "1.786e+15"},
+        {-1.7976931348623157e308, "-1.79769e+308"},
+        {inf, "inf"},
+        {-inf, "-inf"},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(FormatShown(k.value, "-#.##", QLocale::c()).toStdString(), k.shown) << k.value;
+    const QLocale german(QLocale::German, QLocale::Germany);
+    EXPECT_EQ(FormatShown(1.5e20, "-#.##", german), QStringLiteral("1,5E+20"));
+    EXPECT_EQ(FormatShown(1234.5, "-#.##", german), QStringLiteral("1234,5"));
+}
+
 struct ValCase {
     const char* text;
     double expected;
