@@ -159,9 +159,10 @@ QString formatNumber(const QString& fmt, double v)
 {
     if (!chart::isFiniteValue(v))
         return QString();
-    // From 1e300 on a pattern would write some 300 whole digits: such a
-    // value is written as plainNumber writes it, with an exponent.
-    if (fmt.isEmpty() || !chart::isPlottable(v))
+    // From 1e15 on a pattern would write up to some 300 whole digits,
+    // wider than any picture: such a value is written as plainNumber
+    // writes it, with an exponent.
+    if (fmt.isEmpty() || !(std::fabs(v) < kShownExponentFrom))
         return plainNumber(v);
     int i = 0;
     int decimals = 0;

@@ -37,9 +37,11 @@ TEST(ChartText, LabelFormats)
         {"{value|2}", 3.14159, "am", "pm", "3.14"},
         {"{value|0,.}", 1234567, "am", "pm", "1,234,567"},
         {"{value|1,.} W", 1234.56, "am", "pm", "1,234.6 W"},
-        // From 1e300 on a pattern's label is written with an exponent, as
-        // an unformatted one is, not with its 300 whole digits.
+        // From 1e15 on a pattern's label is written with an exponent, as
+        // an unformatted one is, not with up to 300 whole digits.
         {"{value|2}", -1e308, "am", "pm", "-1e+308"},
+        {"{value|0} W", 1e20, "am", "pm", "1e+20 W"},
+        {"{value|0,.}", 999999999999999, "am", "pm", "999,999,999,999,999"},
         {"", 42, "am", "pm", ""},
         {"<*size=18*>{value}<*/size*>", 70, "am", "pm", "<*size=18*>70<*/size*>"},
         {"{value}", kNoValue, "am", "pm", ""},
