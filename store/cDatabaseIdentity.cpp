@@ -95,7 +95,7 @@ void cDatabase::ChangeUniqueID(double newID)
         listeners->RaiseRekeyed(oldID, newID);
 }
 
-void cDatabase::Delete()
+bool cDatabase::Delete()
 {
     // A unit of the catalogue goes the way a list of deleted units does: its
     // files only once the catalogue is saved without it, so that a failed
@@ -105,13 +105,12 @@ void cDatabase::Delete()
         IndexSupport& units = **index;
         if (units.gUnitIndexByID) {
             IndexSupport::UnitRef listed = units.gUnitIndexByID->storedValue(UniqueID);
-            if (listed.get() == this) {
-                units.DeleteUnits({std::move(listed)}, {});
-                return;
-            }
+            if (listed.get() == this)
+                return units.DeleteUnits({std::move(listed)}, {}) == 1;
         }
     }
     DeleteFiles();
+    return true;
 }
 
 void cDatabase::DeleteFiles()

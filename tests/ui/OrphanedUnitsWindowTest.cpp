@@ -21,7 +21,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -276,9 +278,20 @@ TEST_F(OrphanedUnits, NoDeletionLeavesTheCatalogueFileListingAUnitWithoutFiles)
         });
         OrphanedUnitsWindow* w = OrphanedUnitsWindow::Show(orphaned, catalogue, link, prompts);
         prompts.answerYesNo(true);
-        w->DeleteButton()->click();
+        prompts.asked.clear();
+        QTest::mouseClick(w->DeleteButton(), Qt::LeftButton);
         QObject::disconnect(watch);
-        w->close();
+        // The person is told when nothing was deleted, and the window stays
+        // for another try; after deletions it closes.
+        const bool told = std::any_of(prompts.asked.begin(), prompts.asked.end(), [](const auto& q) {
+            return q.kind == ScriptedPrompts::Kind::Message &&
+                   q.text == QStringLiteral("6 units were not deleted: the unit index file could not be saved "
+                                            "without them. They keep their stored data.");
+        });
+        EXPECT_EQ(told, c.catalogueFails);
+        EXPECT_EQ(OrphanedUnitsWindow::current(orphaned) != nullptr && w->isVisible(), c.catalogueFails);
+        if (OrphanedUnitsWindow::current(orphaned))
+            w->close();
 
         EXPECT_EQ(withoutFilesAtKill, 0) << "at the kill";
         EXPECT_EQ(listedWithoutFiles(ids), 0) << "at the end";

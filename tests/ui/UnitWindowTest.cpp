@@ -9,7 +9,9 @@
 
 #include "core/CXML.h"
 #include "platform/NumberFormat.h"
+#include "platform/SafeReplace.h"
 #include "store/IndexSupport.h"
+#include "store/UnitCatalogueFormat.h"
 #include "store/UnitEvents.h"
 #include "store/maintenance/MaintenanceThreads.h"
 #include "tests/store/StoreTestSupport.h"
@@ -34,6 +36,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -523,6 +526,36 @@ TEST_F(UnitWindowTest, DeleteAsksFirstAndTakesTheRecordsButNotTheSettings)
     EXPECT_FALSE(QFile::exists(indexPath(kId)));
     // Kept for a unit the host reports again under this id.
     EXPECT_FALSE(settingsOnDisk()->getBooleanValue(QStringLiteral("Enabled"), true));
+}
+
+// A deletion the catalogue cannot be saved for takes nothing: the person is
+// told, and the window stays on the unit, whose records are all there.
+TEST_F(UnitWindowTest, ADeletionTheCatalogueCannotBeSavedForIsToldAndTheWindowStays)
+{
+    auto unit = addUnit(kId, QStringLiteral("Lamp"), storetest::ascending(3, kBase, 60));
+    catalogue.FlushPendingSaves();
+    fileLayer.writeError = [](const QString& path) {
+        const QString name = QFileInfo(path).fileName();
+        return name == UnitCatalogueFormat::kCatalogueFileName ||
+                       SafeReplace::IsTempName(name, UnitCatalogueFormat::kCatalogueTempName)
+                   ? ENOSPC
+                   : 0;
+    };
+    UnitWindow* w = &open(*unit);
+    w->show();
+    QPointer<UnitWindow> guard(w);
+    prompts.answerYesNo(true);
+    QTest::mouseClick(&control<QToolButton>(*w, "DeleteButton"), Qt::LeftButton);
+    QApplication::processEvents();
+    fileLayer.writeError = {};
+    ASSERT_EQ(prompts.asked.size(), 2u);
+    EXPECT_EQ(prompts.asked[1].kind, testsupport::ScriptedPrompts::Kind::Message);
+    EXPECT_EQ(prompts.asked[1].text, QStringLiteral("The database entry \"Lamp\" was not deleted: the unit index "
+                                                    "file could not be saved without it. It keeps its stored data."));
+    ASSERT_FALSE(guard.isNull());
+    EXPECT_TRUE(guard->isVisible());
+    EXPECT_EQ(catalogue.GetDatabaseByID(kId), unit);
+    EXPECT_EQ(recordsOnDisk(kId).size(), 3u);
 }
 
 TEST_F(UnitWindowTest, RangeFilterCases)

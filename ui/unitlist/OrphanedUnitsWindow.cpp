@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace {
 
 // Why a listed unit that is no longer orphaned keeps its stored data, in
@@ -240,5 +242,19 @@ void OrphanedUnitsWindow::DeleteButton_Action()
                               QString::number(reached) + QStringLiteral(" of ") + QString::number(units.size()) +
                               QStringLiteral(" units; the others keep their stored data"),
                           Globals::kOrdinary);
+    // The units the catalogue could not be saved without are still listed,
+    // with their records; the window stays open for another try.
+    const auto kept = std::count_if(units.begin(), units.end(), [this](const IndexSupport::UnitRef& unit) {
+        return mCatalogue.GetDatabaseByID(unit->UniqueID) == unit;
+    });
+    if (kept > 0 && !cApplication::QuitAsked()) {
+        mPrompts.showMessage(this, kept == 1 ? QStringLiteral("1 unit was not deleted: the unit index file could "
+                                                              "not be saved without it. It keeps its stored data.")
+                                             : QString::number(kept) +
+                                                   QStringLiteral(" units were not deleted: the unit index file "
+                                                                  "could not be saved without them. They keep "
+                                                                  "their stored data."));
+        return;
+    }
     close();
 }

@@ -698,8 +698,15 @@ void UnitWindow::DeleteButton_Action()
                                  "process is complete."));
         return;
     }
-    // The unit's deletion closes this window (its deleted event).
-    unit->Delete();
+    // The unit's deletion closes this window (its deleted event). A unit
+    // the catalogue could not be saved without keeps its records, and its
+    // window stays open, saying so.
+    if (!unit->Delete()) {
+        mServices.prompts.showMessage(this, QStringLiteral("The database entry \"") + unit->name +
+                                                QStringLiteral("\" was not deleted: the unit index file could not "
+                                                               "be saved without it. It keeps its stored data."));
+        return;
+    }
     close();
 }
 
