@@ -354,7 +354,7 @@ bool IndexSupport::WriteReplacing(const FolderItem& file, const QString& tempNam
     // disk that stays full) is told once and then counted.
     if (failures)
         failed = failures->Happened(QStringLiteral("saving \"") + file.Name() + QLatin1Char('"'), failed,
-                                    Clocks::Milliseconds(), QString::number(int(replaced.failed)));
+                                    Clocks::Milliseconds(), int(replaced.failed));
     if (!failed.isEmpty())
         Globals::WriteLog(failed, Globals::kOrdinary);
     return false;

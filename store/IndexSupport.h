@@ -362,12 +362,14 @@ private:
     bool mIndexSaveFailed = false;
     bool mReapIndexSaveFailed = false;
     // Their failures, told once and then counted while the retries fail.
-    static RepeatReport::Texts saveFailureTexts()
+    static const RepeatReport::Texts& saveFailureTexts()
     {
-        return {QStringLiteral("save failed"), QStringLiteral("saves failed"),
-                QStringLiteral("the save is tried again until it goes through"),
-                QStringLiteral("further failed saves of this file are counted in lines at waits doubling from a "
-                               "minute to an hour")};
+        static const RepeatReport::Texts texts{
+            QStringLiteral("save failed"), QStringLiteral("saves failed"),
+            QStringLiteral("the save is tried again until it goes through"),
+            QStringLiteral("further failed saves of this file are counted in lines at waits doubling from a "
+                           "minute to an hour")};
+        return texts;
     }
     RepeatReport mIndexSaveFailures{saveFailureTexts()};
     RepeatReport mReapIndexSaveFailures{saveFailureTexts()};

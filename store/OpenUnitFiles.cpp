@@ -2,7 +2,6 @@
 
 #include "platform/DescriptorLimit.h"
 #include "platform/FolderItem.h"
-#include "store/IndexSupport.h"
 #include "store/cDatabase.h"
 
 #include <QHash>
@@ -32,22 +31,22 @@ constexpr int kShareCap = 256;
 constexpr qint64 kReservedDescriptors = 1024;
 
 // min(256, limit / 8): what a limit that was not raised allows each set.
+// Asked once, as every cold read and every pass of its closing loop needs
+// it; the program's limit changes only as it starts, before any unit is
+// read, and tests that change it reset this through ScopedBound.
+int cachedShare = 0;
+
 int descriptorShare()
 {
     if (boundOverride > 0)
         return boundOverride;
-    const qint64 limit = DescriptorLimit::Current();
-    if (limit <= 0 || limit == std::numeric_limits<qint64>::max())
-        return kShareCap;
-    return int(std::clamp<qint64>(limit / 8, 1, kShareCap));
-}
-
-qint64 catalogueUnits(const cDatabase* unit)
-{
-    const std::shared_ptr<IndexSupport*> catalogue = unit->catalogue.lock();
-    if (!catalogue || !*catalogue || !(*catalogue)->gUnitIndexByID)
-        return 0;
-    return (*catalogue)->gUnitIndexByID->size();
+    if (cachedShare == 0) {
+        const qint64 limit = DescriptorLimit::Current();
+        cachedShare = limit <= 0 || limit == std::numeric_limits<qint64>::max()
+                          ? kShareCap
+                          : int(std::clamp<qint64>(limit / 8, 1, kShareCap));
+    }
+    return cachedShare;
 }
 
 // Least recently used first. A lookup finds the entry through the hash; a
@@ -162,25 +161,28 @@ KeptUnits& units()
 ScopedBound::ScopedBound(int bound) : mPrevious(boundOverride)
 {
     boundOverride = bound;
+    cachedShare = 0;
     units().bound = 0;
 }
 
 ScopedBound::~ScopedBound()
 {
     boundOverride = mPrevious;
+    cachedShare = 0;
     units().bound = 0;
 }
 
-int unitBound(qint64 catalogueUnits)
+int unitBound()
 {
     if (boundOverride > 0)
         return boundOverride;
     const qint64 limit = DescriptorLimit::Current();
+    const qint64 reads = readBound();
     // Two descriptors a unit, in what the reserve and the read set leave.
-    const qint64 room =
-        limit > kReservedDescriptors + readBound() ? (limit - kReservedDescriptors - readBound()) / 2 : 0;
-    const qint64 wanted = std::min({room, catalogueUnits, qint64(std::numeric_limits<int>::max())});
-    return int(std::max<qint64>(descriptorShare(), wanted));
+    // The set never holds more units than there are, so the catalogue's size
+    // needs no part in it.
+    const qint64 room = limit > kReservedDescriptors + reads ? (limit - kReservedDescriptors - reads) / 2 : 0;
+    return int(std::clamp<qint64>(room, descriptorShare(), std::numeric_limits<int>::max()));
 }
 
 int readBound()
@@ -301,7 +303,7 @@ void keepOpen(cDatabase* unit)
         return;
     }
     if (set.count >= set.bound) {
-        set.bound = unitBound(catalogueUnits(unit));
+        set.bound = unitBound();
         while (set.count >= set.bound && set.oldest) {
             cDatabase* oldest = set.oldest;
             set.unlink(oldest);

@@ -33,13 +33,12 @@ namespace OpenUnitFiles {
 
 // Read descriptors kept at once: min(256, RLIMIT_NOFILE / 8).
 int readBound();
-// Units whose files may stay open at once, for a catalogue of
-// `catalogueUnits` units: every one of them where the descriptor limit has
-// room for two descriptors a unit beside the read set and a reserve for
-// sockets, pictures and image files (start-up raises the limit for that),
-// and never fewer than the read bound's share of the limit, which is all
-// that a limit of 1,024 allows.
-int unitBound(qint64 catalogueUnits);
+// Units whose files may stay open at once: as many as the descriptor limit
+// has room for, at two descriptors a unit beside the read set and a reserve
+// for sockets, pictures and image files (start-up raises the limit for
+// that), and never fewer than the read bound's share of the limit, which is
+// all that a limit of 1,024 allows.
+int unitBound();
 // Replaces both bounds while it lives, for tests of the closing order; 0
 // follows the descriptor limit, asked afresh (the set asks it again only
 // when it is full, and the program's limit only rises). The set stays the

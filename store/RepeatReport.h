@@ -16,7 +16,7 @@
 
 #include <QString>
 #include <QtGlobal>
-#include <utility>
+#include <type_traits>
 
 class RepeatReport {
 public:
@@ -36,24 +36,54 @@ public:
         QString countedFrom;
     };
 
-    explicit RepeatReport(Texts texts) : mTexts(std::move(texts)) {}
+    // The texts are static ones, shared by every report of their kind.
+    explicit RepeatReport(const Texts& texts) : mTexts(&texts) {}
+    RepeatReport(Texts&&) = delete;
 
     // It happened again at `nowMs` of a monotonic clock; `line` tells it in
-    // full and `subject` begins a count line ("AddDatapoint (<unit>)"). A
-    // `kind` other than the last one's is told in full as well. The line to
-    // log, or an empty text when it is only counted.
-    QString Happened(const QString& subject, const QString& line, qint64 nowMs, const QString& kind = {});
+    // full and `subject` begins a count line ("AddDatapoint (<unit>)"). Each
+    // is a text or a callable that makes it, called only when its line is
+    // given: after the first of an episode nearly every one is only counted,
+    // and a clock put back refuses every value of every unit for up to an
+    // hour. A `kind` other than the last one's is told in full as well. The
+    // line to log, or an empty text when it is only counted.
+    template <typename Subject, typename Line>
+    QString Happened(const Subject& subject, const Line& line, qint64 nowMs, int kind = 0)
+    {
+        switch (happen(nowMs, kind)) {
+        case Telling::InFull:
+            return fullLine(textOf(line));
+        case Telling::Counts:
+            return countLine(textOf(subject));
+        case Telling::Nothing:
+            break;
+        }
+        return {};
+    }
     // It went right again: the episode ends, and the totals with it.
     void Ended();
 
 private:
-    QString counted(qint64 n) const { return n == 1 ? mTexts.one : mTexts.many; }
+    enum class Telling { Nothing, InFull, Counts };
+    template <typename Text>
+    static QString textOf(const Text& text)
+    {
+        if constexpr (std::is_invocable_v<const Text&>)
+            return text();
+        else
+            return text;
+    }
+    Telling happen(qint64 nowMs, int kind);
+    QString fullLine(const QString& line) const;
+    QString countLine(const QString& subject) const;
+    QString counted(qint64 n) const { return n == 1 ? mTexts->one : mTexts->many; }
 
-    Texts mTexts;
+    const Texts* mTexts;
     qint64 mTotal = 0;      // all of them
     qint64 mUncounted = 0;  // since the last line
+    qint64 mCountedNow = 0; // in the count line being given
     qint64 mLineMs = 0;     // when the last line was given
     qint64 mLastMs = 0;     // when it last happened
     qint64 mWaitMs = kCountEveryMs;  // before the next count line
-    QString mKind;
+    int mKind = 0;
 };

@@ -138,12 +138,17 @@ public:
     // cached end block) and tells the windows, graphs and meta units. Never
     // throws: errors are logged with the step in progress.
     void AppendDatapoint(double date, double value, bool leaveStreamOpen);
-    // How AppendDatapoint tells the values it refuses for `reason`.
-    static RepeatReport::Texts refusalTexts(const QString& reason)
+    // How AppendDatapoint tells the values it refuses, by reason: static,
+    // as every unit holds a report of each.
+    static const RepeatReport::Texts& futureRefusalTexts()
     {
-        return {QStringLiteral("value refused"), QStringLiteral("values refused"), reason,
-                QStringLiteral("further refusals of this unit are counted in lines at waits doubling from a minute "
-                               "to an hour; after an hour without one, the next is told in full")};
+        static const RepeatReport::Texts texts = refusalTexts(QStringLiteral("dated too far ahead"));
+        return texts;
+    }
+    static const RepeatReport::Texts& earlyRefusalTexts()
+    {
+        static const RepeatReport::Texts texts = refusalTexts(QStringLiteral("dated before the unit's last record"));
+        return texts;
     }
 
     // ---- identity changes ----
@@ -320,12 +325,18 @@ private:
         double maxValue = 0;
     };
     AppendFilters mAppendFilters;
+    static RepeatReport::Texts refusalTexts(const QString& reason)
+    {
+        return {QStringLiteral("value refused"), QStringLiteral("values refused"), reason,
+                QStringLiteral("further refusals of this unit are counted in lines at waits doubling from a minute "
+                               "to an hour; after an hour without one, the next is told in full")};
+    }
     const AppendFilters& appendFilters();
     // Failed appends: a line for the first of each kind, then counts.
     AppendFailureReport appendFailures;
     // Refused values, told once and then counted, by reason.
-    RepeatReport futureRefusals{refusalTexts(QStringLiteral("dated too far ahead"))};
-    RepeatReport earlyRefusals{refusalTexts(QStringLiteral("dated before the unit's last record"))};
+    RepeatReport futureRefusals{futureRefusalTexts()};
+    RepeatReport earlyRefusals{earlyRefusalTexts()};
     // The length of the data file last found to end in a partial record,
     // told once; -1 while it ends in a whole record.
     qint64 mPartialLengthTold = -1;

@@ -52,6 +52,12 @@ QString dateText(double seconds)
     return d.ShortDate() + QLatin1Char(' ') + d.LongTime();
 }
 
+// Begins a count line of a unit's refused values.
+QString refusalSubject(const QString& unit)
+{
+    return QStringLiteral("AddDatapoint (") + unit + QLatin1Char(')');
+}
+
 }  // namespace
 
 const cDatabase::AppendFilters& cDatabase::appendFilters()
@@ -131,11 +137,13 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
         // out of sequence, silently, until a validation dropped it.
         if (D > LatestPlausibleDate()) {
             const QString line = futureRefusals.Happened(
-                QStringLiteral("AddDatapoint (") + name + QLatin1Char(')'),
-                name + QStringLiteral(": refusing the value ") + Str(V) + QStringLiteral(" dated ") +
-                    DateValue(D).SQLDateTime() + QStringLiteral(", more than ") +
-                    QString::number(kFutureLimitSeconds / 86'400) +
-                    QStringLiteral(" days from now; the unit's records are kept as they are"),
+                [&] { return refusalSubject(name); },
+                [&] {
+                    return name + QStringLiteral(": refusing the value ") + Str(V) + QStringLiteral(" dated ") +
+                           DateValue(D).SQLDateTime() + QStringLiteral(", more than ") +
+                           QString::number(kFutureLimitSeconds / 86'400) +
+                           QStringLiteral(" days from now; the unit's records are kept as they are");
+                },
                 Clocks::Milliseconds());
             if (!line.isEmpty())
                 Globals::WriteLog(line, Globals::kOrdinary);
@@ -182,13 +190,16 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
             // refuses every value of every unit until its dates pass the
             // last record's, an hour or a day: told once, then counted.
             const QString line = earlyRefusals.Happened(
-                QStringLiteral("AddDatapoint (") + name + QLatin1Char(')'),
-                name + QStringLiteral(": refusing the value ") + Str(V) + QStringLiteral(" dated ") +
-                    DateValue(D).SQLDateTime() + QStringLiteral(", earlier than the unit's last record, dated ") +
-                    DateValue(last).SQLDateTime() +
-                    QStringLiteral("; a unit's records keep their order, so its values are stored again once their "
-                                   "dates pass that one (a clock put back, or the repeated hour of a change from "
-                                   "daylight-saving time)"),
+                [&] { return refusalSubject(name); },
+                [&] {
+                    return name + QStringLiteral(": refusing the value ") + Str(V) + QStringLiteral(" dated ") +
+                           DateValue(D).SQLDateTime() +
+                           QStringLiteral(", earlier than the unit's last record, dated ") +
+                           DateValue(last).SQLDateTime() +
+                           QStringLiteral("; a unit's records keep their order, so its values are stored again once "
+                                          "their dates pass that one (a clock put back, or the repeated hour of a "
+                                          "change from daylight-saving time)");
+                },
                 Clocks::Milliseconds());
             if (!line.isEmpty())
                 Globals::WriteLog(line, Globals::kOrdinary);

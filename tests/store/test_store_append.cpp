@@ -235,7 +235,8 @@ TEST_F(AppendTest, EveryUnitOfTheCatalogueStaysOpenWhereTheLimitHasRoom)
         units.reserve(kUnits);
         for (int i = 0; i < kUnits; ++i)
             units.push_back(addUnit(100 + i, QStringLiteral("Unit %1").arg(i), {}));
-        EXPECT_EQ(OpenUnitFiles::unitBound(kUnits), c.kept);
+        // However much room is left beyond them, the set holds the units there are.
+        EXPECT_EQ(std::min(OpenUnitFiles::unitBound(), kUnits), c.kept);
         for (const auto& unit : units)
             unit->AppendDatapoint(kT0, 1, false);
         EXPECT_EQ(OpenUnitFiles::keptCount(), c.kept);
@@ -254,6 +255,25 @@ TEST_F(AppendTest, EveryUnitOfTheCatalogueStaysOpenWhereTheLimitHasRoom)
         catalogue.ResetCatalogue();
         EXPECT_EQ(OpenUnitFiles::keptCount(), 0);
     }
+}
+
+// Every cold read and every pass of the read set's closing loop needs the
+// limit's share: it is asked once, and again only where the limit is said to
+// have changed.
+TEST(OpenUnitFilesTest, TheLimitsShareIsAskedOnce)
+{
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_max < 2048)
+        GTEST_SKIP() << "the hard descriptor limit is below 2048";
+    const ScopedSoftLimit high(2048);
+    const OpenUnitFiles::ScopedBound followTheLimit(0);
+    EXPECT_EQ(OpenUnitFiles::readBound(), 256);
+    const ScopedSoftLimit low(1024);
+    EXPECT_EQ(OpenUnitFiles::readBound(), 256);
+    const OpenUnitFiles::ScopedBound askAgain(0);
+    EXPECT_EQ(OpenUnitFiles::readBound(), 128);
+    EXPECT_EQ(OpenUnitFiles::unitBound(), 128);
 }
 
 // Start-up raises the soft limit to the hard one, and the open set follows
@@ -288,7 +308,8 @@ TEST(DescriptorLimitTest, StartUpRaisesTheSoftLimitTheOpenSetFollowsAndChildrenS
                 failed = 1;
             else if (DescriptorLimit::RaiseToHardLimit() != c.raised || DescriptorLimit::Current() != c.raised)
                 failed = 2;
-            else if (OpenUnitFiles::unitBound(3000) != c.boundFor3000)
+            else if (const OpenUnitFiles::ScopedBound followTheLimit(0);
+                     std::min(OpenUnitFiles::unitBound(), 3000) != c.boundFor3000)
                 failed = 3;
             if (failed == 0) {
                 // A program the recorder runs starts under the limit it
@@ -609,9 +630,9 @@ TEST_F(AppendTest, AValueDatedFarAheadIsRefusedOnceToldAndTheUnitRecordsOn)
     }
 }
 
-RepeatReport refusalReport(const QString& reason)
+RepeatReport refusalReport(const RepeatReport::Texts& texts)
 {
-    return RepeatReport(cDatabase::refusalTexts(reason));
+    return RepeatReport(texts);
 }
 
 // Refused values: the first told, the rest counted, a minute after the last
@@ -619,7 +640,7 @@ RepeatReport refusalReport(const QString& reason)
 // without refusals ends the episode, so the next is told in full again.
 TEST(RepeatReport, TellsTheFirstRefusalAndCountsTheRestAtGrowingIntervals)
 {
-    RepeatReport report = refusalReport(QStringLiteral("dated too far ahead"));
+    RepeatReport report = refusalReport(cDatabase::futureRefusalTexts());
     const QString lamp = QStringLiteral("AddDatapoint (Lamp)");
     const QString line = QStringLiteral("Lamp: refusing the value 7");
     EXPECT_EQ(report.Happened(lamp, line, 1000),
@@ -669,7 +690,7 @@ TEST(RepeatReport, LongRunsOfRefusalsMakeFewLines)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        RepeatReport report = refusalReport(QStringLiteral("dated before the unit's last record"));
+        RepeatReport report = refusalReport(cDatabase::earlyRefusalTexts());
         int lines = 0;
         qint64 lastLine = -RepeatReport::kCountEveryMs;
         for (qint64 i = 0; i < c.count; ++i) {
@@ -683,6 +704,32 @@ TEST(RepeatReport, LongRunsOfRefusalsMakeFewLines)
         }
         EXPECT_EQ(lines, c.lines);
     }
+}
+
+// A refusal only counted builds neither its line nor its subject: a clock
+// put back refuses every value of every unit for up to an hour.
+TEST(RepeatReport, BuildsALineOnlyWhenItIsGiven)
+{
+    RepeatReport report = refusalReport(cDatabase::earlyRefusalTexts());
+    int lines = 0;
+    int subjects = 0;
+    int given = 0;
+    for (qint64 now = 0; now < 3'600'000; now += 1000) {
+        const QString told = report.Happened(
+            [&] {
+                ++subjects;
+                return QStringLiteral("AddDatapoint (Lamp)");
+            },
+            [&] {
+                ++lines;
+                return QStringLiteral("Lamp: refusing");
+            },
+            now);
+        given += told.isEmpty() ? 0 : 1;
+    }
+    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(lines + subjects, given);
+    EXPECT_LT(given, 10);
 }
 
 // What one unit's failures make, in order: a line for the first of each
