@@ -30,23 +30,29 @@ constexpr int kShareCap = 256;
 // image files, a maintenance job's files, Qt's own.
 constexpr qint64 kReservedDescriptors = 1024;
 
-// min(256, limit / 8): what a limit that was not raised allows each set.
-// Asked once, as every cold read and every pass of its closing loop needs
-// it; the program's limit changes only as it starts, before any unit is
-// read, and tests that change it reset this through ScopedBound.
-int cachedShare = 0;
+// The descriptor limit, asked once: every cold read, every pass of the read
+// set's closing loop and, once the unit set is full, every append of a unit
+// it does not hold needs it. The program's limit changes only as it starts,
+// before any unit is read; tests that change it ask again through
+// ScopedBound. 0: not asked yet.
+qint64 cachedLimit = 0;
 
+qint64 descriptorLimit()
+{
+    if (cachedLimit == 0)
+        cachedLimit = DescriptorLimit::Current();
+    return cachedLimit;
+}
+
+// min(256, limit / 8): what a limit that was not raised allows each set.
 int descriptorShare()
 {
     if (boundOverride > 0)
         return boundOverride;
-    if (cachedShare == 0) {
-        const qint64 limit = DescriptorLimit::Current();
-        cachedShare = limit <= 0 || limit == std::numeric_limits<qint64>::max()
-                          ? kShareCap
-                          : int(std::clamp<qint64>(limit / 8, 1, kShareCap));
-    }
-    return cachedShare;
+    const qint64 limit = descriptorLimit();
+    if (limit <= 0 || limit == std::numeric_limits<qint64>::max())
+        return kShareCap;
+    return int(std::clamp<qint64>(limit / 8, 1, kShareCap));
 }
 
 // Least recently used first. A lookup finds the entry through the hash; a
@@ -161,14 +167,14 @@ KeptUnits& units()
 ScopedBound::ScopedBound(int bound) : mPrevious(boundOverride)
 {
     boundOverride = bound;
-    cachedShare = 0;
+    cachedLimit = 0;
     units().bound = 0;
 }
 
 ScopedBound::~ScopedBound()
 {
     boundOverride = mPrevious;
-    cachedShare = 0;
+    cachedLimit = 0;
     units().bound = 0;
 }
 
@@ -176,7 +182,7 @@ int unitBound()
 {
     if (boundOverride > 0)
         return boundOverride;
-    const qint64 limit = DescriptorLimit::Current();
+    const qint64 limit = descriptorLimit();
     const qint64 reads = readBound();
     // Two descriptors a unit, in what the reserve and the read set leave.
     // The set never holds more units than there are, so the catalogue's size

@@ -40,8 +40,9 @@ int readBound();
 // all that a limit of 1,024 allows.
 int unitBound();
 // Replaces both bounds while it lives, for tests of the closing order; 0
-// follows the descriptor limit, asked afresh (the set asks it again only
-// when it is full, and the program's limit only rises). The set stays the
+// follows the descriptor limit, asked afresh as it starts and as it ends
+// (otherwise the limit is asked once: the program sets it as it starts,
+// before any unit is read). The set stays the
 // process's one, not a member of the catalogue or the cache, because its
 // bound is a share of the process's descriptor limit.
 class ScopedBound {

@@ -257,10 +257,12 @@ TEST_F(AppendTest, EveryUnitOfTheCatalogueStaysOpenWhereTheLimitHasRoom)
     }
 }
 
-// Every cold read and every pass of the read set's closing loop needs the
-// limit's share: it is asked once, and again only where the limit is said to
-// have changed.
-TEST(OpenUnitFilesTest, TheLimitsShareIsAskedOnce)
+// Every cold read, every pass of the read set's closing loop and, once the
+// unit set is full, every append of a unit it does not hold needs the
+// limit: it is asked once, and again only where the limit is said to have
+// changed. At 2,048 the shares are 256 and the units' room (2,048 - 1,024 -
+// 256) / 2.
+TEST(OpenUnitFilesTest, TheLimitIsAskedOnce)
 {
     rlimit limit{};
     ::getrlimit(RLIMIT_NOFILE, &limit);
@@ -269,8 +271,10 @@ TEST(OpenUnitFilesTest, TheLimitsShareIsAskedOnce)
     const ScopedSoftLimit high(2048);
     const OpenUnitFiles::ScopedBound followTheLimit(0);
     EXPECT_EQ(OpenUnitFiles::readBound(), 256);
+    EXPECT_EQ(OpenUnitFiles::unitBound(), 384);
     const ScopedSoftLimit low(1024);
     EXPECT_EQ(OpenUnitFiles::readBound(), 256);
+    EXPECT_EQ(OpenUnitFiles::unitBound(), 384);
     const OpenUnitFiles::ScopedBound askAgain(0);
     EXPECT_EQ(OpenUnitFiles::readBound(), 128);
     EXPECT_EQ(OpenUnitFiles::unitBound(), 128);
