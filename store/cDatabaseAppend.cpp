@@ -17,6 +17,7 @@
 
 #include <QtEndian>
 #include <cmath>
+#include <type_traits>
 
 using namespace UnitFileFormat;
 
@@ -37,6 +38,16 @@ void detail(const QString& line)
 {
     if (Globals::gLog.LogTargetCommands)
         Globals::WriteLog(line, Globals::kOrdinary);
+}
+
+// The same for a line that costs more to make than the append it tells of,
+// made only when it is given.
+template <typename MakeLine>
+requires std::is_invocable_r_v<QString, const MakeLine&>
+void detail(const MakeLine& makeLine)
+{
+    if (Globals::gLog.LogTargetCommands)
+        Globals::WriteLog(makeLine(), Globals::kOrdinary);
 }
 
 // The step an append is at, named in the log line of a failure.
@@ -181,9 +192,12 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
         const bool hasRecords = RecordCount > 0;
         if (LastRecordDate && D < LastRecordDate->TotalSeconds()) {
             const double last = LastRecordDate->TotalSeconds();
-            detail(QStringLiteral("out of sequence date for unit \"") + name +
-                   QStringLiteral("\" ignored. LastRecordDate is: ") + dateText(last) +
-                   QStringLiteral(" date being added is: ") + dateText(D));
+            // Two dates formatted: a clock put back refuses value after value.
+            detail([&] {
+                return QStringLiteral("out of sequence date for unit \"") + name +
+                       QStringLiteral("\" ignored. LastRecordDate is: ") + dateText(last) +
+                       QStringLiteral(" date being added is: ") + dateText(D);
+            });
             // The stored dates are local wall times and must ascend, so the
             // value is refused. A clock put back (by hand, by a time server,
             // or in the repeated hour of a change from daylight-saving time)
