@@ -5,7 +5,11 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-QList<QByteArray> FolderFileNames(const FolderItem& folder, const std::function<bool(const QByteArray& name)>& wanted)
+#include <utility>
+
+namespace FolderEntryNames {
+
+QList<QByteArray> OtherThanFolders(const FolderItem& folder, const std::function<bool(const QByteArray& name)>& wanted)
 {
     QList<QByteArray> names;
     DIR* dir = opendir(QFile::encodeName(folder.NativePath()).constData());
@@ -27,3 +31,5 @@ QList<QByteArray> FolderFileNames(const FolderItem& folder, const std::function<
     closedir(dir);
     return names;
 }
+
+}  // namespace FolderEntryNames

@@ -76,8 +76,8 @@ void IndexSupport::RemoveLeftoverTempFiles()
     removeCopyMark(folder, files());
     // The name first: nearly every entry is a unit's file, and asking each
     // whether it is a folder cost more than the rest of the sweep.
-    const QList<QByteArray> leftovers =
-        FolderFileNames(folder, [](const QByteArray& name) { return isLeftover(QFile::decodeName(name)); });
+    const QList<QByteArray> leftovers = FolderEntryNames::OtherThanFolders(
+        folder, [](const QByteArray& name) { return isLeftover(QFile::decodeName(name)); });
     for (const QByteArray& entry : leftovers) {
         const QString name = QFile::decodeName(entry);
         const FolderItem item = folder.Child(name);

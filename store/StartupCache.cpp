@@ -648,7 +648,7 @@ void loadData(IndexSupport& catalogue, std::vector<std::weak_ptr<cDatabase>>& un
     // others are not touched here: each unit keeps the cache's claim on
     // them until it is checked (CheckRestoredUnit).
     const FolderItem& folder = catalogue.state().gDatabaseFolder;
-    const QList<QByteArray> names = FolderFileNames(folder);
+    const QList<QByteArray> names = FolderEntryNames::OtherThanFolders(folder);
     const QSet<QByteArray> present(names.cbegin(), names.cend());
     const QByteArray dataSuffix = QFile::encodeName(UnitFileFormat::kDataSuffix);
     const QByteArray indexSuffix = QFile::encodeName(UnitFileFormat::kIndexSuffix);

@@ -151,6 +151,17 @@ CopyRemoval removeUnfinishedCopy(const FolderItem& folder, const std::vector<Ind
     return removal;
 }
 
+// The log line about an unfinished copy that the relocation removed, once
+// the relocation has gone as far as it goes.
+void tellRemovedCopy(const FolderItem& folder, bool copiedAgain)
+{
+    Globals::WriteLog(QStringLiteral("the chosen folder held an unfinished copy of this database, left by a copy "
+                                     "that did not end; it was removed") +
+                          (copiedAgain ? QStringLiteral(" and the database is copied again: ") : QStringLiteral(": ")) +
+                          folder.NativePath(),
+                      Globals::kOrdinary);
+}
+
 // The units of the catalogue as they are when the relocation starts; a unit
 // the host adds meanwhile joins the new database at the next start (its
 // files are found by the catalogue's next load) and is not touched here.
@@ -192,8 +203,10 @@ void pointEverythingAt(IndexSupport& index, const FolderItem& folder, const std:
 }
 
 bool moveWithinVolume(IndexSupport& index, const FolderItem& oldFolder, const FolderItem& newFolder, Ui& ui,
-                      metadata& metaUnits, ProgramState& state)
+                      metadata& metaUnits, ProgramState& state, bool removedCopy)
 {
+    if (removedCopy)
+        tellRemovedCopy(newFolder, false);
     const std::vector<IndexSupport::UnitRef> units = snapshot(index);
     FileLayer& files = index.files();
     // The caller has made the destination as an empty folder: rename(2)
@@ -241,9 +254,11 @@ void undoCopy(const std::vector<IndexSupport::UnitRef>& units, const FolderItem&
 }
 
 bool copyToOtherVolume(IndexSupport& index, const FolderItem& oldFolder, const FolderItem& newFolder, Ui& ui,
-                       metadata& metaUnits, ProgramState& state)
+                       metadata& metaUnits, ProgramState& state, bool removedCopy)
 {
     if (const int error = writeError(newFolder); error != 0) {
+        if (removedCopy)
+            tellRemovedCopy(newFolder, false);
         Globals::WriteLog(QStringLiteral("the database cannot be copied to ") + newFolder.NativePath() +
                               QStringLiteral(": the folder cannot be written (") +
                               QString::fromUtf8(std::strerror(error)) + QStringLiteral(")"),
@@ -267,15 +282,20 @@ bool copyToOtherVolume(IndexSupport& index, const FolderItem& oldFolder, const F
                       Globals::kOrdinary);
     // NOLINTEND(bugprone-integer-division)
     if (free < 0 || quint64(free) < total + kSpareBytes) {
+        if (removedCopy)
+            tellRemovedCopy(newFolder, false);
         ui.showMessage(kNoSpace);
         return false;
     }
+    if (removedCopy)
+        tellRemovedCopy(newFolder, true);
 
     // Marked before any unit's file is there, so that a copy a kill cuts
     // short is known for this database's own at the next try.
-    const SafeReplace::Result marked = SafeReplace::ReplaceFile(
-        index.files(), newFolder.Child(DatabaseLocationFormat::kCopyMarkFileName), SafeReplace::TempName(kUnfinishedCopyTempName),
-        DatabaseLocationFormat::Encode(oldFolder.NativePath()).toUtf8());
+    const SafeReplace::Result marked =
+        SafeReplace::ReplaceFile(index.files(), newFolder.Child(DatabaseLocationFormat::kCopyMarkFileName),
+                                 SafeReplace::TempName(kUnfinishedCopyTempName),
+                                 DatabaseLocationFormat::Encode(oldFolder.NativePath()).toUtf8());
     if (!marked.replaced()) {
         Globals::WriteLog(QStringLiteral("the database copy was abandoned: ") + marked.Describe(), Globals::kError);
         ui.showMessage(kCopyFailed);
@@ -473,6 +493,7 @@ bool moveOrCopyDatabase(IndexSupport& index, const FolderItem& newFolder, Ui& ui
     }
     // What a copy that was cut short (the program killed) left there is
     // this database's own, and a copy again replaces it.
+    bool removedCopy = false;
     if (HoldsUnfinishedCopyOf(newFolder, oldFolder)) {
         const CopyRemoval removal = removeUnfinishedCopy(newFolder, snapshot(index));
         if (!removal.notWrittenByACopy.isEmpty()) {
@@ -493,10 +514,7 @@ bool moveOrCopyDatabase(IndexSupport& index, const FolderItem& newFolder, Ui& ui
             ui.showMessage(kUnfinishedCopyNotRemoved);
             return false;
         }
-        Globals::WriteLog(QStringLiteral("the chosen folder held an unfinished copy of this database, left by a copy "
-                                         "that did not end; it was removed: ") +
-                              newFolder.NativePath(),
-                          Globals::kOrdinary);
+        removedCopy = true;
     }
     // Moving or copying over another database would mix two histories, and
     // its files would be lost.
@@ -505,8 +523,8 @@ bool moveOrCopyDatabase(IndexSupport& index, const FolderItem& newFolder, Ui& ui
         return false;
     }
     if (FileOps::VolumeId(oldFolder) == FileOps::VolumeId(newFolder.Parent()))
-        return moveWithinVolume(index, oldFolder, newFolder, ui, metaUnits, state);
-    return copyToOtherVolume(index, oldFolder, newFolder, ui, metaUnits, state);
+        return moveWithinVolume(index, oldFolder, newFolder, ui, metaUnits, state, removedCopy);
+    return copyToOtherVolume(index, oldFolder, newFolder, ui, metaUnits, state, removedCopy);
 }
 
 }  // namespace DatabaseRelocation
