@@ -404,7 +404,11 @@ TEST_F(CopyRelocationTest, ACopyCutShortIsReplacedByTheNextTry)
     testsupport::LogCapture log;
     EXPECT_TRUE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
     EXPECT_EQ(ui.messages, QStringList{DatabaseRelocation::kCopied}) << ui.messages.join(u'|').toStdString();
-    EXPECT_EQ(log.countPart(QStringLiteral("the chosen folder held an unfinished copy of this database")), 1);
+    // Told once the copy is sure to go ahead, and as what happens next.
+    EXPECT_EQ(log.countPart(QStringLiteral("the chosen folder held an unfinished copy of this database, left by a copy "
+                                           "that did not end; it was removed and the database is copied again: ") +
+                            target.NativePath()),
+              1);
     EXPECT_FALSE(target.Child(DatabaseLocationFormat::kCopyMarkFileName).Exists());
     EXPECT_EQ(readAll(usersFile.NativePath()), QByteArrayLiteral("mine"));
     EXPECT_EQ(reopenWholeDatabase(), target.NativePath());
