@@ -10,6 +10,7 @@
 #include "core/ProgramState.h"
 #include "platform/FileOps.h"
 #include "platform/SafeReplace.h"
+#include "store/FolderEntryNames.h"
 #include "store/IndexSupport.h"
 #include "store/UnitCatalogueFormat.h"
 #include "store/UnitFileFormat.h"
@@ -17,8 +18,6 @@
 #include <QFile>
 
 #include <cstring>
-#include <dirent.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -76,25 +75,11 @@ void IndexSupport::RemoveLeftoverTempFiles()
         return;
     removeCopyMark(folder, files());
     // The name first: nearly every entry is a unit's file, and asking each
-    // whether it is a folder cost more than the rest of the sweep. Only a
-    // temporary name is asked (a link counts as what it points to).
-    DIR* dir = opendir(QFile::encodeName(folder.NativePath()).constData());
-    if (!dir)
-        return;
-    QStringList leftovers;
-    while (const dirent* entry = readdir(dir)) {
-        if (entry->d_type == DT_DIR)
-            continue;
-        const QString name = QFile::decodeName(entry->d_name);
-        if (!isLeftover(name))
-            continue;
-        struct stat st;
-        if (entry->d_type != DT_REG && fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode))
-            continue;
-        leftovers.append(name);
-    }
-    closedir(dir);
-    for (const QString& name : leftovers) {
+    // whether it is a folder cost more than the rest of the sweep.
+    const QList<QByteArray> leftovers = FolderEntryNames::OtherThanFolders(
+        folder, [](const QByteArray& name) { return isLeftover(QFile::decodeName(name)); });
+    for (const QByteArray& entry : leftovers) {
+        const QString name = QFile::decodeName(entry);
         const FolderItem item = folder.Child(name);
         if (const int error = item.Delete(); error != 0)
             Globals::WriteLog(QStringLiteral("unable to remove the temporary file left by an interrupted save: ") +

@@ -32,6 +32,7 @@
 #include "platform/MemoryBlock.h"
 #include "platform/NumberFormat.h"
 #include "platform/SafeReplace.h"
+#include "store/FolderEntryNames.h"
 #include "store/IndexSupport.h"
 #include "store/StoreLinks.h"
 #include "store/UnitCatalogueFormat.h"
@@ -48,7 +49,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <dirent.h>
 #include <exception>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -335,29 +335,6 @@ bool restoreFromRecords(IndexSupport& catalogue, const QByteArray& bytes, const 
         ++k;
     }
     return true;
-}
-
-// The names of the folder's entries other than folders (a link counts as
-// what it points to), as the file system spells them. One readdir pass gives
-// most names with their type; a QDir listing asked the file system about
-// every entry, which cost more than all the rest of a cached load.
-QSet<QByteArray> entryNames(const FolderItem& folder)
-{
-    QSet<QByteArray> names;
-    DIR* dir = opendir(QFile::encodeName(folder.NativePath()).constData());
-    if (!dir)
-        return names;
-    while (const dirent* entry = readdir(dir)) {
-        bool isFolder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            struct stat st;
-            isFolder = fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (!isFolder)
-            names.insert(QByteArray(entry->d_name));
-    }
-    closedir(dir);
-    return names;
 }
 
 // What a restored unit's record promises of its files, and what they hold.
@@ -671,7 +648,8 @@ void loadData(IndexSupport& catalogue, std::vector<std::weak_ptr<cDatabase>>& un
     // others are not touched here: each unit keeps the cache's claim on
     // them until it is checked (CheckRestoredUnit).
     const FolderItem& folder = catalogue.state().gDatabaseFolder;
-    const QSet<QByteArray> present = entryNames(folder);
+    const QList<QByteArray> names = FolderEntryNames::OtherThanFolders(folder);
+    const QSet<QByteArray> present(names.cbegin(), names.cend());
     const QByteArray dataSuffix = QFile::encodeName(UnitFileFormat::kDataSuffix);
     const QByteArray indexSuffix = QFile::encodeName(UnitFileFormat::kIndexSuffix);
     const QByteArray settingsSuffix = QFile::encodeName(UnitFileFormat::kSettingsSuffix);

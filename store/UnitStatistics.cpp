@@ -65,14 +65,6 @@ struct Record {
     return {date, reader.ReadDouble()};
 }
 
-// Where the data ended when a scan began. Records appended during a scan
-// carry dates later than its end, so the end-bounded scans need not see
-// them; asking once spares the reader one file-system call per block.
-qint64 dataLength(cDatabase& unit)
-{
-    return unit.wholeRecordBytes();
-}
-
 bool anotherRecord(const cCacheStream& reader, qint64 length)
 {
     return reader.offset() + UnitFileFormat::kRecordSize <= length;
@@ -80,7 +72,9 @@ bool anotherRecord(const cCacheStream& reader, qint64 length)
 
 // The records after the first, while another follows and the record read
 // last is dated at or before `end`; so no record after the first one later
-// than `end` is read. Yields after each.
+// than `end` is read. Yields after each. `length` is where the data ended
+// when the scan began: records appended meanwhile carry dates later than
+// its end, and asking once spares the reader a file-system call per block.
 template <typename Visit>
 [[gnu::always_inline]] inline void scanToEnd(cCacheStream& reader, qint64 length, double firstDate, double end,
                                              Visit visit)
@@ -140,7 +134,7 @@ double extreme(cDatabase& unit, qint64 minutes, const Clock& now, double sentine
     const double end = now();
     std::unique_ptr<cCacheStream> reader = readerAt(unit, start);
     const Record first = readRecord(*reader);
-    const qint64 length = dataLength(unit);
+    const qint64 length = unit.wholeRecordBytes();
     if (!anotherRecord(*reader, length)) {
         unit.minMaxTimestamp = first.date;
         return first.value;
@@ -167,7 +161,7 @@ double Average(cDatabase& unit, qint64 minutes, const Clock& now)
     const double end = now();
     std::unique_ptr<cCacheStream> reader = readerAt(unit, start);
     const Record first = readRecord(*reader);
-    const qint64 length = dataLength(unit);
+    const qint64 length = unit.wholeRecordBytes();
     if (!anotherRecord(*reader, length))
         return first.value;
     qint64 count = 0;
@@ -194,7 +188,7 @@ qint64 hitCount(cDatabase& unit, qint64 minutes, const Clock& now)
     qint64 count = 0;
     auto add = [&](const Record& r) { count += int(start <= r.date) & int(r.date <= end) & int(r.value > 0); };
     add(first);
-    scanToEnd(*reader, dataLength(unit), first.date, end, add);
+    scanToEnd(*reader, unit.wholeRecordBytes(), first.date, end, add);
     reader->close();
     return count;
 }

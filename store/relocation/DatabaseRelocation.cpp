@@ -33,7 +33,7 @@ namespace {
 const SafeReplace::TempNamePattern kLocationTempName{QStringLiteral(".Vemo Database Location "),
                                                      QStringLiteral("#.####"), QStringLiteral(".tmp")};
 
-const SafeReplace::TempNamePattern kUnfinishedCopyTempName{kUnfinishedCopyFileName + QLatin1Char(' '),
+const SafeReplace::TempNamePattern kUnfinishedCopyTempName{DatabaseLocationFormat::kCopyMarkFileName + QLatin1Char(' '),
                                                            QStringLiteral("#.####"), QStringLiteral(".tmp")};
 
 const SafeReplace::TempNamePattern kWriteTestName{QStringLiteral(".Vemo write test "), QStringLiteral("#.####"), {}};
@@ -82,21 +82,13 @@ int writeError(const FolderItem& folder)
     return 0;
 }
 
-bool isUnitFileName(const QString& name)
-{
-    return name.startsWith(UnitFileFormat::kFilePrefix) &&
-           (name.endsWith(UnitFileFormat::kDataSuffix) || name.endsWith(UnitFileFormat::kIndexSuffix) ||
-            name.endsWith(UnitFileFormat::kSettingsSuffix));
-}
-
 // Whether `name` is one of the files, other than the units', that a copy
 // writes into the new folder, or a temporary file of their saves that a
 // kill cut short.
 bool isCopiedFileName(const QString& name)
 {
     using namespace UnitCatalogueFormat;
-    if (name == kCatalogueFileName || name == kReapIndexFileName || name == QLatin1String("Preferences") ||
-        name == kUnfinishedCopyFileName)
+    if (name == kCatalogueFileName || name == kReapIndexFileName || name == QLatin1String("Preferences"))
         return true;
     return SafeReplace::IsTempName(name, kCatalogueTempName) || SafeReplace::IsTempName(name, kReapIndexTempName) ||
            SafeReplace::IsTempName(name, kUnfinishedCopyTempName) || SafeReplace::IsTempName(name, kWriteTestName) ||
@@ -135,14 +127,16 @@ CopyRemoval removeUnfinishedCopy(const FolderItem& folder, const std::vector<Ind
                 removal.notWrittenByACopy << name;
             else if (name == kMetaDataFolderName)
                 copied << item;
-        } else if (name == kUnfinishedCopyFileName) {
+        } else if (name == DatabaseLocationFormat::kCopyMarkFileName) {
             continue;  // last
         } else if (unitFiles.contains(name) || isCopiedFileName(name)) {
             copied << item;
-        } else if (isUnitFileName(name) || name.endsWith(UnitFileFormat::kDataSuffix) ||
-                   name.endsWith(UnitFileFormat::kIndexSuffix) || name == UnitCatalogueFormat::kStartupCacheFileName ||
-                   SafeReplace::IsTempName(name, UnitCatalogueFormat::kStartupCacheTempName) ||
-                   UnitFileFormat::IsRewriteTempName(name)) {
+        } else if (name.endsWith(UnitFileFormat::kDataSuffix) || name.endsWith(UnitFileFormat::kIndexSuffix) ||
+                   (name.startsWith(UnitFileFormat::kFilePrefix) && name.endsWith(UnitFileFormat::kSettingsSuffix)) ||
+                   name == UnitCatalogueFormat::kStartupCacheFileName ||
+                   SafeReplace::IsTempName(name, UnitCatalogueFormat::kStartupCacheTempName)) {
+            // Another unit's file, the start-up cache, or a rewrite's
+            // temporary file (its name ends as the data file's it replaces).
             removal.notWrittenByACopy << name;
         }
     }
@@ -152,8 +146,8 @@ CopyRemoval removeUnfinishedCopy(const FolderItem& folder, const std::vector<Ind
         if (item.Delete() != 0)
             removal.left << item.Name();
     }
-    if (removal.left.isEmpty() && folder.Child(kUnfinishedCopyFileName).Delete() != 0)
-        removal.left << kUnfinishedCopyFileName;
+    if (removal.left.isEmpty() && folder.Child(DatabaseLocationFormat::kCopyMarkFileName).Delete() != 0)
+        removal.left << DatabaseLocationFormat::kCopyMarkFileName;
     return removal;
 }
 
@@ -255,7 +249,7 @@ void undoCopy(const std::vector<IndexSupport::UnitRef>& units, const FolderItem&
         if (disabled)
             unit->enableUpdates();
     }
-    newFolder.Child(kUnfinishedCopyFileName).Delete();
+    newFolder.Child(DatabaseLocationFormat::kCopyMarkFileName).Delete();
     sheet.close();
 }
 
@@ -298,9 +292,10 @@ bool copyToOtherVolume(IndexSupport& index, const FolderItem& oldFolder, const F
 
     // Marked before any unit's file is there, so that a copy a kill cuts
     // short is known for this database's own at the next try.
-    const SafeReplace::Result marked = SafeReplace::ReplaceFile(
-        index.files(), newFolder.Child(kUnfinishedCopyFileName), SafeReplace::TempName(kUnfinishedCopyTempName),
-        DatabaseLocationFormat::Encode(oldFolder.NativePath()).toUtf8());
+    const SafeReplace::Result marked =
+        SafeReplace::ReplaceFile(index.files(), newFolder.Child(DatabaseLocationFormat::kCopyMarkFileName),
+                                 SafeReplace::TempName(kUnfinishedCopyTempName),
+                                 DatabaseLocationFormat::Encode(oldFolder.NativePath()).toUtf8());
     if (!marked.replaced()) {
         Globals::WriteLog(QStringLiteral("the database copy was abandoned: ") + marked.Describe(), Globals::kError);
         ui.showMessage(kCopyFailed);
@@ -392,7 +387,7 @@ bool copyToOtherVolume(IndexSupport& index, const FolderItem& oldFolder, const F
     // under way could be taken for one and replaced by a later relocation.
     // A kill from here on leaves a whole copy without a mark, which a later
     // relocation refuses as another database.
-    const FolderItem mark = newFolder.Child(kUnfinishedCopyFileName);
+    const FolderItem mark = newFolder.Child(DatabaseLocationFormat::kCopyMarkFileName);
     if (const int error = mark.Delete(); error != 0 && mark.Exists())
         return giveUp(QStringLiteral("the mark of the copy under way could not be removed from ") + mark.NativePath() +
                       QStringLiteral(" (") + QString::fromUtf8(std::strerror(error)) + QStringLiteral(")"));
@@ -458,7 +453,7 @@ void DeleteLocationFile()
 
 bool HoldsUnfinishedCopyOf(const FolderItem& folder, const FolderItem& database)
 {
-    const FolderItem mark = folder.Child(kUnfinishedCopyFileName);
+    const FolderItem mark = folder.Child(DatabaseLocationFormat::kCopyMarkFileName);
     QFile file(mark.NativePath());
     if (!mark.Exists() || !file.open(QIODevice::ReadOnly))
         return false;

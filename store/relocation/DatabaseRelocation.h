@@ -56,17 +56,16 @@ inline const QString kLocationNotWritten =
                    "were made.");
 
 // A copy to another volume marks the new folder as its own while it runs:
-// this file, whose whole content is the current database folder's path in
-// the location file's form (DatabaseLocationFormat), reaches the disk
-// before the first unit's files, and its removal reaches the disk before
-// the location file names the new folder; it also goes when the copy is
-// undone. A folder that still holds it with the current database folder's
-// path is this database's unfinished copy, left by a program that was
-// killed while copying; a relocation there removes what the copy wrote
+// the mark (DatabaseLocationFormat::kCopyMarkFileName), whose whole content
+// is the current database folder's path in the location file's form,
+// reaches the disk before the first unit's files, and its removal reaches
+// the disk before the location file names the new folder; it also goes when
+// the copy is undone. A folder that still holds it with the current database
+// folder's path is this database's unfinished copy, left by a program that
+// was killed while copying; a relocation there removes what the copy wrote
 // (and refuses when the folder holds a database's files that such a copy
 // does not write) and copies again. Start-up removes one found in the
 // database folder in use (IndexSupport::RemoveLeftoverTempFiles).
-inline const QString kUnfinishedCopyFileName = DatabaseLocationFormat::kCopyMarkFileName;
 
 // The copy's progress sheet as the relocation drives it.
 class CopySheet : public CopyStatus {
@@ -106,7 +105,7 @@ void DeleteLocationFile();
 // unit's file.
 bool HoldsDatabase(const FolderItem& folder);
 // Whether `folder` holds an unfinished copy of the database in `database`
-// (see kUnfinishedCopyFileName).
+// (see the mark of a copy under way above).
 bool HoldsUnfinishedCopyOf(const FolderItem& folder, const FolderItem& database);
 
 // Makes `newFolder` (an existing folder that is not the root of a volume)

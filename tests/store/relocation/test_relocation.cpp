@@ -230,7 +230,7 @@ TEST_F(RelocationTest, RefusesAFolderThatHoldsAnotherDatabaseOrLiesInside)
     writeAll(other.Child(UnitCatalogueFormat::kCatalogueFileName).NativePath(), QByteArray(4, '\0'));
     // Even one that an unfinished copy of another database left: it is not
     // this database's to replace.
-    writeAll(other.Child(DatabaseRelocation::kUnfinishedCopyFileName).NativePath(),
+    writeAll(other.Child(DatabaseLocationFormat::kCopyMarkFileName).NativePath(),
              DatabaseLocationFormat::Encode(sameVolume.path() + QStringLiteral("/Another")).toUtf8());
     EXPECT_FALSE(DatabaseRelocation::moveOrCopyDatabase(catalogue, other, ui, metaUnits));
     const FolderItem inside(oldFolder + QStringLiteral("/Vemo"));
@@ -249,7 +249,7 @@ TEST_F(RelocationTest, AMoveOverAnUnfinishedCopyTellsItsRemoval)
     const FolderItem target(sameVolume.path() + QStringLiteral("/Vemo"));
     ASSERT_EQ(target.CreateAsFolder(), 0);
     writeAll(target.Child(cDatabase::DataFileName(kIds[0])).NativePath(), original[kIds[0]]);
-    writeAll(target.Child(DatabaseRelocation::kUnfinishedCopyFileName).NativePath(),
+    writeAll(target.Child(DatabaseLocationFormat::kCopyMarkFileName).NativePath(),
              DatabaseLocationFormat::Encode(oldFolder).toUtf8());
     testsupport::LogCapture log;
     ASSERT_TRUE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
@@ -301,7 +301,7 @@ TEST_F(CopyRelocationTest, CompleteCopyBecomesTheLiveDatabaseWithValuesThatArriv
                                 UnitCatalogueFormat::kReapIndexFileName, DatabaseRelocation::kMetaDataFolderName})
         EXPECT_TRUE(target.Child(name).Exists()) << name.toStdString();
     // A whole database, no longer marked as a copy under way.
-    EXPECT_FALSE(target.Child(DatabaseRelocation::kUnfinishedCopyFileName).Exists());
+    EXPECT_FALSE(target.Child(DatabaseLocationFormat::kCopyMarkFileName).Exists());
     // The old folder is kept whole under a dated name, without the new value.
     EXPECT_FALSE(QFileInfo::exists(oldFolder));
     const QStringList kept = QDir(QFileInfo(oldFolder).path())
@@ -349,7 +349,7 @@ TEST_F(CopyRelocationTest, AFailureAtAnyStepBeforeTheSwitchKeepsTheOldDatabase)
          [&] {
              failSyncsOf([newFolder](const QFileInfo& file) {
                  return file.absoluteFilePath() == newFolder &&
-                        !QFileInfo::exists(newFolder + QLatin1Char('/') + DatabaseRelocation::kUnfinishedCopyFileName);
+                        !QFileInfo::exists(newFolder + QLatin1Char('/') + DatabaseLocationFormat::kCopyMarkFileName);
              });
          },
          false},
@@ -404,8 +404,12 @@ TEST_F(CopyRelocationTest, ACopyCutShortIsReplacedByTheNextTry)
     testsupport::LogCapture log;
     EXPECT_TRUE(DatabaseRelocation::moveOrCopyDatabase(catalogue, target, ui, metaUnits));
     EXPECT_EQ(ui.messages, QStringList{DatabaseRelocation::kCopied}) << ui.messages.join(u'|').toStdString();
-    EXPECT_EQ(log.countPart(QStringLiteral("the chosen folder held an unfinished copy of this database")), 1);
-    EXPECT_FALSE(target.Child(DatabaseRelocation::kUnfinishedCopyFileName).Exists());
+    // Told once the copy is sure to go ahead, and as what happens next.
+    EXPECT_EQ(log.countPart(QStringLiteral("the chosen folder held an unfinished copy of this database, left by a copy "
+                                           "that did not end; it was removed and the database is copied again: ") +
+                            target.NativePath()),
+              1);
+    EXPECT_FALSE(target.Child(DatabaseLocationFormat::kCopyMarkFileName).Exists());
     EXPECT_EQ(readAll(usersFile.NativePath()), QByteArrayLiteral("mine"));
     EXPECT_EQ(reopenWholeDatabase(), target.NativePath());
     const QStringList kept = QDir(QFileInfo(oldFolder).path())
@@ -467,7 +471,7 @@ TEST_F(CopyRelocationTest, AMarkInTheLiveDatabaseIsRemovedAtStartUpAndItsHistory
                                  .entryList({QFileInfo(oldFolder).fileName() + QStringLiteral(" (previous *)")});
     ASSERT_EQ(kept.size(), 1);
     ASSERT_TRUE(QDir().rename(QFileInfo(oldFolder).path() + QLatin1Char('/') + kept[0], oldFolder));
-    writeAll(target.Child(DatabaseRelocation::kUnfinishedCopyFileName).NativePath(),
+    writeAll(target.Child(DatabaseLocationFormat::kCopyMarkFileName).NativePath(),
              DatabaseLocationFormat::Encode(oldFolder).toUtf8());
 
     // The next start, in the new folder, records history only it holds.
@@ -475,7 +479,7 @@ TEST_F(CopyRelocationTest, AMarkInTheLiveDatabaseIsRemovedAtStartUpAndItsHistory
     catalogue.ResetCatalogue();
     catalogue.state().gDatabaseFolder = target;
     StoreStartup::Install(catalogue, metaUnits, nullptr, nullptr)->loadDatabase();
-    EXPECT_FALSE(target.Child(DatabaseRelocation::kUnfinishedCopyFileName).Exists());
+    EXPECT_FALSE(target.Child(DatabaseLocationFormat::kCopyMarkFileName).Exists());
     EXPECT_EQ(log.countPart(QStringLiteral("the database folder still held the mark of a copy under way")), 1);
     catalogue.GetDatabaseByID(kIds[0])->AppendDatapoint(3.6e9, 7.5, false);
     catalogue.GetDatabaseByID(kIds[0])->Flush();
@@ -514,7 +518,7 @@ TEST_F(CopyRelocationTest, AMarkedFolderHoldingFilesNoCopyWritesIsLeftWhole)
         // Everything a whole copy of this database holds, still marked.
         for (const QString& name : QDir(oldFolder).entryList(QDir::Files))
             ASSERT_TRUE(QFile::copy(oldFolder + QLatin1Char('/') + name, target.Child(name).NativePath()));
-        writeAll(target.Child(DatabaseRelocation::kUnfinishedCopyFileName).NativePath(),
+        writeAll(target.Child(DatabaseLocationFormat::kCopyMarkFileName).NativePath(),
                  DatabaseLocationFormat::Encode(oldFolder).toUtf8());
         QDir().mkpath(QFileInfo(target.NativePath() + QLatin1Char('/') + c.path).path());
         writeAll(target.NativePath() + QLatin1Char('/') + c.path, QByteArrayLiteral("its own"));
@@ -546,7 +550,7 @@ TEST_F(CopyRelocationTest, AnUnfinishedCopyThatCannotBeRemovedIsToldSo)
         ASSERT_EQ(target.CreateAsFolder(), 0);
         if (c.withUnitFile)
             writeAll(target.Child(cDatabase::DataFileName(kIds[0])).NativePath(), original[kIds[0]]);
-        writeAll(target.Child(DatabaseRelocation::kUnfinishedCopyFileName).NativePath(),
+        writeAll(target.Child(DatabaseLocationFormat::kCopyMarkFileName).NativePath(),
                  DatabaseLocationFormat::Encode(oldFolder).toUtf8());
         ui = FakeUi{};
         testsupport::LogCapture log;
