@@ -98,7 +98,8 @@ void GraphSetupWindow::BinaryLabelsWidthField_TextChange()
 {
     if (SettingUP())
         return;
-    EditedGraph().MyXML->SetIntegervalue(GraphSettingsKeys::kBinaryLabelSize, wholeNumber(CDbl(BinaryLabelsWidthField()->text())));
+    EditedGraph().MyXML->SetIntegervalue(GraphSettingsKeys::kBinaryLabelSize,
+                                         wholeNumber(CDbl(BinaryLabelsWidthField()->text())));
     TitleUpdateTimer()->arm();
 }
 
