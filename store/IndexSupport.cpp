@@ -28,7 +28,7 @@ using namespace UnitCatalogueFormat;
 
 namespace {
 
-QString idText(double id)
+QString unitIdText(double id)
 {
     return Format(id, QStringLiteral("#"), QLocale::c());
 }
@@ -276,7 +276,7 @@ IndexSupport::UnitRef IndexSupport::EnterNewUnit(const QString& name, double id)
                                 " does not name files of its own; \"" + name + "\" was not created")
                                    .toStdString());
     if (const UnitRef holder = gUnitIndexByID->value(id))
-        throw RuntimeException(("IndexSupport.EnterNewUnit: unit id " + idText(id) + " is already held by unit \"" +
+        throw RuntimeException(("IndexSupport.EnterNewUnit: unit id " + unitIdText(id) + " is already held by unit \"" +
                                 holder->name + "\"; \"" + name + "\" was not created")
                                    .toStdString());
     auto unit = std::make_shared<cDatabase>();

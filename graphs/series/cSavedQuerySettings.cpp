@@ -108,8 +108,8 @@ QString cSavedQuery::getUnitName()
     if (MyUnit)
         return MyUnit->name;
     CXML& xml = element("getUnitName");
-    if (xml.ObjectExists(kName))
-        return xml.GetStringValue(kName) + QStringLiteral(" (not found)");
+    if (xml.ObjectExists(SavedQueryKeys::kName))
+        return xml.GetStringValue(SavedQueryKeys::kName) + QStringLiteral(" (not found)");
     return QStringLiteral("(unit not found)");
 }
 

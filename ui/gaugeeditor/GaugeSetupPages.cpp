@@ -29,7 +29,7 @@ using ui::ControlKind;
 
 namespace {
 
-const QString kUnitsPage = QStringLiteral("TabPanel1#0");
+const QString kGaugeUnitsPage = QStringLiteral("TabPanel1#0");
 const QString kRangePage = QStringLiteral("TabPanel1#1");
 const QString kAdvancedPage = QStringLiteral("TabPanel1#2");
 
@@ -43,9 +43,9 @@ constexpr int kLinkFontPixels = 9;
 const QString kUnitColumnWidths = QStringLiteral("*, *, 75, 50, 40, 50, 44, 44, 44");
 constexpr int kUnitColumns = 9;
 constexpr int kZoneColumns = 7;
-constexpr int kListRowHeight = 16;
+constexpr int kGaugeListRowHeight = 16;
 
-constexpr Qt::Edges kLeftTopRight = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge;
+constexpr Qt::Edges kGaugeLeftTopRight = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge;
 constexpr Qt::Edges kLeftBottom = Qt::LeftEdge | Qt::BottomEdge;
 
 // The reset link: a label that reports its mouse press and, when the press
@@ -109,7 +109,7 @@ void listLook(ListBox* list, int columns, const QString& widths, bool multipleSe
 {
     list->setColumns(columns);
     list->setColumnWidths(widths);
-    list->setDefaultRowHeight(kListRowHeight);
+    list->setDefaultRowHeight(kGaugeListRowHeight);
     list->setMultipleSelection(multipleSelection);
     list->setDragReorder(true);
     list->setResizableColumns(false);
@@ -180,7 +180,7 @@ ui::ControlTable GaugeSetupWindow::PageControls()
                                       void (GaugeSetupWindow::*handler)()) {
         return ui::ControlSpec{.name = name,
                                .kind = ControlKind::Custom,
-                               .parent = kUnitsPage,
+                               .parent = kGaugeUnitsPage,
                                .geometry = geometry,
                                .enabled = false,
                                .tabIndex = tabIndex,
@@ -202,9 +202,9 @@ ui::ControlTable GaugeSetupWindow::PageControls()
         // ---- Units: the series list and its buttons ----
         {.name = "unitListbox",
          .kind = ControlKind::Custom,
-         .parent = kUnitsPage,
+         .parent = kGaugeUnitsPage,
          .geometry = {28, 385, 650, 116},
-         .anchors = kLeftTopRight,
+         .anchors = kGaugeLeftTopRight,
          .tabIndex = 0,
          .fontPixels = kListFontPixels,
          .make = [](QWidget* parent) -> QWidget* { return new ListBox(parent); },
@@ -216,13 +216,13 @@ ui::ControlTable GaugeSetupWindow::PageControls()
                  listLook(static_cast<ListBox*>(control), kUnitColumns, kUnitColumnWidths, false);
                  unitListbox_Open();
              }},
-        bevel("RemoveUnitButton", kUnitsPage, {60, 505, 30, 26}, "-", 2, false,
+        bevel("RemoveUnitButton", kGaugeUnitsPage, {60, 505, 30, 26}, "-", 2, false,
               clicked(&GaugeSetupWindow::RemoveUnitButton_Action)),
         // Created after "-", so the one pixel column they share is its.
         // Pressing it shows the menu of units that the series list fills.
         {.name = "AddUnitbutton",
          .kind = ControlKind::Custom,
-         .parent = kUnitsPage,
+         .parent = kGaugeUnitsPage,
          .geometry = {31, 505, 30, 26},
          .text = "+",
          .tabIndex = 3,
@@ -248,7 +248,7 @@ ui::ControlTable GaugeSetupWindow::PageControls()
          .kind = ControlKind::Custom,
          .parent = kRangePage,
          .geometry = {66, 385, 594, 116},
-         .anchors = kLeftTopRight,
+         .anchors = kGaugeLeftTopRight,
          .tabIndex = 8,
          .fontPixels = kListFontPixels,
          .make = [](QWidget* parent) -> QWidget* { return new ListBox(parent); },
@@ -267,7 +267,7 @@ ui::ControlTable GaugeSetupWindow::PageControls()
         field("TickIntervalField", {513, 506, 45, 22}, "10", 14, &GaugeSetupWindow::TickIntervalField_TextChange),
 
         // ---- Units: the legend box ----
-        checkBox("DrawLegendChecbox", kUnitsPage, {28, 543, 164, 20}, "Draw Legend", true, 4,
+        checkBox("DrawLegendChecbox", kGaugeUnitsPage, {28, 543, 164, 20}, "Draw Legend", true, 4,
                  &GaugeSetupWindow::DrawLegendChecbox_Action),
         // ---- Range and Zones ----
         checkBox("DrawRaisedCheckbox", kRangePage, {66, 538, 154, 20}, "Draw Raised", true, 15,
@@ -277,9 +277,9 @@ ui::ControlTable GaugeSetupWindow::PageControls()
         pointerSlider("StartSlider", {151, 528, 125, 23}, 5, &GaugeSetupWindow::StartSlider_ValueChanged),
         pointerSlider("EndSlider", {288, 528, 125, 23}, 6, &GaugeSetupWindow::EndSlider_ValueChanged),
         pointerSlider("WidthSlider", {425, 528, 125, 23}, 7, &GaugeSetupWindow::WidthSlider_ValueChanged),
-        label("Label6", kUnitsPage, {168, 505, 100, 20}, "Pointer Start", 8, centred),
-        label("Label7", kUnitsPage, {306, 505, 100, 20}, "Pointer End", 9, centred),
-        label("Label8", kUnitsPage, {441, 505, 100, 20}, "Pointer Width", 10, centred),
+        label("Label6", kGaugeUnitsPage, {168, 505, 100, 20}, "Pointer Start", 8, centred),
+        label("Label7", kGaugeUnitsPage, {306, 505, 100, 20}, "Pointer End", 9, centred),
+        label("Label8", kGaugeUnitsPage, {441, 505, 100, 20}, "Pointer Width", 10, centred),
 
         // ---- Range and Zones ----
         // Pressing it shows the menu of preset zones that the zone list fills.
@@ -333,7 +333,7 @@ ui::ControlTable GaugeSetupWindow::PageControls()
         //      slider ----
         {.name = "ResetPointerLInkLabel",
          .kind = ControlKind::Custom,
-         .parent = kUnitsPage,
+         .parent = kGaugeUnitsPage,
          .geometry = {464, 545, 112, 20},
          .enabled = false,
          .tabIndex = 11,

@@ -4,6 +4,7 @@
 // at every change and leaves the rebuild and the save to the title timer.
 #include "ui/grapheditor/GraphSetupWindow.h"
 
+#include "graphs/GraphSettingsKeys.h"
 #include "graphs/GraphingModule.h"
 #include "graphs/cGraph.h"
 #include "platform/NumberFormat.h"
@@ -17,10 +18,6 @@
 #include <limits>
 
 namespace {
-
-const QString kAutoBinaryLabelSize = QStringLiteral("autoBinaryLabelSize");
-const QString kBinaryLabelSize = QStringLiteral("binaryLabelSize");
-const QString kDrawLegend = QStringLiteral("drawLegend");
 
 void enableWhenOff(bool on, std::initializer_list<QWidget*> controls)
 {
@@ -83,7 +80,7 @@ void GraphSetupWindow::AutosizeBinaryLabelsCheckbox_Action()
     enableWhenOff(on, {BinaryLabelsWidthField()});
     if (SettingUP())
         return;
-    EditedGraph().MyXML->SetBooleanValue(kAutoBinaryLabelSize, on);
+    EditedGraph().MyXML->SetBooleanValue(GraphSettingsKeys::kAutoBinaryLabelSize, on);
     UpdateDisplay();
     ui::SaveEditorChange(mState);
 }
@@ -92,7 +89,7 @@ void GraphSetupWindow::DrawLegendCheckbox_Action()
 {
     if (SettingUP())
         return;
-    EditedGraph().MyXML->SetBooleanValue(kDrawLegend, DrawLegendCheckbox()->isChecked());
+    EditedGraph().MyXML->SetBooleanValue(GraphSettingsKeys::kDrawLegend, DrawLegendCheckbox()->isChecked());
     UpdateDisplay();
     ui::SaveEditorChange(mState);
 }
@@ -101,7 +98,8 @@ void GraphSetupWindow::BinaryLabelsWidthField_TextChange()
 {
     if (SettingUP())
         return;
-    EditedGraph().MyXML->SetIntegervalue(kBinaryLabelSize, wholeNumber(CDbl(BinaryLabelsWidthField()->text())));
+    EditedGraph().MyXML->SetIntegervalue(GraphSettingsKeys::kBinaryLabelSize,
+                                         wholeNumber(CDbl(BinaryLabelsWidthField()->text())));
     TitleUpdateTimer()->arm();
 }
 

@@ -21,12 +21,12 @@ using ui::ControlKind;
 
 // Pages of TabPanel1, as the builder names them.
 const QString kLayoutPage = QStringLiteral("TabPanel1#0");
-const QString kUnitsPage = QStringLiteral("TabPanel1#1");
+const QString kGraphUnitsPage = QStringLiteral("TabPanel1#1");
 const QString kZonesPage = QStringLiteral("TabPanel1#2");
 
 constexpr int kSmall = 11;  // "System" at 11 points
 constexpr int kListFont = 10;
-constexpr int kListRowHeight = 14;
+constexpr int kGraphListRowHeight = 14;
 constexpr int kBevelCaptionFont = 16;
 
 QWidget* makeCanvas(QWidget* parent)
@@ -69,7 +69,7 @@ QWidget* makeUnitList(QWidget* parent)
     auto* list = new ListBox(parent);
     list->setColumns(8);
     list->setColumnWidths(QStringLiteral("175,200,45,65,65,90,65,*"));
-    list->setDefaultRowHeight(kListRowHeight);
+    list->setDefaultRowHeight(kGraphListRowHeight);
     list->setVerticalGridLines(true);
     list->setMultipleSelection(false);
     list->setDragReorder(true);
@@ -84,7 +84,7 @@ QWidget* makeZoneList(QWidget* parent)
     auto* list = new ListBox(parent);
     list->setColumns(7);
     list->setColumnWidths(QStringLiteral("25, 50, 50, *"));
-    list->setDefaultRowHeight(kListRowHeight);
+    list->setDefaultRowHeight(kGraphListRowHeight);
     list->setVerticalGridLines(true);
     list->setMultipleSelection(true);
     list->setDragReorder(true);
@@ -296,14 +296,14 @@ const ui::ControlTable& GraphSetupWindow::Controls()
         // ---- series list and its buttons, zone remove button ----
         {.name = "UnitListbox",
          .kind = ControlKind::Custom,
-         .parent = kUnitsPage,
+         .parent = kGraphUnitsPage,
          .geometry = {82, 441, 761, 161},
          .tabIndex = 0,
          .fontPixels = kListFont,
          .make = makeUnitList},
         {.name = "RemoveUnitButton",
          .kind = ControlKind::BevelButton,
-         .parent = kUnitsPage,
+         .parent = kGraphUnitsPage,
          .geometry = {40, 466, 30, 26},
          .text = "-",
          .enabled = false,
@@ -313,7 +313,7 @@ const ui::ControlTable& GraphSetupWindow::Controls()
          .setup = bevelSetup},
         {.name = "AddUnitbutton",
          .kind = ControlKind::Custom,
-         .parent = kUnitsPage,
+         .parent = kGraphUnitsPage,
          .geometry = {40, 441, 30, 26},
          .text = "+",
          .tabIndex = 2,

@@ -32,7 +32,7 @@ const QStringList kHeightValues{QStringLiteral("tall"), QStringLiteral("short")}
 const QStringList kWidthValues{QStringLiteral("extra"), QStringLiteral("long"), QStringLiteral("medium"),
                                QStringLiteral("compressed")};
 
-const QString kDefaultFontRow = QStringLiteral("Default");
+const QString kLayoutDefaultFontRow = QStringLiteral("Default");
 
 // The stored value that the pop-up's selected row stands for; none when no
 // row, or a row past the values, is selected.
@@ -150,7 +150,7 @@ void GraphSetupWindow::YAxisUnitsField1_TextChange()
 void GraphSetupWindow::FontPopup_Open()
 {
     QComboBox* popup = FontPopup();
-    popup->addItem(kDefaultFontRow);
+    popup->addItem(kLayoutDefaultFontRow);
     popup->insertSeparator(popup->count());
     // In the order the system listed them when the program started.
     popup->addItems(mState.fontList);
@@ -166,7 +166,7 @@ void GraphSetupWindow::FontPopup_Change()
     CXML& settings = *EditedGraph().MyXML;
     const QString font = popup->currentText();
     // "Default" is no font of the graph's own: it follows the preferences'.
-    if (font.compare(kDefaultFontRow, Qt::CaseInsensitive) == 0)
+    if (font.compare(kLayoutDefaultFontRow, Qt::CaseInsensitive) == 0)
         settings.removeObject(kFont);
     else
         settings.SetStringValue(kFont, font);

@@ -109,7 +109,7 @@ constexpr int kLaneCount = 8;
 constexpr qint64 kLaneScale = 2;
 // A click within this many pixels of the unit cell's right edge opens the
 // unit menu (the choice mark sits there).
-constexpr int kUnitMenuStrip = 15;
+constexpr int kSeriesUnitMenuStrip = 15;
 
 template <size_t N>
 QStringList itemsOf(const std::array<Choice, N>& choices)
@@ -322,7 +322,7 @@ bool GraphSetupWindow::UnitListbox_CellClick(int row, int column, int x, int)
     list.setListIndex(row);
     switch (column) {
     case kUnit:
-        if (list.columnWidth(kUnit) - x > kUnitMenuStrip)
+        if (list.columnWidth(kUnit) - x > kSeriesUnitMenuStrip)
             return false;
         PopupChangeUnitMenu(SeriesListOps::SeriesOfRow(list, row, editedGraph(*this, "UnitListbox_CellClick")), row);
         return false;

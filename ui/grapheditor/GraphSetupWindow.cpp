@@ -25,7 +25,7 @@
 #include <QToolButton>
 
 namespace {
-const QString kContentName = QStringLiteral("GraphSetupContent");
+const QString kGraphContentName = QStringLiteral("GraphSetupContent");
 }
 
 GraphSetupWindow::GraphSetupWindow(Services& services, const ProgramState& state, MenuBar1& bar)
@@ -60,7 +60,7 @@ void GraphSetupWindow::Layout()
     // so neither the user nor a call can make it larger or smaller.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
     auto* content = new QWidget(this);
-    content->setObjectName(kContentName);
+    content->setObjectName(kGraphContentName);
     content->setFixedSize(kWindowWidth, kWindowHeight);
     setCentralWidget(content);
     layout()->setSizeConstraint(QLayout::SetFixedSize);

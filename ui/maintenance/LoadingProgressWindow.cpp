@@ -11,9 +11,9 @@ using ui::ControlKind;
 namespace {
 
 // Paints the icon's top-left 128 x 128 points into its 64 x 64 square.
-class IconCanvas : public QWidget {
+class LoadingIconCanvas : public QWidget {
 public:
-    IconCanvas(QWidget* parent, const QImage& icon) : QWidget(parent), mIcon(icon) {}
+    LoadingIconCanvas(QWidget* parent, const QImage& icon) : QWidget(parent), mIcon(icon) {}
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -31,14 +31,14 @@ private:
     QImage mIcon;
 };
 
-ui::ControlTable controls(const QImage& icon)
+ui::ControlTable loadingControls(const QImage& icon)
 {
     return {
         {.name = "Canvas1",
          .kind = ControlKind::Custom,
          .geometry = {20, 7, 64, 64},
          .make = [icon](QWidget* parent) -> QWidget* {
-             auto* canvas = new IconCanvas(parent, icon);
+             auto* canvas = new LoadingIconCanvas(parent, icon);
              canvas->setAttribute(Qt::WA_TranslucentBackground);
              canvas->setFocusPolicy(Qt::NoFocus);
              return canvas;
@@ -67,7 +67,7 @@ LoadingProgressWindow::LoadingProgressWindow(const QImage& icon)
     setWindowModality(Qt::ApplicationModal);
     setWindowTitle(kTitle);
     setFixedSize(413, 85);
-    ui::BuildControls(this, controls(icon));
+    ui::BuildControls(this, loadingControls(icon));
 }
 
 QLabel* LoadingProgressWindow::StaticText1() const

@@ -9,7 +9,7 @@ using ui::ControlKind;
 
 namespace {
 
-ui::ControlTable controls()
+ui::ControlTable rebuildControls()
 {
     return {
         {.name = "StatusText",
@@ -36,7 +36,7 @@ RebuildProgressWindow::RebuildProgressWindow()
     setWindowModality(Qt::ApplicationModal);
     setWindowTitle(kTitle);
     setFixedSize(510, 86);
-    ui::BuildControls(this, controls());
+    ui::BuildControls(this, rebuildControls());
 }
 
 QLabel* RebuildProgressWindow::StatusText() const

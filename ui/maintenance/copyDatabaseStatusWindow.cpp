@@ -14,15 +14,15 @@ using ui::ControlKind;
 
 namespace {
 
-constexpr Qt::Edges kLeftTopRight = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge;
+constexpr Qt::Edges kCopySheetLeftTopRight = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge;
 
-ui::ControlTable controls()
+ui::ControlTable copySheetControls()
 {
     return {
         {.name = "Label1",
          .kind = ControlKind::Label,
          .geometry = {11, 20, 462, 20},
-         .anchors = kLeftTopRight,
+         .anchors = kCopySheetLeftTopRight,
          .text = "Please wait while moving database to a different volume.",
          .fontPixels = 14,
          .bold = true,
@@ -35,13 +35,13 @@ ui::ControlTable controls()
          .kind = ControlKind::Label,
          .parent = "GroupBox1",
          .geometry = {40, 64, 422, 20},
-         .anchors = kLeftTopRight,
+         .anchors = kCopySheetLeftTopRight,
          .text = "Copying..."},
         {.name = "ProgressBar1",
          .kind = ControlKind::ProgressBar,
          .parent = "GroupBox1",
          .geometry = {40, 96, 422, 20},
-         .anchors = kLeftTopRight,
+         .anchors = kCopySheetLeftTopRight,
          .value = 50,
          .maximum = 100},
         {.name = "CancelButton",
@@ -66,7 +66,7 @@ copyDatabaseStatusWindow::copyDatabaseStatusWindow(QWidget* parent)
     setWindowModality(Qt::WindowModal);
     setMinimumSize(64, 64);
     resize(502, 184);
-    ui::BuildControls(this, controls());
+    ui::BuildControls(this, copySheetControls());
     connect(CancelButton(), &QPushButton::clicked, this, [this] { CancelButton_Action(); });
 }
 

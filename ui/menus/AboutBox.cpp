@@ -21,9 +21,9 @@ namespace {
 
 // The icon canvas: asks for the icon at every paint, so a picture that could
 // not be loaded is tried again at the next one.
-class IconCanvas : public QWidget {
+class AboutIcon : public QWidget {
 public:
-    IconCanvas(QWidget* parent, const MenuBar1& bar) : QWidget(parent), mBar(bar) {}
+    AboutIcon(QWidget* parent, const MenuBar1& bar) : QWidget(parent), mBar(bar) {}
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -117,7 +117,7 @@ void AboutBox::CreateControls()
                                            {.name = "Canvas1",
                                             .kind = ControlKind::Custom,
                                             .geometry = {118, 55, 64, 64},
-                                            .make = [this](QWidget* parent) { return new IconCanvas(parent, mBar); }},
+                                            .make = [this](QWidget* parent) { return new AboutIcon(parent, mBar); }},
                                            {.name = "StaticText1",
                                             .geometry = {20, 13, 260, 40},
                                             .text = "Vemo",

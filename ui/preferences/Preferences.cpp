@@ -53,7 +53,7 @@ constexpr Qt::Edges kRightBottom = Qt::RightEdge | Qt::BottomEdge;
 // The window's controls in creation order. A control inside a group box
 // follows its group box. The focus order: Save, the groups from the top
 // down, Cancel, the check boxes below the groups, and the font row last.
-ui::ControlTable controls()
+ui::ControlTable preferencesControls()
 {
     return {
         {.name = "Savebutton",
@@ -330,7 +330,7 @@ Preferences::Preferences(App& app, Services& services, const StoreModules& store
     auto* content = new QWidget(this);
     content->setObjectName(QStringLiteral("PreferencesContent"));
     content->setFixedSize(501, 559);
-    ui::BuildControls(content, controls());
+    ui::BuildControls(content, preferencesControls());
     ui::SetWindowContent(this, content, &mBar);
 
     // The wiring of every handled event, in one place.

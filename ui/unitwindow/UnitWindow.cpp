@@ -34,10 +34,10 @@
 
 namespace {
 
-const QString kEnabled = QStringLiteral("Enabled");
-const QString kIgnoreOff = QStringLiteral("IgnoreOff");
+const QString kUnitEnabled = QStringLiteral("Enabled");
+const QString kUnitIgnoreOff = QStringLiteral("IgnoreOff");
 const QString kSaveAll = QStringLiteral("SaveAll");
-const QString kReapDays = QStringLiteral("ReapDays");
+const QString kUnitReapDays = QStringLiteral("ReapDays");
 const QString kUseMin = QStringLiteral("UseMinValue");
 const QString kMinValue = QStringLiteral("MinValue");
 const QString kUseMax = QStringLiteral("UseMaxValue");
@@ -486,12 +486,12 @@ void UnitWindow::LoadValues()
 
     ui::SettingUpGuard guard(SettingUp);
     const CXML* xml = unit.MyXML.get();
-    m_enabled->setChecked(xml ? xml->getBooleanValue(kEnabled, true) : true);
-    m_ignoreOff->setChecked(xml ? xml->getBooleanValue(kIgnoreOff, false) : false);
+    m_enabled->setChecked(xml ? xml->getBooleanValue(kUnitEnabled, true) : true);
+    m_ignoreOff->setChecked(xml ? xml->getBooleanValue(kUnitIgnoreOff, false) : false);
     m_saveAll->setChecked(xml ? xml->getBooleanValue(kSaveAll, false) : false);
     if (!m_limitsEdited)
         fillLimits();
-    selectReapRow(xml ? xml->GetIntegerValue(kReapDays, -1) : -1);
+    selectReapRow(xml ? xml->GetIntegerValue(kUnitReapDays, -1) : -1);
 }
 
 void UnitWindow::fillLimits()
@@ -532,13 +532,13 @@ void UnitWindow::setCheckSetting(QCheckBox* box, const QString& key, const QStri
 
 void UnitWindow::EnabledCheckbox_Action()
 {
-    setCheckSetting(m_enabled, kEnabled, QStringLiteral("enable database unit: "),
+    setCheckSetting(m_enabled, kUnitEnabled, QStringLiteral("enable database unit: "),
                     QStringLiteral("disable database unit: "));
 }
 
 void UnitWindow::IgnoreOffCheckbox_Action()
 {
-    setCheckSetting(m_ignoreOff, kIgnoreOff, QStringLiteral("Ignore off's for database unit: "),
+    setCheckSetting(m_ignoreOff, kUnitIgnoreOff, QStringLiteral("Ignore off's for database unit: "),
                     QStringLiteral("log off's for database unit: "));
 }
 
@@ -552,7 +552,7 @@ void UnitWindow::ReapPopup_Change()
 {
     if (SettingUp || !m_unit || !m_unit->MyXML || m_reap->currentIndex() < 0)
         return;
-    m_unit->MyXML->SetIntegervalue(kReapDays, m_reap->currentData().toInt());
+    m_unit->MyXML->SetIntegervalue(kUnitReapDays, m_reap->currentData().toInt());
     if (m_unit->DictionaryFile)
         m_unit->MyXML->SaveToFile(*m_unit->DictionaryFile);
 }
