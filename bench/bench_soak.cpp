@@ -19,8 +19,12 @@
 //   VEMO_SOAK_LIMIT    MB an hour allowed beyond what the graphs' points
 //                      may gain (default 2)
 //
-// The figure is the growth in MB per hour between the end of the first
-// quarter and the end, beside what the graphs' points may gain.
+// The figure is the growth in MB per hour from the end of the first quarter
+// to the end, the slope of a straight line fitted to the minutes' samples,
+// beside what the graphs' points may gain. Freed memory goes back to the
+// system in steps, so the resident memory goes up and down by a few
+// megabytes from minute to minute; the difference of two samples alone
+// would judge where those steps fell, the fit judges the trend.
 
 #include "BenchRun.h"
 #include "core/CXML.h"
@@ -44,6 +48,7 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -340,12 +345,30 @@ int main(int argc, char** argv)
     stopProgram(child, pid);
 
     const size_t from = rss.size() / 4;
-    const double hours = double(rss.size() - 1 - from) / 60.0;
-    const double perHour = rss.size() > from + 1 && hours > 0 ? (rss.back() - rss[from]) / hours : 0;
+    double perHour = 0;
+    if (rss.size() > from + 1) {
+        // Least squares over the samples from the first quarter's end.
+        double n = 0, sumT = 0, sumR = 0, sumTT = 0, sumTR = 0;
+        for (size_t m = from; m < rss.size(); ++m) {
+            const double t = double(m) / 60.0;
+            n += 1;
+            sumT += t;
+            sumR += rss[m];
+            sumTT += t * t;
+            sumTR += t * rss[m];
+        }
+        perHour = (n * sumTR - sumT * sumR) / (n * sumTT - sumT * sumT);
+    }
+    double lowest = 0, highest = 0;
+    for (size_t m = from; m < rss.size(); ++m) {
+        lowest = m == from ? rss[m] : std::min(lowest, rss[m]);
+        highest = std::max(highest, rss[m]);
+    }
     std::printf("RSS %.1f MB at minute %zu, %.1f MB at minute %zu; %lld updates, %d answers, %d failed, "
                 "worst lag %.0f ms\n",
                 rss.empty() ? 0 : rss[from], from, rss.empty() ? 0 : rss.back(), rss.size() - 1, (long long)sent,
                 answers.load(), failures.load(), worstLagMs);
+    std::printf("from minute %zu: lowest %.1f MB, highest %.1f MB\n", from, lowest, highest);
     // What the graphs' loaded points may gain in that time: every unit's
     // values of one second share a date, so a series gains a point a
     // second, 16 bytes, which its arrays may hold twice over; a last-hour

@@ -49,6 +49,51 @@ TEST(Allocator, RedrawSizedBlocksAreReusedAndHugeOnesStillMapped)
 #endif
 }
 
+// What one drawing holds at once: the largest window picture at scale 2 and
+// two arrays of a day of one series.
+constexpr size_t kDrawingBlocks[] = {4 * 1024 * 1024, 700 * 1024, 700 * 1024};
+constexpr size_t kDrawingBytes = kDrawingBlocks[0] + kDrawingBlocks[1] + kDrawingBlocks[2];
+
+// Allocates `drawings` drawings' blocks, all held at once and written, then
+// frees them, last first as a drawing unwinds.
+void drawAtOnce(int drawings)
+{
+    std::vector<void*> blocks;
+    for (int d = 0; d < drawings; ++d)
+        for (size_t size : kDrawingBlocks) {
+            void* block = std::malloc(size);
+            if (block)
+                std::memset(block, 1, size);
+            blocks.push_back(block);
+        }
+    for (auto b = blocks.rbegin(); b != blocks.rend(); ++b)
+        std::free(*b);
+}
+
+// The free memory at the top of a heap is what the allocator keeps resident
+// after a drawing. One drawing's worth stays, so the next redraw does not
+// fault it in again; a peak of several drawings held at once (the three
+// redraw threads with their pictures waiting for the main thread) goes back
+// to the system when they are freed. Kept whole, each new peak would stay
+// for the rest of the program's life, and the resident memory would creep
+// up to the highest peak its hours ever saw.
+TEST(Allocator, OneDrawingStaysForReuseAndAPeakOfThemGoesBack)
+{
+#if !defined(__GLIBC__) || defined(VEMO_TEST_OWN_ALLOCATOR)
+    GTEST_SKIP() << "the C library's allocator is not the one in use";
+#else
+    Allocator::KeepFreedMemoryForReuse();
+    malloc_trim(0);  // from a heap with nothing free at its top
+    drawAtOnce(1);
+    EXPECT_GE(mallinfo2().keepcost, kDrawingBytes) << "a drawing's freed blocks stay for the next redraw";
+
+    constexpr int kAtOnce = 4;
+    drawAtOnce(kAtOnce);
+    EXPECT_LE(mallinfo2().keepcost, kAtOnce * kDrawingBytes / 2)
+        << "the freed peak of " << kAtOnce << " drawings held at once stayed resident";
+#endif
+}
+
 #if defined(__GLIBC__) && !defined(VEMO_TEST_OWN_ALLOCATOR)
 // The heaps the allocator has made so far, from its own report.
 int heapsInUse()
