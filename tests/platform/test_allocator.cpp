@@ -12,6 +12,7 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#include <unistd.h>
 #endif
 
 #if defined(__has_feature)
@@ -49,6 +50,7 @@ TEST(Allocator, RedrawSizedBlocksAreReusedAndHugeOnesStillMapped)
 #endif
 }
 
+#if defined(__GLIBC__) && !defined(VEMO_TEST_OWN_ALLOCATOR)
 // What one drawing holds at once: the largest window picture at scale 2 and
 // two arrays of a day of one series.
 constexpr size_t kDrawingBlocks[] = {4 * 1024 * 1024, 700 * 1024, 700 * 1024};
@@ -70,26 +72,43 @@ void drawAtOnce(int drawings)
         std::free(*b);
 }
 
-// The free memory at the top of a heap is what the allocator keeps resident
-// after a drawing. One drawing's worth stays, so the next redraw does not
-// fault it in again; a peak of several drawings held at once (the three
-// redraw threads with their pictures waiting for the main thread) goes back
-// to the system when they are freed. Kept whole, each new peak would stay
-// for the rest of the program's life, and the resident memory would creep
-// up to the highest peak its hours ever saw.
+// The process's resident memory, from the kernel.
+double residentBytes()
+{
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm)
+        return -1;
+    long total = 0, resident = -1;
+    if (std::fscanf(statm, "%ld %ld", &total, &resident) != 2)
+        resident = -1;
+    std::fclose(statm);
+    return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+#endif
+
+// Freed memory the allocator keeps stays resident. One drawing's worth
+// stays, so the next redraw does not fault it in again; a peak of several
+// drawings held at once (the three redraw threads with their pictures
+// waiting for the main thread) goes back to the system when they are freed.
+// Kept whole, each new peak would stay for the rest of the program's life,
+// and the resident memory would creep up to the highest peak its hours
+// ever saw.
 TEST(Allocator, OneDrawingStaysForReuseAndAPeakOfThemGoesBack)
 {
 #if !defined(__GLIBC__) || defined(VEMO_TEST_OWN_ALLOCATOR)
     GTEST_SKIP() << "the C library's allocator is not the one in use";
 #else
     Allocator::KeepFreedMemoryForReuse();
-    malloc_trim(0);  // from a heap with nothing free at its top
+    malloc_trim(0);  // from a heap holding no freed memory resident
+    const double before = residentBytes();
+    ASSERT_GT(before, 0);
     drawAtOnce(1);
-    EXPECT_GE(mallinfo2().keepcost, kDrawingBytes) << "a drawing's freed blocks stay for the next redraw";
+    const double afterOne = residentBytes();
+    EXPECT_GE(afterOne - before, 0.9 * kDrawingBytes) << "a drawing's freed blocks stay for the next redraw";
 
     constexpr int kAtOnce = 4;
     drawAtOnce(kAtOnce);
-    EXPECT_LE(mallinfo2().keepcost, kAtOnce * kDrawingBytes / 2)
+    EXPECT_LE(residentBytes() - before, 0.5 * kAtOnce * kDrawingBytes)
         << "the freed peak of " << kAtOnce << " drawings held at once stayed resident";
 #endif
 }
