@@ -4,9 +4,10 @@
 // hour, every one of them showing six units, one with its window open),
 // and two script clients each asking every second for a unit's last hour
 // ("Qury"), its most recent records ("Rcnt") and its duty cycle ("Dtcy").
-// The program's resident memory is sampled every minute; after the first
-// quarter of the run, what it keeps gaining is a leak unless the graphs'
-// loaded points account for it, and those are bounded by the graphs' hours.
+// The program's resident memory is sampled every 5 seconds and each
+// minute's lowest kept; after the first quarter of the run, what it keeps
+// gaining is a leak unless the graphs' loaded points account for it, and
+// those are bounded by the graphs' hours.
 //
 // Arguments: [minutes, default 10]. Environment:
 //   VEMO_SOAK_PROGRAM  the program to run, another build's for a comparison
@@ -279,7 +280,12 @@ int main(int argc, char** argv)
                                  std::ref(failures));
 
     const qint64 pid = programPid(child.processId());
+    // Each minute's lowest resident memory, glanced at every 5 seconds: what
+    // the program keeps between its drawings, not where one drawing was
+    // when the minute came round.
     std::vector<double> rss;
+    double lowestThisMinute = HUGE_VAL;
+    qint64 glanceDue = 0;
     qint64 sent = 0;
     int next = 0;
     double value = 0;
@@ -295,13 +301,20 @@ int main(int argc, char** argv)
     double lagMs = 0;
     double worstLagMs = 0;
     while (clock.elapsed() < qint64(minutes) * 60000 + 1000 && child.state() == QProcess::Running) {
-        if (clock.elapsed() >= sampleDue) {
-            rss.push_back(rssMB(pid));
-            std::printf("minute %3zu: RSS %7.1f MB, %lld updates sent, %d answers, %d failed, lag %.0f ms\n",
-                        rss.size() - 1, rss.back(), (long long)sent, answers.load(), failures.load(),
-                        probing ? double(clock.elapsed() - probeSent) : lagMs);
-            std::fflush(stdout);
-            sampleDue += 60000;
+        if (clock.elapsed() >= glanceDue) {
+            const double now = rssMB(pid);
+            lowestThisMinute = std::min(lowestThisMinute, now);
+            if (clock.elapsed() >= sampleDue) {
+                rss.push_back(lowestThisMinute);
+                std::printf("minute %3zu: RSS %7.1f MB (lowest in the minute %7.1f MB), %lld updates sent, %d answers, "
+                            "%d failed, lag %.0f ms\n",
+                            rss.size() - 1, now, rss.back(), (long long)sent, answers.load(), failures.load(),
+                            probing ? double(clock.elapsed() - probeSent) : lagMs);
+                std::fflush(stdout);
+                lowestThisMinute = HUGE_VAL;
+                sampleDue += 60000;
+            }
+            glanceDue += 5000;
         }
         if (updates && clock.elapsed() >= packetDue) {
             QList<FakeHost::Unit> part;
