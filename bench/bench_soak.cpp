@@ -4,9 +4,10 @@
 // hour, every one of them showing six units, one with its window open),
 // and two script clients each asking every second for a unit's last hour
 // ("Qury"), its most recent records ("Rcnt") and its duty cycle ("Dtcy").
-// The program's resident memory is sampled every minute; after the first
-// quarter of the run, what it keeps gaining is a leak unless the graphs'
-// loaded points account for it, and those are bounded by the graphs' hours.
+// The program's resident memory is sampled every 5 seconds and each
+// minute's lowest kept; after the first quarter of the run, what it keeps
+// gaining is a leak unless the graphs' loaded points account for it, and
+// those are bounded by the graphs' hours.
 //
 // Arguments: [minutes, default 10]. Environment:
 //   VEMO_SOAK_PROGRAM  the program to run, another build's for a comparison
@@ -19,8 +20,12 @@
 //   VEMO_SOAK_LIMIT    MB an hour allowed beyond what the graphs' points
 //                      may gain (default 2)
 //
-// The figure is the growth in MB per hour between the end of the first
-// quarter and the end, beside what the graphs' points may gain.
+// The figure is the growth in MB per hour from the end of the first quarter
+// to the end, the slope of a straight line fitted to the minutes' samples,
+// beside what the graphs' points may gain. Freed memory goes back to the
+// system in steps, so the resident memory goes up and down by a few
+// megabytes from minute to minute; the difference of two samples alone
+// would judge where those steps fell, the fit judges the trend.
 
 #include "BenchRun.h"
 #include "core/CXML.h"
@@ -44,6 +49,7 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -274,7 +280,12 @@ int main(int argc, char** argv)
                                  std::ref(failures));
 
     const qint64 pid = programPid(child.processId());
+    // Each minute's lowest resident memory, glanced at every 5 seconds: what
+    // the program keeps between its drawings, not where one drawing was
+    // when the minute came round.
     std::vector<double> rss;
+    double lowestThisMinute = HUGE_VAL;
+    qint64 glanceDue = 0;
     qint64 sent = 0;
     int next = 0;
     double value = 0;
@@ -290,13 +301,20 @@ int main(int argc, char** argv)
     double lagMs = 0;
     double worstLagMs = 0;
     while (clock.elapsed() < qint64(minutes) * 60000 + 1000 && child.state() == QProcess::Running) {
-        if (clock.elapsed() >= sampleDue) {
-            rss.push_back(rssMB(pid));
-            std::printf("minute %3zu: RSS %7.1f MB, %lld updates sent, %d answers, %d failed, lag %.0f ms\n",
-                        rss.size() - 1, rss.back(), (long long)sent, answers.load(), failures.load(),
-                        probing ? double(clock.elapsed() - probeSent) : lagMs);
-            std::fflush(stdout);
-            sampleDue += 60000;
+        if (clock.elapsed() >= glanceDue) {
+            const double now = rssMB(pid);
+            lowestThisMinute = std::min(lowestThisMinute, now);
+            if (clock.elapsed() >= sampleDue) {
+                rss.push_back(lowestThisMinute);
+                std::printf("minute %3zu: RSS %7.1f MB (lowest in the minute %7.1f MB), %lld updates sent, %d answers, "
+                            "%d failed, lag %.0f ms\n",
+                            rss.size() - 1, now, rss.back(), (long long)sent, answers.load(), failures.load(),
+                            probing ? double(clock.elapsed() - probeSent) : lagMs);
+                std::fflush(stdout);
+                lowestThisMinute = HUGE_VAL;
+                sampleDue += 60000;
+            }
+            glanceDue += 5000;
         }
         if (updates && clock.elapsed() >= packetDue) {
             QList<FakeHost::Unit> part;
@@ -340,12 +358,30 @@ int main(int argc, char** argv)
     stopProgram(child, pid);
 
     const size_t from = rss.size() / 4;
-    const double hours = double(rss.size() - 1 - from) / 60.0;
-    const double perHour = rss.size() > from + 1 && hours > 0 ? (rss.back() - rss[from]) / hours : 0;
+    double perHour = 0;
+    if (rss.size() > from + 1) {
+        // Least squares over the samples from the first quarter's end.
+        double n = 0, sumT = 0, sumR = 0, sumTT = 0, sumTR = 0;
+        for (size_t m = from; m < rss.size(); ++m) {
+            const double t = double(m) / 60.0;
+            n += 1;
+            sumT += t;
+            sumR += rss[m];
+            sumTT += t * t;
+            sumTR += t * rss[m];
+        }
+        perHour = (n * sumTR - sumT * sumR) / (n * sumTT - sumT * sumT);
+    }
+    double lowest = 0, highest = 0;
+    for (size_t m = from; m < rss.size(); ++m) {
+        lowest = m == from ? rss[m] : std::min(lowest, rss[m]);
+        highest = std::max(highest, rss[m]);
+    }
     std::printf("RSS %.1f MB at minute %zu, %.1f MB at minute %zu; %lld updates, %d answers, %d failed, "
                 "worst lag %.0f ms\n",
                 rss.empty() ? 0 : rss[from], from, rss.empty() ? 0 : rss.back(), rss.size() - 1, (long long)sent,
                 answers.load(), failures.load(), worstLagMs);
+    std::printf("from minute %zu: lowest %.1f MB, highest %.1f MB\n", from, lowest, highest);
     // What the graphs' loaded points may gain in that time: every unit's
     // values of one second share a date, so a series gains a point a
     // second, 16 bytes, which its arrays may hold twice over; a last-hour

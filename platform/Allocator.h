@@ -11,8 +11,16 @@ namespace Allocator {
 // is trimmed behind them (its own raising of both bounds after a free does
 // not keep up with a redraw's several large blocks), and each redraw pays
 // for faulting the same pages in again. Blocks larger than the bound are
-// still mapped and unmapped on their own, and at most the trim bound of
-// free memory stays at the top of each heap.
+// still mapped and unmapped on their own.
+//
+// At most the trim bound of free memory stays at the top of each heap: about
+// one drawing's blocks, the largest picture and a few arrays. Whatever is
+// freed beyond it goes back to the system at once. The bound is not the
+// whole working set of all drawings: three redraw threads drawing at once,
+// pictures waiting for the main thread, push a heap well past one drawing
+// now and then, and a heap that kept each such peak (with a bound of 32 MB)
+// stayed at the highest it had ever been, so the resident memory crept up
+// for hours with nothing in use growing.
 //
 // Each heap keeps that much, and the library gives every thread that
 // allocates while the others do a heap of its own: the three redraw threads
@@ -26,7 +34,7 @@ void KeepFreedMemoryForReuse();
 
 // The sizes it uses, in bytes.
 constexpr int kMapAbove = 16 * 1024 * 1024;
-constexpr int kTrimAbove = 32 * 1024 * 1024;
+constexpr int kTrimAbove = 8 * 1024 * 1024;
 // Heaps for all threads together.
 constexpr int kHeaps = 2;
 

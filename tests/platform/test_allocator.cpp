@@ -12,6 +12,7 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#include <unistd.h>
 #endif
 
 #if defined(__has_feature)
@@ -46,6 +47,69 @@ TEST(Allocator, RedrawSizedBlocksAreReusedAndHugeOnesStillMapped)
     EXPECT_EQ(mallinfo2().hblks, mappedBefore + 1) << "a block past the bound is mapped on its own";
     std::free(huge);
     EXPECT_EQ(mallinfo2().hblks, mappedBefore);
+#endif
+}
+
+#if defined(__GLIBC__) && !defined(VEMO_TEST_OWN_ALLOCATOR)
+// What one drawing holds at once: the largest window picture at scale 2 and
+// two arrays of a day of one series.
+constexpr size_t kDrawingBlocks[] = {4 * 1024 * 1024, 700 * 1024, 700 * 1024};
+constexpr size_t kDrawingBytes = kDrawingBlocks[0] + kDrawingBlocks[1] + kDrawingBlocks[2];
+
+// Allocates `drawings` drawings' blocks, all held at once and written, then
+// frees them, last first as a drawing unwinds.
+void drawAtOnce(int drawings)
+{
+    std::vector<void*> blocks;
+    for (int d = 0; d < drawings; ++d)
+        for (size_t size : kDrawingBlocks) {
+            void* block = std::malloc(size);
+            if (block)
+                std::memset(block, 1, size);
+            blocks.push_back(block);
+        }
+    for (auto b = blocks.rbegin(); b != blocks.rend(); ++b)
+        std::free(*b);
+}
+
+// The process's resident memory, from the kernel.
+double residentBytes()
+{
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm)
+        return -1;
+    long total = 0, resident = -1;
+    if (std::fscanf(statm, "%ld %ld", &total, &resident) != 2)
+        resident = -1;
+    std::fclose(statm);
+    return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+#endif
+
+// Freed memory the allocator keeps stays resident. One drawing's worth
+// stays, so the next redraw does not fault it in again; a peak of several
+// drawings held at once (the three redraw threads with their pictures
+// waiting for the main thread) goes back to the system when they are freed.
+// Kept whole, each new peak would stay for the rest of the program's life,
+// and the resident memory would creep up to the highest peak its hours
+// ever saw.
+TEST(Allocator, OneDrawingStaysForReuseAndAPeakOfThemGoesBack)
+{
+#if !defined(__GLIBC__) || defined(VEMO_TEST_OWN_ALLOCATOR)
+    GTEST_SKIP() << "the C library's allocator is not the one in use";
+#else
+    Allocator::KeepFreedMemoryForReuse();
+    malloc_trim(0);  // from a heap holding no freed memory resident
+    const double before = residentBytes();
+    ASSERT_GT(before, 0);
+    drawAtOnce(1);
+    const double afterOne = residentBytes();
+    EXPECT_GE(afterOne - before, 0.9 * kDrawingBytes) << "a drawing's freed blocks stay for the next redraw";
+
+    constexpr int kAtOnce = 4;
+    drawAtOnce(kAtOnce);
+    EXPECT_LE(residentBytes() - before, 0.5 * kAtOnce * kDrawingBytes)
+        << "the freed peak of " << kAtOnce << " drawings held at once stayed resident";
 #endif
 }
 
