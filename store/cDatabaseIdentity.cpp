@@ -107,6 +107,15 @@ bool cDatabase::Delete()
             IndexSupport::UnitRef listed = units.gUnitIndexByID->storedValue(UniqueID);
             if (listed.get() == this)
                 return units.DeleteUnits({std::move(listed)}, {}) == 1;
+            // The files are named by the id: under another unit of that id
+            // (the host made the unit again) they are that unit's records.
+            if (listed) {
+                Globals::WriteLog(QStringLiteral("unit \"%1\" was not deleted: its id %2 belongs to unit \"%3\" "
+                                                 "now, whose files these are")
+                                      .arg(name, Format(UniqueID, QStringLiteral("-#"), QLocale::c()), listed->name),
+                                  Globals::kOrdinary);
+                return false;
+            }
         }
     }
     DeleteFiles();

@@ -636,6 +636,27 @@ TEST_F(CatalogueTest, DeletingOneUnitRemovesItsFilesOnlyOnceTheCatalogueIsSavedW
     EXPECT_EQ(catalogue.GetDatabaseByID(22)->RecordCount, 20u);
 }
 
+// A unit object kept past its deletion, asked to delete itself after the
+// host made the unit again under its id, leaves the new unit's files alone:
+// the files are named by the id.
+TEST_F(CatalogueTest, AStaleUnitDeletesNothingOfTheUnitNowHoldingItsId)
+{
+    const IndexSupport::UnitRef old = makeUnit(QStringLiteral("Lamp"), 31, ascending(5));
+    ASSERT_EQ(catalogue.DeleteUnits({old}, {}), 1);
+    const IndexSupport::UnitRef fresh = makeUnit(QStringLiteral("Lamp again"), 31, ascending(7));
+    LogCapture log;
+    EXPECT_FALSE(old->Delete());
+    EXPECT_EQ(catalogue.GetDatabaseByID(31), fresh);
+    EXPECT_TRUE(QFile::exists(dataPath(31)));
+    EXPECT_TRUE(QFile::exists(indexPath(31)));
+    EXPECT_EQ(fresh->RecordCount, 7u);
+    EXPECT_TRUE(log.containsPart(QStringLiteral("unit \"Lamp\" was not deleted: its id 31 belongs to unit "
+                                                "\"Lamp again\" now, whose files these are")));
+    restart(false);
+    ASSERT_NE(catalogue.GetDatabaseByID(31), nullptr);
+    EXPECT_EQ(catalogue.GetDatabaseByID(31)->RecordCount, 7u);
+}
+
 // Each save writes every unit and reaches the disk: the quit tries each
 // file once, whether a save was pending or only an earlier one had failed.
 TEST_F(CatalogueTest, AQuitOnAFullDiskTriesEachFileOnce)
