@@ -3,6 +3,7 @@
 #include "chart/LegendBox.h"
 #include "chart/TextBox.h"
 #include "chart/TitleBox.h"
+#include "platform/PictureMemory.h"
 
 #include <QPainterPath>
 #include <algorithm>
@@ -138,7 +139,8 @@ QImage BaseChart::makeChartPicture(PaintWork work)
     // draws and encodes faster, and a PNG of it is smaller.
     const auto opaqueColour = [](int colour) { return !isInvisible(colour) && toQColor(colour).alpha() == 255; };
     const bool opaque = opaqueColour(m_bgColour) && (!rounded || opaqueColour(m_frameExterior));
-    QImage img(devW, devH, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    QImage img = PictureMemory::NewPicture(devW, devH,
+                                           opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     if (img.isNull())
         return img;
     if (opaque)

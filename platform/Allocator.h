@@ -5,22 +5,21 @@ namespace Allocator {
 
 // Keeps freed memory of up to several megabytes in the process for the next
 // use instead of handing it back to the system at once. Every redraw
-// allocates and frees the same arrays and pictures (a day of one series is
-// about 700 KB per array, the largest graph window picture at scale 2 about
-// 4 MB); with the C library's defaults they are mapped afresh, or the heap
-// is trimmed behind them (its own raising of both bounds after a free does
-// not keep up with a redraw's several large blocks), and each redraw pays
-// for faulting the same pages in again. Blocks larger than the bound are
-// still mapped and unmapped on their own.
+// allocates and frees the same arrays (a day of one series is about 700 KB
+// per array); with the C library's defaults they are mapped afresh, or the
+// heap is trimmed behind them (its own raising of both bounds after a free
+// does not keep up with a redraw's several large blocks), and each redraw
+// pays for faulting the same pages in again. Blocks larger than the bound
+// are still mapped and unmapped on their own. The pictures' pixels do not
+// come from the heaps at all (platform/PictureMemory.h).
 //
-// At most the trim bound of free memory stays at the top of each heap: about
-// one drawing's blocks, the largest picture and a few arrays. Whatever is
-// freed beyond it goes back to the system at once. The bound is not the
-// whole working set of all drawings: three redraw threads drawing at once,
-// pictures waiting for the main thread, push a heap well past one drawing
-// now and then, and a heap that kept each such peak (with a bound of 32 MB)
-// stayed at the highest it had ever been, so the resident memory crept up
-// for hours with nothing in use growing.
+// At most the trim bound of free memory stays at the top of each heap: a
+// few drawings' arrays. Whatever is freed beyond it goes back to the system
+// at once. The bound is not the whole working set of all drawings: three
+// redraw threads drawing at once push a heap well past one drawing now and
+// then, and a heap that kept each such peak (with a bound of 32 MB) stayed
+// at the highest it had ever been, so the resident memory crept up for
+// hours with nothing in use growing.
 //
 // Each heap keeps that much, and the library gives every thread that
 // allocates while the others do a heap of its own: the three redraw threads

@@ -1,4 +1,5 @@
 #include "platform/Allocator.h"
+#include "tests/support/ResidentMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +24,9 @@
 
 namespace {
 
-// A redraw's arrays and pictures come from the heap and go back to it,
-// while blocks far larger than any picture are still mapped on their own.
+// A redraw's large blocks (its arrays, a scaled or converted copy of its
+// picture) come from the heap and go back to it, while blocks far larger
+// than any picture are still mapped on their own.
 TEST(Allocator, RedrawSizedBlocksAreReusedAndHugeOnesStillMapped)
 {
 #if !defined(__GLIBC__) || defined(VEMO_TEST_OWN_ALLOCATOR)
@@ -51,8 +53,9 @@ TEST(Allocator, RedrawSizedBlocksAreReusedAndHugeOnesStillMapped)
 }
 
 #if defined(__GLIBC__) && !defined(VEMO_TEST_OWN_ALLOCATOR)
-// What one drawing holds at once: the largest window picture at scale 2 and
-// two arrays of a day of one series.
+// What one drawing may hold at once in the heap: a copy of the largest
+// window picture at scale 2 (scaled to the window, or converted for a
+// script) and two arrays of a day of one series.
 constexpr size_t kDrawingBlocks[] = {4 * 1024 * 1024, 700 * 1024, 700 * 1024};
 constexpr size_t kDrawingBytes = kDrawingBlocks[0] + kDrawingBlocks[1] + kDrawingBlocks[2];
 
@@ -72,18 +75,7 @@ void drawAtOnce(int drawings)
         std::free(*b);
 }
 
-// The process's resident memory, from the kernel.
-double residentBytes()
-{
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (!statm)
-        return -1;
-    long total = 0, resident = -1;
-    if (std::fscanf(statm, "%ld %ld", &total, &resident) != 2)
-        resident = -1;
-    std::fclose(statm);
-    return double(resident) * double(sysconf(_SC_PAGESIZE));
-}
+using testsupport::residentBytes;
 #endif
 
 // Freed memory the allocator keeps stays resident. One drawing's worth

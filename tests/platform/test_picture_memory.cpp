@@ -1,0 +1,179 @@
+#include "platform/PictureMemory.h"
+#include "tests/support/ResidentMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A graph window's picture at scale 2.
+constexpr int kWidth = 1200;
+constexpr int kHeight = 560;
+constexpr std::size_t kPictureBytes = std::size_t(kWidth) * kHeight * 4;
+
+class PictureMemoryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { PictureMemory::ReleaseKept(); }
+    void TearDown() override { PictureMemory::ReleaseKept(); }
+};
+
+// Every picture is a whole, writable image of its size whatever memory it
+// lives in; only large 32-bit ones get a mapping of their own.
+TEST_F(PictureMemoryTest, PicturesOfEverySizeAndFormatAreWholeImages)
+{
+    struct Case {
+        int width, height;
+        QImage::Format format;
+        bool ownMapping;
+    };
+    const Case cases[] = {
+        {kWidth, kHeight, QImage::Format_RGB32, true},
+        {kWidth, kHeight, QImage::Format_ARGB32_Premultiplied, true},
+        {256, 256, QImage::Format_RGB32, true},  // exactly the threshold
+        {255, 256, QImage::Format_RGB32, false},
+        {120, 80, QImage::Format_ARGB32_Premultiplied, false},
+        {kWidth, kHeight, QImage::Format_RGB16, false},
+        {1, 70000, QImage::Format_RGB32, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " format " << int(c.format));
+        const PictureMemory::Counts before = PictureMemory::CurrentCounts();
+        QImage picture = PictureMemory::NewPicture(c.width, c.height, c.format);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.size(), QSize(c.width, c.height));
+        EXPECT_EQ(picture.format(), c.format);
+        picture.fill(Qt::magenta);
+        EXPECT_EQ(picture.pixelColor(c.width - 1, c.height - 1), QColor(Qt::magenta));
+        EXPECT_EQ(picture.pixelColor(0, 0), QColor(Qt::magenta));
+        // A new mapping, or the one the case before freed when its size was
+        // the same.
+        const PictureMemory::Counts after = PictureMemory::CurrentCounts();
+        EXPECT_EQ(after.mapped + after.reused - before.mapped - before.reused, c.ownMapping ? 1u : 0u);
+    }
+    EXPECT_TRUE(PictureMemory::NewPicture(0, 10, QImage::Format_RGB32).isNull());
+    EXPECT_TRUE(PictureMemory::NewPicture(10, -1, QImage::Format_RGB32).isNull());
+}
+
+// A redraw's picture takes the pixels of the one it replaces once that is
+// freed, and never while any copy of it is still held: a window may still
+// show the old picture while the next is drawn.
+TEST_F(PictureMemoryTest, APictureTakesAFreedOnesPixelsButNeverOnesStillHeld)
+{
+    QImage first = PictureMemory::NewPicture(kWidth, kHeight, QImage::Format_RGB32);
+    first.fill(Qt::red);
+    const uchar* firstPixels = first.constBits();
+    QImage shown = first;  // the window's copy
+    first = QImage();
+
+    QImage second = PictureMemory::NewPicture(kWidth, kHeight, QImage::Format_RGB32);
+    EXPECT_NE(second.constBits(), firstPixels) << "given the pixels of a picture still shown";
+    second.fill(Qt::blue);
+    EXPECT_EQ(shown.pixelColor(kWidth / 2, kHeight / 2), QColor(Qt::red));
+
+    shown = QImage();
+    const PictureMemory::Counts before = PictureMemory::CurrentCounts();
+    QImage third = PictureMemory::NewPicture(kWidth, kHeight, QImage::Format_RGB32);
+    EXPECT_EQ(third.constBits(), firstPixels) << "the freed picture's pixels were not reused";
+    EXPECT_EQ(PictureMemory::CurrentCounts().mapped, before.mapped);
+    EXPECT_EQ(PictureMemory::CurrentCounts().reused, before.reused + 1);
+
+    // Another size is a mapping of its own.
+    QImage other = PictureMemory::NewPicture(kWidth + 1, kHeight, QImage::Format_RGB32);
+    EXPECT_EQ(PictureMemory::CurrentCounts().mapped, before.mapped + 1);
+}
+
+// Freed pictures beyond the bound go back to the system at once: a burst of
+// drawings held together (several graphs redrawn after a host reconnects)
+// leaves no more than the bound resident once they are freed.
+TEST_F(PictureMemoryTest, FreedPicturesBeyondTheBoundGoBack)
+{
+    const double before = testsupport::residentBytes();
+    ASSERT_GT(before, 0);
+    constexpr int kAtOnce = 10;
+    {
+        std::vector<QImage> burst;
+        for (int i = 0; i < kAtOnce; ++i) {
+            burst.push_back(PictureMemory::NewPicture(kWidth, kHeight, QImage::Format_RGB32));
+            burst.back().fill(Qt::white);
+        }
+        EXPECT_GE(testsupport::residentBytes() - before, 0.9 * kAtOnce * kPictureBytes);
+    }
+    const PictureMemory::Counts kept = PictureMemory::CurrentCounts();
+    EXPECT_LE(kept.keptBytes, PictureMemory::kKeepBytes);
+    EXPECT_GE(kept.keptBytes + kPictureBytes + 4096, PictureMemory::kKeepBytes) << "less was kept than the bound";
+    EXPECT_LE(testsupport::residentBytes() - before, double(PictureMemory::kKeepBytes) + 2e6);
+
+    PictureMemory::ReleaseKept();
+    EXPECT_EQ(PictureMemory::CurrentCounts().keptBytes, 0u);
+    EXPECT_LE(testsupport::residentBytes() - before, 2e6);
+}
+
+// Pictures are drawn on the redraw threads and freed on the main thread or
+// on the host link's: what comes back from any thread is reused by all, and
+// the mappings made stay as few as the pictures alive at once.
+TEST_F(PictureMemoryTest, PicturesFreedOnOtherThreadsAreReused)
+{
+    const PictureMemory::Counts before = PictureMemory::CurrentCounts();
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<QImage> handedOver;
+    bool drawn = false;
+    constexpr int kDrawers = 3;
+    constexpr int kPerDrawer = 150;
+    constexpr std::size_t kInFlight = 4;
+
+    std::vector<std::thread> drawers;
+    for (int d = 0; d < kDrawers; ++d)
+        drawers.emplace_back([&] {
+            for (int i = 0; i < kPerDrawer; ++i) {
+                QImage picture = PictureMemory::NewPicture(kWidth, kHeight, QImage::Format_RGB32);
+                picture.fill(QColor(i % 256, 0, 0));
+                std::unique_lock<std::mutex> lock(mutex);
+                ready.wait(lock, [&] { return handedOver.size() < kInFlight; });
+                handedOver.push_back(std::move(picture));
+                ready.notify_all();
+            }
+        });
+    std::vector<std::thread> freers;
+    for (int f = 0; f < 2; ++f)
+        freers.emplace_back([&] {
+            for (;;) {
+                QImage picture;
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    ready.wait(lock, [&] { return !handedOver.empty() || drawn; });
+                    if (handedOver.empty())
+                        return;
+                    picture = std::move(handedOver.front());
+                    handedOver.pop_front();
+                    ready.notify_all();
+                }
+                EXPECT_EQ(picture.pixelColor(0, 0).green(), 0);
+            }
+        });
+    for (std::thread& t : drawers)
+        t.join();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        drawn = true;
+        ready.notify_all();
+    }
+    for (std::thread& t : freers)
+        t.join();
+
+    const PictureMemory::Counts counts = PictureMemory::CurrentCounts();
+    // At most: the queue, one being drawn on each drawer and one being
+    // freed on each freer, plus what the bound keeps.
+    const std::size_t alive = kInFlight + kDrawers + 2 + PictureMemory::kKeepBytes / kPictureBytes;
+    EXPECT_LE(counts.mapped - before.mapped, alive);
+    EXPECT_GE(counts.reused - before.reused, std::size_t(kDrawers * kPerDrawer) - alive);
+    EXPECT_LE(counts.keptBytes, PictureMemory::kKeepBytes);
+}
+
+}  // namespace
