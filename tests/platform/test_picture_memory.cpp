@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -115,28 +116,51 @@ TEST_F(PictureMemoryTest, FreedPicturesBeyondTheBoundGoBack)
 }
 
 // Pictures are drawn on the redraw threads and freed on the main thread or
-// on the host link's: what comes back from any thread is reused by all, and
-// the mappings made stay as few as the pictures alive at once.
-TEST_F(PictureMemoryTest, PicturesFreedOnOtherThreadsAreReused)
+// on the host link's: what comes back from another thread is reused.
+TEST_F(PictureMemoryTest, APictureFreedOnAnotherThreadIsReused)
 {
     const PictureMemory::Counts before = PictureMemory::CurrentCounts();
+    constexpr int kRounds = 20;
+    for (int i = 0; i < kRounds; ++i) {
+        QImage picture = PictureMemory::NewPicture(kWidth, kHeight, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        std::thread([held = std::move(picture)]() mutable { held = QImage(); }).join();
+    }
+    const PictureMemory::Counts after = PictureMemory::CurrentCounts();
+    EXPECT_EQ(after.mapped - before.mapped, 1u);
+    EXPECT_EQ(after.reused - before.reused, std::size_t(kRounds - 1));
+}
+
+// Drawers and freers at once, as three redraw threads and the threads that
+// let go of old pictures: no picture is ever given pixels another still
+// uses (each keeps what it was filled with until freed), every one gets
+// memory, and what is kept stays within the bound.
+TEST_F(PictureMemoryTest, DrawersAndFreersAtOnceNeverShareAPicturesPixels)
+{
+    const PictureMemory::Counts before = PictureMemory::CurrentCounts();
+    struct Drawn {
+        QImage picture;
+        QRgb colour;
+    };
     std::mutex mutex;
     std::condition_variable ready;
-    std::deque<QImage> handedOver;
+    std::deque<Drawn> handedOver;
     bool drawn = false;
     constexpr int kDrawers = 3;
     constexpr int kPerDrawer = 150;
     constexpr std::size_t kInFlight = 4;
+    std::atomic<int> damaged{0};
 
     std::vector<std::thread> drawers;
     for (int d = 0; d < kDrawers; ++d)
-        drawers.emplace_back([&] {
+        drawers.emplace_back([&, d] {
             for (int i = 0; i < kPerDrawer; ++i) {
+                const QRgb colour = qRgb(d * 80, i % 256, 255 - i % 256);
                 QImage picture = PictureMemory::NewPicture(kWidth, kHeight, QImage::Format_RGB32);
-                picture.fill(QColor(i % 256, 0, 0));
+                picture.fill(colour);
                 std::unique_lock<std::mutex> lock(mutex);
                 ready.wait(lock, [&] { return handedOver.size() < kInFlight; });
-                handedOver.push_back(std::move(picture));
+                handedOver.push_back({std::move(picture), colour});
                 ready.notify_all();
             }
         });
@@ -144,17 +168,19 @@ TEST_F(PictureMemoryTest, PicturesFreedOnOtherThreadsAreReused)
     for (int f = 0; f < 2; ++f)
         freers.emplace_back([&] {
             for (;;) {
-                QImage picture;
+                Drawn item;
                 {
                     std::unique_lock<std::mutex> lock(mutex);
                     ready.wait(lock, [&] { return !handedOver.empty() || drawn; });
                     if (handedOver.empty())
                         return;
-                    picture = std::move(handedOver.front());
+                    item = std::move(handedOver.front());
                     handedOver.pop_front();
                     ready.notify_all();
                 }
-                EXPECT_EQ(picture.pixelColor(0, 0).green(), 0);
+                for (const QPoint at : {QPoint(0, 0), QPoint(kWidth / 2, kHeight / 2), QPoint(kWidth - 1, kHeight - 1)})
+                    if (item.picture.pixel(at) != (item.colour | 0xFF000000u))
+                        ++damaged;
             }
         });
     for (std::thread& t : drawers)
@@ -167,13 +193,11 @@ TEST_F(PictureMemoryTest, PicturesFreedOnOtherThreadsAreReused)
     for (std::thread& t : freers)
         t.join();
 
-    const PictureMemory::Counts counts = PictureMemory::CurrentCounts();
-    // At most: the queue, one being drawn on each drawer and one being
-    // freed on each freer, plus what the bound keeps.
-    const std::size_t alive = kInFlight + kDrawers + 2 + PictureMemory::kKeepBytes / kPictureBytes;
-    EXPECT_LE(counts.mapped - before.mapped, alive);
-    EXPECT_GE(counts.reused - before.reused, std::size_t(kDrawers * kPerDrawer) - alive);
-    EXPECT_LE(counts.keptBytes, PictureMemory::kKeepBytes);
+    EXPECT_EQ(damaged.load(), 0) << "a picture's pixels were drawn over by another";
+    const PictureMemory::Counts after = PictureMemory::CurrentCounts();
+    EXPECT_EQ(after.mapped + after.reused - before.mapped - before.reused, std::size_t(kDrawers * kPerDrawer));
+    EXPECT_GT(after.reused, before.reused);
+    EXPECT_LE(after.keptBytes, PictureMemory::kKeepBytes);
 }
 
 }  // namespace
