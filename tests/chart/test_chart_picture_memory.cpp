@@ -3,18 +3,9 @@
 #include "ChartTestSupport.h"
 #include "platform/Allocator.h"
 #include "platform/PictureMemory.h"
+#include "tests/support/ProcessMemory.h"
 
 #include <gtest/gtest.h>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VEMO_TEST_OWN_ALLOCATOR 1
-#endif
-#endif
 
 using namespace charttest;
 
@@ -28,13 +19,13 @@ TEST(ChartPictureMemory, ARedrawDrawsIntoTheLastPicturesPixelsOutsideTheHeap)
     PictureMemory::ReleaseKept();
     auto chart = makeFramedChart(2);
     chart->addLineLayer({10, 90, 40, 60}, 0xFF0000)->setXData(dayDates(4));
-#if defined(__GLIBC__) && !defined(VEMO_TEST_OWN_ALLOCATOR)
+#if VEMO_TEST_LIBC_HEAPS
     const size_t heapBefore = mallinfo2().uordblks;
 #endif
     QImage first = chart->makeChartPicture();
     ASSERT_FALSE(first.isNull());
     ASSERT_GE(first.sizeInBytes(), qsizetype(PictureMemory::kOwnMappingFrom));
-#if defined(__GLIBC__) && !defined(VEMO_TEST_OWN_ALLOCATOR)
+#if VEMO_TEST_LIBC_HEAPS
     EXPECT_LT(mallinfo2().uordblks - heapBefore, size_t(first.sizeInBytes()) / 4)
         << "the picture's pixels came from the heap";
 #endif

@@ -1,5 +1,5 @@
 #include "platform/Allocator.h"
-#include "tests/support/ResidentMemory.h"
+#include "tests/support/ProcessMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +11,6 @@
 #include <thread>
 #include <vector>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#include <unistd.h>
-#endif
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VEMO_TEST_OWN_ALLOCATOR 1
-#endif
-#endif
-
 namespace {
 
 // A redraw's large blocks (its arrays, a scaled or converted copy of its
@@ -29,7 +18,7 @@ namespace {
 // than any picture are still mapped on their own.
 TEST(Allocator, RedrawSizedBlocksAreReusedAndHugeOnesStillMapped)
 {
-#if !defined(__GLIBC__) || defined(VEMO_TEST_OWN_ALLOCATOR)
+#if !VEMO_TEST_LIBC_HEAPS
     GTEST_SKIP() << "the C library's allocator is not the one in use";
 #else
     Allocator::KeepFreedMemoryForReuse();
@@ -52,7 +41,7 @@ TEST(Allocator, RedrawSizedBlocksAreReusedAndHugeOnesStillMapped)
 #endif
 }
 
-#if defined(__GLIBC__) && !defined(VEMO_TEST_OWN_ALLOCATOR)
+#if VEMO_TEST_LIBC_HEAPS
 // What one drawing may hold at once in the heap: a copy of the largest
 // window picture at scale 2 (scaled to the window, or converted for a
 // script) and two arrays of a day of one series.
@@ -87,7 +76,7 @@ using testsupport::residentBytes;
 // ever saw.
 TEST(Allocator, OneDrawingStaysForReuseAndAPeakOfThemGoesBack)
 {
-#if !defined(__GLIBC__) || defined(VEMO_TEST_OWN_ALLOCATOR)
+#if !VEMO_TEST_LIBC_HEAPS
     GTEST_SKIP() << "the C library's allocator is not the one in use";
 #else
     Allocator::KeepFreedMemoryForReuse();
@@ -105,7 +94,7 @@ TEST(Allocator, OneDrawingStaysForReuseAndAPeakOfThemGoesBack)
 #endif
 }
 
-#if defined(__GLIBC__) && !defined(VEMO_TEST_OWN_ALLOCATOR)
+#if VEMO_TEST_LIBC_HEAPS
 // The heaps the allocator has made so far, from its own report.
 int heapsInUse()
 {
@@ -131,7 +120,7 @@ int heapsInUse()
 // drawing pushing its heap towards the bound).
 TEST(Allocator, ThreadsAllocatingAtOnceShareAFewHeaps)
 {
-#if !defined(__GLIBC__) || defined(VEMO_TEST_OWN_ALLOCATOR)
+#if !VEMO_TEST_LIBC_HEAPS
     GTEST_SKIP() << "the C library's allocator is not the one in use";
 #else
     Allocator::KeepFreedMemoryForReuse();

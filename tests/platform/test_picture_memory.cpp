@@ -1,5 +1,5 @@
 #include "platform/PictureMemory.h"
-#include "tests/support/ResidentMemory.h"
+#include "tests/support/ProcessMemory.h"
 
 #include <gtest/gtest.h>
 
