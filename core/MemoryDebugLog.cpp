@@ -4,7 +4,6 @@
 #include <QMutexLocker>
 
 #include <deque>
-#include <malloc.h>
 
 namespace MemoryDebugLog {
 
@@ -53,12 +52,6 @@ std::optional<QString> TakeFirst()
     QString first = std::move(gEntries.front());
     gEntries.pop_front();
     return first;
-}
-
-double BytesInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return double(info.uordblks + info.hblkhd);
 }
 
 }  // namespace MemoryDebugLog

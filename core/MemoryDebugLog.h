@@ -19,10 +19,6 @@ bool IsOpen();
 // otherwise. Any thread.
 bool Add(const QString& entry);
 
-// The bytes the program's allocator holds in use, read the same way for
-// every entry that compares two readings.
-double BytesInUse();
-
 // The first waiting entry, taken out of the queue; none when it is empty.
 std::optional<QString> TakeFirst();
 

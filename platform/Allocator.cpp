@@ -1,5 +1,7 @@
 #include "platform/Allocator.h"
 
+#include "platform/PictureMemory.h"
+
 #include <cstdlib>
 
 #if defined(__GLIBC__)
@@ -17,6 +19,16 @@ void KeepFreedMemoryForReuse()
     mallopt(M_TRIM_THRESHOLD, kTrimAbove);
     mallopt(M_ARENA_MAX, kHeaps);
 #endif
+}
+
+double BytesInUse()
+{
+    double bytes = double(PictureMemory::CurrentCounts().inUseBytes);
+#if defined(__GLIBC__)
+    const struct mallinfo2 info = mallinfo2();
+    bytes += double(info.uordblks) + double(info.hblkhd);
+#endif
+    return bytes;
 }
 
 }  // namespace Allocator

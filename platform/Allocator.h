@@ -31,6 +31,11 @@ namespace Allocator {
 // thread starts.
 void KeepFreedMemoryForReuse();
 
+// Bytes handed to the program's objects: the heaps' blocks in use, blocks
+// mapped on their own, and the pixels of the pictures alive (which live
+// apart from the heaps). Freed memory kept for reuse is not counted.
+double BytesInUse();
+
 // The sizes it uses, in bytes.
 constexpr int kMapAbove = 16 * 1024 * 1024;
 constexpr int kTrimAbove = 8 * 1024 * 1024;

@@ -33,18 +33,23 @@ public:
                     Block* block = *it;
                     m_kept.erase(std::next(it).base());
                     m_keptBytes -= bytes;
+                    m_inUseBytes += bytes;
                     ++m_reused;
                     return block;
                 }
             }
-            ++m_mapped;
         }
         void* pixels = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (pixels == MAP_FAILED)
             return nullptr;
         Block* block = new (std::nothrow) Block{pixels, bytes};
-        if (!block)
+        if (!block) {
             munmap(pixels, bytes);
+            return nullptr;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_inUseBytes += bytes;
+        ++m_mapped;
         return block;
     }
 
@@ -53,12 +58,19 @@ public:
         std::deque<Block*> dropped;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_kept.push_back(block);
-            m_keptBytes += block->bytes;
-            while (m_keptBytes > kKeepBytes && !m_kept.empty()) {
-                dropped.push_back(m_kept.front());
-                m_keptBytes -= m_kept.front()->bytes;
-                m_kept.pop_front();
+            m_inUseBytes -= block->bytes;
+            // A picture larger than the bound goes at once: kept, it would
+            // push out every other one and then go itself.
+            if (block->bytes > kKeepBytes) {
+                dropped.push_back(block);
+            } else {
+                m_kept.push_back(block);
+                m_keptBytes += block->bytes;
+                while (m_keptBytes > kKeepBytes) {
+                    dropped.push_back(m_kept.front());
+                    m_keptBytes -= m_kept.front()->bytes;
+                    m_kept.pop_front();
+                }
             }
         }
         for (Block* b : dropped)
@@ -80,7 +92,7 @@ public:
     Counts counts()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return {m_keptBytes, m_kept.size(), m_mapped, m_reused};
+        return {m_inUseBytes, m_keptBytes, m_kept.size(), m_mapped, m_reused};
     }
 
 private:
@@ -93,6 +105,7 @@ private:
     std::mutex m_mutex;
     std::deque<Block*> m_kept;  // the least recently freed first
     std::size_t m_keptBytes = 0;
+    std::size_t m_inUseBytes = 0;
     std::size_t m_mapped = 0;
     std::size_t m_reused = 0;
 };

@@ -37,6 +37,7 @@ constexpr std::size_t kKeepBytes = 8 * 1024 * 1024;
 
 struct Counts
 {
+    std::size_t inUseBytes = 0; // pixels of the pictures alive
     std::size_t keptBytes = 0;  // freed pictures' memory kept for reuse
     std::size_t kept = 0;       // and how many mappings that is
     std::size_t mapped = 0;     // mappings made since the start

@@ -13,7 +13,6 @@
 #include <QObject>
 
 #include <cmath>
-#include <malloc.h>
 
 metadata::metadata(Clock& clock, IndexSupport& catalogue, MemoryFigure memoryInUse)
     : mClock(clock), mCatalogue(catalogue.handle()), mMemoryInUse(std::move(memoryInUse)),
@@ -36,14 +35,6 @@ metadata::~metadata()
         meta->Delete(false);
 }
 
-double metadata::SystemMemoryInUse()
-{
-    // Bytes the allocator has handed to the program's objects, small
-    // blocks and mapped large ones.
-    const struct mallinfo2 info = mallinfo2();
-    return double(info.uordblks) + double(info.hblkhd);
-}
-
 double metadata::Now()
 {
     return std::floor(mClock.Now().TotalSeconds());
@@ -51,7 +42,7 @@ double metadata::Now()
 
 double metadata::MemoryInUse()
 {
-    return mMemoryInUse ? mMemoryInUse() : SystemMemoryInUse();
+    return mMemoryInUse ? mMemoryInUse() : Allocator::BytesInUse();
 }
 
 void metadata::initMetaData()

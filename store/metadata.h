@@ -12,6 +12,7 @@
 // clock and the memory figure; tests hand in fakes.
 
 #include "core/CXML.h"
+#include "platform/Allocator.h"
 #include "platform/FolderItem.h"
 #include "store/UnitCatalogueIndex.h"
 
@@ -52,14 +53,12 @@ public:
 
     // Bytes of memory this program holds for its objects.
     using MemoryFigure = std::function<double()>;
-    // What the allocator has handed to the program's objects.
-    static double SystemMemoryInUse();
 
     // Reads `clock`, which outlives the object, and finds source units in
     // `catalogue` while it exists. Listens to the host's definitions and
     // deletions until it goes; its meta units leave their source units'
     // lists when it goes.
-    metadata(Clock& clock, IndexSupport& catalogue, MemoryFigure memoryInUse = SystemMemoryInUse);
+    metadata(Clock& clock, IndexSupport& catalogue, MemoryFigure memoryInUse = Allocator::BytesInUse);
     ~metadata();
     metadata(const metadata&) = delete;
     metadata& operator=(const metadata&) = delete;

@@ -19,6 +19,7 @@
 #include "graphs/linegraph/LineGraphLayout.h"
 #include "graphs/linegraph/LineGraphPointData.h"
 #include "graphs/series/cSavedQuery.h"
+#include "platform/Allocator.h"
 #include "platform/Baton.h"
 #include "platform/DateValue.h"
 #include "platform/MainThread.h"
@@ -225,9 +226,9 @@ void LineGraphBuild::entry()
         // reports how many locks it gave back.
         m_locks.emplace();
         m_stepLabel = QStringLiteral("0");
-        m_memAtStart = MemoryDebugLog::IsOpen() ? MemoryDebugLog::BytesInUse() : 0;
+        m_memAtStart = MemoryDebugLog::IsOpen() ? Allocator::BytesInUse() : 0;
     } else {
-        m_memAtStart = MemoryDebugLog::IsOpen() ? MemoryDebugLog::BytesInUse() : 0;
+        m_memAtStart = MemoryDebugLog::IsOpen() ? Allocator::BytesInUse() : 0;
         // The label stays empty until the font is read, so a graph without
         // settings fails as "makeGraph:" alone, before there is a lock list.
         m_fontName = m_graph.fontNormal();
@@ -291,7 +292,7 @@ void LineGraphBuild::canvas()
     // The frame's radius is in device pixels: read the factor this chart took.
     const int radius = int(m_chart->scaleFactorOfChart() * 5);
     m_chart->setRoundedFrame(Color::Background, radius, -1, -1, -1);
-    m_memAfterChart = MemoryDebugLog::BytesInUse();
+    m_memAfterChart = Allocator::BytesInUse();
     if (MemoryDebugLog::IsOpen())
         debugLine(kLineEnd + QStringLiteral("  graph object created : ") +
                   grouped(m_memAfterChart - m_memAtStart, "#,###,###,###") + kLineEnd);
@@ -344,7 +345,7 @@ void LineGraphBuild::querySeries()
     }
     if (MemoryDebugLog::IsOpen())
         debugLine(QStringLiteral(" queries run: ") +
-                  grouped(MemoryDebugLog::BytesInUse() - m_memAfterChart, "#,###,###,###,###") + kLineEnd);
+                  grouped(Allocator::BytesInUse() - m_memAfterChart, "#,###,###,###,###") + kLineEnd);
 }
 
 void LineGraphBuild::scaleAndRange(cSavedQuery& series)
@@ -670,7 +671,7 @@ QImage LineGraphBuild::finish()
     m_graph.currentHTMLMap = map;
     if (MemoryDebugLog::IsOpen())
         debugLine(kLineEnd + QStringLiteral("GRAPH: ") + m_graph.Name + QStringLiteral(" makeGraphTypeGraph gained ") +
-                  grouped(MemoryDebugLog::BytesInUse() - m_memAtStart, "#,###,###,###,###") + kLineEnd);
+                  grouped(Allocator::BytesInUse() - m_memAtStart, "#,###,###,###,###") + kLineEnd);
     return picture;
 }
 

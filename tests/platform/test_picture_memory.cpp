@@ -1,4 +1,6 @@
 #include "platform/PictureMemory.h"
+
+#include "platform/Allocator.h"
 #include "tests/support/ProcessMemory.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +115,38 @@ TEST_F(PictureMemoryTest, FreedPicturesBeyondTheBoundGoBack)
     PictureMemory::ReleaseKept();
     EXPECT_EQ(PictureMemory::CurrentCounts().keptBytes, 0u);
     EXPECT_LE(testsupport::residentBytes() - before, 2e6);
+}
+
+// A picture larger than the bound is given back as soon as it is freed and
+// leaves the kept ones for the windows that will reuse them.
+TEST_F(PictureMemoryTest, APictureLargerThanTheBoundGoesAtOnceAndLeavesTheKeptOnes)
+{
+    {
+        QImage a = PictureMemory::NewPicture(kWidth, kHeight, QImage::Format_RGB32);
+        QImage b = PictureMemory::NewPicture(kWidth, kHeight, QImage::Format_RGB32);
+    }
+    const PictureMemory::Counts before = PictureMemory::CurrentCounts();
+    ASSERT_EQ(before.kept, 2u);
+    QImage large = PictureMemory::NewPicture(3200, 1400, QImage::Format_ARGB32_Premultiplied);
+    ASSERT_GT(large.sizeInBytes(), qsizetype(PictureMemory::kKeepBytes));
+    large.fill(Qt::white);
+    large = QImage();
+    const PictureMemory::Counts after = PictureMemory::CurrentCounts();
+    EXPECT_EQ(after.kept, 2u);
+    EXPECT_EQ(after.keptBytes, before.keptBytes);
+}
+
+// The memory-in-use figure (the "Memory Usage" meta unit, the memory
+// window, the debug log's lines) counts the pixels of the pictures alive,
+// which the heaps no longer hold, and not what is kept for reuse.
+TEST_F(PictureMemoryTest, TheMemoryInUseFigureCountsThePicturesAlive)
+{
+    const double before = Allocator::BytesInUse();
+    QImage picture = PictureMemory::NewPicture(kWidth, kHeight, QImage::Format_RGB32);
+    EXPECT_GE(Allocator::BytesInUse() - before, double(kPictureBytes));
+    picture = QImage();
+    ASSERT_EQ(PictureMemory::CurrentCounts().kept, 1u);
+    EXPECT_LT(Allocator::BytesInUse() - before, double(kPictureBytes) / 4);
 }
 
 // Pictures are drawn on the redraw threads and freed on the main thread or

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/MemoryDebugLog.h"
 #include "hostlink/QuenstarLink.h"
+#include "platform/Allocator.h"
 #include "platform/Baton.h"
 #include "platform/NumberFormat.h"
 #include "store/IndexSupport.h"
@@ -160,7 +161,7 @@ QStringList memoryWindow::LiveObjectClassNames(IndexSupport& catalogue)
 
 qint64 memoryWindow::MemoryInUse()
 {
-    return qint64(MemoryDebugLog::BytesInUse());
+    return qint64(Allocator::BytesInUse());
 }
 
 void memoryWindow::CountObjectsButton_Action()
