@@ -178,6 +178,9 @@ TEST(YesNoSheet, LayoutAndALongPromptThatFitsWithoutGrowing)
     EXPECT_GE(prompt->height(), prompt->heightForWidth(323)) << "every line shows";
     EXPECT_LT(prompt->mapTo(&d, QPoint(0, prompt->height())).y(), d.OKButton()->mapTo(&d, QPoint()).y());
     EXPECT_EQ(d.size(), QSize(392, 143));
+    // As the first paint comes: after the scroll area's pending layout.
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(d.findChild<QScrollArea*>()->verticalScrollBar()->isVisible()) << "a prompt that fits shows a scroll bar";
     if (!testsupport::samplesFolder().isEmpty())
         d.grab().save(QDir(testsupport::samplesFolder()).filePath(QStringLiteral("yes_no_sheet.png")));
 }
