@@ -20,16 +20,12 @@ void saveUntilSaved(ProgramState& state)
                      QStringLiteral("; start-up goes on, and they are saved again when they change, every minute "
                                     "while saving fails, and at quit"),
                  kError);
-        MainTimer& retry = state.preferencesRetry.timer;
-        retry.Start(state.preferencesRetry.intervalMs, MainTimer::Mode::Periodic, [&state, &retry] {
+        state.preferencesRetry.timer.Start(state.preferencesRetry.intervalMs, MainTimer::Mode::Periodic, [&state] {
             try {
                 SavePreferences(state);
             } catch (const std::exception&) {
                 // Told once, at start-up; tried again at the next tick.
-                return;
             }
-            retry.Stop();
-            WriteLog(QStringLiteral("the preferences were saved"), kOrdinary);
         });
         throw;
     }
@@ -47,6 +43,12 @@ void SavePreferences(const ProgramState& state)
         return;
     }
     state.PrefRoot->SaveToFile(state.PrefFolder);
+    // Whichever save works first, the retry's or one after a change, ends
+    // the retry.
+    if (state.preferencesRetry.timer.IsArmed()) {
+        state.preferencesRetry.timer.Stop();
+        WriteLog(QStringLiteral("the preferences were saved"), kOrdinary);
+    }
 }
 
 void MakeColors(ProgramState& state)

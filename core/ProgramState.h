@@ -37,7 +37,8 @@ public:
     struct PreferencesRetry {
         // A test shortens it before start-up.
         int intervalMs = 60'000;
-        MainTimer timer;
+        // Stopped by any save of the preferences that succeeds.
+        mutable MainTimer timer;
     };
     PreferencesRetry preferencesRetry;
     // Names of the installed fonts, collected at start-up.

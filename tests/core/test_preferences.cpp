@@ -78,6 +78,21 @@ TEST_F(PreferencesFile, SavingTwiceWritesTheSameBytes)
     EXPECT_EQ(FolderItem(m_dir.path()).Children().size(), 1);
 }
 
+// A change saved once the folder takes writes again is the save the retry
+// waited for: the retry ends there instead of writing the file once more.
+TEST_F(PreferencesFile, ASaveAfterAChangeEndsTheRetry)
+{
+    {
+        ReadOnlyFolder readOnly(m_dir.path());
+        ASSERT_TRUE(readOnly.RefusesNewFiles());
+        EXPECT_THROW(Globals::MakeColors(m_state), std::exception);
+    }
+    ASSERT_TRUE(Globals::PreferencesSaveRetrying(m_state));
+    Globals::SavePreferences(m_state);
+    EXPECT_FALSE(Globals::PreferencesSaveRetrying(m_state));
+    EXPECT_EQ(m_log.countPart(QStringLiteral("the preferences were saved")), 1);
+}
+
 TEST_F(PreferencesFile, NoDocumentIsANilObjectError)
 {
     m_state.PrefRoot.reset();
