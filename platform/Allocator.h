@@ -10,8 +10,9 @@ namespace Allocator {
 // heap is trimmed behind them (its own raising of both bounds after a free
 // does not keep up with a redraw's several large blocks), and each redraw
 // pays for faulting the same pages in again. Blocks larger than the bound
-// are still mapped and unmapped on their own. The pictures' pixels do not
-// come from the heaps at all (platform/PictureMemory.h).
+// are still mapped and unmapped on their own. A drawn picture's pixels of
+// 256 KB or more do not come from the heaps (platform/PictureMemory.h);
+// smaller pictures and scaled or converted copies still do.
 //
 // At most the trim bound of free memory stays at the top of each heap: a
 // few drawings' arrays. Whatever is freed beyond it goes back to the system

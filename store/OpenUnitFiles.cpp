@@ -132,9 +132,6 @@ struct KeptUnits {
     cDatabase* oldest = nullptr;
     cDatabase* newest = nullptr;
     int count = 0;
-    // unitBound as last asked; asked again only when the set reaches it, so
-    // that an append, which leaves and joins the set, costs no system call.
-    int bound = 0;
 
     void unlink(cDatabase* unit)
     {
@@ -168,14 +165,12 @@ ScopedBound::ScopedBound(int bound) : mPrevious(boundOverride)
 {
     boundOverride = bound;
     cachedLimit = 0;
-    units().bound = 0;
 }
 
 ScopedBound::~ScopedBound()
 {
     boundOverride = mPrevious;
     cachedLimit = 0;
-    units().bound = 0;
 }
 
 int unitBound()
@@ -308,13 +303,12 @@ void keepOpen(cDatabase* unit)
         }
         return;
     }
-    if (set.count >= set.bound) {
-        set.bound = unitBound();
-        while (set.count >= set.bound && set.oldest) {
-            cDatabase* oldest = set.oldest;
-            set.unlink(oldest);
-            oldest->CloseFiles();
-        }
+    // The bound is the cached descriptor limit's share: no system call.
+    const int bound = unitBound();
+    while (set.count >= bound && set.oldest) {
+        cDatabase* oldest = set.oldest;
+        set.unlink(oldest);
+        oldest->CloseFiles();
     }
     set.linkNewest(unit);
 }

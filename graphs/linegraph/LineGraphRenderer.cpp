@@ -220,15 +220,14 @@ QImage LineGraphBuild::run()
 
 void LineGraphBuild::entry()
 {
+    m_memAtStart = MemoryDebugLog::IsOpen() ? Allocator::BytesInUse() : 0;
     if (m_options.fixedFonts) {
         // The fixed-font drawing reads no font here and makes its lock list
         // first: any failure after it, such as a graph without settings,
         // reports how many locks it gave back.
         m_locks.emplace();
         m_stepLabel = QStringLiteral("0");
-        m_memAtStart = MemoryDebugLog::IsOpen() ? Allocator::BytesInUse() : 0;
     } else {
-        m_memAtStart = MemoryDebugLog::IsOpen() ? Allocator::BytesInUse() : 0;
         // The label stays empty until the font is read, so a graph without
         // settings fails as "makeGraph:" alone, before there is a lock list.
         m_fontName = m_graph.fontNormal();
@@ -292,7 +291,7 @@ void LineGraphBuild::canvas()
     // The frame's radius is in device pixels: read the factor this chart took.
     const int radius = int(m_chart->scaleFactorOfChart() * 5);
     m_chart->setRoundedFrame(Color::Background, radius, -1, -1, -1);
-    m_memAfterChart = Allocator::BytesInUse();
+    m_memAfterChart = MemoryDebugLog::IsOpen() ? Allocator::BytesInUse() : 0;
     if (MemoryDebugLog::IsOpen())
         debugLine(kLineEnd + QStringLiteral("  graph object created : ") +
                   grouped(m_memAfterChart - m_memAtStart, "#,###,###,###") + kLineEnd);

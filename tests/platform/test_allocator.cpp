@@ -1,4 +1,5 @@
 #include "platform/Allocator.h"
+#include "platform/OSInfo.h"
 #include "tests/support/ProcessMemory.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,6 @@ void drawAtOnce(int drawings)
         std::free(*b);
 }
 
-using testsupport::residentBytes;
 #endif
 
 // Freed memory the allocator keeps stays resident. One drawing's worth
@@ -81,15 +81,15 @@ TEST(Allocator, OneDrawingStaysForReuseAndAPeakOfThemGoesBack)
 #else
     Allocator::KeepFreedMemoryForReuse();
     malloc_trim(0);  // from a heap holding no freed memory resident
-    const double before = residentBytes();
+    const double before = double(OSInfo::MemoryInUse());
     ASSERT_GT(before, 0);
     drawAtOnce(1);
-    const double afterOne = residentBytes();
+    const double afterOne = double(OSInfo::MemoryInUse());
     EXPECT_GE(afterOne - before, 0.9 * kDrawingBytes) << "a drawing's freed blocks stay for the next redraw";
 
     constexpr int kAtOnce = 4;
     drawAtOnce(kAtOnce);
-    EXPECT_LE(residentBytes() - before, 0.5 * kAtOnce * kDrawingBytes)
+    EXPECT_LE(double(OSInfo::MemoryInUse()) - before, 0.5 * kAtOnce * kDrawingBytes)
         << "the freed peak of " << kAtOnce << " drawings held at once stayed resident";
 #endif
 }

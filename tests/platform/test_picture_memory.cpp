@@ -1,6 +1,7 @@
 #include "platform/PictureMemory.h"
 
 #include "platform/Allocator.h"
+#include "platform/OSInfo.h"
 #include "tests/support/ProcessMemory.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +97,7 @@ TEST_F(PictureMemoryTest, APictureTakesAFreedOnesPixelsButNeverOnesStillHeld)
 // leaves no more than the bound resident once they are freed.
 TEST_F(PictureMemoryTest, FreedPicturesBeyondTheBoundGoBack)
 {
-    const double before = testsupport::residentBytes();
+    const double before = double(OSInfo::MemoryInUse());
     ASSERT_GT(before, 0);
     constexpr int kAtOnce = 10;
     {
@@ -105,16 +106,16 @@ TEST_F(PictureMemoryTest, FreedPicturesBeyondTheBoundGoBack)
             burst.push_back(PictureMemory::NewPicture(kWidth, kHeight, QImage::Format_RGB32));
             burst.back().fill(Qt::white);
         }
-        EXPECT_GE(testsupport::residentBytes() - before, 0.9 * kAtOnce * kPictureBytes);
+        EXPECT_GE(double(OSInfo::MemoryInUse()) - before, 0.9 * kAtOnce * kPictureBytes);
     }
     const PictureMemory::Counts kept = PictureMemory::CurrentCounts();
     EXPECT_LE(kept.keptBytes, PictureMemory::kKeepBytes);
     EXPECT_GE(kept.keptBytes + kPictureBytes + 4096, PictureMemory::kKeepBytes) << "less was kept than the bound";
-    EXPECT_LE(testsupport::residentBytes() - before, double(PictureMemory::kKeepBytes) + 2e6);
+    EXPECT_LE(double(OSInfo::MemoryInUse()) - before, double(PictureMemory::kKeepBytes) + 2e6);
 
     PictureMemory::ReleaseKept();
     EXPECT_EQ(PictureMemory::CurrentCounts().keptBytes, 0u);
-    EXPECT_LE(testsupport::residentBytes() - before, 2e6);
+    EXPECT_LE(double(OSInfo::MemoryInUse()) - before, 2e6);
 }
 
 // A picture larger than the bound is given back as soon as it is freed and

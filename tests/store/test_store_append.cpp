@@ -634,17 +634,12 @@ TEST_F(AppendTest, AValueDatedFarAheadIsRefusedOnceToldAndTheUnitRecordsOn)
     }
 }
 
-RepeatReport refusalReport(const RepeatReport::Texts& texts)
-{
-    return RepeatReport(texts);
-}
-
 // Refused values: the first told, the rest counted, a minute after the last
 // line at the earliest and the wait doubling after each count line; an hour
 // without refusals ends the episode, so the next is told in full again.
 TEST(RepeatReport, TellsTheFirstRefusalAndCountsTheRestAtGrowingIntervals)
 {
-    RepeatReport report = refusalReport(cDatabase::futureRefusalTexts());
+    RepeatReport report(cDatabase::futureRefusalTexts());
     const QString lamp = QStringLiteral("AddDatapoint (Lamp)");
     const QString line = QStringLiteral("Lamp: refusing the value 7");
     EXPECT_EQ(report.Happened(lamp, line, 1000),
@@ -694,7 +689,7 @@ TEST(RepeatReport, LongRunsOfRefusalsMakeFewLines)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        RepeatReport report = refusalReport(cDatabase::earlyRefusalTexts());
+        RepeatReport report(cDatabase::earlyRefusalTexts());
         int lines = 0;
         qint64 lastLine = -RepeatReport::kCountEveryMs;
         for (qint64 i = 0; i < c.count; ++i) {
@@ -714,7 +709,7 @@ TEST(RepeatReport, LongRunsOfRefusalsMakeFewLines)
 // put back refuses every value of every unit for up to an hour.
 TEST(RepeatReport, BuildsALineOnlyWhenItIsGiven)
 {
-    RepeatReport report = refusalReport(cDatabase::earlyRefusalTexts());
+    RepeatReport report(cDatabase::earlyRefusalTexts());
     int lines = 0;
     int subjects = 0;
     int given = 0;

@@ -1,10 +1,6 @@
 #pragma once
-// What the process holds in memory, for the tests of how it gives memory
-// back.
-
-#include <cstdio>
-
-#include <unistd.h>
+// For the tests of how the process gives memory back (its resident memory
+// is OSInfo::MemoryInUse).
 
 // 1 where the C library's own allocator serves malloc (glibc, and no
 // sanitizer putting its allocator in place): only then do its heaps and
@@ -20,20 +16,3 @@
 #else
 #define VEMO_TEST_LIBC_HEAPS 0
 #endif
-
-namespace testsupport {
-
-// The resident memory in bytes, from the kernel; -1 when it cannot be read.
-inline double residentBytes()
-{
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (!statm)
-        return -1;
-    long total = 0, resident = -1;
-    if (std::fscanf(statm, "%ld %ld", &total, &resident) != 2)
-        resident = -1;
-    std::fclose(statm);
-    return resident < 0 ? -1 : double(resident) * double(sysconf(_SC_PAGESIZE));
-}
-
-}  // namespace testsupport
