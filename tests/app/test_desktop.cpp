@@ -371,6 +371,18 @@ TEST_F(DesktopSession, TheDisplayGoingAwayEndsTheProgramInOrder)
     EXPECT_TRUE(cacheWritten());
 }
 
+// Input as the user gives it on `display`, through the X server's test
+// extension.
+bool xdotoolOn(const QString& display, const QStringList& arguments)
+{
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral("xdotool"), arguments);
+    return tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
 // The program on a display whose window manager frames and places windows
 // as desktops do (openbox): a window mapped before the program has placed
 // it is placed by the manager's own rule instead.
@@ -399,16 +411,7 @@ protected:
                                           [&](QProcessEnvironment& env) { onTheDesktop(env, display.Name()); });
     }
 
-    // Input as the user gives it, through the X server's test extension.
-    bool xdotool(const QStringList& arguments)
-    {
-        QProcess tool;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), display.Name());
-        tool.setProcessEnvironment(env);
-        tool.start(QStringLiteral("xdotool"), arguments);
-        return tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-    }
+    bool xdotool(const QStringList& arguments) { return xdotoolOn(display.Name(), arguments); }
 
     // Keys pressed in the window of `place` once the manager has made it the
     // active one.
@@ -857,6 +860,70 @@ TEST_F(ManagedDesktop, TheYesNoQuestionIsTitledByTheWindowThatAsks)
     EXPECT_TRUE(waitUntil([&] { return !questionShown(); }, 20000));
     EXPECT_TRUE(windows.Shown(title));
     EXPECT_TRUE(quitsInOrder(child));
+}
+
+// The program on icewm's desktop of 1366 x 768, whose task bar along the
+// bottom holds the status area.
+class IcewmDesktop : public DesktopSession {
+protected:
+    IcewmDesktop() : display{"1366x768x24"}, manager{display.Name()}, windows{display.Name()} {}
+
+    void SetUp() override
+    {
+        DesktopSession::SetUp();
+        for (const char* tool : {"Xvfb", "icewm", "xdotool"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                GTEST_SKIP() << "no " << tool;
+        ASSERT_FALSE(display.Name().isEmpty()) << "Xvfb did not start";
+        ASSERT_TRUE(manager.Running()) << "icewm did not start with its status area";
+        ASSERT_TRUE(windows.Connected());
+    }
+
+    testsupport::VirtualDisplay display;
+    testsupport::Icewm manager;
+    testsupport::ManagedWindows windows;
+};
+
+// The status-area icon's window stays in the slot the status area took it
+// into, below the screen's available area (the rule that keeps windows on
+// the screen moved it 716 pixels down the 24-pixel slot, which stayed
+// empty), and a click on it with either button opens the status menu.
+TEST_F(IcewmDesktop, TheStatusAreaIconShowsInItsSlotAndAClickOpensItsMenu)
+{
+    FakeHost host;
+    ASSERT_TRUE(start(host, display.Name()));
+    ASSERT_TRUE(startedUp(host, child)) << "exit code " << child.exitCode();
+    ASSERT_TRUE(waitUntil([&] { return windows.TakenInto("Vemo").has_value(); }, 20000))
+        << "the icon was never taken into the status area";
+    // Its first exposure, where the rule judged it, is over by then.
+    testsupport::spinEventLoop(1500);
+    const std::optional<testsupport::ManagedWindows::TakenIn> icon = windows.TakenInto("Vemo");
+    ASSERT_TRUE(icon);
+    EXPECT_TRUE(icon->holder.contains(icon->area))
+        << "the icon at " << testing::PrintToString(icon->area) << ", its slot at "
+        << testing::PrintToString(icon->holder);
+    EXPECT_GT(windows.Colours(icon->holder), 2) << "the slot shows nothing but its background";
+
+    const QRect screen = windows.Screen();
+    const QPoint slot = icon->holder.center();
+    // A menu, not the icon's tool tip.
+    const auto menuShown = [&] {
+        for (const QRect& shown : windows.Unmanaged("Vemo"))
+            if (shown.height() >= 60)
+                return std::optional<QRect>(shown);
+        return std::optional<QRect>();
+    };
+    for (const char* button : {"1", "3"}) {
+        SCOPED_TRACE(std::string("button ") + button);
+        ASSERT_TRUE(xdotoolOn(display.Name(), {QStringLiteral("mousemove"), QString::number(slot.x()),
+                                               QString::number(slot.y()), QStringLiteral("click"),
+                                               QString::fromLatin1(button)}));
+        ASSERT_TRUE(waitUntil([&] { return menuShown().has_value(); }, 10000)) << "no menu opened";
+        EXPECT_TRUE(screen.contains(*menuShown())) << testing::PrintToString(*menuShown());
+        ASSERT_TRUE(xdotoolOn(display.Name(), {QStringLiteral("key"), QStringLiteral("Escape")}));
+        ASSERT_TRUE(waitUntil([&] { return !menuShown(); }, 10000)) << "the menu stayed open";
+    }
+    EXPECT_TRUE(quitsInOrder(child)) << "exit code " << child.exitCode();
 }
 
 // "Rebuild All Indexes", chosen from the unit list's menu bar with the

@@ -1,9 +1,10 @@
 #pragma once
-// A window manager on a private X display (openbox, which frames each
-// window with a border and a title bar, as desktops do), and a look at the
-// windows it manages from outside the program: where each window's own
-// area and its frame are on the screen once the manager has mapped it.
-// Made by the test and gone with it.
+// A window manager on a private X display (openbox or icewm, which frame
+// each window with a border and a title bar, as desktops do; icewm brings
+// a task bar with a status area), and a look at the windows it manages
+// from outside the program: where each window's own area and its frame are
+// on the screen once the manager has mapped it, and where a program's
+// window taken into the status area is. Made by the test and gone with it.
 
 #include "tests/support/TestSupport.h"
 #include "tests/support/VirtualDisplay.h"
@@ -15,8 +16,10 @@
 #include <QRect>
 #include <QStandardPaths>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -42,12 +45,86 @@ namespace testsupport {
 template <class T>
 using XReply = std::unique_ptr<T, decltype(&std::free)>;
 
-// openbox on `display`, with a configuration of its own (not the user's):
-// a new window that gives no place of its own goes centred under the
-// pointer, so that where the manager puts it is known. `applications`:
-// openbox's rules for given windows (its <application> elements), such as
-// a place it puts a window at, as other managers' cascades do.
-class Openbox {
+// A window manager run on `display` as a child, in a home of its own (not
+// the user's configuration); gone with the object. It manages the screen
+// once it owns the screen's WM_S0 selection and, where it brings a status
+// area, _NET_SYSTEM_TRAY_S0.
+class ManagerProcess {
+public:
+    ~ManagerProcess()
+    {
+        if (mProcess.state() == QProcess::NotRunning)
+            return;
+        mProcess.terminate();
+        if (!mProcess.waitForFinished(10000)) {
+            mProcess.kill();
+            mProcess.waitForFinished(10000);
+        }
+    }
+
+    ManagerProcess(const ManagerProcess&) = delete;
+    ManagerProcess& operator=(const ManagerProcess&) = delete;
+
+    // True once it manages the display.
+    bool Running() const { return mRunning; }
+
+protected:
+    ManagerProcess() = default;
+
+    // `selections`: the ones it must own before it counts as running.
+    void start(const QString& display, const QString& program, const QStringList& arguments,
+               const std::vector<QByteArray>& selections)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("HOME"), mHome.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), mHome.path());
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), mHome.path());
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        mProcess.setProcessEnvironment(env);
+        mProcess.setStandardOutputFile(QProcess::nullDevice());
+        mProcess.setStandardErrorFile(QProcess::nullDevice());
+        mProcess.start(program, arguments);
+        if (!mProcess.waitForStarted(10000))
+            return;
+        xcb_connection_t* connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+        if (!xcb_connection_has_error(connection)) {
+            mRunning = true;
+            for (const QByteArray& name : selections) {
+                const XReply<xcb_intern_atom_reply_t> atom(
+                    xcb_intern_atom_reply(connection,
+                                          xcb_intern_atom(connection, 0, uint16_t(name.size()), name.data()), nullptr),
+                    &std::free);
+                mRunning = mRunning && atom &&
+                           waitUntil(
+                               [&] {
+                                   const XReply<xcb_get_selection_owner_reply_t> owner(
+                                       xcb_get_selection_owner_reply(
+                                           connection, xcb_get_selection_owner(connection, atom->atom), nullptr),
+                                       &std::free);
+                                   return (owner && owner->owner != XCB_NONE) ||
+                                          mProcess.state() == QProcess::NotRunning;
+                               },
+                               20000) &&
+                           mProcess.state() == QProcess::Running;
+            }
+        }
+        xcb_disconnect(connection);
+    }
+
+    QTemporaryDir mHome;
+
+private:
+    QProcess mProcess;
+    bool mRunning = false;
+};
+
+// openbox on `display`, with a configuration of its own: a new window that
+// gives no place of its own goes centred under the pointer, so that where
+// the manager puts it is known. `applications`: openbox's rules for given
+// windows (its <application> elements), such as a place it puts a window
+// at, as other managers' cascades do. It brings no status area.
+class Openbox : public ManagerProcess {
 public:
     explicit Openbox(const QString& display, const QByteArray& applications = {})
     {
@@ -68,63 +145,23 @@ public:
                  "</applications>\n"
                  "</openbox_config>\n");
         rc.close();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), display);
-        env.insert(QStringLiteral("HOME"), mHome.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), mHome.path());
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), mHome.path());
-        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        mProcess.setProcessEnvironment(env);
-        mProcess.setStandardOutputFile(QProcess::nullDevice());
-        mProcess.setStandardErrorFile(QProcess::nullDevice());
-        mProcess.start(QStringLiteral("openbox"),
-                       {QStringLiteral("--config-file"), config, QStringLiteral("--sm-disable")});
-        if (!mProcess.waitForStarted(10000))
-            return;
-        // It manages the screen once it owns the screen's WM_S0 selection.
-        xcb_connection_t* connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
-        if (!xcb_connection_has_error(connection)) {
-            const QByteArray name("WM_S0");
-            const XReply<xcb_intern_atom_reply_t> atom(
-                xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.data()),
-                                      nullptr),
-                &std::free);
-            mRunning = atom &&
-                       waitUntil(
-                           [&] {
-                               const XReply<xcb_get_selection_owner_reply_t> owner(
-                                   xcb_get_selection_owner_reply(
-                                       connection, xcb_get_selection_owner(connection, atom->atom), nullptr),
-                                   &std::free);
-                               return (owner && owner->owner != XCB_NONE) || mProcess.state() == QProcess::NotRunning;
-                           },
-                           20000) &&
-                       mProcess.state() == QProcess::Running;
-        }
-        xcb_disconnect(connection);
+        start(display, QStringLiteral("openbox"),
+              {QStringLiteral("--config-file"), config, QStringLiteral("--sm-disable")}, {"WM_S0"});
     }
+};
 
-    ~Openbox()
+// icewm on `display` with its own defaults: a task bar along the bottom of
+// the screen, which the screen's available area leaves out, and in it a
+// status area whose slots take the icons in (24 x 24 each).
+class Icewm : public ManagerProcess {
+public:
+    explicit Icewm(const QString& display)
     {
-        if (mProcess.state() == QProcess::NotRunning)
+        if (display.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("icewm")).isEmpty() ||
+            !mHome.isValid())
             return;
-        mProcess.terminate();
-        if (!mProcess.waitForFinished(10000)) {
-            mProcess.kill();
-            mProcess.waitForFinished(10000);
-        }
+        start(display, QStringLiteral("icewm"), {}, {"WM_S0", "_NET_SYSTEM_TRAY_S0"});
     }
-
-    Openbox(const Openbox&) = delete;
-    Openbox& operator=(const Openbox&) = delete;
-
-    // True once it manages the display.
-    bool Running() const { return mRunning; }
-
-private:
-    QTemporaryDir mHome;
-    QProcess mProcess;
-    bool mRunning = false;
 };
 
 // Where a managed window is, in screen coordinates.
@@ -213,7 +250,129 @@ public:
         xcb_flush(mConnection);
     }
 
+    // Every managed window on screen now, with its title, from the bottom
+    // of the stack to its top, as the frames are stacked on the screen.
+    std::vector<std::pair<QString, ManagedPlace>> Stacked()
+    {
+        std::vector<std::pair<QString, ManagedPlace>> shown = All();
+        std::vector<std::pair<QString, ManagedPlace>> stacked;
+        for (const xcb_window_t top : childrenOf(mScreen->root))
+            for (const auto& [title, place] : shown)
+                if (topLevelOf(place.window) == top)
+                    stacked.emplace_back(title, place);
+        return stacked;
+    }
+
+    // A window of the program whose X class is `windowClass` that another
+    // program took into a window of its own (a status area's slot): its
+    // rectangle on the screen and its holder's. None while there is none,
+    // or it is not on screen.
+    struct TakenIn {
+        xcb_window_t window = XCB_NONE;
+        QRect area;
+        QRect holder;
+    };
+    std::optional<TakenIn> TakenInto(const QByteArray& windowClass)
+    {
+        if (!Connected())
+            return std::nullopt;
+        const std::vector<xcb_window_t> managed = clients();
+        std::vector<xcb_window_t> open = childrenOf(mScreen->root);
+        while (!open.empty()) {
+            const xcb_window_t window = open.back();
+            open.pop_back();
+            const std::vector<xcb_window_t> children = childrenOf(window);
+            open.insert(open.end(), children.begin(), children.end());
+            if (classOf(window) != windowClass || std::find(managed.begin(), managed.end(), window) != managed.end())
+                continue;
+            const XReply<xcb_query_tree_reply_t> tree(
+                xcb_query_tree_reply(mConnection, xcb_query_tree(mConnection, window), nullptr), &std::free);
+            if (!tree || tree->parent == mScreen->root || !viewable(window))
+                continue;
+            const std::optional<QRect> area = rectOf(window, false);
+            const std::optional<QRect> holder = rectOf(tree->parent, false);
+            if (area && holder)
+                return TakenIn{window, *area, *holder};
+        }
+        return std::nullopt;
+    }
+
+    // The windows of class `windowClass` that are on screen without the
+    // manager (menus and tool tips: Qt asks the manager to leave them
+    // alone), on the screen.
+    std::vector<QRect> Unmanaged(const QByteArray& windowClass)
+    {
+        std::vector<QRect> shown;
+        if (!Connected())
+            return shown;
+        for (const xcb_window_t window : childrenOf(mScreen->root)) {
+            const XReply<xcb_get_window_attributes_reply_t> attributes(
+                xcb_get_window_attributes_reply(mConnection, xcb_get_window_attributes(mConnection, window), nullptr),
+                &std::free);
+            if (attributes && attributes->override_redirect && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                classOf(window) == windowClass)
+                if (const std::optional<QRect> rect = rectOf(window, false))
+                    shown.push_back(*rect);
+        }
+        return shown;
+    }
+
+    // How many different colours the screen shows in `rect`: one where
+    // nothing but a background is drawn.
+    int Colours(const QRect& rect)
+    {
+        const XReply<xcb_get_image_reply_t> image(
+            xcb_get_image_reply(mConnection,
+                                xcb_get_image(mConnection, XCB_IMAGE_FORMAT_Z_PIXMAP, mScreen->root, int16_t(rect.x()),
+                                              int16_t(rect.y()), uint16_t(rect.width()), uint16_t(rect.height()),
+                                              ~0u),
+                                nullptr),
+            &std::free);
+        if (!image || image->depth != 24)
+            return 0;
+        const auto* pixels = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image.get()));
+        const int count = xcb_get_image_data_length(image.get()) / 4;
+        std::vector<uint32_t> seen(pixels, pixels + count);
+        for (uint32_t& pixel : seen)
+            pixel &= 0xffffff;
+        std::sort(seen.begin(), seen.end());
+        return int(std::unique(seen.begin(), seen.end()) - seen.begin());
+    }
+
 private:
+    std::vector<xcb_window_t> childrenOf(xcb_window_t window)
+    {
+        const XReply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(mConnection, xcb_query_tree(mConnection, window), nullptr), &std::free);
+        if (!tree)
+            return {};
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        return std::vector<xcb_window_t>(children, children + xcb_query_tree_children_length(tree.get()));
+    }
+
+    bool viewable(xcb_window_t window)
+    {
+        const XReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(mConnection, xcb_get_window_attributes(mConnection, window), nullptr),
+            &std::free);
+        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+
+    // The class half of the window's WM_CLASS ("instance\0class\0").
+    QByteArray classOf(xcb_window_t window)
+    {
+        const XReply<xcb_get_property_reply_t> property(
+            xcb_get_property_reply(
+                mConnection,
+                xcb_get_property(mConnection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr),
+            &std::free);
+        if (!property)
+            return {};
+        const QByteArray both(static_cast<const char*>(xcb_get_property_value(property.get())),
+                              xcb_get_property_value_length(property.get()));
+        return both.split('\0').value(1);
+    }
+
     // The managed windows, mapped or not.
     std::vector<xcb_window_t> clients()
     {
@@ -243,10 +402,7 @@ private:
     // The window's place once it is mapped and framed.
     std::optional<ManagedPlace> placeOf(xcb_window_t window)
     {
-        const XReply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(mConnection, xcb_get_window_attributes(mConnection, window), nullptr),
-            &std::free);
-        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+        if (!viewable(window))
             return std::nullopt;
         const xcb_window_t frame = topLevelOf(window);
         if (frame == XCB_NONE || frame == window)

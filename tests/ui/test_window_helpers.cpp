@@ -259,6 +259,37 @@ TEST_F(WindowHelpersTest, AWindowShownPartlyOffItsScreenOpensOnIt)
     EXPECT_FALSE(ui::KeptOnScreen(&fits));
 }
 
+// Windows the program does not hand to the window manager as its own are
+// left where they are put, however far they stick out of the screen's
+// available area: a window that bypasses the manager (the status-area
+// icon's, which the status area takes into a slot outside that area) and
+// one that lives inside another window.
+TEST_F(WindowHelpersTest, WindowsThatAreNotTheProgramsOwnStayWhereTheyArePut)
+{
+    const ui::ScreenKeeper keeper;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect past(area.right() - 10, area.bottom() + 20, 24, 24);
+
+    QWidget bypassing(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+    bypassing.setGeometry(past);
+    bypassing.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bypassing.windowHandle()->isExposed(); }, 5000));
+    QApplication::processEvents();
+    EXPECT_EQ(bypassing.geometry(), past) << "bypassing the manager";
+
+    QWidget holder;
+    holder.setGeometry(area.left() + 30, area.top() + 40, 200, 100);
+    holder.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ui::PlacedOnScreen(&holder); }, 5000));
+    QWidget inside;
+    inside.setGeometry(QRect(QPoint(0, area.height() + 50), QSize(24, 24)));
+    inside.winId();
+    inside.windowHandle()->setParent(holder.windowHandle());
+    inside.show();
+    QApplication::processEvents();
+    EXPECT_EQ(inside.geometry().topLeft(), QPoint(0, area.height() + 50)) << "inside another window";
+}
+
 // The rule judges a window once, as it opens: a window the person moved
 // partly off the screen stays there when it is exposed again (uncovered,
 // or redrawn).

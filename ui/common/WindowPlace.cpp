@@ -60,11 +60,17 @@ QMargins expectedFrame(const QWidget* window)
     return kAssumedFrame;
 }
 
-// The windows the rule is for: not menus, tooltips or splash screens,
-// which Qt places itself.
+// The windows the rule is for: the program's own top-level windows, which
+// the window manager frames. Not menus, tooltips or splash screens, which
+// Qt places itself; not a window that bypasses the manager or lives inside
+// another window, such as the status-area icon's, which the status area
+// takes into a slot of its own: its place is then inside the slot, and a
+// move onto the screen's area would carry it out of the slot.
 bool keptOnScreen(const QWidget* widget)
 {
-    if (!widget->isWindow())
+    if (!widget->isWindow() || widget->windowFlags().testFlag(Qt::BypassWindowManagerHint))
+        return false;
+    if (const QWindow* handle = widget->windowHandle(); handle && handle->parent())
         return false;
     switch (widget->windowType()) {
     case Qt::Window:
