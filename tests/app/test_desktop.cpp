@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QRegion>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -617,6 +618,59 @@ TEST_F(ManagedDesktop, GraphAndGaugeWindowsComeBackWhereTheyWereLeft)
         for (const CXMLRef& graph : saved)
             EXPECT_TRUE(graph->GetBooleanValue(GraphSettingsKeys::kVisible));
     }
+}
+
+// The program on a screen of 1366 x 768 under openbox, as after a move from
+// a screen of 1920 x 1080.
+class SmallerScreen : public ManagedDesktop {
+protected:
+    SmallerScreen() : ManagedDesktop("1366x768x24") {}
+};
+
+// Graph and gauge windows whose saved places, kept on a screen of 1920 x
+// 1080, lie on no part of this one are brought back onto it together, and
+// each can still be seen: a part of its title bar shows past the others
+// brought back with it, wherever they are stacked. (Brought back to one
+// spot, the later of two gauges of one size hid the other wholly.) The
+// places stay the user's.
+TEST_F(SmallerScreen, WindowsBroughtBackOnTheScreenCanEachBeSeen)
+{
+    FakeHost host;
+    const std::vector<SavedGraph> graphs = {
+        {QStringLiteral("Porch"), GraphSettingsKeys::kDefaultGraphType, QStringLiteral("1500,700")},
+        {QStringLiteral("Dial"), GraphSettingsKeys::kGaugeKind, QStringLiteral("1700,400")},
+        {QStringLiteral("Meter"), GraphSettingsKeys::kGaugeKind, QStringLiteral("1400,900")}};
+    prepareGraphs(host, graphs);
+    ASSERT_TRUE(launch());
+    ASSERT_TRUE(startedUp(host, child)) << "exit code " << child.exitCode();
+    QStringList titles;
+    for (const SavedGraph& graph : graphs) {
+        titles << QStringLiteral("Vemo: ") + graph.name;
+        ASSERT_TRUE(windows.Placed(titles.back())) << titles.back().toStdString();
+    }
+    const QRect screen = windows.Screen();
+    std::vector<testsupport::ManagedPlace> stacked;
+    for (const auto& [title, place] : windows.Stacked())
+        if (titles.contains(title))
+            stacked.push_back(place);
+    ASSERT_EQ(stacked.size(), graphs.size());
+    for (size_t i = 0; i < stacked.size(); ++i) {
+        const testsupport::ManagedPlace& place = stacked[i];
+        SCOPED_TRACE("at " + testing::PrintToString(place.frame));
+        EXPECT_TRUE(screen.contains(place.frame));
+        QRegion titleBarShown(QRect(place.frame.left(), place.frame.top(), place.frame.width(),
+                                    place.area.top() - place.frame.top()));
+        for (size_t above = i + 1; above < stacked.size(); ++above)
+            titleBarShown -= QRegion(stacked[above].frame);
+        EXPECT_FALSE(titleBarShown.isEmpty()) << "its title bar is hidden by the windows above it";
+    }
+
+    ASSERT_TRUE(keysIn(stacked.back(), QStringLiteral("ctrl+q")));
+    ASSERT_TRUE(waitUntil([&] { return child.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(child.exitCode(), 0);
+    const QHash<QString, CXMLRef> saved = savedGraphs();
+    for (const SavedGraph& graph : graphs)
+        EXPECT_EQ(saved[graph.name]->GetStringValue(GraphSettingsKeys::kBounds), graph.bounds);
 }
 
 // The two commands that open a new editor with its name sheet, and the

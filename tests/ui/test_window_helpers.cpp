@@ -15,6 +15,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <memory>
+#include <vector>
+
 using Globals::GetWindowLocation;
 using Globals::SetWindowLocation;
 
@@ -288,6 +291,46 @@ TEST_F(WindowHelpersTest, WindowsThatAreNotTheProgramsOwnStayWhereTheyArePut)
     inside.show();
     QApplication::processEvents();
     EXPECT_EQ(inside.geometry().topLeft(), QPoint(0, area.height() + 50)) << "inside another window";
+}
+
+// Windows brought back onto the screen one after another cascade: each
+// shows down and right of the one brought back before it by a title bar's
+// height, and starts again at the area's top where it would pass the
+// bottom; with the one before closed, the next stays at its own place.
+TEST_F(WindowHelpersTest, WindowsBroughtBackOnTheScreenCascade)
+{
+    const ui::ScreenKeeper keeper;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size(300, 200);
+    std::vector<std::unique_ptr<QWidget>> windows;
+    const auto bringBack = [&](const QPoint& place) {
+        auto window = std::make_unique<QWidget>();
+        window->setGeometry(QRect(place, size));
+        ui::MarkBroughtBack(window.get());
+        window->show();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return ui::PlacedOnScreen(window.get()); }, 5000));
+        QApplication::processEvents();
+        windows.push_back(std::move(window));
+        return windows.back()->geometry().topLeft();
+    };
+    const QPoint first = bringBack(area.topLeft() + QPoint(60, 50));
+    EXPECT_EQ(first, area.topLeft() + QPoint(60, 50)) << "the first stays at its own place";
+    const QWidget& shown = *windows.front();
+    const int titleBar = shown.geometry().top() - shown.frameGeometry().top();
+    const int bottomEdge = shown.frameGeometry().bottom() - shown.geometry().bottom();
+    ASSERT_GT(titleBar, 0);
+
+    EXPECT_EQ(bringBack(area.center()), first + QPoint(titleBar, titleBar));
+    windows.back()->close();
+    // Its frame's bottom on the area's bottom edge.
+    const QPoint low(area.left() + 100, area.bottom() - bottomEdge - size.height() + 1);
+    EXPECT_EQ(bringBack(low), low) << "the one before it closed";
+    EXPECT_EQ(bringBack(area.center()), QPoint(low.x() + titleBar, area.top() + titleBar))
+        << "past the bottom, at the top";
+    for (const auto& window : windows)
+        if (window->isVisible()) {
+            EXPECT_TRUE(area.contains(window->frameGeometry()));
+        }
 }
 
 // The rule judges a window once, as it opens: a window the person moved

@@ -24,6 +24,8 @@ namespace {
 
 // Where KeepOnScreen last put a window's own area.
 constexpr char kKeptAt[] = "vemoKeptOnScreenAt";
+// Set on a window brought back onto the screen until it shows.
+constexpr char kBroughtBack[] = "vemoBroughtBackOnScreen";
 // Set on the window system's window of a window the program shows, until
 // its first exposure, where the rule judges it once.
 constexpr char kJudgeAtExposure[] = "vemoKeptOnScreenAtExposure";
@@ -155,6 +157,11 @@ bool KeptOnScreen(const QWidget* window)
     return at.isValid() && at.toPoint() == WindowTopLeft(window);
 }
 
+void MarkBroughtBack(QWidget* window)
+{
+    window->setProperty(kBroughtBack, true);
+}
+
 ScreenKeeper::ScreenKeeper()
 {
     qApp->installEventFilter(this);
@@ -177,8 +184,12 @@ bool ScreenKeeper::eventFilter(QObject* watched, QEvent* event)
         // A place of the program's own (a saved place, a default one):
         // onto the screen before the manager sees it. A window without one
         // is placed by the manager as it maps it.
-        if (window->testAttribute(Qt::WA_Moved))
-            KeepOnScreen(window, expectedFrame(window));
+        if (window->testAttribute(Qt::WA_Moved)) {
+            const QMargins frame = expectedFrame(window);
+            if (window->property(kBroughtBack).toBool())
+                cascade(window, frame);
+            KeepOnScreen(window, frame);
+        }
         if (QWindow* handle = window->windowHandle())
             handle->setProperty(kJudgeAtExposure, true);
         return false;
@@ -208,6 +219,27 @@ bool ScreenKeeper::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return false;
+}
+
+void ScreenKeeper::cascade(QWidget* window, const QMargins& frame)
+{
+    window->setProperty(kBroughtBack, QVariant());
+    const QPointer<QWidget> last = mLastBroughtBack;
+    mLastBroughtBack = window;
+    if (!last || last == window || !last->isVisible() || last->isMinimized())
+        return;
+    const QScreen* screen = screenFor(last, last->frameGeometry());
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const int step = frame.top() > 0 ? frame.top() : kAssumedFrame.top();
+    QPoint at = WindowTopLeft(last) + QPoint(step, step);
+    const QRect outer = QRect(at, window->size()).marginsAdded(frame);
+    if (outer.bottom() > area.bottom())
+        at.setY(area.top() + frame.top());
+    if (outer.right() > area.right())
+        at.setX(area.left() + frame.left());
+    window->setGeometry(QRect(at, window->size()));
 }
 
 void ResizeContent(QMainWindow* window, const QSize& content)

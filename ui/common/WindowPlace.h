@@ -9,6 +9,7 @@
 #include <QMargins>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 
@@ -63,11 +64,21 @@ void KeepOnScreen(QWidget* window, const QMargins& frame);
 // there was the program's, not the user's.
 bool KeptOnScreen(const QWidget* window);
 
+// Marks `window`, which the program has just given a place of its own
+// because the place it had lies on no screen (a saved place kept for a
+// larger screen), as brought back: where several are brought back to the
+// same place, each would hide the one shown before it.
+void MarkBroughtBack(QWidget* window);
+
 // Holds the rule for every window of the program while it lives: a window
 // that the program gives a place is kept on screen as it shows, before
 // the window manager sees it; every window is looked at again once the
-// manager has placed and mapped it. Made once, after the application
-// object; main thread only.
+// manager has placed and mapped it. A window brought back (MarkBroughtBack)
+// shows down and right of the one brought back last, while that one is
+// still shown, by a title bar's height, wrapping to the area's top or left
+// edge where it would stick out: each one shown later lies above the ones
+// before it, whose title bars stay in sight. Made once, after the
+// application object; main thread only.
 class ScreenKeeper : public QObject {
 public:
     ScreenKeeper();
@@ -76,6 +87,13 @@ public:
     ScreenKeeper& operator=(const ScreenKeeper&) = delete;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Puts `window`, brought back and showing now with `frame` around it,
+    // in the cascade of the windows brought back.
+    void cascade(QWidget* window, const QMargins& frame);
+
+    QPointer<QWidget> mLastBroughtBack;
 };
 
 }  // namespace ui

@@ -174,8 +174,10 @@ void GraphWindow::Setup(cGraph& graph)
     setWindowTitle(QStringLiteral("Vemo: ") + graph.Name);
     Globals::SetWindowLocation(this, graph.MyXML->GetStringValue(kBounds));
     if (!Globals::isOnScreen(this))
-        if (const QScreen* main = QGuiApplication::primaryScreen())
+        if (const QScreen* main = QGuiApplication::primaryScreen()) {
             placeAtTopCentre(*main);
+            ui::MarkBroughtBack(this);
+        }
     mBar.item(kDebugItem).setChecked(graph.DEBUGAddDatapoint());
 }
 

@@ -120,7 +120,8 @@ protected:
 
 private:
     // Centred across `screen`, 50 pixels below its available top: where
-    // Zoom puts the window, and where a saved place on no screen opens.
+    // Zoom puts the window, and where a saved place on no screen opens
+    // (the screen keeper cascades several brought back at once from there).
     void placeAtTopCentre(const QScreen& screen);
     void Layout();
     void CreateControls();
