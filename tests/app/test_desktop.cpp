@@ -916,33 +916,45 @@ TEST_F(ManagedDesktop, TheYesNoQuestionIsTitledByTheWindowThatAsks)
     EXPECT_TRUE(quitsInOrder(child));
 }
 
-// The program on icewm's desktop of 1366 x 768, whose task bar along the
-// bottom holds the status area.
-class IcewmDesktop : public DesktopSession {
+// The program on a desktop of 1366 x 768 with a status area along the
+// bottom of the screen: icewm's, in its task bar, or tint2's, the panel
+// that openbox desktops run.
+class StatusAreaDesktop : public DesktopSession, public ::testing::WithParamInterface<const char*> {
 protected:
-    IcewmDesktop() : display{"1366x768x24"}, manager{display.Name()}, windows{display.Name()} {}
+    StatusAreaDesktop() : display{"1366x768x24"}, windows{display.Name()} {}
 
     void SetUp() override
     {
         DesktopSession::SetUp();
-        for (const char* tool : {"Xvfb", "icewm", "xdotool"})
+        const bool icewm = GetParam() == std::string("icewm");
+        const std::vector<const char*> tools = icewm ? std::vector{"Xvfb", "icewm", "xdotool"}
+                                                     : std::vector{"Xvfb", "openbox", "tint2", "xdotool"};
+        for (const char* tool : tools)
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 GTEST_SKIP() << "no " << tool;
         ASSERT_FALSE(display.Name().isEmpty()) << "Xvfb did not start";
-        ASSERT_TRUE(manager.Running()) << "icewm did not start with its status area";
+        if (icewm) {
+            desktop.push_back(std::make_unique<testsupport::Icewm>(display.Name()));
+        } else {
+            desktop.push_back(std::make_unique<testsupport::Openbox>(display.Name()));
+            desktop.push_back(std::make_unique<testsupport::Tint2>(display.Name()));
+        }
+        for (const auto& program : desktop)
+            ASSERT_TRUE(program->Running()) << "the desktop did not start with its status area";
         ASSERT_TRUE(windows.Connected());
     }
 
     testsupport::VirtualDisplay display;
-    testsupport::Icewm manager;
+    std::vector<std::unique_ptr<testsupport::DesktopProgram>> desktop;
     testsupport::ManagedWindows windows;
 };
 
 // The status-area icon's window stays in the slot the status area took it
 // into, below the screen's available area (the rule that keeps windows on
 // the screen moved it 716 pixels down the 24-pixel slot, which stayed
-// empty), and a click on it with either button opens the status menu.
-TEST_F(IcewmDesktop, TheStatusAreaIconShowsInItsSlotAndAClickOpensItsMenu)
+// empty, under icewm), and a click on it with either button opens the
+// status menu.
+TEST_P(StatusAreaDesktop, TheStatusAreaIconShowsInItsSlotAndAClickOpensItsMenu)
 {
     FakeHost host;
     ASSERT_TRUE(start(host, display.Name()));
@@ -979,6 +991,9 @@ TEST_F(IcewmDesktop, TheStatusAreaIconShowsInItsSlotAndAClickOpensItsMenu)
     }
     EXPECT_TRUE(quitsInOrder(child)) << "exit code " << child.exitCode();
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, StatusAreaDesktop, ::testing::Values("icewm", "openbox_with_tint2"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // "Rebuild All Indexes", chosen from the unit list's menu bar with the
 // keyboard, keeps the main thread, and with it the event loop that serves

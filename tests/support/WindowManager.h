@@ -45,13 +45,13 @@ namespace testsupport {
 template <class T>
 using XReply = std::unique_ptr<T, decltype(&std::free)>;
 
-// A window manager run on `display` as a child, in a home of its own (not
-// the user's configuration); gone with the object. It manages the screen
-// once it owns the screen's WM_S0 selection and, where it brings a status
-// area, _NET_SYSTEM_TRAY_S0.
-class ManagerProcess {
+// A program of the desktop (a window manager, a panel) run on `display`
+// as a child, in a home of its own (not the user's configuration); gone
+// with the object. A manager manages the screen once it owns the screen's
+// WM_S0 selection; a status area serves once it owns _NET_SYSTEM_TRAY_S0.
+class DesktopProgram {
 public:
-    ~ManagerProcess()
+    virtual ~DesktopProgram()
     {
         if (mProcess.state() == QProcess::NotRunning)
             return;
@@ -62,14 +62,14 @@ public:
         }
     }
 
-    ManagerProcess(const ManagerProcess&) = delete;
-    ManagerProcess& operator=(const ManagerProcess&) = delete;
+    DesktopProgram(const DesktopProgram&) = delete;
+    DesktopProgram& operator=(const DesktopProgram&) = delete;
 
-    // True once it manages the display.
+    // True once it serves the display.
     bool Running() const { return mRunning; }
 
 protected:
-    ManagerProcess() = default;
+    DesktopProgram() = default;
 
     // `selections`: the ones it must own before it counts as running.
     void start(const QString& display, const QString& program, const QStringList& arguments,
@@ -124,7 +124,7 @@ private:
 // the manager puts it is known. `applications`: openbox's rules for given
 // windows (its <application> elements), such as a place it puts a window
 // at, as other managers' cascades do. It brings no status area.
-class Openbox : public ManagerProcess {
+class Openbox : public DesktopProgram {
 public:
     explicit Openbox(const QString& display, const QByteArray& applications = {})
     {
@@ -153,7 +153,7 @@ public:
 // icewm on `display` with its own defaults: a task bar along the bottom of
 // the screen, which the screen's available area leaves out, and in it a
 // status area whose slots take the icons in (24 x 24 each).
-class Icewm : public ManagerProcess {
+class Icewm : public DesktopProgram {
 public:
     explicit Icewm(const QString& display)
     {
@@ -161,6 +161,21 @@ public:
             !mHome.isValid())
             return;
         start(display, QStringLiteral("icewm"), {}, {"WM_S0", "_NET_SYSTEM_TRAY_S0"});
+    }
+};
+
+// tint2 on `display` with its own defaults, the panel that openbox desktops
+// run: along the bottom of the screen, which the screen's available area
+// leaves out, with a status area (icons of 24 x 24 at most). Started once
+// a manager runs.
+class Tint2 : public DesktopProgram {
+public:
+    explicit Tint2(const QString& display)
+    {
+        if (display.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("tint2")).isEmpty() ||
+            !mHome.isValid())
+            return;
+        start(display, QStringLiteral("tint2"), {}, {"_NET_SYSTEM_TRAY_S0"});
     }
 };
 
