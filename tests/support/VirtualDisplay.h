@@ -19,6 +19,19 @@
 
 namespace testsupport {
 
+// Ends a child of the test's desktop as a session's end does: asked to end
+// first, killed after ten seconds.
+inline void EndDesktopChild(QProcess& child)
+{
+    if (child.state() == QProcess::NotRunning)
+        return;
+    child.terminate();
+    if (!child.waitForFinished(10000)) {
+        child.kill();
+        child.waitForFinished(10000);
+    }
+}
+
 class VirtualDisplay {
 public:
     // `screen`: width x height x depth of its one screen.
@@ -48,16 +61,7 @@ public:
     const QString& Name() const { return mName; }
 
     // Ends the server, as a display manager does at the end of a session.
-    void End()
-    {
-        if (mServer.state() == QProcess::NotRunning)
-            return;
-        mServer.terminate();
-        if (!mServer.waitForFinished(10000)) {
-            mServer.kill();
-            mServer.waitForFinished(10000);
-        }
-    }
+    void End() { EndDesktopChild(mServer); }
 
 private:
     QProcess mServer;

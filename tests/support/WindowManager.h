@@ -51,16 +51,7 @@ using XReply = std::unique_ptr<T, decltype(&std::free)>;
 // WM_S0 selection; a status area serves once it owns _NET_SYSTEM_TRAY_S0.
 class DesktopProgram {
 public:
-    virtual ~DesktopProgram()
-    {
-        if (mProcess.state() == QProcess::NotRunning)
-            return;
-        mProcess.terminate();
-        if (!mProcess.waitForFinished(10000)) {
-            mProcess.kill();
-            mProcess.waitForFinished(10000);
-        }
-    }
+    virtual ~DesktopProgram() { EndDesktopChild(mProcess); }
 
     DesktopProgram(const DesktopProgram&) = delete;
     DesktopProgram& operator=(const DesktopProgram&) = delete;
@@ -71,10 +62,13 @@ public:
 protected:
     DesktopProgram() = default;
 
-    // `selections`: the ones it must own before it counts as running.
+    // `selections`: the ones it must own before it counts as running. Not
+    // started where there is no display or no such program.
     void start(const QString& display, const QString& program, const QStringList& arguments,
                const std::vector<QByteArray>& selections)
     {
+        if (display.isEmpty() || QStandardPaths::findExecutable(program).isEmpty() || !mHome.isValid())
+            return;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), display);
         env.insert(QStringLiteral("HOME"), mHome.path());
@@ -128,8 +122,7 @@ class Openbox : public DesktopProgram {
 public:
     explicit Openbox(const QString& display, const QByteArray& applications = {})
     {
-        if (display.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty() ||
-            !mHome.isValid())
+        if (!mHome.isValid())
             return;
         const QString config = mHome.filePath(QStringLiteral("rc.xml"));
         QFile rc(config);
@@ -157,9 +150,6 @@ class Icewm : public DesktopProgram {
 public:
     explicit Icewm(const QString& display)
     {
-        if (display.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("icewm")).isEmpty() ||
-            !mHome.isValid())
-            return;
         start(display, QStringLiteral("icewm"), {}, {"WM_S0", "_NET_SYSTEM_TRAY_S0"});
     }
 };
@@ -172,9 +162,6 @@ class Tint2 : public DesktopProgram {
 public:
     explicit Tint2(const QString& display)
     {
-        if (display.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("tint2")).isEmpty() ||
-            !mHome.isValid())
-            return;
         start(display, QStringLiteral("tint2"), {}, {"_NET_SYSTEM_TRAY_S0"});
     }
 };
