@@ -968,7 +968,8 @@ TEST_P(StatusAreaDesktop, TheStatusAreaIconShowsInItsSlotAndAClickOpensItsMenu)
     EXPECT_TRUE(icon->holder.contains(icon->area))
         << "the icon at " << testing::PrintToString(icon->area) << ", its slot at "
         << testing::PrintToString(icon->holder);
-    EXPECT_GT(windows.Colours(icon->holder), 2) << "the slot shows nothing but its background";
+    EXPECT_TRUE(waitUntil([&] { return windows.Colours(icon->holder) > 2; }, 10000))
+        << "the slot shows nothing but its background";
 
     const QRect screen = windows.Screen();
     const QPoint slot = icon->holder.center();
