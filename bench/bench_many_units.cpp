@@ -31,8 +31,8 @@
 #include "platform/DescriptorLimit.h"
 #include "platform/FolderItem.h"
 #include "platform/cApplication.h"
-#include "store/OpenUnitFiles.h"
 #include "store/IndexSupport.h"
+#include "store/OpenUnitFiles.h"
 #include "store/UnitCatalogueFormat.h"
 #include "store/cDatabase.h"
 
@@ -228,8 +228,7 @@ Result measure(int units, const Pace& pace = {})
                 store += b - a;
             }
             floorAt += 16;
-            while (Clock::now() < roundEnd) {
-            }
+            while (Clock::now() < roundEnd) {}
         }
         floorUs = us(floor) / (double(kValues) * units);
         return us(store) / (double(kValues) * units);
