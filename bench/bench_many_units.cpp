@@ -6,6 +6,12 @@
 // Targets, each measured in this run: at most 1.5 times the floor, and no
 // open, close or stat of a file per value once every unit has taken one.
 //
+// Then a home that outgrows the open set: under a hard limit of 4,096 the
+// set holds 1,408 units, and 3,000 units taking values in turn must cost at
+// most 2 times a value of 1,400 units (all of them held) under the same
+// limit. A set that closes its least recently used unit first would close,
+// at every value, the unit asked for next.
+//
 // The floor's write to file i follows the store's append to unit i, each
 // timed on its own, so that both write each file at the same pace. Timed in
 // two loops of their own, the faster loop comes back to a file within the
@@ -26,6 +32,7 @@
 #include "platform/FolderItem.h"
 #include "platform/cApplication.h"
 #include "store/IndexSupport.h"
+#include "store/OpenUnitFiles.h"
 #include "store/UnitCatalogueFormat.h"
 #include "store/cDatabase.h"
 
@@ -130,6 +137,12 @@ namespace {
 constexpr int kValues = 100;  // each unit takes this many, one round of all units per value
 constexpr int kRuns = 3;      // rounds of each side; the best counts
 constexpr double kTarget = 1.5;
+// A home past the set's bound against one within it, under the same limit.
+constexpr rlim_t kLoweredHardLimit = 4096;
+constexpr int kWithinBound = 1400;
+constexpr int kPastBound = 3000;
+constexpr double kPastBoundTarget = 2.0;
+constexpr int kTurns = 3;
 
 struct Counts {
     long opens = 0, closes = 0, stats = 0;
@@ -158,7 +171,21 @@ struct Result {
     int kept = 0;
 };
 
-Result measure(int units)
+using Clock = std::chrono::steady_clock;
+
+// How a run keeps its pace.
+struct Pace {
+    // Files of the floor, each taking the writes of every floorFiles-th
+    // unit; 0: one a unit.
+    int floorFiles = 0;
+    // Where not zero, a round of values lasts at least this long (the wait
+    // is not timed), so that every unit's next value comes after the
+    // timestamp tick whatever the size of the home; the runs in loops of
+    // their own are left out.
+    Clock::duration leastRound{};
+};
+
+Result measure(int units, const Pace& pace = {})
 {
     QTemporaryDir dir;
     IndexSupport catalogue;
@@ -170,8 +197,9 @@ Result measure(int units)
     // The floor: the same bytes written where the store writes them, to
     // descriptors opened once.
     std::vector<int> fds;
-    fds.reserve(size_t(units));
-    for (int i = 0; i < units; ++i)
+    const int files = pace.floorFiles > 0 ? std::min(pace.floorFiles, units) : units;
+    fds.reserve(size_t(files));
+    for (int i = 0; i < files; ++i)
         fds.push_back(
             ::open(qPrintable(dir.path() + QStringLiteral("/floor %1").arg(i)), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
 
@@ -184,22 +212,23 @@ Result measure(int units)
         if (::pwrite(fd, record, sizeof record, off_t(floorAt)) != qint64(sizeof record))
             std::abort();
     };
-    using Clock = std::chrono::steady_clock;
     const auto us = [](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
     // Each append followed by the floor's write to the same place, each
     // timed: microseconds a value of each.
     const auto pairedRun = [&](double& floorUs) {
         Clock::duration store{}, floor{};
         for (int v = 0; v < kValues; ++v) {
+            const Clock::time_point roundEnd = Clock::now() + pace.leastRound;
             for (int i = 0; i < units; ++i) {
                 const Clock::time_point a = Clock::now();
                 list[size_t(i)]->AppendDatapoint(date + v, double(v % 2), false);
                 const Clock::time_point b = Clock::now();
-                floorWrite(fds[size_t(i)], v);
+                floorWrite(fds[size_t(i % files)], v);
                 floor += Clock::now() - b;
                 store += b - a;
             }
             floorAt += 16;
+            while (Clock::now() < roundEnd) {}
         }
         floorUs = us(floor) / (double(kValues) * units);
         return us(store) / (double(kValues) * units);
@@ -207,8 +236,8 @@ Result measure(int units)
     const auto apartRuns = [&](double& floorUs) {
         Clock::time_point t = Clock::now();
         for (int v = 0; v < kValues; ++v) {
-            for (int fd : fds)
-                floorWrite(fd, v);
+            for (int i = 0; i < units; ++i)
+                floorWrite(fds[size_t(i % files)], v);
             floorAt += 16;
         }
         floorUs = us(Clock::now() - t) / (double(kValues) * units);
@@ -230,6 +259,8 @@ Result measure(int units)
         r.perRun = Counts::now() - before;
         r.floorUs = std::min(r.floorUs, floorUs);
         date += kValues;
+        if (pace.leastRound != Clock::duration::zero())
+            continue;
         r.apartStoreUs = std::min(r.apartStoreUs, apartRuns(floorUs));
         r.apartFloorUs = std::min(r.apartFloorUs, floorUs);
         date += kValues;
@@ -240,6 +271,62 @@ Result measure(int units)
     for (int fd : fds)
         ::close(fd);
     return r;
+}
+
+void printResult(int units, const Result& r)
+{
+    const double values = double(kValues) * units;
+    std::printf("%d units x %d values interleaved: store %.3f us a value, floor %.3f us; %d of %d units "
+                "kept open\n",
+                units, kValues, r.storeUs, r.floorUs, r.kept, units);
+    std::printf("  per value: %.3f opens, %.3f closes, %.3f stats\n", double(r.perRun.opens) / values,
+                double(r.perRun.closes) / values, double(r.perRun.stats) / values);
+}
+
+// Lowers the hard limit, which this process cannot raise again: run last.
+bool pastTheBound()
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_max < kLoweredHardLimit) {
+        std::printf("hard descriptor limit below %lu: the home past the bound is not measured\n",
+                    static_cast<unsigned long>(kLoweredHardLimit));
+        return true;
+    }
+    const rlimit lowered{kLoweredHardLimit, kLoweredHardLimit};
+    if (setrlimit(RLIMIT_NOFILE, &lowered) != 0) {
+        std::printf("the hard descriptor limit cannot be lowered to %lu\n",
+                    static_cast<unsigned long>(kLoweredHardLimit));
+        return false;
+    }
+    // The set asks the lowered limit afresh.
+    const OpenUnitFiles::ScopedBound followTheLimit(0);
+    std::printf("hard descriptor limit lowered to %lu: the set holds %d units\n",
+                static_cast<unsigned long>(kLoweredHardLimit), OpenUnitFiles::unitBound());
+    // There the floor's writes go to a few files: one a unit would take the
+    // descriptors the store is measured on. Rounds last two timestamp ticks
+    // at least: the smaller home would otherwise come back to its files
+    // within a tick and skip the update of their times, which the larger
+    // does not.
+    const Pace kPace{16, std::chrono::milliseconds(8)};
+    // The two homes in turn, the best of each: a machine busy with other
+    // work for a while slows both alike.
+    Result within, past;
+    for (int turn = 0; turn < kTurns; ++turn) {
+        const Result w = measure(kWithinBound, kPace);
+        if (w.storeUs < within.storeUs)
+            within = w;
+        const Result p = measure(kPastBound, kPace);
+        if (p.storeUs < past.storeUs)
+            past = p;
+    }
+    printResult(kWithinBound, within);
+    printResult(kPastBound, past);
+    char what[96];
+    std::snprintf(what, sizeof what, "%d units / %d units, a value each, limit %lu", kPastBound, kWithinBound,
+                  static_cast<unsigned long>(kLoweredHardLimit));
+    const double ratio = past.storeUs / within.storeUs;
+    return benchrun::report(what, ratio, ratio <= kPastBoundTarget, "<= 2");
 }
 
 }  // namespace
@@ -259,11 +346,7 @@ int main(int argc, char** argv)
     for (const int units : {1000, 3000}) {
         const Result r = measure(units);
         const double values = double(kValues) * units;
-        std::printf("%d units x %d values interleaved: store %.3f us a value, floor %.3f us; %d of %d units "
-                    "kept open\n",
-                    units, kValues, r.storeUs, r.floorUs, r.kept, units);
-        std::printf("  per value: %.3f opens, %.3f closes, %.3f stats\n", double(r.perRun.opens) / values,
-                    double(r.perRun.closes) / values, double(r.perRun.stats) / values);
+        printResult(units, r);
         std::printf("  in loops of their own: store %.3f us, floor %.3f us, ratio %.2f (information)\n", r.apartStoreUs,
                     r.apartFloorUs, r.apartStoreUs / r.apartFloorUs);
         char what[96];
@@ -273,5 +356,6 @@ int main(int argc, char** argv)
         const double calls = double(r.perRun.opens + r.perRun.closes + r.perRun.stats) / values;
         ok &= benchrun::report(what, calls, calls == 0, "0");
     }
+    ok &= pastTheBound();
     return ok ? 0 : 1;
 }

@@ -128,17 +128,37 @@ RecencySet<const FolderItem*, ReadFile>& reads()
 // Linked through each unit's own OpenFilesLink, so joining, moving and
 // leaving cost a few pointer moves and no allocation: every append does
 // both.
+//
+// A full set takes a unit in only when it was asked for more often lately
+// than the least recently appended unit, which it then closes; otherwise the
+// unit's files are opened beside the set for its value and closed after it.
+// Closing the least recently used unit for every newcomer would, in a home
+// of more units than the bound that the host updates in turn, close at each
+// value the very unit asked for next, and no value would find its files
+// open. Refusing the newcomer on a tie keeps the set as it is in that
+// pattern, so that the bound's share of the units keeps appending with no
+// open or close; a unit the host updates more often than others still wins
+// its place. The counts are halved every `bound` asks (every 64 at least, so
+// that a small set remembers a few rounds), so a place follows what the host
+// sends now, not what it sent an hour ago.
 struct KeptUnits {
+    static constexpr int kLeastAsksPerHalving = 64;
     cDatabase* oldest = nullptr;
     cDatabase* newest = nullptr;
     int count = 0;
+    // Halvings of every unit's count so far, and asks since the last one.
+    quint32 age = 0;
+    int asksThisAge = 0;
 
     void unlink(cDatabase* unit)
     {
         cDatabase::OpenFilesLink& link = unit->openFilesLink;
         (link.older ? link.older->openFilesLink.newer : oldest) = link.newer;
         (link.newer ? link.newer->openFilesLink.older : newest) = link.older;
-        link = {};
+        // The count stays with the unit: it is what the set knows of how
+        // often the unit is asked for while it is out.
+        link.older = link.newer = nullptr;
+        link.kept = false;
         --count;
     }
     void linkNewest(cDatabase* unit)
@@ -150,6 +170,32 @@ struct KeptUnits {
         (newest ? newest->openFilesLink.newer : oldest) = unit;
         newest = unit;
         ++count;
+    }
+    // The unit's count halved for every halving since it was last asked for,
+    // each applied as the unit is next looked at rather than to every unit
+    // at once.
+    quint32 usesNow(const cDatabase* unit) const
+    {
+        const cDatabase::OpenFilesLink& link = unit->openFilesLink;
+        const quint32 halvings = age - link.usesAge;
+        return halvings >= 32 ? 0 : link.uses >> halvings;
+    }
+    // Whether a unit the set does not hold joins it now (closing the least
+    // recently appended unit where the set is full).
+    bool admits(const cDatabase* unit, int bound) const
+    {
+        return count < bound || !oldest || usesNow(unit) > usesNow(oldest);
+    }
+    // Counts an ask of the unit, and halves every count each `bound` asks.
+    void countAsk(cDatabase* unit, int bound)
+    {
+        cDatabase::OpenFilesLink& link = unit->openFilesLink;
+        link.uses = std::min<quint32>(usesNow(unit), std::numeric_limits<quint32>::max() - 1) + 1;
+        link.usesAge = age;
+        if (++asksThisAge >= std::max(bound, kLeastAsksPerHalving)) {
+            asksThisAge = 0;
+            ++age;
+        }
     }
 };
 
@@ -165,12 +211,15 @@ ScopedBound::ScopedBound(int bound) : mPrevious(boundOverride)
 {
     boundOverride = bound;
     cachedLimit = 0;
+    // A test counts its asks from its own first one.
+    units().asksThisAge = 0;
 }
 
 ScopedBound::~ScopedBound()
 {
     boundOverride = mPrevious;
     cachedLimit = 0;
+    units().asksThisAge = 0;
 }
 
 int unitBound()
@@ -296,6 +345,10 @@ int openReadCount()
 void keepOpen(cDatabase* unit)
 {
     KeptUnits& set = units();
+    // The bound is the cached descriptor limit's share: no system call.
+    const int bound = unitBound();
+    const bool admitted = unit->openFilesLink.kept || set.admits(unit, bound);
+    set.countAsk(unit, bound);
     if (unit->openFilesLink.kept) {
         if (set.newest != unit) {
             set.unlink(unit);
@@ -303,14 +356,22 @@ void keepOpen(cDatabase* unit)
         }
         return;
     }
-    // The bound is the cached descriptor limit's share: no system call.
-    const int bound = unitBound();
+    if (!admitted) {
+        // Opened beside the full set for this value only.
+        unit->CloseFiles();
+        return;
+    }
     while (set.count >= bound && set.oldest) {
         cDatabase* oldest = set.oldest;
         set.unlink(oldest);
         oldest->CloseFiles();
     }
     set.linkNewest(unit);
+}
+
+bool wouldKeep(const cDatabase* unit)
+{
+    return unit->openFilesLink.kept || units().admits(unit, unitBound());
 }
 
 void forget(cDatabase* unit)

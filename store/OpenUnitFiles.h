@@ -9,8 +9,12 @@
 //   with one pread each;
 // - units whose data and index streams an append left open: the next append
 //   goes straight to them. A unit leaves the set when anything else opens or
-//   closes its files (that caller owns them until its CloseFiles), and the
-//   set closes the least recently appended unit's files when it is full.
+//   closes its files (that caller owns them until its CloseFiles). When the
+//   set is full, a unit asked for more often lately than the least recently
+//   appended unit takes that one's place; any other is opened beside the
+//   set for its value and closed after it, so that a home of more units
+//   than the bound, updated in turn, keeps the bound's share of them open
+//   instead of closing each unit just before it is asked for again.
 //
 // Whoever replaces, renames over or deletes a data file drops its read
 // descriptor (diskCache::ClearDiskCache does, as it drops the blocks) and
@@ -42,7 +46,8 @@ int unitBound();
 // Replaces both bounds while it lives, for tests of the closing order; 0
 // follows the descriptor limit, asked afresh as it starts and as it ends
 // (otherwise the limit is asked once: the program sets it as it starts,
-// before any unit is read). The set stays the
+// before any unit is read), and counts the asks that halve the units'
+// counts from its own first one. The set stays the
 // process's one, not a member of the catalogue or the cache, because its
 // bound is a share of the process's descriptor limit.
 class ScopedBound {
@@ -72,8 +77,12 @@ void dropRead(const FolderItem* file);
 int openReadCount();
 
 // An append leaves the unit's streams open: it joins (or moves to the recent
-// end of) the set, closing the least recently appended unit when full.
+// end of) the set, closing the least recently appended unit when full; or,
+// where the full set does not take it, its streams are closed.
 void keepOpen(cDatabase* unit);
+// Whether keepOpen would keep the unit's streams now: an append that will
+// close them again opens no more of them than its value needs.
+bool wouldKeep(const cDatabase* unit);
 // The unit's streams are someone else's now, or closed: it leaves the set.
 void forget(cDatabase* unit);
 bool isKept(const cDatabase* unit);

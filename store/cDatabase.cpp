@@ -369,8 +369,12 @@ void cDatabase::openFilesForAppend()
     if (!Ready)
         openAndLoad();
     // The index is opened rather than looked for: one call, and the next
-    // appends need neither. Only a missing one is made (and filled).
-    if (!IndexStream && MyIndexFolderitem && !MyIndexFolderitem->IsNull()) {
+    // appends need neither. Only a missing one is made (and filled). A unit
+    // that the full set of open files will not keep is opened beside it for
+    // this value only: its index is opened where the value adds a node
+    // (AddIndexPoint, which also makes a missing one), not opened and closed
+    // again unused.
+    if (!IndexStream && MyIndexFolderitem && !MyIndexFolderitem->IsNull() && OpenUnitFiles::wouldKeep(this)) {
         IndexStream = UnitFiles::open(*MyIndexFolderitem, UnitFiles::Kind::Index, UnitFiles::Access::ReadWrite);
         if (!IndexStream && BinaryStream::LastOpenError() == ENOENT)
             OpenIndexFile();

@@ -77,11 +77,15 @@ public:
     // (store/OpenUnitFiles.h), which may close them at any yield.
     std::unique_ptr<BinaryStream> DataStream;   // big-endian
     std::unique_ptr<BinaryStream> IndexStream;  // little-endian
-    // The unit's place in that set, kept by store/OpenUnitFiles only.
+    // The unit's place in that set, kept by store/OpenUnitFiles only, and
+    // how often the unit was asked for lately, which decides whether a full
+    // set takes it in.
     struct OpenFilesLink {
         cDatabase* older = nullptr;
         cDatabase* newer = nullptr;
         bool kept = false;
+        quint32 uses = 0;
+        quint32 usesAge = 0;  // the set's age when `uses` was last brought up to date
     };
     OpenFilesLink openFilesLink;
 

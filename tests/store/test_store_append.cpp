@@ -158,10 +158,48 @@ TEST_F(AppendTest, FirstValueWritesRecordAndNodeZero)
     EXPECT_TRUE(OpenUnitFiles::isKept(unit.get()));
 }
 
-// Units' files stay open between appends, at most the bound at once: the
-// least recently appended unit is closed first, and appending to it again
-// reopens it without losing or doubling a record.
-TEST_F(AppendTest, OpenFilesAreBoundedAndClosedLeastRecentlyUsedFirst)
+// Units' files stay open between appends, at most the bound at once. A home
+// of more units than the bound that takes values in turn keeps the same
+// units open round after round: closing the least recently appended unit
+// for each newcomer would close, at every value, the unit asked for next.
+// The others are opened for their value and closed after it, and no record
+// is lost or doubled.
+TEST_F(AppendTest, AFullSetKeepsItsUnitsOpenWhenTheHomeTakesValuesInTurn)
+{
+    const OpenUnitFiles::ScopedBound bound(2);
+    const std::vector<double> ids{11, 12, 13};
+    std::vector<std::unique_ptr<cDatabase>> units;
+    for (double id : ids)
+        units.push_back(loadUnit(id));
+    std::vector<std::vector<Record>> expected(ids.size());
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        for (size_t i = 0; i < units.size(); ++i) {
+            const Record value{kT0 + round, double(10 * round) + double(i)};
+            units[i]->AppendDatapoint(value.first, value.second, false);
+            expected[i].push_back(value);
+            // Once every unit took a value, the unit asked for next has its
+            // files open, except the one outside the set.
+            const size_t next = (i + 1) % units.size();
+            if (round > 0 || next == 0) {
+                EXPECT_EQ(bool(units[next]->DataStream), next != 2) << "before the value of " << ids[next];
+            }
+        }
+        EXPECT_TRUE(OpenUnitFiles::isKept(units[0].get()));
+        EXPECT_TRUE(OpenUnitFiles::isKept(units[1].get()));
+        EXPECT_FALSE(OpenUnitFiles::isKept(units[2].get()));
+        EXPECT_FALSE(units[2]->DataStream || units[2]->IndexStream);
+        EXPECT_EQ(OpenUnitFiles::keptCount(), 2);
+    }
+    for (size_t i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(recordsOnDisk(ids[i]), expected[i]) << ids[i];
+}
+
+// A unit that takes values more often than the full set's least recently
+// appended unit takes that unit's place; one that takes them as often does
+// not. Anyone else who opens a unit's files owns them, and a unit that goes
+// away leaves the set.
+TEST_F(AppendTest, AUnitTakingValuesMoreOftenTakesThePlaceOfTheLeastRecentlyAppended)
 {
     const OpenUnitFiles::ScopedBound bound(2);
     std::vector<std::unique_ptr<cDatabase>> units;
@@ -169,26 +207,64 @@ TEST_F(AppendTest, OpenFilesAreBoundedAndClosedLeastRecentlyUsedFirst)
         units.push_back(loadUnit(id));
     units[0]->AppendDatapoint(kT0, 1, false);
     units[1]->AppendDatapoint(kT0, 2, false);
-    units[0]->AppendDatapoint(kT0 + 1, 3, false);  // 11 is now the most recent
-    units[2]->AppendDatapoint(kT0, 4, false);      // closes 12
-    EXPECT_TRUE(units[0]->DataStream);
-    EXPECT_FALSE(units[1]->DataStream);
-    EXPECT_FALSE(units[1]->IndexStream);
-    EXPECT_TRUE(units[2]->DataStream);
+    // 13's first and second values: asked for as often as 11 (once before),
+    // it stays outside and its files are closed after each value.
+    units[2]->AppendDatapoint(kT0, 3, false);
+    units[2]->AppendDatapoint(kT0 + 1, 4, false);
+    EXPECT_FALSE(OpenUnitFiles::isKept(units[2].get()));
+    EXPECT_FALSE(units[2]->DataStream || units[2]->IndexStream);
+    EXPECT_TRUE(units[0]->DataStream && units[1]->DataStream);
+    // The third: more often than 11, whose files are closed.
+    units[2]->AppendDatapoint(kT0 + 2, 5, false);
+    EXPECT_TRUE(OpenUnitFiles::isKept(units[2].get()));
+    EXPECT_TRUE(units[2]->DataStream && units[2]->IndexStream);
+    EXPECT_FALSE(OpenUnitFiles::isKept(units[0].get()));
+    EXPECT_FALSE(units[0]->DataStream || units[0]->IndexStream);
+    EXPECT_TRUE(OpenUnitFiles::isKept(units[1].get()));
     EXPECT_EQ(OpenUnitFiles::keptCount(), 2);
-    units[1]->AppendDatapoint(kT0 + 1, 5, false);  // reopens 12, closes 11
-    EXPECT_FALSE(units[0]->DataStream);
-    EXPECT_EQ(recordsOnDisk(11), (std::vector<Record>{{kT0, 1}, {kT0 + 1, 3}}));
-    EXPECT_EQ(recordsOnDisk(12), (std::vector<Record>{{kT0, 2}, {kT0 + 1, 5}}));
-    EXPECT_EQ(recordsOnDisk(13), (std::vector<Record>{{kT0, 4}}));
-    // Anyone else who opens the files owns them: the set never closes them.
+    units[0]->AppendDatapoint(kT0 + 1, 6, false);
+    EXPECT_EQ(recordsOnDisk(11), (std::vector<Record>{{kT0, 1}, {kT0 + 1, 6}}));
+    EXPECT_EQ(recordsOnDisk(12), (std::vector<Record>{{kT0, 2}}));
+    EXPECT_EQ(recordsOnDisk(13), (std::vector<Record>{{kT0, 3}, {kT0 + 1, 4}, {kT0 + 2, 5}}));
     units[2]->ReOpenFiles();
     EXPECT_FALSE(OpenUnitFiles::isKept(units[2].get()));
-    units[0]->AppendDatapoint(kT0 + 2, 6, false);
+    units[0]->AppendDatapoint(kT0 + 2, 7, false);
+    units[0]->AppendDatapoint(kT0 + 3, 8, false);
     EXPECT_TRUE(units[2]->DataStream);
-    // A unit that goes away leaves the set.
     units[1].reset();
     EXPECT_EQ(OpenUnitFiles::keptCount(), 1);
+}
+
+// A unit opened beside the full set for one value opens its index file only
+// where the value starts an index node: the node is written, and an index
+// file that went missing is made again from the records.
+TEST_F(AppendTest, AUnitOpenedBesideTheFullSetWritesTheNodeItsValueStarts)
+{
+    struct Case {
+        const char* what;
+        bool removeIndex;
+    };
+    for (const Case c : {Case{"index file there", false}, Case{"index file removed", true}}) {
+        SCOPED_TRACE(c.what);
+        const OpenUnitFiles::ScopedBound bound(1);
+        std::vector<Record> records = ascending(UnitFileFormat::kRecordsPerBlock);
+        writeUnitFiles(13, records);
+        auto kept = loadUnit(11);
+        auto beside = loadUnit(13);
+        kept->AppendDatapoint(kT0, 1, false);
+        if (c.removeIndex) {
+            ASSERT_TRUE(QFile::remove(indexPath(13)));
+        }
+        const Record value{records.back().first + 60, 9};
+        beside->AppendDatapoint(value.first, value.second, false);
+        records.push_back(value);
+        EXPECT_FALSE(OpenUnitFiles::isKept(beside.get()));
+        EXPECT_FALSE(beside->DataStream || beside->IndexStream);
+        EXPECT_TRUE(OpenUnitFiles::isKept(kept.get()));
+        EXPECT_EQ(recordsOnDisk(13), records);
+        EXPECT_EQ(indexOnDisk(13), indexFor(records));
+        EXPECT_EQ(beside->IndexDate.size(), 2);
+    }
 }
 
 // The soft descriptor limit set for the object's lifetime (the hard limit
@@ -213,7 +289,8 @@ private:
 // Where the descriptor limit has room, every unit of the catalogue keeps its
 // files open: a home of more units than the limit's share (at most 256)
 // appends with no open or close per value. Under 1,024 the set keeps that
-// share, and the least recently used unit is closed.
+// share, the same units for every value, and the others are opened for
+// their value and closed after it.
 TEST_F(AppendTest, EveryUnitOfTheCatalogueStaysOpenWhereTheLimitHasRoom)
 {
     struct Case {
@@ -241,13 +318,14 @@ TEST_F(AppendTest, EveryUnitOfTheCatalogueStaysOpenWhereTheLimitHasRoom)
             unit->AppendDatapoint(kT0, 1, false);
         EXPECT_EQ(OpenUnitFiles::keptCount(), c.kept);
         // A second value for every unit: where all stayed open, none is
-        // closed (nor reopened); else each is closed again for the next.
+        // closed (nor reopened); else the same units stay open.
         for (const auto& unit : units)
             unit->AppendDatapoint(kT0 + 1, 2, false);
         EXPECT_EQ(OpenUnitFiles::keptCount(), c.kept);
+        // The units that took the first values.
         int open = 0;
-        for (const auto& unit : units)
-            open += unit->DataStream && unit->IndexStream ? 1 : 0;
+        for (int i = 0; i < c.kept; ++i)
+            open += units[size_t(i)]->DataStream && units[size_t(i)]->IndexStream ? 1 : 0;
         EXPECT_EQ(open, c.kept);
         EXPECT_EQ(recordsOnDisk(100), (std::vector<Record>{{kT0, 1}, {kT0 + 1, 2}}));
         EXPECT_EQ(recordsOnDisk(100 + kUnits - 1), (std::vector<Record>{{kT0, 1}, {kT0 + 1, 2}}));
