@@ -254,6 +254,41 @@ private:
 constexpr int kUnits = 5;
 constexpr int kRecords = 30;
 
+// Preferences that lead to `host`, without a colour table as a home may
+// have them (the start-up's save of a new table then fails too), and
+// kUnits units of kRecords records each, ids 101 on, listed in the
+// catalogue.
+bool writeHomeOfUnits(const QString& database, const FakeHost& host)
+{
+    CXML preferences;
+    preferences.SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
+    preferences.SetIntegervalue(QStringLiteral("QSPort"), host.Port());
+    preferences.SetIntegervalue(QStringLiteral("DatabaseVersion"), 2);
+    if (!preferences.SaveToFile(FolderItem(database + QStringLiteral("/Preferences"))))
+        return false;
+    IndexSupport maker;
+    useEmptyDatabaseIn(maker, database);
+    for (int i = 1; i <= kUnits; ++i) {
+        const std::vector<storetest::Record> records = storetest::ascending(kRecords, 3.0e9 + i, 60);
+        const QString stem = database + QLatin1Char('/');
+        storetest::writeAll(stem + cDatabase::DataFileName(100 + i), storetest::encodeRecords(records));
+        storetest::writeAll(stem + cDatabase::IndexFileName(100 + i),
+                            storetest::encodeIndex(storetest::indexFor(records)));
+        maker.MakeNewDatabaseWithName(QStringLiteral("Unit %1").arg(i), 100 + i);
+    }
+    maker.FlushPendingSaves();
+    return QFile::exists(database + QLatin1Char('/') + UnitCatalogueFormat::kCatalogueFileName);
+}
+
+QList<FakeHost::Unit> unitsOfTheHome()
+{
+    QList<FakeHost::Unit> units;
+    for (int i = 1; i <= kUnits; ++i)
+        units.push_back(
+            {double(100 + i), QStringLiteral("Unit %1").arg(i), double(i), QStringLiteral("5/6/2024 10:00:00")});
+    return units;
+}
+
 // The reply to the host's query `keys` about unit `id`, or null.
 std::shared_ptr<cTargetCommand> askHost(FakeHost& host, double id,
                                         std::initializer_list<std::pair<const char*, const char*>> keys)
@@ -285,34 +320,12 @@ TEST(StartOnReadOnlyUnits, TheUnitsAreReadTheHostIsServedAndTheyRecordOnceTheFol
     TemporaryHome home;
     ASSERT_TRUE(home.valid());
     FakeHost host;
-    for (int i = 1; i <= kUnits; ++i)
-        host.units.push_back(
-            {double(100 + i), QStringLiteral("Unit %1").arg(i), double(i), QStringLiteral("5/6/2024 10:00:00")});
+    host.units = unitsOfTheHome();
     ASSERT_TRUE(QDir().mkpath(home.database()));
     const QString database = home.database();
     const auto unitFile = [&](const QString& name) { return database + QLatin1Char('/') + name; };
     bool written = false;
-    ReadOnlyVolume volume(database, [&] {
-        // Preferences without a colour table, as the home had them: the
-        // start-up's save of the new table fails too.
-        CXML preferences;
-        preferences.SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
-        preferences.SetIntegervalue(QStringLiteral("QSPort"), host.Port());
-        preferences.SetIntegervalue(QStringLiteral("DatabaseVersion"), 2);
-        if (!preferences.SaveToFile(FolderItem(database + QStringLiteral("/Preferences"))))
-            return;
-        IndexSupport maker;
-        useEmptyDatabaseIn(maker, database);
-        for (int i = 1; i <= kUnits; ++i) {
-            const std::vector<storetest::Record> records = storetest::ascending(kRecords, 3.0e9 + i, 60);
-            storetest::writeAll(unitFile(cDatabase::DataFileName(100 + i)), storetest::encodeRecords(records));
-            storetest::writeAll(unitFile(cDatabase::IndexFileName(100 + i)),
-                                storetest::encodeIndex(storetest::indexFor(records)));
-            maker.MakeNewDatabaseWithName(QStringLiteral("Unit %1").arg(i), 100 + i);
-        }
-        maker.FlushPendingSaves();
-        written = true;
-    });
+    ReadOnlyVolume volume(database, [&] { written = writeHomeOfUnits(database, host); });
     if (!volume.readOnly())
         GTEST_SKIP() << "this machine cannot mount a read-only tmpfs (mounting needs root)";
     ASSERT_TRUE(written);
@@ -414,6 +427,46 @@ TEST(StartOnReadOnlyUnits, TheUnitsAreReadTheHostIsServedAndTheyRecordOnceTheFol
 }
 
 #ifdef VEMO_PROGRAM
+// The program itself on a read-only volume holding a home of units: it
+// connects within 5 s and tells why the values it is sent are not stored.
+TEST(StartOnReadOnlyUnits, TheProgramConnectsAtOnce)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    FakeHost host;
+    host.units = unitsOfTheHome();
+    for (const char* sub : {"config", "data/Vemo", "run"})
+        ASSERT_TRUE(QDir().mkpath(home.path() + QLatin1Char('/') + QLatin1String(sub)));
+    QFile::setPermissions(home.path() + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString database = home.path() + QStringLiteral("/data/Vemo");
+    bool written = false;
+    ReadOnlyVolume volume(database, [&] { written = writeHomeOfUnits(database, host); });
+    if (!volume.readOnly())
+        GTEST_SKIP() << "this machine cannot mount a read-only tmpfs (mounting needs root)";
+    ASSERT_TRUE(written);
+
+    QProcess child;
+    QElapsedTimer started;
+    started.start();
+    ASSERT_TRUE(programkill::LaunchProgram(child, QStringLiteral(VEMO_PROGRAM), home.path(), true));
+    EXPECT_TRUE(waitUntil([&] { return host.Count(QStringLiteral("Sysm"), QStringLiteral("RULs")) > 0; }, 5000));
+    std::cout << "the program asked for the host's units " << started.elapsed() << " ms after it was started"
+              << std::endl;
+    EXPECT_TRUE(waitUntil(
+        [&] { return !host.LogLines().filter(QStringLiteral("the database folder cannot be written (")).isEmpty(); },
+        10000))
+        << host.LogLines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(host.LogLines().filter(QStringLiteral("5 of the 5 units were opened for reading only")).size(), 1);
+    child.terminate();
+    EXPECT_TRUE(child.waitForFinished(20000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    if (child.state() != QProcess::NotRunning) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+}
+
 // The program itself on a read-only volume: it connects, the host hears why
 // nothing is stored, and its message, which no one answers, stays on screen
 // holding nothing up: a quit signal (on the offscreen platform) or the end
