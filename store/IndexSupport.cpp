@@ -502,7 +502,7 @@ void IndexSupport::RetryUnitsOpenedForReading()
         if (!unit->writesRefused)
             continue;
         // A read-only file system refuses every file alike: one is asked.
-        if (!fileSystemReadOnly && unit->DataFileWritable()) {
+        if (!fileSystemReadOnly && unit->FilesWritable()) {
             unit->writesRefused = false;
             ++again;
             continue;
@@ -565,6 +565,8 @@ void IndexSupport::ResetCatalogue()
     mReapIndexSaveFailed = false;
     mIndexSaveFailures.Ended();
     mReapIndexSaveFailures.Ended();
+    mUnitsOpenedForReading = false;
+    mValuesRefusedForReading.Ended();
     mSaveRetry.Stop();
 }
 

@@ -258,15 +258,23 @@ std::unique_ptr<BinaryStream> cDatabase::openForWriting(UnitFiles::Kind kind, co
     return stream;
 }
 
-bool cDatabase::DataFileWritable() const
+bool cDatabase::FilesWritable() const
 {
     if (!MyDataFolderitem || MyDataFolderitem->IsNull())
         return false;
-    const std::unique_ptr<BinaryStream> probe =
+    const std::unique_ptr<BinaryStream> data =
         UnitFiles::open(*MyDataFolderitem, UnitFiles::Kind::Data, UnitFiles::Access::ReadWrite);
-    if (!probe)
+    if (!data)
         return false;
-    probe->Close();
+    data->Close();
+    // A missing index file is made (and filled) by the next append.
+    if (!MyIndexFolderitem || MyIndexFolderitem->IsNull() || !MyIndexFolderitem->Exists())
+        return true;
+    const std::unique_ptr<BinaryStream> index =
+        UnitFiles::open(*MyIndexFolderitem, UnitFiles::Kind::Index, UnitFiles::Access::ReadWrite);
+    if (!index)
+        return false;
+    index->Close();
     return true;
 }
 

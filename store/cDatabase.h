@@ -101,8 +101,8 @@ public:
     // that arrive are refused until the catalogue finds the files writable
     // again (IndexSupport::RetryUnitsOpenedForReading) and lowers it.
     bool writesRefused = false;
-    // Whether the unit's data file can be opened for writing now.
-    bool DataFileWritable() const;
+    // Whether the unit's data and index files can be opened for writing now.
+    bool FilesWritable() const;
 
     // The unit's current value, normally that of its last record. Reading it
     // loads the unit from the database folder when it is not Ready.
