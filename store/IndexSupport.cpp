@@ -478,8 +478,8 @@ void IndexSupport::ValueRefusedForReading(cDatabase& unit, double date, double v
     const QString line = mValuesRefusedForReading.Happened(
         QStringLiteral("values of units whose files cannot be written"),
         [&] {
-            return QStringLiteral("unit \"") + unit.name + QStringLiteral("\": refusing the value ") +
-                   Str(value) + QStringLiteral(" dated ") + DateValue(date).SQLDateTime() +
+            return QStringLiteral("unit \"") + unit.name + QStringLiteral("\": refusing the value ") + Str(value) +
+                   QStringLiteral(" dated ") + DateValue(date).SQLDateTime() +
                    QStringLiteral(": the database folder cannot be written (") + errorText(mReadingOnlyError) +
                    QStringLiteral(", ") + state().gDatabaseFolder.NativePath() + QStringLiteral("); ") +
                    QString::number(UnitsOpenedForReading()) +

@@ -883,15 +883,15 @@ void IndexSupport::LoadDatabase(StoreLinks::LoadingProgress* progress)
         YieldToNextThread();
     }
     if (mOpenedForReadingDuringLoad > 0)
-        Globals::WriteLog(QStringLiteral("%1 of the %2 units were opened for reading only: the system refuses "
-                                         "writing their files in the database folder %3 (%4); their history is "
-                                         "read as usual, the values that arrive are refused, and the files are "
-                                         "tried again every minute")
-                              .arg(mOpenedForReadingDuringLoad)
-                              .arg(gUnitIndexByID->size())
-                              .arg(state().gDatabaseFolder.NativePath(),
-                                   QString::fromLocal8Bit(std::strerror(mReadingOnlyError))),
-                          Globals::kError);
+        Globals::WriteLog(
+            QStringLiteral("%1 of the %2 units were opened for reading only: the system refuses "
+                           "writing their files in the database folder %3 (%4); their history is "
+                           "read as usual, the values that arrive are refused, and the files are "
+                           "tried again every minute")
+                .arg(mOpenedForReadingDuringLoad)
+                .arg(gUnitIndexByID->size())
+                .arg(state().gDatabaseFolder.NativePath(), QString::fromLocal8Bit(std::strerror(mReadingOnlyError))),
+            Globals::kError);
     ending.ran = true;
     if (!mRestored->units.empty())
         mRestored->sweep.Start(kSweepPeriodMs, MainTimer::Mode::Periodic,

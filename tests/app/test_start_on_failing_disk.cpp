@@ -379,7 +379,8 @@ TEST(StartOnReadOnlyUnits, TheUnitsAreReadTheHostIsServedAndTheyRecordOnceTheFol
     const auto refusals = [&] {
         return host.LogLines().filter(QStringLiteral("the database folder cannot be written (")).size();
     };
-    EXPECT_TRUE(waitUntil([&] { return refusals() > 0; }, 5000)) << host.LogLines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return refusals() > 0; }, 5000))
+        << host.LogLines().join(QLatin1Char('\n')).toStdString();
     host.SendUnitList(host.units);
     spinEventLoop(300);
     EXPECT_EQ(refusals(), 1) << host.LogLines().join(QLatin1Char('\n')).toStdString();
@@ -390,8 +391,7 @@ TEST(StartOnReadOnlyUnits, TheUnitsAreReadTheHostIsServedAndTheyRecordOnceTheFol
 
     // The folder takes writes again: the units record again, which is told.
     ASSERT_TRUE(volume.lift());
-    EXPECT_TRUE(waitUntil(
-        [&] { return !host.LogLines().filter(QStringLiteral("record again")).isEmpty(); }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return !host.LogLines().filter(QStringLiteral("record again")).isEmpty(); }, 5000))
         << host.LogLines().join(QLatin1Char('\n')).toStdString();
     for (FakeHost::Unit& unit : host.units)
         unit.lastActivity = QStringLiteral("5/6/2024 10:05:00");

@@ -857,8 +857,8 @@ TEST_F(CatalogueTest, UnitsOfAFolderGoneReadOnlyRefuseValuesUntilItCanBeWrittenA
 
     ASSERT_EQ(::mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT, nullptr), 0);
     catalogue.RetryFailedSaves();
-    EXPECT_TRUE(log.containsPart(
-        QStringLiteral("the database folder can be written again: 2 units that were open for reading only record again")))
+    EXPECT_TRUE(log.containsPart(QStringLiteral(
+        "the database folder can be written again: 2 units that were open for reading only record again")))
         << log.messages().join(QLatin1Char('\n')).toStdString();
     hall->AppendDatapoint(3.0e9 + 180, 6, false);
     porch->AppendDatapoint(3.0e9 + 180, 7, false);
