@@ -260,22 +260,17 @@ std::unique_ptr<BinaryStream> cDatabase::openForWriting(UnitFiles::Kind kind, co
 
 bool cDatabase::FilesWritable() const
 {
-    if (!MyDataFolderitem || MyDataFolderitem->IsNull())
+    const auto writable = [](const FolderItem& file, UnitFiles::Kind kind) {
+        const std::unique_ptr<BinaryStream> probe = UnitFiles::open(file, kind, UnitFiles::Access::ReadWrite);
+        if (probe)
+            probe->Close();
+        return probe != nullptr;
+    };
+    if (!MyDataFolderitem || MyDataFolderitem->IsNull() || !writable(*MyDataFolderitem, UnitFiles::Kind::Data))
         return false;
-    const std::unique_ptr<BinaryStream> data =
-        UnitFiles::open(*MyDataFolderitem, UnitFiles::Kind::Data, UnitFiles::Access::ReadWrite);
-    if (!data)
-        return false;
-    data->Close();
     // A missing index file is made (and filled) by the next append.
-    if (!MyIndexFolderitem || MyIndexFolderitem->IsNull() || !MyIndexFolderitem->Exists())
-        return true;
-    const std::unique_ptr<BinaryStream> index =
-        UnitFiles::open(*MyIndexFolderitem, UnitFiles::Kind::Index, UnitFiles::Access::ReadWrite);
-    if (!index)
-        return false;
-    index->Close();
-    return true;
+    return !MyIndexFolderitem || MyIndexFolderitem->IsNull() || !MyIndexFolderitem->Exists() ||
+           writable(*MyIndexFolderitem, UnitFiles::Kind::Index);
 }
 
 std::unique_ptr<BinaryStream> cDatabase::createFile(UnitFiles::Kind kind, const QString& step) const

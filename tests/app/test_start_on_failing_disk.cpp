@@ -63,6 +63,19 @@ bool writeHostOnlyPreferences(const QString& folder, const FakeHost& host)
     return preferences.SaveToFile(FolderItem(folder + QStringLiteral("/Preferences")));
 }
 
+// The program's own link came up within `timeoutMs` and asked the host
+// for its units.
+bool linkCameUp(const CompositionRoot::Program& program, const FakeHost& host, int timeoutMs)
+{
+    return waitUntil(
+        [&] {
+            return program.link.QuenstarSocket &&
+                   program.link.QuenstarSocket->ConnectionState == QuenstarTargetModule::kReady &&
+                   host.Count(QStringLiteral("Sysm"), QStringLiteral("RULs")) > 0;
+        },
+        timeoutMs);
+}
+
 // A folder that no longer takes a file's bytes: a small tmpfs mounted
 // on it, with `fill` written into it first, then filled up. Lift() frees
 // the space again.
@@ -162,13 +175,7 @@ TEST_P(StartOnFailingDisk, StartUpConnectsAndTellsWhyNothingIsStored)
     // The catalogue was read and the host link started: the program's own
     // link comes up, asks for the units, and the host hears why nothing is
     // stored.
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            return program->link.QuenstarSocket &&
-                   program->link.QuenstarSocket->ConnectionState == QuenstarTargetModule::kReady &&
-                   host.Count(QStringLiteral("Sysm"), QStringLiteral("RULs")) > 0;
-        },
-        20000));
+    EXPECT_TRUE(linkCameUp(*program, host, 20000));
     EXPECT_TRUE(waitUntil(
         [&] { return host.LogLines().filter(QStringLiteral("the preferences could not be saved")).size() == 1; },
         10000));
@@ -219,37 +226,6 @@ INSTANTIATE_TEST_SUITE_P(
                                return fault;
                            }}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
-
-// A database folder on a volume of its own that the kernel remounted
-// read-only, as after a disk error: every file in it, the units' included,
-// refuses to be opened for writing, also for root. Lift() makes it
-// writable again.
-class ReadOnlyVolume {
-public:
-    ReadOnlyVolume(const QString& path, const std::function<void()>& fill) : mPath(QFile::encodeName(path))
-    {
-        if (::mount("tmpfs", mPath.constData(), "tmpfs", 0, "size=4m") != 0)
-            return;
-        mMounted = true;
-        fill();
-        mReadOnly = ::mount(nullptr, mPath.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
-    ~ReadOnlyVolume()
-    {
-        if (mMounted)
-            ::umount2(mPath.constData(), MNT_DETACH);
-    }
-    ReadOnlyVolume(const ReadOnlyVolume&) = delete;
-    ReadOnlyVolume& operator=(const ReadOnlyVolume&) = delete;
-
-    bool readOnly() const { return mReadOnly; }
-    bool lift() { return ::mount(nullptr, mPath.constData(), nullptr, MS_REMOUNT, nullptr) == 0; }
-
-private:
-    QByteArray mPath;
-    bool mMounted = false;
-    bool mReadOnly = false;
-};
 
 constexpr int kUnits = 5;
 constexpr int kRecords = 30;
@@ -339,13 +315,7 @@ TEST(StartOnReadOnlyUnits, TheUnitsAreReadTheHostIsServedAndTheyRecordOnceTheFol
     started.start();
     EXPECT_NO_THROW(app.Event_Open());
     app.TellStartupMessages();
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            return program->link.QuenstarSocket &&
-                   program->link.QuenstarSocket->ConnectionState == QuenstarTargetModule::kReady &&
-                   host.Count(QStringLiteral("Sysm"), QStringLiteral("RULs")) > 0;
-        },
-        5000));
+    EXPECT_TRUE(linkCameUp(*program, host, 5000));
     std::cout << "connected to the host " << started.elapsed() << " ms after the start" << std::endl;
     EXPECT_LT(started.elapsed(), 5000);
 

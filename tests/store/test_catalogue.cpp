@@ -23,7 +23,6 @@
 #include <limits>
 #include <map>
 #include <optional>
-#include <sys/mount.h>
 
 using namespace cattest;
 
@@ -821,22 +820,20 @@ TEST_F(CatalogueTest, UnitsOfAFolderGoneReadOnlyRefuseValuesUntilItCanBeWrittenA
 {
     const QString folder = path(QStringLiteral("volume"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    const QByteArray mountPoint = QFile::encodeName(folder);
-    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=1m") != 0)
-        GTEST_SKIP() << "this machine cannot mount a tmpfs (mounting needs root)";
-    struct Unmount {
-        QByteArray path;
-        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
-    } unmount{mountPoint};
-    useEmptyDatabaseIn(catalogue, folder);
-    const IndexSupport::UnitRef hall = catalogue.MakeNewDatabaseWithName(QStringLiteral("Hall"), 11);
-    const IndexSupport::UnitRef porch = catalogue.MakeNewDatabaseWithName(QStringLiteral("Porch"), 12);
-    catalogue.FlushPendingSaves();
-    hall->AppendDatapoint(3.0e9, 1, false);
-    porch->AppendDatapoint(3.0e9, 2, false);
-    hall->CloseFiles();
-    porch->CloseFiles();
-    ASSERT_EQ(::mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    IndexSupport::UnitRef hall;
+    IndexSupport::UnitRef porch;
+    ReadOnlyVolume volume(folder, [&] {
+        useEmptyDatabaseIn(catalogue, folder);
+        hall = catalogue.MakeNewDatabaseWithName(QStringLiteral("Hall"), 11);
+        porch = catalogue.MakeNewDatabaseWithName(QStringLiteral("Porch"), 12);
+        catalogue.FlushPendingSaves();
+        hall->AppendDatapoint(3.0e9, 1, false);
+        porch->AppendDatapoint(3.0e9, 2, false);
+        hall->CloseFiles();
+        porch->CloseFiles();
+    });
+    if (!volume.readOnly())
+        GTEST_SKIP() << "this machine cannot mount a read-only tmpfs (mounting needs root)";
 
     LogCapture log;
     hall->AppendDatapoint(3.0e9 + 60, 3, false);
@@ -855,7 +852,7 @@ TEST_F(CatalogueTest, UnitsOfAFolderGoneReadOnlyRefuseValuesUntilItCanBeWrittenA
     EXPECT_FALSE(log.containsPart(QStringLiteral("record again")));
     EXPECT_TRUE(hall->writesRefused);
 
-    ASSERT_EQ(::mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT, nullptr), 0);
+    ASSERT_TRUE(volume.lift());
     catalogue.RetryFailedSaves();
     EXPECT_TRUE(log.containsPart(QStringLiteral(
         "the database folder can be written again: 2 units that were open for reading only record again")))
