@@ -28,14 +28,18 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/VirtualDisplay.h"
 #include "ui/common/ListBox.h"
+#include "ui/common/Prompts.h"
 #include "ui/unitlist/UnitListWindow.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QApplication>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -394,6 +398,51 @@ TEST(StartOnReadOnlyUnits, TheUnitsAreReadTheHostIsServedAndTheyRecordOnceTheFol
     }
     EXPECT_FALSE(log.containsPart(QStringLiteral("its startup cache entry is dropped")))
         << log.messages().join(QLatin1Char('\n')).toStdString();
+}
+
+// Start-up's messages in the program's own boxes: a legacy folder that
+// could not be moved into a data folder that cannot be written, then the
+// preferences that could not be saved there. Both are read in one box,
+// which the person closes with Return.
+TEST(StartOnReadOnlyUnits, StartUpsMessagesAreReadInOneBox)
+{
+    TemporaryHome home;
+    ASSERT_TRUE(home.valid());
+    const QString legacy = home.path() + QStringLiteral("/config/") + App::kLegacyFolderName;
+    ASSERT_TRUE(QDir().mkpath(legacy));
+    storetest::writeAll(legacy + QStringLiteral("/Preferences"), QByteArray("kept"));
+    ASSERT_TRUE(QDir().mkpath(home.path() + QStringLiteral("/data")));
+    ReadOnlyVolume volume(home.path() + QStringLiteral("/data"), [] {});
+    if (!volume.readOnly())
+        GTEST_SKIP() << "this machine cannot mount a read-only tmpfs (mounting needs root)";
+
+    FakeClock clock;
+    FakeModifierKeys keys;
+    FakeFileLayer files;
+    ui::QtPrompts prompts;
+    Services services{clock, keys, files, prompts};
+    auto program = CompositionRoot::InstallSubsystems(services);
+    EXPECT_NO_THROW(program->app->Event_Open());
+    program->app->TellStartupMessages();
+    const auto boxes = [] {
+        std::vector<QMessageBox*> shown;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible())
+                shown.push_back(box);
+        return shown;
+    };
+    ASSERT_EQ(boxes().size(), 1u);
+    QMessageBox* box = boxes().front();
+    EXPECT_TRUE(box->text().startsWith(QStringLiteral("there was an error moving the old database")))
+        << box->text().toStdString();
+    EXPECT_TRUE(box->text().contains(QStringLiteral("\n\nThe preferences could not be saved in the database folder")))
+        << box->text().toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return boxes().empty(); }, 2000));
+
+    program->app->Event_Close();
+    program.reset();
 }
 
 #ifdef VEMO_PROGRAM
