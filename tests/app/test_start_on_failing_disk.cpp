@@ -31,10 +31,10 @@
 #include "ui/common/Prompts.h"
 #include "ui/unitlist/UnitListWindow.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
