@@ -369,12 +369,15 @@ void App::TellStartupMessages()
 {
     mStarting = false;
     const QStringList messages = std::exchange(mStartupMessages, {});
-    for (const QString& text : messages) {
-        if (parts.windows)
-            parts.windows->tellInMessageBox(text);
-        else
+    if (messages.isEmpty())
+        return;
+    // One box, each message a paragraph of it: boxes of their own all open
+    // at the same place, each hiding the one before it.
+    if (parts.windows)
+        parts.windows->tellInMessageBox(messages.join(QStringLiteral("\n\n")));
+    else
+        for (const QString& text : messages)
             WriteLog(text, kOrdinary);
-    }
 }
 
 // ---- Shut-down ----

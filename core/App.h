@@ -197,11 +197,11 @@ public:
     // fails (a full disk, a read-only database folder) does not end
     // start-up: it is logged and told, and tried again (MakeColors).
     void Event_Open();
-    // Shows the messages start-up kept, in their order, without waiting for
-    // the person: nothing else of the program waits on a box that no one
-    // may ever answer (the offscreen platform). Called once the program's
-    // first windows are up, so that the boxes open in front of them; a
-    // message after that is shown at once.
+    // Shows the messages start-up kept, in their order, in one box (a
+    // paragraph each), without waiting for the person: nothing else of the
+    // program waits on a box that no one may ever answer (the offscreen
+    // platform). Called once the program's first windows are up, so that
+    // the box opens in front of them; a message after that is shown at once.
     void TellStartupMessages();
     // Shut-down. Every step runs, whatever an earlier one raised; each
     // failed step is logged in one line and raises nothing further. Does

@@ -11,6 +11,7 @@
 #include "platform/Baton.h"
 #include "platform/BinaryStream.h"
 #include "platform/Clocks.h"
+#include "platform/DateValue.h"
 #include "platform/MainThread.h"
 #include "platform/MemoryBlock.h"
 #include "platform/NumberFormat.h"
@@ -21,6 +22,8 @@
 #include "store/UnitFileChecks.h"
 #include "store/UnitFileFormat.h"
 
+#include <cerrno>
+#include <cstring>
 #include <typeinfo>
 #include <utility>
 
@@ -362,7 +365,8 @@ bool IndexSupport::WriteReplacing(const FolderItem& file, const QString& tempNam
 
 void IndexSupport::SaveIndex()
 {
-    if (!gIndexHasChanges || !gUnitIndexByID)
+    // A catalogue whose load raised holds only part of what the file lists.
+    if (!gIndexHasChanges || !gUnitIndexByID || mLoadUnfinished)
         return;
     if (gIndexFile.IsNull())
         gIndexFile = state().gDatabaseFolder.Child(kCatalogueFileName);
@@ -412,7 +416,7 @@ void IndexSupport::noteSaveOutcome(bool& failed, bool saved, const QString& file
 
 void IndexSupport::armSaveRetry()
 {
-    if (!mIndexSaveFailed && !mReapIndexSaveFailed)
+    if (!mIndexSaveFailed && !mReapIndexSaveFailed && !mUnitsOpenedForReading)
         mSaveRetry.Stop();
     else if (!mSaveRetry.IsArmed())
         mSaveRetry.Start(gSaveRetryPeriodMs, MainTimer::Mode::Periodic, [this] { RetryFailedSaves(); });
@@ -438,6 +442,86 @@ void IndexSupport::RetryFailedSaves()
         SaveIndex();
     if (mReapIndexSaveFailed)
         SaveReapIndex();
+    RetryUnitsOpenedForReading();
+}
+
+namespace {
+
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+}  // namespace
+
+void IndexSupport::UnitOpenedForReading(cDatabase&, int error)
+{
+    if (!mUnitsOpenedForReading)
+        mReadingOnlyError = error;
+    mUnitsOpenedForReading = true;
+    if (mLoading)
+        ++mOpenedForReadingDuringLoad;
+    armSaveRetry();
+}
+
+qint64 IndexSupport::UnitsOpenedForReading() const
+{
+    qint64 count = 0;
+    if (gUnitIndexByID)
+        for (const auto& [id, unit] : gUnitIndexByID->storedEntries())
+            count += unit->writesRefused ? 1 : 0;
+    return count;
+}
+
+void IndexSupport::ValueRefusedForReading(cDatabase& unit, double date, double value)
+{
+    const QString line = mValuesRefusedForReading.Happened(
+        QStringLiteral("values of units whose files cannot be written"),
+        [&] {
+            return QStringLiteral("unit \"") + unit.name + QStringLiteral("\": refusing the value ") + Str(value) +
+                   QStringLiteral(" dated ") + DateValue(date).SQLDateTime() +
+                   QStringLiteral(": the database folder cannot be written (") + errorText(mReadingOnlyError) +
+                   QStringLiteral(", ") + state().gDatabaseFolder.NativePath() + QStringLiteral("); ") +
+                   QString::number(UnitsOpenedForReading()) +
+                   QStringLiteral(" units are open for reading only and keep their history, and their files are "
+                                  "tried again every minute");
+        },
+        Clocks::Milliseconds());
+    if (!line.isEmpty())
+        Globals::WriteLog(line, Globals::kError);
+}
+
+void IndexSupport::RetryUnitsOpenedForReading()
+{
+    if (!mUnitsOpenedForReading || !gUnitIndexByID)
+        return;
+    qint64 again = 0;
+    qint64 still = 0;
+    bool fileSystemReadOnly = false;
+    for (const auto& [id, unit] : gUnitIndexByID->storedEntries()) {
+        if (!unit->writesRefused)
+            continue;
+        // A read-only file system refuses every file alike: one is asked.
+        if (!fileSystemReadOnly && unit->FilesWritable()) {
+            unit->writesRefused = false;
+            ++again;
+            continue;
+        }
+        fileSystemReadOnly = fileSystemReadOnly || BinaryStream::LastOpenError() == EROFS;
+        ++still;
+    }
+    mUnitsOpenedForReading = still > 0;
+    if (again > 0) {
+        Globals::WriteLog(
+            QStringLiteral("the database folder can be written again: %1 units that were open for reading only "
+                           "record again")
+                    .arg(again) +
+                (still > 0 ? QStringLiteral("; %1 still cannot be written").arg(still) : QString()),
+            Globals::kOrdinary);
+    }
+    if (still == 0)
+        mValuesRefusedForReading.Ended();
+    armSaveRetry();
 }
 
 void IndexSupport::ClearAllIsInQuenstarFlags()
@@ -481,6 +565,8 @@ void IndexSupport::ResetCatalogue()
     mReapIndexSaveFailed = false;
     mIndexSaveFailures.Ended();
     mReapIndexSaveFailures.Ended();
+    mUnitsOpenedForReading = false;
+    mValuesRefusedForReading.Ended();
     mSaveRetry.Stop();
 }
 

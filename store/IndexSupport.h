@@ -214,6 +214,27 @@ public:
     FailedSaves TakeFailedSaves();
     void RestoreFailedSaves(FailedSaves saves);
 
+    // ---- units whose files can be read but not written ----
+
+    // A folder that cannot be written (a disk the kernel remounted
+    // read-only after an error, files this program may not write) still
+    // holds the home's history: its units open their files for reading
+    // only (cDatabase::writesRefused) and serve it as usual, while the values
+    // that arrive are refused. Every gSaveRetryPeriodMs their files are
+    // tried again, and the units whose files can be written record again.
+
+    // `unit` opened its files for reading only: the system refused writing
+    // them with `error`. Arms the retry.
+    void UnitOpenedForReading(cDatabase& unit, int error);
+    // `unit` refused the value (`date`, `value`) for that reason: told once
+    // for every unit of the home, then counted.
+    void ValueRefusedForReading(cDatabase& unit, double date, double value);
+    // Tries the units opened for reading only once more; those whose files
+    // can be written now record again, which is told.
+    void RetryUnitsOpenedForReading();
+    // Units opened for reading only, as last counted.
+    qint64 UnitsOpenedForReading() const;
+
     // ---- start-up load and commit at quit ----
 
     // Units the start-up cache restored are not checked against their files
@@ -374,6 +395,25 @@ private:
     RepeatReport mIndexSaveFailures{saveFailureTexts()};
     RepeatReport mReapIndexSaveFailures{saveFailureTexts()};
     MainTimer mSaveRetry;
+    // Units opened their files for reading only since the last retry found
+    // them all writable (the retry timer runs while they are), what the
+    // system said first, and whether a load is counting them.
+    bool mUnitsOpenedForReading = false;
+    int mReadingOnlyError = 0;
+    qint64 mOpenedForReadingDuringLoad = 0;
+    bool mLoading = false;
+    // A load began and did not run to its end (it raised).
+    bool mLoadUnfinished = false;
+    static const RepeatReport::Texts& readingOnlyTexts()
+    {
+        static const RepeatReport::Texts texts{
+            QStringLiteral("value refused"), QStringLiteral("values refused"),
+            QStringLiteral("the database folder cannot be written; it is tried again every minute"),
+            QStringLiteral("further values refused for this reason, of any unit, are counted in lines at waits "
+                           "doubling from a minute to an hour")};
+        return texts;
+    }
+    RepeatReport mValuesRefusedForReading{readingOnlyTexts()};
     // Units were created since the last flush: the unit list is told once.
     bool mUnitListChangePending = false;
     // Units taken out of the catalogue while code may still run on them.

@@ -195,12 +195,25 @@ bool readCatalogue(IndexSupport& catalogue, qint64& storedCount, StoreLinks::Loa
     return true;
 }
 
+// A unit that cannot be loaded is logged and left not Ready (it loads when
+// it is next used); the others load and the start goes on.
+void loadUnitFromFiles(IndexSupport& catalogue, cDatabase& unit)
+{
+    try {
+        unit.loadFromFolder(catalogue.state().gDatabaseFolder);
+    } catch (const std::exception& e) {
+        Globals::WriteLog(QStringLiteral("error loading unit database: ") + unit.name + QStringLiteral(" (") +
+                              QString::fromUtf8(e.what()) + QLatin1Char(')'),
+                          Globals::kError);
+    }
+}
+
 // Every unit of the id index loads itself from its files.
 void loadEveryUnitFromFiles(IndexSupport& catalogue, StoreLinks::LoadingProgress* progress)
 {
     qint64 done = 0;
     for (const auto& [id, unit] : catalogue.gUnitIndexByID->entries()) {
-        unit->loadFromFolder(catalogue.state().gDatabaseFolder);
+        loadUnitFromFiles(catalogue, *unit);
         ++done;
         if (done % kProgressStep == 0)
             progressValue(progress, done);
@@ -672,7 +685,7 @@ void loadData(IndexSupport& catalogue, std::vector<std::weak_ptr<cDatabase>>& un
             unit.startupClaim = claim;
             unchecked.push_back(record.unit);
         } else {
-            unit.loadFromFolder(folder);
+            loadUnitFromFiles(catalogue, unit);
         }
         if (record.recovered)
             recoverIdentity(catalogue, record.unit, stem);
@@ -827,13 +840,29 @@ void IndexSupport::LoadDatabase(StoreLinks::LoadingProgress* progress)
     mRestored->sweep.Stop();
     mRestored->units.clear();
     mRestored->next = 0;
+    // A load that raises leaves units the quit must not describe, nor save
+    // a catalogue of.
+    mLoadUnfinished = false;
+    mLoading = true;
+    mOpenedForReadingDuringLoad = 0;
+    struct Ending {
+        IndexSupport& catalogue;
+        bool ran = false;
+        ~Ending()
+        {
+            catalogue.mLoading = false;
+            catalogue.mLoadUnfinished = !ran;
+        }
+    } ending{*this};
     const double t0 = Clocks::Microseconds();
     double t1 = t0;
     double t2 = t0;
     if (gIndexFile.Exists()) {
         qint64 storedCount = 0;
-        if (!readCatalogue(*this, storedCount, progress))
+        if (!readCatalogue(*this, storedCount, progress)) {
+            ending.ran = true;
             return;
+        }
         t1 = Clocks::Microseconds();
         t2 = Clocks::Microseconds();
         loadData(*this, mRestored->units, storedCount, progress);
@@ -850,9 +879,20 @@ void IndexSupport::LoadDatabase(StoreLinks::LoadingProgress* progress)
     // Every unit the cache did not carry loads from its files.
     for (const auto& [id, unit] : gUnitIndexByID->storedEntries()) {
         if (!(unit->Ready && unit->indexLoaded))
-            unit->loadFromFolder(state().gDatabaseFolder);
+            loadUnitFromFiles(*this, *unit);
         YieldToNextThread();
     }
+    if (mOpenedForReadingDuringLoad > 0)
+        Globals::WriteLog(
+            QStringLiteral("%1 of the %2 units were opened for reading only: the system refuses "
+                           "writing their files in the database folder %3 (%4); their history is "
+                           "read as usual, the values that arrive are refused, and the files are "
+                           "tried again every minute")
+                .arg(mOpenedForReadingDuringLoad)
+                .arg(gUnitIndexByID->size())
+                .arg(state().gDatabaseFolder.NativePath(), QString::fromLocal8Bit(std::strerror(mReadingOnlyError))),
+            Globals::kError);
+    ending.ran = true;
     if (!mRestored->units.empty())
         mRestored->sweep.Start(kSweepPeriodMs, MainTimer::Mode::Periodic,
                                [this] { sweepRestoredUnits(kSweepSliceNs); });
@@ -862,6 +902,15 @@ void IndexSupport::CommitAllData()
 {
     if (!gUnitIndexByID)
         return;
+    if (mLoadUnfinished) {
+        // What is in memory is part of what the files hold: a catalogue or
+        // a cache written from it would lose the rest.
+        Globals::WriteLog(QStringLiteral("neither the unit index file nor the startup cache is written: the "
+                                         "catalogue was not all loaded at start; the next start loads every unit "
+                                         "from its files"),
+                          Globals::kOrdinary);
+        return;
+    }
     // The cache must not repeat a claim that the files were never held to.
     CheckRestoredUnits();
     // The cache lists every unit: the catalogue must too, or the next start

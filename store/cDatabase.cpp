@@ -166,7 +166,7 @@ void cDatabase::readSummary()
     } catch (const std::exception&) {}
     FirstRecordDate = DateValue(date);
     try {
-        DataStream->SetPosition(length - kRecordSize);
+        DataStream->SetPosition(length - length % kRecordSize - kRecordSize);
         ReadDataAtCurrentPosition(date, value);
     } catch (const std::exception&) {}
     LastRecordDate = DateValue(date);
@@ -180,7 +180,14 @@ void cDatabase::reconcileDataStream()
     // back so that every later append stays aligned on whole records.
     const qint64 length = DataStream->Length();
     const qint64 torn = length % kRecordSize;
-    if (torn != 0) {
+    if (torn != 0 && mStreamsReadOnly) {
+        // Cut back once the file can be written; the summary reads the
+        // whole records meanwhile.
+        Globals::WriteLog(name + QStringLiteral(": data file \"") + MyDataFolderitem->Name() +
+                              QStringLiteral("\" ends in a partial record of ") + QString::number(torn) +
+                              QStringLiteral(" bytes, left as it is: the file cannot be written"),
+                          Globals::kOrdinary);
+    } else if (torn != 0) {
         const qint64 whole = length - torn;
         Globals::WriteLog(name + QStringLiteral(": data file \"") + MyDataFolderitem->Name() +
                               QStringLiteral("\" ended in a partial record of ") + QString::number(torn) +
@@ -208,15 +215,62 @@ const FolderItem& cDatabase::unitFile(UnitFiles::Kind kind, const QString& step)
     return *file;
 }
 
-std::unique_ptr<BinaryStream> cDatabase::openForWriting(UnitFiles::Kind kind, const QString& step) const
+namespace {
+// The system refuses writing, not the file: a file system mounted (or
+// remounted after a disk error) read-only, or permissions that do not let
+// this program write the file.
+bool writingRefused(int error)
+{
+    return error == EROFS || error == EACCES || error == EPERM;
+}
+}  // namespace
+
+std::unique_ptr<BinaryStream> cDatabase::openExisting(UnitFiles::Kind kind, const FolderItem& file)
+{
+    std::unique_ptr<BinaryStream> stream = UnitFiles::open(file, kind, UnitFiles::Access::ReadWrite);
+    if (stream)
+        return stream;
+    const int error = BinaryStream::LastOpenError();
+    if (!writingRefused(error))
+        return nullptr;
+    // Its history can still be read, listed, drawn and answered: a unit
+    // that failed to load would show no records and end the start-up.
+    stream = UnitFiles::open(file, kind, UnitFiles::Access::Read);
+    if (!stream)
+        return nullptr;
+    mStreamsReadOnly = true;
+    if (!writesRefused) {
+        writesRefused = true;
+        if (const auto owner = catalogue.lock())
+            (*owner)->UnitOpenedForReading(*this, error);
+    }
+    return stream;
+}
+
+std::unique_ptr<BinaryStream> cDatabase::openForWriting(UnitFiles::Kind kind, const QString& step)
 {
     const FolderItem& file = unitFile(kind, step);
-    std::unique_ptr<BinaryStream> stream = UnitFiles::open(file, kind, UnitFiles::Access::ReadWrite);
+    std::unique_ptr<BinaryStream> stream = openExisting(kind, file);
     if (!stream)
         fail<FilePermissionsExceptions>(&file, step,
                                         QStringLiteral("cannot open it for reading and writing; check the free "
                                                        "space and the folder's permissions"));
     return stream;
+}
+
+bool cDatabase::FilesWritable() const
+{
+    const auto writable = [](const FolderItem& file, UnitFiles::Kind kind) {
+        const std::unique_ptr<BinaryStream> probe = UnitFiles::open(file, kind, UnitFiles::Access::ReadWrite);
+        if (probe)
+            probe->Close();
+        return probe != nullptr;
+    };
+    if (!MyDataFolderitem || MyDataFolderitem->IsNull() || !writable(*MyDataFolderitem, UnitFiles::Kind::Data))
+        return false;
+    // A missing index file is made (and filled) by the next append.
+    return !MyIndexFolderitem || MyIndexFolderitem->IsNull() || !MyIndexFolderitem->Exists() ||
+           writable(*MyIndexFolderitem, UnitFiles::Kind::Index);
 }
 
 std::unique_ptr<BinaryStream> cDatabase::createFile(UnitFiles::Kind kind, const QString& step) const
@@ -231,7 +285,7 @@ std::unique_ptr<BinaryStream> cDatabase::createFile(UnitFiles::Kind kind, const 
 
 bool cDatabase::openDataStream()
 {
-    DataStream = UnitFiles::open(*MyDataFolderitem, UnitFiles::Kind::Data, UnitFiles::Access::ReadWrite);
+    DataStream = openExisting(UnitFiles::Kind::Data, *MyDataFolderitem);
     if (!DataStream)
         return false;
     reconcileDataStream();
@@ -324,6 +378,7 @@ void cDatabase::openAndLoad()
 void cDatabase::CloseFiles()
 {
     OpenUnitFiles::forget(this);
+    mStreamsReadOnly = false;
     if (DataStream) {
         std::unique_ptr<BinaryStream> s = std::move(DataStream);
         s->Close();
@@ -363,6 +418,10 @@ void cDatabase::openFilesForAppend()
     // Out of the set while the append runs: opening may yield (an index
     // rebuild), and the set must not close the files under it.
     OpenUnitFiles::forget(this);
+    // Streams opened for reading while the files could not be written are
+    // opened anew for the value.
+    if (mStreamsReadOnly)
+        CloseFiles();
     // Both open (kept since the last append): no system call at all.
     if (DataStream && IndexStream)
         return;

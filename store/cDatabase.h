@@ -99,6 +99,14 @@ public:
     // The data file was opened and its summary read (or created), or the
     // start-up cache restored the unit. Never cleared.
     bool Ready = false;
+    // The system refused to open the unit's files for writing (a folder
+    // gone read-only, files this program may not write), so they were
+    // opened for reading only: the history is read as usual, and the values
+    // that arrive are refused until the catalogue finds the files writable
+    // again (IndexSupport::RetryUnitsOpenedForReading) and lowers it.
+    bool writesRefused = false;
+    // Whether the unit's data and index files can be opened for writing now.
+    bool FilesWritable() const;
 
     // The unit's current value, normally that of its last record. Reading it
     // loads the unit from the database folder when it is not Ready.
@@ -349,9 +357,14 @@ private:
     void openAndLoad();
     // The unit's data or index file; raises when the unit has none.
     const FolderItem& unitFile(UnitFiles::Kind kind, const QString& step) const;
-    // The existing file opened for writing, or created anew; raise
-    // FilePermissionsExceptions when the system refuses.
-    std::unique_ptr<BinaryStream> openForWriting(UnitFiles::Kind kind, const QString& step) const;
+    // The existing `file` opened for writing or, when the system refuses
+    // writing it, for reading only, which raises writesRefused (and tells
+    // the catalogue). Null when it cannot be opened at all
+    // (BinaryStream::LastOpenError() says why).
+    std::unique_ptr<BinaryStream> openExisting(UnitFiles::Kind kind, const FolderItem& file);
+    // openExisting, or FilePermissionsExceptions when it cannot be opened at
+    // all; createFile makes the file anew, or raises the same.
+    std::unique_ptr<BinaryStream> openForWriting(UnitFiles::Kind kind, const QString& step);
     std::unique_ptr<BinaryStream> createFile(UnitFiles::Kind kind, const QString& step) const;
     // Opens the unit's file of this kind for writing into its stream, or
     // makes it when it is missing. An existing file is left alone when the
@@ -379,6 +392,11 @@ private:
     // Set when an index node was found not to match the data; cleared by
     // a rebuild.
     bool mIndexDamaged = false;
+    // A stream open now was opened for reading only: an append once the
+    // files can be written again opens them anew.
+    bool mStreamsReadOnly = false;
+    // A value refused because the files cannot be written.
+    void refuseWhileReadOnly(double date, double value);
     void tellWindows();
     void tellGraphs();
     void tellMetaUnits();

@@ -9,6 +9,7 @@
 #include "platform/Clocks.h"
 #include "platform/MainThread.h"
 #include "platform/NumberFormat.h"
+#include "store/IndexSupport.h"
 #include "store/OpenUnitFiles.h"
 #include "store/UnitEvents.h"
 #include "store/UnitFileFormat.h"
@@ -173,7 +174,18 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
             return;
         }
         label = {"ReOpenFiles"};
+        // Files that could be opened for reading only are not tried again
+        // for each value: the catalogue tries them every minute.
+        if (writesRefused) {
+            refuseWhileReadOnly(D, V);
+            return;
+        }
         openFilesForAppend();
+        if (writesRefused) {
+            CloseFiles();
+            refuseWhileReadOnly(D, V);
+            return;
+        }
         if (!DataStream) {
             CloseFiles();
             detail(name + QStringLiteral(": data stream is invalid, raising exception cannot write"));
@@ -334,6 +346,17 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
         if (!line.isEmpty())
             Globals::WriteLog(line, Globals::kError);
     }
+}
+
+void cDatabase::refuseWhileReadOnly(double date, double value)
+{
+    if (const auto owner = catalogue.lock()) {
+        (*owner)->ValueRefusedForReading(*this, date, value);
+        return;
+    }
+    Globals::WriteLog(name + QStringLiteral(": refusing the value ") + Str(value) + QStringLiteral(" dated ") +
+                          DateValue(date).SQLDateTime() + QStringLiteral(": its files cannot be written"),
+                      Globals::kOrdinary);
 }
 
 void cDatabase::tellMetaUnits()

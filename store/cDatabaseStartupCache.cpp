@@ -11,7 +11,11 @@ void cDatabase::saveToStartupCache(BinaryStream& stream)
     // The record is composed in memory and written whole: the file has no
     // lengths or markers, so a record cut short would make every record
     // after it unreadable. A unit whose record cannot be made is left out,
-    // and the next start loads it from its files.
+    // and the next start loads it from its files; so is a unit that never
+    // loaded (its files could not be read at the start): its summary holds
+    // nothing of them.
+    if (!Ready)
+        return;
     try {
         MemoryBlock block;
         BinaryStream out(block);

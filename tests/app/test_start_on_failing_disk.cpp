@@ -18,6 +18,8 @@
 #include "core/Preferences.h"
 #include "hostlink/QuenstarTargetModule.h"
 #include "store/UnitCatalogueFormat.h"
+#include "store/cVemoQuery.h"
+#include "tests/store/StoreTestSupport.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/ProgramKillRun.h"
@@ -25,14 +27,23 @@
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/VirtualDisplay.h"
+#include "ui/common/ListBox.h"
+#include "ui/common/Prompts.h"
+#include "ui/unitlist/UnitListWindow.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <memory>
 #include <ostream>
 #include <sys/mount.h>
@@ -54,6 +65,19 @@ bool writeHostOnlyPreferences(const QString& folder, const FakeHost& host)
         return false;
     catalogue.close();
     return preferences.SaveToFile(FolderItem(folder + QStringLiteral("/Preferences")));
+}
+
+// The program's own link came up within `timeoutMs` and asked the host
+// for its units.
+bool linkCameUp(const CompositionRoot::Program& program, const FakeHost& host, int timeoutMs)
+{
+    return waitUntil(
+        [&] {
+            return program.link.QuenstarSocket &&
+                   program.link.QuenstarSocket->ConnectionState == QuenstarTargetModule::kReady &&
+                   host.Count(QStringLiteral("Sysm"), QStringLiteral("RULs")) > 0;
+        },
+        timeoutMs);
 }
 
 // A folder that no longer takes a file's bytes: a small tmpfs mounted
@@ -155,13 +179,7 @@ TEST_P(StartOnFailingDisk, StartUpConnectsAndTellsWhyNothingIsStored)
     // The catalogue was read and the host link started: the program's own
     // link comes up, asks for the units, and the host hears why nothing is
     // stored.
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            return program->link.QuenstarSocket &&
-                   program->link.QuenstarSocket->ConnectionState == QuenstarTargetModule::kReady &&
-                   host.Count(QStringLiteral("Sysm"), QStringLiteral("RULs")) > 0;
-        },
-        20000));
+    EXPECT_TRUE(linkCameUp(*program, host, 20000));
     EXPECT_TRUE(waitUntil(
         [&] { return host.LogLines().filter(QStringLiteral("the preferences could not be saved")).size() == 1; },
         10000));
@@ -213,7 +231,261 @@ INSTANTIATE_TEST_SUITE_P(
                            }}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+constexpr int kUnits = 5;
+constexpr int kRecords = 30;
+
+// Preferences that lead to `host`, without a colour table as a home may
+// have them (the start-up's save of a new table then fails too), and
+// kUnits units of kRecords records each, ids 101 on, listed in the
+// catalogue.
+bool writeHomeOfUnits(const QString& database, const FakeHost& host)
+{
+    CXML preferences;
+    preferences.SetStringValue(QStringLiteral("QSAddress"), QStringLiteral("127.0.0.1"));
+    preferences.SetIntegervalue(QStringLiteral("QSPort"), host.Port());
+    preferences.SetIntegervalue(QStringLiteral("DatabaseVersion"), 2);
+    if (!preferences.SaveToFile(FolderItem(database + QStringLiteral("/Preferences"))))
+        return false;
+    IndexSupport maker;
+    useEmptyDatabaseIn(maker, database);
+    for (int i = 1; i <= kUnits; ++i) {
+        const std::vector<storetest::Record> records = storetest::ascending(kRecords, 3.0e9 + i, 60);
+        const QString stem = database + QLatin1Char('/');
+        storetest::writeAll(stem + cDatabase::DataFileName(100 + i), storetest::encodeRecords(records));
+        storetest::writeAll(stem + cDatabase::IndexFileName(100 + i),
+                            storetest::encodeIndex(storetest::indexFor(records)));
+        maker.MakeNewDatabaseWithName(QStringLiteral("Unit %1").arg(i), 100 + i);
+    }
+    maker.FlushPendingSaves();
+    return QFile::exists(database + QLatin1Char('/') + UnitCatalogueFormat::kCatalogueFileName);
+}
+
+QList<FakeHost::Unit> unitsOfTheHome()
+{
+    QList<FakeHost::Unit> units;
+    for (int i = 1; i <= kUnits; ++i)
+        units.push_back(
+            {double(100 + i), QStringLiteral("Unit %1").arg(i), double(i), QStringLiteral("5/6/2024 10:00:00")});
+    return units;
+}
+
+// The reply to the host's query `keys` about unit `id`, or null.
+std::shared_ptr<cTargetCommand> askHost(FakeHost& host, double id,
+                                        std::initializer_list<std::pair<const char*, const char*>> keys)
+{
+    auto request = std::make_shared<CXML>();
+    for (const auto& [key, value] : keys)
+        request->SetStringValue(QLatin1String(key), QLatin1String(value));
+    const quint32 packet = host.SendQuery(id, request);
+    std::shared_ptr<cTargetCommand> reply;
+    waitUntil(
+        [&] {
+            for (const auto& p : host.received)
+                if (p->Command == QStringLiteral("QSRq") && p->PacketID == packet)
+                    reply = p;
+            return reply != nullptr;
+        },
+        5000);
+    return reply;
+}
+
+// A home of five units of 30 records each whose database folder went
+// read-only: the units are opened for reading, start-up goes on and the
+// host is connected at once; the units are listed with their records and
+// the host's questions about them are answered; the values that arrive are
+// refused and told once for the home; once the folder can be written the
+// units record again, and the quit writes a start-up cache that holds them.
+TEST(StartOnReadOnlyUnits, TheUnitsAreReadTheHostIsServedAndTheyRecordOnceTheFolderIsWritable)
+{
+    TemporaryHome home;
+    ASSERT_TRUE(home.valid());
+    FakeHost host;
+    host.units = unitsOfTheHome();
+    ASSERT_TRUE(QDir().mkpath(home.database()));
+    const QString database = home.database();
+    const auto unitFile = [&](const QString& name) { return database + QLatin1Char('/') + name; };
+    bool written = false;
+    ReadOnlyVolume volume(database, [&] { written = writeHomeOfUnits(database, host); });
+    if (!volume.readOnly())
+        GTEST_SKIP() << "this machine cannot mount a read-only tmpfs (mounting needs root)";
+    ASSERT_TRUE(written);
+
+    FakeServices services;
+    auto program = CompositionRoot::InstallSubsystems(services.services);
+    App& app = *program->app;
+    app.state.preferencesRetry.intervalMs = 100;
+    program->catalogue.gSaveRetryPeriodMs = 200;
+    QElapsedTimer started;
+    started.start();
+    EXPECT_NO_THROW(app.Event_Open());
+    app.TellStartupMessages();
+    EXPECT_TRUE(linkCameUp(*program, host, 5000));
+    std::cout << "connected to the host " << started.elapsed() << " ms after the start" << std::endl;
+    EXPECT_LT(started.elapsed(), 5000);
+
+    // Every unit with its records, in the catalogue and in the unit list.
+    ASSERT_EQ(program->catalogue.GetDatabaseCount(), kUnits);
+    program->bar.ShowDatabaseListWindow();
+    UnitListWindow* list = UnitListWindow::gDatabaseListWindow(program->bar);
+    ASSERT_TRUE(list);
+    for (int i = 1; i <= kUnits; ++i) {
+        const IndexSupport::UnitRef unit = program->catalogue.GetDatabaseByID(100 + i);
+        ASSERT_TRUE(unit);
+        EXPECT_EQ(unit->RecordCount, quint32(kRecords)) << i;
+        ASSERT_TRUE(unit->LastRecordDate);
+        EXPECT_EQ(unit->LastRecordDate->TotalSeconds(), 3.0e9 + i + 60 * (kRecords - 1));
+        const int row = list->UnitListbox()->rowWithTag(0, double(100 + i));
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(list->UnitListbox()->cell(row, 1), QString::number(kRecords));
+    }
+    // The host's questions about their history are answered.
+    const auto recent = askHost(host, 103, {{"recent", "40"}});
+    ASSERT_TRUE(recent);
+    cVemoQuery result;
+    result.LoadFromMemoryBlock(*recent->TheData);
+    EXPECT_EQ(result.dateCache.size(), size_t(kRecords));
+    const auto info = askHost(host, 104, {{"type", "info"}});
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->keyedData->GetIntegerValue(QStringLiteral("count"), -1), kRecords);
+
+    // The values of the host's unit list were refused, told once for the
+    // whole home, and no file changed.
+    const auto refusals = [&] {
+        return host.LogLines().filter(QStringLiteral("the database folder cannot be written (")).size();
+    };
+    EXPECT_TRUE(waitUntil([&] { return refusals() > 0; }, 5000))
+        << host.LogLines().join(QLatin1Char('\n')).toStdString();
+    host.SendUnitList(host.units);
+    spinEventLoop(300);
+    EXPECT_EQ(refusals(), 1) << host.LogLines().join(QLatin1Char('\n')).toStdString();
+    for (int i = 1; i <= kUnits; ++i)
+        EXPECT_EQ(QFileInfo(unitFile(cDatabase::DataFileName(100 + i))).size(), kRecords * 16) << i;
+    // Each message of the start-up on screen can be read: one box.
+    EXPECT_EQ(services.prompts.asked.size(), 1u);
+
+    // The folder takes writes again: the units record again, which is told.
+    ASSERT_TRUE(volume.lift());
+    EXPECT_TRUE(waitUntil([&] { return !host.LogLines().filter(QStringLiteral("record again")).isEmpty(); }, 5000))
+        << host.LogLines().join(QLatin1Char('\n')).toStdString();
+    for (FakeHost::Unit& unit : host.units)
+        unit.lastActivity = QStringLiteral("5/6/2024 10:05:00");
+    host.SendUnitList(host.units);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (int i = 1; i <= kUnits; ++i)
+                if (program->catalogue.GetDatabaseByID(100 + i)->RecordCount != quint32(kRecords + 1))
+                    return false;
+            return true;
+        },
+        5000));
+    for (int i = 1; i <= kUnits; ++i)
+        EXPECT_EQ(QFileInfo(unitFile(cDatabase::DataFileName(100 + i))).size(), (kRecords + 1) * 16) << i;
+
+    app.Event_Close();
+    program.reset();
+
+    // The next start reads what the quit wrote: every unit with its records.
+    IndexSupport next;
+    useEmptyDatabaseIn(next, database);
+    LogCapture log;
+    next.LoadDatabase();
+    EXPECT_TRUE(log.containsPart(QStringLiteral("valid startup cache file found")));
+    ASSERT_EQ(next.GetDatabaseCount(), kUnits);
+    for (int i = 1; i <= kUnits; ++i) {
+        const IndexSupport::UnitRef unit = next.GetDatabaseByID(100 + i);
+        next.CheckRestoredUnit(*unit);
+        EXPECT_EQ(unit->RecordCount, quint32(kRecords + 1)) << i;
+    }
+    EXPECT_FALSE(log.containsPart(QStringLiteral("its startup cache entry is dropped")))
+        << log.messages().join(QLatin1Char('\n')).toStdString();
+}
+
+// Start-up's messages in the program's own boxes: a legacy folder that
+// could not be moved into a data folder that cannot be written, then the
+// preferences that could not be saved there. Both are read in one box,
+// which the person closes with Return.
+TEST(StartOnReadOnlyUnits, StartUpsMessagesAreReadInOneBox)
+{
+    TemporaryHome home;
+    ASSERT_TRUE(home.valid());
+    const QString legacy = home.path() + QStringLiteral("/config/") + App::kLegacyFolderName;
+    ASSERT_TRUE(QDir().mkpath(legacy));
+    storetest::writeAll(legacy + QStringLiteral("/Preferences"), QByteArray("kept"));
+    ASSERT_TRUE(QDir().mkpath(home.path() + QStringLiteral("/data")));
+    ReadOnlyVolume volume(home.path() + QStringLiteral("/data"), [] {});
+    if (!volume.readOnly())
+        GTEST_SKIP() << "this machine cannot mount a read-only tmpfs (mounting needs root)";
+
+    FakeClock clock;
+    FakeModifierKeys keys;
+    FakeFileLayer files;
+    ui::QtPrompts prompts;
+    Services services{clock, keys, files, prompts};
+    auto program = CompositionRoot::InstallSubsystems(services);
+    EXPECT_NO_THROW(program->app->Event_Open());
+    program->app->TellStartupMessages();
+    const auto boxes = [] {
+        std::vector<QMessageBox*> shown;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible())
+                shown.push_back(box);
+        return shown;
+    };
+    ASSERT_EQ(boxes().size(), 1u);
+    QMessageBox* box = boxes().front();
+    EXPECT_TRUE(box->text().startsWith(QStringLiteral("there was an error moving the old database")))
+        << box->text().toStdString();
+    EXPECT_TRUE(box->text().contains(QStringLiteral("\n\nThe preferences could not be saved in the database folder")))
+        << box->text().toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return boxes().empty(); }, 2000));
+
+    program->app->Event_Close();
+    program.reset();
+}
+
 #ifdef VEMO_PROGRAM
+// The program itself on a read-only volume holding a home of units: it
+// connects within 5 s and tells why the values it is sent are not stored.
+TEST(StartOnReadOnlyUnits, TheProgramConnectsAtOnce)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    FakeHost host;
+    host.units = unitsOfTheHome();
+    for (const char* sub : {"config", "data/Vemo", "run"})
+        ASSERT_TRUE(QDir().mkpath(home.path() + QLatin1Char('/') + QLatin1String(sub)));
+    QFile::setPermissions(home.path() + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString database = home.path() + QStringLiteral("/data/Vemo");
+    bool written = false;
+    ReadOnlyVolume volume(database, [&] { written = writeHomeOfUnits(database, host); });
+    if (!volume.readOnly())
+        GTEST_SKIP() << "this machine cannot mount a read-only tmpfs (mounting needs root)";
+    ASSERT_TRUE(written);
+
+    QProcess child;
+    QElapsedTimer started;
+    started.start();
+    ASSERT_TRUE(programkill::LaunchProgram(child, QStringLiteral(VEMO_PROGRAM), home.path(), true));
+    EXPECT_TRUE(waitUntil([&] { return host.Count(QStringLiteral("Sysm"), QStringLiteral("RULs")) > 0; }, 5000));
+    std::cout << "the program asked for the host's units " << started.elapsed() << " ms after it was started"
+              << std::endl;
+    EXPECT_TRUE(waitUntil(
+        [&] { return !host.LogLines().filter(QStringLiteral("the database folder cannot be written (")).isEmpty(); },
+        10000))
+        << host.LogLines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(host.LogLines().filter(QStringLiteral("5 of the 5 units were opened for reading only")).size(), 1);
+    child.terminate();
+    EXPECT_TRUE(child.waitForFinished(20000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    if (child.state() != QProcess::NotRunning) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+}
+
 // The program itself on a read-only volume: it connects, the host hears why
 // nothing is stored, and its message, which no one answers, stays on screen
 // holding nothing up: a quit signal (on the offscreen platform) or the end

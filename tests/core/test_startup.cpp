@@ -9,6 +9,8 @@
 #include "core/RuntimeException.h"
 #include "core/Wendrel.h"
 
+#include <QRegularExpression>
+
 #include <thread>
 
 using StartupTest = AppFixture;
@@ -436,4 +438,26 @@ TEST_F(StartupTest, FontErrorShowsAMessageAndEndsStartUpNormally)
     EXPECT_EQ(steps, QStringList{}) << "told only once the first windows are up";
     app.TellStartupMessages();
     EXPECT_EQ(steps, QStringList{QStringLiteral("message:error loading fonts")});
+}
+
+// Two messages of one start-up (a legacy folder that could not be moved,
+// then the fonts) share one box, a paragraph each: boxes of their own open
+// at the same place, the second hiding the first.
+TEST_F(StartupTest, TheMessagesOfOneStartUpShareOneBox)
+{
+    writeFile(configPath() + QStringLiteral("/Vemo Database/x"), QByteArray("1"));
+    writeFile(dataPath() + QStringLiteral("/blocker"), QByteArray("f"));
+    writeFile(configPath() + QStringLiteral("/Vemo Database Location"),
+              (dataPath() + QStringLiteral("/blocker/db")).toUtf8());
+    fake.startup.installedFonts = []() -> QStringList { throw std::runtime_error("no font system"); };
+    try {
+        app.Event_Open();
+    } catch (const std::exception&) {}
+    app.TellStartupMessages();
+    const QStringList told = steps.filter(QRegularExpression(QStringLiteral("^message:")));
+    ASSERT_EQ(told.size(), 1) << told.join(QLatin1Char('\n')).toStdString();
+    const QStringList paragraphs = told[0].mid(int(qstrlen("message:"))).split(QStringLiteral("\n\n"));
+    EXPECT_EQ(paragraphs.first(), QStringLiteral("there was an error moving the old database to the new location. "
+                                                 "You may have to move it manually."));
+    EXPECT_EQ(paragraphs.last(), QStringLiteral("error loading fonts"));
 }

@@ -810,4 +810,62 @@ TEST_F(CatalogueTest, ACatalogueWithAnImpossibleCountKeepsTheEntriesItHoldsAndIs
     }
 }
 
+// The database folder goes read-only while the program runs (the kernel
+// remounts its file system after a disk error) and the units' files are
+// closed (as the bound of open files closes them): the next values of every
+// unit are refused and told once for the whole home, the units keep their
+// records, and once the folder can be written the retry lets them record
+// again, which is told.
+TEST_F(CatalogueTest, UnitsOfAFolderGoneReadOnlyRefuseValuesUntilItCanBeWrittenAgain)
+{
+    const QString folder = path(QStringLiteral("volume"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    IndexSupport::UnitRef hall;
+    IndexSupport::UnitRef porch;
+    ReadOnlyVolume volume(folder, [&] {
+        useEmptyDatabaseIn(catalogue, folder);
+        hall = catalogue.MakeNewDatabaseWithName(QStringLiteral("Hall"), 11);
+        porch = catalogue.MakeNewDatabaseWithName(QStringLiteral("Porch"), 12);
+        catalogue.FlushPendingSaves();
+        hall->AppendDatapoint(3.0e9, 1, false);
+        porch->AppendDatapoint(3.0e9, 2, false);
+        hall->CloseFiles();
+        porch->CloseFiles();
+    });
+    if (!volume.readOnly())
+        GTEST_SKIP() << "this machine cannot mount a read-only tmpfs (mounting needs root)";
+
+    LogCapture log;
+    hall->AppendDatapoint(3.0e9 + 60, 3, false);
+    porch->AppendDatapoint(3.0e9 + 60, 4, false);
+    hall->AppendDatapoint(3.0e9 + 120, 5, false);
+    EXPECT_EQ(log.countPart(QStringLiteral("the database folder cannot be written (Read-only file system")), 1)
+        << log.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(log.countPart(QStringLiteral("AddDatapoint (")), 0) << "no failed append of a unit";
+    for (const IndexSupport::UnitRef& unit : {hall, porch}) {
+        EXPECT_TRUE(unit->writesRefused);
+        EXPECT_EQ(unit->RecordCount, 1u);
+        EXPECT_EQ(QFileInfo(unit->MyDataFolderitem->NativePath()).size(), 16);
+    }
+    // The retry finds the folder still read-only.
+    catalogue.RetryFailedSaves();
+    EXPECT_FALSE(log.containsPart(QStringLiteral("record again")));
+    EXPECT_TRUE(hall->writesRefused);
+
+    ASSERT_TRUE(volume.lift());
+    catalogue.RetryFailedSaves();
+    EXPECT_TRUE(log.containsPart(QStringLiteral(
+        "the database folder can be written again: 2 units that were open for reading only record again")))
+        << log.messages().join(QLatin1Char('\n')).toStdString();
+    hall->AppendDatapoint(3.0e9 + 180, 6, false);
+    porch->AppendDatapoint(3.0e9 + 180, 7, false);
+    for (const IndexSupport::UnitRef& unit : {hall, porch}) {
+        EXPECT_FALSE(unit->writesRefused);
+        EXPECT_EQ(unit->RecordCount, 2u);
+        EXPECT_EQ(QFileInfo(unit->MyDataFolderitem->NativePath()).size(), 32);
+        unit->CloseFiles();
+    }
+    EXPECT_EQ(hall->CurrentValue(), 6);
+}
+
 }  // namespace

@@ -1087,3 +1087,62 @@ TEST_F(StartupCacheTest, ACacheTimeLaterThanTheFoldersLastChangeVouchesForNoFile
 }
 
 }  // namespace
+
+namespace {
+
+// A unit whose data file cannot be opened at the start (something else has
+// its name): the load logs it and goes on with the others, and the quit
+// writes no record of it. Loaded at the quit instead, its record held the
+// dates of nothing loaded beside the count of the file, and the next start
+// dropped it.
+TEST_F(StartupCacheTest, AUnitThatCannotBeLoadedIsLoggedTheOthersLoadAndTheQuitWritesNothingOfIt)
+{
+    makeThreeUnits();
+    const auto expected = truth();
+    const QByteArray porch = readAll(dataPath(102));
+    ASSERT_TRUE(QFile::remove(dataPath(102)));
+    ASSERT_TRUE(QDir().mkdir(dataPath(102)));
+    LogCapture log;
+    EXPECT_NO_THROW(restart(false));
+    EXPECT_TRUE(log.containsPart(QStringLiteral("error loading unit database: Porch")))
+        << log.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(catalogue.GetDatabaseByID(101)->Ready);
+    EXPECT_TRUE(catalogue.GetDatabaseByID(103)->Ready);
+    EXPECT_FALSE(catalogue.GetDatabaseByID(102)->Ready);
+
+    ASSERT_TRUE(QDir().rmdir(dataPath(102)));
+    writeAll(dataPath(102), porch);
+    log.clear();
+    restart(true);
+    EXPECT_TRUE(log.containsPart(QStringLiteral("valid startup cache file found")));
+    EXPECT_FALSE(log.containsPart(QStringLiteral("its startup cache entry is dropped")))
+        << log.messages().join(QLatin1Char('\n')).toStdString();
+    expectCatalogueHolds(expected);
+}
+
+// A load that raised before it read the catalogue's units: a catalogue file
+// saved from what it left (a unit the host made meanwhile) would list that
+// unit alone, and the quit's cache would stand for the whole home.
+TEST_F(StartupCacheTest, ALoadThatRaisedWritesNeitherTheCatalogueNorTheCache)
+{
+    makeThreeUnits();
+    catalogue.FlushPendingSaves();
+    const QByteArray listed = readAll(path(UnitCatalogueFormat::kCatalogueFileName));
+    FakeLoadingProgress window;
+    window.onMaximum = [](qint64) { throw RuntimeException("the loading window could not be shown"); };
+    EXPECT_THROW(restart(false, &window), RuntimeException);
+    catalogue.MakeNewDatabaseWithName(QStringLiteral("Attic"), 104);
+    catalogue.FlushPendingSaves();
+    LogCapture log;
+    catalogue.CommitAllData();
+    EXPECT_EQ(readAll(path(UnitCatalogueFormat::kCatalogueFileName)), listed);
+    EXPECT_FALSE(QFileInfo::exists(cachePath()));
+    EXPECT_TRUE(log.containsPart(QStringLiteral("neither the unit index file nor the startup cache is written")));
+
+    // The next start lists the home's units; the host's next report of the
+    // new one finds its files.
+    restart(false);
+    EXPECT_EQ(catalogue.GetDatabaseCount(), 3);
+}
+
+}  // namespace

@@ -1,18 +1,25 @@
 #pragma once
-// A folder in which no file can be made while the object lives, as on a
-// read-only mount, also for a test that runs as root: the folder loses its
-// write bits and the calling thread sets aside the capability that lets
-// root write anyway. Both come back at the end. Files already in the
-// folder stay writable, as they are when only the folder is read-only.
+// Folders that refuse writes while an object lives, for the tests of a
+// database folder that cannot be written.
 //
-// Capabilities belong to a thread: only the thread that made the object is
-// refused, which is the main thread that makes the units.
+// ReadOnlyFolder: a folder in which no file can be made while the object
+// lives, as on a read-only mount, also for a test that runs as root: the
+// folder loses its write bits and the calling thread sets aside the
+// capability that lets root write anyway. Both come back at the end. Files
+// already in the folder stay writable, as they are when only the folder is
+// read-only. Capabilities belong to a thread: only the thread that made the
+// object is refused, which is the main thread that makes the units.
+//
+// ReadOnlyVolume: a folder whose files refuse writing too, every process
+// alike (mounting needs root).
 
 #include <QDir>
 #include <QFile>
 #include <QString>
 
+#include <functional>
 #include <linux/capability.h>
+#include <sys/mount.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -56,6 +63,37 @@ private:
     __user_cap_header_struct mHeader{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct mCaps[2]{};
     bool mLowered = false;
+};
+
+// A folder on a volume of its own (a tmpfs, filled by `fill`) that the
+// kernel remounted read-only, as after a disk error: every file in it, the
+// units' included, refuses to be opened for writing, also for root. Lift()
+// makes it writable again; it stays mounted while the object lives.
+class ReadOnlyVolume {
+public:
+    ReadOnlyVolume(const QString& path, const std::function<void()>& fill) : mPath(QFile::encodeName(path))
+    {
+        if (::mount("tmpfs", mPath.constData(), "tmpfs", 0, "size=4m") != 0)
+            return;
+        mMounted = true;
+        fill();
+        mReadOnly = ::mount(nullptr, mPath.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+    ~ReadOnlyVolume()
+    {
+        if (mMounted)
+            ::umount2(mPath.constData(), MNT_DETACH);
+    }
+    ReadOnlyVolume(const ReadOnlyVolume&) = delete;
+    ReadOnlyVolume& operator=(const ReadOnlyVolume&) = delete;
+
+    bool readOnly() const { return mReadOnly; }
+    bool lift() { return ::mount(nullptr, mPath.constData(), nullptr, MS_REMOUNT, nullptr) == 0; }
+
+private:
+    QByteArray mPath;
+    bool mMounted = false;
+    bool mReadOnly = false;
 };
 
 }  // namespace testsupport
