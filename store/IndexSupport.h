@@ -112,6 +112,8 @@ public:
     // host link that follow them; it goes with the catalogue, and with it
     // every listener's connection.
     UnitEvents& events() const { return *mEvents; }
+    // The values its units refuse, told for the whole home.
+    cDatabase::RefusalReports& refusals() { return mRefusals; }
 
     // ---- the catalogue ----
 
@@ -373,6 +375,7 @@ private:
     }
     RepeatReport mIndexSaveFailures{saveFailureTexts()};
     RepeatReport mReapIndexSaveFailures{saveFailureTexts()};
+    cDatabase::RefusalReports mRefusals;
     MainTimer mSaveRetry;
     // Units were created since the last flush: the unit list is told once.
     bool mUnitListChangePending = false;

@@ -143,62 +143,54 @@ TEST_F(LinkConnection, UnitListValuesAreStored)
     EXPECT_EQ(catalogue.GetDatabaseByID(101)->CurrentValue(), 0.0);
 }
 
-// The host's clock ran a day ahead for 8 s and was put right: every unit
-// holds a record dated a day ahead and refuses the values after it until
-// the host's clock passes that date. Each refusing unit is told at its
-// first refusal, within the minute, naming the unit and both dates; the
-// other refusals are only counted. (It was 0 lines: nothing was told.)
-TEST_F(LinkConnection, AfterTheHostsClockRanADayAheadEachRefusingUnitIsTold)
+// The host's clock put back an hour: every unit refuses the values after
+// it until their dates pass its last record's. The home is told once, at
+// the first refusal, naming its unit and both dates; every other refusal,
+// of any unit, is only counted, so the lines do not grow with the units.
+// (It was a line in full for each unit: 10 lines for 10 units, 1,000 for
+// 1,000, and as many count lines a minute later.)
+class ClockPutBack : public LinkConnection, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ClockPutBack, IsToldOnceForTheWholeHome)
 {
-    const auto list = [](const QString& when, double value) {
-        QList<FakeHost::Unit> units;
-        for (int i = 0; i < 10; ++i)
-            units.append({301.0 + i, QStringLiteral("Sensor %1").arg(i), value, when});
-        return units;
+    const int units = GetParam();
+    const auto list = [&](const QString& when, double value) {
+        QList<FakeHost::Unit> out;
+        for (int i = 0; i < units; ++i)
+            out.append({301.0 + i, QStringLiteral("Sensor %1").arg(i), value, when});
+        return out;
     };
-    const auto at = [](int day, int minute, int second) {
-        return QStringLiteral("3/%1/2024 10:%2:%3")
-            .arg(day)
-            .arg(minute, 2, 10, QLatin1Char('0'))
-            .arg(second, 2, 10, QLatin1Char('0'));
+    const auto at = [](int hour, int second) {
+        return QStringLiteral("3/4/2024 %1:00:%2").arg(hour).arg(second, 2, 10, QLatin1Char('0'));
     };
     FakeHost host;
-    host.units = list(at(4, 0, 0), 0);
+    host.units = list(at(10, 0), 0);
     startLink(host);
-    ASSERT_TRUE(waitUntil([&] { return link.ConnectionReady; }));
-    for (int s = 0; s < 8; ++s)  // a day ahead
-        host.SendUnitList(list(at(5, 0, s), s + 1));
-    for (int s = 0; s < 23; ++s)  // put right
-        host.SendUnitList(list(at(4, 1, s), 100 + s));
-    ASSERT_TRUE(waitUntil([&] {
-        const auto last = catalogue.GetDatabaseByID(310);
-        return last && last->unitXML && last->unitXML->GetDoubleValue(QStringLiteral("Value")) == 122;
-    }));
-    const auto refusals = [&] {
-        QStringList lines;
-        for (const QString& line : host.LogLines())
-            if (line.contains(QStringLiteral(": refusing the value")))
-                lines.append(line);
-        return lines;
-    };
-    ASSERT_TRUE(waitUntil([&] { return refusals().size() >= 10; }));
+    ASSERT_TRUE(waitUntil([&] { return link.ConnectionReady; }, 30000));
+    for (int s = 0; s < 3; ++s)  // an hour back
+        host.SendUnitList(list(at(9, s), 100 + s));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto last = catalogue.GetDatabaseByID(301.0 + units - 1);
+            return last && last->unitXML && last->unitXML->GetDoubleValue(QStringLiteral("Value")) == 102;
+        },
+        30000));
     spinEventLoop(100);
-    const QStringList lines = refusals();
-    EXPECT_EQ(lines.size(), 10) << lines.join(QLatin1Char('\n')).toStdString();
-    for (int i = 0; i < 10; ++i) {
-        SCOPED_TRACE(i);
-        const auto unit = catalogue.GetDatabaseByID(301 + i);
-        ASSERT_TRUE(unit);
-        EXPECT_EQ(unit->RecordCount, 9u) << "the first value and the eight of the day ahead";
-        const QString told = QStringLiteral("Sensor %1: refusing the value 100 dated 2024-03-04 10:01:00, earlier "
-                                            "than the unit's last record, dated 2024-03-05 10:00:07")
-                                 .arg(i);
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(told); }), 1);
-    }
-    const QStringList all = host.LogLines();
-    EXPECT_FALSE(std::any_of(all.begin(), all.end(),
-                             [](const QString& l) { return l.contains(QStringLiteral("more value")); }));
+    QStringList lines;
+    for (const QString& line : host.LogLines())
+        if (line.contains(QStringLiteral(": refusing the value")) || line.contains(QStringLiteral("refused since")))
+            lines.append(line);
+    ASSERT_EQ(lines.size(), 1) << lines.size() << " lines, the first: " << lines.mid(0, 3).join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("Sensor 0: refusing the value 100 dated 2024-03-04 09:00:00, "
+                                                 "earlier than the unit's last record, dated 2024-03-04 10:00:00")))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("further refusals, of this unit or any other, are counted")));
+    for (const int i : {0, units - 1})
+        EXPECT_EQ(catalogue.GetDatabaseByID(301.0 + i)->RecordCount, 1u) << "nothing refused is stored";
 }
+
+INSTANTIATE_TEST_SUITE_P(Units, ClockPutBack, ::testing::Values(10, 1000),
+                         [](const auto& info) { return std::to_string(info.param) + "_units"; });
 
 // Units that carry a value but no "LastActivity" give no date to store the
 // value at: nothing is stored for them, list after list, and the link
