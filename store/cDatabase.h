@@ -229,9 +229,11 @@ public:
     int Validate();
     int ValidateThreaded(BackgroundProgress& window);
     // Removes the records dated before the cut-off (midnight of `cutoff`'s
-    // day, which is set to it; without one, of the day "ReapDays" days ago).
+    // day, which is set to it; without one, of the day "ReapDays" days
+    // before `countFrom`, in seconds, or before now when none is given).
     // False when the retention keeps everything and nothing was touched.
-    bool ReapDataThreaded(DateValue* cutoff, BackgroundProgress& window);
+    bool ReapDataThreaded(DateValue* cutoff, BackgroundProgress& window,
+                          std::optional<double> countFrom = std::nullopt);
     bool ReapData(DateValue* cutoff);
     // Sorts the records, drops implausible and repeated dates, and rewrites
     // the data file.
