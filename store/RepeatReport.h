@@ -123,8 +123,6 @@ public:
                                 },
                                 nowMs, kind);
     }
-    // The units the episode has met so far.
-    qint64 UnitCount() const { return mUnits.size(); }
 
 private:
     void meet(const QString& unit);

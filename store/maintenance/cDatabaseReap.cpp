@@ -22,8 +22,7 @@ namespace {
 
 // The cut-off in seconds, or none when the unit keeps everything. The days
 // kept count back from `from` (seconds), or from now.
-std::optional<double> cutoffFor(DateValue* given, const CXMLRef& settings,
-                                std::optional<double> from = std::nullopt)
+std::optional<double> cutoffFor(DateValue* given, const CXMLRef& settings, std::optional<double> from = std::nullopt)
 {
     DateValue day;
     if (given) {

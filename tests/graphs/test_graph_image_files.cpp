@@ -134,11 +134,9 @@ TEST_F(GraphImageFileTest, ASaveThatKeepsFailingIsToldOnceThenCounted)
         std::function<void()> fail;
         QString line;
     } cases[] = {
-        {"a full disk",
-         [&] { fileLayer.writeError = [](const QString&) { return ENOSPC; }; },
+        {"a full disk", [&] { fileLayer.writeError = [](const QString&) { return ENOSPC; }; },
          QStringLiteral("image save to temporary file failed for graph Kitchen")},
-        {"a swap that fails",
-         [&] { fileLayer.exchange = [](const QString&, const QString&) { return EIO; }; },
+        {"a swap that fails", [&] { fileLayer.exchange = [](const QString&, const QString&) { return EIO; }; },
          QStringLiteral("unable to exchange temporary image file with original for graph Kitchen")},
     };
     graph->SetImageFile(file(QStringLiteral("kitchen.png")));

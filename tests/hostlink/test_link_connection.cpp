@@ -180,7 +180,8 @@ TEST_P(ClockPutBack, IsToldOnceForTheWholeHome)
     for (const QString& line : host.LogLines())
         if (line.contains(QStringLiteral(": refusing the value")) || line.contains(QStringLiteral("refused since")))
             lines.append(line);
-    ASSERT_EQ(lines.size(), 1) << lines.size() << " lines, the first: " << lines.mid(0, 3).join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(lines.size(), 1) << lines.size()
+                               << " lines, the first: " << lines.mid(0, 3).join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(lines[0].contains(QStringLiteral("Sensor 0: refusing the value 100 dated 2024-03-04 09:00:00, "
                                                  "earlier than the unit's last record, dated 2024-03-04 10:00:00")))
         << lines[0].toStdString();

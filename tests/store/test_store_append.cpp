@@ -703,7 +703,8 @@ TEST(RepeatReport, RefusalsOfAWholeHomeAreToldOnceAndCountedAcrossItsUnits)
             for (int i = 0; i < c.units; ++i)
                 refuse(i, round * 61'000 + i);
         ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
-        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Unit 0: refusing; further refusals, of this unit or any other")))
+        EXPECT_TRUE(
+            lines[0].startsWith(QStringLiteral("Unit 0: refusing; further refusals, of this unit or any other")))
             << lines[0].toStdString();
         EXPECT_EQ(lines[1].toStdString(),
                   QStringLiteral("AddDatapoint (%1): %2 more %3 refused since the last line (%4 in all), "
@@ -713,7 +714,6 @@ TEST(RepeatReport, RefusalsOfAWholeHomeAreToldOnceAndCountedAcrossItsUnits)
                       .arg(c.units == 1 ? QStringLiteral("value") : QStringLiteral("values"))
                       .arg(c.units + 1)
                       .toStdString());
-        EXPECT_EQ(report.UnitCount(), c.units);
 
         lines.clear();
         const qint64 quiet = 61'000 + c.units + RepeatReport::kQuietSpellMs;

@@ -431,11 +431,20 @@ TEST_F(ThreadTest, AReapCountsBackFromTheNewestRecordWhenThisMachinesClockRunsAh
         bool told;
         DateValue cutoffs[3];  // each unit's records from it on stay
     } rows[] = {
-        {"a year ahead", DateValue(2025, 12, 28), DateValue(2025, 12, 28, 0, 0, 10), true,
+        {"a year ahead",
+         DateValue(2025, 12, 28),
+         DateValue(2025, 12, 28, 0, 0, 10),
+         true,
          {DateValue(2024, 11, 27), DateValue(2024, 12, 24), DateValue(2024, 11, 27)}},
-        {"a day and an hour ahead", DateValue(2024, 12, 28), DateValue(2024, 12, 28, 7, 0, 10), true,
+        {"a day and an hour ahead",
+         DateValue(2024, 12, 28),
+         DateValue(2024, 12, 28, 7, 0, 10),
+         true,
          {DateValue(2024, 11, 27), DateValue(2024, 12, 24), DateValue(2024, 11, 27)}},
-        {"right", DateValue(2024, 12, 28), DateValue(2024, 12, 28, 0, 0, 10), false,
+        {"right",
+         DateValue(2024, 12, 28),
+         DateValue(2024, 12, 28, 0, 0, 10),
+         false,
          {DateValue(2024, 11, 28), DateValue(2024, 12, 25), DateValue(2024, 11, 28)}},
     };
     for (const auto& row : rows) {
