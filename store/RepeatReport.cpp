@@ -64,7 +64,7 @@ void UnitsRepeatReport::restart(const QString& unit)
 
 QString UnitsRepeatReport::unitsText() const
 {
-    const QString named = mFirstUnits.join(QStringLiteral(", "));
+    QString named = mFirstUnits.join(QStringLiteral(", "));
     if (mUnits.size() <= mFirstUnits.size())
         return named;
     return QStringLiteral("%1 units: ").arg(mUnits.size()) + named +
