@@ -143,36 +143,76 @@ TEST_F(LinkConnection, UnitListValuesAreStored)
     EXPECT_EQ(catalogue.GetDatabaseByID(101)->CurrentValue(), 0.0);
 }
 
-// The host's clock put back an hour: every unit refuses the values after
-// it until their dates pass its last record's. The home is told once, at
-// the first refusal, naming its unit and both dates; every other refusal,
-// of any unit, is only counted, so the lines do not grow with the units.
-// (It was a line in full for each unit: 10 lines for 10 units, 1,000 for
-// 1,000, and as many count lines a minute later.)
-class ClockPutBack : public LinkConnection, public ::testing::WithParamInterface<int> {};
+namespace {
+
+struct ClockCase {
+    const char* name;
+    int units;
+    // The lists sent after the first, each at a date with the value it gives.
+    std::vector<std::pair<QString, double>> lists;
+    quint32 stored;  // records each unit holds afterwards
+    QString told;    // how the first refusal begins
+};
+
+std::vector<std::pair<QString, double>> clockLists(int count, const QString& dayAndTime, double firstValue)
+{
+    std::vector<std::pair<QString, double>> out;
+    for (int s = 0; s < count; ++s)
+        out.emplace_back(dayAndTime.arg(s, 2, 10, QLatin1Char('0')), firstValue + s);
+    return out;
+}
+
+const QString kToldAfterAnHourBack =
+    QStringLiteral("Sensor 0: refusing the value 100 dated 2024-03-04 09:00:00, earlier than the "
+                   "unit's last record, dated 2024-03-04 10:00:00");
+const ClockCase kClockCases[] = {
+    {"an_hour_back_10_units", 10, clockLists(3, QStringLiteral("3/4/2024 09:00:%1"), 100), 1, kToldAfterAnHourBack},
+    {"an_hour_back_1000_units", 1000, clockLists(3, QStringLiteral("3/4/2024 09:00:%1"), 100), 1, kToldAfterAnHourBack},
+    {"a_day_ahead_then_right_10_units", 10,
+     [] {
+         auto both = clockLists(8, QStringLiteral("3/5/2024 10:00:%1"), 1);
+         for (const auto& list : clockLists(23, QStringLiteral("3/4/2024 10:01:%1"), 100))
+             both.push_back(list);
+         return both;
+     }(),
+     9,
+     QStringLiteral("Sensor 0: refusing the value 100 dated 2024-03-04 10:01:00, earlier than the unit's last "
+                    "record, dated 2024-03-05 10:00:07")},
+};
+
+class ClockPutBack : public LinkConnection, public ::testing::WithParamInterface<ClockCase> {};
+
+}  // namespace
+
+// A clock put back: the host's put back an hour, or run a day ahead for 8 s
+// and put right, which leaves every unit a record dated a day ahead. Every
+// unit refuses the values after it until their dates pass its last
+// record's. The home is told once, at the first refusal, naming its unit
+// and both dates; every other refusal, of any unit, is only counted, so the
+// lines do not grow with the units. (It was a line in full for each unit:
+// 10 lines for 10 units, 1,000 for 1,000, and as many count lines a minute
+// later.)
 
 TEST_P(ClockPutBack, IsToldOnceForTheWholeHome)
 {
-    const int units = GetParam();
+    const ClockCase& c = GetParam();
     const auto list = [&](const QString& when, double value) {
         QList<FakeHost::Unit> out;
-        for (int i = 0; i < units; ++i)
+        for (int i = 0; i < c.units; ++i)
             out.append({301.0 + i, QStringLiteral("Sensor %1").arg(i), value, when});
         return out;
     };
-    const auto at = [](int hour, int second) {
-        return QStringLiteral("3/4/2024 %1:00:%2").arg(hour).arg(second, 2, 10, QLatin1Char('0'));
-    };
     FakeHost host;
-    host.units = list(at(10, 0), 0);
+    host.units = list(QStringLiteral("3/4/2024 10:00:00"), 0);
     startLink(host);
     ASSERT_TRUE(waitUntil([&] { return link.ConnectionReady; }, 30000));
-    for (int s = 0; s < 3; ++s)  // an hour back
-        host.SendUnitList(list(at(9, s), 100 + s));
+    for (const auto& [when, value] : c.lists)
+        host.SendUnitList(list(when, value));
     ASSERT_TRUE(waitUntil(
         [&] {
-            const auto last = catalogue.GetDatabaseByID(301.0 + units - 1);
-            return last && last->unitXML && last->unitXML->GetDoubleValue(QStringLiteral("Value")) == 102;
+            const auto last = catalogue.GetDatabaseByID(301.0 + c.units - 1);
+            return last && last->unitXML &&
+                   last->unitXML->GetDoubleValue(QStringLiteral("Value")) == c.lists.back().second;
         },
         30000));
     spinEventLoop(100);
@@ -182,16 +222,14 @@ TEST_P(ClockPutBack, IsToldOnceForTheWholeHome)
             lines.append(line);
     ASSERT_EQ(lines.size(), 1) << lines.size()
                                << " lines, the first: " << lines.mid(0, 3).join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(lines[0].contains(QStringLiteral("Sensor 0: refusing the value 100 dated 2024-03-04 09:00:00, "
-                                                 "earlier than the unit's last record, dated 2024-03-04 10:00:00")))
-        << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(c.told)) << lines[0].toStdString();
     EXPECT_TRUE(lines[0].contains(QStringLiteral("further refusals, of this unit or any other, are counted")));
-    for (const int i : {0, units - 1})
-        EXPECT_EQ(catalogue.GetDatabaseByID(301.0 + i)->RecordCount, 1u) << "nothing refused is stored";
+    for (const int i : {0, c.units - 1})
+        EXPECT_EQ(catalogue.GetDatabaseByID(301.0 + i)->RecordCount, c.stored) << "nothing refused is stored";
 }
 
-INSTANTIATE_TEST_SUITE_P(Units, ClockPutBack, ::testing::Values(10, 1000),
-                         [](const auto& info) { return std::to_string(info.param) + "_units"; });
+INSTANTIATE_TEST_SUITE_P(Homes, ClockPutBack, ::testing::ValuesIn(kClockCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Units that carry a value but no "LastActivity" give no date to store the
 // value at: nothing is stored for them, list after list, and the link
