@@ -117,7 +117,7 @@ void OfferMenus(Program& program)
 Program::Program(Services& services)
     : catalogue(cache, services.files), maintenanceWindows(ui::VemoIcon()),
       maintenanceThreads(catalogue, MaintenanceThreads::kDefaultWaitLookMs, &maintenanceWindows.progress,
-                         &services.prompts),
+                         &services.prompts, &services.clock),
       metaUnits(services.clock, catalogue),
       graphViews(bar, services.prompts, GraphEditorStartup::EditorMaker(services, state, bar),
                  GaugeEditorStartup::EditorMaker(services, state, catalogue, bar)),

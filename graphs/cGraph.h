@@ -26,6 +26,7 @@
 #include "core/CXML.h"
 #include "platform/DateValue.h"
 #include "platform/FolderItem.h"
+#include "store/RepeatReport.h"
 
 #include <QImage>
 #include <QString>
@@ -223,7 +224,14 @@ private:
     void loadSeries();
     QString baseFontName() const;
 
+    // Tells a save of the picture file that fails, given how it failed.
+    void imageSaveFailed(const QString& line, int kind);
+
     GraphingModule* mGraphs;
+    // A full or read-only disk fails the picture's save at every redraw, ten
+    // seconds apart: told once, then counted.
+    static const RepeatReport::Texts& imageSaveFailureTexts();
+    RepeatReport mImageSaveFailures{imageSaveFailureTexts()};
     bool mDEBUGAddDatapoint = false;
     bool mDeleted = false;
     // A detached copy for one drawing: not registered, no menu entry.

@@ -8,6 +8,7 @@
 #include "graphs/GraphSettingsKeys.h"
 #include "graphs/GraphingModule.h"
 #include "platform/Baton.h"
+#include "platform/Clocks.h"
 #include "platform/ImageEncoding.h"
 #include "platform/SafeReplace.h"
 
@@ -82,6 +83,24 @@ FolderItem cGraph::GetImageFile() const
     return chosen.Parent().Child(stem + QLatin1Char('-') + stamp + ending);
 }
 
+const RepeatReport::Texts& cGraph::imageSaveFailureTexts()
+{
+    static const RepeatReport::Texts texts{
+        QStringLiteral("save failed"), QStringLiteral("saves failed"),
+        QStringLiteral("the picture is saved again at each redraw until it goes through"),
+        QStringLiteral("further failed saves of this graph's picture are counted in lines at waits doubling from a "
+                       "minute to an hour")};
+    return texts;
+}
+
+void cGraph::imageSaveFailed(const QString& line, int kind)
+{
+    const QString told = mImageSaveFailures.Happened(QStringLiteral("saving the picture of graph ") + Name, line,
+                                                     Clocks::Milliseconds(), kind);
+    if (!told.isEmpty())
+        Globals::WriteLog(told, Globals::kOrdinary);
+}
+
 void cGraph::SaveImageNow(bool onMainThread)
 {
     const FolderItem target = GetImageFile();
@@ -110,32 +129,39 @@ void cGraph::SaveImageNow(bool onMainThread)
         bytes = png ? ImageEncoding::EncodePNG(picture) : ImageEncoding::EncodeJPEG(picture, kDefaultJpegQuality);
     }
     if (bytes.isEmpty()) {
-        Globals::WriteLog(QStringLiteral("image save to temporary file failed for graph ") + Name, Globals::kOrdinary);
+        imageSaveFailed(QStringLiteral("image save to temporary file failed for graph ") + Name,
+                        int(SafeReplace::Step::Write));
         return;
     }
     // The temporary file is removed on every path, a failed exchange
     // included, so no "tempgraph_" file is ever left beside the picture.
     const SafeReplace::Result result =
         SafeReplace::ReplaceFile(graphs().files(), target, SafeReplace::TempName(tempPattern(format)), bytes);
+    // A kept-updated picture is saved at every redraw: a save that keeps
+    // failing the same way is told once and then counted, and the first
+    // that goes through ends it.
     switch (result.failed) {
     case SafeReplace::Step::None:
+        mImageSaveFailures.Ended();
         return;
     case SafeReplace::Step::Create:
-        Globals::WriteLog(
+        imageSaveFailed(
             QStringLiteral("unable to create files in the parent directory of the file selected to save this graph ") +
                 Name + QStringLiteral(" to."),
-            Globals::kOrdinary);
+            int(result.failed));
         return;
     case SafeReplace::Step::Write:
     case SafeReplace::Step::Flush:
-        Globals::WriteLog(QStringLiteral("image save to temporary file failed for graph ") + Name, Globals::kOrdinary);
+        imageSaveFailed(QStringLiteral("image save to temporary file failed for graph ") + Name,
+                        int(SafeReplace::Step::Write));
         return;
     case SafeReplace::Step::Exchange:
     case SafeReplace::Step::Rename:
-        Globals::WriteLog(QStringLiteral("unable to exchange temporary image file with original for graph ") + Name,
-                          Globals::kOrdinary);
+        imageSaveFailed(QStringLiteral("unable to exchange temporary image file with original for graph ") + Name,
+                        int(SafeReplace::Step::Exchange));
         return;
     case SafeReplace::Step::SyncFolder:
+        mImageSaveFailures.Ended();
         Globals::WriteLog(QStringLiteral("graph ") + Name + QStringLiteral(": ") + result.Describe(),
                           Globals::kOrdinary);
         return;

@@ -112,6 +112,8 @@ public:
     // host link that follow them; it goes with the catalogue, and with it
     // every listener's connection.
     UnitEvents& events() const { return *mEvents; }
+    // The values its units refuse, told for the whole home.
+    cDatabase::RefusalReports& refusals() { return mRefusals; }
 
     // ---- the catalogue ----
 
@@ -394,6 +396,7 @@ private:
     }
     RepeatReport mIndexSaveFailures{saveFailureTexts()};
     RepeatReport mReapIndexSaveFailures{saveFailureTexts()};
+    cDatabase::RefusalReports mRefusals;
     MainTimer mSaveRetry;
     // Units opened their files for reading only since the last retry found
     // them all writable (the retry timer runs while they are), what the

@@ -46,3 +46,27 @@ void RepeatReport::Ended()
     mUncounted = 0;
     mWaitMs = kCountEveryMs;
 }
+
+void UnitsRepeatReport::meet(const QString& unit)
+{
+    if (mUnits.contains(unit))
+        return;
+    mUnits.insert(unit);
+    if (mFirstUnits.size() < kUnitsNamed)
+        mFirstUnits.append(unit);
+}
+
+void UnitsRepeatReport::restart(const QString& unit)
+{
+    mUnits = {unit};
+    mFirstUnits = {unit};
+}
+
+QString UnitsRepeatReport::unitsText() const
+{
+    QString named = mFirstUnits.join(QStringLiteral(", "));
+    if (mUnits.size() <= mFirstUnits.size())
+        return named;
+    return QStringLiteral("%1 units: ").arg(mUnits.size()) + named +
+           QStringLiteral(" and %1 more").arg(mUnits.size() - mFirstUnits.size());
+}

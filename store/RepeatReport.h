@@ -14,7 +14,9 @@
 // refused ones end nothing: a host that mixes old-dated values into good
 // ones is counted on, not told in full once a minute.
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <type_traits>
 
@@ -63,8 +65,7 @@ public:
     // It went right again: the episode ends, and the totals with it.
     void Ended();
 
-private:
-    enum class Telling { Nothing, InFull, Counts };
+    // A text, or what a callable that makes one returns.
     template <typename Text>
     static QString textOf(const Text& text)
     {
@@ -73,6 +74,9 @@ private:
         else
             return text;
     }
+
+private:
+    enum class Telling { Nothing, InFull, Counts };
     Telling happen(qint64 nowMs, int kind);
     QString fullLine(const QString& line) const;
     QString countLine(const QString& subject) const;
@@ -86,4 +90,46 @@ private:
     qint64 mLastMs = 0;     // when it last happened
     qint64 mWaitMs = kCountEveryMs;  // before the next count line
     int mKind = 0;
+};
+
+// The same for a whole home, where one cause makes many units go wrong at
+// once: a clock put back refuses the next value of every unit, and a home of
+// a thousand units gave a thousand lines in full at once and a thousand count
+// lines a minute later. Here the first of an episode, whichever unit, is told
+// in full, naming its unit; every later one, of any unit, is counted, and
+// each count line says how many units the episode has met and names the
+// first few of them, so that the lines do not grow with the units.
+class UnitsRepeatReport {
+public:
+    // The units a count line names; the others are counted.
+    static constexpr int kUnitsNamed = 3;
+
+    explicit UnitsRepeatReport(const RepeatReport::Texts& texts) : mReport(texts) {}
+    UnitsRepeatReport(RepeatReport::Texts&&) = delete;
+
+    // It happened again to `unit`; `subjectOf` makes the beginning of a count
+    // line from the text naming the units (the one unit's name alone while
+    // it is the only one), `line` tells it in full, as RepeatReport's.
+    template <typename SubjectOf, typename Line>
+    QString Happened(const QString& unit, const SubjectOf& subjectOf, const Line& line, qint64 nowMs, int kind = 0)
+    {
+        // Counted before the episode may begin anew: a full line starts the
+        // units afresh with this one.
+        meet(unit);
+        return mReport.Happened([&] { return subjectOf(unitsText()); },
+                                [&] {
+                                    restart(unit);
+                                    return RepeatReport::textOf(line);
+                                },
+                                nowMs, kind);
+    }
+
+private:
+    void meet(const QString& unit);
+    void restart(const QString& unit);
+    QString unitsText() const;
+
+    RepeatReport mReport;
+    QSet<QString> mUnits;
+    QStringList mFirstUnits;  // the first kUnitsNamed of them, in order met
 };

@@ -147,6 +147,9 @@ bool readCatalogue(IndexSupport& catalogue, qint64& storedCount, StoreLinks::Loa
     qint64 read = 0;
     bool shortFile = false;
     qint64 leftOut = 0;
+    // Told in one line after the loop: a zero-filled file of any length
+    // may hold many of them.
+    qint64 namingNoUnit = 0;
     for (; read < limit; ++read) {
         // The stored count is trusted only as far as the file reaches.
         const qint64 nameLength = at < size ? quint8(data[at]) : -1;
@@ -162,6 +165,12 @@ bool readCatalogue(IndexSupport& catalogue, qint64& storedCount, StoreLinks::Loa
         const QString name = QString::fromUtf8(data + at + 1, nameLength);
         const double id = qFromBigEndian<double>(data + at + 1 + nameLength);
         at += 1 + nameLength + 8;
+        if (id == kNoUnitId) {
+            ++namingNoUnit;
+            ++leftOut;
+            YieldToNextThread();
+            continue;
+        }
         if (!UnitFileChecks::IdNamesItsFiles(id)) {
             // Such an id (a damaged byte makes one) would read and write the
             // files of the unit whose whole id it rounds to.
@@ -185,6 +194,12 @@ bool readCatalogue(IndexSupport& catalogue, qint64& storedCount, StoreLinks::Loa
         }
         YieldToNextThread();
     }
+    if (namingNoUnit > 0)
+        Globals::WriteLog(QStringLiteral("the unit index file holds %1 %2 with the id 0, which names no unit (as in a "
+                                         "file filled with zeros); left out, and the file is saved without them")
+                              .arg(namingNoUnit)
+                              .arg(namingNoUnit == 1 ? QStringLiteral("entry") : QStringLiteral("entries")),
+                          Globals::kError);
     if (impossible || shortFile || leftOut > 0) {
         storedCount = read - leftOut;
         // Saved now, from what was read: the next start must not meet the
@@ -274,6 +289,15 @@ std::vector<CachedRecord> checkFrames(IndexSupport& catalogue, const QByteArray&
             return {};
         }
         const double id = qFromBigEndian<double>(data + start + kRecordIdOffset);
+        // What an earlier run made of an entry naming no unit: the rest of
+        // the cache is good.
+        if (id == kNoUnitId) {
+            Globals::WriteLog(where() + QStringLiteral(" of the startup cache has the id 0, which names no unit; it "
+                                                       "is left out"),
+                              Globals::kError);
+            at = start + length;
+            continue;
+        }
         if (!UnitFileChecks::IdNamesItsFiles(id)) {
             why = where() + QStringLiteral(": unit id ") + QString::number(id, 'g', 17) +
                   QStringLiteral(" does not name its own files");

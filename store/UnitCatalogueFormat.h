@@ -57,6 +57,10 @@ constexpr qint64 kCatalogueHeaderSize = 4;
 constexpr int kMaxNameBytes = 255;
 // Smallest entry: a length byte of 0 and the id.
 constexpr qint64 kCatalogueMinEntrySize = 1 + 8;
+// The id no unit has: a new unit asked for with it gets one of its own. An
+// entry that holds it names no unit (a zero-filled file reads as one) and
+// is left out.
+constexpr double kNoUnitId = 0;
 
 // Entries a reader takes from a catalogue or reap index: the stored count
 // when the bytes after the header can hold that many of the smallest

@@ -52,6 +52,12 @@ StoreLinks::GraphRegistry* cDatabase::graphRegistry() const
     return owner ? (*owner)->graphRegistry() : nullptr;
 }
 
+cDatabase::RefusalReports& cDatabase::refusals()
+{
+    const auto owner = catalogue.lock();
+    return owner ? (*owner)->refusals() : mOwnRefusals;
+}
+
 UnitEvents* cDatabase::events() const
 {
     if (unitEvents)

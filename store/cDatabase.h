@@ -162,6 +162,14 @@ public:
         static const RepeatReport::Texts texts = refusalTexts(QStringLiteral("dated before the unit's last record"));
         return texts;
     }
+    // The values refused, told for the whole home by reason: a clock put
+    // back refuses the values of every unit at once.
+    struct RefusalReports {
+        UnitsRepeatReport future{futureRefusalTexts()};
+        UnitsRepeatReport early{earlyRefusalTexts()};
+    };
+    // Its catalogue's, or its own for a unit made outside one.
+    RefusalReports& refusals();
 
     // ---- identity changes ----
     void ChangeName(const QString& newName);
@@ -233,9 +241,11 @@ public:
     int Validate();
     int ValidateThreaded(BackgroundProgress& window);
     // Removes the records dated before the cut-off (midnight of `cutoff`'s
-    // day, which is set to it; without one, of the day "ReapDays" days ago).
+    // day, which is set to it; without one, of the day "ReapDays" days
+    // before `countFrom`, in seconds, or before now when none is given).
     // False when the retention keeps everything and nothing was touched.
-    bool ReapDataThreaded(DateValue* cutoff, BackgroundProgress& window);
+    bool ReapDataThreaded(DateValue* cutoff, BackgroundProgress& window,
+                          std::optional<double> countFrom = std::nullopt);
     bool ReapData(DateValue* cutoff);
     // Sorts the records, drops implausible and repeated dates, and rewrites
     // the data file.
@@ -340,15 +350,16 @@ private:
     static RepeatReport::Texts refusalTexts(const QString& reason)
     {
         return {QStringLiteral("value refused"), QStringLiteral("values refused"), reason,
-                QStringLiteral("further refusals of this unit are counted in lines at waits doubling from a minute "
-                               "to an hour; after an hour without one, the next is told in full")};
+                QStringLiteral("further refusals, of this unit or any other, are counted in lines at waits "
+                               "doubling from a minute to an hour; after an hour without one, the next is told in "
+                               "full")};
     }
     const AppendFilters& appendFilters();
     // Failed appends: a line for the first of each kind, then counts.
     AppendFailureReport appendFailures;
-    // Refused values, told once and then counted, by reason.
-    RepeatReport futureRefusals{futureRefusalTexts()};
-    RepeatReport earlyRefusals{earlyRefusalTexts()};
+    // Refused values of a unit outside a catalogue, told once and then
+    // counted, by reason.
+    RefusalReports mOwnRefusals;
     // The length of the data file last found to end in a partial record,
     // told once; -1 while it ends in a whole record.
     qint64 mPartialLengthTold = -1;

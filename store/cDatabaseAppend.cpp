@@ -64,10 +64,10 @@ QString dateText(double seconds)
     return d.ShortDate() + QLatin1Char(' ') + d.LongTime();
 }
 
-// Begins a count line of a unit's refused values.
-QString refusalSubject(const QString& unit)
+// Begins a count line of refused values, naming the units that refused.
+QString refusalSubject(const QString& units)
 {
-    return QStringLiteral("AddDatapoint (") + unit + QLatin1Char(')');
+    return QStringLiteral("AddDatapoint (") + units + QLatin1Char(')');
 }
 
 }  // namespace
@@ -148,8 +148,8 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
         // Stored, such a date would refuse every later value of the unit as
         // out of sequence, silently, until a validation dropped it.
         if (D > LatestPlausibleDate()) {
-            const QString line = futureRefusals.Happened(
-                [&] { return refusalSubject(name); },
+            const QString line = refusals().future.Happened(
+                name, refusalSubject,
                 [&] {
                     return name + QStringLiteral(": refusing the value ") + Str(V) + QStringLiteral(" dated ") +
                            DateValue(D).SQLDateTime() + QStringLiteral(", more than ") +
@@ -214,9 +214,10 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
             // value is refused. A clock put back (by hand, by a time server,
             // or in the repeated hour of a change from daylight-saving time)
             // refuses every value of every unit until its dates pass the
-            // last record's, an hour or a day: told once, then counted.
-            const QString line = earlyRefusals.Happened(
-                [&] { return refusalSubject(name); },
+            // last record's, an hour or a day: told once for the home, then
+            // counted.
+            const QString line = refusals().early.Happened(
+                name, refusalSubject,
                 [&] {
                     return name + QStringLiteral(": refusing the value ") + Str(V) + QStringLiteral(" dated ") +
                            DateValue(D).SQLDateTime() +

@@ -13,8 +13,9 @@
 #include <vector>
 
 MaintenanceThreads::MaintenanceThreads(IndexSupport& catalogue, int waitLookMs,
-                                       MaintenanceLinks::ProgressWindows* windows, Prompts* prompts)
-    : catalogue(catalogue), gWaitLookMs(waitLookMs), progressWindows(windows), prompts(prompts ? *prompts : mNoWindows)
+                                       MaintenanceLinks::ProgressWindows* windows, Prompts* prompts, Clock* clock)
+    : catalogue(catalogue), gWaitLookMs(waitLookMs), progressWindows(windows), prompts(prompts ? *prompts : mNoWindows),
+      clock(clock ? *clock : mSystemClock)
 {}
 
 MaintenanceThreads::~MaintenanceThreads()
@@ -38,7 +39,7 @@ bool MaintenanceThreads::StartReap()
 {
     if (gReapThread)
         return false;
-    auto thread = std::make_shared<cReapThread>(*this);
+    auto thread = std::make_shared<cReapThread>(*this, clock.Now());
     gReapThread = thread;
     Keep(thread);
     thread->Start();

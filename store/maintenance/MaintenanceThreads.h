@@ -9,6 +9,7 @@
 // it, so it outlives them: its destruction stops them and waits.
 
 #include "core/LogPrompts.h"
+#include "platform/Services.h"
 #include "store/StoreLinks.h"
 
 #include <functional>
@@ -31,9 +32,11 @@ public:
     // `catalogue`: the units the threads walk. `waitLookMs`: how often a
     // thread waiting for the other looks again. `windows` (null: none) opens
     // each thread's progress window. `prompts` (null: the log) tells the user
-    // that a run is refused. Both outlive this object.
+    // that a run is refused. `clock` (null: the system's) is the now a reap
+    // counts its days back from. All three outlive this object.
     explicit MaintenanceThreads(IndexSupport& catalogue, int waitLookMs = kDefaultWaitLookMs,
-                                MaintenanceLinks::ProgressWindows* windows = nullptr, Prompts* prompts = nullptr);
+                                MaintenanceLinks::ProgressWindows* windows = nullptr, Prompts* prompts = nullptr,
+                                Clock* clock = nullptr);
     // Asks running threads to stop and waits for them (main thread, holding
     // the baton).
     ~MaintenanceThreads();
@@ -52,6 +55,8 @@ public:
     MaintenanceLinks::ProgressWindows* const progressWindows;
     // Where a refused run is told.
     Prompts& prompts;
+    // What a reap reads now from, as it starts.
+    Clock& clock;
 
     // Starts a reap unless one runs; false when one does.
     bool StartReap();
@@ -94,6 +99,8 @@ private:
 
     // The prompts when none were handed in: no windows to ask in.
     LogPrompts mNoWindows;
+    // The clock when none was handed in.
+    SystemClock mSystemClock;
 
     std::vector<std::shared_ptr<cThread>> mKept;
     VerifyRunProvider mVerifyRun{*this};

@@ -20,8 +20,9 @@ using namespace UnitDataRewrite;
 
 namespace {
 
-// The cut-off in seconds, or none when the unit keeps everything.
-std::optional<double> cutoffFor(DateValue* given, const CXMLRef& settings)
+// The cut-off in seconds, or none when the unit keeps everything. The days
+// kept count back from `from` (seconds), or from now.
+std::optional<double> cutoffFor(DateValue* given, const CXMLRef& settings, std::optional<double> from = std::nullopt)
 {
     DateValue day;
     if (given) {
@@ -34,7 +35,8 @@ std::optional<double> cutoffFor(DateValue* given, const CXMLRef& settings)
         // would otherwise put the cut-off in the future and remove every record.
         if (days < 0)
             return std::nullopt;
-        day = DateValue(DateValue::Now().TotalSeconds() - double(days * MaintenanceFormat::kSecondsPerDay));
+        day = DateValue(from.value_or(DateValue::Now().TotalSeconds()) -
+                        double(days * MaintenanceFormat::kSecondsPerDay));
     }
     day.setHour(0);
     day.setMinute(0);
@@ -46,7 +48,7 @@ std::optional<double> cutoffFor(DateValue* given, const CXMLRef& settings)
 
 }  // namespace
 
-bool cDatabase::ReapDataThreaded(DateValue* cutoffDate, BackgroundProgress& window)
+bool cDatabase::ReapDataThreaded(DateValue* cutoffDate, BackgroundProgress& window, std::optional<double> countFrom)
 {
     const QString prefix = QStringLiteral("Reaping old data from: \"") + name + QStringLiteral("\" ");
     // Read before anything is shown: a unit that keeps everything is left
@@ -59,7 +61,7 @@ bool cDatabase::ReapDataThreaded(DateValue* cutoffDate, BackgroundProgress& wind
             return false;
     }
     window.displayMessage = prefix + QStringLiteral("scanning...");
-    const double cutoff = *cutoffFor(cutoffDate, MyXML);
+    const double cutoff = *cutoffFor(cutoffDate, MyXML, countFrom);
 
     UnitRewriteLock lock(*this);
     if (!lock.owns())  // the main thread does not wait for it

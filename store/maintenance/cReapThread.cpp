@@ -3,13 +3,40 @@
 #include "core/Log.h"
 #include "platform/Baton.h"
 #include "store/IndexSupport.h"
+#include "store/maintenance/MaintenanceFormat.h"
 #include "store/maintenance/MaintenanceLinks.h"
 #include "store/maintenance/MaintenanceThreads.h"
 #include "store/maintenance/cVerifyAndRebuildThread.h"
 
-cReapThread::cReapThread(MaintenanceThreads& threads)
-    : cMaintenanceThread(kTitle, threads.progressWindows), mThreads(threads)
+#include <optional>
+
+cReapThread::cReapThread(MaintenanceThreads& threads, DateValue now)
+    : cMaintenanceThread(kTitle, threads.progressWindows), mThreads(threads), mNow(now)
 {}
+
+double cReapThread::countFrom() const
+{
+    // The records are dated by the host's clock, the reap by this machine's:
+    // a clock here set a year ahead would otherwise reap a year of history
+    // at its next midnight. The newest record stands for the host's now.
+    std::optional<double> newest;
+    const qint64 count = mThreads.catalogue.GetDatabaseCount();
+    for (qint64 i = 1; i <= count; ++i) {
+        if (const IndexSupport::UnitRef unit = mThreads.catalogue.GetDatabaseByIndex(i))
+            if (unit->LastRecordDate && (!newest || unit->LastRecordDate->TotalSeconds() > *newest))
+                newest = unit->LastRecordDate->TotalSeconds();
+        YieldToNextThread();
+    }
+    const double now = mNow.TotalSeconds();
+    if (!newest || now - *newest <= MaintenanceFormat::kSecondsPerDay)
+        return now;
+    MaintenanceLinks::Log(QStringLiteral("this machine's clock (") + mNow.SQLDateTime() +
+                          QStringLiteral(") is more than a day past the newest record held (") +
+                          DateValue(*newest).SQLDateTime() +
+                          QStringLiteral("): the days each unit keeps are counted back from that record's date, so "
+                                         "that a clock run ahead removes no history"));
+    return *newest;
+}
 
 bool cReapThread::verificationAtWork() const
 {
@@ -51,6 +78,7 @@ void cReapThread::Event_Run()
         letGoOfWindow();
         return;
     }
+    const double from = countFrom();
     const qint64 count = showUnitCount(mThreads.catalogue);
     for (qint64 i = 1; i <= count; ++i) {
         if (const IndexSupport::UnitRef unit = mThreads.catalogue.GetDatabaseByIndex(i)) {
@@ -61,7 +89,7 @@ void cReapThread::Event_Run()
                 return;
             }
             try {
-                unit->ReapDataThreaded(nullptr, *myStatusWindow);
+                unit->ReapDataThreaded(nullptr, *myStatusWindow, from);
             } catch (const std::exception& e) {
                 MaintenanceLinks::Log(QStringLiteral("there was an error reaping the database for unit \"") +
                                       unit->name + QStringLiteral("\""));

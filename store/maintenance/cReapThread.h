@@ -5,6 +5,7 @@
 // starter sets it before starting the thread, the thread clears it when it
 // ends).
 
+#include "platform/DateValue.h"
 #include "store/maintenance/cMaintenanceThread.h"
 
 #include <memory>
@@ -16,9 +17,8 @@ public:
     static inline const QString kTitle = QStringLiteral("Reaping Old Database Records");
 
     // Main thread: opens the progress window. `threads` registers the run
-    // and outlives it.
-    explicit cReapThread(MaintenanceThreads& threads);
-
+    // and outlives it; `now` is this machine's clock as the run starts.
+    cReapThread(MaintenanceThreads& threads, DateValue now);
 
 protected:
     void Run() override;
@@ -28,5 +28,11 @@ private:
     // A verification that is at work (not itself waiting for a reap).
     bool verificationAtWork() const;
 
+    // The moment each unit's retention counts back from: now, unless this
+    // machine's clock is more than a day past the newest record the store
+    // holds, which is told.
+    double countFrom() const;
+
     MaintenanceThreads& mThreads;
+    DateValue mNow;
 };

@@ -347,4 +347,13 @@ TEST(CompositionRoot, TheCatalogueWritesThroughTheServicesFileLayer)
     EXPECT_EQ(&program->catalogue.files(), &services.services.files);
 }
 
+// A reap counts its days from the services' clock, the one its timer reads,
+// so that a test's clock, set a year ahead, reaches it.
+TEST(CompositionRoot, TheReapReadsTheServicesClock)
+{
+    testsupport::FakeServices services;
+    const auto program = CompositionRoot::InstallSubsystems(services.services);
+    EXPECT_EQ(&program->maintenanceThreads.clock, &services.services.clock);
+}
+
 }  // namespace

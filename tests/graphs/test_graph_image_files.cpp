@@ -115,11 +115,66 @@ TEST_F(GraphImageFileTest, AFailedExchangeKeepsTheOldPictureAndRemovesTheTempora
     graph->SaveImageNow(false);
 
     EXPECT_TRUE(
-        log.contains(QStringLiteral("unable to exchange temporary image file with original for graph Kitchen")));
+        log.containsPart(QStringLiteral("unable to exchange temporary image file with original for graph Kitchen")));
     EXPECT_TRUE(leftovers().isEmpty());
     QFile after(file(QStringLiteral("kitchen.png")).NativePath());
     after.open(QIODevice::ReadOnly);
     EXPECT_EQ(after.readAll(), before);
+}
+
+// A kept-updated picture is saved at every redraw, ten seconds apart: a full
+// disk, or a swap that keeps failing, is told once and then counted, an
+// hour of failed saves giving a line or so and not 360. A save that goes
+// through ends it, so the next failure is told in full again; so is a
+// failure of another kind. (Each failed save logged its line.)
+TEST_F(GraphImageFileTest, ASaveThatKeepsFailingIsToldOnceThenCounted)
+{
+    const struct {
+        const char* what;
+        std::function<void()> fail;
+        QString line;
+    } cases[] = {
+        {"a full disk", [&] { fileLayer.writeError = [](const QString&) { return ENOSPC; }; },
+         QStringLiteral("image save to temporary file failed for graph Kitchen")},
+        {"a swap that fails", [&] { fileLayer.exchange = [](const QString&, const QString&) { return EIO; }; },
+         QStringLiteral("unable to exchange temporary image file with original for graph Kitchen")},
+    };
+    graph->SetImageFile(file(QStringLiteral("kitchen.png")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        graph->SaveImageNow(false);  // goes through: no episode runs
+        log.clear();
+        c.fail();
+        for (int i = 0; i < 360; ++i)
+            graph->SaveImageNow(false);
+        ASSERT_EQ(log.lines.size(), 1u) << log.messages().mid(0, 3).join(u'\n').toStdString();
+        EXPECT_TRUE(log.lines[0].message.startsWith(
+            c.line + QStringLiteral("; further failed saves of this graph's picture are counted")))
+            << log.lines[0].message.toStdString();
+        fileLayer.writeError = nullptr;
+        fileLayer.exchange = nullptr;
+        graph->SaveImageNow(false);
+        EXPECT_EQ(log.lines.size(), 1u) << "a save that goes through says nothing";
+        c.fail();
+        graph->SaveImageNow(false);
+        ASSERT_EQ(log.lines.size(), 2u) << "told in full again after a save went through";
+        EXPECT_EQ(log.lines[1].message, log.lines[0].message) << "and counted afresh";
+        fileLayer.writeError = nullptr;
+        fileLayer.exchange = nullptr;
+    }
+    // One kind after the other, with no save between: each told.
+    graph->SaveImageNow(false);
+    log.clear();
+    for (const auto& c : cases) {
+        c.fail();
+        graph->SaveImageNow(false);
+        fileLayer.writeError = nullptr;
+    }
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_TRUE(log.lines[1].message.startsWith(cases[1].line + QStringLiteral("; 2 saves failed in all;")))
+        << log.lines[1].message.toStdString();
+    fileLayer.exchange = nullptr;
+    EXPECT_TRUE(leftovers().isEmpty());
 }
 
 TEST_F(GraphImageFileTest, SavesThatCannotHappenAreLoggedAndWriteNothing)

@@ -143,62 +143,93 @@ TEST_F(LinkConnection, UnitListValuesAreStored)
     EXPECT_EQ(catalogue.GetDatabaseByID(101)->CurrentValue(), 0.0);
 }
 
-// The host's clock ran a day ahead for 8 s and was put right: every unit
-// holds a record dated a day ahead and refuses the values after it until
-// the host's clock passes that date. Each refusing unit is told at its
-// first refusal, within the minute, naming the unit and both dates; the
-// other refusals are only counted. (It was 0 lines: nothing was told.)
-TEST_F(LinkConnection, AfterTheHostsClockRanADayAheadEachRefusingUnitIsTold)
+namespace {
+
+struct ClockCase {
+    const char* name;
+    int units;
+    // The lists sent after the first, each at a date with the value it gives.
+    std::vector<std::pair<QString, double>> lists;
+    quint32 stored;  // records each unit holds afterwards
+    QString told;    // how the first refusal begins
+};
+
+std::vector<std::pair<QString, double>> clockLists(int count, const QString& dayAndTime, double firstValue)
 {
-    const auto list = [](const QString& when, double value) {
-        QList<FakeHost::Unit> units;
-        for (int i = 0; i < 10; ++i)
-            units.append({301.0 + i, QStringLiteral("Sensor %1").arg(i), value, when});
-        return units;
-    };
-    const auto at = [](int day, int minute, int second) {
-        return QStringLiteral("3/%1/2024 10:%2:%3")
-            .arg(day)
-            .arg(minute, 2, 10, QLatin1Char('0'))
-            .arg(second, 2, 10, QLatin1Char('0'));
+    std::vector<std::pair<QString, double>> out;
+    for (int s = 0; s < count; ++s)
+        out.emplace_back(dayAndTime.arg(s, 2, 10, QLatin1Char('0')), firstValue + s);
+    return out;
+}
+
+const QString kToldAfterAnHourBack =
+    QStringLiteral("Sensor 0: refusing the value 100 dated 2024-03-04 09:00:00, earlier than the "
+                   "unit's last record, dated 2024-03-04 10:00:00");
+const ClockCase kClockCases[] = {
+    {"an_hour_back_10_units", 10, clockLists(3, QStringLiteral("3/4/2024 09:00:%1"), 100), 1, kToldAfterAnHourBack},
+    {"an_hour_back_1000_units", 1000, clockLists(3, QStringLiteral("3/4/2024 09:00:%1"), 100), 1, kToldAfterAnHourBack},
+    {"a_day_ahead_then_right_10_units", 10,
+     [] {
+         auto both = clockLists(8, QStringLiteral("3/5/2024 10:00:%1"), 1);
+         for (const auto& list : clockLists(23, QStringLiteral("3/4/2024 10:01:%1"), 100))
+             both.push_back(list);
+         return both;
+     }(),
+     9,
+     QStringLiteral("Sensor 0: refusing the value 100 dated 2024-03-04 10:01:00, earlier than the unit's last "
+                    "record, dated 2024-03-05 10:00:07")},
+};
+
+class ClockPutBack : public LinkConnection, public ::testing::WithParamInterface<ClockCase> {};
+
+}  // namespace
+
+// A clock put back: the host's put back an hour, or run a day ahead for 8 s
+// and put right, which leaves every unit a record dated a day ahead. Every
+// unit refuses the values after it until their dates pass its last
+// record's. The home is told once, at the first refusal, naming its unit
+// and both dates; every other refusal, of any unit, is only counted, so the
+// lines do not grow with the units. (It was a line in full for each unit:
+// 10 lines for 10 units, 1,000 for 1,000, and as many count lines a minute
+// later.)
+
+TEST_P(ClockPutBack, IsToldOnceForTheWholeHome)
+{
+    const ClockCase& c = GetParam();
+    const auto list = [&](const QString& when, double value) {
+        QList<FakeHost::Unit> out;
+        for (int i = 0; i < c.units; ++i)
+            out.append({301.0 + i, QStringLiteral("Sensor %1").arg(i), value, when});
+        return out;
     };
     FakeHost host;
-    host.units = list(at(4, 0, 0), 0);
+    host.units = list(QStringLiteral("3/4/2024 10:00:00"), 0);
     startLink(host);
-    ASSERT_TRUE(waitUntil([&] { return link.ConnectionReady; }));
-    for (int s = 0; s < 8; ++s)  // a day ahead
-        host.SendUnitList(list(at(5, 0, s), s + 1));
-    for (int s = 0; s < 23; ++s)  // put right
-        host.SendUnitList(list(at(4, 1, s), 100 + s));
-    ASSERT_TRUE(waitUntil([&] {
-        const auto last = catalogue.GetDatabaseByID(310);
-        return last && last->unitXML && last->unitXML->GetDoubleValue(QStringLiteral("Value")) == 122;
-    }));
-    const auto refusals = [&] {
-        QStringList lines;
-        for (const QString& line : host.LogLines())
-            if (line.contains(QStringLiteral(": refusing the value")))
-                lines.append(line);
-        return lines;
-    };
-    ASSERT_TRUE(waitUntil([&] { return refusals().size() >= 10; }));
+    ASSERT_TRUE(waitUntil([&] { return link.ConnectionReady; }, 30000));
+    for (const auto& [when, value] : c.lists)
+        host.SendUnitList(list(when, value));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto last = catalogue.GetDatabaseByID(301.0 + c.units - 1);
+            return last && last->unitXML &&
+                   last->unitXML->GetDoubleValue(QStringLiteral("Value")) == c.lists.back().second;
+        },
+        30000));
     spinEventLoop(100);
-    const QStringList lines = refusals();
-    EXPECT_EQ(lines.size(), 10) << lines.join(QLatin1Char('\n')).toStdString();
-    for (int i = 0; i < 10; ++i) {
-        SCOPED_TRACE(i);
-        const auto unit = catalogue.GetDatabaseByID(301 + i);
-        ASSERT_TRUE(unit);
-        EXPECT_EQ(unit->RecordCount, 9u) << "the first value and the eight of the day ahead";
-        const QString told = QStringLiteral("Sensor %1: refusing the value 100 dated 2024-03-04 10:01:00, earlier "
-                                            "than the unit's last record, dated 2024-03-05 10:00:07")
-                                 .arg(i);
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(told); }), 1);
-    }
-    const QStringList all = host.LogLines();
-    EXPECT_FALSE(std::any_of(all.begin(), all.end(),
-                             [](const QString& l) { return l.contains(QStringLiteral("more value")); }));
+    QStringList lines;
+    for (const QString& line : host.LogLines())
+        if (line.contains(QStringLiteral(": refusing the value")) || line.contains(QStringLiteral("refused since")))
+            lines.append(line);
+    ASSERT_EQ(lines.size(), 1) << lines.size()
+                               << " lines, the first: " << lines.mid(0, 3).join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines[0].contains(c.told)) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("further refusals, of this unit or any other, are counted")));
+    for (const int i : {0, c.units - 1})
+        EXPECT_EQ(catalogue.GetDatabaseByID(301.0 + i)->RecordCount, c.stored) << "nothing refused is stored";
 }
+
+INSTANTIATE_TEST_SUITE_P(Homes, ClockPutBack, ::testing::ValuesIn(kClockCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Units that carry a value but no "LastActivity" give no date to store the
 // value at: nothing is stored for them, list after list, and the link

@@ -796,6 +796,78 @@ TEST_F(StartupCacheTest, ACatalogueEntryWhoseIdDoesNotNameItsFilesIsLeftOut)
     }
 }
 
+// A catalogue filled with zeros (a crash before its blocks reached the
+// disk) reads as one entry with no name and the id 0, which no unit has: a
+// new unit asked for with it gets an id of its own. Such entries are left
+// out, told in one line, and the file saved without them; a unit the cache
+// knows comes back from it. A cache record an earlier run wrote of such an
+// entry is left out too, and the rest of the cache serves. (A unit with an
+// empty name and id 0 was entered, saved and never told.)
+TEST_F(StartupCacheTest, EntriesThatNameNoUnitAreLeftOutAndTold)
+{
+    makeThreeUnits();
+    const QByteArray good = catalogueBytes();
+    QByteArray withGhost = good;
+    qToBigEndian<qint32>(3, withGhost.data());  // four entries
+    withGhost += QByteArray(1, char(5)) + QByteArrayLiteral("Ghost") + be64(0);
+    const struct {
+        const char* what;
+        QByteArray catalogueFile;
+        int entries;
+        qint64 unitsWithoutCache;
+    } cases[] = {
+        {"a file of 4,096 zero bytes", QByteArray(4096, '\0'), 1, 0},
+        {"an entry with the id 0 after three good ones", withGhost, 1, 3},
+    };
+    for (const bool withCache : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (withCache ? ", with a cache" : ", without a cache"));
+            writeAll(path(UnitCatalogueFormat::kCatalogueFileName), good);
+            restart(false);
+            if (withCache)
+                catalogue.CommitAllData();
+            else
+                QFile::remove(cachePath());
+            writeAll(path(UnitCatalogueFormat::kCatalogueFileName), c.catalogueFile);
+            LogCapture log;
+            restart(false);
+            EXPECT_EQ(log.countPart(QStringLiteral("the unit index file holds %1 entry with the id 0, which names no "
+                                                   "unit (as in a file filled with zeros); left out, and the file is "
+                                                   "saved without them")
+                                        .arg(c.entries)),
+                      1)
+                << log.messages().join(u'\n').toStdString();
+            EXPECT_EQ(catalogue.GetDatabaseByID(0), nullptr);
+            EXPECT_EQ(catalogue.GetDatabaseByName(QString()), nullptr);
+            EXPECT_EQ(catalogue.GetDatabaseCount(), withCache ? 3 : c.unitsWithoutCache);
+            for (const double id : {101.0, 102.0, 103.0})
+                EXPECT_EQ(catalogue.GetDatabaseByID(id) != nullptr, withCache || c.unitsWithoutCache == 3) << id;
+            LogCapture again;
+            restart(false);
+            EXPECT_FALSE(again.containsPart(QStringLiteral("names no unit"))) << "saved without the entry";
+            EXPECT_EQ(catalogue.GetDatabaseCount(), withCache ? 3 : c.unitsWithoutCache);
+        }
+    }
+
+    writeAll(path(UnitCatalogueFormat::kCatalogueFileName), good);
+    restart(false);
+    QByteArray cache = committedCache();
+    // A copy of the first record under the id 0, framed as the cache frames.
+    const qint64 first = UnitCatalogueFormat::kStartupCacheHeaderSize;
+    const qint64 length = qFromBigEndian<quint32>(cache.constData() + first);
+    QByteArray record = cache.mid(first + 8, length);
+    record.replace(UnitCatalogueFormat::kRecordIdOffset, 8, be64(0));
+    writeAll(cachePath(), cache + frame(record));
+    LogCapture log;
+    restartUnchecked(false);
+    EXPECT_EQ(log.countPart(QStringLiteral("of the startup cache has the id 0, which names no unit; it is left out")),
+              1)
+        << log.messages().join(u'\n').toStdString();
+    EXPECT_FALSE(log.containsPart(QStringLiteral("startup cache file is damaged")));
+    EXPECT_EQ(catalogue.GetDatabaseByID(0), nullptr);
+    EXPECT_EQ(catalogue.GetDatabaseCount(), 3);
+}
+
 TEST_F(StartupCacheTest, AUnitMissingFromTheCacheLoadsFromItsFilesAfterTheWindowCloses)
 {
     makeThreeUnits();

@@ -721,8 +721,9 @@ TEST(RepeatReport, TellsTheFirstRefusalAndCountsTheRestAtGrowingIntervals)
     const QString lamp = QStringLiteral("AddDatapoint (Lamp)");
     const QString line = QStringLiteral("Lamp: refusing the value 7");
     EXPECT_EQ(report.Happened(lamp, line, 1000),
-              line + QStringLiteral("; further refusals of this unit are counted in lines at waits doubling from "
-                                    "a minute to an hour; after an hour without one, the next is told in full"));
+              line + QStringLiteral("; further refusals, of this unit or any other, are counted in lines at waits "
+                                    "doubling from a minute to an hour; after an hour without one, the next is told "
+                                    "in full"));
     EXPECT_TRUE(report.Happened(lamp, line, 60999).isEmpty());
     EXPECT_EQ(report.Happened(lamp, line, 61000),
               QStringLiteral("AddDatapoint (Lamp): 2 more values refused since the last line (3 in all), "
@@ -746,6 +747,61 @@ TEST(RepeatReport, TellsTheFirstRefusalAndCountsTheRestAtGrowingIntervals)
         << again.toStdString();
     EXPECT_TRUE(report.Happened(lamp, line, quiet + 1000).isEmpty());
     EXPECT_FALSE(report.Happened(lamp, line, quiet + 61000).isEmpty()) << "a minute's wait again after a full line";
+}
+
+// A clock put back makes every unit of the home refuse its next value at
+// once, and refuse again after that: the home is told once in full and then
+// counted, each count line naming how many units and the first of them, so
+// the lines stay two however many units refuse. (A report per unit gave two
+// lines for each unit: 2,000 for 1,000 units.) An episode begun anew after
+// an hour's quiet names only the units met since.
+TEST(RepeatReport, RefusalsOfAWholeHomeAreToldOnceAndCountedAcrossItsUnits)
+{
+    const auto subject = [](const QString& units) { return QStringLiteral("AddDatapoint (") + units + u')'; };
+    const struct {
+        int units;
+        const char* named;
+    } cases[] = {
+        {1, "Unit 0"},
+        {3, "Unit 0, Unit 1, Unit 2"},
+        {10, "10 units: Unit 0, Unit 1, Unit 2 and 7 more"},
+        {1000, "1000 units: Unit 0, Unit 1, Unit 2 and 997 more"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.units);
+        UnitsRepeatReport report(cDatabase::earlyRefusalTexts());
+        QStringList lines;
+        const auto refuse = [&](int unit, qint64 now) {
+            const QString name = QStringLiteral("Unit %1").arg(unit);
+            const QString told = report.Happened(name, subject, name + QStringLiteral(": refusing"), now);
+            if (!told.isEmpty())
+                lines.append(told);
+        };
+        for (int round = 0; round < 2; ++round)
+            for (int i = 0; i < c.units; ++i)
+                refuse(i, round * 61'000 + i);
+        ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(
+            lines[0].startsWith(QStringLiteral("Unit 0: refusing; further refusals, of this unit or any other")))
+            << lines[0].toStdString();
+        EXPECT_EQ(lines[1].toStdString(),
+                  QStringLiteral("AddDatapoint (%1): %2 more %3 refused since the last line (%4 in all), "
+                                 "dated before the unit's last record")
+                      .arg(QLatin1String(c.named))
+                      .arg(c.units)
+                      .arg(c.units == 1 ? QStringLiteral("value") : QStringLiteral("values"))
+                      .arg(c.units + 1)
+                      .toStdString());
+
+        lines.clear();
+        const qint64 quiet = 61'000 + c.units + RepeatReport::kQuietSpellMs;
+        refuse(5, quiet);
+        refuse(6, quiet + 61'000);
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Unit 5: refusing; ")));
+        EXPECT_TRUE(lines[1].startsWith(QStringLiteral("AddDatapoint (Unit 5, Unit 6): 1 more value refused")))
+            << lines[1].toStdString();
+    }
 }
 
 // A unit refusing a value a minute (the repeated hour of a daylight-saving

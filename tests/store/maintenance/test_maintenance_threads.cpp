@@ -331,7 +331,7 @@ TEST_F(ThreadTest, ReapAndVerifyStartedTogetherBothFinish)
 TEST_F(ThreadTest, AThreadNotRegisteredRefusesToWork)
 {
     addDays(1, QStringLiteral("A"), 0);
-    auto reap = std::make_shared<cReapThread>(threads);
+    auto reap = std::make_shared<cReapThread>(threads, threads.clock.Now());
     auto verify = std::make_shared<cVerifyAndRebuildThread>(threads);
     threads.Keep(reap);
     threads.Keep(verify);
@@ -398,6 +398,87 @@ TEST_F(ThreadTest, ReapTimerStartsOnceAfterEachChangeOfDay)
     EXPECT_EQ(threads.gReapThread, running);
     EXPECT_EQ(state.LastReapDay, clock.now.DayOfYear());
     ASSERT_TRUE(ended());
+}
+
+// The records are dated by the host's clock, the reap by this machine's. A
+// clock here more than a day past the newest record held (set a year ahead,
+// or a day and an hour) counts each unit's days back from that record's
+// date, and says why; a clock that is right counts from now. A unit quiet
+// for a month is reaped by the newest record of the store, not by its own.
+// (A clock a year ahead reaped every record of every unit at its midnight.)
+TEST_F(ThreadTest, AReapCountsBackFromTheNewestRecordWhenThisMachinesClockRunsAhead)
+{
+    const auto tenDays = [](const DateValue& last) {
+        std::vector<Record> records;
+        for (double t = last.TotalSeconds() - 10 * 86400; t <= last.TotalSeconds(); t += 3600)
+            records.emplace_back(t, 1);
+        return records;
+    };
+    const struct Kept {
+        double id;
+        const char* name;
+        qint64 reapDays;
+        DateValue last;
+    } units[] = {
+        {1, "Lamp", 30, DateValue(2024, 12, 27, 6, 0, 0)},
+        {2, "Fan", 3, DateValue(2024, 12, 27, 6, 0, 0)},
+        {3, "Door", 30, DateValue(2024, 11, 30, 6, 0, 0)},
+    };
+    const struct {
+        const char* what;
+        DateValue midnight;  // the reap starts at the first tick past it
+        DateValue tick;
+        bool told;
+        DateValue cutoffs[3];  // each unit's records from it on stay
+    } rows[] = {
+        {"a year ahead",
+         DateValue(2025, 12, 28),
+         DateValue(2025, 12, 28, 0, 0, 10),
+         true,
+         {DateValue(2024, 11, 27), DateValue(2024, 12, 24), DateValue(2024, 11, 27)}},
+        {"a day and an hour ahead",
+         DateValue(2024, 12, 28),
+         DateValue(2024, 12, 28, 7, 0, 10),
+         true,
+         {DateValue(2024, 11, 27), DateValue(2024, 12, 24), DateValue(2024, 11, 27)}},
+        {"right",
+         DateValue(2024, 12, 28),
+         DateValue(2024, 12, 28, 0, 0, 10),
+         false,
+         {DateValue(2024, 11, 28), DateValue(2024, 12, 25), DateValue(2024, 11, 28)}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        catalogue.ResetCatalogue();
+        for (const Kept& unit : units)
+            addUnit(unit.id, QString::fromLatin1(unit.name), tenDays(unit.last))
+                ->MyXML->SetIntegervalue(QStringLiteral("ReapDays"), unit.reapDays);
+        log->clear();
+        testsupport::FakeClock clock(DateValue(row.midnight.TotalSeconds() - 20));
+        MaintenanceThreads reaping{catalogue, 20, nullptr, nullptr, &clock};
+        ProgramState state;
+        state.LastReapDay = clock.now.DayOfYear();
+        cReapTimer timer(reaping, clock, state);
+        timer.Event_Action();
+        clock.now = row.tick;
+        timer.Event_Action();
+        ASSERT_TRUE(reaping.gReapThread);
+        ASSERT_TRUE(waitUntil([&] { return !reaping.AnyRunning(); }, 20000));
+        spinEventLoop(20);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(units[i].name);
+            std::vector<Record> kept;
+            for (const Record& r : tenDays(units[i].last))
+                if (r.first >= row.cutoffs[i].TotalSeconds())
+                    kept.push_back(r);
+            EXPECT_EQ(recordsOnDisk(units[i].id), kept);
+        }
+        EXPECT_EQ(log->countPart(QStringLiteral(" were reaped from the Vemo data for unit ")), 3);
+        const QString why = QStringLiteral("this machine's clock (") + row.tick.SQLDateTime() +
+                            QStringLiteral(") is more than a day past the newest record held (2024-12-27 06:00:00): "
+                                           "the days each unit keeps are counted back from that record's date");
+        EXPECT_EQ(log->countPart(why), row.told ? 1 : 0);
+    }
 }
 
 TEST_F(ThreadTest, ScanTimerRunsOnceADayFromTwoOClock)
@@ -482,7 +563,7 @@ TEST_F(ThreadTest, ACancelledJobStopsWaitingForTheOtherJob)
             other = verify;
             ASSERT_TRUE(threads.StartReap());
         } else {
-            auto reap = std::make_shared<cReapThread>(threads);
+            auto reap = std::make_shared<cReapThread>(threads, threads.clock.Now());
             threads.gReapThread = reap;
             other = reap;
             ASSERT_TRUE(threads.StartVerifyAndRebuild(true));
