@@ -1,5 +1,5 @@
-// The shared window parts: the control-table builder, the prompts and the
-// setting-up guard, the date field.
+// The shared window parts: the control-table builder, the prompts, the
+// setting-up guard and the date field.
 
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/ui/FocusChain.h"
