@@ -270,7 +270,13 @@ void applyUnit(const CXMLRef& document, const QSet<double>& packetIDs, NewUnits&
     if (!unit)
         return;
     cDatabase& u = *unit;
-    u.isInQuenstar = true;
+    // The unit list shows the flag. A unit the host reports again with the
+    // value already stored raises no other event, and the list's one redraw
+    // per connection comes after the first packet of a list in several.
+    if (!u.isInQuenstar) {
+        u.isInQuenstar = true;
+        newUnits.catalogue.events().RaiseHostReportChanged(u.UniqueID);
+    }
     const QString name = document->GetStringValue(kName);
     if (u.name.compare(name, Qt::CaseInsensitive) != 0) {
         u.ChangeName(name);
