@@ -270,9 +270,10 @@ void applyUnit(const CXMLRef& document, const QSet<double>& packetIDs, NewUnits&
     if (!unit)
         return;
     cDatabase& u = *unit;
-    // The unit list shows the flag. A unit the host reports again with the
-    // value already stored raises no other event, and the list's one redraw
-    // per connection comes after the first packet of a list in several.
+    // The unit list's dot shows the flag: its row is redrawn as the flag
+    // turns on. Nothing else would redraw it for a unit reported with the
+    // value already stored, or in a later packet of a list sent in several
+    // (the whole list is redrawn once a connection, after the first).
     if (!u.isInQuenstar) {
         u.isInQuenstar = true;
         newUnits.catalogue.events().RaiseHostReportChanged(u.UniqueID);

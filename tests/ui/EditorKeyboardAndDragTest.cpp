@@ -10,6 +10,7 @@
 #include "tests/support/FakeServices.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/EditorWindows.h"
 #include "tests/ui/FocusChain.h"
 #include "ui/common/ListBox.h"
 #include "ui/gaugeeditor/GaugeEditorStartup.h"
@@ -52,14 +53,7 @@ protected:
 
     void TearDown() override
     {
-        std::vector<QPointer<QWidget>> windows;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (dynamic_cast<GraphSetupWindow*>(w) || dynamic_cast<GaugeSetupWindow*>(w) ||
-                dynamic_cast<GraphWindow*>(w))
-                windows.emplace_back(w);
-        for (const QPointer<QWidget>& w : windows)
-            delete w.data();
-        QApplication::processEvents();
+        testsupport::deleteEditorWindows();
         m_graph.reset();
         GraphTest::TearDown();
     }

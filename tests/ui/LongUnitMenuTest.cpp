@@ -11,7 +11,7 @@
 #include "tests/support/ChildTestRun.h"
 #include "tests/support/FakeServices.h"
 #include "tests/ui/CatalogueUnits.h"
-#include "ui/common/LongMenu.h"
+#include "tests/ui/EditorWindows.h"
 #include "ui/common/LongMenu.h"
 #include "ui/common/PopupMenuButton.h"
 #include "ui/common/Prompts.h"
@@ -26,7 +26,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QMenu>
-#include <QPointer>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -180,14 +179,7 @@ protected:
     }
     void TearDown() override
     {
-        std::vector<QPointer<QWidget>> windows;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (dynamic_cast<GraphSetupWindow*>(w) || dynamic_cast<GaugeSetupWindow*>(w) ||
-                dynamic_cast<GraphWindow*>(w))
-                windows.emplace_back(w);
-        for (const QPointer<QWidget>& w : windows)
-            delete w.data();
-        QApplication::processEvents();
+        testsupport::deleteEditorWindows();
         GraphTest::TearDown();
     }
 
