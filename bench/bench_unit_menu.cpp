@@ -1,10 +1,11 @@
 // The editors' "+" menu of units, measured in one run on a 1366x768 screen
-// (the offscreen platform with such a screen, unless a platform was
-// chosen), through the button both editors use and the program's prompts:
+// (the offscreen platform with such a screen, unless another platform or
+// screen was chosen), through the button both editors use and the
+// program's prompts:
 //   1. Pressing "+" with 30,000 unit names until the menu is shown, against
-//      the same with a screenful of names (25): at most 5 times (copying
-//      the 30,000 rows is most of the difference). The groups of a long
-//      menu are made as they open, so the names' count hardly matters.
+//      the same with a screenful of names (25): at most 5 times (what is
+//      left is a pass or two over the rows). The groups of a long menu are
+//      made as they open, so the names' count hardly matters.
 //   2. For the record, the menu of 3,000 names laid out as one menu, as it
 //      was made before (Qt's columns running off the screen), against the
 //      screenful; 30,000 took minutes that way.
@@ -72,7 +73,8 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     if (!dir.isValid())
         return 2;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen") {
         const QString config = dir.filePath(QStringLiteral("screen.json"));
         QFile file(config);
         if (!file.open(QIODevice::WriteOnly))
