@@ -270,7 +270,14 @@ void applyUnit(const CXMLRef& document, const QSet<double>& packetIDs, NewUnits&
     if (!unit)
         return;
     cDatabase& u = *unit;
-    u.isInQuenstar = true;
+    // The unit list's dot shows the flag: its row is redrawn as the flag
+    // turns on. Nothing else would redraw it for a unit reported with the
+    // value already stored, or in a later packet of a list sent in several
+    // (the whole list is redrawn once a connection, after the first).
+    if (!u.isInQuenstar) {
+        u.isInQuenstar = true;
+        newUnits.catalogue.events().RaiseHostReportChanged(u.UniqueID);
+    }
     const QString name = document->GetStringValue(kName);
     if (u.name.compare(name, Qt::CaseInsensitive) != 0) {
         u.ChangeName(name);

@@ -57,6 +57,11 @@ void UnitEvents::RaiseUnitListRedraw()
     deliver([this] { emit unitListRedraw(); });
 }
 
+void UnitEvents::RaiseHostReportChanged(double unitID)
+{
+    deliver([=, this] { emit hostReportChanged(unitID); });
+}
+
 void UnitEvents::RaiseMetaUnitReport(const metadata::Report& report)
 {
     deliver([=, this] { emit metaUnitReport(report); });

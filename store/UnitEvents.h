@@ -34,6 +34,7 @@ public:
     void RaiseDeleted(double unitID);
     void RaiseUnitListChanged();
     void RaiseUnitListRedraw();
+    void RaiseHostReportChanged(double unitID);
     void RaiseMetaUnitReport(const metadata::Report& report);
     void RaiseHostMetaUnitDefinition(const CXMLRef& definition);
     void RaiseHostDeletedUnit(double unitID);
@@ -53,6 +54,9 @@ signals:
     // Nothing about the units changed, but what a list shows beside them
     // did (the host link came up or went down): lists redraw.
     void unitListRedraw();
+    // The host began or stopped reporting the unit (its isInQuenstar
+    // changed): lists redraw its row, whose dot shows the flag.
+    void hostReportChanged(double unitID);
     // A meta unit computed a new value (or definition) for the host.
     void metaUnitReport(const metadata::Report& report);
     // The host sent the definition of one of this program's own meta units

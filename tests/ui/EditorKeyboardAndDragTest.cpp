@@ -6,9 +6,11 @@
 #include "graphs/cGraph.h"
 #include "graphs/series/cSavedQuery.h"
 #include "tests/graphs/GraphTestSupport.h"
+#include "tests/support/ChildTestRun.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/EditorWindows.h"
 #include "tests/ui/FocusChain.h"
 #include "ui/common/ListBox.h"
 #include "ui/gaugeeditor/GaugeEditorStartup.h"
@@ -23,8 +25,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -53,14 +53,7 @@ protected:
 
     void TearDown() override
     {
-        std::vector<QPointer<QWidget>> windows;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (dynamic_cast<GraphSetupWindow*>(w) || dynamic_cast<GaugeSetupWindow*>(w) ||
-                dynamic_cast<GraphWindow*>(w))
-                windows.emplace_back(w);
-        for (const QPointer<QWidget>& w : windows)
-            delete w.data();
-        QApplication::processEvents();
+        testsupport::deleteEditorWindows();
         m_graph.reset();
         GraphTest::TearDown();
     }
@@ -222,25 +215,7 @@ bool dragsHere()
 {
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
         return true;
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("minimal:enable_fonts"));
-    // The child runs one test of its own: a report file or sharding asked
-    // of this run is not the child's to write or follow.
-    for (const char* name : {"GTEST_OUTPUT", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"})
-        environment.remove(QString::fromLatin1(name));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=%1.%2")
-                     .arg(QString::fromLatin1(test->test_suite_name()), QString::fromLatin1(test->name()))});
-    const bool finished = child.waitForFinished(240000);
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    EXPECT_TRUE(finished) << "the drag test on the minimal platform did not end";
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 1 test"))) << output.toStdString();
+    testsupport::runThisTestOn(QStringLiteral("minimal:enable_fonts"));
     return false;
 }
 

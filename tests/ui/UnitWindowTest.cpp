@@ -254,6 +254,46 @@ TEST_F(UnitWindowTest, TheTabKeyFollowsTheGroupsAndPassesTheButtonsThatTakeNoFoc
     EXPECT_EQ(testsupport::focusName(QApplication::focusWidget()), QStringLiteral("MinField"));
 }
 
+// A person clicks or tabs into a date field and types the date and time as
+// the field shows them; Ctrl+A and typing does the same. The date is taken
+// to the minute (the field shows no seconds) and is the one the query runs
+// with.
+TEST_F(UnitWindowTest, ADateTypedAsTheFieldShowsItIsTaken)
+{
+    auto unit = addUnit(kId, QStringLiteral("Porch Light"), storetest::ascending(10, kBase, 60));
+    UnitWindow& w = open(*unit);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto& start = control<QDateTimeEdit>(w, "QueryStartDatePicker");
+    auto& end = control<QDateTimeEdit>(w, "QueryEndDatePicker");
+    const auto minute = [](const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm")); };
+    const auto typeInto = [](QDateTimeEdit& field, const QDateTime& when) {
+        QTest::keyClicks(&field, field.locale().toString(when, field.displayFormat()));
+    };
+    const QDateTime march(QDate(2005, 3, 15), QTime(10, 30));
+    const QDateTime evening(QDate(2005, 6, 2), QTime(21, 7));
+    const QDateTime newYear(QDate(2004, 1, 1), QTime(0, 5));
+
+    // A click at the start of the field, then the whole text.
+    QTest::mouseClick(start.findChild<QLineEdit*>(), Qt::LeftButton, {}, QPoint(3, start.height() / 2));
+    ASSERT_EQ(QApplication::focusWidget(), &start);
+    typeInto(start, march);
+    EXPECT_EQ(minute(start.dateTime()).toStdString(), minute(march).toStdString());
+    // Tab leaves the field after its last part and selects the next field's
+    // first part.
+    QTest::keyClick(&start, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), &end);
+    typeInto(end, evening);
+    EXPECT_EQ(minute(end.dateTime()).toStdString(), minute(evening).toStdString());
+    // Everything selected, then typed over.
+    start.setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(&start, Qt::Key_A, Qt::ControlModifier);
+    typeInto(start, newYear);
+    EXPECT_EQ(minute(start.dateTime()).toStdString(), minute(newYear).toStdString());
+    EXPECT_EQ(start.text(), start.locale().toString(newYear, start.displayFormat()));
+    EXPECT_EQ(minute(end.dateTime()).toStdString(), minute(evening).toStdString()) << "the other field keeps its date";
+}
+
 TEST_F(UnitWindowTest, AUnitWithoutRecordsShowsNoDatesAndNoHistoryRange)
 {
     auto unit = addUnit(kId, QStringLiteral("Empty"), {});

@@ -1,9 +1,10 @@
-// The shared window parts: the control-table builder, the prompts and the
-// setting-up guard.
+// The shared window parts: the control-table builder, the prompts, the
+// setting-up guard and the date field.
 
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/ui/FocusChain.h"
 #include "ui/common/ControlTable.h"
+#include "ui/common/DateTimeField.h"
 #include "ui/common/Prompts.h"
 #include "ui/common/SettingUpGuard.h"
 
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -25,6 +27,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 using ui::ButtonRole;
 using ui::ControlKind;
@@ -464,3 +468,66 @@ TEST(ControlTable, ATextColourLeavesDisabledControlsLookingDisabled)
         EXPECT_GT(disabled, enabled + 60) << "dimmed while disabled";
     }
 }
+
+// A date typed as the field shows it is taken, in the forms the desktop's
+// locales give the field, after a click at its start, a Tab into it, or
+// Ctrl+A; a click on one part and typing replaces that part alone, and the
+// arrow keys still step the selected part.
+TEST(DateTimeField, TakesADateTypedAsItIsShown)
+{
+    QWidget window;
+    auto* before = new QLineEdit(&window);
+    auto* field = new ui::DateTimeField(&window);
+    before->setGeometry(0, 0, 100, 22);
+    field->setGeometry(0, 30, 240, 22);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QLineEdit* text = field->findChild<QLineEdit*>();
+    ASSERT_NE(text, nullptr);
+    const QDateTime start(QDate(2011, 7, 4), QTime(13, 44, 20));
+    const std::vector<std::pair<const char*, QDateTime>> typed = {
+        {"d MMM yyyy HH:mm", QDateTime(QDate(2005, 3, 15), QTime(10, 30))},
+        {"d MMM yyyy HH:mm", QDateTime(QDate(2005, 3, 5), QTime(9, 7))},
+        {"M/d/yy h:mm AP", QDateTime(QDate(2005, 3, 15), QTime(22, 30))},
+        {"M/d/yy h:mm AP", QDateTime(QDate(2024, 12, 1), QTime(9, 5))},
+        {"dd.MM.yyyy HH:mm", QDateTime(QDate(2024, 12, 1), QTime(23, 59))},
+        {"yyyy-MM-dd HH:mm", QDateTime(QDate(2024, 1, 31), QTime(7, 8))},
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"click", [&] { QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(3, field->height() / 2)); }},
+        {"tab",
+         [&] {
+             before->setFocus();
+             QTest::keyClick(before, Qt::Key_Tab);
+         }},
+        {"select all", [&] { QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier); }},
+    };
+    for (const auto& [format, when] : typed) {
+        for (const auto& [way, enter] : ways) {
+            SCOPED_TRACE(std::string(format) + ", " + way);
+            field->setDisplayFormat(QString::fromLatin1(format));
+            field->setDateTime(start);
+            enter();
+            ASSERT_EQ(QApplication::focusWidget(), field);
+            const QString shown = field->locale().toString(when, field->displayFormat());
+            QTest::keyClicks(field, shown);
+            EXPECT_EQ(field->text().toStdString(), shown.toStdString());
+            // The seconds the field does not show stay as they were.
+            EXPECT_EQ(field->dateTime(), QDateTime(when.date(), when.time().addSecs(20)));
+        }
+    }
+
+    // The year alone, clicked on and typed over; then a step up.
+    field->setDisplayFormat(QStringLiteral("d MMM yyyy HH:mm"));
+    field->setDateTime(start);
+    const int yearAt = field->fontMetrics().horizontalAdvance(QStringLiteral("4 Jul 20"));
+    QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(yearAt, field->height() / 2));
+    EXPECT_EQ(field->currentSection(), QDateTimeEdit::YearSection);
+    QTest::keyClicks(field, QStringLiteral("1999"));
+    EXPECT_EQ(field->dateTime(), QDateTime(QDate(1999, 7, 4), start.time()));
+    QTest::keyClick(field, Qt::Key_Left);
+    QTest::keyClick(field, Qt::Key_Up);
+    EXPECT_EQ(field->dateTime(), QDateTime(QDate(1999, 7, 4), start.time()).addYears(1));
+}
+

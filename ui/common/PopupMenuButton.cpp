@@ -17,11 +17,18 @@ void PopupMenuButton::popUpMenu()
 {
     if (!prompts)
         return;
-    // The rows carry their index as the tag, whatever the window put there.
-    std::vector<PopupRow> shown = rows;
-    for (size_t i = 0; i < shown.size(); ++i)
-        shown[i].tag = int(i);
-    const std::optional<QVariant> chosen = prompts->popUp(window(), shown, mapToGlobal(QPoint(0, height())));
+    // The rows carry their index as the tag, whatever the window put there
+    // (addRow puts it there: a copy of thousands of rows is made only for
+    // rows set otherwise).
+    std::vector<PopupRow> retagged;
+    for (size_t i = 0; i < rows.size() && retagged.empty(); ++i)
+        if (rows[i].tag != QVariant(int(i))) {
+            retagged = rows;
+            for (size_t j = 0; j < retagged.size(); ++j)
+                retagged[j].tag = int(j);
+        }
+    const std::optional<QVariant> chosen =
+        prompts->popUp(window(), retagged.empty() ? rows : retagged, mapToGlobal(QPoint(0, height())));
     if (!chosen)
         return;
     bool ok = false;

@@ -1,12 +1,16 @@
 #include "ui/common/Prompts.h"
 
+#include "ui/common/LongMenu.h"
+
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 
 namespace ui {
@@ -138,19 +142,10 @@ std::optional<QString> QtPrompts::askFolder(QWidget* parent, const QString& titl
 std::optional<QVariant> QtPrompts::popUp(QWidget* parent, const std::vector<PopupRow>& rows, const QPoint& globalPos)
 {
     QMenu menu(parent);
-    for (const PopupRow& row : rows) {
-        if (row.separator) {
-            menu.addSeparator();
-            continue;
-        }
-        QAction* action = menu.addAction(PlainMenuText(row.text));
-        action->setData(row.tag);
-        action->setEnabled(row.enabled);
-        if (row.checked) {
-            action->setCheckable(true);
-            action->setChecked(true);
-        }
-    }
+    const QScreen* screen = QGuiApplication::screenAt(globalPos);
+    if (!screen)
+        screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    FillLongMenu(menu, rows, screen ? MenuRowsThatFit(menu, screen->availableGeometry()) : int(rows.size()));
     QAction* chosen = menu.exec(globalPos);
     if (!chosen)
         return std::nullopt;

@@ -13,7 +13,10 @@
 namespace ui {
 
 // The Qt dialogs. The program's own sheets for the yes/no question and the
-// name replace the two methods in a subclass when they exist.
+// name replace the two methods in a subclass when they exist. A pop-up menu
+// with more rows than its screen holds comes in groups that fit
+// (ui/common/LongMenu.h): the "+" menus of units in both editors, and the
+// menu of a series' unit.
 class QtPrompts : public Prompts {
 public:
     bool askYesNo(QWidget* parent, const QString& prompt) override;

@@ -140,6 +140,11 @@ void UnitListWindow::listen()
     connect(&events, &UnitEvents::unitListChanged, this, [this] { BuildList(); });
     // The host came or went: the dots follow each unit's isInQuenstar.
     connect(&events, &UnitEvents::unitListRedraw, this, [this] { mList->viewport()->update(); });
+    connect(&events, &UnitEvents::hostReportChanged, this, [this](double id) {
+        const int row = mList->rowWithTag(0, id);
+        if (row >= 0)
+            mList->invalidateCell(row, 0);
+    });
 }
 
 void UnitListWindow::closeEvent(QCloseEvent* event)

@@ -8,8 +8,8 @@
 //
 // At most one window exists: the menu bar's gDatabaseListWindow. The
 // window keeps itself current by listening to UnitEvents (counts,
-// deletions, re-keys, new units, the host's coming and going); nothing
-// below ui/ calls it.
+// deletions, re-keys, new units, the host's coming and going, a unit the
+// host reports anew); nothing below ui/ calls it.
 //
 // Rows: the Name cell's tag is the unit's UniqueID (a double), the Count
 // cell's tag the unit itself (UnitTag). The Name text is written when a

@@ -10,6 +10,7 @@
 #include "store/maintenance/MaintenanceThreads.h"
 #include "store/maintenance/UnitRewriteLock.h"
 #include "store/maintenance/cVerifyAndRebuildThread.h"
+#include "ui/common/DateTimeField.h"
 #include "ui/common/MenuModel.h"
 #include "ui/common/Prompts.h"
 #include "ui/common/WindowFront.h"
@@ -99,7 +100,7 @@ const ui::ControlTable& UnitWindow::Controls()
     // The summary's 10-point labels, at one pixel a point as everywhere.
     const int tenPoint = 10;
     auto picker = [](QWidget* parent) -> QWidget* {
-        auto* edit = new QDateTimeEdit(parent);
+        auto* edit = new ui::DateTimeField(parent);
         // The system's short date and hour mode, without seconds.
         QString time = QLocale::system().timeFormat(QLocale::ShortFormat);
         time.remove(QStringLiteral(":ss")).remove(QStringLiteral(":s"));
