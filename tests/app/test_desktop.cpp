@@ -338,6 +338,58 @@ TEST_F(DesktopSession, AStatusAreaThatComesLaterGetsTheIcon)
     EXPECT_TRUE(quitsInOrder(child));
 }
 
+// A script that leaves out a parameter its event needs, or gives one that
+// cannot be read as what it stands for, is told which, with status 2; the
+// program logs no trapped error for it and answers the next script.
+TEST_F(DesktopSession, AScriptsMissingOrWrongArgumentIsToldByNameAndNothingIsTrapped)
+{
+    const QString client = QFileInfo(kProgram).absolutePath() + QStringLiteral("/vemo-event");
+    if (!QFileInfo(client).isExecutable())
+        GTEST_SKIP() << "the client program is not built";
+    FakeHost host;
+    host.units = {{31, QStringLiteral("Hall Motion"), 1.0, QStringLiteral("5/6/2024 10:00:00")}};
+    database = programkill::StartProgram(child, kProgram, home.path(), host.Port(), true);
+    ASSERT_FALSE(database.isEmpty());
+    ASSERT_TRUE(startedUp(host, child)) << "exit code " << child.exitCode();
+    const auto send = [&](const QStringList& args) {
+        QProcess script;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path() + QStringLiteral("/run"));
+        script.setProcessEnvironment(env);
+        script.start(client, args);
+        waitUntil([&] { return script.state() == QProcess::NotRunning; }, 30000);
+        stopChild(script);
+        return std::pair{script.exitCode(), QString::fromUtf8(script.readAllStandardError()).trimmed()};
+    };
+    struct Case {
+        QStringList args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"MRpt", "----=Hall Motion"}, "MRpt: the start date (\"Strt\") is missing"},
+        {{"MRpt", "----=Hall Motion", "Strt=now", "Resl=a minute", "Cont=4"},
+         "MRpt: the seconds per bucket (\"Resl\") must be a whole number; \"a minute\" is not one"},
+        {{"Dtcy", "----=Hall Motion"}, "Dtcy: the number of minutes (\"kFor\") is missing"},
+        {{"AdDt", "----:list=[\"Hall Motion\", [1, 2]]"},
+         "AdDt: the value given for \"Hall Motion\" is a list, not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const auto [status, said] = send(c.args);
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(said.toStdString(), std::string("vemo-event: the event failed in Vemo: ") + c.says);
+    }
+    EXPECT_EQ(send({QStringLiteral("MRnt"), QStringLiteral("----=Hall Motion")}).first, 0);
+    // Log lines reach the host in order: once this one is in, any line of
+    // the refusals above would be too.
+    EXPECT_EQ(send({QStringLiteral("MRnt"), QStringLiteral("----=Nobody")}).first, 1);
+    const QString last = QStringLiteral("unable to find a unit named \"Nobody");
+    EXPECT_TRUE(waitUntil([&] { return !host.LogLines().filter(last).isEmpty(); }, 20000));
+    const QStringList lines = host.LogLines();
+    EXPECT_TRUE(lines.filter(QStringLiteral("trapped globally")).isEmpty()) << lines.join('\n').toStdString();
+    EXPECT_TRUE(quitsInOrder(child)) << "exit code " << child.exitCode();
+}
+
 // The display's server ends under the program (a display manager stopping
 // it): the program ends as on SIGTERM, with its goodbye, its commit and its
 // start-up cache, and status 0.
