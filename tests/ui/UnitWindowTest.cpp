@@ -558,6 +558,36 @@ TEST_F(UnitWindowTest, ADeletionTheCatalogueCannotBeSavedForIsToldAndTheWindowSt
     EXPECT_EQ(recordsOnDisk(kId).size(), 3u);
 }
 
+// A window left on a unit whose id a newer unit holds now (the host
+// reported the unit again while its deletion was under way) deletes
+// nothing of the newer unit's, and says why, not that a file failed.
+TEST_F(UnitWindowTest, ADeletionRefusedForTheNewerUnitOfItsIdSaysSo)
+{
+    auto old = addUnit(kId, QStringLiteral("Lamp"), storetest::ascending(3, kBase, 60));
+    catalogue.FlushPendingSaves();
+    ASSERT_EQ(catalogue.DeleteUnits({old}, {}), 1);
+    QApplication::processEvents();
+    auto fresh = addUnit(kId, QStringLiteral("Lamp again"), storetest::ascending(5, kBase, 60));
+    UnitWindow* w = &open(*old);
+    w->show();
+    QPointer<UnitWindow> guard(w);
+    prompts.answerYesNo(true);
+    QTest::mouseClick(&control<QToolButton>(*w, "DeleteButton"), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(prompts.asked.size(), 2u);
+    EXPECT_EQ(prompts.asked[1].kind, testsupport::ScriptedPrompts::Kind::Message);
+    EXPECT_EQ(prompts.asked[1].text.toStdString(),
+              QStringLiteral("The database entry \"Lamp\" was not deleted: its id %1 belongs to the database entry "
+                             "\"Lamp again\" now, and the stored data under that id is that entry's.")
+                  .arg(kId)
+                  .toStdString());
+    ASSERT_FALSE(guard.isNull());
+    EXPECT_TRUE(guard->isVisible());
+    EXPECT_EQ(catalogue.GetDatabaseByID(kId), fresh);
+    EXPECT_EQ(recordsOnDisk(kId).size(), 5u);
+    guard->close();  // while the unit it shows is alive
+}
+
 TEST_F(UnitWindowTest, RangeFilterCases)
 {
     const std::vector<Record> fixture{

@@ -699,12 +699,13 @@ void UnitWindow::DeleteButton_Action()
         return;
     }
     // The unit's deletion closes this window (its deleted event). A unit
-    // the catalogue could not be saved without keeps its records, and its
-    // window stays open, saying so.
-    if (!unit->Delete()) {
+    // the catalogue could not be saved without keeps its records, and one
+    // whose id another unit holds now leaves that unit's files alone; the
+    // window stays open, saying which.
+    QString refusal;
+    if (!unit->Delete(&refusal)) {
         mServices.prompts.showMessage(this, QStringLiteral("The database entry \"") + unit->name +
-                                                QStringLiteral("\" was not deleted: the unit index file could not "
-                                                               "be saved without it. It keeps its stored data."));
+                                                QStringLiteral("\" was not deleted: ") + refusal);
         return;
     }
     close();
