@@ -588,6 +588,37 @@ TEST_F(UnitWindowTest, ADeletionRefusedForTheNewerUnitOfItsIdSaysSo)
     guard->close();  // while the unit it shows is alive
 }
 
+// A reap takes the oldest records: the query's start follows the new first
+// record, as when the window opened, and a later append leaves a start the
+// person chose after it alone.
+TEST_F(UnitWindowTest, AfterAReapTheQueryStartFollowsTheFirstRecord)
+{
+    const double now = DateValue::Now().TotalSeconds();
+    std::vector<Record> records;
+    for (double t = now - 10 * 86400; t < now - 3600; t += 3600)
+        records.emplace_back(t, 1);
+    auto unit = addUnit(kId, QStringLiteral("Lamp"), records);
+    unit->MyXML->SetIntegervalue(QStringLiteral("ReapDays"), 1);
+    UnitWindow& w = open(*unit);
+    w.show();
+    QDateTimeEdit& start = control<QDateTimeEdit>(w, "QueryStartDatePicker");
+    EXPECT_EQ(start.dateTime(), DateValue(records.front().first).toQDateTime());
+
+    ASSERT_TRUE(threads.StartReap());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !threads.AnyRunning(); }, 20000));
+    testsupport::spinEventLoop(20);
+    ASSERT_TRUE(unit->FirstRecordDate);
+    ASSERT_GT(unit->FirstRecordDate->TotalSeconds(), records.front().first + 8 * 86400);
+    EXPECT_EQ(text(w, "FirstRecordText"), QueryListWindow::DateText(*unit->FirstRecordDate));
+    EXPECT_EQ(start.dateTime(), unit->FirstRecordDate->toQDateTime());
+
+    const QDateTime chosen = unit->FirstRecordDate->toQDateTime().addSecs(7200);
+    start.setDateTime(chosen);
+    unit->AppendDatapoint(now, 0, false);
+    testsupport::spinEventLoop(20);
+    EXPECT_EQ(start.dateTime(), chosen);
+}
+
 TEST_F(UnitWindowTest, RangeFilterCases)
 {
     const std::vector<Record> fixture{

@@ -476,7 +476,15 @@ void UnitWindow::LoadValues()
             m_start->setDateTime(unit.FirstRecordDate->toQDateTime());
         if (unit.LastRecordDate)
             m_end->setDateTime(unit.LastRecordDate->toQDateTime());
+    } else if (unit.FirstRecordDate && m_shownFirst && unit.FirstRecordDate->TotalSeconds() > *m_shownFirst &&
+               m_start->dateTime() < unit.FirstRecordDate->toQDateTime()) {
+        // The oldest records went (a reap, a filter): a start before them
+        // would only name a time the unit no longer holds, so it follows
+        // the first record as when the window opened. Appends leave the
+        // first record alone, and so the start too.
+        m_start->setDateTime(unit.FirstRecordDate->toQDateTime());
     }
+    m_shownFirst = unit.FirstRecordDate ? std::optional<double>(unit.FirstRecordDate->TotalSeconds()) : std::nullopt;
     m_count->setText(Format(unit.RecordCount, kCountPattern));
     m_dataSize->setText(Format(physicalLength(unit.MyDataFolderitem) / 1024.0, QStringLiteral("#0.0")) +
                         QLatin1Char('k'));
