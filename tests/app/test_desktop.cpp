@@ -27,6 +27,7 @@
 #include <QtEndian>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -879,6 +880,69 @@ INSTANTIATE_TEST_SUITE_P(Screens, WindowsOnScreen, ::testing::Values("1920x1080x
 
 // The yes/no question's window, which the manager frames with a title bar
 // of its own, carries the asking window's title, as the manager reads it.
+// The database folder and the homepage that the program opens through the
+// desktop (xdg-open here, a stand-in that writes down its limit) start
+// under the descriptor limit the program started with, not the one it
+// raised: an opener may still use select().
+TEST_F(ManagedDesktop, WhatTheDesktopOpensStartsUnderTheStartingDescriptorLimit)
+{
+    constexpr rlim_t kStarting = 256;
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max <= kStarting)
+        GTEST_SKIP() << "the hard limit leaves nothing to raise";
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QString opened = bin.filePath(QStringLiteral("opened"));
+    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\necho \"$(ulimit -n) $1\" >> '" + QFile::encodeName(opened) + "'\n");
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    FakeHost host;
+    database = programkill::PrepareHome(home.path(), host.Port());
+    ASSERT_FALSE(database.isEmpty());
+    // The program inherits this process's soft limit as it starts.
+    rlimit starting = limit;
+    starting.rlim_cur = kStarting;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &starting), 0);
+    const bool launched = programkill::LaunchProgram(child, kProgram, home.path(), true, [&](QProcessEnvironment& env) {
+        onTheDesktop(env, display.Name());
+        env.insert(QStringLiteral("PATH"), bin.path() + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    });
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    ASSERT_TRUE(launched);
+    ASSERT_TRUE(startedUp(host, child)) << "exit code " << child.exitCode();
+    const std::optional<testsupport::ManagedPlace> list = windows.Placed(QStringLiteral("Database Unit List"), 60000);
+    ASSERT_TRUE(list);
+    const auto lines = [&] {
+        QFile file(opened);
+        return file.open(QIODevice::ReadOnly)
+                   ? QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                   : QStringList();
+    };
+    // File > Visit Homepage, then Database > Reveal Database Folder, as the
+    // user picks them from the menu bar.
+    const std::vector<std::vector<const char*>> picks = {{"Down", "Down", "Return"},
+                                                         {"Right", "Right", "Right", "Right", "Down", "Down", "Return"}};
+    for (size_t i = 0; i < picks.size(); ++i) {
+        ASSERT_TRUE(keysIn(*list, QStringLiteral("alt")));
+        for (const char* key : picks[i]) {
+            testsupport::spinEventLoop(150);
+            ASSERT_TRUE(xdotool({QStringLiteral("key"), QString::fromLatin1(key)})) << key;
+        }
+        ASSERT_TRUE(waitUntil([&] { return lines().size() == qsizetype(i + 1); }, 20000)) << "nothing opened";
+    }
+    const QStringList said = lines();
+    ASSERT_EQ(said.size(), 2);
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("256 http"))) << said[0].toStdString();
+    // Without a file manager on the bus the folder that holds it opens.
+    EXPECT_EQ(said[1].toStdString(),
+              "256 " + QUrl::fromLocalFile(QFileInfo(database).absolutePath()).toString().toStdString());
+    EXPECT_TRUE(quitsInOrder(child));
+}
+
 TEST_F(ManagedDesktop, TheYesNoQuestionIsTitledByTheWindowThatAsks)
 {
     FakeHost host;
