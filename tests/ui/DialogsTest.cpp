@@ -117,6 +117,46 @@ TEST(YesNoSheet, TheQuestionIsTitledByTheWindowThatAsks)
 // no loop ran inside it (a call posted before it is still waiting), it goes
 // when closed, and a box nobody closed goes with the prompts, before the
 // application object.
+// A window manager's title bar holds, beside the title, the frame's icon
+// and three buttons, often in a bold font: a short message under a longer
+// title ("Database appears OK" under the unit window's) must leave the
+// title room enough not to be cut ("Dat... etail"), whichever way the box
+// is shown.
+TEST(MessageTold, AShortMessageLeavesItsTitleRoomInTheFrame)
+{
+    QWidget asking;
+    asking.setWindowTitle(QStringLiteral("Database Unit Detail"));
+    asking.show();
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const int needed = QFontMetrics(bold).horizontalAdvance(asking.windowTitle()) + 120;
+    SheetPrompts prompts;
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"shown", [&] { prompts.showMessage(&asking, QStringLiteral("Database appears OK")); }},
+        {"told", [&] { prompts.tell(&asking, QStringLiteral("Database appears OK")); }},
+    };
+    for (const auto& [how, show] : ways) {
+        SCOPED_TRACE(how);
+        int width = 0;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    poll.stop();
+                    width = box->width();
+                    if (!testsupport::samplesFolder().isEmpty())
+                        box->grab().save(QDir(testsupport::samplesFolder())
+                                             .filePath(QStringLiteral("message_%1.png").arg(QLatin1String(how))));
+                    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+                }
+        });
+        poll.start(1);
+        show();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return width > 0 && !poll.isActive(); }, 5000));
+        EXPECT_GE(width, needed);
+    }
+}
+
 TEST(MessageTold, ShowsWithoutWaitingAndGoesWhenClosedOrWithThePrompts)
 {
     const auto toldBoxes = [] {
