@@ -1,7 +1,8 @@
 // The whole program on a Linux desktop, started as a child: its command
 // line's own answers, a display it cannot reach, a status area that comes
 // after it, a display that goes away under it, its windows' places under a
-// window manager that frames them, and its install.
+// window manager that frames them, a script's refused arguments, what the
+// desktop opens for it, and its install.
 
 #include "tests/support/FakeHost.h"
 #include "tests/support/ProgramKillRun.h"
