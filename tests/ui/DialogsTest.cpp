@@ -32,6 +32,20 @@ namespace {
 
 using questionanswers::onNextSheet;
 
+// Hands the next message box shown to `act`, once, while `poll` runs.
+void onNextMessageBox(QTimer& poll, const std::function<void(QMessageBox&)>& act)
+{
+    QObject::connect(&poll, &QTimer::timeout, [&poll, act] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                poll.stop();
+                act(*box);
+                return;
+            }
+    });
+    poll.start(1);
+}
+
 struct YesNoCase {
     const char* how;
     std::function<void(AreYouSureDialog&)> answer;
@@ -99,15 +113,10 @@ TEST(YesNoSheet, TheQuestionIsTitledByTheWindowThatAsks)
 
         QString messageTitle;
         QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-                    poll.stop();
-                    messageTitle = box->windowTitle();
-                    box->button(QMessageBox::Ok)->click();
-                }
+        onNextMessageBox(poll, [&](QMessageBox& box) {
+            messageTitle = box.windowTitle();
+            box.button(QMessageBox::Ok)->click();
         });
-        poll.start(1);
         prompts.showMessage(c.asking, QStringLiteral("The port is not a number."));
         EXPECT_EQ(messageTitle.toStdString(), c.title.toStdString());
     }
@@ -139,18 +148,13 @@ TEST(MessageTold, AShortMessageLeavesItsTitleRoomInTheFrame)
         SCOPED_TRACE(how);
         int width = 0;
         QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-                    poll.stop();
-                    width = box->width();
-                    if (!testsupport::samplesFolder().isEmpty())
-                        box->grab().save(QDir(testsupport::samplesFolder())
-                                             .filePath(QStringLiteral("message_%1.png").arg(QLatin1String(how))));
-                    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-                }
+        onNextMessageBox(poll, [&, how = how](QMessageBox& box) {
+            width = box.width();
+            if (!testsupport::samplesFolder().isEmpty())
+                box.grab().save(QDir(testsupport::samplesFolder())
+                                    .filePath(QStringLiteral("message_%1.png").arg(QLatin1String(how))));
+            QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
         });
-        poll.start(1);
         show();
         EXPECT_TRUE(testsupport::waitUntil([&] { return width > 0 && !poll.isActive(); }, 5000));
         EXPECT_GE(width, needed);

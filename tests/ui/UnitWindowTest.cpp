@@ -87,6 +87,23 @@ protected:
         EXPECT_NE(window, nullptr);
         return *window;
     }
+    // What the unit's window says when its Delete, answered yes, is
+    // refused; the window stays open on the unit.
+    QString refusedDeletion(cDatabase& unit)
+    {
+        UnitWindow* w = &open(unit);
+        w->show();
+        QPointer<UnitWindow> guard(w);
+        prompts.answerYesNo(true);
+        QTest::mouseClick(&control<QToolButton>(*w, "DeleteButton"), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_TRUE(guard && guard->isVisible()) << "the window stays";
+        if (prompts.asked.size() != 2u || prompts.asked[1].kind != testsupport::ScriptedPrompts::Kind::Message) {
+            ADD_FAILURE() << "no message after the question";
+            return {};
+        }
+        return prompts.asked[1].text;
+    }
     template <class T>
     static T& control(const QWidget& w, const char* name)
     {
@@ -541,19 +558,10 @@ TEST_F(UnitWindowTest, ADeletionTheCatalogueCannotBeSavedForIsToldAndTheWindowSt
                    ? ENOSPC
                    : 0;
     };
-    UnitWindow* w = &open(*unit);
-    w->show();
-    QPointer<UnitWindow> guard(w);
-    prompts.answerYesNo(true);
-    QTest::mouseClick(&control<QToolButton>(*w, "DeleteButton"), Qt::LeftButton);
-    QApplication::processEvents();
+    const QString said = refusedDeletion(*unit);
     fileLayer.writeError = {};
-    ASSERT_EQ(prompts.asked.size(), 2u);
-    EXPECT_EQ(prompts.asked[1].kind, testsupport::ScriptedPrompts::Kind::Message);
-    EXPECT_EQ(prompts.asked[1].text, QStringLiteral("The database entry \"Lamp\" was not deleted: the unit index "
-                                                    "file could not be saved without it. It keeps its stored data."));
-    ASSERT_FALSE(guard.isNull());
-    EXPECT_TRUE(guard->isVisible());
+    EXPECT_EQ(said, QStringLiteral("The database entry \"Lamp\" was not deleted: the unit index "
+                                   "file could not be saved without it. It keeps its stored data."));
     EXPECT_EQ(catalogue.GetDatabaseByID(kId), unit);
     EXPECT_EQ(recordsOnDisk(kId).size(), 3u);
 }
@@ -568,24 +576,14 @@ TEST_F(UnitWindowTest, ADeletionRefusedForTheNewerUnitOfItsIdSaysSo)
     ASSERT_EQ(catalogue.DeleteUnits({old}, {}), 1);
     QApplication::processEvents();
     auto fresh = addUnit(kId, QStringLiteral("Lamp again"), storetest::ascending(5, kBase, 60));
-    UnitWindow* w = &open(*old);
-    w->show();
-    QPointer<UnitWindow> guard(w);
-    prompts.answerYesNo(true);
-    QTest::mouseClick(&control<QToolButton>(*w, "DeleteButton"), Qt::LeftButton);
-    QApplication::processEvents();
-    ASSERT_EQ(prompts.asked.size(), 2u);
-    EXPECT_EQ(prompts.asked[1].kind, testsupport::ScriptedPrompts::Kind::Message);
-    EXPECT_EQ(prompts.asked[1].text.toStdString(),
+    EXPECT_EQ(refusedDeletion(*old).toStdString(),
               QStringLiteral("The database entry \"Lamp\" was not deleted: its id %1 belongs to the database entry "
                              "\"Lamp again\" now, and the stored data under that id is that entry's.")
                   .arg(kId)
                   .toStdString());
-    ASSERT_FALSE(guard.isNull());
-    EXPECT_TRUE(guard->isVisible());
     EXPECT_EQ(catalogue.GetDatabaseByID(kId), fresh);
     EXPECT_EQ(recordsOnDisk(kId).size(), 5u);
-    guard->close();  // while the unit it shows is alive
+    open(*old).close();  // while the unit it shows is alive
 }
 
 // A reap takes the oldest records: the query's start follows the new first
