@@ -28,9 +28,9 @@
 #include <QtEndian>
 
 #include <csignal>
-#include <sys/resource.h>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -925,8 +925,8 @@ TEST_F(ManagedDesktop, WhatTheDesktopOpensStartsUnderTheStartingDescriptorLimit)
     };
     // File > Visit Homepage, then Database > Reveal Database Folder, as the
     // user picks them from the menu bar.
-    const std::vector<std::vector<const char*>> picks = {{"Down", "Down", "Return"},
-                                                         {"Right", "Right", "Right", "Right", "Down", "Down", "Return"}};
+    const std::vector<std::vector<const char*>> picks = {
+        {"Down", "Down", "Return"}, {"Right", "Right", "Right", "Right", "Down", "Down", "Return"}};
     for (size_t i = 0; i < picks.size(); ++i) {
         ASSERT_TRUE(keysIn(*list, QStringLiteral("alt")));
         for (const char* key : picks[i]) {

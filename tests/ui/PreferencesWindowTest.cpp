@@ -36,9 +36,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontInfo>
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -418,7 +418,8 @@ TEST_F(PreferencesWindowTest, AStoredFontNotInstalledIsKeptUntilTheUserChoosesOn
     QComboBox* popup = w->DefaultFontPopup();
     EXPECT_EQ(popup->currentIndex(), -1) << "no installed font stands in for the stored one";
     EXPECT_EQ(popup->placeholderText().toStdString(),
-              "Gone Sans (drawn as " + OSInfo::FamilyName(QFontInfo(QFont(QStringLiteral("Gone Sans"))).family()).toStdString() + ')');
+              "Gone Sans (drawn as " +
+                  OSInfo::FamilyName(QFontInfo(QFont(QStringLiteral("Gone Sans"))).family()).toStdString() + ')');
     sample(w, QStringLiteral("font_not_installed"));
     w->ApplyFontButton()->setFocus();
     press(Qt::Key_Space);
