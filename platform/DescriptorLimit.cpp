@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <limits>
+#include <pthread.h>
 #include <sys/resource.h>
 
 namespace DescriptorLimit {
@@ -44,6 +45,12 @@ qint64 RaiseToHardLimit()
     rlimit raised = limit;
     raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? kernelMost() : limit.rlim_max;
     if (raised.rlim_cur > limit.rlim_cur && setrlimit(RLIMIT_NOFILE, &raised) == 0) {
+        // Programs the desktop opens for us (a folder, a link) are started
+        // by Qt with fork(), where no child modifier can be given: every
+        // fork's child puts the limit back. A QProcess that Qt starts with
+        // its own clone call takes RestoreForChild as its modifier.
+        static const bool registered = pthread_atfork(nullptr, nullptr, RestoreForChild) == 0;
+        Q_UNUSED(registered);
         sStartingLimit = limit;
         return asCount(raised.rlim_cur);
     }

@@ -21,6 +21,9 @@ qint64 Current();
 // In a child process between fork and exec: puts back the soft limit the
 // program started with, so that a program it runs, which may still use
 // select(), starts under the usual limit. Makes only one system call.
+// Once the limit is raised, the child of every fork() calls it by itself
+// (the desktop's openers: QDesktopServices starts them so); a QProcess
+// started with start() needs it as its child process modifier.
 void RestoreForChild();
 
 }  // namespace DescriptorLimit

@@ -58,6 +58,16 @@ qint64 MemoryInUse()
     return pages * qint64(sysconf(_SC_PAGESIZE));
 }
 
+QString FamilyName(QString family)
+{
+    if (family.endsWith(QLatin1Char(']'))) {
+        const qsizetype tag = family.lastIndexOf(QStringLiteral(" ["));
+        if (tag > 0)
+            family.truncate(tag);
+    }
+    return family;
+}
+
 QStringList InstalledFontFamilies()
 {
     // The font system lists a family that several foundries make once per
@@ -65,12 +75,8 @@ QStringList InstalledFontFamilies()
     // names that graphs store, know it as "C059", which finds either.
     QStringList families;
     QSet<QString> seen;
-    for (QString family : QFontDatabase::families()) {
-        if (family.endsWith(QLatin1Char(']'))) {
-            const qsizetype tag = family.lastIndexOf(QStringLiteral(" ["));
-            if (tag > 0)
-                family.truncate(tag);
-        }
+    for (const QString& tagged : QFontDatabase::families()) {
+        const QString family = FamilyName(tagged);
         if (!seen.contains(family)) {
             seen.insert(family);
             families.append(family);

@@ -31,7 +31,11 @@ bool isMacOS(const std::optional<MacVersion>& v, int major, int minor);
 // it cannot be read.
 qint64 MemoryInUse();
 
-// The font families the font system offers. Needs a QGuiApplication.
+// The font families the font system offers, each once by its own name.
+// Needs a QGuiApplication.
 QStringList InstalledFontFamilies();
+// A family's name without the foundry tag the font system adds where
+// several foundries make it ("C059 [UKWN]" is "C059").
+QString FamilyName(QString family);
 
 }  // namespace OSInfo

@@ -13,6 +13,7 @@
 #include "store/MotionReports.h"
 #include "store/OSAComponent.h"
 #include "store/RequestLimitException.h"
+#include "store/ScriptArguments.h"
 #include "store/ScriptEventCodes.h"
 #include "store/StoreLinks.h"
 #include "store/UnitQueries.h"
@@ -57,7 +58,9 @@ double numberOf(const Variant& value, const QString& name)
         double operator()(const std::shared_ptr<AppleEventObjectSpecifier>&) const { return refuse("an object"); }
         double refuse(const char* what) const
         {
-            throw RuntimeException("the value given for \"" + name.toStdString() + "\" is " + what + ", not a number");
+            ScriptArguments::RefuseValue(kAddData, QStringLiteral("the value given for \"") + name + QLatin1Char('"'),
+                                         QStringLiteral("is ") + QLatin1String(what) +
+                                             QStringLiteral(", not a number"));
         }
     };
     return std::visit(Visitor{name}, value);
@@ -311,8 +314,10 @@ bool HandleDatabaseSuiteEvent(IndexSupport& catalogue, const QString& eventClass
 {
     Q_UNUSED(eventClass);
     for (const SuiteEvent& entry : kSuiteEvents) {
-        if (eventID.compare(entry.id, Qt::CaseInsensitive) == 0)
+        if (eventID.compare(entry.id, Qt::CaseInsensitive) == 0) {
+            ScriptArguments::Check(entry.id, event);
             return entry.handle(catalogue, event);
+        }
     }
     return false;
 }

@@ -7,9 +7,10 @@
 //
 // Every event runs on the main thread holding the baton and yields after
 // each item of its loops. Failures the suite knows are log lines ("kwBl")
-// and a false result; errors of the operations it calls are not caught and
-// pass to the caller (the script's client gets a failure answer). No reply
-// ever carries an error text.
+// and a false result; a parameter that is missing or of the wrong kind is
+// refused by name before any work (store/ScriptArguments.h); errors of the
+// operations it calls are not caught and pass to the caller (the script's
+// client gets a failure answer). No reply ever carries an error text.
 //
 // What a script may ask for is bounded before anything large is made: a
 // reply of records holds at most kMaxReplyRecords records, and a picture

@@ -178,8 +178,10 @@ public:
     // data and index files (IndexSupport::DeleteUnits, which logs a file
     // that cannot be deleted). When the catalogue cannot be saved without
     // it, the unit stays listed with its files, which is logged. A unit no
-    // catalogue lists just loses its files. True once the unit is gone.
-    bool Delete();
+    // catalogue lists just loses its files. True once the unit is gone;
+    // false with why in `refusal` (a clause for the person: "the unit index
+    // file could not be saved without it", or the unit that holds its id).
+    bool Delete(QString* refusal = nullptr);
     // The part of Delete after the catalogue: the data and index files go,
     // the windows and the block cache are told. For a caller that has taken
     // the unit out of the catalogue and saved it already.

@@ -95,7 +95,7 @@ void cDatabase::ChangeUniqueID(double newID)
         listeners->RaiseRekeyed(oldID, newID);
 }
 
-bool cDatabase::Delete()
+bool cDatabase::Delete(QString* refusal)
 {
     // A unit of the catalogue goes the way a list of deleted units does: its
     // files only once the catalogue is saved without it, so that a failed
@@ -105,8 +105,14 @@ bool cDatabase::Delete()
         IndexSupport& units = **index;
         if (units.gUnitIndexByID) {
             IndexSupport::UnitRef listed = units.gUnitIndexByID->storedValue(UniqueID);
-            if (listed.get() == this)
-                return units.DeleteUnits({std::move(listed)}, {}) == 1;
+            if (listed.get() == this) {
+                if (units.DeleteUnits({std::move(listed)}, {}) == 1)
+                    return true;
+                if (refusal)
+                    *refusal = QStringLiteral("the unit index file could not be saved without it. It keeps its "
+                                              "stored data.");
+                return false;
+            }
             // The files are named by the id: under another unit of that id
             // (the host made the unit again) they are that unit's records.
             if (listed) {
@@ -114,6 +120,10 @@ bool cDatabase::Delete()
                                                  "now, whose files these are")
                                       .arg(name, Format(UniqueID, QStringLiteral("-#"), QLocale::c()), listed->name),
                                   Globals::kOrdinary);
+                if (refusal)
+                    *refusal = QStringLiteral("its id %1 belongs to the database entry \"%2\" now, and the stored "
+                                              "data under that id is that entry's.")
+                                   .arg(Format(UniqueID, QStringLiteral("-#"), QLocale::c()), listed->name);
                 return false;
             }
         }

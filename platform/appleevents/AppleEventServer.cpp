@@ -4,6 +4,7 @@
 #include "platform/RuntimeFolder.h"
 #include "platform/appleevents/AEWireFormat.h"
 #include "platform/appleevents/AppleEvent.h"
+#include "platform/appleevents/ScriptArgumentError.h"
 #include "platform/cThread.h"
 
 #include <QFile>
@@ -572,6 +573,10 @@ void AppleEventServer::handle(QLocalSocket* socket, std::unique_ptr<AppleEvent> 
     try {
         const bool handled = mHandler ? mHandler(*event) : false;
         answer.status = handled ? AEWireFormat::Status::Handled : AEWireFormat::Status::NotHandled;
+    } catch (const ScriptArgumentError& e) {
+        // The script's own mistake: told to it, not logged as a fault.
+        answer.status = AEWireFormat::Status::Failed;
+        answer.message = QString::fromUtf8(e.what());
     } catch (...) {
         QString what;
         try {

@@ -1,7 +1,8 @@
 // The whole program on a Linux desktop, started as a child: its command
 // line's own answers, a display it cannot reach, a status area that comes
 // after it, a display that goes away under it, its windows' places under a
-// window manager that frames them, and its install.
+// window manager that frames them, a script's refused arguments, what the
+// desktop opens for it, and its install.
 
 #include "tests/support/FakeHost.h"
 #include "tests/support/ProgramKillRun.h"
@@ -30,6 +31,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -337,6 +339,58 @@ TEST_F(DesktopSession, AStatusAreaThatComesLaterGetsTheIcon)
     ASSERT_TRUE(area.Start());
     EXPECT_TRUE(waitUntil([&] { return area.DockRequested(); }, 20000)) << "the icon never asked to be docked";
     EXPECT_TRUE(quitsInOrder(child));
+}
+
+// A script that leaves out a parameter its event needs, or gives one that
+// cannot be read as what it stands for, is told which, with status 2; the
+// program logs no trapped error for it and answers the next script.
+TEST_F(DesktopSession, AScriptsMissingOrWrongArgumentIsToldByNameAndNothingIsTrapped)
+{
+    const QString client = QFileInfo(kProgram).absolutePath() + QStringLiteral("/vemo-event");
+    if (!QFileInfo(client).isExecutable())
+        GTEST_SKIP() << "the client program is not built";
+    FakeHost host;
+    host.units = {{31, QStringLiteral("Hall Motion"), 1.0, QStringLiteral("5/6/2024 10:00:00")}};
+    database = programkill::StartProgram(child, kProgram, home.path(), host.Port(), true);
+    ASSERT_FALSE(database.isEmpty());
+    ASSERT_TRUE(startedUp(host, child)) << "exit code " << child.exitCode();
+    const auto send = [&](const QStringList& args) {
+        QProcess script;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path() + QStringLiteral("/run"));
+        script.setProcessEnvironment(env);
+        script.start(client, args);
+        waitUntil([&] { return script.state() == QProcess::NotRunning; }, 30000);
+        stopChild(script);
+        return std::pair{script.exitCode(), QString::fromUtf8(script.readAllStandardError()).trimmed()};
+    };
+    struct Case {
+        QStringList args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"MRpt", "----=Hall Motion"}, "MRpt: the start date (\"Strt\") is missing"},
+        {{"MRpt", "----=Hall Motion", "Strt=now", "Resl=a minute", "Cont=4"},
+         "MRpt: the seconds per bucket (\"Resl\") must be a whole number; \"a minute\" is not one"},
+        {{"Dtcy", "----=Hall Motion"}, "Dtcy: the number of minutes (\"kFor\") is missing"},
+        {{"AdDt", "----:list=[\"Hall Motion\", [1, 2]]"},
+         "AdDt: the value given for \"Hall Motion\" is a list, not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const auto [status, said] = send(c.args);
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(said.toStdString(), std::string("vemo-event: the event failed in Vemo: ") + c.says);
+    }
+    EXPECT_EQ(send({QStringLiteral("MRnt"), QStringLiteral("----=Hall Motion")}).first, 0);
+    // Log lines reach the host in order: once this one is in, any line of
+    // the refusals above would be too.
+    EXPECT_EQ(send({QStringLiteral("MRnt"), QStringLiteral("----=Nobody")}).first, 1);
+    const QString last = QStringLiteral("unable to find a unit named \"Nobody");
+    EXPECT_TRUE(waitUntil([&] { return !host.LogLines().filter(last).isEmpty(); }, 20000));
+    const QStringList lines = host.LogLines();
+    EXPECT_TRUE(lines.filter(QStringLiteral("trapped globally")).isEmpty()) << lines.join('\n').toStdString();
+    EXPECT_TRUE(quitsInOrder(child)) << "exit code " << child.exitCode();
 }
 
 // The display's server ends under the program (a display manager stopping
@@ -884,6 +938,69 @@ INSTANTIATE_TEST_SUITE_P(Screens, WindowsOnScreen, ::testing::Values("1920x1080x
 
 // The yes/no question's window, which the manager frames with a title bar
 // of its own, carries the asking window's title, as the manager reads it.
+// The database folder and the homepage that the program opens through the
+// desktop (xdg-open here, a stand-in that writes down its limit) start
+// under the descriptor limit the program started with, not the one it
+// raised: an opener may still use select().
+TEST_F(ManagedDesktop, WhatTheDesktopOpensStartsUnderTheStartingDescriptorLimit)
+{
+    constexpr rlim_t kStarting = 256;
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max <= kStarting)
+        GTEST_SKIP() << "the hard limit leaves nothing to raise";
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QString opened = bin.filePath(QStringLiteral("opened"));
+    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\necho \"$(ulimit -n) $1\" >> '" + QFile::encodeName(opened) + "'\n");
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    FakeHost host;
+    database = programkill::PrepareHome(home.path(), host.Port());
+    ASSERT_FALSE(database.isEmpty());
+    // The program inherits this process's soft limit as it starts.
+    rlimit starting = limit;
+    starting.rlim_cur = kStarting;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &starting), 0);
+    const bool launched = programkill::LaunchProgram(child, kProgram, home.path(), true, [&](QProcessEnvironment& env) {
+        onTheDesktop(env, display.Name());
+        env.insert(QStringLiteral("PATH"), bin.path() + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    });
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    ASSERT_TRUE(launched);
+    ASSERT_TRUE(startedUp(host, child)) << "exit code " << child.exitCode();
+    const std::optional<testsupport::ManagedPlace> list = windows.Placed(QStringLiteral("Database Unit List"), 60000);
+    ASSERT_TRUE(list);
+    const auto lines = [&] {
+        QFile file(opened);
+        return file.open(QIODevice::ReadOnly)
+                   ? QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                   : QStringList();
+    };
+    // File > Visit Homepage, then Database > Reveal Database Folder, as the
+    // user picks them from the menu bar.
+    const std::vector<std::vector<const char*>> picks = {
+        {"Down", "Down", "Return"}, {"Right", "Right", "Right", "Right", "Down", "Down", "Return"}};
+    for (size_t i = 0; i < picks.size(); ++i) {
+        ASSERT_TRUE(keysIn(*list, QStringLiteral("alt")));
+        for (const char* key : picks[i]) {
+            testsupport::spinEventLoop(150);
+            ASSERT_TRUE(xdotool({QStringLiteral("key"), QString::fromLatin1(key)})) << key;
+        }
+        ASSERT_TRUE(waitUntil([&] { return lines().size() == qsizetype(i + 1); }, 20000)) << "nothing opened";
+    }
+    const QStringList said = lines();
+    ASSERT_EQ(said.size(), 2);
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("256 http"))) << said[0].toStdString();
+    // Without a file manager on the bus the folder that holds it opens.
+    EXPECT_EQ(said[1].toStdString(),
+              "256 " + QUrl::fromLocalFile(QFileInfo(database).absolutePath()).toString().toStdString());
+    EXPECT_TRUE(quitsInOrder(child));
+}
+
 TEST_F(ManagedDesktop, TheYesNoQuestionIsTitledByTheWindowThatAsks)
 {
     FakeHost host;

@@ -10,6 +10,7 @@
 #include "core/RuntimeException.h"
 #include "platform/appleevents/AEWireFormat.h"
 #include "platform/appleevents/AppleEvent.h"
+#include "platform/appleevents/ScriptArgumentError.h"
 #include "store/AppleScriptSupport.h"
 #include "store/OSAComponent.h"
 #include "store/RequestLimitException.h"
@@ -294,7 +295,7 @@ TEST_F(SuiteTest, AddDataThatFailsHalfWayKeepsTheValuesStoredBefore)
     AppleEvent e = event("AdDt");
     e.SetDescListParam(QStringLiteral("----"), list);
     EXPECT_THROW(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("AdDt"), e),
-                 RuntimeException);
+                 ScriptArgumentError);
     EXPECT_EQ(newest(QStringLiteral("Kitchen"))->second, 9);
     EXPECT_EQ(newest(QStringLiteral("Empty")), std::nullopt);
 }
@@ -338,7 +339,7 @@ TEST_F(SuiteTest, RecentRecordsComeOldestFirstAsDateAndDoublePairs)
 
     AppleEvent unknown = event("Rcnt");
     unknown.SetStringParam(QStringLiteral("kFor"), QStringLiteral("Attic"));
-    unknown.SetStringParam(QStringLiteral("----"), QStringLiteral("Kitchen"));
+    unknown.SetStringParam(QStringLiteral("----"), QStringLiteral("3"));
     EXPECT_FALSE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("Rcnt"), unknown));
     EXPECT_TRUE(log.containsPart(QStringLiteral("unable to find a unit named \"Attic")));
     EXPECT_TRUE(unknown.ReplyRecord()->params.empty());
@@ -633,6 +634,7 @@ TEST_F(SuiteTest, DutyCycleOverTheLastMinutes)
 
     AppleEvent unknown = event("Dtcy");
     unknown.SetStringParam(QStringLiteral("----"), QStringLiteral("Attic"));
+    unknown.SetIntegerParam(QStringLiteral("kFor"), 60);
     EXPECT_FALSE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("Dtcy"), unknown));
     EXPECT_TRUE(log.lines.empty());
 
@@ -672,6 +674,8 @@ TEST_F(SuiteTest, MotionReportRepliesOneIntegerPerBucket)
     AppleEvent unknown = event("MRpt");
     unknown.SetStringParam(QStringLiteral("----"), QStringLiteral("Attic"));
     unknown.SetDescParam(QStringLiteral("Strt"), *OSAComponent::MakeDateDesc(B));
+    unknown.SetIntegerParam(QStringLiteral("Resl"), 60);
+    unknown.SetIntegerParam(QStringLiteral("Cont"), 4);
     EXPECT_FALSE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("MRpt"), unknown));
     EXPECT_TRUE(unknown.ReplyRecord()->params.empty());
 
@@ -682,6 +686,107 @@ TEST_F(SuiteTest, MotionReportRepliesOneIntegerPerBucket)
     tooMany.SetIntegerParam(QStringLiteral("Cont"), qint64(1) << 40);
     EXPECT_THROW(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("MRpt"), tooMany),
                  RequestLimitException);
+}
+
+// Every parameter an event needs, left out or given as what it cannot be
+// read as, is refused before any work, with a message that names the event
+// and the parameter; nothing is stored, replied or logged.
+TEST_F(SuiteTest, MissingOrWronglyTypedParametersAreRefusedByName)
+{
+    using Params = std::function<void(AppleEvent&)>;
+    const auto text = [](const char* keyword, const char* value) {
+        return [=](AppleEvent& e) { e.SetStringParam(QLatin1String(keyword), QLatin1String(value)); };
+    };
+    const auto integer = [](const char* keyword, qint64 value) {
+        return [=](AppleEvent& e) { e.SetIntegerParam(QLatin1String(keyword), value); };
+    };
+    const auto date = [](const char* keyword) {
+        return [=](AppleEvent& e) { e.SetDescParam(QLatin1String(keyword), *OSAComponent::MakeDateDesc(B)); };
+    };
+    const auto list = [](const char* keyword) {
+        return [=](AppleEvent& e) {
+            AppleEventDescList l;
+            l.AppendString(QStringLiteral("a"));
+            l.AppendString(QStringLiteral("b"));
+            l.AppendString(QStringLiteral("c"));
+            e.SetDescListParam(QLatin1String(keyword), l);
+        };
+    };
+    struct Case {
+        const char* id;
+        std::vector<Params> params;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"MRpt",
+         {text("----", "Kitchen"), integer("Resl", 60), integer("Cont", 4)},
+         "MRpt: the start date (\"Strt\") is missing"},
+        {"MRpt",
+         {text("----", "Kitchen"), text("Strt", "yesterday"), integer("Resl", 60), integer("Cont", 4)},
+         "MRpt: the start date (\"Strt\") must be a date; \"yesterday\" is not one"},
+        {"MRpt",
+         {date("Strt"), integer("Resl", 60), integer("Cont", 4)},
+         "MRpt: the unit's name or id (\"----\") is missing"},
+        {"MRpt",
+         {text("----", "Kitchen"), date("Strt"), integer("Cont", 4)},
+         "MRpt: the seconds per bucket (\"Resl\") is missing"},
+        {"MRpt",
+         {text("----", "Kitchen"), date("Strt"), text("Resl", "a minute"), integer("Cont", 4)},
+         "MRpt: the seconds per bucket (\"Resl\") must be a whole number; \"a minute\" is not one"},
+        {"MRpt",
+         {text("----", "Kitchen"), date("Strt"), integer("Resl", 60)},
+         "MRpt: the number of buckets (\"Cont\") is missing"},
+        {"MRpt",
+         {text("----", "Kitchen"), date("Strt"), integer("Resl", 60), date("Cont")},
+         "MRpt: the number of buckets (\"Cont\") must be a whole number; a date is not one"},
+        {"MRnt", {}, "MRnt: the unit's name or id (\"----\") is missing"},
+        {"MRnt", {date("----")}, "MRnt: the unit's name or id (\"----\") must be a text; a date is not one"},
+        {"Rcnt", {integer("----", 3)}, "Rcnt: the unit's name (\"kFor\") is missing"},
+        {"Rcnt", {text("kFor", "Kitchen")}, "Rcnt: the number of records (\"----\") is missing"},
+        {"Rcnt",
+         {text("kFor", "Kitchen"), text("----", "three")},
+         "Rcnt: the number of records (\"----\") must be a whole number; \"three\" is not one"},
+        {"Qury", {date("Strt"), date("EndD")}, "Qury: the unit's name (\"----\") is missing"},
+        {"GGDa", {}, "GGDa: the graph's name (\"----\") is missing"},
+        {"GGDa",
+         {text("----", "Kitchen"), text("MWdt", "wide")},
+         "GGDa: the width (\"MWdt\") must be a whole number; \"wide\" is not one"},
+        {"GGDa",
+         {text("----", "Kitchen"), list("MHgt")},
+         "GGDa: the height (\"MHgt\") must be a whole number; a list of 3 items is not one"},
+        {"Dtcy", {integer("kFor", 60)}, "Dtcy: the unit's name (\"----\") is missing"},
+        {"Dtcy", {text("----", "Kitchen")}, "Dtcy: the number of minutes (\"kFor\") is missing"},
+        {"Dtcy",
+         {text("----", "Kitchen"), text("kFor", "an hour")},
+         "Dtcy: the number of minutes (\"kFor\") must be a whole number; \"an hour\" is not one"},
+        {"AdDt", {text("Valu", "1")}, "AdDt: the unit's name, or a list of names and values (\"----\") is missing"},
+        {"AdDt",
+         {text("----", "Kitchen"), text("Valu", "warm")},
+         "AdDt: the value (\"Valu\") must be a number; \"warm\" is not one"},
+    };
+    FakeGraphRegistry graphs(catalogue);
+    int pictures = 0;
+    graphs.getGraph = [&](AppleEvent&) { return ++pictures > 0; };
+    const auto before = recordsOnDisk(11);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        log.lines.clear();
+        AppleEvent e = event(c.id);
+        for (const Params& p : c.params)
+            p(e);
+        try {
+            HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QLatin1String(c.id), e);
+            ADD_FAILURE() << "not refused";
+        } catch (const ScriptArgumentError& error) {
+            EXPECT_EQ(QString::fromUtf8(error.what()), QLatin1String(c.says));
+        }
+        EXPECT_TRUE(e.ReplyRecord()->params.empty());
+        EXPECT_TRUE(log.lines.empty()) << log.messages().join(QLatin1Char('\n')).toStdString();
+    }
+    kitchen->Flush();
+    EXPECT_EQ(recordsOnDisk(11), before);
+    EXPECT_EQ(pictures, 0);
+    EXPECT_EQ(catalogue.GetDatabaseCount(), 2);
 }
 
 TEST_F(SuiteTest, GraphEventsGoToTheGraphModelWithinBounds)

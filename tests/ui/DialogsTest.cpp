@@ -32,6 +32,20 @@ namespace {
 
 using questionanswers::onNextSheet;
 
+// Hands the next message box shown to `act`, once, while `poll` runs.
+void onNextMessageBox(QTimer& poll, const std::function<void(QMessageBox&)>& act)
+{
+    QObject::connect(&poll, &QTimer::timeout, [&poll, act] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                poll.stop();
+                act(*box);
+                return;
+            }
+    });
+    poll.start(1);
+}
+
 struct YesNoCase {
     const char* how;
     std::function<void(AreYouSureDialog&)> answer;
@@ -99,15 +113,10 @@ TEST(YesNoSheet, TheQuestionIsTitledByTheWindowThatAsks)
 
         QString messageTitle;
         QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-                    poll.stop();
-                    messageTitle = box->windowTitle();
-                    box->button(QMessageBox::Ok)->click();
-                }
+        onNextMessageBox(poll, [&](QMessageBox& box) {
+            messageTitle = box.windowTitle();
+            box.button(QMessageBox::Ok)->click();
         });
-        poll.start(1);
         prompts.showMessage(c.asking, QStringLiteral("The port is not a number."));
         EXPECT_EQ(messageTitle.toStdString(), c.title.toStdString());
     }
@@ -117,6 +126,41 @@ TEST(YesNoSheet, TheQuestionIsTitledByTheWindowThatAsks)
 // no loop ran inside it (a call posted before it is still waiting), it goes
 // when closed, and a box nobody closed goes with the prompts, before the
 // application object.
+// A window manager's title bar holds, beside the title, the frame's icon
+// and three buttons, often in a bold font: a short message under a longer
+// title ("Database appears OK" under the unit window's) must leave the
+// title room enough not to be cut ("Dat... etail"), whichever way the box
+// is shown.
+TEST(MessageTold, AShortMessageLeavesItsTitleRoomInTheFrame)
+{
+    QWidget asking;
+    asking.setWindowTitle(QStringLiteral("Database Unit Detail"));
+    asking.show();
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const int needed = QFontMetrics(bold).horizontalAdvance(asking.windowTitle()) + 120;
+    SheetPrompts prompts;
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"shown", [&] { prompts.showMessage(&asking, QStringLiteral("Database appears OK")); }},
+        {"told", [&] { prompts.tell(&asking, QStringLiteral("Database appears OK")); }},
+    };
+    for (const auto& [how, show] : ways) {
+        SCOPED_TRACE(how);
+        int width = 0;
+        QTimer poll;
+        onNextMessageBox(poll, [&, how = how](QMessageBox& box) {
+            width = box.width();
+            if (!testsupport::samplesFolder().isEmpty())
+                box.grab().save(QDir(testsupport::samplesFolder())
+                                    .filePath(QStringLiteral("message_%1.png").arg(QLatin1String(how))));
+            QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        show();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return width > 0 && !poll.isActive(); }, 5000));
+        EXPECT_GE(width, needed);
+    }
+}
+
 TEST(MessageTold, ShowsWithoutWaitingAndGoesWhenClosedOrWithThePrompts)
 {
     const auto toldBoxes = [] {

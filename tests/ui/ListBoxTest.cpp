@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QImage>
@@ -335,6 +336,47 @@ TEST(ListBoxPainting, BackgroundHookRunsOnBelowTheLastRowAndTextHookReplacesText
     // Row 5 lies below the last row and is shaded all the same.
     EXPECT_EQ(shot.pixelColor(20, 5 * 16 + 8), QColor(0xDD, 0xDD, 0xDD));
     EXPECT_EQ(shot.pixelColor(1, 1), QColor(Qt::red));
+}
+
+// A checked box shows its mark as plainly in the selected row as in any
+// other, whether a text hook paints the row's texts or the style does.
+TEST(ListBoxPainting, ACheckedBoxInTheSelectedRowShowsItsMark)
+{
+    for (const bool textHook : {false, true}) {
+        SCOPED_TRACE(textHook ? "a text hook" : "no text hook");
+        ListBox list;
+        list.resize(200, 100);
+        list.setColumns(2);
+        list.setColumnWidths(QStringLiteral("*, 40"));
+        list.setDefaultRowHeight(16);
+        list.setColumnCheckBox(1, true);
+        for (int i = 0; i < 2; ++i) {
+            list.addRow({QStringLiteral("row")});
+            list.setCellCheck(i, 1, true);
+        }
+        if (textHook)
+            list.hooks.cellTextPaint = [](QPainter&, int, int, const QSize&, int, int) { return false; };
+        list.show();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(0, 0)).center());
+        ASSERT_TRUE(list.isSelected(0));
+        const QImage shot = list.viewport()->grab().toImage();
+        // Pixels of the mark: dark as the list's text.
+        const auto markPixels = [&](int row) {
+            const QRect cell = list.visualRect(list.model()->index(row, 1));
+            int dark = 0;
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                    if (qGray(shot.pixel(x, y)) < 90)
+                        ++dark;
+            return dark;
+        };
+        const int unselected = markPixels(1);
+        ASSERT_GT(unselected, 5);
+        EXPECT_GE(markPixels(0), unselected / 2) << "selected " << markPixels(0) << ", unselected " << unselected;
+        if (!testsupport::samplesFolder().isEmpty())
+            shot.save(QDir(testsupport::samplesFolder())
+                          .filePath(QStringLiteral("list_check_selected_%1.png").arg(textHook ? "hook" : "style")));
+    }
 }
 
 // A check box column: the user's click toggles it and is heard, code sets

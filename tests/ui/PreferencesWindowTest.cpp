@@ -38,6 +38,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -416,7 +417,9 @@ TEST_F(PreferencesWindowTest, AStoredFontNotInstalledIsKeptUntilTheUserChoosesOn
     Preferences* w = openActive();
     QComboBox* popup = w->DefaultFontPopup();
     EXPECT_EQ(popup->currentIndex(), -1) << "no installed font stands in for the stored one";
-    EXPECT_EQ(popup->placeholderText(), QStringLiteral("Gone Sans"));
+    EXPECT_EQ(popup->placeholderText().toStdString(),
+              "Gone Sans (drawn as " +
+                  OSInfo::FamilyName(QFontInfo(QFont(QStringLiteral("Gone Sans"))).family()).toStdString() + ')');
     sample(w, QStringLiteral("font_not_installed"));
     w->ApplyFontButton()->setFocus();
     press(Qt::Key_Space);
@@ -442,6 +445,40 @@ TEST_F(PreferencesWindowTest, AStoredFontNotInstalledIsKeptUntilTheUserChoosesOn
     press(Qt::Key_Return);
     ASSERT_TRUE(closed());
     EXPECT_EQ(savedFile()->GetStringValue(QStringLiteral("font")), QStringLiteral("Verdana"));
+}
+
+// The default font, or a stored one, that is not installed shows with the
+// family the graphs are drawn in instead; an installed one is its own.
+TEST_F(PreferencesWindowTest, AFontNotInstalledSaysWhichFontIsDrawnInstead)
+{
+    app.state.fontList = OSInfo::InstalledFontFamilies();
+    if (app.state.fontList.contains(QStringLiteral("Helvetica"), Qt::CaseInsensitive))
+        GTEST_SKIP() << "Helvetica is installed";
+    ASSERT_FALSE(app.state.PrefRoot->ObjectExists(QStringLiteral("font")));
+    const struct {
+        const char* stored;  // none: the default
+        QString shown;       // empty: the installed row is chosen
+    } cases[] = {
+        {nullptr, QStringLiteral("Helvetica (drawn as Nimbus Sans)")},
+        {"Arial", QStringLiteral("Arial (drawn as Nimbus Sans)")},
+        {"Nimbus Roman", QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "the default");
+        if (c.stored)
+            app.state.PrefRoot->SetStringValue(QStringLiteral("font"), QString::fromLatin1(c.stored));
+        Preferences* w = openActive();
+        QComboBox* popup = w->DefaultFontPopup();
+        if (c.shown.isEmpty()) {
+            EXPECT_EQ(popup->currentText(), QString::fromLatin1(c.stored));
+        } else {
+            EXPECT_EQ(popup->currentIndex(), -1);
+            EXPECT_EQ(popup->placeholderText().toStdString(), c.shown.toStdString());
+            if (!c.stored)
+                sample(w, QStringLiteral("font_default_not_installed"));
+        }
+        delete window.data();
+    }
 }
 
 // The popup offers the installed families by the names users know, once

@@ -87,6 +87,23 @@ protected:
         EXPECT_NE(window, nullptr);
         return *window;
     }
+    // What the unit's window says when its Delete, answered yes, is
+    // refused; the window stays open on the unit.
+    QString refusedDeletion(cDatabase& unit)
+    {
+        UnitWindow* w = &open(unit);
+        w->show();
+        QPointer<UnitWindow> guard(w);
+        prompts.answerYesNo(true);
+        QTest::mouseClick(&control<QToolButton>(*w, "DeleteButton"), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_TRUE(guard && guard->isVisible()) << "the window stays";
+        if (prompts.asked.size() != 2u || prompts.asked[1].kind != testsupport::ScriptedPrompts::Kind::Message) {
+            ADD_FAILURE() << "no message after the question";
+            return {};
+        }
+        return prompts.asked[1].text;
+    }
     template <class T>
     static T& control(const QWidget& w, const char* name)
     {
@@ -581,21 +598,63 @@ TEST_F(UnitWindowTest, ADeletionTheCatalogueCannotBeSavedForIsToldAndTheWindowSt
                    ? ENOSPC
                    : 0;
     };
-    UnitWindow* w = &open(*unit);
-    w->show();
-    QPointer<UnitWindow> guard(w);
-    prompts.answerYesNo(true);
-    QTest::mouseClick(&control<QToolButton>(*w, "DeleteButton"), Qt::LeftButton);
-    QApplication::processEvents();
+    const QString said = refusedDeletion(*unit);
     fileLayer.writeError = {};
-    ASSERT_EQ(prompts.asked.size(), 2u);
-    EXPECT_EQ(prompts.asked[1].kind, testsupport::ScriptedPrompts::Kind::Message);
-    EXPECT_EQ(prompts.asked[1].text, QStringLiteral("The database entry \"Lamp\" was not deleted: the unit index "
-                                                    "file could not be saved without it. It keeps its stored data."));
-    ASSERT_FALSE(guard.isNull());
-    EXPECT_TRUE(guard->isVisible());
+    EXPECT_EQ(said, QStringLiteral("The database entry \"Lamp\" was not deleted: the unit index "
+                                   "file could not be saved without it. It keeps its stored data."));
     EXPECT_EQ(catalogue.GetDatabaseByID(kId), unit);
     EXPECT_EQ(recordsOnDisk(kId).size(), 3u);
+}
+
+// A window left on a unit whose id a newer unit holds now (the host
+// reported the unit again while its deletion was under way) deletes
+// nothing of the newer unit's, and says why, not that a file failed.
+TEST_F(UnitWindowTest, ADeletionRefusedForTheNewerUnitOfItsIdSaysSo)
+{
+    auto old = addUnit(kId, QStringLiteral("Lamp"), storetest::ascending(3, kBase, 60));
+    catalogue.FlushPendingSaves();
+    ASSERT_EQ(catalogue.DeleteUnits({old}, {}), 1);
+    QApplication::processEvents();
+    auto fresh = addUnit(kId, QStringLiteral("Lamp again"), storetest::ascending(5, kBase, 60));
+    EXPECT_EQ(refusedDeletion(*old).toStdString(),
+              QStringLiteral("The database entry \"Lamp\" was not deleted: its id %1 belongs to the database entry "
+                             "\"Lamp again\" now, and the stored data under that id is that entry's.")
+                  .arg(kId)
+                  .toStdString());
+    EXPECT_EQ(catalogue.GetDatabaseByID(kId), fresh);
+    EXPECT_EQ(recordsOnDisk(kId).size(), 5u);
+    open(*old).close();  // while the unit it shows is alive
+}
+
+// A reap takes the oldest records: the query's start follows the new first
+// record, as when the window opened, and a later append leaves a start the
+// person chose after it alone.
+TEST_F(UnitWindowTest, AfterAReapTheQueryStartFollowsTheFirstRecord)
+{
+    const double now = DateValue::Now().TotalSeconds();
+    std::vector<Record> records;
+    for (double t = now - 10 * 86400; t < now - 3600; t += 3600)
+        records.emplace_back(t, 1);
+    auto unit = addUnit(kId, QStringLiteral("Lamp"), records);
+    unit->MyXML->SetIntegervalue(QStringLiteral("ReapDays"), 1);
+    UnitWindow& w = open(*unit);
+    w.show();
+    QDateTimeEdit& start = control<QDateTimeEdit>(w, "QueryStartDatePicker");
+    EXPECT_EQ(start.dateTime(), DateValue(records.front().first).toQDateTime());
+
+    ASSERT_TRUE(threads.StartReap());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !threads.AnyRunning(); }, 20000));
+    testsupport::spinEventLoop(20);
+    ASSERT_TRUE(unit->FirstRecordDate);
+    ASSERT_GT(unit->FirstRecordDate->TotalSeconds(), records.front().first + 8 * 86400);
+    EXPECT_EQ(text(w, "FirstRecordText"), QueryListWindow::DateText(*unit->FirstRecordDate));
+    EXPECT_EQ(start.dateTime(), unit->FirstRecordDate->toQDateTime());
+
+    const QDateTime chosen = unit->FirstRecordDate->toQDateTime().addSecs(7200);
+    start.setDateTime(chosen);
+    unit->AppendDatapoint(now, 0, false);
+    testsupport::spinEventLoop(20);
+    EXPECT_EQ(start.dateTime(), chosen);
 }
 
 TEST_F(UnitWindowTest, RangeFilterCases)

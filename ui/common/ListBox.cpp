@@ -60,6 +60,10 @@ public:
         const int column = index.column();
         const QWidget* widget = opt.widget;
         QStyle* style = widget ? widget->style() : QApplication::style();
+        // A check box keeps its own light face in a selected row: its mark
+        // in the highlight's text colour (white) was all but invisible.
+        if (mList->columnCheckBox(column))
+            opt.palette.setColor(QPalette::HighlightedText, opt.palette.color(QPalette::Text));
 
         if (mList->hooks.cellBackgroundPaint) {
             painter->save();

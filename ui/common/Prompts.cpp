@@ -4,6 +4,8 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -14,6 +16,33 @@
 #include <QWidget>
 
 namespace ui {
+
+namespace {
+
+// Qt sizes a message box to its text, and to its title only as wide as a
+// plain window's title text plus 50 pixels: a window manager's frame
+// takes more beside the title (its icon, three buttons, their padding,
+// often a bold font), so a short message under a longer title ("Database
+// appears OK" under "Database Unit Detail") had its title cut to
+// "Dat... etail". The box is made at least as wide as the title in a bold
+// font a fifth larger, and the room for the frame's own parts.
+constexpr int kTitleFrameRoom = 160;
+
+void fitTitle(QMessageBox& box)
+{
+    QFont font = box.font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.2);
+    const int width = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + kTitleFrameRoom;
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    grid->addItem(new QSpacerItem(width - grid->contentsMargins().left() - grid->contentsMargins().right(), 0,
+                                  QSizePolicy::Fixed, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+}  // namespace
 
 QString PlainMenuText(const QString& text)
 {
@@ -80,6 +109,7 @@ bool QtPrompts::askYesNo(QWidget* parent, const QString& prompt)
     QMessageBox box(QMessageBox::Question, QuestionTitle(parent), prompt, QMessageBox::Ok | QMessageBox::Cancel,
                     parent);
     box.setTextFormat(Qt::PlainText);
+    fitTitle(box);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Cancel);
     if (parent)
@@ -156,6 +186,7 @@ void QtPrompts::showMessage(QWidget* parent, const QString& message)
 {
     QMessageBox box(QMessageBox::NoIcon, QuestionTitle(parent), message, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
+    fitTitle(box);
     box.exec();
 }
 
@@ -163,6 +194,7 @@ void QtPrompts::tell(QWidget* parent, const QString& message)
 {
     auto* box = new QMessageBox(QMessageBox::NoIcon, QuestionTitle(parent), message, QMessageBox::Ok, parent);
     box->setTextFormat(Qt::PlainText);
+    fitTitle(*box);
     box->setAttribute(Qt::WA_DeleteOnClose);
     // Only a box of its own may end the program when it closes last, and
     // the program runs with no window open.

@@ -1,5 +1,6 @@
 #include "ui/preferences/Preferences.h"
 
+#include "chart/ChartFont.h"
 #include "core/App.h"
 #include "core/CXMLErrors.h"
 #include "core/DatabaseLocationFormat.h"
@@ -10,6 +11,7 @@
 #include "graphs/cGraph.h"
 #include "platform/Baton.h"
 #include "platform/NumberFormat.h"
+#include "platform/OSInfo.h"
 #include "platform/Services.h"
 #include "store/IndexSupport.h"
 #include "store/diskCache.h"
@@ -27,6 +29,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,6 +52,17 @@ constexpr int kSmallText = 11;  // the layouts' 9-point texts
 // The port note's four lines fit its 54-point height only a size smaller.
 constexpr int kPortNoteText = 10;
 constexpr Qt::Edges kRightBottom = Qt::RightEdge | Qt::BottomEdge;
+
+// A stored font that is not installed, with the family the graphs are
+// drawn in instead ("Helvetica (drawn as Nimbus Sans)"): the greyed name
+// alone read as if that font were in use.
+QString notInstalledFontText(const QString& name)
+{
+    const QString drawn = OSInfo::FamilyName(QFontInfo(ChartFont::make(ChartFont::parse(name), 12)).family());
+    if (drawn.isEmpty() || drawn.compare(name, Qt::CaseInsensitive) == 0)
+        return name;
+    return name + QStringLiteral(" (drawn as ") + drawn + QLatin1Char(')');
+}
 
 // The window's controls in creation order. A control inside a group box
 // follows its group box. The focus order: Save, the groups from the top
@@ -451,9 +465,10 @@ void Preferences::Event_Open()
     // first row has shown as chosen since it was added, and Save and Apply
     // stored it, a font the user never chose: a Save that changed only the
     // port changed the drawing font. With no row chosen they keep the stored
-    // one, whose name the popup shows until the user chooses a row.
+    // one, whose name the popup shows until the user chooses a row, with
+    // the font drawn in its place.
     const QSignalBlocker quiet(popup);
-    popup->setPlaceholderText(SavedFontName);
+    popup->setPlaceholderText(notInstalledFontText(SavedFontName));
     popup->setCurrentIndex(-1);
 }
 

@@ -477,7 +477,15 @@ void UnitWindow::LoadValues()
             m_start->setDateTime(unit.FirstRecordDate->toQDateTime());
         if (unit.LastRecordDate)
             m_end->setDateTime(unit.LastRecordDate->toQDateTime());
+    } else if (unit.FirstRecordDate && m_shownFirst && unit.FirstRecordDate->TotalSeconds() > *m_shownFirst &&
+               m_start->dateTime() < unit.FirstRecordDate->toQDateTime()) {
+        // The oldest records went (a reap, a filter): a start before them
+        // would only name a time the unit no longer holds, so it follows
+        // the first record as when the window opened. Appends leave the
+        // first record alone, and so the start too.
+        m_start->setDateTime(unit.FirstRecordDate->toQDateTime());
     }
+    m_shownFirst = unit.FirstRecordDate ? std::optional<double>(unit.FirstRecordDate->TotalSeconds()) : std::nullopt;
     m_count->setText(Format(unit.RecordCount, kCountPattern));
     m_dataSize->setText(Format(physicalLength(unit.MyDataFolderitem) / 1024.0, QStringLiteral("#0.0")) +
                         QLatin1Char('k'));
@@ -700,12 +708,13 @@ void UnitWindow::DeleteButton_Action()
         return;
     }
     // The unit's deletion closes this window (its deleted event). A unit
-    // the catalogue could not be saved without keeps its records, and its
-    // window stays open, saying so.
-    if (!unit->Delete()) {
+    // the catalogue could not be saved without keeps its records, and one
+    // whose id another unit holds now leaves that unit's files alone; the
+    // window stays open, saying which.
+    QString refusal;
+    if (!unit->Delete(&refusal)) {
         mServices.prompts.showMessage(this, QStringLiteral("The database entry \"") + unit->name +
-                                                QStringLiteral("\" was not deleted: the unit index file could not "
-                                                               "be saved without it. It keeps its stored data."));
+                                                QStringLiteral("\" was not deleted: ") + refusal);
         return;
     }
     close();

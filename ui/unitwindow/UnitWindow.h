@@ -121,6 +121,8 @@ private:
     std::shared_ptr<cVerifyAndRebuildThread> m_rebuildThread;
     QTimer m_rebuildTimer;
     bool m_timeBaseSetup = false;
+    // The unit's first record date at the last fill, in seconds.
+    std::optional<double> m_shownFirst;
     // The user touched a limit since the window last saved or loaded them:
     // refreshes then leave all four limit controls alone.
     bool m_limitsEdited = false;

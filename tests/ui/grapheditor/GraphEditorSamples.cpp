@@ -94,6 +94,13 @@ TEST_F(GraphEditorSamplesTest, ThePreviewArrivesFromTheRendererAndEachPageIsPict
         editor->grab().save(
             QDir(folder).filePath(QStringLiteral("graph_editor_%1.png").arg(QLatin1String(pages[page]))));
     }
+    // A selected row whose Mouseover box is checked, beside one that is not.
+    editor->TabPanel1()->setCurrentIndex(1);
+    editor->UnitListbox()->setCellCheck(0, 7, true);
+    editor->UnitListbox()->setCellCheck(1, 7, true);
+    editor->UnitListbox()->selectRows({0});
+    spinEventLoop(50);
+    editor->UnitListbox()->grab().save(QDir(folder).filePath(QStringLiteral("graph_editor_units_selected.png")));
     // The primary axis fixed by hand: its row open for typing.
     editor->TabPanel1()->setCurrentIndex(0);
     editor->AutoscaleCheckbox()->click();
