@@ -170,6 +170,19 @@ qint64 BinaryStream::Length() const
     return m_block->Size();
 }
 
+std::optional<BinaryStream::FileStatus> BinaryStream::Status() const
+{
+    if (m_closed || !isFile())
+        return std::nullopt;
+    // statx asked for these two only: after a write to the file it costs a
+    // fraction of fstat, which fills in every field and has the next write
+    // stamp the file's times afresh (an append asks at every value).
+    struct statx st;
+    if (::statx(m_fd, "", AT_EMPTY_PATH, STATX_SIZE | STATX_NLINK, &st) != 0)
+        return std::nullopt;
+    return FileStatus{qint64(st.stx_size), st.stx_nlink > 0};
+}
+
 void BinaryStream::SetLength(qint64 length)
 {
     if (m_closed || !m_writable)

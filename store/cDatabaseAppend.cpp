@@ -242,7 +242,7 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
             detail(name + QStringLiteral(": replaced existing value on disk"));
             label = {"2.1: replaceLastValue in current disk cache"};
             if (diskCache::ChunkRef block = cache ? cache->getLastRecordBlock(MyDataFolderitem, end) : nullptr) {
-                detail(name + QStringLiteral(": has most recent cache object, replacing last value..."));
+                detail([&] { return name + QStringLiteral(": has most recent cache object, replacing last value..."); });
                 block->replaceValueOfLastHeldRecord(V);
             }
         } else {
@@ -281,7 +281,7 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
             }
             label = {"3:appending to disk cache"};
             if (diskCache::ChunkRef block = cache ? cache->getCurrentDiskBlock(MyDataFolderitem, end) : nullptr) {
-                detail(name + QStringLiteral(" has most recent cache object, appending data to that"));
+                detail([&] { return name + QStringLiteral(" has most recent cache object, appending data to that"); });
                 block->appendTwoDoubles(D, V);
             }
         }
