@@ -51,10 +51,11 @@ void detail(const MakeLine& makeLine)
 }
 
 // The step an append is at, named in the log line of a failure.
+// Set a dozen times in every append: two pointers, no text made or dropped.
 struct AppendStep {
     const char* fixed;
-    QString graph;  // the graph being told, for that step
-    QString text() const { return QString::fromLatin1(fixed) + graph; }
+    const QString* graph = nullptr;  // the graph being told, for that step
+    QString text() const { return QString::fromLatin1(fixed) + (graph ? *graph : QString()); }
 };
 
 QString dateText(double seconds)
@@ -100,6 +101,8 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
 {
     // Fixed texts: naming each step costs nothing until a failure logs it.
     AppendStep label{"check enabled"};
+    // The name of the graph being told; outlives the step that names it.
+    QString graphName;
     if (L && DEBUGAddDatapoint)
         Globals::WriteLog(name + QStringLiteral(" call to AppendDatapoint with leaveStreamOpen as true"),
                           Globals::kOrdinary);
@@ -310,7 +313,8 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
         const int graphs = registry ? registry->GetGraphCount() : 0;
         for (int i = 1; i <= graphs; ++i) {
             if (registry->HasGraph(i)) {
-                label = {"7.1: sending data to graph ", registry->GraphName(i)};
+                graphName = registry->GraphName(i);
+                label = {"7.1: sending data to graph ", &graphName};
                 registry->DataHasUpdated(i, *this);
             } else {
                 label = {"7.1: graph returned was nil"};
