@@ -231,8 +231,15 @@ void cDatabase::followChangedDataFile(bool replaced)
     } else if (indexLoaded && replaced) {
         // The index file may have been replaced with it (a restore of both):
         // read it afresh; LoadIndex rebuilds one that does not fit.
+        const bool indexWasOpen = bool(IndexStream);
         indexLoaded = false;
         LoadIndex();
+        // A closed index is opened for reading there; AddIndexPoint opens it
+        // for writing when a value needs a node.
+        if (!indexWasOpen && IndexStream && !IndexStream->IsWritable()) {
+            std::unique_ptr<BinaryStream> read = std::move(IndexStream);
+            read->Close();
+        }
     } else if (indexLoaded && !indexAgreesWithData()) {
         // Nodes past the new end, or of records that are not there. The
         // rebuild tells the windows and the graphs.
