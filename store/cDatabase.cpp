@@ -344,6 +344,7 @@ cDatabase::Opening cDatabase::OpenDataFile()
         emptyIndex();
         if (diskCache* cache = blockCache())
             cache->ClearDiskCache(this);
+        dropWhatGraphsLoaded();
     }
     Ready = true;
     return opening;

@@ -4,6 +4,7 @@
 // unit shows its readers whole records only, and an appender killed at
 // random moments loses no completed record.
 
+#include "FakeStoreLinks.h"
 #include "StoreTestSupport.h"
 
 #include "store/UnitQueries.h"
@@ -301,6 +302,12 @@ TEST_F(RecoveryTest, AValueAfterADataFileWasCutGoesAfterItsLastWholeRecord)
         {"emptied", 55, 55 * 16},
         {"blocks of the index", 1700, 900 * 16 + 5},
     };
+    // A graph that shows the unit: it must drop what it loaded of the
+    // records that are gone.
+    FakeGraphRegistry graphs(catalogue);
+    graphs.count = [] { return 1; };
+    int dropped = 0;
+    graphs.invalidate = [&](int, cDatabase*) { ++dropped; };
     double id = kId;
     for (const auto& c : cases) {
         for (const bool keptOpen : {true, false}) {
@@ -309,6 +316,7 @@ TEST_F(RecoveryTest, AValueAfterADataFileWasCutGoesAfterItsLastWholeRecord)
             std::vector<Record> records = ascending(c.records - 1);
             writeUnitFiles(id, records);
             auto unit = loadUnit(id);
+            unit->catalogue = catalogue.handle();
             // One value through the store: the files stay open, its end
             // block is cached, and a reader has read it.
             records.emplace_back(records.back().first + 60, 30.37);
@@ -321,9 +329,11 @@ TEST_F(RecoveryTest, AValueAfterADataFileWasCutGoesAfterItsLastWholeRecord)
             std::vector<Record> expected(records.begin(), records.begin() + qsizetype(whole));
 
             LogCapture log;
+            dropped = 0;
             const double when = records.back().first + 3600;
             unit->AppendDatapoint(when, 30.37, false);
             expected.emplace_back(when, 30.37);
+            EXPECT_GE(dropped, 1);
 
             EXPECT_EQ(recordsOnDisk(id), expected);
             EXPECT_EQ(readAll(dataPath(id)).size(), qint64(expected.size()) * 16);
@@ -358,34 +368,40 @@ TEST_F(RecoveryTest, ValuesAfterADataFileWasReplacedGoIntoTheNewFile)
     std::vector<Record> restored = ascending(700, 2.9e9, 30);
     for (Record& r : restored)
         r.second += 100;
+    const std::vector<Record> none;
     const struct {
         const char* what;
-        bool dataReplaced;
-        bool indexReplaced;  // restored with the data file
-        bool removed;
+        const std::vector<Record>* replacement;  // renamed over the data file
+        bool indexReplaced;                      // restored with the data file
     } cases[] = {
-        {"data file replaced", true, false, false},
-        {"data and index files restored together", true, true, false},
-        {"data file removed", false, false, true},
+        {"data file replaced", &restored, false},
+        {"data and index files restored together", &restored, true},
+        {"an empty file renamed over it", &none, false},
+        {"data file removed", nullptr, false},
     };
+    FakeGraphRegistry graphs(catalogue);
+    graphs.count = [] { return 1; };
+    int dropped = 0;
+    graphs.invalidate = [&](int, cDatabase*) { ++dropped; };
     double id = kId;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         id += 1;
         writeUnitFiles(id, old);
         auto unit = loadUnit(id);
+        unit->catalogue = catalogue.handle();
         unit->AppendDatapoint(old.back().first + 60, 1, false);
+        dropped = 0;
         ASSERT_EQ(recordsOf(UnitQueries::runQuery(*unit, DateValue(0.0), DateValue(4.0e9))).size(), 1201u);
         std::vector<Record> expected;
-        if (c.dataReplaced) {
-            renameOver(dataPath(id), encodeRecords(restored));
-            expected = restored;
+        if (c.replacement) {
+            renameOver(dataPath(id), encodeRecords(*c.replacement));
+            expected = *c.replacement;
+        } else {
+            ASSERT_TRUE(QFile::remove(dataPath(id)));
         }
         if (c.indexReplaced)
             renameOver(indexPath(id), encodeIndex(indexFor(restored)));
-        if (c.removed) {
-            ASSERT_TRUE(QFile::remove(dataPath(id)));
-        }
 
         LogCapture log;
         const double first = old.back().first + 600;
@@ -394,6 +410,7 @@ TEST_F(RecoveryTest, ValuesAfterADataFileWasReplacedGoIntoTheNewFile)
             expected.emplace_back(first + 60 * i, 7 + i);
         }
 
+        EXPECT_GE(dropped, 1);
         EXPECT_EQ(recordsOnDisk(id), expected);
         EXPECT_EQ(unit->RecordCount, expected.size());
         EXPECT_EQ(indexOnDisk(id), indexFor(expected));
