@@ -245,7 +245,8 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
             detail(name + QStringLiteral(": replaced existing value on disk"));
             label = {"2.1: replaceLastValue in current disk cache"};
             if (diskCache::ChunkRef block = cache ? cache->getLastRecordBlock(MyDataFolderitem, end) : nullptr) {
-                detail([&] { return name + QStringLiteral(": has most recent cache object, replacing last value..."); });
+                detail(
+                    [&] { return name + QStringLiteral(": has most recent cache object, replacing last value..."); });
                 block->replaceValueOfLastHeldRecord(V);
             }
         } else {

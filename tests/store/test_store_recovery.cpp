@@ -284,6 +284,18 @@ void renameOver(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()), 0);
 }
 
+// The one graph of the catalogue, showing its units: it must drop what it
+// loaded of records that are gone.
+struct ShowingGraph {
+    explicit ShowingGraph(IndexSupport& catalogue) : graphs(catalogue)
+    {
+        graphs.count = [] { return 1; };
+        graphs.invalidate = [this](int, cDatabase*) { ++dropped; };
+    }
+    FakeGraphRegistry graphs;
+    int dropped = 0;
+};
+
 // Bytes cut off the data file of a loaded unit, whose files an append left
 // open or that were closed since. The next value goes right after the last
 // whole record the file holds (not at 16 times the count the unit knew,
@@ -302,12 +314,8 @@ TEST_F(RecoveryTest, AValueAfterADataFileWasCutGoesAfterItsLastWholeRecord)
         {"emptied", 55, 55 * 16},
         {"blocks of the index", 1700, 900 * 16 + 5},
     };
-    // A graph that shows the unit: it must drop what it loaded of the
-    // records that are gone.
-    FakeGraphRegistry graphs(catalogue);
-    graphs.count = [] { return 1; };
-    int dropped = 0;
-    graphs.invalidate = [&](int, cDatabase*) { ++dropped; };
+    ShowingGraph graph(catalogue);
+    int& dropped = graph.dropped;
     double id = kId;
     for (const auto& c : cases) {
         for (const bool keptOpen : {true, false}) {
@@ -379,10 +387,8 @@ TEST_F(RecoveryTest, ValuesAfterADataFileWasReplacedGoIntoTheNewFile)
         {"an empty file renamed over it", &none, false},
         {"data file removed", nullptr, false},
     };
-    FakeGraphRegistry graphs(catalogue);
-    graphs.count = [] { return 1; };
-    int dropped = 0;
-    graphs.invalidate = [&](int, cDatabase*) { ++dropped; };
+    ShowingGraph graph(catalogue);
+    int& dropped = graph.dropped;
     double id = kId;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
