@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -168,6 +169,23 @@ qint64 BinaryStream::Length() const
         return std::max<qint64>(st.st_size, pendingEnd);
     }
     return m_block->Size();
+}
+
+std::optional<BinaryStream::FileStatus> BinaryStream::Status() const
+{
+    if (m_closed || !isFile())
+        return std::nullopt;
+    // statx asked for these two only: after a write to the file it costs a
+    // fraction of fstat, which fills in every field and has the next write
+    // stamp the file's times afresh (an append asks at every value).
+    // No name at all spares the kernel reading "" from here (Linux 6.11
+    // on); an older kernel refuses it and is given the empty name.
+    struct statx st;
+    const unsigned mask = STATX_SIZE | STATX_NLINK;
+    if (::syscall(SYS_statx, m_fd, nullptr, AT_EMPTY_PATH, mask, &st) != 0 &&
+        ::statx(m_fd, "", AT_EMPTY_PATH, mask, &st) != 0)
+        return std::nullopt;
+    return FileStatus{qint64(st.stx_size), st.stx_nlink > 0};
 }
 
 void BinaryStream::SetLength(qint64 length)

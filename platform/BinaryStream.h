@@ -37,6 +37,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -91,6 +92,15 @@ public:
     // end reads short data (and a write there fills the gap with zeros).
     void SetPosition(qint64 position);
     qint64 Length() const;
+    // What the system says of an open file, asked with one call: its length
+    // (bytes not yet flushed aside), and whether any name still leads to it
+    // (none once another file was renamed over it or it was removed). None
+    // for a memory stream, a closed one, or when the system refuses.
+    struct FileStatus {
+        qint64 length = 0;
+        bool linked = true;
+    };
+    std::optional<FileStatus> Status() const;
     // Cuts or extends (with zero bytes) the data; needs a writable stream.
     void SetLength(qint64 length);
     bool Eof() const;

@@ -2,11 +2,23 @@
 
 #include "platform/DateValue.h"
 
+#include <ctime>
+
 namespace UnitFileFormat {
 
 double LatestPlausibleDate()
 {
-    return DateValue::Now().TotalSeconds() + kFutureLimitSeconds;
+    // Asked at every value stored: the local date of a second is worked out
+    // once (the time zone's rules cost more than the append's write), and a
+    // limit 360 days ahead needs no finer clock than whole seconds.
+    thread_local std::time_t second = -1;
+    thread_local double limit = 0;
+    const std::time_t now = std::time(nullptr);
+    if (now != second) {
+        limit = DateValue::Now().TotalSeconds() + kFutureLimitSeconds;
+        second = now;
+    }
+    return limit;
 }
 
 SafeReplace::TempNamePattern RewriteTempPattern(const QString& dataFileName)

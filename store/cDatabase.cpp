@@ -180,12 +180,29 @@ void cDatabase::readSummary()
     RecordCount = quint32(length / kRecordSize);
 }
 
-void cDatabase::reconcileDataStream()
+void cDatabase::reconcileDataStream(bool replaced)
 {
-    // A write cut short by a crash leaves a partial record at the end. Cut it
-    // back so that every later append stays aligned on whole records.
     const qint64 length = DataStream->Length();
     const qint64 torn = length % kRecordSize;
+    const qint64 whole = (length - torn) / kRecordSize;
+    // A loaded unit knows what its file held. Another program may change the
+    // file under it (a disk tool cuts it, an older copy is restored in place
+    // or renamed over it): the file decides, and the change is told.
+    const bool changed = Ready && (replaced || whole != qint64(RecordCount));
+    // (A replaced file was told as it was found.)
+    if (changed && !replaced) {
+        const qint64 expected = qint64(RecordCount) * kRecordSize;
+        Globals::WriteLog(name + QStringLiteral(": data file \"") + MyDataFolderitem->Name() +
+                              QStringLiteral("\" is %1 bytes long where the unit's %2 records took %3 (another "
+                                             "program %4 it); the unit now holds its %5 whole records and stores "
+                                             "the next value after them")
+                                  .arg(length)
+                                  .arg(RecordCount)
+                                  .arg(expected)
+                                  .arg(length < expected ? QStringLiteral("cut") : QStringLiteral("lengthened"))
+                                  .arg(whole),
+                          Globals::kOrdinary);
+    }
     if (torn != 0 && mStreamsReadOnly) {
         // Cut back once the file can be written; the summary reads the
         // whole records meanwhile.
@@ -194,20 +211,59 @@ void cDatabase::reconcileDataStream()
                               QStringLiteral(" bytes, left as it is: the file cannot be written"),
                           Globals::kOrdinary);
     } else if (torn != 0) {
-        const qint64 whole = length - torn;
+        // A write cut short by a crash leaves a partial record at the end. Cut
+        // it back so that every later append stays aligned on whole records.
         Globals::WriteLog(name + QStringLiteral(": data file \"") + MyDataFolderitem->Name() +
                               QStringLiteral("\" ended in a partial record of ") + QString::number(torn) +
-                              QStringLiteral(" bytes; cut back to ") + QString::number(whole / kRecordSize) +
+                              QStringLiteral(" bytes; cut back to ") + QString::number(whole) +
                               QStringLiteral(" whole records"),
                           Globals::kOrdinary);
-        DataStream->SetLength(whole);
+        DataStream->SetLength(length - torn);
         if (diskCache* cache = blockCache())
             cache->ClearDiskCache(this);
     }
     // The count (and with it the append position) always follows the file,
     // also when the summary came from the start-up cache.
-    if ((length - torn) / kRecordSize != qint64(RecordCount) || torn != 0)
+    if (whole != qint64(RecordCount) || torn != 0 || replaced)
         readSummary();
+    if (changed)
+        followChangedDataFile(replaced);
+}
+
+void cDatabase::followChangedDataFile(bool replaced)
+{
+    // Blocks (and the read descriptor) of the bytes that were: readers must
+    // read what the file holds now.
+    if (diskCache* cache = blockCache())
+        cache->ClearDiskCache(this);
+    // A unit still loading reads and checks its index next anyway.
+    if (indexLoaded && RecordCount == 0) {
+        // An emptied file has no nodes (a rebuild stops at the first record,
+        // which is not there).
+        emptyIndex();
+    } else if (indexLoaded && replaced) {
+        // The index file may have been replaced with it (a restore of both):
+        // read it afresh; LoadIndex rebuilds one that does not fit.
+        const bool indexWasOpen = bool(IndexStream);
+        indexLoaded = false;
+        LoadIndex();
+        // A closed index is opened for reading there; AddIndexPoint opens it
+        // for writing when a value needs a node.
+        if (!indexWasOpen && IndexStream && !IndexStream->IsWritable()) {
+            std::unique_ptr<BinaryStream> read = std::move(IndexStream);
+            read->Close();
+        }
+    } else if (indexLoaded && !indexAgreesWithData()) {
+        // Nodes past the new end, or of records that are not there. The
+        // rebuild tells the windows and the graphs.
+        Globals::WriteLog(name + QStringLiteral(": the index no longer fits the ") + QString::number(RecordCount) +
+                              QStringLiteral(" records of the data file; rebuilding the index"),
+                          Globals::kOrdinary);
+        RebuildIndex();
+        return;
+    }
+    tellWindows();
+    dropWhatGraphsLoaded();
 }
 
 const FolderItem& cDatabase::unitFile(UnitFiles::Kind kind, const QString& step) const
@@ -289,12 +345,12 @@ std::unique_ptr<BinaryStream> cDatabase::createFile(UnitFiles::Kind kind, const 
     return stream;
 }
 
-bool cDatabase::openDataStream()
+bool cDatabase::openDataStream(bool replaced)
 {
     DataStream = openExisting(UnitFiles::Kind::Data, *MyDataFolderitem);
     if (!DataStream)
         return false;
-    reconcileDataStream();
+    reconcileDataStream(replaced);
     return true;
 }
 
@@ -345,16 +401,22 @@ cDatabase::Opening cDatabase::OpenDataFile()
         FirstRecordDate.reset();
         LastRecordDate.reset();
         mCurrentValue = 0;
-        IndexDate.clear();
-        if (IndexStream)
-            IndexStream->SetLength(0);
-        else if (MyIndexFolderitem && MyIndexFolderitem->Exists())
-            MyIndexFolderitem->Delete();
+        emptyIndex();
         if (diskCache* cache = blockCache())
             cache->ClearDiskCache(this);
+        dropWhatGraphsLoaded();
     }
     Ready = true;
     return opening;
+}
+
+void cDatabase::emptyIndex()
+{
+    IndexDate.clear();
+    if (IndexStream)
+        IndexStream->SetLength(0);
+    else if (MyIndexFolderitem && MyIndexFolderitem->Exists())
+        MyIndexFolderitem->Delete();
 }
 
 cDatabase::Opening cDatabase::OpenIndexFile(bool dataKnownEmpty)
@@ -428,9 +490,29 @@ void cDatabase::openFilesForAppend()
     // opened anew for the value.
     if (mStreamsReadOnly)
         CloseFiles();
-    // Both open (kept since the last append): no system call at all.
-    if (DataStream && IndexStream)
-        return;
+    // Both open (kept since the last append): one look at the data file, the
+    // only system call before the write. Another program may have cut or
+    // lengthened it (the next record goes after its last whole record), or
+    // renamed another file over it or removed it (no name leads to the open
+    // file any more: the values would go into no file).
+    bool replaced = false;
+    if (DataStream && IndexStream) {
+        const std::optional<BinaryStream::FileStatus> status = DataStream->Status();
+        if (!status || (status->linked && status->length == qint64(RecordCount) * kRecordSize))
+            return;
+        if (status->linked) {
+            reconcileDataStream();
+            return;
+        }
+        Globals::WriteLog(name + QStringLiteral(": data file \"") + MyDataFolderitem->Name() +
+                              QStringLiteral("\" was replaced or removed by another program while the unit held it "
+                                             "open; its %1 records are no longer the unit's, and the values from "
+                                             "now on go into the file of that name")
+                                  .arg(RecordCount),
+                          Globals::kOrdinary);
+        replaced = true;
+        CloseFiles();
+    }
     if (!Ready)
         openAndLoad();
     // The index is opened rather than looked for: one call, and the next
@@ -445,9 +527,9 @@ void cDatabase::openFilesForAppend()
             OpenIndexFile();
     }
     if (!DataStream) {
-        const bool opened = MyDataFolderitem && !MyDataFolderitem->IsNull() && openDataStream();
+        const bool opened = MyDataFolderitem && !MyDataFolderitem->IsNull() && openDataStream(replaced);
         if (!opened && (!MyDataFolderitem || BinaryStream::LastOpenError() == ENOENT))
-            OpenDataFile();
+            OpenDataFile();  // removed: made anew, and the records it held are told gone
     }
 }
 

@@ -391,15 +391,32 @@ private:
     Opening OpenIndexFile(bool dataKnownEmpty = false);
     // Opens the data file for writing without asking first whether it is
     // there and makes the summary agree with it; false when it could not be
-    // opened (BinaryStream::LastOpenError() says why).
-    bool openDataStream();
-    // ReOpenFiles for an append: nothing at all when both streams are open.
+    // opened (BinaryStream::LastOpenError() says why). `replaced`: the file
+    // the unit had open lost its name, so this one is another file.
+    bool openDataStream(bool replaced = false);
+    // ReOpenFiles for an append: when both streams are open, one look at the
+    // open data file (another program may have cut, lengthened, replaced or
+    // removed it since the last append) and nothing more while it is as the
+    // unit left it.
     void openFilesForAppend();
     void LoadIndex();
     void AddIndexPoint(double date, qint64 node);
-    // Opens the data stream if needed and makes the summary agree with the
-    // file: a torn last record is cut off, the count comes from the length.
-    void reconcileDataStream();
+    // Makes the summary agree with the open data stream: a torn last record
+    // is cut off, the count comes from the length. A loaded unit whose file
+    // another program changed (`replaced`, or another count of records) says
+    // so and follows the file (followChangedDataFile).
+    void reconcileDataStream(bool replaced = false);
+    // The data file now holds other records than the unit knew: the cached
+    // blocks go, the index is checked against the file (re-read from its
+    // file as well when the data file was replaced) and rebuilt when it does
+    // not fit, and the windows and graphs are told.
+    void followChangedDataFile(bool replaced);
+    // Every graph drops what it loaded of this unit; a graph gone from the
+    // registry is passed over.
+    void dropWhatGraphsLoaded();
+    // No index node for a data file without records: the nodes in memory
+    // go, and the index file is emptied (or removed while it is closed).
+    void emptyIndex();
     void readSummary();
     bool indexAgreesWithData();
     // Set when an index node was found not to match the data; cleared by

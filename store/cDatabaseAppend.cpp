@@ -52,10 +52,11 @@ void detail(const MakeLine& makeLine)
 }
 
 // The step an append is at, named in the log line of a failure.
+// Set a dozen times in every append: two pointers, no text made or dropped.
 struct AppendStep {
     const char* fixed;
-    QString graph;  // the graph being told, for that step
-    QString text() const { return QString::fromLatin1(fixed) + graph; }
+    const QString* graph = nullptr;  // the graph being told, for that step
+    QString text() const { return QString::fromLatin1(fixed) + (graph ? *graph : QString()); }
 };
 
 QString dateText(double seconds)
@@ -101,6 +102,8 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
 {
     // Fixed texts: naming each step costs nothing until a failure logs it.
     AppendStep label{"check enabled"};
+    // The name of the graph being told; outlives the step that names it.
+    QString graphName;
     if (L && DEBUGAddDatapoint)
         Globals::WriteLog(name + QStringLiteral(" call to AppendDatapoint with leaveStreamOpen as true"),
                           Globals::kOrdinary);
@@ -255,7 +258,8 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
             detail(name + QStringLiteral(": replaced existing value on disk"));
             label = {"2.1: replaceLastValue in current disk cache"};
             if (diskCache::ChunkRef block = cache ? cache->getLastRecordBlock(MyDataFolderitem, end) : nullptr) {
-                detail(name + QStringLiteral(": has most recent cache object, replacing last value..."));
+                detail(
+                    [&] { return name + QStringLiteral(": has most recent cache object, replacing last value..."); });
                 block->replaceValueOfLastHeldRecord(V);
             }
         } else {
@@ -294,7 +298,7 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
             }
             label = {"3:appending to disk cache"};
             if (diskCache::ChunkRef block = cache ? cache->getCurrentDiskBlock(MyDataFolderitem, end) : nullptr) {
-                detail(name + QStringLiteral(" has most recent cache object, appending data to that"));
+                detail([&] { return name + QStringLiteral(" has most recent cache object, appending data to that"); });
                 block->appendTwoDoubles(D, V);
             }
         }
@@ -323,7 +327,8 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
         const int graphs = registry ? registry->GetGraphCount() : 0;
         for (int i = 1; i <= graphs; ++i) {
             if (registry->HasGraph(i)) {
-                label = {"7.1: sending data to graph ", registry->GraphName(i)};
+                graphName = registry->GraphName(i);
+                label = {"7.1: sending data to graph ", &graphName};
                 registry->DataHasUpdated(i, *this);
             } else {
                 label = {"7.1: graph returned was nil"};

@@ -174,18 +174,23 @@ void cDatabase::RebuildIndex()
         Flush();
         RecordCount = quint32(length / kRecordSize);
         tellWindows();
-        StoreLinks::GraphRegistry* registry = graphRegistry();
-        const int count = registry ? registry->GetGraphCount() : 0;
-        for (int i = 1; i <= count; ++i) {
-            if (registry->HasGraph(i))
-                registry->invalidateLocalCache(i, this);
-            YieldToNextThread();
-        }
+        dropWhatGraphsLoaded();
     } catch (const std::exception&) {
         // The index file and IndexDate hold the same nodes on every path.
         if (recreated)
             IndexDate = nodes;
         CloseFiles();
+    }
+}
+
+void cDatabase::dropWhatGraphsLoaded()
+{
+    StoreLinks::GraphRegistry* registry = graphRegistry();
+    const int count = registry ? registry->GetGraphCount() : 0;
+    for (int i = 1; i <= count; ++i) {
+        if (registry->HasGraph(i))
+            registry->invalidateLocalCache(i, this);
+        YieldToNextThread();
     }
 }
 

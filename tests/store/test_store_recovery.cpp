@@ -4,6 +4,7 @@
 // unit shows its readers whole records only, and an appender killed at
 // random moments loses no completed record.
 
+#include "FakeStoreLinks.h"
 #include "StoreTestSupport.h"
 
 #include "store/UnitQueries.h"
@@ -18,6 +19,7 @@
 #include <QThread>
 
 #include <cmath>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -260,6 +262,177 @@ TEST_F(RecoveryTest, TheNextValueMendsAPartialRecordAndALaterOneIsToldAgain)
         EXPECT_EQ(recordsOf(UnitQueries::mostRecent(*unit, 1, 0)), (std::vector<Record>{{next, 4}}));
     }
     EXPECT_EQ(log.countPart(QStringLiteral("not a whole number of records")), 2);
+}
+
+// ---- a data file cut, emptied, replaced or removed under a loaded unit ----
+
+// Cuts `bytes` off the end of the file in place (a disk tool, an older copy
+// restored over it): the same file, shorter.
+void cutFile(const QString& path, qint64 bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(qMax<qint64>(0, file.size() - bytes)));
+}
+
+// Writes `bytes` beside `path` and renames them over it, as backup restores
+// and sync tools write a file.
+void renameOver(const QString& path, const QByteArray& bytes)
+{
+    const QString fresh = path + QStringLiteral(".restored");
+    writeAll(fresh, bytes);
+    ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()), 0);
+}
+
+// The one graph of the catalogue, showing its units: it must drop what it
+// loaded of records that are gone.
+struct ShowingGraph {
+    explicit ShowingGraph(IndexSupport& catalogue) : graphs(catalogue)
+    {
+        graphs.count = [] { return 1; };
+        graphs.invalidate = [this](int, cDatabase*) { ++dropped; };
+    }
+    FakeGraphRegistry graphs;
+    int dropped = 0;
+};
+
+// Bytes cut off the data file of a loaded unit, whose files an append left
+// open or that were closed since. The next value goes right after the last
+// whole record the file holds (not at 16 times the count the unit knew,
+// which left records of zeros dated 1904 and read 30.37 as 30.3671875), the
+// cut is told, no index node outlives the records it named, and every
+// reader and the store checker see the records the file holds.
+TEST_F(RecoveryTest, AValueAfterADataFileWasCutGoesAfterItsLastWholeRecord)
+{
+    const struct {
+        const char* what;
+        size_t records;
+        qint64 cut;  // bytes
+    } cases[] = {
+        {"21 bytes", 55, 21},
+        {"800 bytes", 55, 800},
+        {"emptied", 55, 55 * 16},
+        {"blocks of the index", 1700, 900 * 16 + 5},
+    };
+    ShowingGraph graph(catalogue);
+    int& dropped = graph.dropped;
+    double id = kId;
+    for (const auto& c : cases) {
+        for (const bool keptOpen : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.what << (keptOpen ? ", files open" : ", files closed"));
+            id += 1;
+            std::vector<Record> records = ascending(c.records - 1);
+            writeUnitFiles(id, records);
+            auto unit = loadUnit(id);
+            unit->catalogue = catalogue.handle();
+            // One value through the store: the files stay open, its end
+            // block is cached, and a reader has read it.
+            records.emplace_back(records.back().first + 60, 30.37);
+            unit->AppendDatapoint(records.back().first, records.back().second, false);
+            ASSERT_EQ(UnitQueries::mostRecent(*unit, 1, 0).valueCache, std::vector<double>{30.37});
+            if (!keptOpen)
+                unit->CloseFiles();
+            cutFile(dataPath(id), c.cut);
+            const size_t whole = size_t(qMax<qint64>(0, qint64(c.records) * 16 - c.cut) / 16);
+            std::vector<Record> expected(records.begin(), records.begin() + qsizetype(whole));
+
+            LogCapture log;
+            dropped = 0;
+            const double when = records.back().first + 3600;
+            unit->AppendDatapoint(when, 30.37, false);
+            expected.emplace_back(when, 30.37);
+            EXPECT_GE(dropped, 1);
+
+            EXPECT_EQ(recordsOnDisk(id), expected);
+            EXPECT_EQ(readAll(dataPath(id)).size(), qint64(expected.size()) * 16);
+            EXPECT_EQ(unit->RecordCount, expected.size());
+            EXPECT_EQ(indexOnDisk(id), indexFor(expected));
+            EXPECT_EQ(std::vector<double>(unit->IndexDate.begin(), unit->IndexDate.end()), indexFor(expected));
+            EXPECT_EQ(recordsOf(UnitQueries::runQuery(*unit, DateValue(0.0), DateValue(4.0e9))), expected);
+            EXPECT_EQ(recordsOf(UnitQueries::mostRecent(*unit, 2, 0)),
+                      std::vector<Record>(expected.end() - qMin<qsizetype>(2, expected.size()), expected.end()));
+            EXPECT_EQ(unit->Validate(), 0);
+            EXPECT_TRUE(log.containsPart(QStringLiteral("Lamp: data file \"") + cDatabase::DataFileName(id) +
+                                         QStringLiteral("\" is %1 bytes long where the unit's %2 records took %3 "
+                                                        "(another program cut it)")
+                                             .arg(qMax<qint64>(0, qint64(c.records) * 16 - c.cut))
+                                             .arg(c.records)
+                                             .arg(c.records * 16)))
+                << log.messages().join('\n').toStdString();
+            unit->CloseFiles();
+        }
+    }
+}
+
+// Another file renamed over a loaded unit's data file (a backup restored,
+// a sync tool), or the file removed, while an append left it open: the
+// values that follow go into the file that has the name now, not into the
+// one that no name leads to, and readers see its records, not the blocks
+// cached from the old one.
+TEST_F(RecoveryTest, ValuesAfterADataFileWasReplacedGoIntoTheNewFile)
+{
+    const std::vector<Record> old = ascending(1200, 3.0e9);
+    // What the restore brings: fewer records, of other dates and values.
+    std::vector<Record> restored = ascending(700, 2.9e9, 30);
+    for (Record& r : restored)
+        r.second += 100;
+    const std::vector<Record> none;
+    const struct {
+        const char* what;
+        const std::vector<Record>* replacement;  // renamed over the data file
+        bool indexReplaced;                      // restored with the data file
+    } cases[] = {
+        {"data file replaced", &restored, false},
+        {"data and index files restored together", &restored, true},
+        {"an empty file renamed over it", &none, false},
+        {"data file removed", nullptr, false},
+    };
+    ShowingGraph graph(catalogue);
+    int& dropped = graph.dropped;
+    double id = kId;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        id += 1;
+        writeUnitFiles(id, old);
+        auto unit = loadUnit(id);
+        unit->catalogue = catalogue.handle();
+        unit->AppendDatapoint(old.back().first + 60, 1, false);
+        dropped = 0;
+        ASSERT_EQ(recordsOf(UnitQueries::runQuery(*unit, DateValue(0.0), DateValue(4.0e9))).size(), 1201u);
+        std::vector<Record> expected;
+        if (c.replacement) {
+            renameOver(dataPath(id), encodeRecords(*c.replacement));
+            expected = *c.replacement;
+        } else {
+            ASSERT_TRUE(QFile::remove(dataPath(id)));
+        }
+        if (c.indexReplaced)
+            renameOver(indexPath(id), encodeIndex(indexFor(restored)));
+
+        LogCapture log;
+        const double first = old.back().first + 600;
+        for (int i = 0; i < 3; ++i) {
+            unit->AppendDatapoint(first + 60 * i, 7 + i, false);
+            expected.emplace_back(first + 60 * i, 7 + i);
+        }
+
+        EXPECT_GE(dropped, 1);
+        EXPECT_EQ(recordsOnDisk(id), expected);
+        EXPECT_EQ(unit->RecordCount, expected.size());
+        EXPECT_EQ(indexOnDisk(id), indexFor(expected));
+        EXPECT_EQ(recordsOf(UnitQueries::runQuery(*unit, DateValue(0.0), DateValue(4.0e9))), expected);
+        EXPECT_EQ(recordsOf(UnitQueries::mostRecent(*unit, 5, 0)),
+                  std::vector<Record>(expected.end() - qMin<qsizetype>(5, expected.size()), expected.end()));
+        ASSERT_TRUE(unit->FirstRecordDate.has_value());
+        EXPECT_EQ(unit->FirstRecordDate->TotalSeconds(), expected.front().first);
+        EXPECT_EQ(unit->Validate(), 0);
+        EXPECT_EQ(log.countPart(QStringLiteral("Lamp: data file \"") + cDatabase::DataFileName(id) +
+                                QStringLiteral("\" was replaced or removed by another program while the unit held it "
+                                               "open")),
+                  1)
+            << log.messages().join('\n').toStdString();
+        unit->CloseFiles();
+    }
 }
 
 // ---- an appender killed at random moments ----
