@@ -45,7 +45,7 @@ bool UnitListWindow::forEachSelectedUnit(const std::function<void(cDatabase& uni
         // Each unit's settings file reaches the disk in turn while the event
         // loop waits: a quit asked meanwhile ends the run between two units,
         // and the units not reached keep their settings.
-        if (cApplication::QuitAsked()) {
+        if (cApplication::QuitAskedBetweenUnits()) {
             Globals::WriteLog(QStringLiteral("unit list: changing the selected units stopped for the quit after ") +
                                   QString::number(i) + QStringLiteral(" of ") + QString::number(rows.size()),
                               Globals::kOrdinary);
