@@ -176,6 +176,7 @@ public:
         reapSaves += SafeReplace::IsTempName(name, UnitCatalogueFormat::kReapIndexTempName) ? 1 : 0;
         return real.Sync(fd, path);
     }
+    int SyncFileSystem(int fd, const QString& path) override { return real.SyncFileSystem(fd, path); }
     int Exchange(const QString& a, const QString& b) override { return real.Exchange(a, b); }
     int Move(const QString& from, const QString& to) override { return real.Move(from, to); }
 
