@@ -86,8 +86,8 @@ int main(int argc, char** argv)
                                 }
                             }));
         list->selectRows(all);
-        reapTimer = std::min(
-            reapTimer, timedMs([&] { window->UnitLIstToolbar1_DropDownMenuAction(QStringLiteral("forever")); }));
+        reapTimer = std::min(reapTimer,
+                             timedMs([&] { window->UnitLIstToolbar1_DropDownMenuAction(QStringLiteral("forever")); }));
         if (turn > 0) {
             list->selectRows(all);
             window->UnitLIstToolbar1_DropDownMenuAction(QStringLiteral("Record Offs"));
@@ -102,7 +102,8 @@ int main(int argc, char** argv)
     for (const IndexSupport::UnitRef& unit : {units.front(), units.back()}) {
         CXML read;
         read.loadFromFile(*unit->DictionaryFile);
-        saved &= read.GetIntegerValue(QStringLiteral("ReapDays")) == -1 && read.GetBooleanValue(QStringLiteral("IgnoreOff"));
+        saved &=
+            read.GetIntegerValue(QStringLiteral("ReapDays")) == -1 && read.GetBooleanValue(QStringLiteral("IgnoreOff"));
     }
     window->close();
     QApplication::processEvents();
@@ -116,9 +117,9 @@ int main(int argc, char** argv)
                            "<= 0.5");
     ok &= benchrun::report("Ignore Offs / the saves one by one", ignoreOffs / oneByOne, ignoreOffs <= oneByOne / 2,
                            "<= 0.5");
-    ok &= benchrun::report("Set Reap Timer / 1 s (a script's longest wait)", reapTimer / 1000, reapTimer <= 1000,
-                           "<= 1");
-    ok &= benchrun::report("Ignore Offs / 1 s (a script's longest wait)", ignoreOffs / 1000, ignoreOffs <= 1000,
-                           "<= 1");
+    ok &=
+        benchrun::report("Set Reap Timer / 1 s (a script's longest wait)", reapTimer / 1000, reapTimer <= 1000, "<= 1");
+    ok &=
+        benchrun::report("Ignore Offs / 1 s (a script's longest wait)", ignoreOffs / 1000, ignoreOffs <= 1000, "<= 1");
     return ok ? 0 : 1;
 }

@@ -563,9 +563,10 @@ protected:
 TEST_F(ManagedDesktop, GraphAndGaugeWindowsComeBackWhereTheyWereLeft)
 {
     FakeHost host;
-    prepareGraphs(host, {{QStringLiteral("Porch"), GraphSettingsKeys::kDefaultGraphType, QStringLiteral("300,200")},
-                         {QStringLiteral("Dial"), GraphSettingsKeys::kGaugeKind, QStringLiteral("760,330")},
-                         {QStringLiteral("Lost"), GraphSettingsKeys::kDefaultGraphType, QStringLiteral("-5000,-5000")}});
+    prepareGraphs(host,
+                  {{QStringLiteral("Porch"), GraphSettingsKeys::kDefaultGraphType, QStringLiteral("300,200")},
+                   {QStringLiteral("Dial"), GraphSettingsKeys::kGaugeKind, QStringLiteral("760,330")},
+                   {QStringLiteral("Lost"), GraphSettingsKeys::kDefaultGraphType, QStringLiteral("-5000,-5000")}});
 
     const QRect screen = windows.Screen();
     QPoint porch(300, 200);
@@ -622,8 +623,7 @@ struct NewEditorCommand {
     const char* keys;
     const char* editor;
 };
-constexpr NewEditorCommand kNewEditorCommands[] = {{"ctrl+n", "24 Hour Graph Setup"},
-                                                   {"ctrl+shift+n", "Gauge Setup"}};
+constexpr NewEditorCommand kNewEditorCommands[] = {{"ctrl+n", "24 Hour Graph Setup"}, {"ctrl+shift+n", "Gauge Setup"}};
 
 // The New Graph and New Gauge commands show their editor where the manager
 // puts it and ask for the name in a sheet over that editor.
@@ -893,8 +893,7 @@ TEST_F(ManagedDesktop, CtrlQDuringRebuildAllIndexesStopsItBetweenUnitsAndEndsWit
         ASSERT_NO_FATAL_FAILURE(startRebuildAllIndexes(host));
         // Once the job is at its units.
         ASSERT_TRUE(waitUntil(
-            [&] { return QFileInfo(unitFile(1, UnitFileFormat::kIndexSuffix)).lastModified() != kLongAgo; },
-            20000));
+            [&] { return QFileInfo(unitFile(1, UnitFileFormat::kIndexSuffix)).lastModified() != kLongAgo; }, 20000));
         const std::optional<testsupport::ManagedPlace> window = windows.Placed(QString::fromLatin1(title));
         ASSERT_TRUE(window);
         if (progressWindow) {

@@ -15,7 +15,7 @@
 #include "tests/support/QuitPath.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/TestSupport.h"
-#include "ui/common/MenuModel.h"
+#include "ui/menus/AboutBox.h"
 #include "ui/menus/MenuBar1.h"
 
 #include <QAction>
@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QThread>
 
@@ -164,31 +165,44 @@ TEST(QuitDuringLongJobs, OnlyTheQuitCommandsKeyGetsIntoRebuildAllIndexes)
         bool quits;
     };
     const auto keys = [](QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers) {
-        return std::vector<std::pair<QObject*, QEvent*>>{
-            {window, new QKeyEvent(QEvent::KeyPress, key, modifiers)},
-            {window, new QKeyEvent(QEvent::KeyRelease, key, modifiers)}};
+        return std::vector<std::pair<QObject*, QEvent*>>{{window, new QKeyEvent(QEvent::KeyPress, key, modifiers)},
+                                                         {window, new QKeyEvent(QEvent::KeyRelease, key, modifiers)}};
     };
     QAction* rebuild = program->bar.item(QStringLiteral("RebuildItem")).action();
-    QAction* newGraph = program->bar.item(QStringLiteral("NewGraphMenuitem")).action();
+    QAction* about = program->bar.item(QStringLiteral("AboutMenuitem")).action();
+    QAction* quit = program->bar.item(QStringLiteral("FileQuit")).action();
+    QMenu* fileMenu = program->bar.item(QStringLiteral("FileMenu")).menu();
+    // A click on `action` in the File menu, opened as the status-area icon's
+    // menu opens it.
+    const auto chosenInMenu = [fileMenu](QAction* action) {
+        fileMenu->popup(QPoint(0, 0));
+        const QPointF at = fileMenu->actionGeometry(action).center();
+        return std::vector<std::pair<QObject*, QEvent*>>{
+            {fileMenu, new QMouseEvent(QEvent::MouseButtonPress, at, fileMenu->mapToGlobal(at), Qt::LeftButton,
+                                       Qt::LeftButton, Qt::NoModifier)},
+            {fileMenu, new QMouseEvent(QEvent::MouseButtonRelease, at, fileMenu->mapToGlobal(at), Qt::LeftButton,
+                                       Qt::NoButton, Qt::NoModifier)}};
+    };
     const Case cases[] = {
         {"Ctrl+Q", [&](QWidget* w) { return keys(w, Qt::Key_Q, Qt::ControlModifier); }, true},
         {"Q alone", [&](QWidget* w) { return keys(w, Qt::Key_Q, Qt::NoModifier); }, false},
         {"Ctrl+W", [&](QWidget* w) { return keys(w, Qt::Key_W, Qt::ControlModifier); }, false},
-        {"the rebuild's own item and New Graph, as matched shortcuts",
+        {"the rebuild's own item and About, as matched shortcuts",
          [&](QWidget*) {
-             return std::vector<std::pair<QObject*, QEvent*>>{
-                 {rebuild, new QShortcutEvent(QKeySequence(), 0)},
-                 {newGraph, new QShortcutEvent(ui::ShortcutFromText(QStringLiteral("Cmd+N")), 0)}};
+             return std::vector<std::pair<QObject*, QEvent*>>{{rebuild, new QShortcutEvent(QKeySequence(), 0)},
+                                                              {about, new QShortcutEvent(QKeySequence(), 0)}};
          },
          false},
+        {"Quit chosen in the menu", [&](QWidget*) { return chosenInMenu(quit); }, true},
+        {"About chosen in the menu", [&](QWidget*) { return chosenInMenu(about); }, false},
         {"a click on the job's window",
          [&](QWidget* w) {
              const QPointF at(w->width() / 2.0, w->height() / 2.0);
              return std::vector<std::pair<QObject*, QEvent*>>{
-                 {w, new QMouseEvent(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
-                                     Qt::LeftButton, Qt::NoModifier)},
-                 {w, new QMouseEvent(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton,
-                                     Qt::NoButton, Qt::NoModifier)}};
+                 {w, new QMouseEvent(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                                     Qt::NoModifier)},
+                 {w, new QMouseEvent(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                                     Qt::NoModifier)}};
          },
          false},
     };
@@ -196,8 +210,7 @@ TEST(QuitDuringLongJobs, OnlyTheQuitCommandsKeyGetsIntoRebuildAllIndexes)
         SCOPED_TRACE(c.name);
         LogCapture log;
         int rebuilt = 0;
-        int windowsDuringJob = -1;
-        const int windowsBefore = int(QApplication::topLevelWidgets().size());
+        bool aboutDuringJob = false;
         const auto hook =
             QObject::connect(&program->catalogue.events(), &UnitEvents::recordsChanged, [&](double, quint32) {
                 ++rebuilt;
@@ -212,7 +225,7 @@ TEST(QuitDuringLongJobs, OnlyTheQuitCommandsKeyGetsIntoRebuildAllIndexes)
                     // The job lets the window system in once per time slice.
                     QThread::msleep(cApplication::kJobServeMs + 10);
                 } else if (rebuilt == kUnits - 1) {
-                    windowsDuringJob = int(QApplication::topLevelWidgets().size());
+                    aboutDuringJob = program->bar.aboutBox != nullptr;
                 }
             });
         const bool ended = runProgramLoop(
@@ -228,17 +241,19 @@ TEST(QuitDuringLongJobs, OnlyTheQuitCommandsKeyGetsIntoRebuildAllIndexes)
         EXPECT_EQ(log.countPart(QStringLiteral("Rebuilding indexes on ")), 1);
         if (c.quits) {
             EXPECT_EQ(rebuilt, kInputAfter);
-            EXPECT_TRUE(log.containsPart(QStringLiteral("rebuilding indexes stopped for the quit after 5 of 30 databases")));
+            EXPECT_TRUE(
+                log.containsPart(QStringLiteral("rebuilding indexes stopped for the quit after 5 of 30 databases")));
         } else {
             EXPECT_EQ(rebuilt, kUnits);
             EXPECT_EQ(log.countPart(QStringLiteral("finished rebuilding all indexes...")), 1);
-            // No editor opened in the middle of the job (the progress window
-            // is the one more window).
-            EXPECT_LE(windowsDuringJob, windowsBefore + 1);
+            // Nothing else ran in the middle of the job, nor after it.
+            EXPECT_FALSE(aboutDuringJob);
+            EXPECT_FALSE(program->bar.aboutBox);
         }
         // What is left of the input waits for no one.
         QCoreApplication::removePostedEvents(rebuild);
-        QCoreApplication::removePostedEvents(newGraph);
+        QCoreApplication::removePostedEvents(about);
+        fileMenu->hide();
         if (c.quits)
             endQuit();
     }

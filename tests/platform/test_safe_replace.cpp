@@ -383,7 +383,10 @@ TEST_F(SafeReplaceTest, ABatchFlushesOnceBeforeAnyNameChangesAndAFaultKeepsTheTa
         {
             SafeReplace::Batch batch(layer);
             for (int i = 0; i < kFiles; ++i) {
-                EXPECT_TRUE(batch.Add(targetNo(i), SafeReplace::TempName(kPattern), [&](BinaryStream& out) { out.WriteBytes(newBytes(i)); }).ok());
+                EXPECT_TRUE(batch
+                                .Add(targetNo(i), SafeReplace::TempName(kPattern),
+                                     [&](BinaryStream& out) { out.WriteBytes(newBytes(i)); })
+                                .ok());
                 EXPECT_EQ(bytesOf(targetNo(i)), kOld) << "replaced before the commit";
             }
             EXPECT_TRUE(events.isEmpty()) << events.join(QStringLiteral(", ")).toStdString();
@@ -420,11 +423,10 @@ TEST_F(SafeReplaceTest, ABatchNotCommittedLeavesTheTargetsAndNoTemporaryFile)
         SafeReplace::Batch batch(layer);
         EXPECT_TRUE(
             batch.Add(target(), SafeReplace::TempName(kPattern), [](BinaryStream& out) { out.WriteBytes(kNew); }).ok());
-        const SafeReplace::Result refused =
-            batch.Add(second, SafeReplace::TempName(kPattern), [](BinaryStream& out) {
-                out.WriteBytes("half");
-                throw IOException("no space left", ENOSPC);
-            });
+        const SafeReplace::Result refused = batch.Add(second, SafeReplace::TempName(kPattern), [](BinaryStream& out) {
+            out.WriteBytes("half");
+            throw IOException("no space left", ENOSPC);
+        });
         EXPECT_EQ(refused.failed, Step::Write);
         EXPECT_EQ(batch.size(), 1u);
     }

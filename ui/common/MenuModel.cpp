@@ -370,9 +370,8 @@ MenuModel::MenuModel()
     frontWindow = [] { return QApplication::activeWindow(); };
     if (qApp)
         qApp->installEventFilter(this);
-    cApplication::SetLongJobInput(this, [this](QObject* receiver, QEvent* event) {
-        return longJobInput(receiver, event);
-    });
+    cApplication::SetLongJobInput(this,
+                                  [this](QObject* receiver, QEvent* event) { return longJobInput(receiver, event); });
 }
 
 MenuModel::~MenuModel()

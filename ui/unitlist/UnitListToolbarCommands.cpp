@@ -47,10 +47,9 @@ bool UnitListWindow::changeSelectedSettings(const std::function<void(CXML& setti
             // A quit asked meanwhile ends the run between two units; the
             // units not reached keep their settings.
             if (cApplication::QuitAskedBetweenUnits()) {
-                Globals::WriteLog(
-                    QStringLiteral("unit list: changing the selected units stopped for the quit after ") +
-                        QString::number(i) + QStringLiteral(" of ") + QString::number(ids.size()),
-                    Globals::kOrdinary);
+                Globals::WriteLog(QStringLiteral("unit list: changing the selected units stopped for the quit after ") +
+                                      QString::number(i) + QStringLiteral(" of ") + QString::number(ids.size()),
+                                  Globals::kOrdinary);
                 completed = false;
                 break;
             }
@@ -70,8 +69,7 @@ bool UnitListWindow::changeSelectedSettings(const std::function<void(CXML& setti
         // What was written before the error is saved; the error goes on.
         try {
             batch.Commit();
-        } catch (...) {
-        }
+        } catch (...) {}
         throw;
     }
     batch.Commit();
