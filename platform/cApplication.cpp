@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
@@ -203,14 +204,14 @@ bool cApplication::QuitAskedBetweenUnits()
         // The baton stays with the job: what is delivered here is a nested
         // send of the code that holds it (notify() neither lets it go nor
         // offers it).
-        sServingJob = true;
-        struct Lower {
-            ~Lower() { sServingJob = false; }
-        } lower;
         BlockedKeysToModal keys;
         QCoreApplication::instance()->installNativeEventFilter(&keys);
+        sServingJob = true;
+        const auto served = qScopeGuard([&keys] {
+            sServingJob = false;
+            QCoreApplication::instance()->removeNativeEventFilter(&keys);
+        });
         QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers);
-        QCoreApplication::instance()->removeNativeEventFilter(&keys);
     }
     return QuitAsked();
 }

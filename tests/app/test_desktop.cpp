@@ -548,6 +548,21 @@ protected:
         return host.LogLines();
     }
 
+    // The program, ended while "Rebuild All Indexes" ran, ended with status
+    // 0 after its orderly quit, and the job stopped between two units.
+    void expectStoppedBetweenUnitsAndEndedInOrder(const FakeHost& host) const
+    {
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0);
+        EXPECT_LT(rebuiltIndexes(), kRebuildUnits) << "the end waited for the whole job";
+        const QStringList lines = linesOnceShutDown(host);
+        EXPECT_EQ(lines.filter(QStringLiteral("Shutting Down...")).size(), 1);
+        EXPECT_EQ(lines.filter(QStringLiteral("rebuilding indexes stopped for the quit after ")).size(), 1)
+            << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines.filter(QStringLiteral("finished rebuilding all indexes...")).isEmpty());
+        EXPECT_TRUE(cacheWritten());
+    }
+
     const QDateTime kLongAgo{QDate(2001, 1, 1), QTime(0, 0)};
 
     testsupport::VirtualDisplay display;
@@ -905,16 +920,7 @@ TEST_F(ManagedDesktop, CtrlQDuringRebuildAllIndexesStopsItBetweenUnitsAndEndsWit
         }
         ASSERT_TRUE(waitUntil([&] { return child.state() == QProcess::NotRunning; }, 60000))
             << "Ctrl+Q did not end the program";
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(child.exitCode(), 0);
-
-        EXPECT_LT(rebuiltIndexes(), kRebuildUnits) << "the quit waited for the whole job";
-        const QStringList lines = linesOnceShutDown(host);
-        EXPECT_EQ(lines.filter(QStringLiteral("Shutting Down...")).size(), 1);
-        EXPECT_EQ(lines.filter(QStringLiteral("rebuilding indexes stopped for the quit after ")).size(), 1)
-            << lines.join('\n').toStdString();
-        EXPECT_TRUE(lines.filter(QStringLiteral("finished rebuilding all indexes...")).isEmpty());
-        EXPECT_TRUE(cacheWritten());
+        expectStoppedBetweenUnitsAndEndedInOrder(host);
         stopChild(child);
         QDir(home.path()).removeRecursively();
         QDir().mkpath(home.path());
@@ -936,17 +942,10 @@ TEST_F(ManagedDesktop, TheXServerEndingDuringRebuildAllIndexesStopsItBetweenUnit
         [&] { return QFileInfo(unitFile(1, UnitFileFormat::kIndexSuffix)).lastModified() != kLongAgo; }, 20000));
     display.End();
     ASSERT_TRUE(waitUntil([&] { return child.state() == QProcess::NotRunning; }, 120000));
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0);
-
-    EXPECT_LT(rebuiltIndexes(), kRebuildUnits) << "the end waited for the whole job";
-    const QStringList lines = linesOnceShutDown(host);
-    EXPECT_EQ(lines.filter(QStringLiteral("Shutting Down...")).size(), 1);
+    expectStoppedBetweenUnitsAndEndedInOrder(host);
+    const QStringList lines = host.LogLines();
     EXPECT_EQ(lines.filter(QStringLiteral("the connection to the display broke")).size(), 1)
         << lines.join('\n').toStdString();
-    EXPECT_EQ(lines.filter(QStringLiteral("rebuilding indexes stopped for the quit after ")).size(), 1);
-    EXPECT_TRUE(lines.filter(QStringLiteral("finished rebuilding all indexes...")).isEmpty());
-    EXPECT_TRUE(cacheWritten());
 }
 
 #endif
