@@ -13,6 +13,7 @@
 #include "store/UnitEvents.h"
 #include "store/diskCache.h"
 #include "tests/support/FakeFileLayer.h"
+#include "tests/support/QuitPath.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/CatalogueUnits.h"
 #include "ui/common/ListBox.h"
@@ -27,10 +28,12 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 
 #include <cerrno>
@@ -407,6 +410,47 @@ TEST(UnitListWindowBatch, TheSelectedUnitsSettingsAreFlushedOnceAndAWriteErrorEn
         EXPECT_FALSE(CXML::IsTempFileName(name)) << name.toStdString();
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Ctrl+Q pressed in the unit list while it changes the selected units (the
+// key handed in as the window system hands it, while the command holds the
+// loop): the command stops between two units, the units reached keep their
+// change, saved, and the program's quit goes in.
+TEST_F(UnitListWindowTest, CtrlQStopsASelectionChangeBetweenUnits)
+{
+    for (int id = 1; id <= 10; ++id)
+        addUnit(catalogue, id, QStringLiteral("U%1").arg(id, 2, 10, QLatin1Char('0')), 1);
+    // The Quit command as the program's menus carry it out.
+    bar.setAppHandler(QStringLiteral("FileQuit"), [] {
+        cApplication::Quit();
+        return true;
+    });
+    UnitListWindow& window = open();
+    list->selectRows({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    testsupport::LogCapture log;
+    std::vector<double> changed;
+    QObject::connect(&catalogue.events(), &UnitEvents::settingsChanged, list, [&](double id) {
+        changed.push_back(id);
+        if (changed.size() != 4)
+            return;
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QCoreApplication::postEvent(list, new QKeyEvent(type, Qt::Key_Q, Qt::ControlModifier));
+        // The command lets the window system in once per time slice.
+        QThread::msleep(cApplication::kJobServeMs + 10);
+    });
+    EXPECT_TRUE(testsupport::runProgramLoop(
+        [&] {
+            window.SetSelectedReapDays(-1);
+            QCoreApplication::exit(0);
+        },
+        60000));
+    EXPECT_TRUE(cApplication::Quitting());
+    EXPECT_EQ(changed, (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_TRUE(
+        log.containsPart(QStringLiteral("unit list: changing the selected units stopped for the quit after 4 of 10")));
+    for (int id = 1; id <= 10; ++id)
+        EXPECT_EQ(savedSettings(id) != nullptr, id <= 4) << id;
+    testsupport::endQuit();
 }
 
 TEST_F(UnitListWindowTest, ToolbarShowsThreeLabelledButtonsWithTheirMenus)
