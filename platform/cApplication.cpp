@@ -112,6 +112,7 @@ JobInputGate& jobInputGate()
 bool cApplication::sQuitting = false;
 bool cApplication::sDisplayGone = false;
 bool cApplication::sServingJob = false;
+bool cApplication::sQuitAfterJob = false;
 
 cApplication::cApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -142,6 +143,7 @@ cApplication::~cApplication()
 int cApplication::exec()
 {
     sQuitting = false;
+    sQuitAfterJob = false;
     if (mOpenHandler) {
         auto handler = std::move(mOpenHandler);
         mOpenHandler = nullptr;
@@ -191,7 +193,12 @@ bool cApplication::Quitting()
 
 bool cApplication::QuitAsked()
 {
-    return sQuitting || QuitSignals::Arrived() || DisplayConnection::Broken();
+    return sQuitting || sQuitAfterJob || QuitSignals::Arrived() || DisplayConnection::Broken();
+}
+
+void cApplication::QuitAfterTheJob()
+{
+    sQuitAfterJob = true;
 }
 
 bool cApplication::QuitAskedBetweenUnits()

@@ -76,6 +76,13 @@ public:
     // `owner` installed.
     using JobInput = std::function<bool(QObject* receiver, QEvent* event)>;
     static void SetLongJobInput(const void* owner, JobInput input);
+    // The Quit command chosen while a long job serves the window system:
+    // QuitAsked() answers true from now on, so that the job ends at its next
+    // unit, and the command itself is left to the loop once the job is back
+    // there, as a quit signal is. Run in the middle of the job, the quit's
+    // closing windows would be deleted by the rest of the serving, the
+    // job's own window among them, while the job still runs in it.
+    static void QuitAfterTheJob();
 
     // Delivers what waits for the main thread, for code that waits on it
     // outside the loop: every event, or only the posted ones once the
@@ -121,6 +128,7 @@ private:
     static bool sQuitting;
     static bool sDisplayGone;
     static bool sServingJob;
+    static bool sQuitAfterJob;
     // Loop level of each main-thread frame that needs the baton: the code
     // outside the loop (while it holds it) and each event delivery.
     std::vector<int> mFrames;

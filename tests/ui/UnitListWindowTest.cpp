@@ -438,12 +438,17 @@ TEST_F(UnitListWindowTest, CtrlQStopsASelectionChangeBetweenUnits)
         // The command lets the window system in once per time slice.
         QThread::msleep(cApplication::kJobServeMs + 10);
     });
+    bool destroyedInCommand = false;
+    bool inCommand = false;
+    QObject::connect(&window, &QObject::destroyed, [&] { destroyedInCommand = inCommand; });
     EXPECT_TRUE(testsupport::runProgramLoop(
         [&] {
+            inCommand = true;
             window.SetSelectedReapDays(-1);
-            QCoreApplication::exit(0);
+            inCommand = false;
         },
         60000));
+    EXPECT_FALSE(destroyedInCommand);
     EXPECT_TRUE(cApplication::Quitting());
     EXPECT_EQ(changed, (std::vector<double>{1, 2, 3, 4}));
     EXPECT_TRUE(

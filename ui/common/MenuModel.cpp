@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -553,11 +554,21 @@ bool MenuModel::dispatch(const QString& name)
 
 bool MenuModel::choose(MenuItem* item)
 {
-    // In the middle of a long job only the Quit command runs (a menu opened
-    // then offers the others too, but none of them may start in the middle
-    // of the job).
-    if (cApplication::ServingLongJob() && item->kind() != MenuItemKind::Quit)
-        return false;
+    // In the middle of a long job only the Quit command is taken (a menu
+    // opened then offers the others too, but none of them may start in the
+    // middle of the job), and it runs once the job has stopped at its next
+    // unit and the loop is back: a timer, which the job's serving of the
+    // window system leaves waiting.
+    if (cApplication::ServingLongJob()) {
+        if (item->kind() != MenuItemKind::Quit)
+            return false;
+        cApplication::QuitAfterTheJob();
+        QTimer::singleShot(1, this, [this, name = item->name()] {
+            if (MenuItem* quit = find(name))
+                choose(quit);
+        });
+        return true;
+    }
     if (item->m_handler) {
         const Handler run = item->m_handler;
         if (run())
