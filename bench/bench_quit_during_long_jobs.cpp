@@ -1,10 +1,11 @@
 // How long a quit waits while a long job holds the main thread.
 //
 // 1. The whole program (the composition root's, on its own database) gets
-//    SIGTERM a sixth of the way into "Rebuild All Indexes". How long the job
-//    holds the quit after the signal is set against the time of the whole
+//    SIGTERM, and then Ctrl+Q in the job's window, a sixth of the way into
+//    "Rebuild All Indexes". How long the job
+//    holds the quit after the signal or key is set against the time of the whole
 //    job, measured just before in the same run (a job that runs to its end
-//    holds the quit five sixths of that); the time from the signal to the
+//    holds the quit five sixths of that); the time from the signal or key to the
 //    end of the shut-down against 2 s.
 //    The check the job makes between two units: on an X display it polls
 //    the display's socket (DisplayConnection::Broken), timed here on a
@@ -31,11 +32,14 @@
 #include "tests/ui/CatalogueUnits.h"
 #include "ui/menus/MenuBar1.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <QtEndian>
 
 #include <csignal>
@@ -64,8 +68,10 @@ struct QuitFigures {
 };
 
 // A home of `units` units of kRecordsPerUnit records each, the program
-// started on it, the whole rebuild timed, then the quit in a second one.
-QuitFigures quitDuringRebuild(int units)
+// started on it, the whole rebuild timed, then the quit in a second one:
+// SIGTERM, or with `byKey` Ctrl+Q pressed in the job's window (posted to it,
+// as the window system hands a key in).
+QuitFigures quitDuringRebuild(int units, bool byKey)
 {
     QuitFigures figures;
     QTemporaryDir home;
@@ -122,9 +128,18 @@ QuitFigures quitDuringRebuild(int units)
 
     const int signalAt = units / 6;
     QObject::connect(&program->catalogue.events(), &UnitEvents::recordsChanged, [&](double, quint32) {
-        if (++figures.rebuiltBeforeQuit == signalAt) {
-            clock.restart();
+        if (++figures.rebuiltBeforeQuit != signalAt)
+            return;
+        clock.restart();
+        if (!byKey) {
             std::raise(SIGTERM);
+            return;
+        }
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->objectName() != QLatin1String("RebuildProgressWindow") || !window->isVisible())
+                continue;
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                QCoreApplication::postEvent(window, new QKeyEvent(type, Qt::Key_Q, Qt::ControlModifier));
         }
     });
     figures.quitInOrder = testsupport::runProgramLoop(
@@ -176,6 +191,7 @@ public:
         reapSaves += SafeReplace::IsTempName(name, UnitCatalogueFormat::kReapIndexTempName) ? 1 : 0;
         return real.Sync(fd, path);
     }
+    int SyncFileSystem(int fd, const QString& path) override { return real.SyncFileSystem(fd, path); }
     int Exchange(const QString& a, const QString& b) override { return real.Exchange(a, b); }
     int Move(const QString& from, const QString& to) override { return real.Move(from, to); }
 
@@ -241,24 +257,31 @@ int main(int argc, char** argv)
     cApplication app(argc, argv);
     bool pass = true;
     for (const int units : {3000, 30000}) {
-        const QuitFigures f = quitDuringRebuild(units);
-        std::printf("%d units: whole rebuild %.0f ms; SIGTERM after %d units: the job ended %.1f ms later, the "
-                    "shut-down %.0f ms later (%s)\n",
-                    units, f.wholeJobMs, units / 6, f.heldMs, f.quitMs, f.quitInOrder ? "in order" : "NOT in order");
-        const QByteArray what =
-            QByteArray("rebuild's hold on a quit / whole rebuild, ") + QByteArray::number(units) + " units";
-        pass &= benchrun::report(what.constData(), f.heldMs / f.wholeJobMs, f.heldMs / f.wholeJobMs <= 0.05, "<=0.05");
-        const QByteArray absolute =
-            QByteArray("quit during Rebuild All Indexes / 2 s, ") + QByteArray::number(units) + " units";
-        pass &= benchrun::report(absolute.constData(), f.quitMs / 2000, f.quitMs <= 2000 && f.quitInOrder, "<=1");
-        const double unitNs = f.wholeJobMs * 1e6 / units;
-        const double checkNs = peerClosedNs();
-        std::printf("%d units: a unit's rebuild %.0f ns, the display's check between two units %.0f ns\n", units,
-                    unitNs, checkNs);
-        const QByteArray check =
-            QByteArray("display's check / a unit's rebuild, ") + QByteArray::number(units) + " units";
-        pass &=
-            benchrun::report(check.constData(), checkNs / unitNs, checkNs > 0 && checkNs / unitNs <= 0.01, "<=0.01");
+        for (const bool byKey : {false, true}) {
+            const char* how = byKey ? "Ctrl+Q" : "SIGTERM";
+            const QuitFigures f = quitDuringRebuild(units, byKey);
+            std::printf("%d units: whole rebuild %.0f ms; %s after %d units: the job ended %.1f ms later, the "
+                        "shut-down %.0f ms later (%s)\n",
+                        units, f.wholeJobMs, how, units / 6, f.heldMs, f.quitMs,
+                        f.quitInOrder ? "in order" : "NOT in order");
+            const QByteArray what =
+                QByteArray("rebuild's hold on ") + how + " / whole rebuild, " + QByteArray::number(units) + " units";
+            pass &=
+                benchrun::report(what.constData(), f.heldMs / f.wholeJobMs, f.heldMs / f.wholeJobMs <= 0.05, "<=0.05");
+            const QByteArray absolute =
+                QByteArray(how) + " during Rebuild All Indexes / 2 s, " + QByteArray::number(units) + " units";
+            pass &= benchrun::report(absolute.constData(), f.quitMs / 2000, f.quitMs <= 2000 && f.quitInOrder, "<=1");
+            if (byKey)
+                continue;
+            const double unitNs = f.wholeJobMs * 1e6 / units;
+            const double checkNs = peerClosedNs();
+            std::printf("%d units: a unit's rebuild %.0f ns, the display's check between two units %.0f ns\n", units,
+                        unitNs, checkNs);
+            const QByteArray check =
+                QByteArray("display's check / a unit's rebuild, ") + QByteArray::number(units) + " units";
+            pass &= benchrun::report(check.constData(), checkNs / unitNs, checkNs > 0 && checkNs / unitNs <= 0.01,
+                                     "<=0.01");
+        }
     }
     for (const int units : {3000, 12000}) {
         const DeletionFigures f = deleteOrphans(units);

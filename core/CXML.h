@@ -218,6 +218,37 @@ public:
     // name: what a save cut short by a kill leaves behind.
     static bool IsTempFileName(const QString& fileName);
 
+    // Many documents saved as SaveToFile saves one, with the syncs shared
+    // (SafeReplace::Batch): the settings of thousands of units changed at
+    // once reach the disk in one flush instead of two per file.
+    class SaveBatch {
+    public:
+        // Through `files`; without it, through the system's own calls.
+        explicit SaveBatch(FileLayer& files);
+        SaveBatch();
+        ~SaveBatch();
+        SaveBatch(const SaveBatch&) = delete;
+        SaveBatch& operator=(const SaveBatch&) = delete;
+
+        // Writes `document` to its temporary file beside `file` now. Raises
+        // as SaveToFile does for a file that cannot be created or written;
+        // nothing is left of that one, and the others added stay.
+        void Add(const CXML& document, const FolderItem& file);
+        // Brings every document added to its file, with SaveToFile's
+        // outcomes for each: true when the file holds the new document,
+        // false when the exchange or rename failed (logged; the file keeps
+        // its previous bytes), a folder that cannot be flushed logged. When
+        // the documents cannot be flushed to disk it raises as SaveToFile
+        // does, and no file is replaced. One answer per document added, in
+        // order; a batch not committed leaves no temporary file.
+        std::vector<bool> Commit();
+
+    private:
+        std::unique_ptr<FileLayer> mOwnFiles;
+        struct Pending;
+        std::unique_ptr<Pending> mPending;
+    };
+
     // ---- Binary and file values ----
     // Both are stored as Base64 in lines of 76 characters.
 

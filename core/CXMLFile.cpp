@@ -25,6 +25,19 @@ SafeReplace::TempNamePattern tempNamePattern(const QString& documentName)
     return {QStringLiteral("working_"), QStringLiteral("#.###"), QStringLiteral("_") + documentName};
 }
 
+bool settleSave(const SafeReplace::Result& saved);
+
+// A document is saved to a file in a folder, never over a folder.
+void requireSaveTarget(const FolderItem& file)
+{
+    if (file.IsNull())
+        throw NilObjectException("CXML::SaveToFile: no file given");
+    if (file.Parent().IsNull())
+        throw NilObjectException("CXML::SaveToFile: " + file.NativePath().toStdString() + " has no folder");
+    if (file.IsFolder())
+        throw RuntimeException("CXML::SaveToFile: " + file.NativePath().toStdString() + " is a folder");
+}
+
 }  // namespace
 
 bool CXML::IsTempFileName(const QString& fileName)
@@ -102,17 +115,18 @@ bool CXML::SaveToFile(const FolderItem& file) const
 
 bool CXML::SaveToFile(FileLayer& files, const FolderItem& file) const
 {
-    if (file.IsNull())
-        throw NilObjectException("CXML::SaveToFile: no file given");
-    const FolderItem folder = file.Parent();
-    if (folder.IsNull())
-        throw NilObjectException("CXML::SaveToFile: " + file.NativePath().toStdString() + " has no folder");
+    requireSaveTarget(file);
+    return settleSave(SafeReplace::ReplaceFile(files, file, SafeReplace::TempName(tempNamePattern(file.Name())),
+                                               [this](BinaryStream& out) { SaveToBinaryData(out); }));
+}
 
-    if (file.IsFolder())
-        throw RuntimeException("CXML::SaveToFile: " + file.NativePath().toStdString() + " is a folder");
-    const SafeReplace::Result saved =
-        SafeReplace::ReplaceFile(files, file, SafeReplace::TempName(tempNamePattern(file.Name())),
-                                 [this](BinaryStream& out) { SaveToBinaryData(out); });
+namespace {
+
+// What a document's replacement came to, as SaveToFile answers it: true
+// when the file holds the new document, false when it keeps its previous
+// bytes (logged), or the failure raised.
+bool settleSave(const SafeReplace::Result& saved)
+{
     const std::string failure = "CXML::SaveToFile: " + saved.Describe().toStdString();
     switch (saved.failed) {
     case SafeReplace::Step::None:
@@ -137,4 +151,37 @@ bool CXML::SaveToFile(FileLayer& files, const FolderItem& file) const
         return false;
     }
     return false;
+}
+
+}  // namespace
+
+struct CXML::SaveBatch::Pending {
+    explicit Pending(FileLayer& files) : batch(files) {}
+    SafeReplace::Batch batch;
+};
+
+CXML::SaveBatch::SaveBatch(FileLayer& files) : mPending(std::make_unique<Pending>(files)) {}
+
+CXML::SaveBatch::SaveBatch()
+    : mOwnFiles(std::make_unique<SystemFileLayer>()), mPending(std::make_unique<Pending>(*mOwnFiles))
+{}
+
+CXML::SaveBatch::~SaveBatch() = default;
+
+void CXML::SaveBatch::Add(const CXML& document, const FolderItem& file)
+{
+    requireSaveTarget(file);
+    const SafeReplace::Result written =
+        mPending->batch.Add(file, SafeReplace::TempName(tempNamePattern(file.Name())),
+                            [&document](BinaryStream& out) { document.SaveToBinaryData(out); });
+    if (!written.ok())
+        settleSave(written);
+}
+
+std::vector<bool> CXML::SaveBatch::Commit()
+{
+    std::vector<bool> saved;
+    for (const SafeReplace::Result& result : mPending->batch.Commit())
+        saved.push_back(settleSave(result));
+    return saved;
 }

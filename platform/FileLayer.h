@@ -18,6 +18,11 @@ public:
     // fsync of the open descriptor `fd` (a file or a folder at `path`): 0 or
     // the errno.
     virtual int Sync(int fd, const QString& path) = 0;
+    // syncfs of the file system that holds the open descriptor `fd` (of the
+    // folder at `path`): every file written there reaches the disk, in one
+    // flush of the file system's journal instead of one per file: 0 or the
+    // errno.
+    virtual int SyncFileSystem(int fd, const QString& path) = 0;
     // Swaps the two names atomically (renameat2 RENAME_EXCHANGE): 0 or the
     // errno; EINVAL, ENOSYS or EOPNOTSUPP where the file system cannot.
     virtual int Exchange(const QString& a, const QString& b) = 0;
@@ -31,6 +36,7 @@ class SystemFileLayer final : public FileLayer {
 public:
     qint64 WriteAt(int fd, const char* data, qint64 count, qint64 offset, const QString& path) override;
     int Sync(int fd, const QString& path) override;
+    int SyncFileSystem(int fd, const QString& path) override;
     int Exchange(const QString& a, const QString& b) override;
     int Move(const QString& from, const QString& to) override;
 };

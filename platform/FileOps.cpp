@@ -45,6 +45,17 @@ bool SyncFile(FileLayer& files, const QString& path)
     return err == 0;
 }
 
+bool SyncFileSystem(FileLayer& files, const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const int err = files.SyncFileSystem(fd, folder);
+    ::close(fd);
+    errno = err;
+    return err == 0;
+}
+
 int ExchangeFiles(FileLayer& files, const FolderItem& newFile, const FolderItem& target)
 {
     if (newFile.IsNull() || target.IsNull())
@@ -101,6 +112,11 @@ qint64 SystemFileLayer::WriteAt(int fd, const char* data, qint64 count, qint64 o
 int SystemFileLayer::Sync(int fd, const QString& path)
 {
     return FileOps::SyncDescriptor(fd, path);
+}
+
+int SystemFileLayer::SyncFileSystem(int fd, const QString&)
+{
+    return ::syncfs(fd) == 0 ? 0 : errno;
 }
 
 int SystemFileLayer::Exchange(const QString& a, const QString& b)

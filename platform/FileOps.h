@@ -40,6 +40,9 @@ qint64 FreeSpace(const FolderItem& item);
 // fsync of the file at `path` (a file or a folder) through `files`; true on
 // success, else false with errno set to the fsync's reason.
 bool SyncFile(FileLayer& files, const QString& path);
+// The flush of the whole file system that holds the folder at `folder`
+// (`files`' SyncFileSystem); true on success, else false with errno set.
+bool SyncFileSystem(FileLayer& files, const QString& folder);
 // fsync of the open descriptor `fd`, which belongs to the file at `path`;
 // 0 or the errno. Syncing the descriptor that wrote the bytes reports a
 // write-back error that a later open might not see.

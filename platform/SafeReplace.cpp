@@ -8,6 +8,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -34,9 +35,9 @@ void fail(Result& r, Step step, std::exception_ptr raised)
     r.exception = std::move(raised);
 }
 
-// Writes the open temporary file and brings it to disk; the stream is
-// closed when this returns, whatever happened.
-void writeAndFlush(std::unique_ptr<BinaryStream> out, const Writer& write, Result& r)
+// Writes the open temporary file and, with `flush`, brings it to disk; the
+// stream is closed when this returns, whatever happened.
+void writeAndFlush(std::unique_ptr<BinaryStream> out, const Writer& write, Result& r, bool flush = true)
 {
     try {
         write(*out);
@@ -44,7 +45,7 @@ void writeAndFlush(std::unique_ptr<BinaryStream> out, const Writer& write, Resul
         fail(r, Step::Write, std::current_exception());
         return;
     }
-    if (!out->SyncToDisk()) {
+    if (flush && !out->SyncToDisk()) {
         fail(r, Step::Flush, errno != 0 ? errno : EIO);
         return;
     }
@@ -55,10 +56,10 @@ void writeAndFlush(std::unique_ptr<BinaryStream> out, const Writer& write, Resul
     }
 }
 
-// Gives the flushed temporary file the target's place. The temporary file
-// was flushed through its own descriptor already: the exchange does not
-// flush it again.
-void place(FileLayer& files, Result& r)
+// Gives the flushed temporary file the target's place: exchanged with the
+// target or renamed to it. The temporary file was flushed already: the
+// exchange does not flush it again.
+void exchangeOrRename(FileLayer& files, Result& r)
 {
     if (r.targetExisted) {
         if (const int err = FileOps::ExchangeFiles(files, r.temp, r.target); err != 0) {
@@ -74,9 +75,49 @@ void place(FileLayer& files, Result& r)
             return;
         }
     }
+}
+
+void place(FileLayer& files, Result& r)
+{
+    exchangeOrRename(files, r);
+    if (!r.ok())
+        return;
     // The new name must last as well as the bytes.
     if (!FileOps::SyncFile(files, r.target.Parent().NativePath()))
         fail(r, Step::SyncFolder, errno != 0 ? errno : EIO);
+}
+
+// The start of every replacement: the temporary file beside the target,
+// created and written (flushed with `flush`). False when that failed; the
+// temporary file is gone then.
+bool writeTemp(FileLayer& files, const FolderItem& target, const QString& tempName, const Writer& write, Result& r,
+               bool flush)
+{
+    r.target = target;
+    r.temp = target.Parent().Child(tempName);
+    if (target.IsNull() || r.temp.IsNull()) {
+        fail(r, Step::Create, ENOENT);
+        return false;
+    }
+    if (target.IsFolder()) {
+        // A folder is never replaced: the exchange would swap it out of its
+        // place, and the temporary name would then name the folder.
+        fail(r, Step::Create, EISDIR);
+        return false;
+    }
+    r.targetExisted = target.Exists();
+    std::unique_ptr<BinaryStream> out = BinaryStream::Create(r.temp, files);
+    if (!out) {
+        // Nothing was created, and whatever holds the name is not ours.
+        fail(r, Step::Create, BinaryStream::LastOpenError());
+        return false;
+    }
+    writeAndFlush(std::move(out), write, r, flush);
+    if (!r.ok()) {
+        r.temp.Delete();
+        return false;
+    }
+    return true;
 }
 
 QString errorText(int error)
@@ -169,32 +210,66 @@ QString Result::Describe() const
 Result ReplaceFile(FileLayer& files, const FolderItem& target, const QString& tempName, const Writer& write)
 {
     Result r;
-    r.target = target;
-    r.temp = target.Parent().Child(tempName);
-    if (target.IsNull() || r.temp.IsNull()) {
-        fail(r, Step::Create, ENOENT);
+    if (!writeTemp(files, target, tempName, write, r, true))
         return r;
-    }
-    if (target.IsFolder()) {
-        // A folder is never replaced: the exchange would swap it out of its
-        // place, and the temporary name would then name the folder.
-        fail(r, Step::Create, EISDIR);
-        return r;
-    }
-    r.targetExisted = target.Exists();
-    std::unique_ptr<BinaryStream> out = BinaryStream::Create(r.temp, files);
-    if (!out) {
-        // Nothing was created, and whatever holds the name is not ours.
-        fail(r, Step::Create, BinaryStream::LastOpenError());
-        return r;
-    }
-    writeAndFlush(std::move(out), write, r);
-    if (r.ok())
-        place(files, r);
+    place(files, r);
     // After an exchange the temporary name holds the previous bytes, after a
     // failure the new ones, after a rename nothing. Either way they go.
     r.temp.Delete();
     return r;
+}
+
+Batch::~Batch()
+{
+    for (Result& r : mPending)
+        r.temp.Delete();
+}
+
+Result Batch::Add(const FolderItem& target, const QString& tempName, const Writer& write)
+{
+    Result r;
+    if (writeTemp(mFiles, target, tempName, write, r, false))
+        mPending.push_back(r);
+    return r;
+}
+
+std::vector<Result> Batch::Commit()
+{
+    std::vector<Result> results = std::move(mPending);
+    mPending.clear();
+    // One flush for every temporary file, before any takes a target's
+    // place. Each folder is asked, in case they lie on different file
+    // systems; a folder flushed once is not asked again.
+    std::vector<QString> folders;
+    for (const Result& r : results) {
+        const QString folder = r.target.Parent().NativePath();
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    }
+    for (const QString& folder : folders) {
+        if (!FileOps::SyncFileSystem(mFiles, folder)) {
+            const int error = errno != 0 ? errno : EIO;
+            for (Result& r : results) {
+                fail(r, Step::Flush, error);
+                r.temp.Delete();
+            }
+            return results;
+        }
+    }
+    for (Result& r : results)
+        exchangeOrRename(mFiles, r);
+    // The new names must last as well as the bytes: each folder once.
+    for (const QString& folder : folders) {
+        if (FileOps::SyncFile(mFiles, folder))
+            continue;
+        const int error = errno != 0 ? errno : EIO;
+        for (Result& r : results)
+            if (r.ok() && r.target.Parent().NativePath() == folder)
+                fail(r, Step::SyncFolder, error);
+    }
+    for (Result& r : results)
+        r.temp.Delete();
+    return results;
 }
 
 Result ReplaceFile(FileLayer& files, const FolderItem& target, const QString& tempName, const QByteArray& bytes)

@@ -18,6 +18,7 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <vector>
 
 class BinaryStream;
 class FileLayer;
@@ -98,5 +99,38 @@ using Writer = std::function<void(BinaryStream& out)>;
 // writes, both syncs and the exchange go through `files`. Never raises.
 Result ReplaceFile(FileLayer& files, const FolderItem& target, const QString& tempName, const Writer& write);
 Result ReplaceFile(FileLayer& files, const FolderItem& target, const QString& tempName, const QByteArray& bytes);
+
+// Many files replaced as ReplaceFile replaces one, with the syncs shared:
+// a sync costs a flush of the file system's journal, which was most of the
+// time of a few thousand small files replaced one after the other. Add
+// writes and closes one temporary file, unflushed; Commit flushes the file
+// system that holds them once, then puts each in its target's place, then
+// flushes each folder once. A crash before the commit's flush leaves every
+// target as it was; after it, each target is its old file or its new one,
+// whole (the start-up removes the temporary files left).
+class Batch {
+public:
+    explicit Batch(FileLayer& files) : mFiles(files) {}
+    // Removes the temporary files of the replacements not committed.
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+    // Writes the temporary file `tempName` beside `target` now. The result
+    // fails at Create or Write (nothing is left of it then), or is ok: the
+    // replacement waits for Commit.
+    Result Add(const FolderItem& target, const QString& tempName, const Writer& write);
+    // One result for each replacement that Add took, in order. When the
+    // file system cannot be flushed every one fails at Flush and every
+    // target stays as it was; otherwise each fails or succeeds as
+    // ReplaceFile's last steps do. The batch is empty afterwards.
+    std::vector<Result> Commit();
+    // The replacements waiting for Commit.
+    size_t size() const { return mPending.size(); }
+
+private:
+    FileLayer& mFiles;
+    std::vector<Result> mPending;
+};
 
 }  // namespace SafeReplace

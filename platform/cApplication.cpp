@@ -7,9 +7,16 @@
 #include "platform/cThread.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QThread>
 #include <QWidget>
+#include <QWindow>
+
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -18,10 +25,94 @@ int LoopLevel()
     return QThread::currentThread()->loopLevel();
 }
 
+// The user's input, as Qt delivers it to windows, widgets and actions: what
+// a long job keeps out unless its gate takes it.
+bool isUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::NonClientAreaMouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::NativeGesture:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// While a long job serves the window system, a key pressed in a window
+// that the job's modal window blocks goes to the modal window instead. Qt
+// drops the keys of a blocked window (and gives the focus back to the modal
+// one), so Ctrl+Q in the unit list behind "Rebuild All Indexes" would never
+// reach the job's input gate. Only the X11 platform's key events are
+// touched; the struct's layout is the protocol's, so nothing of libxcb is
+// called.
+class BlockedKeysToModal final : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        const uint8_t type = event->response_type & 0x7f;
+        if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
+            return false;
+        const QWindow* modal = QGuiApplication::modalWindow();
+        if (!modal)
+            return false;
+        auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+        for (const QWindow* window : QGuiApplication::allWindows()) {
+            // A popup (a menu) is never blocked: its keys stay its own.
+            if (window->handle() && xcb_window_t(window->winId()) == key->event) {
+                if (window != modal && window->type() != Qt::Popup && !modal->isAncestorOf(window))
+                    key->event = xcb_window_t(modal->winId());
+                break;
+            }
+        }
+        return false;
+    }
+};
+
+struct JobInputGate {
+    const void* owner = nullptr;
+    cApplication::JobInput input;
+};
+
+JobInputGate& jobInputGate()
+{
+    static JobInputGate gate;
+    return gate;
+}
+
 }  // namespace
 
 bool cApplication::sQuitting = false;
 bool cApplication::sDisplayGone = false;
+bool cApplication::sServingJob = false;
+bool cApplication::sQuitAfterJob = false;
 
 cApplication::cApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -52,6 +143,7 @@ cApplication::~cApplication()
 int cApplication::exec()
 {
     sQuitting = false;
+    sQuitAfterJob = false;
     if (mOpenHandler) {
         auto handler = std::move(mOpenHandler);
         mOpenHandler = nullptr;
@@ -101,7 +193,45 @@ bool cApplication::Quitting()
 
 bool cApplication::QuitAsked()
 {
-    return sQuitting || QuitSignals::Arrived() || DisplayConnection::Broken();
+    return sQuitting || sQuitAfterJob || QuitSignals::Arrived() || DisplayConnection::Broken();
+}
+
+void cApplication::QuitAfterTheJob()
+{
+    sQuitAfterJob = true;
+}
+
+bool cApplication::QuitAskedBetweenUnits()
+{
+    static QElapsedTimer lastServed;
+    if (!QuitAsked() && !sServingJob && !sDisplayGone && QCoreApplication::instance() &&
+        QThread::currentThread() == QCoreApplication::instance()->thread() &&
+        (!lastServed.isValid() || lastServed.hasExpired(kJobServeMs))) {
+        lastServed.start();
+        // The baton stays with the job: what is delivered here is a nested
+        // send of the code that holds it (notify() neither lets it go nor
+        // offers it).
+        BlockedKeysToModal keys;
+        QCoreApplication::instance()->installNativeEventFilter(&keys);
+        sServingJob = true;
+        const auto served = qScopeGuard([&keys] {
+            sServingJob = false;
+            QCoreApplication::instance()->removeNativeEventFilter(&keys);
+        });
+        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers);
+    }
+    return QuitAsked();
+}
+
+void cApplication::SetLongJobInput(const void* owner, JobInput input)
+{
+    JobInputGate& gate = jobInputGate();
+    if (input) {
+        gate.owner = owner;
+        gate.input = std::move(input);
+    } else if (gate.owner == owner) {
+        gate = JobInputGate();
+    }
 }
 
 void cApplication::ProcessEvents()
@@ -156,6 +286,13 @@ bool cApplication::notify(QObject* receiver, QEvent* event)
 {
     if (QThread::currentThread() != thread())
         return QApplication::notify(receiver, event);
+
+    if (sServingJob && isUserInput(event->type())) {
+        // A copy: the gate may run the quit, which may replace the gate.
+        const JobInput input = jobInputGate().input;
+        if (!input || !input(receiver, event))
+            return true;
+    }
 
     Baton::Acquire();
     const int level = LoopLevel();

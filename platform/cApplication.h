@@ -54,6 +54,36 @@ public:
     // ends there, so that the quit is not held up until the job is done.
     static bool QuitAsked();
 
+    // Between two units of a long job on the main thread (one that does not
+    // return to the event loop until it is done): lets the program's own
+    // Quit command in, then answers QuitAsked(). The job keeps the user's
+    // input waiting, and with it the Quit command's key and menu; so, at
+    // most every kJobServeMs, the window system's pending events are
+    // delivered here, user input included, and every piece of user input
+    // that the job's input gate (SetLongJobInput) does not take is dropped.
+    // Socket notifiers and timers wait for the loop, as they would without
+    // this: nothing of the program's own work runs in the middle of the job.
+    static bool QuitAskedBetweenUnits();
+    static constexpr int kJobServeMs = 50;
+    // Whether QuitAskedBetweenUnits is delivering events now: what runs then
+    // runs in the middle of a long job.
+    static bool ServingLongJob() { return sServingJob; }
+    // What a long job lets in of the user's input while it serves the window
+    // system: the gate answers true for an event to be delivered as usual;
+    // for false the event is dropped (the gate may have carried it out
+    // itself, as the Quit command's key). The menus install one (`owner`);
+    // without one, all user input is dropped. An empty gate removes the one
+    // `owner` installed.
+    using JobInput = std::function<bool(QObject* receiver, QEvent* event)>;
+    static void SetLongJobInput(const void* owner, JobInput input);
+    // The Quit command chosen while a long job serves the window system:
+    // QuitAsked() answers true from now on, so that the job ends at its next
+    // unit, and the command itself is left to the loop once the job is back
+    // there, as a quit signal is. Run in the middle of the job, the quit's
+    // closing windows would be deleted by the rest of the serving, the
+    // job's own window among them, while the job still runs in it.
+    static void QuitAfterTheJob();
+
     // Delivers what waits for the main thread, for code that waits on it
     // outside the loop: every event, or only the posted ones once the
     // display's connection is gone, since Qt's platform ends the process
@@ -97,6 +127,8 @@ private:
     // to the application object.
     static bool sQuitting;
     static bool sDisplayGone;
+    static bool sServingJob;
+    static bool sQuitAfterJob;
     // Loop level of each main-thread frame that needs the baton: the code
     // outside the loop (while it holds it) and each event delivery.
     std::vector<int> mFrames;

@@ -10,7 +10,8 @@ namespace MaintenanceCommands {
 // "Rebuild All Indexes": every unit's index file made again from its data
 // file, on the main thread, while the rebuild progress window names the
 // unit in work (`progress`; null: none). Yields to the workers after each unit,
-// and stops before the next one once a quit is asked (cApplication::QuitAsked).
+// and stops before the next one once a quit is asked, letting the Quit
+// command in between units (cApplication::QuitAskedBetweenUnits).
 void RebuildAllIndexes(IndexSupport& catalogue, MaintenanceLinks::RebuildProgress* progress);
 
 }  // namespace MaintenanceCommands

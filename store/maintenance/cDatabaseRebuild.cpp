@@ -49,6 +49,7 @@ public:
         BatonRelease letGo;
         return m_files.Sync(fd, path);
     }
+    int SyncFileSystem(int fd, const QString& path) override { return m_files.SyncFileSystem(fd, path); }
     int Exchange(const QString& a, const QString& b) override { return m_files.Exchange(a, b); }
     int Move(const QString& from, const QString& to) override { return m_files.Move(from, to); }
 

@@ -606,6 +606,21 @@ protected:
         return host.LogLines();
     }
 
+    // The program, ended while "Rebuild All Indexes" ran, ended with status
+    // 0 after its orderly quit, and the job stopped between two units.
+    void expectStoppedBetweenUnitsAndEndedInOrder(const FakeHost& host) const
+    {
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0);
+        EXPECT_LT(rebuiltIndexes(), kRebuildUnits) << "the end waited for the whole job";
+        const QStringList lines = linesOnceShutDown(host);
+        EXPECT_EQ(lines.filter(QStringLiteral("Shutting Down...")).size(), 1);
+        EXPECT_EQ(lines.filter(QStringLiteral("rebuilding indexes stopped for the quit after ")).size(), 1)
+            << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines.filter(QStringLiteral("finished rebuilding all indexes...")).isEmpty());
+        EXPECT_TRUE(cacheWritten());
+    }
+
     const QDateTime kLongAgo{QDate(2001, 1, 1), QTime(0, 0)};
 
     testsupport::VirtualDisplay display;
@@ -621,9 +636,10 @@ protected:
 TEST_F(ManagedDesktop, GraphAndGaugeWindowsComeBackWhereTheyWereLeft)
 {
     FakeHost host;
-    prepareGraphs(host, {{QStringLiteral("Porch"), GraphSettingsKeys::kDefaultGraphType, QStringLiteral("300,200")},
-                         {QStringLiteral("Dial"), GraphSettingsKeys::kGaugeKind, QStringLiteral("760,330")},
-                         {QStringLiteral("Lost"), GraphSettingsKeys::kDefaultGraphType, QStringLiteral("-5000,-5000")}});
+    prepareGraphs(host,
+                  {{QStringLiteral("Porch"), GraphSettingsKeys::kDefaultGraphType, QStringLiteral("300,200")},
+                   {QStringLiteral("Dial"), GraphSettingsKeys::kGaugeKind, QStringLiteral("760,330")},
+                   {QStringLiteral("Lost"), GraphSettingsKeys::kDefaultGraphType, QStringLiteral("-5000,-5000")}});
 
     const QRect screen = windows.Screen();
     QPoint porch(300, 200);
@@ -733,8 +749,7 @@ struct NewEditorCommand {
     const char* keys;
     const char* editor;
 };
-constexpr NewEditorCommand kNewEditorCommands[] = {{"ctrl+n", "24 Hour Graph Setup"},
-                                                   {"ctrl+shift+n", "Gauge Setup"}};
+constexpr NewEditorCommand kNewEditorCommands[] = {{"ctrl+n", "24 Hour Graph Setup"}, {"ctrl+shift+n", "Gauge Setup"}};
 
 // The New Graph and New Gauge commands show their editor where the manager
 // puts it and ask for the name in a sheet over that editor.
@@ -1133,6 +1148,39 @@ TEST_F(ManagedDesktop, SIGTERMDuringRebuildAllIndexesStopsItBetweenUnitsAndEndsW
     EXPECT_TRUE(cacheWritten());
 }
 
+// Ctrl+Q pressed while "Rebuild All Indexes" runs, with the job's own
+// window active or with the keyboard given to the unit list (the manager
+// keeps the activation on the modal window, so the focus is set straight):
+// the job keeps the rest of the user's input out, but lets the Quit command
+// in between two units, and the program quits in order with status 0.
+TEST_F(ManagedDesktop, CtrlQDuringRebuildAllIndexesStopsItBetweenUnitsAndEndsWith0)
+{
+    for (const char* title : {"Rebuilding Database...", "Database Unit List"}) {
+        SCOPED_TRACE(title);
+        const bool progressWindow = title == std::string_view("Rebuilding Database...");
+        FakeHost host;
+        ASSERT_NO_FATAL_FAILURE(startRebuildAllIndexes(host));
+        // Once the job is at its units.
+        ASSERT_TRUE(waitUntil(
+            [&] { return QFileInfo(unitFile(1, UnitFileFormat::kIndexSuffix)).lastModified() != kLongAgo; }, 20000));
+        const std::optional<testsupport::ManagedPlace> window = windows.Placed(QString::fromLatin1(title));
+        ASSERT_TRUE(window);
+        if (progressWindow) {
+            ASSERT_TRUE(keysIn(*window, QStringLiteral("ctrl+q")));
+        } else {
+            ASSERT_TRUE(
+                xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window->window)}));
+            ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
+        }
+        ASSERT_TRUE(waitUntil([&] { return child.state() == QProcess::NotRunning; }, 60000))
+            << "Ctrl+Q did not end the program";
+        expectStoppedBetweenUnitsAndEndedInOrder(host);
+        stopChild(child);
+        QDir(home.path()).removeRecursively();
+        QDir().mkpath(home.path());
+    }
+}
+
 // The X server ending while "Rebuild All Indexes" runs (as a display
 // manager ends it at a logout) stops the job between two units too: Qt
 // notices the broken connection only when its event loop runs again, and
@@ -1148,17 +1196,10 @@ TEST_F(ManagedDesktop, TheXServerEndingDuringRebuildAllIndexesStopsItBetweenUnit
         [&] { return QFileInfo(unitFile(1, UnitFileFormat::kIndexSuffix)).lastModified() != kLongAgo; }, 20000));
     display.End();
     ASSERT_TRUE(waitUntil([&] { return child.state() == QProcess::NotRunning; }, 120000));
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0);
-
-    EXPECT_LT(rebuiltIndexes(), kRebuildUnits) << "the end waited for the whole job";
-    const QStringList lines = linesOnceShutDown(host);
-    EXPECT_EQ(lines.filter(QStringLiteral("Shutting Down...")).size(), 1);
+    expectStoppedBetweenUnitsAndEndedInOrder(host);
+    const QStringList lines = host.LogLines();
     EXPECT_EQ(lines.filter(QStringLiteral("the connection to the display broke")).size(), 1)
         << lines.join('\n').toStdString();
-    EXPECT_EQ(lines.filter(QStringLiteral("rebuilding indexes stopped for the quit after ")).size(), 1);
-    EXPECT_TRUE(lines.filter(QStringLiteral("finished rebuilding all indexes...")).isEmpty());
-    EXPECT_TRUE(cacheWritten());
 }
 
 #endif

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -335,6 +336,102 @@ TEST_F(SafeReplaceTest, TheFailureTextNamesTheStepTheFileAndTheReason)
         EXPECT_FALSE(r.replaced());
     }
     EXPECT_TRUE(SafeReplace::Result().Describe().isEmpty());
+}
+
+// Many files replaced in one batch: every temporary file is written before
+// any is flushed, the file system is flushed once before any takes its
+// target's name, and the folder once after the names changed. A fault of
+// the batch's flush leaves every target as it was; a fault of one file's
+// exchange, that file alone; nothing temporary stays.
+TEST_F(SafeReplaceTest, ABatchFlushesOnceBeforeAnyNameChangesAndAFaultKeepsTheTargets)
+{
+    constexpr int kFiles = 5;
+    const auto targetNo = [&](int i) { return FolderItem(dir.path()).Child(QStringLiteral("target%1").arg(i)); };
+    const auto newBytes = [](int i) { return kNew + QByteArray::number(i); };
+    const struct {
+        const char* name;
+        int fileSystemAnswer;
+        int exchangeFailsFor;  // -1: none
+        std::vector<Step> failed;
+    } cases[] = {
+        {"every file replaced", 0, -1, std::vector<Step>(kFiles, Step::None)},
+        {"the file system's flush refused", EIO, -1, std::vector<Step>(kFiles, Step::Flush)},
+        {"the exchange of one file refused", 0, 2, {Step::None, Step::None, Step::Exchange, Step::None, Step::None}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < kFiles; ++i)
+            writeFile(targetNo(i), kOld);
+        const QString folderPath = FolderItem(dir.path()).NativePath();
+        QStringList events;
+        layer.sync = [&](const QString& p) {
+            events << (p == folderPath ? QStringLiteral("sync folder") : QStringLiteral("sync of ") + p);
+            return 0;
+        };
+        layer.syncFileSystem = [&](const QString& folder) {
+            events << QStringLiteral("sync file system of ") + folder;
+            return c.fileSystemAnswer;
+        };
+        layer.exchange = [&](const QString& a, const QString& b) {
+            events << QStringLiteral("exchange");
+            if (c.exchangeFailsFor >= 0 && b == targetNo(c.exchangeFailsFor).NativePath())
+                return EIO;
+            return EINVAL;  // renamed over instead
+        };
+
+        std::vector<SafeReplace::Result> results;
+        {
+            SafeReplace::Batch batch(layer);
+            for (int i = 0; i < kFiles; ++i) {
+                EXPECT_TRUE(batch
+                                .Add(targetNo(i), SafeReplace::TempName(kPattern),
+                                     [&](BinaryStream& out) { out.WriteBytes(newBytes(i)); })
+                                .ok());
+                EXPECT_EQ(bytesOf(targetNo(i)), kOld) << "replaced before the commit";
+            }
+            EXPECT_TRUE(events.isEmpty()) << events.join(QStringLiteral(", ")).toStdString();
+            results = batch.Commit();
+        }
+
+        QStringList expected{QStringLiteral("sync file system of ") + folderPath};
+        if (c.fileSystemAnswer == 0) {
+            for (int i = 0; i < kFiles; ++i)
+                expected << QStringLiteral("exchange");
+            expected << QStringLiteral("sync folder");
+        }
+        EXPECT_EQ(events, expected);
+        ASSERT_EQ(results.size(), size_t(kFiles));
+        QStringList left;
+        for (int i = 0; i < kFiles; ++i) {
+            EXPECT_EQ(results[size_t(i)].failed, c.failed[size_t(i)]) << i;
+            EXPECT_EQ(bytesOf(targetNo(i)), c.failed[size_t(i)] == Step::None ? newBytes(i) : kOld) << i;
+            left << targetNo(i).Name();
+        }
+        EXPECT_EQ(files(), left);
+        clearFaults();
+        layer.syncFileSystem = nullptr;
+    }
+}
+
+// A batch dropped before its commit replaces nothing and leaves nothing; a
+// file that cannot be written is refused at once, and the others go on.
+TEST_F(SafeReplaceTest, ABatchNotCommittedLeavesTheTargetsAndNoTemporaryFile)
+{
+    writeFile(target(), kOld);
+    const FolderItem second = FolderItem(dir.path()).Child(QStringLiteral("second"));
+    {
+        SafeReplace::Batch batch(layer);
+        EXPECT_TRUE(
+            batch.Add(target(), SafeReplace::TempName(kPattern), [](BinaryStream& out) { out.WriteBytes(kNew); }).ok());
+        const SafeReplace::Result refused = batch.Add(second, SafeReplace::TempName(kPattern), [](BinaryStream& out) {
+            out.WriteBytes("half");
+            throw IOException("no space left", ENOSPC);
+        });
+        EXPECT_EQ(refused.failed, Step::Write);
+        EXPECT_EQ(batch.size(), 1u);
+    }
+    EXPECT_EQ(bytesOf(target()), kOld);
+    EXPECT_EQ(files(), QStringList{QStringLiteral("target")});
 }
 
 TEST(SafeReplaceTempName, FollowsThePatternAndNeverRepeats)

@@ -18,6 +18,9 @@ public:
     // When set, stands in for the fsync: gets the path and answers 0 (the
     // sync is taken as done, without one) or the errno it fails with.
     std::function<int(const QString& path)> sync;
+    // When set, stands in for the flush of a whole file system: gets the
+    // folder's path and answers 0 (taken as done) or the errno.
+    std::function<int(const QString& folder)> syncFileSystem;
     // When set, stands in for the atomic swap of two names: answers 0 (and
     // must then have swapped them) or the errno it fails with.
     std::function<int(const QString& a, const QString& b)> exchange;
@@ -61,6 +64,10 @@ public:
         return real.WriteAt(fd, data, count, offset, path);
     }
     int Sync(int fd, const QString& path) override { return sync ? sync(path) : real.Sync(fd, path); }
+    int SyncFileSystem(int fd, const QString& folder) override
+    {
+        return syncFileSystem ? syncFileSystem(folder) : real.SyncFileSystem(fd, folder);
+    }
     int Exchange(const QString& a, const QString& b) override
     {
         return exchange ? exchange(a, b) : real.Exchange(a, b);

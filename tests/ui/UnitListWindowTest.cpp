@@ -11,6 +11,9 @@
 #include "store/IndexSupport.h"
 #include "store/StoreLinks.h"
 #include "store/UnitEvents.h"
+#include "store/diskCache.h"
+#include "tests/support/FakeFileLayer.h"
+#include "tests/support/QuitPath.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/CatalogueUnits.h"
 #include "ui/common/ListBox.h"
@@ -25,12 +28,15 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 
+#include <cerrno>
 #include <csignal>
 #include <optional>
 #include <set>
@@ -337,6 +343,119 @@ TEST_F(UnitListWindowTest, AQuitSignalStopsASelectionChangeBetweenUnits)
     // wants; this process goes on (and its children would inherit that).
     for (const int number : QuitSignals::kSignals)
         std::signal(number, SIG_DFL);
+}
+
+// The selected units' settings reach the disk together: one flush of the
+// file system and one of the folder for the whole selection, where a save
+// per unit took two flushes each and seconds for a few thousand units. A
+// settings file that cannot be written ends the command at its unit: the
+// units before it are saved, those after it are not touched, the command's
+// error goes on, and the folder holds no temporary file.
+TEST(UnitListWindowBatch, TheSelectedUnitsSettingsAreFlushedOnceAndAWriteErrorEndsTheRunAtItsUnit)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    diskCache cache;
+    testsupport::FakeFileLayer files;
+    IndexSupport catalogue(cache, files);
+    testsupport::useEmptyDatabaseIn(catalogue, dir.path());
+    MenuBar1 bar;
+    constexpr int kUnits = 40;
+    for (int id = 1; id <= kUnits; ++id)
+        addUnit(catalogue, id, QStringLiteral("U%1").arg(id, 2, 10, QLatin1Char('0')), 1);
+    UnitListWindow* window = UnitListWindow::ShowDatabaseListWindow(bar, catalogue);
+    ListBox* list = window->UnitListbox();
+    std::vector<int> all;
+    for (int row = 0; row < list->rowCount(); ++row)
+        all.push_back(row);
+    const auto saved = [&](int id) -> std::optional<qint64> {
+        const FolderItem file = catalogue.state().gDatabaseFolder.Child(cDatabase::SettingsFileName(id));
+        if (!file.Exists())
+            return std::nullopt;
+        CXML doc;
+        doc.loadFromFile(file);
+        return doc.GetIntegerValue(QStringLiteral("ReapDays"), 0);
+    };
+    int fileSyncs = 0;
+    int fileSystemSyncs = 0;
+    files.sync = [&](const QString& path) {
+        fileSyncs += path != dir.path() ? 1 : 0;
+        return 0;
+    };
+    files.syncFileSystem = [&](const QString&) {
+        ++fileSystemSyncs;
+        return 0;
+    };
+
+    list->selectRows(all);
+    window->SetSelectedReapDays(-1);
+    EXPECT_EQ(fileSystemSyncs, 1);
+    EXPECT_EQ(fileSyncs, 0) << "a file flushed on its own";
+    for (int id = 1; id <= kUnits; ++id)
+        EXPECT_EQ(saved(id), -1) << id;
+
+    // The settings file of U21 cannot be written (a full disk).
+    files.writeError = [](const QString& path) {
+        return path.endsWith(QLatin1Char('_') + cDatabase::SettingsFileName(21)) ? ENOSPC : 0;
+    };
+    list->selectRows(all);
+    EXPECT_ANY_THROW(window->SetSelectedReapDays(30));
+    for (int id = 1; id <= kUnits; ++id) {
+        EXPECT_EQ(saved(id), id < 21 ? 30 : -1) << id;
+        if (id > 21) {
+            EXPECT_EQ(catalogue.GetDatabaseByID(id)->MyXML->GetIntegerValue(QStringLiteral("ReapDays")), -1) << id;
+        }
+    }
+    for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
+        EXPECT_FALSE(CXML::IsTempFileName(name)) << name.toStdString();
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Ctrl+Q pressed in the unit list while it changes the selected units (the
+// key handed in as the window system hands it, while the command holds the
+// loop): the command stops between two units, the units reached keep their
+// change, saved, and the program's quit goes in.
+TEST_F(UnitListWindowTest, CtrlQStopsASelectionChangeBetweenUnits)
+{
+    for (int id = 1; id <= 10; ++id)
+        addUnit(catalogue, id, QStringLiteral("U%1").arg(id, 2, 10, QLatin1Char('0')), 1);
+    // The Quit command as the program's menus carry it out.
+    bar.setAppHandler(QStringLiteral("FileQuit"), [] {
+        cApplication::Quit();
+        return true;
+    });
+    UnitListWindow& window = open();
+    list->selectRows({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    testsupport::LogCapture log;
+    std::vector<double> changed;
+    QObject::connect(&catalogue.events(), &UnitEvents::settingsChanged, list, [&](double id) {
+        changed.push_back(id);
+        if (changed.size() != 4)
+            return;
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QCoreApplication::postEvent(list, new QKeyEvent(type, Qt::Key_Q, Qt::ControlModifier));
+        // The command lets the window system in once per time slice.
+        QThread::msleep(cApplication::kJobServeMs + 10);
+    });
+    bool destroyedInCommand = false;
+    bool inCommand = false;
+    QObject::connect(&window, &QObject::destroyed, [&] { destroyedInCommand = inCommand; });
+    EXPECT_TRUE(testsupport::runProgramLoop(
+        [&] {
+            inCommand = true;
+            window.SetSelectedReapDays(-1);
+            inCommand = false;
+        },
+        60000));
+    EXPECT_FALSE(destroyedInCommand);
+    EXPECT_TRUE(cApplication::Quitting());
+    EXPECT_EQ(changed, (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_TRUE(
+        log.containsPart(QStringLiteral("unit list: changing the selected units stopped for the quit after 4 of 10")));
+    for (int id = 1; id <= 10; ++id)
+        EXPECT_EQ(savedSettings(id) != nullptr, id <= 4) << id;
+    testsupport::endQuit();
 }
 
 TEST_F(UnitListWindowTest, ToolbarShowsThreeLabelledButtonsWithTheirMenus)

@@ -1,5 +1,6 @@
 #include "ui/common/MenuModel.h"
 
+#include "platform/cApplication.h"
 #include "ui/common/Prompts.h"
 
 #include <QAction>
@@ -11,7 +12,9 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <stdexcept>
@@ -368,10 +371,13 @@ MenuModel::MenuModel()
     frontWindow = [] { return QApplication::activeWindow(); };
     if (qApp)
         qApp->installEventFilter(this);
+    cApplication::SetLongJobInput(this,
+                                  [this](QObject* receiver, QEvent* event) { return longJobInput(receiver, event); });
 }
 
 MenuModel::~MenuModel()
 {
+    cApplication::SetLongJobInput(this, {});
     if (qApp)
         qApp->removeEventFilter(this);
     for (const auto& bar : m_bars)
@@ -548,6 +554,21 @@ bool MenuModel::dispatch(const QString& name)
 
 bool MenuModel::choose(MenuItem* item)
 {
+    // In the middle of a long job only the Quit command is taken (a menu
+    // opened then offers the others too, but none of them may start in the
+    // middle of the job), and it runs once the job has stopped at its next
+    // unit and the loop is back: a timer, which the job's serving of the
+    // window system leaves waiting.
+    if (cApplication::ServingLongJob()) {
+        if (item->kind() != MenuItemKind::Quit)
+            return false;
+        cApplication::QuitAfterTheJob();
+        QTimer::singleShot(1, this, [this, name = item->name()] {
+            if (MenuItem* quit = find(name))
+                choose(quit);
+        });
+        return true;
+    }
     if (item->m_handler) {
         const Handler run = item->m_handler;
         if (run())
@@ -628,6 +649,57 @@ bool MenuModel::eventFilter(QObject* watched, QEvent* event)
             enablingPass();
     }
     return QObject::eventFilter(watched, event);
+}
+
+MenuItem* MenuModel::quitItem() const
+{
+    MenuItem* quit = nullptr;
+    forEachItem([&](MenuItem* item) {
+        if (!quit && item->kind() == MenuItemKind::Quit)
+            quit = item;
+    });
+    return quit;
+}
+
+bool MenuModel::longJobInput(QObject* receiver, QEvent* event)
+{
+    MenuItem* quit = quitItem();
+    if (!quit)
+        return false;
+    // A menu (the status-area icon's, opened before or during the job) is a
+    // popup, which no modal window blocks: it is let in, and choose() runs
+    // only the Quit item from it. Its events come to its window first.
+    const auto inMenu = [receiver] {
+        if (qobject_cast<QMenu*>(receiver))
+            return true;
+        if (auto* window = qobject_cast<QWindow*>(receiver))
+            if (QWidget* popup = QApplication::activePopupWidget())
+                return popup->windowHandle() == window && qobject_cast<QMenu*>(popup);
+        return false;
+    };
+    switch (event->type()) {
+    case QEvent::Shortcut:
+        // Qt matched a shortcut of a window's menu bar: the Quit item's only.
+        return receiver == quit->action();
+    case QEvent::KeyPress: {
+        // The progress window has no menu bar, so no shortcut is matched
+        // there: the Quit item's key is carried out here, in any window.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (QKeySequence(key->keyCombination()).matches(quit->shortcut()) == QKeySequence::ExactMatch) {
+            if (!key->isAutoRepeat())
+                choose(quit);
+            return false;
+        }
+        return inMenu();
+    }
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+        return inMenu();
+    default:
+        return false;
+    }
 }
 
 void SetWindowContent(QWidget* window, QWidget* content, MenuModel* menus)

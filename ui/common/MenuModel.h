@@ -195,6 +195,11 @@ protected:
 
 private:
     friend class MenuItem;
+    // The user's input that a long job on the main thread lets in
+    // (cApplication::SetLongJobInput): the Quit item, by its shortcut in
+    // any window or chosen in a menu, and the menus that lead to it.
+    bool longJobInput(QObject* receiver, QEvent* event);
+    MenuItem* quitItem() const;
     struct WindowHandlers {
         QPointer<QWidget> window;
         std::vector<std::pair<QString, Handler>> handlers;

@@ -2,14 +2,18 @@
 // and the Database menu's four setting items share one loop.
 //
 // Each selected unit (still in the catalogue) gets the setting written
-// into its settings document, whatever it held before, and the document
-// saved to its settings file at once. An open detail window hears of it
-// through UnitEvents::settingsChanged and shows the new value under its
-// own setting-up guard, so it neither logs nor saves a second time. An
+// into its settings document, whatever it held before. The documents are
+// saved together when the run ends (CXML::SaveBatch: one flush to disk for
+// all, where one after the other took seconds for a few thousand units and
+// kept the program from answering meanwhile); each file is its old document
+// or its new one after a crash. An open detail window hears of its unit's
+// change through UnitEvents::settingsChanged and shows the new value under
+// its own setting-up guard, so it neither logs nor saves a second time. An
 // error (a settings file that cannot be written) ends the command at that
-// unit: the earlier units keep their change, the later ones are not
+// unit: the earlier units keep their change, saved, the later ones are not
 // touched and the list is not rebuilt.
 
+#include "core/CXML.h"
 #include "core/Log.h"
 #include "core/RuntimeException.h"
 #include "platform/Baton.h"
@@ -27,44 +31,54 @@ const QString kEnabled = QStringLiteral("Enabled");
 const QString kIgnoreOff = QStringLiteral("IgnoreOff");
 const QString kReapDays = QStringLiteral("ReapDays");
 
-void saveSettings(cDatabase& unit)
-{
-    if (!unit.MyXML || !unit.DictionaryFile)
-        throw RuntimeException("unit list: unit " + unit.name.toStdString() + " has no settings document to save");
-    unit.MyXML->SaveToFile(*unit.DictionaryFile);
-    if (UnitEvents* listeners = unit.events())
-        listeners->RaiseSettingsChanged(unit.UniqueID);
-}
-
 }  // namespace
 
-bool UnitListWindow::forEachSelectedUnit(const std::function<void(cDatabase& unit)>& change)
+bool UnitListWindow::changeSelectedSettings(const std::function<void(CXML& settings)>& change)
 {
-    const std::vector<int> rows = mList->selectedRows();
-    for (size_t i = 0; i < rows.size(); ++i) {
-        // Each unit's settings file reaches the disk in turn while the event
-        // loop waits: a quit asked meanwhile ends the run between two units,
-        // and the units not reached keep their settings.
-        if (cApplication::QuitAsked()) {
-            Globals::WriteLog(QStringLiteral("unit list: changing the selected units stopped for the quit after ") +
-                                  QString::number(i) + QStringLiteral(" of ") + QString::number(rows.size()),
-                              Globals::kOrdinary);
-            return false;
+    // The ids first: the window system's events served between two units
+    // may change the list's rows.
+    std::vector<double> ids;
+    for (const int row : mList->selectedRows())
+        ids.push_back(mList->cellTag(row, 0).toDouble());
+    CXML::SaveBatch batch(mCatalogue.files());
+    bool completed = true;
+    try {
+        for (size_t i = 0; i < ids.size(); ++i) {
+            // A quit asked meanwhile ends the run between two units; the
+            // units not reached keep their settings.
+            if (cApplication::QuitAskedBetweenUnits()) {
+                Globals::WriteLog(QStringLiteral("unit list: changing the selected units stopped for the quit after ") +
+                                      QString::number(i) + QStringLiteral(" of ") + QString::number(ids.size()),
+                                  Globals::kOrdinary);
+                completed = false;
+                break;
+            }
+            const IndexSupport::UnitRef unit = mCatalogue.GetDatabaseByID(ids[i]);
+            if (!unit)
+                continue;
+            if (!unit->MyXML || !unit->DictionaryFile)
+                throw RuntimeException("unit list: unit " + unit->name.toStdString() +
+                                       " has no settings document to save");
+            change(*unit->MyXML);
+            batch.Add(*unit->MyXML, *unit->DictionaryFile);
+            if (UnitEvents* listeners = unit->events())
+                listeners->RaiseSettingsChanged(unit->UniqueID);
+            YieldToNextThread();
         }
-        if (const IndexSupport::UnitRef unit = mCatalogue.GetDatabaseByID(mList->cellTag(rows[i], 0).toDouble()))
-            change(*unit);
-        YieldToNextThread();
+    } catch (...) {
+        // What was written before the error is saved; the error goes on.
+        try {
+            batch.Commit();
+        } catch (...) {}
+        throw;
     }
-    return true;
+    batch.Commit();
+    return completed;
 }
 
 void UnitListWindow::setForSelection(const QString& key, bool value)
 {
-    const bool completed = forEachSelectedUnit([&](cDatabase& unit) {
-        if (unit.MyXML)
-            unit.MyXML->SetBooleanValue(key, value);
-        saveSettings(unit);
-    });
+    const bool completed = changeSelectedSettings([&](CXML& settings) { settings.SetBooleanValue(key, value); });
     // A quit that stopped the run goes in next: a rebuild over every unit
     // would only hold it up.
     if (completed)
@@ -94,11 +108,7 @@ void UnitListWindow::RecordOffsForSelection()
 void UnitListWindow::SetSelectedReapDays(int days)
 {
     // The next reap trims the records; the rows show nothing of it.
-    forEachSelectedUnit([&](cDatabase& unit) {
-        if (unit.MyXML)
-            unit.MyXML->SetIntegervalue(kReapDays, days);
-        saveSettings(unit);
-    });
+    changeSelectedSettings([&](CXML& settings) { settings.SetIntegervalue(kReapDays, days); });
 }
 
 void UnitListWindow::UnitLIstToolbar1_DropDownMenuAction(const QString& rowText)

@@ -131,9 +131,10 @@ private:
     // Sets a Boolean setting of every selected unit and saves each unit's
     // settings file; then rebuilds the list.
     void setForSelection(const QString& key, bool value);
-    // Runs `change` on every selected unit still in the catalogue, in row
-    // order; false when a quit stopped it between two units.
-    bool forEachSelectedUnit(const std::function<void(cDatabase& unit)>& change);
+    // Runs `change` on the settings document of every selected unit still
+    // in the catalogue, in row order, and saves the documents changed in
+    // one batch; false when a quit stopped it between two units.
+    bool changeSelectedSettings(const std::function<void(CXML& settings)>& change);
 
     ListBox* mList = nullptr;
     UnitLIstToolbar* mToolbar = nullptr;
