@@ -24,6 +24,7 @@
 #include "ui/menus/MenuBar1.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QScreen>
@@ -129,7 +130,12 @@ void walkWithKeys(QMenu* menu, int total, Walk& walk)
 QString pointAndClick(QStringList& faults)
 {
     QMenu* menu = openMenu();
+    int level = 0;
     while (menu) {
+        // Each menu on the way down, for a person to look at.
+        if (!testsupport::samplesFolder().isEmpty())
+            menu->grab().save(
+                QDir(testsupport::samplesFolder()).filePath(QStringLiteral("unit_menu_level_%1.png").arg(level++)));
         const QList<QAction*> rows = menu->actions();
         QAction* last = rows.isEmpty() ? nullptr : rows.last();
         if (!last) {
