@@ -110,7 +110,9 @@ public:
         PermitGuard& operator=(const PermitGuard&) = delete;
 
     private:
-        diskCache& mCache;
+        // The cache's semaphore, asked for once: it is made on first use and
+        // kept for the cache's life.
+        cSemaphore& mSemaphore;
     };
 
 private:
@@ -150,6 +152,9 @@ private:
     qsizetype listPosition(const cDiskCacheChunk* chunk) const;
     ChunkRef currentBlockByWalkingTheList(const std::shared_ptr<FolderItem>& file, qint64 endOffset);
     ChunkRef currentBlockByIndex(const FolderItem* file, qint64 endOffset);
+    // Whether a block of `file` holds byte `endOffset` or claims the end:
+    // without one, the appender has no block to keep in step.
+    bool endListed(const FolderItem* file, qint64 endOffset) const;
 
     // The listed blocks by file identity: a lookup costs the same however full
     // the cache is. Kept in step with ActiveDiskChunks by every change the
