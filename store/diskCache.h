@@ -9,8 +9,10 @@
 // list. A worker waits for it; the main thread tries it and hands the baton
 // on between tries, unless the program state's gDebugBlockMainThread is set,
 // when it waits too.
-// A hit takes no permit. A miss takes it, searches once more (so two threads
-// that miss the same range never both add a block for it), evicts and loads.
+// A hit takes no permit, nor does an append to a file none of whose listed
+// blocks holds or claims its end. A miss takes it, searches once more (so
+// two threads that miss the same range never both add a block for it),
+// evicts and loads.
 
 #include "store/cDiskCacheChunk.h"
 
