@@ -227,12 +227,15 @@ int unitBound()
     if (boundOverride > 0)
         return boundOverride;
     const qint64 limit = descriptorLimit();
-    const qint64 reads = readBound();
+    // The read set's bound (readBound) and the unit set's least, worked out
+    // once: every append asks.
+    const int share = descriptorShare();
+    const qint64 reads = share;
     // Two descriptors a unit, in what the reserve and the read set leave.
     // The set never holds more units than there are, so the catalogue's size
     // needs no part in it.
     const qint64 room = limit > kReservedDescriptors + reads ? (limit - kReservedDescriptors - reads) / 2 : 0;
-    return int(std::clamp<qint64>(room, descriptorShare(), std::numeric_limits<int>::max()));
+    return int(std::clamp<qint64>(room, share, std::numeric_limits<int>::max()));
 }
 
 int readBound()

@@ -174,21 +174,20 @@ qint64 diskCache::uncachedAfter(const std::shared_ptr<FolderItem>& file, quint32
     return n;
 }
 
-diskCache::PermitGuard::PermitGuard(diskCache& cache) : mCache(cache)
+diskCache::PermitGuard::PermitGuard(diskCache& cache) : mSemaphore(cache.semaphore())
 {
-    cSemaphore& sem = mCache.semaphore();
-    if (cThread::Current() != nullptr || mCache.state().gDebugBlockMainThread) {
-        sem.Signal();
+    if (cThread::Current() != nullptr || cache.state().gDebugBlockMainThread) {
+        mSemaphore.Signal();
         return;
     }
     // The main thread never blocks on the cache: it lets the holder run.
-    while (!sem.TrySignal())
+    while (!mSemaphore.TrySignal())
         Baton::HandOn();
 }
 
 diskCache::PermitGuard::~PermitGuard()
 {
-    mCache.semaphore().Release();
+    mSemaphore.Release();
 }
 
 ChunkRef diskCache::getDiskBlock(const std::shared_ptr<FolderItem>& file, quint32 offset, qint64 ahead)
@@ -311,6 +310,17 @@ ChunkRef diskCache::currentBlockByWalkingTheList(const std::shared_ptr<FolderIte
     return found;
 }
 
+bool diskCache::endListed(const FolderItem* file, qint64 endOffset) const
+{
+    const auto blocks = blockIndex.constFind(file);
+    if (blocks == blockIndex.cend())
+        return false;
+    if (!blocks->endClaimants.isEmpty())
+        return true;
+    const auto holder = blocks->byNumber.constFind(blockNumber(endOffset));
+    return holder != blocks->byNumber.cend() && (*holder)->holds(endOffset);
+}
+
 // The same rule applied to the blocks it can change: the one holding the
 // end and those that claimed the end when loaded. Every other block of the
 // file neither holds the end nor claims it, and the rule leaves it as it is.
@@ -321,9 +331,14 @@ ChunkRef diskCache::currentBlockByIndex(const FolderItem* file, qint64 endOffset
         const auto blocks = blockIndex.constFind(file);
         if (blocks == blockIndex.cend())
             return nullptr;
-        const ChunkRef holder = blocks->byNumber.value(blockNumber(endOffset));
-        if (holder && holder->holds(endOffset))
-            candidates.append(holder);
+        const auto holderAt = blocks->byNumber.constFind(blockNumber(endOffset));
+        const bool holderHoldsEnd = holderAt != blocks->byNumber.cend() && (*holderAt)->holds(endOffset);
+        // Looked at again under the permit: nothing holds or claims the end
+        // now, so there is nothing to judge and nothing to change.
+        if (!holderHoldsEnd && blocks->endClaimants.isEmpty())
+            return nullptr;
+        if (holderHoldsEnd)
+            candidates.append(*holderAt);
         for (const quint32 number : blocks->endClaimants) {
             const ChunkRef claimant = blocks->byNumber.value(number);
             if (claimant && claimant->endOfFile && !candidates.contains(claimant))
@@ -344,8 +359,10 @@ ChunkRef diskCache::currentBlockByIndex(const FolderItem* file, qint64 endOffset
             stillClaiming.append(blockNumber(chunk->offsetStart));
     }
     // Looked up again: dropping the file's last block removed its entry.
-    if (const auto blocks = blockIndex.find(file); blocks != blockIndex.end())
-        blocks->endClaimants = stillClaiming;
+    // Left alone when it stays as it was (the end block claiming the end,
+    // append after append): no copy into the index.
+    if (const auto blocks = blockIndex.constFind(file); blocks != blockIndex.cend() && blocks->endClaimants != stillClaiming)
+        blockIndex.find(file)->endClaimants = stillClaiming;
     return found;
 }
 
@@ -354,11 +371,13 @@ ChunkRef diskCache::getCurrentDiskBlock(const std::shared_ptr<FolderItem>& file,
     if (!diskCacheEnabled)
         return nullptr;
     try {
-        // No block of the file listed: nothing to keep in step, and no
-        // permit to wait for. A change of the list never hands the baton on
-        // between listing a block and indexing it, so what the index says
-        // here is what the list holds.
-        if (everyListedBlockIndexed() && !blockIndex.contains(file.get()))
+        // No block of the file that holds or claims its end listed (none at
+        // all, or only earlier ones, as a graph of older days keeps):
+        // nothing to keep in step, and no permit to wait for. The index is
+        // only looked at, as a hit looks: a change of the list never hands
+        // the baton on between listing a block and indexing it, so what the
+        // index says here is what the list holds.
+        if (everyListedBlockIndexed() && !endListed(file.get(), endOffset))
             return nullptr;
         PermitGuard permit(*this);
         if (!everyListedBlockIndexed())

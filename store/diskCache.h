@@ -9,8 +9,10 @@
 // list. A worker waits for it; the main thread tries it and hands the baton
 // on between tries, unless the program state's gDebugBlockMainThread is set,
 // when it waits too.
-// A hit takes no permit. A miss takes it, searches once more (so two threads
-// that miss the same range never both add a block for it), evicts and loads.
+// A hit takes no permit, nor does an append to a file none of whose listed
+// blocks holds or claims its end. A miss takes it, searches once more (so
+// two threads that miss the same range never both add a block for it),
+// evicts and loads.
 
 #include "store/cDiskCacheChunk.h"
 
@@ -110,7 +112,9 @@ public:
         PermitGuard& operator=(const PermitGuard&) = delete;
 
     private:
-        diskCache& mCache;
+        // The cache's semaphore, asked for once: it is made on first use and
+        // kept for the cache's life.
+        cSemaphore& mSemaphore;
     };
 
 private:
@@ -150,6 +154,9 @@ private:
     qsizetype listPosition(const cDiskCacheChunk* chunk) const;
     ChunkRef currentBlockByWalkingTheList(const std::shared_ptr<FolderItem>& file, qint64 endOffset);
     ChunkRef currentBlockByIndex(const FolderItem* file, qint64 endOffset);
+    // Whether a block of `file` holds byte `endOffset` or claims the end:
+    // without one, the appender has no block to keep in step.
+    bool endListed(const FolderItem* file, qint64 endOffset) const;
 
     // The listed blocks by file identity: a lookup costs the same however full
     // the cache is. Kept in step with ActiveDiskChunks by every change the
