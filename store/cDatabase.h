@@ -86,6 +86,7 @@ public:
         bool kept = false;
         quint32 uses = 0;
         quint32 usesAge = 0;  // the set's age when `uses` was last brought up to date
+        quint64 lastAsk = 0;  // the set's count of asks at the unit's last one; 0: never asked
     };
     OpenFilesLink openFilesLink;
 
