@@ -1,11 +1,13 @@
 #pragma once
-// How one unit reports appends that fail. On a full or read-only disk every
-// value the host sends fails the same way; a line (and a stack) for each
-// would flood the host's log with tens of thousands of lines a second and
-// hold the link while they go out. So the first failure of each kind gets
-// one line, the failures after it are counted in one line at most every
-// kCountEveryMs while they last, and the first append that goes through
-// again says so, with the number of appends that failed before it.
+// How a home reports appends that fail. On a full or read-only disk every
+// value the host sends, of every unit, fails the same way; a line (and a
+// stack) for each would flood the host's log with tens of thousands of
+// lines a second and hold the link while they go out, and a line for each
+// unit's first would still make thousands. So the first failure of each
+// kind, whichever unit, gets one line naming that unit, the failures after
+// it are counted in one line at most every kCountEveryMs while they last,
+// and the first append that goes through again says so, with the number of
+// appends that failed before it.
 //
 // The catalogue tells the units it cannot make (their files cannot be
 // created) the same way, with texts of its own. Values a unit refuses are
@@ -29,7 +31,7 @@ public:
         QString valueStored = QStringLiteral("the value was stored");
         QString valueLost = QStringLiteral("the value is lost");
         // Ends the first line of a run of failures.
-        QString countedFrom = QStringLiteral("further failures of this unit are counted, one line a minute at most");
+        QString countedFrom = QStringLiteral("further failed appends are counted, one line a minute at most");
         // "<n> more <failed> since the last line".
         QString failed = QStringLiteral("appends failed");
         // "(<n> since <lastWentThrough>)".

@@ -114,6 +114,8 @@ public:
     UnitEvents& events() const { return *mEvents; }
     // The values its units refuse, told for the whole home.
     cDatabase::RefusalReports& refusals() { return mRefusals; }
+    // Its units' failed appends, told for the whole home.
+    AppendFailureReport& appendFailures() { return mAppendFailures; }
 
     // ---- the catalogue ----
 
@@ -397,6 +399,7 @@ private:
     RepeatReport mIndexSaveFailures{saveFailureTexts()};
     RepeatReport mReapIndexSaveFailures{saveFailureTexts()};
     cDatabase::RefusalReports mRefusals;
+    AppendFailureReport mAppendFailures;
     MainTimer mSaveRetry;
     // Units opened their files for reading only since the last retry found
     // them all writable (the retry timer runs while they are), what the

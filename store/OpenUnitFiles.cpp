@@ -135,12 +135,20 @@ RecencySet<const FolderItem*, ReadFile>& reads()
 // Closing the least recently used unit for every newcomer would, in a home
 // of more units than the bound that the host updates in turn, close at each
 // value the very unit asked for next, and no value would find its files
-// open. Refusing the newcomer on a tie keeps the set as it is in that
-// pattern, so that the bound's share of the units keeps appending with no
-// open or close; a unit the host updates more often than others still wins
-// its place. The counts are halved every `bound` asks (every 64 at least, so
-// that a small set remembers a few rounds), so a place follows what the host
-// sends now, not what it sent an hour ago.
+// open. So a newcomer asked for as often is refused, and the set stays as
+// it is in that pattern: the bound's share of the units keeps appending with
+// no open or close. Where both counts decayed to 0 they no longer tell the
+// two apart (a unit that took a value and went quiet, and a unit asked for
+// once a round of at least the halving's asks, both count 0), and the last
+// asks do: the newcomer takes the place when it was asked for before, after
+// the least recently appended unit was last asked for. In turn every unit of
+// the set was asked for since the newcomer's last value, so the set still
+// stays; units gone quiet give their places to the units asked for again
+// instead of holding them for good. A unit the host updates more often than
+// others still wins its place. The counts are
+// halved every `bound` asks (every 64 at least, so that a small set
+// remembers a few rounds), so a place follows what the host sends now, not
+// what it sent an hour ago.
 struct KeptUnits {
     static constexpr int kLeastAsksPerHalving = 64;
     cDatabase* oldest = nullptr;
@@ -149,6 +157,8 @@ struct KeptUnits {
     // Halvings of every unit's count so far, and asks since the last one.
     quint32 age = 0;
     int asksThisAge = 0;
+    // Asks so far; each unit keeps the count at its last one.
+    quint64 asks = 0;
 
     void unlink(cDatabase* unit)
     {
@@ -184,7 +194,12 @@ struct KeptUnits {
     // recently appended unit where the set is full).
     bool admits(const cDatabase* unit, int bound) const
     {
-        return count < bound || !oldest || usesNow(unit) > usesNow(oldest);
+        if (count < bound || !oldest)
+            return true;
+        const quint32 uses = usesNow(unit);
+        const quint32 oldestUses = usesNow(oldest);
+        return uses > oldestUses ||
+               (uses == 0 && oldestUses == 0 && unit->openFilesLink.lastAsk > oldest->openFilesLink.lastAsk);
     }
     // Counts an ask of the unit, and halves every count each `bound` asks.
     void countAsk(cDatabase* unit, int bound)
@@ -192,6 +207,7 @@ struct KeptUnits {
         cDatabase::OpenFilesLink& link = unit->openFilesLink;
         link.uses = std::min<quint32>(usesNow(unit), std::numeric_limits<quint32>::max() - 1) + 1;
         link.usesAge = age;
+        link.lastAsk = ++asks;
         if (++asksThisAge >= std::max(bound, kLeastAsksPerHalving)) {
             asksThisAge = 0;
             ++age;

@@ -11,10 +11,12 @@
 //   goes straight to them. A unit leaves the set when anything else opens or
 //   closes its files (that caller owns them until its CloseFiles). When the
 //   set is full, a unit asked for more often lately than the least recently
-//   appended unit takes that one's place; any other is opened beside the
-//   set for its value and closed after it, so that a home of more units
-//   than the bound, updated in turn, keeps the bound's share of them open
-//   instead of closing each unit just before it is asked for again.
+//   appended unit takes that one's place (or, where neither was asked for
+//   lately, one asked for again since that one was); any other is opened
+//   beside the set for its value and closed after it, so that a home of
+//   more units than the bound, updated in turn, keeps the bound's share of
+//   them open instead of closing each unit just before it is asked for
+//   again.
 //
 // Whoever replaces, renames over or deletes a data file drops its read
 // descriptor (diskCache::ClearDiskCache does, as it drops the blocks) and

@@ -58,6 +58,12 @@ cDatabase::RefusalReports& cDatabase::refusals()
     return owner ? (*owner)->refusals() : mOwnRefusals;
 }
 
+AppendFailureReport& cDatabase::appendFailures()
+{
+    const auto owner = catalogue.lock();
+    return owner ? (*owner)->appendFailures() : mOwnAppendFailures;
+}
+
 UnitEvents* cDatabase::events() const
 {
     if (unitEvents)
@@ -454,6 +460,21 @@ void cDatabase::CloseFiles()
     if (IndexStream) {
         std::unique_ptr<BinaryStream> s = std::move(IndexStream);
         s->Close();
+    }
+}
+
+void cDatabase::closeFilesAfterFailure() noexcept
+{
+    OpenUnitFiles::forget(this);
+    mStreamsReadOnly = false;
+    for (std::unique_ptr<BinaryStream>* stream : {&DataStream, &IndexStream}) {
+        if (const std::unique_ptr<BinaryStream> s = std::move(*stream)) {
+            // The bytes lost are the failure's, told by the append.
+            try {
+                s->Close();
+            } catch (const std::exception&) {
+            }
+        }
     }
 }
 

@@ -86,6 +86,7 @@ public:
         bool kept = false;
         quint32 uses = 0;
         quint32 usesAge = 0;  // the set's age when `uses` was last brought up to date
+        quint64 lastAsk = 0;  // the set's count of asks at the unit's last one; 0: never asked
     };
     OpenFilesLink openFilesLink;
 
@@ -357,8 +358,19 @@ private:
                                "full")};
     }
     const AppendFilters& appendFilters();
-    // Failed appends: a line for the first of each kind, then counts.
-    AppendFailureReport appendFailures;
+    // Failed appends, told for the whole home: a full or read-only disk
+    // fails the values of every unit at once. Its catalogue's, or its own
+    // for a unit made outside one.
+    AppendFailureReport& appendFailures();
+    AppendFailureReport mOwnAppendFailures;
+    // Its last append failed: the next one that goes through tells the home's
+    // report, so that the values stored by other units meanwhile do not end
+    // a run of failures of this one.
+    bool mAppendFailed = false;
+    // Closes both streams as CloseFiles does, after a failed append: a
+    // stream that cannot write the bytes it still holds (a full disk) is
+    // closed all the same, the other one too, and nothing is thrown.
+    void closeFilesAfterFailure() noexcept;
     // Refused values of a unit outside a catalogue, told once and then
     // counted, by reason.
     RefusalReports mOwnRefusals;

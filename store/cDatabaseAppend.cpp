@@ -111,6 +111,10 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
     Globals::gLog.LogTargetCommands = DEBUGAddDatapoint;
     // Whether the value reached the data file, for the line of a failure.
     bool stored = false;
+    // From the opening of the unit's files for the value until they are
+    // handed to the set of open files (or closed): a failure meanwhile
+    // closes them, or they would stay open outside the set's bound.
+    bool filesOpenedHere = false;
     try {
         // A NaN or infinite date breaks the ordering every reader relies on,
         // and such a value cannot be drawn or summed.
@@ -183,6 +187,7 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
             refuseWhileReadOnly(D, V);
             return;
         }
+        filesOpenedHere = !L;
         openFilesForAppend();
         if (writesRefused) {
             CloseFiles();
@@ -321,6 +326,7 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
         // next append, in the bounded set.
         if (!L)
             OpenUnitFiles::keepOpen(this);
+        filesOpenedHere = false;
         label = {"7: update graphs"};
         Globals::gLog.LogTargetCommands = logSwitch.kept();
         StoreLinks::GraphRegistry* registry = graphRegistry();
@@ -341,14 +347,21 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
         label = {"8: check for single cycle and hit count meta units"};
         Globals::gLog.LogTargetCommands = DEBUGAddDatapoint;
         tellMetaUnits();
-        if (appendFailures.Failing())
-            Globals::WriteLog(appendFailures.Succeeded(name), Globals::kOrdinary);
+        if (mAppendFailed) {
+            mAppendFailed = false;
+            if (AppendFailureReport& failures = appendFailures(); failures.Failing())
+                Globals::WriteLog(failures.Succeeded(name), Globals::kOrdinary);
+        }
     } catch (const std::exception& e) {
         Globals::gLog.LogTargetCommands = logSwitch.kept();
-        // A full or read-only disk fails every value the same way: the first
-        // failure of a kind is told, the rest are counted.
-        const QString line = appendFailures.Failed(name, label.text(), ExceptionInfo::TypeName(typeid(e)),
-                                                   QString::fromUtf8(e.what()), stored, Clocks::Milliseconds());
+        if (filesOpenedHere)
+            closeFilesAfterFailure();
+        // A full or read-only disk fails every value of every unit the same
+        // way: the first failure of a kind in the home is told, the rest are
+        // counted.
+        mAppendFailed = true;
+        const QString line = appendFailures().Failed(name, label.text(), ExceptionInfo::TypeName(typeid(e)),
+                                                     QString::fromUtf8(e.what()), stored, Clocks::Milliseconds());
         if (!line.isEmpty())
             Globals::WriteLog(line, Globals::kError);
     }

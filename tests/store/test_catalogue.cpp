@@ -8,8 +8,10 @@
 #include "core/TimeHelpers.h"
 #include "platform/SafeReplace.h"
 #include "store/AppleScriptSupport.h"
+#include "store/OpenUnitFiles.h"
 #include "store/UnitEvents.h"
 #include "tests/store/FakeStoreLinks.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/UnitEventLog.h"
 
@@ -574,6 +576,57 @@ TEST_F(CatalogueTest, SavesThatFailedOnAFullDiskAreMadeGoodOnceSpaceReturns)
     spinEventLoop(100);
     fileLayer.writeError = nullptr;
     EXPECT_FALSE(quiet.containsPart(QStringLiteral("unable to write")));
+}
+
+// A full disk fails the next value of every unit. A failed append left the
+// unit's files open outside the bound of open files (the append had taken
+// the unit out of the set to write), so a home of thousands of units ran out
+// of descriptors; and each unit told its first failure in a line of its own.
+// The files of a failed append are closed, the failures are told once for
+// the home and then counted, and the first unit whose value goes through
+// again says so.
+TEST_F(CatalogueTest, AFullDiskClosesTheFilesOfFailedAppendsAndTellsTheFailuresOnceForTheHome)
+{
+    constexpr int kUnits = 12;
+    const OpenUnitFiles::ScopedBound bound(2);
+    std::vector<IndexSupport::UnitRef> units;
+    for (int i = 0; i < kUnits; ++i)
+        units.push_back(makeUnit(QStringLiteral("U%1").arg(i), 11 + i, ascending(10)));
+    const double next = ascending(11).back().first;
+    for (auto& unit : units)
+        unit->AppendDatapoint(next, 1, false);
+    catalogue.FlushPendingSaves();
+    const auto openDescriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).count(); };
+    const auto before = openDescriptors();
+    LogCapture log;
+    {
+        // Every data file can grow no further, as on a full disk.
+        const testsupport::FileSizeLimit limit{rlim_t(QFileInfo(dataPath(11)).size())};
+        for (int round = 1; round <= 2; ++round)
+            for (auto& unit : units)
+                unit->AppendDatapoint(next + 60 * round, 2, false);
+    }
+    int outside = 0;
+    for (auto& unit : units) {
+        EXPECT_EQ(unit->RecordCount, 11u) << unit->name.toStdString();
+        if (!OpenUnitFiles::isKept(unit.get()) && (unit->DataStream || unit->IndexStream))
+            ++outside;
+    }
+    EXPECT_EQ(outside, 0);
+    EXPECT_LE(OpenUnitFiles::keptCount(), 2);
+    EXPECT_LE(openDescriptors(), before);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_TRUE(log.lines[0].message.contains(QStringLiteral("AddDatapoint (U0) 3.1:writing new data to disk")))
+        << log.lines[0].message.toStdString();
+    EXPECT_TRUE(log.lines[0].message.contains(
+        QStringLiteral("the value is lost (further failed appends are counted, one line a minute at most)")));
+
+    for (auto& unit : units)
+        unit->AppendDatapoint(next + 60 * 3, 3, false);
+    for (auto& unit : units)
+        EXPECT_EQ(unit->RecordCount, 12u) << unit->name.toStdString();
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[1].message, QStringLiteral("AddDatapoint (U0): appends go through again after 24 failed"));
 }
 
 // One unit's deletion, like many: its files go only once the catalogue is

@@ -235,6 +235,46 @@ TEST_F(AppendTest, AUnitTakingValuesMoreOftenTakesThePlaceOfTheLeastRecentlyAppe
     EXPECT_EQ(OpenUnitFiles::keptCount(), 1);
 }
 
+// Units that took a value and went quiet gave up their places to none: the
+// counts of asks decay to 0 between the values of a unit asked for once a
+// round, a tie refused every newcomer, and the quiet units held the full set
+// for good while the active ones opened and closed their files at every
+// value. A newcomer asked for again since the set's least recently appended
+// unit was last asked for takes its place on a tie.
+TEST_F(AppendTest, UnitsThatWentQuietGiveTheirPlacesToUnitsTakingValuesInTurn)
+{
+    constexpr int kBound = 64;
+    const OpenUnitFiles::ScopedBound bound(kBound);
+    double nextId = 1000;
+    for (const int active : {32, 64, 100}) {
+        SCOPED_TRACE(active);
+        std::vector<std::unique_ptr<cDatabase>> quietUnits, activeUnits;
+        for (int i = 0; i < kBound; ++i)
+            quietUnits.push_back(loadUnit(nextId++));
+        for (int i = 0; i < active; ++i)
+            activeUnits.push_back(loadUnit(nextId++));
+        for (auto& unit : quietUnits)
+            unit->AppendDatapoint(kT0, 1, false);
+        const int keptActive = std::min(active, kBound);
+        for (int round = 0; round <= 20; ++round) {
+            for (auto& unit : activeUnits)
+                unit->AppendDatapoint(kT0 + round, round, false);
+            if (round < 2)
+                continue;
+            int kept = 0;
+            for (auto& unit : activeUnits)
+                kept += OpenUnitFiles::isKept(unit.get()) ? 1 : 0;
+            int quietKept = 0;
+            for (auto& unit : quietUnits)
+                quietKept += OpenUnitFiles::isKept(unit.get()) ? 1 : 0;
+            ASSERT_EQ(kept, keptActive) << "round " << round;
+            ASSERT_EQ(quietKept, kBound - keptActive) << "round " << round;
+        }
+        EXPECT_EQ(OpenUnitFiles::keptCount(), kBound);
+        EXPECT_EQ(recordsOnDisk(nextId - 1).size(), 21u);
+    }
+}
+
 // A unit opened beside the full set for one value opens its index file only
 // where the value starts an index node: the node is written, and an index
 // file that went missing is made again from the records.
