@@ -40,9 +40,13 @@ int RewriteRefused(const cDatabase& unit)
     if (unit.writesRefused)
         return ::access(file.constData(), W_OK) != 0 ? errno : EACCES;
     // The rewrite makes its new file beside the data file. A folder that
-    // cannot be written fails there, after the records were read.
+    // cannot be written fails there, after the records were read. Other
+    // failures (a folder gone) are the rewrite's own to tell.
     const QByteArray folder = QFile::encodeName(unit.MyDataFolderitem->Parent().NativePath());
-    return ::access(folder.constData(), W_OK) != 0 ? errno : 0;
+    if (::access(folder.constData(), W_OK) == 0)
+        return 0;
+    const int error = errno;
+    return error == EROFS || error == EACCES || error == EPERM ? error : 0;
 }
 
 bool UnitsPassedOver::PassOver(const cDatabase& unit)
