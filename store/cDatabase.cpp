@@ -581,7 +581,7 @@ bool cDatabase::LoadFromFolderWhenDue(const FolderItem& folder)
             Globals::WriteLog(QStringLiteral("error loading unit database: ") + name + QStringLiteral(" (") +
                                   QString::fromUtf8(e.what()) +
                                   QStringLiteral("); its values are not stored until it loads, and it is tried "
-                                                 "again every minute"),
+                                                 "again at its next value, once a minute at most"),
                               Globals::kError);
         mLoadFailedAtMs = now;
         return false;
