@@ -183,8 +183,14 @@ bool shouldStore(cDatabase& unit, double value, const DateValue& activity, bool 
                        pattern(value, "#.") + " )");
         return true;
     }
-    // Read first: it loads a unit that is not loaded yet, and with it the
-    // date of its last record.
+    // A unit that is not loaded yet loads first, and with it the date of its
+    // last record. One that cannot be loaded costs only its own value: the
+    // load told why, and the rest of the list is stored.
+    if (!unit.LoadWhenDue()) {
+        if (detailed)
+            lines.line(unit.name + " not saving as the unit could not be loaded");
+        return false;
+    }
     const double current = unit.CurrentValue();
     if (!unit.LastRecordDate) {
         if (detailed)

@@ -452,6 +452,16 @@ QString errorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// How many units are open for reading only, and what becomes of them.
+QString readingOnlyText(qint64 units)
+{
+    if (units == 1)
+        return QStringLiteral("1 unit is open for reading only and keeps its history, and its files are tried again "
+                              "every minute");
+    return QString::number(units) + QStringLiteral(" units are open for reading only and keep their history, and "
+                                                   "their files are tried again every minute");
+}
+
 }  // namespace
 
 void IndexSupport::UnitOpenedForReading(cDatabase&, int error)
@@ -482,9 +492,7 @@ void IndexSupport::ValueRefusedForReading(cDatabase& unit, double date, double v
                    QStringLiteral(" dated ") + DateValue(date).SQLDateTime() +
                    QStringLiteral(": the database folder cannot be written (") + errorText(mReadingOnlyError) +
                    QStringLiteral(", ") + state().gDatabaseFolder.NativePath() + QStringLiteral("); ") +
-                   QString::number(UnitsOpenedForReading()) +
-                   QStringLiteral(" units are open for reading only and keep their history, and their files are "
-                                  "tried again every minute");
+                   readingOnlyText(UnitsOpenedForReading());
         },
         Clocks::Milliseconds());
     if (!line.isEmpty())

@@ -204,7 +204,9 @@ public:
     // A save of the catalogue or of the reap index that failed (a full or
     // read-only disk) leaves its file as it was, out of step with the units.
     // It is tried again at the next change, every gSaveRetryPeriodMs while
-    // it fails, and at quit (CommitAllData), until it goes through.
+    // it fails, and at quit (CommitAllData), until it goes through. A unit
+    // whose load failed waits as long before it is tried again
+    // (cDatabase::LoadFromFolderWhenDue).
     void RetryFailedSaves();
     int gSaveRetryPeriodMs = 60000;
     // Whose last save failed. A save into another folder (a relocation's,

@@ -210,17 +210,12 @@ bool readCatalogue(IndexSupport& catalogue, qint64& storedCount, StoreLinks::Loa
     return true;
 }
 
-// A unit that cannot be loaded is logged and left not Ready (it loads when
-// it is next used); the others load and the start goes on.
+// A unit that cannot be loaded is logged and left not Ready (it is tried
+// again when it is next used, once a minute at most); the others load and
+// the start goes on.
 void loadUnitFromFiles(IndexSupport& catalogue, cDatabase& unit)
 {
-    try {
-        unit.loadFromFolder(catalogue.state().gDatabaseFolder);
-    } catch (const std::exception& e) {
-        Globals::WriteLog(QStringLiteral("error loading unit database: ") + unit.name + QStringLiteral(" (") +
-                              QString::fromUtf8(e.what()) + QLatin1Char(')'),
-                          Globals::kError);
-    }
+    unit.LoadFromFolderWhenDue(catalogue.state().gDatabaseFolder);
 }
 
 // Every unit of the id index loads itself from its files.
@@ -900,9 +895,10 @@ void IndexSupport::LoadDatabase(StoreLinks::LoadingProgress* progress)
                                 QStringLiteral("s"));
     if (progress)
         progress->close();
-    // Every unit the cache did not carry loads from its files.
+    // Every unit the cache did not carry loads from its files; one that
+    // failed to load above was told already.
     for (const auto& [id, unit] : gUnitIndexByID->storedEntries()) {
-        if (!(unit->Ready && unit->indexLoaded))
+        if (!(unit->Ready && unit->indexLoaded) && !unit->LoadFailed())
             loadUnitFromFiles(*this, *unit);
         YieldToNextThread();
     }

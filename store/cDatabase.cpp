@@ -6,6 +6,7 @@
 #include "core/ProgramState.h"
 #include "core/RuntimeException.h"
 #include "platform/Baton.h"
+#include "platform/Clocks.h"
 #include "platform/MainThread.h"
 #include "platform/NumberFormat.h"
 #include "store/EndOfFileException.h"
@@ -583,6 +584,40 @@ void cDatabase::loadFromFolder(const FolderItem& folder)
         UnitFileChecks::LoadSettings(*this);
     openAndLoad();
     CloseFiles();
+}
+
+bool cDatabase::LoadFromFolderWhenDue(const FolderItem& folder)
+{
+    const qint64 now = Clocks::Milliseconds();
+    if (mLoadFailedAtMs) {
+        const auto owner = catalogue.lock();
+        const qint64 period = owner ? (*owner)->gSaveRetryPeriodMs : 60'000;
+        if (now - *mLoadFailedAtMs < period)
+            return false;
+    }
+    try {
+        loadFromFolder(folder);
+    } catch (const std::exception& e) {
+        if (!mLoadFailedAtMs)
+            Globals::WriteLog(QStringLiteral("error loading unit database: ") + name + QStringLiteral(" (") +
+                                  QString::fromUtf8(e.what()) +
+                                  QStringLiteral("); its values are not stored until it loads, and it is tried "
+                                                 "again at its next value, once a minute at most"),
+                              Globals::kError);
+        mLoadFailedAtMs = now;
+        return false;
+    }
+    if (mLoadFailedAtMs) {
+        mLoadFailedAtMs.reset();
+        Globals::WriteLog(name + QStringLiteral(": the unit loads again, and its values are stored again"),
+                          Globals::kOrdinary);
+    }
+    return true;
+}
+
+bool cDatabase::LoadWhenDue()
+{
+    return Ready || LoadFromFolderWhenDue(databaseFolder());
 }
 
 double cDatabase::CurrentValue()

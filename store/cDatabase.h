@@ -112,6 +112,18 @@ public:
     // The unit's current value, normally that of its last record. Reading it
     // loads the unit from the database folder when it is not Ready.
     double CurrentValue();
+    // Loads the unit from `folder` (loadFromFolder); false when it cannot be
+    // loaded. The first failure is logged ("error loading unit database"),
+    // and a unit whose load failed is tried again once its catalogue's retry
+    // period (a minute) has passed, not sooner: every value of the host's
+    // unit lists would otherwise open its files and tell the same failure.
+    // A load that goes through after failures says so.
+    bool LoadFromFolderWhenDue(const FolderItem& folder);
+    // LoadFromFolderWhenDue from the database folder, for a unit that is not
+    // Ready; true at once for one that is.
+    bool LoadWhenDue();
+    // Its load failed, and no load went through since.
+    bool LoadFailed() const { return mLoadFailedAtMs.has_value(); }
     void setCurrentValue(double value) { mCurrentValue = value; }
 
     // ---- settings and host state ----
@@ -447,6 +459,8 @@ private:
     void appendInternal(double date, double value, bool leaveStreamOpen, QueuePlace place);
 
     double mCurrentValue = 0;
+    // When the last load failed (Clocks::Milliseconds), while loads fail.
+    std::optional<qint64> mLoadFailedAtMs;
     int m_suspensions = 0;
     bool m_draining = false;
     // One single-shot per enableUpdates not yet fired (MainThreadTimer): each

@@ -25,6 +25,53 @@ using namespace UnitFileFormat;
 
 namespace UnitDataRewrite {
 
+qint64 ReapDays(const cDatabase& unit)
+{
+    return unit.MyXML
+               ? unit.MyXML->GetIntegerValue(MaintenanceFormat::kReapDaysKey, MaintenanceFormat::kKeepEverything)
+               : MaintenanceFormat::kKeepEverything;
+}
+
+int RewriteRefused(const cDatabase& unit)
+{
+    if (!unit.MyDataFolderitem || unit.MyDataFolderitem->IsNull())
+        return 0;
+    const QByteArray file = QFile::encodeName(unit.MyDataFolderitem->NativePath());
+    if (unit.writesRefused)
+        return ::access(file.constData(), W_OK) != 0 ? errno : EACCES;
+    // The rewrite makes its new file beside the data file. A folder that
+    // cannot be written fails there, after the records were read. Other
+    // failures (a folder gone) are the rewrite's own to tell.
+    const QByteArray folder = QFile::encodeName(unit.MyDataFolderitem->Parent().NativePath());
+    if (::access(folder.constData(), W_OK) == 0)
+        return 0;
+    const int error = errno;
+    return error == EROFS || error == EACCES || error == EPERM ? error : 0;
+}
+
+bool UnitsPassedOver::PassOver(const cDatabase& unit)
+{
+    const int error = RewriteRefused(unit);
+    if (error == 0)
+        return false;
+    if (mCount++ == 0) {
+        mError = error;
+        mFolder = unit.MyDataFolderitem->Parent().NativePath();
+    }
+    return true;
+}
+
+void UnitsPassedOver::Tell(const QString& job, const QString& after) const
+{
+    if (mCount == 0)
+        return;
+    MaintenanceLinks::Log(job + QStringLiteral(" passed over ") +
+                          (mCount == 1 ? QStringLiteral("1 unit whose files cannot")
+                                       : QString::number(mCount) + QStringLiteral(" units whose files cannot")) +
+                          QStringLiteral(" be written (") + QString::fromLocal8Bit(std::strerror(mError)) +
+                          QStringLiteral(", ") + mFolder + QStringLiteral("); ") + after);
+}
+
 RecordWriter::RecordWriter(BinaryStream& out, qint64 bufferBytes, std::function<void()> onFlush)
     : m_out(out), m_buffer(qsizetype(bufferBytes), '\0'), m_onFlush(std::move(onFlush))
 {}

@@ -132,6 +132,34 @@ void Reindex(cDatabase& unit, const QVector<double>& nodes);
 // those that show it are drawn again; yields after each graph.
 void TellGraphsOfNewData(cDatabase& unit);
 
+// The days of records the unit's reap keeps ("ReapDays"); negative keeps
+// everything.
+qint64 ReapDays(const cDatabase& unit);
+
+// Why the unit's data file cannot be rewritten now, as an errno: its files
+// were opened for reading only (the system refused writing them), or its
+// folder refuses new files (a volume the kernel remounted read-only after a
+// disk error). 0 when a rewrite can be tried.
+int RewriteRefused(const cDatabase& unit);
+
+// The units a job over the whole home passed over because their files
+// cannot be written, told in one line at the job's end: on a read-only home
+// each unit's failed rewrite would otherwise log its own lines, every night.
+class UnitsPassedOver {
+public:
+    // Whether `unit` is to be passed over (RewriteRefused); counted if so.
+    bool PassOver(const cDatabase& unit);
+    // Logs "<job> passed over <n> units whose files cannot be written (<why>)"
+    // and `after`, when any was passed over.
+    void Tell(const QString& job, const QString& after) const;
+
+private:
+    qint64 mCount = 0;
+    // The first unit's reason and folder.
+    int mError = 0;
+    QString mFolder;
+};
+
 // Sorts by date, keeping the file order of equal dates.
 template <class Vector>
 void SortByDate(Vector& records)

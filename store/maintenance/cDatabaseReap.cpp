@@ -22,15 +22,13 @@ namespace {
 
 // The cut-off in seconds, or none when the unit keeps everything. The days
 // kept count back from `from` (seconds), or from now.
-std::optional<double> cutoffFor(DateValue* given, const CXMLRef& settings, std::optional<double> from = std::nullopt)
+std::optional<double> cutoffFor(DateValue* given, const cDatabase& unit, std::optional<double> from = std::nullopt)
 {
     DateValue day;
     if (given) {
         day = *given;
     } else {
-        const qint64 days =
-            settings ? settings->GetIntegerValue(MaintenanceFormat::kReapDaysKey, MaintenanceFormat::kKeepEverything)
-                     : MaintenanceFormat::kKeepEverything;
+        const qint64 days = ReapDays(unit);
         // -1 means keep everything; so does any other negative number, which
         // would otherwise put the cut-off in the future and remove every record.
         if (days < 0)
@@ -53,15 +51,10 @@ bool cDatabase::ReapDataThreaded(DateValue* cutoffDate, BackgroundProgress& wind
     const QString prefix = QStringLiteral("Reaping old data from: \"") + name + QStringLiteral("\" ");
     // Read before anything is shown: a unit that keeps everything is left
     // without a word.
-    if (!cutoffDate) {
-        const qint64 days =
-            MyXML ? MyXML->GetIntegerValue(MaintenanceFormat::kReapDaysKey, MaintenanceFormat::kKeepEverything)
-                  : MaintenanceFormat::kKeepEverything;
-        if (days < 0)
-            return false;
-    }
+    if (!cutoffDate && ReapDays(*this) < 0)
+        return false;
     window.displayMessage = prefix + QStringLiteral("scanning...");
-    const double cutoff = *cutoffFor(cutoffDate, MyXML, countFrom);
+    const double cutoff = *cutoffFor(cutoffDate, *this, countFrom);
 
     UnitRewriteLock lock(*this);
     if (!lock.owns())  // the main thread does not wait for it
@@ -113,7 +106,7 @@ bool cDatabase::ReapDataThreaded(DateValue* cutoffDate, BackgroundProgress& wind
 
 bool cDatabase::ReapData(DateValue* cutoffDate)
 {
-    const std::optional<double> cutoff = cutoffFor(cutoffDate, MyXML);
+    const std::optional<double> cutoff = cutoffFor(cutoffDate, *this);
     if (!cutoff)
         return false;
     UnitRewriteLock lock(*this);

@@ -6,6 +6,7 @@
 #include "store/maintenance/MaintenanceFormat.h"
 #include "store/maintenance/MaintenanceLinks.h"
 #include "store/maintenance/MaintenanceThreads.h"
+#include "store/maintenance/UnitDataRewrite.h"
 #include "store/maintenance/cVerifyAndRebuildThread.h"
 
 #include <optional>
@@ -80,6 +81,7 @@ void cReapThread::Event_Run()
     }
     const double from = countFrom();
     const qint64 count = showUnitCount(mThreads.catalogue);
+    UnitDataRewrite::UnitsPassedOver passedOver;
     for (qint64 i = 1; i <= count; ++i) {
         if (const IndexSupport::UnitRef unit = mThreads.catalogue.GetDatabaseByIndex(i)) {
             if (myStatusWindow->doCancel) {
@@ -89,7 +91,10 @@ void cReapThread::Event_Run()
                 return;
             }
             try {
-                unit->ReapDataThreaded(nullptr, *myStatusWindow, from);
+                // A unit that keeps everything is left without a word, as
+                // the reap itself leaves it.
+                if (UnitDataRewrite::ReapDays(*unit) < 0 || !passedOver.PassOver(*unit))
+                    unit->ReapDataThreaded(nullptr, *myStatusWindow, from);
             } catch (const std::exception& e) {
                 MaintenanceLinks::Log(QStringLiteral("there was an error reaping the database for unit \"") +
                                       unit->name + QStringLiteral("\""));
@@ -101,6 +106,8 @@ void cReapThread::Event_Run()
         myStatusWindow->progressValue = i;
         YieldToNextThread();
     }
+    passedOver.Tell(QStringLiteral("the reap"),
+                    QStringLiteral("their old records are removed by a later reap, once they can be written"));
     myStatusWindow->displayMessage = QStringLiteral("Database Reap Complete.");
     letGoOfWindow();
     mThreads.gReapThread.reset();

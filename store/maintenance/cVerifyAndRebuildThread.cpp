@@ -5,6 +5,7 @@
 #include "store/IndexSupport.h"
 #include "store/maintenance/MaintenanceLinks.h"
 #include "store/maintenance/MaintenanceThreads.h"
+#include "store/maintenance/UnitDataRewrite.h"
 #include "store/maintenance/UnitRewriteLock.h"
 
 cVerifyAndRebuildThread::cVerifyAndRebuildThread(MaintenanceThreads& threads)
@@ -36,15 +37,19 @@ void cVerifyAndRebuildThread::Run()
     }
 }
 
-void cVerifyAndRebuildThread::workOn(cDatabase& unit)
+bool cVerifyAndRebuildThread::workOn(cDatabase& unit, UnitDataRewrite::UnitsPassedOver* passedOver)
 {
     // The whole check and its repair, away from every other job on the unit.
     UnitRewriteLock lock(unit);
     if (!doVerify) {
+        if (passedOver && passedOver->PassOver(unit))
+            return false;
         unit.RebuildAllDataThreaded(*myStatusWindow);
-        return;
+        return true;
     }
     const int code = unit.ValidateThreaded(*myStatusWindow);
+    if (code != 0 && passedOver && passedOver->PassOver(unit))
+        return false;
     if (code == 2) {
         // Appends write index nodes; they wait while the index is made anew.
         WriteSuspension suspended(unit);
@@ -54,6 +59,7 @@ void cVerifyAndRebuildThread::workOn(cDatabase& unit)
     } else if (code == 1) {
         unit.RebuildAllDataThreaded(*myStatusWindow);
     }
+    return true;
 }
 
 void cVerifyAndRebuildThread::Event_Run()
@@ -93,12 +99,14 @@ void cVerifyAndRebuildThread::Event_Run()
     // counting as complete: the start-up conversion then runs again at the
     // next start instead of leaving the fault in place for good.
     bool everyUnitDone = true;
+    UnitDataRewrite::UnitsPassedOver passedOver;
     for (qint64 i = 1; i <= count; ++i) {
         if (const IndexSupport::UnitRef unit = mThreads.catalogue.GetDatabaseByIndex(i)) {
             if (myStatusWindow->doCancel)
                 return cancel();
             try {
-                workOn(*unit);
+                if (!workOn(*unit, &passedOver))
+                    everyUnitDone = false;
             } catch (const std::exception& e) {
                 MaintenanceLinks::Log(
                     QStringLiteral("there was an error verifying and rebuilding the data for unit \"") + unit->name +
@@ -112,6 +120,9 @@ void cVerifyAndRebuildThread::Event_Run()
         myStatusWindow->progressValue = i;
         LetMainThreadCatchUp(myStatusWindow.get());
     }
+    passedOver.Tell(doVerify ? QStringLiteral("the verify and rebuild") : QStringLiteral("the data rebuild"),
+                    doVerify ? QStringLiteral("the damage found in them is left as it is until they can be written")
+                             : QStringLiteral("they are left as they are"));
     myStatusWindow->displayMessage = QStringLiteral("Database Verify and Rebuild complete");
     letGoOfWindow();
     end(everyUnitDone);

@@ -12,6 +12,9 @@
 
 class MaintenanceThreads;
 class cDatabase;
+namespace UnitDataRewrite {
+class UnitsPassedOver;
+}
 
 class cVerifyAndRebuildThread : public cMaintenanceThread {
 public:
@@ -35,8 +38,10 @@ protected:
 
 private:
     void Event_Run();
-    // Validates (or rebuilds) one unit and repairs what was found.
-    void workOn(cDatabase& unit);
+    // Validates (or rebuilds) one unit and repairs what was found. False
+    // when `passedOver` (when given) took a unit whose files cannot be
+    // written instead of its rewrite.
+    bool workOn(cDatabase& unit, UnitDataRewrite::UnitsPassedOver* passedOver = nullptr);
     void end(bool completed);
     MaintenanceThreads& mThreads;
     bool m_waitingForReap = false;

@@ -894,6 +894,10 @@ TEST_F(CatalogueTest, UnitsOfAFolderGoneReadOnlyRefuseValuesUntilItCanBeWrittenA
     hall->AppendDatapoint(3.0e9 + 120, 5, false);
     EXPECT_EQ(log.countPart(QStringLiteral("the database folder cannot be written (Read-only file system")), 1)
         << log.messages().join(QLatin1Char('\n')).toStdString();
+    // Told at the first value, when Hall alone was open for reading only.
+    EXPECT_TRUE(log.containsPart(QStringLiteral(
+        "; 1 unit is open for reading only and keeps its history, and its files are tried again every minute")))
+        << log.messages().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(log.countPart(QStringLiteral("AddDatapoint (")), 0) << "no failed append of a unit";
     for (const IndexSupport::UnitRef& unit : {hall, porch}) {
         EXPECT_TRUE(unit->writesRefused);

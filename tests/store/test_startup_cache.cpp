@@ -1163,7 +1163,7 @@ TEST_F(StartupCacheTest, ACacheTimeLaterThanTheFoldersLastChangeVouchesForNoFile
 namespace {
 
 // A unit whose data file cannot be opened at the start (something else has
-// its name): the load logs it and goes on with the others, and the quit
+// its name): the load logs it once and goes on with the others, and the quit
 // writes no record of it. Loaded at the quit instead, its record held the
 // dates of nothing loaded beside the count of the file, and the next start
 // dropped it.
@@ -1176,7 +1176,7 @@ TEST_F(StartupCacheTest, AUnitThatCannotBeLoadedIsLoggedTheOthersLoadAndTheQuitW
     ASSERT_TRUE(QDir().mkdir(dataPath(102)));
     LogCapture log;
     EXPECT_NO_THROW(restart(false));
-    EXPECT_TRUE(log.containsPart(QStringLiteral("error loading unit database: Porch")))
+    EXPECT_EQ(log.countPart(QStringLiteral("error loading unit database: Porch")), 1)
         << log.messages().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(catalogue.GetDatabaseByID(101)->Ready);
     EXPECT_TRUE(catalogue.GetDatabaseByID(103)->Ready);

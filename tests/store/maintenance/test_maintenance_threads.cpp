@@ -21,6 +21,7 @@
 #include "tests/store/FakeStoreLinks.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/ReadOnlyFolder.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -31,6 +32,7 @@
 #include <thread>
 
 using namespace maintenancetest;
+using testsupport::ReadOnlyVolume;
 
 namespace {
 
@@ -161,6 +163,53 @@ TEST_F(ThreadTest, AFailingUnitIsLoggedAndTheOthersAreHandled)
     }
     spinEventLoop(30);
     EXPECT_FALSE(broken->disableFileWrites()) << "writes resume after a failed job";
+}
+
+// The jobs over a home whose volume the kernel remounted read-only (after a
+// disk error): the units that would be rewritten are passed over, which is
+// told once for the run with how many and why, where each unit's failed
+// rewrite logged three lines of its own at every midnight; nothing changes
+// on the disk.
+TEST_F(ThreadTest, AHomeThatCannotBeWrittenIsPassedOverAndToldOnceForTheRun)
+{
+    constexpr int kReaped = 5;
+    ReadOnlyVolume volume(dir.path(), [&] {
+        for (int i = 1; i <= kReaped; ++i)
+            addDays(i, QStringLiteral("Unit %1").arg(i), 1);
+        std::vector<Record> disordered = ascending(1200, 3e9);
+        std::swap(disordered[10], disordered[11]);
+        addUnit(kReaped + 1, QStringLiteral("Damaged"), disordered);
+    });
+    if (!volume.readOnly())
+        GTEST_SKIP() << "this machine cannot mount a read-only tmpfs (mounting needs root)";
+    const QByteArray damaged = readAll(dataPath(kReaped + 1));
+    struct Job {
+        const char* name;
+        std::function<bool()> start;
+        // The run's one line: its start, and how many units it passed over.
+        const char* told;
+    };
+    const Job jobs[] = {
+        {"reap", [&] { return threads.StartReap(); },
+         "the reap passed over 5 units whose files cannot be written (Read-only file system, "},
+        {"rebuild", [&] { return threads.StartVerifyAndRebuild(false); },
+         "the data rebuild passed over 6 units whose files cannot be written (Read-only file system, "},
+        {"verify", [&] { return threads.StartVerifyAndRebuild(true); },
+         "the verify and rebuild passed over 1 unit whose files cannot be written (Read-only file system, "},
+    };
+    for (const Job& job : jobs) {
+        SCOPED_TRACE(job.name);
+        log->clear();
+        ASSERT_TRUE(job.start());
+        ASSERT_TRUE(ended());
+        const QString all = log->messages().join(QLatin1Char('\n'));
+        EXPECT_EQ(log->countPart(QLatin1String(job.told)), 1) << all.toStdString();
+        EXPECT_FALSE(log->containsPart(QStringLiteral("there was an error"))) << all.toStdString();
+        EXPECT_FALSE(log->containsPart(QStringLiteral("error while swapping"))) << all.toStdString();
+        for (int i = 1; i <= kReaped; ++i)
+            EXPECT_EQ(recordsOnDisk(i).size(), 241u) << i;
+        EXPECT_EQ(readAll(dataPath(kReaped + 1)), damaged);
+    }
 }
 
 TEST_F(ThreadTest, VerifyRunRepairsWhatValidationFinds)
