@@ -438,6 +438,8 @@ TEST(StartOnReadOnlyUnits, StartUpsMessagesAreReadInOneBox)
     EXPECT_TRUE(box->text().contains(QStringLiteral("\n\nThe preferences could not be saved in the database folder")))
         << box->text().toStdString();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    if (!testsupport::samplesFolder().isEmpty())
+        box->grab().save(QDir(testsupport::samplesFolder()).filePath(QStringLiteral("startup_messages.png")));
     QTest::keyClick(box, Qt::Key_Return);
     EXPECT_TRUE(waitUntil([&] { return boxes().empty(); }, 2000));
 
