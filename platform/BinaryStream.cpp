@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -179,11 +180,18 @@ std::optional<BinaryStream::FileStatus> BinaryStream::Status() const
     // fraction of fstat, which fills in every field and has the next write
     // stamp the file's times afresh (an append asks at every value).
     // No name at all spares the kernel reading "" from here (Linux 6.11
-    // on); an older kernel refuses it and is given the empty name.
+    // on); an older kernel refuses it once, and from then on every stream
+    // gives the empty name straight away instead of paying two calls.
+    static std::atomic<bool> nullNameRefused{false};
     struct statx st;
     const unsigned mask = STATX_SIZE | STATX_NLINK;
-    if (::syscall(SYS_statx, m_fd, nullptr, AT_EMPTY_PATH, mask, &st) != 0 &&
-        ::statx(m_fd, "", AT_EMPTY_PATH, mask, &st) != 0)
+    bool asked = false;
+    if (!nullNameRefused.load(std::memory_order_relaxed)) {
+        asked = ::syscall(SYS_statx, m_fd, nullptr, AT_EMPTY_PATH, mask, &st) == 0;
+        if (!asked && (errno == EFAULT || errno == EINVAL || errno == ENOENT))
+            nullNameRefused.store(true, std::memory_order_relaxed);
+    }
+    if (!asked && ::statx(m_fd, "", AT_EMPTY_PATH, mask, &st) != 0)
         return std::nullopt;
     return FileStatus{qint64(st.stx_size), st.stx_nlink > 0};
 }

@@ -512,28 +512,30 @@ void cDatabase::openFilesForAppend()
     // opened anew for the value.
     if (mStreamsReadOnly)
         CloseFiles();
-    // Both open (kept since the last append): one look at the data file, the
-    // only system call before the write. Another program may have cut or
-    // lengthened it (the next record goes after its last whole record), or
-    // renamed another file over it or removed it (no name leads to the open
-    // file any more: the values would go into no file).
+    // The data file kept open since the last append: one look at it, the
+    // only system call before the write when the index is open too. Another
+    // program may have cut or lengthened it (the next record goes after its
+    // last whole record), or renamed another file over it or removed it (no
+    // name leads to the open file any more: the values would go into no
+    // file). A unit whose index could not be opened is looked at as well.
     bool replaced = false;
-    if (DataStream && IndexStream) {
+    if (DataStream) {
         const std::optional<BinaryStream::FileStatus> status = DataStream->Status();
-        if (!status || (status->linked && status->length == qint64(RecordCount) * kRecordSize))
-            return;
-        if (status->linked) {
-            reconcileDataStream();
-            return;
+        if (status && !status->linked) {
+            Globals::WriteLog(name + QStringLiteral(": data file \"") + MyDataFolderitem->Name() +
+                                  QStringLiteral("\" was replaced or removed by another program while the unit held "
+                                                 "it open; its %1 records are no longer the unit's, and the values "
+                                                 "from now on go into the file of that name")
+                                      .arg(RecordCount),
+                              Globals::kOrdinary);
+            replaced = true;
+            CloseFiles();
+        } else {
+            if (status && status->length != qint64(RecordCount) * kRecordSize)
+                reconcileDataStream();
+            if (IndexStream)
+                return;
         }
-        Globals::WriteLog(name + QStringLiteral(": data file \"") + MyDataFolderitem->Name() +
-                              QStringLiteral("\" was replaced or removed by another program while the unit held it "
-                                             "open; its %1 records are no longer the unit's, and the values from "
-                                             "now on go into the file of that name")
-                                  .arg(RecordCount),
-                          Globals::kOrdinary);
-        replaced = true;
-        CloseFiles();
     }
     if (!Ready)
         openAndLoad();

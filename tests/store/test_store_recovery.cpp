@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -318,8 +319,11 @@ TEST_F(RecoveryTest, AValueAfterADataFileWasCutGoesAfterItsLastWholeRecord)
     int& dropped = graph.dropped;
     double id = kId;
     for (const auto& c : cases) {
-        for (const bool keptOpen : {true, false}) {
-            SCOPED_TRACE(testing::Message() << c.what << (keptOpen ? ", files open" : ", files closed"));
+        // The data file kept open with its index, without it (an index the
+        // system would not open for writing), or both closed.
+        for (const char* open : {"files open", "data file open alone", "files closed"}) {
+            const bool keptOpen = std::strcmp(open, "files closed") != 0;
+            SCOPED_TRACE(testing::Message() << c.what << ", " << open);
             id += 1;
             std::vector<Record> records = ascending(c.records - 1);
             writeUnitFiles(id, records);
@@ -332,6 +336,10 @@ TEST_F(RecoveryTest, AValueAfterADataFileWasCutGoesAfterItsLastWholeRecord)
             ASSERT_EQ(UnitQueries::mostRecent(*unit, 1, 0).valueCache, std::vector<double>{30.37});
             if (!keptOpen)
                 unit->CloseFiles();
+            if (std::strcmp(open, "data file open alone") == 0) {
+                unit->IndexStream->Close();
+                unit->IndexStream.reset();
+            }
             cutFile(dataPath(id), c.cut);
             const size_t whole = size_t(qMax<qint64>(0, qint64(c.records) * 16 - c.cut) / 16);
             std::vector<Record> expected(records.begin(), records.begin() + qsizetype(whole));
