@@ -194,19 +194,20 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
             refuseWhileReadOnly(D, V);
             return;
         }
-        if (!DataStream) {
-            CloseFiles();
-            detail(name + QStringLiteral(": data stream is invalid, raising exception cannot write"));
-            fail<RuntimeException>(MyDataFolderitem.get(), QStringLiteral("appending a value"),
-                                   QStringLiteral("the data file could not be opened"));
-        }
-        // Loading the unit may have yielded; a job that suspended the writes
-        // meanwhile owns the files now.
+        // Loading the unit, or following a file another program changed, may
+        // have yielded; a job that suspended the writes meanwhile owns the
+        // files now (and may have closed them): the value waits for it.
         if (disableFileWrites()) {
             if (!L)
                 CloseFiles();
             queueIt();
             return;
+        }
+        if (!DataStream) {
+            CloseFiles();
+            detail(name + QStringLiteral(": data stream is invalid, raising exception cannot write"));
+            fail<RuntimeException>(MyDataFolderitem.get(), QStringLiteral("appending a value"),
+                                   QStringLiteral("the data file could not be opened"));
         }
         label = {"1: check for out of sequence date"};
         const bool hasRecords = RecordCount > 0;

@@ -372,6 +372,44 @@ TEST_F(RecoveryTest, AValueAfterADataFileWasCutGoesAfterItsLastWholeRecord)
     }
 }
 
+// A job that reaches the unit while its append follows a file another
+// program cut (telling the graphs yields) suspends the unit's writes and
+// closes its files: the value waits in the queue for the job's end, as any
+// value arriving then does, instead of failing for a data file "that could
+// not be opened".
+TEST_F(RecoveryTest, AJobThatSuspendsTheWritesWhileACutIsFollowedGetsTheValueQueued)
+{
+    ShowingGraph graph(catalogue);
+    std::vector<Record> records = ascending(54);
+    writeUnitFiles(kId, records);
+    auto unit = loadUnit(kId);
+    unit->catalogue = catalogue.handle();
+    records.emplace_back(records.back().first + 60, 30.37);
+    unit->AppendDatapoint(records.back().first, records.back().second, false);
+    // 55 records, 21 bytes cut while the files were closed: 53 whole ones
+    // are left, found as the append opens the file again.
+    unit->CloseFiles();
+    cutFile(dataPath(kId), 21);
+    cDatabase* held = unit.get();
+    graph.graphs.invalidate = [held](int, cDatabase*) {
+        held->disableUpdates();
+        held->CloseFiles();
+    };
+    LogCapture log;
+    const double when = records.back().first + 3600;
+    unit->AppendDatapoint(when, 42.0, false);
+    EXPECT_FALSE(log.containsPart(QStringLiteral("could not be opened"))) << log.messages().join('\n').toStdString();
+    ASSERT_EQ(unit->queuedDatapoints.size(), 1);
+    EXPECT_EQ(unit->queuedDatapoints.front().first, when);
+
+    graph.graphs.invalidate = [](int, cDatabase*) {};
+    unit->enableUpdatesMainThread();
+    std::vector<Record> expected(records.begin(), records.begin() + 53);
+    expected.emplace_back(when, 42.0);
+    EXPECT_EQ(recordsOnDisk(kId), expected);
+    EXPECT_EQ(unit->Validate(), 0);
+}
+
 // Another file renamed over a loaded unit's data file (a backup restored,
 // a sync tool), or the file removed, while an append left it open: the
 // values that follow go into the file that has the name now, not into the
