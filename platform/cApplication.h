@@ -61,8 +61,12 @@ public:
     // most every kJobServeMs, the window system's pending events are
     // delivered here, user input included, and every piece of user input
     // that the job's input gate (SetLongJobInput) does not take is dropped.
-    // Socket notifiers and timers wait for the loop, as they would without
-    // this: nothing of the program's own work runs in the middle of the job.
+    // Socket notifiers and timers (zero timers aside) wait for the loop;
+    // the events posted meanwhile do not: the calls the worker threads hand to the main
+    // thread, queued calls and zero timers (the host link's turns, which
+    // make units and append values, the scripts' queued work, the units'
+    // change events) run here, in the middle of the job. So a job walks the
+    // units it took at its start, and leaves a unit deleted meanwhile alone.
     static bool QuitAskedBetweenUnits();
     static constexpr int kJobServeMs = 50;
     // Whether QuitAskedBetweenUnits is delivering events now: what runs then

@@ -7,6 +7,8 @@
 #include "store/maintenance/MaintenanceLinks.h"
 #include "store/maintenance/UnitRewriteLock.h"
 
+#include <vector>
+
 namespace MaintenanceCommands {
 
 void RebuildAllIndexes(IndexSupport& catalogue, MaintenanceLinks::RebuildProgress* progress)
@@ -19,6 +21,14 @@ void RebuildAllIndexes(IndexSupport& catalogue, MaintenanceLinks::RebuildProgres
     const qint64 count = catalogue.GetDatabaseCount();
     MaintenanceLinks::Log(QStringLiteral("Rebuilding indexes on ") + QString::number(count) +
                           QStringLiteral(" databases..."));
+    // The units as they are now: the calls and events served between two
+    // units may add units to the catalogue or delete some. A deletion moves
+    // the units after it one position up, so a walk by position would skip
+    // one of them; a unit added meanwhile is not the job's.
+    std::vector<IndexSupport::UnitRef> units;
+    units.reserve(size_t(count));
+    for (qint64 i = 1; i <= count; ++i)
+        units.push_back(catalogue.GetDatabaseByIndex(i));
     window([](auto& w) { w.show(); });
     window([count](auto& w) { w.setMaximum(count); });
     for (qint64 i = 1; i <= count; ++i) {
@@ -33,10 +43,12 @@ void RebuildAllIndexes(IndexSupport& catalogue, MaintenanceLinks::RebuildProgres
             window([](auto& w) { w.close(); });
             return;
         }
-        const IndexSupport::UnitRef unit = catalogue.GetDatabaseByIndex(i);
+        const IndexSupport::UnitRef& unit = units[size_t(i - 1)];
         if (!unit) {
             MaintenanceLinks::Log(QStringLiteral("    DATABASE INDEX ") + QString::number(i) +
                                   QStringLiteral(" returns nil."));
+        } else if (catalogue.GetDatabaseByID(unit->UniqueID) != unit) {
+            // Deleted meanwhile: its files are gone or another unit's.
         } else {
             window([&](auto& w) {
                 w.setLabel(QStringLiteral("Reindex: ") + unit->name);

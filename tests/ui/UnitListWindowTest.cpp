@@ -34,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cerrno>
@@ -456,6 +457,43 @@ TEST_F(UnitListWindowTest, CtrlQStopsASelectionChangeBetweenUnits)
     for (int id = 1; id <= 10; ++id)
         EXPECT_EQ(savedSettings(id) != nullptr, id <= 4) << id;
     testsupport::endQuit();
+}
+
+// The selection command serves the window system between two units, and
+// the work posted meanwhile runs then (a zero timer, as the host link's
+// turns over a unit list and the scripts' work are scheduled): a unit it
+// deletes is left alone and one it makes is not the command's; every other
+// selected unit is changed once.
+TEST_F(UnitListWindowTest, WorkPostedDuringASelectionChangeNeitherRepeatsNorAddsUnits)
+{
+    for (int id = 1; id <= 10; ++id)
+        addUnit(catalogue, id, QStringLiteral("U%1").arg(id, 2, 10, QLatin1Char('0')), 1);
+    UnitListWindow& window = open();
+    list->selectRows({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    bool inCommand = false;
+    int ranInCommand = 0;
+    std::vector<double> changed;
+    QObject::connect(&catalogue.events(), &UnitEvents::settingsChanged, list, [&](double id) {
+        changed.push_back(id);
+        if (changed.size() != 2)
+            return;
+        QTimer::singleShot(0, list, [&] {
+            ranInCommand += inCommand ? 1 : 0;
+            catalogue.DeleteUnits({catalogue.GetDatabaseByID(7)}, {});
+            catalogue.MakeNewDatabaseWithName(QStringLiteral("U00"), 11);
+        });
+        QThread::msleep(cApplication::kJobServeMs + 10);
+    });
+    EXPECT_TRUE(testsupport::runProgramLoop(
+        [&] {
+            inCommand = true;
+            window.SetSelectedReapDays(-1);
+            inCommand = false;
+            QTimer::singleShot(20, [] { QCoreApplication::exit(0); });
+        },
+        20000));
+    EXPECT_EQ(ranInCommand, 1);
+    EXPECT_EQ(changed, (std::vector<double>{1, 2, 3, 4, 5, 6, 8, 9, 10}));
 }
 
 TEST_F(UnitListWindowTest, ToolbarShowsThreeLabelledButtonsWithTheirMenus)

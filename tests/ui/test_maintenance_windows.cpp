@@ -2,6 +2,7 @@
 // show after each step of their jobs, Cancel and the floating window closing
 // itself. With VEMO_SAMPLES set, a picture of each window in its typical states.
 
+#include "platform/cApplication.h"
 #include "store/IndexSupport.h"
 #include "store/diskCache.h"
 #include "store/maintenance/MaintenanceCommands.h"
@@ -17,6 +18,7 @@
 #include "ui/maintenance/RebuildProgressWindow.h"
 #include "ui/maintenance/copyDatabaseStatusWindow.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -30,6 +32,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtEndian>
 
 using namespace testsupport;
@@ -298,6 +301,63 @@ TEST_F(MaintenanceWindowsTest, RebuildWindowNamesEachUnitInWork)
     EXPECT_EQ(fresh->windowTitle(), QStringLiteral("Rebuilding Database..."));
     sample(fresh, QStringLiteral("rebuild_begin"));
     fresh->close();
+}
+
+// Between two units the job serves the window system, and with it the calls
+// posted meanwhile, as the host link's turn that makes a unit or the unit
+// list's deletion: the units are those of the job's start, each done once
+// (a deletion moves the positions of the units after it), and one deleted
+// meanwhile is left alone.
+TEST_F(MaintenanceWindowsTest, UnitsMadeOrDeletedDuringRebuildAllIndexesNeitherShiftNorRepeatIt)
+{
+    struct Case {
+        const char* name;
+        std::function<void(IndexSupport&)> posted;
+        QStringList rebuilt;
+    };
+    const Case cases[] = {
+        {"a unit made ahead of the rest",
+         [](IndexSupport& units) { units.MakeNewDatabaseWithName(QStringLiteral("New"), 5); },
+         {QStringLiteral("U10"), QStringLiteral("U20"), QStringLiteral("U30"), QStringLiteral("U40")}},
+        {"a unit done already deleted",
+         [](IndexSupport& units) { units.DeleteUnits({units.GetDatabaseByID(10)}, {}); },
+         {QStringLiteral("U10"), QStringLiteral("U20"), QStringLiteral("U30"), QStringLiteral("U40")}},
+        {"a unit not reached yet deleted",
+         [](IndexSupport& units) { units.DeleteUnits({units.GetDatabaseByID(30)}, {}); },
+         {QStringLiteral("U10"), QStringLiteral("U20"), QStringLiteral("U40")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        IndexSupport units;
+        useEmptyDatabaseIn(units, dir.path());
+        for (const int id : {10, 20, 30, 40})
+            units.MakeNewDatabaseWithName(QStringLiteral("U%1").arg(id), id);
+        struct Watch : MaintenanceLinks::RebuildProgress {
+            std::function<void()> atSecond;
+            QStringList labels;
+            void show() override {}
+            void close() override {}
+            void setMaximum(qint64) override {}
+            void setValue(qint64) override {}
+            void setLabel(const QString& t) override
+            {
+                labels << t.mid(QStringLiteral("Reindex: ").size());
+                if (labels.size() == 2)
+                    atSecond();
+            }
+        } watch;
+        watch.atSecond = [&] {
+            QMetaObject::invokeMethod(qApp, [&] { c.posted(units); }, Qt::QueuedConnection);
+            // The job serves the window system again before the next unit.
+            QThread::msleep(cApplication::kJobServeMs + 10);
+        };
+        LogCapture log;
+        MaintenanceCommands::RebuildAllIndexes(units, &watch);
+        EXPECT_EQ(watch.labels, c.rebuilt);
+        EXPECT_TRUE(log.containsPart(QStringLiteral("finished rebuilding all indexes...")));
+        EXPECT_FALSE(log.containsPart(QStringLiteral("returns nil")));
+    }
 }
 
 TEST_F(MaintenanceWindowsTest, LoadingWindowShowsTheBarAfterEvery25thUnit)
