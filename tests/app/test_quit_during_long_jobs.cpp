@@ -139,8 +139,8 @@ TEST(QuitDuringLongJobs, ASignalDuringRebuildAllIndexesStopsItBetweenUnitsAndThe
 // The user's input while "Rebuild All Indexes" runs, as the window system
 // hands it in (posted to the window that has the keyboard, while the job
 // holds the loop): the Quit command's key ends the job between two units and
-// the program quits in order; the rest is kept out, and nothing else runs
-// in the middle of the job.
+// the program quits in order; the rest is kept out, and no other command
+// runs in the middle of the job.
 TEST(QuitDuringLongJobs, OnlyTheQuitCommandsKeyGetsIntoRebuildAllIndexes)
 {
     TemporaryHome home;
@@ -246,7 +246,7 @@ TEST(QuitDuringLongJobs, OnlyTheQuitCommandsKeyGetsIntoRebuildAllIndexes)
         } else {
             EXPECT_EQ(rebuilt, kUnits);
             EXPECT_EQ(log.countPart(QStringLiteral("finished rebuilding all indexes...")), 1);
-            // Nothing else ran in the middle of the job, nor after it.
+            // No other command ran in the middle of the job, nor after it.
             EXPECT_FALSE(aboutDuringJob);
             EXPECT_FALSE(program->bar.aboutBox);
         }
