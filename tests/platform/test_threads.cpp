@@ -18,6 +18,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
@@ -887,7 +888,12 @@ TEST(DisplayLoss, MessagesFromOtherThreadsWhileTheWatchComesAndGoes)
                 written.fetch_add(1);
             }
         });
-    for (int i = 0; i < 2000; ++i) {
+    // The watch comes and goes at least 2,000 times, and until the writers
+    // have had their turns: on two busy cores they may not have started
+    // within the first 2,000.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (int i = 0; i < 2000 || (written.load() == 0 && !elapsed.hasExpired(20000)); ++i) {
         const DisplayConnection::LossWatch watch([] {});
         std::this_thread::yield();
     }
