@@ -9,12 +9,16 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <map>
 #include <memory>
 #include <poll.h>
+#include <string>
 #include <thread>
 #include <utility>
+#include <xcb/xcb.h>
 
 namespace DisplayConnection {
 
@@ -71,13 +75,16 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
     watch->onLost();
 }
 
-// The two calls of libxcb's that Broken() makes. The program does not link
-// libxcb: Qt's xcb platform plugin loads it, so the calls come from that
-// copy, found without loading anything (a null pointer where it is not
-// loaded).
+// The calls of libxcb's that Broken() and ExtensionOpcode() make. The
+// program does not link libxcb: Qt's xcb platform plugin loads it, so the
+// calls come from that copy, found without loading anything (a null
+// pointer where it is not loaded).
 struct XcbCalls {
     int (*hasError)(xcb_connection_t*) = nullptr;
     int (*fileDescriptor)(xcb_connection_t*) = nullptr;
+    xcb_query_extension_cookie_t (*queryExtension)(xcb_connection_t*, uint16_t, const char*) = nullptr;
+    xcb_query_extension_reply_t* (*queryExtensionReply)(xcb_connection_t*, xcb_query_extension_cookie_t,
+                                                        xcb_generic_error_t**) = nullptr;
 };
 
 const XcbCalls& xcbCalls()
@@ -92,6 +99,10 @@ const XcbCalls& xcbCalls()
         found.hasError = reinterpret_cast<int (*)(xcb_connection_t*)>(::dlsym(library, "xcb_connection_has_error"));
         found.fileDescriptor =
             reinterpret_cast<int (*)(xcb_connection_t*)>(::dlsym(library, "xcb_get_file_descriptor"));
+        found.queryExtension =
+            reinterpret_cast<decltype(found.queryExtension)>(::dlsym(library, "xcb_query_extension"));
+        found.queryExtensionReply =
+            reinterpret_cast<decltype(found.queryExtensionReply)>(::dlsym(library, "xcb_query_extension_reply"));
         return found;
     }();
     return calls;
@@ -183,6 +194,28 @@ bool Broken()
         return true;
     const int fd = xcb.fileDescriptor(connection);
     return fd < 0 || PeerClosed(fd);
+}
+
+int ExtensionOpcode(const char* name)
+{
+    static std::map<std::string, int> known;
+    if (const auto found = known.find(name); found != known.end())
+        return found->second;
+    const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    const auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    const XcbCalls& xcb = xcbCalls();
+    if (!connection || !xcb.queryExtension || !xcb.queryExtensionReply || !xcb.hasError || xcb.hasError(connection))
+        return -1;
+    int opcode = -1;
+    const xcb_query_extension_cookie_t cookie = xcb.queryExtension(connection, uint16_t(std::strlen(name)), name);
+    if (xcb_query_extension_reply_t* reply = xcb.queryExtensionReply(connection, cookie, nullptr)) {
+        if (reply->present)
+            opcode = reply->major_opcode;
+        std::free(reply);
+    }
+    known.emplace(name, opcode);
+    return opcode;
 }
 
 bool PeerClosed(int fd)

@@ -16,6 +16,9 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstring>
+#include <optional>
+
 #include <xcb/xcb.h>
 
 namespace {
@@ -63,14 +66,79 @@ bool isUserInput(QEvent::Type type)
     }
 }
 
-// While a long job serves the window system, a key pressed in a window
-// that the job's modal window blocks goes to the modal window instead. Qt
-// drops the keys of a blocked window (and gives the focus back to the modal
-// one), so Ctrl+Q in the unit list behind "Rebuild All Indexes" would never
-// reach the job's input gate. Only the X11 platform's key events are
-// touched; the struct's layout is the protocol's, so nothing of libxcb is
-// called.
-class BlockedKeysToModal final : public QAbstractNativeEventFilter {
+// The program's window whose native window is `id`, or null.
+QWindow* windowOf(xcb_window_t id)
+{
+    for (QWindow* window : QGuiApplication::allWindows())
+        if (window->handle() && xcb_window_t(window->winId()) == id)
+            return window;
+    return nullptr;
+}
+
+// A press of a mouse button as the X server reports it: Qt takes the mouse
+// through the X Input extension (version 2) where the server has it, and
+// through the core protocol's events elsewhere. The window the press went
+// to, and its place on the screen; a wheel's turn (buttons 4 to 7) is none.
+struct ButtonPress {
+    xcb_window_t window = XCB_NONE;
+    QPoint global;
+};
+
+std::optional<ButtonPress> buttonPressOf(const xcb_generic_event_t* event)
+{
+    const auto aButton = [](uint32_t button) { return button >= 1 && button <= 3; };
+    const uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_BUTTON_PRESS) {
+        const auto* press = reinterpret_cast<const xcb_button_press_event_t*>(event);
+        if (!aButton(press->detail))
+            return std::nullopt;
+        return ButtonPress{press->event, QPoint(press->root_x, press->root_y)};
+    }
+    if (type != XCB_GE_GENERIC)
+        return std::nullopt;
+    const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+    constexpr uint16_t kDeviceButtonPress = 4;
+    // The protocol's layout of the device event, 32 bytes and `length` words
+    // more (libxcb puts its full sequence number after the first 32): the
+    // button at byte 16, the event window at 24, the place on the root
+    // window at 36 and 40 in 16.16 fixed point.
+    if (generic->event_type != kDeviceButtonPress || generic->length < 4 ||
+        int(generic->extension) != DisplayConnection::ExtensionOpcode("XInputExtension"))
+        return std::nullopt;
+    const auto* bytes = reinterpret_cast<const char*>(event);
+    uint32_t button = 0, window = 0;
+    int32_t rootX = 0, rootY = 0;
+    std::memcpy(&button, bytes + 16, sizeof button);
+    std::memcpy(&window, bytes + 24, sizeof window);
+    std::memcpy(&rootX, bytes + 36, sizeof rootX);
+    std::memcpy(&rootY, bytes + 40, sizeof rootY);
+    if (!aButton(button))
+        return std::nullopt;
+    return ButtonPress{window, QPoint(rootX >> 16, rootY >> 16)};
+}
+
+struct JobPressHandler {
+    const void* owner = nullptr;
+    cApplication::JobPress press;
+};
+
+JobPressHandler& jobPress()
+{
+    static JobPressHandler handler;
+    return handler;
+}
+
+// While a long job serves the window system, what the user does in a
+// window that the job's modal window blocks would never reach the job's
+// input gate: Qt drops the keys of a blocked window (and gives the focus
+// back to the modal one), so a key pressed there goes to the modal window
+// instead, where Ctrl+Q in the unit list behind "Rebuild All Indexes" is
+// taken. Qt drops a blocked window's mouse presses too: one is offered to
+// the press handler (SetLongJobPress), which may take it (the status-area
+// icon opens its menu). Only the X11 platform's events are touched; the
+// structs' layouts are the protocol's, so nothing of libxcb is called but
+// the one look-up of the input extension's opcode.
+class JobInputFilter final : public QAbstractNativeEventFilter {
 public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {
@@ -78,21 +146,28 @@ public:
             return false;
         auto* event = static_cast<xcb_generic_event_t*>(message);
         const uint8_t type = event->response_type & 0x7f;
-        if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
-            return false;
-        const QWindow* modal = QGuiApplication::modalWindow();
-        if (!modal)
-            return false;
-        auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
-        for (const QWindow* window : QGuiApplication::allWindows()) {
+        if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
+            const QWindow* modal = QGuiApplication::modalWindow();
+            if (!modal)
+                return false;
+            auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
             // A popup (a menu) is never blocked: its keys stay its own.
-            if (window->handle() && xcb_window_t(window->winId()) == key->event) {
+            if (const QWindow* window = windowOf(key->event))
                 if (window != modal && window->type() != Qt::Popup && !modal->isAncestorOf(window))
                     key->event = xcb_window_t(modal->winId());
-                break;
-            }
+            return false;
         }
-        return false;
+        if (type != XCB_BUTTON_PRESS && type != XCB_GE_GENERIC)
+            return false;
+        const std::optional<ButtonPress> press = buttonPressOf(event);
+        if (!press)
+            return false;
+        QWindow* window = windowOf(press->window);
+        if (!window || window->type() == Qt::Popup)
+            return false;
+        // A copy: the handler may replace itself.
+        const cApplication::JobPress handler = jobPress().press;
+        return handler && handler(window, press->global);
     }
 };
 
@@ -211,7 +286,7 @@ bool cApplication::QuitAskedBetweenUnits()
         // The baton stays with the job: what is delivered here is a nested
         // send of the code that holds it (notify() neither lets it go nor
         // offers it).
-        BlockedKeysToModal keys;
+        JobInputFilter keys;
         QCoreApplication::instance()->installNativeEventFilter(&keys);
         sServingJob = true;
         const auto served = qScopeGuard([&keys] {
@@ -231,6 +306,17 @@ void cApplication::SetLongJobInput(const void* owner, JobInput input)
         gate.input = std::move(input);
     } else if (gate.owner == owner) {
         gate = JobInputGate();
+    }
+}
+
+void cApplication::SetLongJobPress(const void* owner, JobPress press)
+{
+    JobPressHandler& held = jobPress();
+    if (press) {
+        held.owner = owner;
+        held.press = std::move(press);
+    } else if (held.owner == owner) {
+        held = JobPressHandler();
     }
 }
 

@@ -31,6 +31,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <sys/resource.h>
 
 namespace {
@@ -1200,6 +1201,80 @@ TEST_F(ManagedDesktop, TheXServerEndingDuringRebuildAllIndexesStopsItBetweenUnit
     const QStringList lines = host.LogLines();
     EXPECT_EQ(lines.filter(QStringLiteral("the connection to the display broke")).size(), 1)
         << lines.join('\n').toStdString();
+}
+
+// Quit chosen from the status-area icon's menu while "Rebuild All Indexes"
+// runs, with the mouse or with the keyboard: the icon's window is blocked
+// under the job's window, and a click on it opened nothing. The panel with
+// the status area starts once the job is at its units (with one at
+// start-up the unit list, whose menu bar starts the job, would not open),
+// and takes the icon in while the job runs.
+TEST_F(ManagedDesktop, QuitFromTheStatusAreaMenuDuringRebuildAllIndexesStopsItBetweenUnitsAndEndsWith0)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("tint2")).isEmpty())
+        GTEST_SKIP() << "no tint2";
+    const struct {
+        const char* name;
+        const char* button;
+        bool keys;
+    } cases[] = {
+        {"the left button, then a click on Quit", "1", false},
+        {"the right button, then Down and Return", "3", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHost host;
+        ASSERT_NO_FATAL_FAILURE(startRebuildAllIndexes(host));
+        ASSERT_TRUE(waitUntil(
+            [&] { return QFileInfo(unitFile(1, UnitFileFormat::kIndexSuffix)).lastModified() != kLongAgo; }, 20000));
+        testsupport::Tint2 panel(display.Name());
+        ASSERT_TRUE(panel.Running()) << "tint2 did not start";
+        ASSERT_TRUE(waitUntil([&] { return windows.TakenInto("Vemo").has_value(); }, 20000))
+            << "the icon was never taken into the status area";
+        const QPoint slot = windows.TakenInto("Vemo")->holder.center();
+        // A menu, not the icon's tool tip.
+        const auto menuShown = [&] {
+            for (const QRect& shown : windows.Unmanaged("Vemo"))
+                if (shown.height() >= 16 && shown.width() >= 40)
+                    return std::optional<QRect>(shown);
+            return std::optional<QRect>();
+        };
+        ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(slot.x()), QString::number(slot.y()),
+                             QStringLiteral("click"), QString::fromLatin1(c.button)}));
+        ASSERT_TRUE(waitUntil([&] { return menuShown().has_value(); }, 20000)) << "no menu opened";
+        ASSERT_EQ(child.state(), QProcess::Running) << "the click alone ended the program";
+        const QRect menu = *menuShown();
+        if (!c.keys && !testsupport::samplesFolder().isEmpty()) {
+            // The menu over the panel's corner, as the person sees it.
+            const QRect around = menu.united(QRect(slot - QPoint(40, 20), QSize(80, 40)))
+                                     .adjusted(-20, -20, 20, 20)
+                                     .intersected(windows.Screen());
+            QDir().mkpath(testsupport::samplesFolder());
+            windows.Grab(around).save(
+                QDir(testsupport::samplesFolder()).filePath(QStringLiteral("status_menu_during_a_job.png")));
+        }
+        QElapsedTimer chosen;
+        chosen.start();
+        if (c.keys) {
+            for (const char* key : {"Down", "Return"}) {
+                testsupport::spinEventLoop(150);
+                ASSERT_TRUE(xdotool({QStringLiteral("key"), QString::fromLatin1(key)})) << key;
+            }
+        } else {
+            // The menu's one item fills it, inside its frame.
+            ASSERT_TRUE(xdotool(
+                {QStringLiteral("mousemove"), QString::number(menu.center().x()), QString::number(menu.center().y())}));
+            testsupport::spinEventLoop(150);
+            ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+        }
+        ASSERT_TRUE(waitUntil([&] { return child.state() == QProcess::NotRunning; }, 60000))
+            << "Quit from the status-area menu did not end the program";
+        std::cout << "[ figure ] " << c.name << ": ended " << chosen.elapsed() << " ms after Quit was chosen\n";
+        expectStoppedBetweenUnitsAndEndedInOrder(host);
+        stopChild(child);
+        QDir(home.path()).removeRecursively();
+        QDir().mkpath(home.path());
+    }
 }
 
 #endif

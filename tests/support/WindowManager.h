@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QImage>
 #include <QProcess>
 #include <QRect>
 #include <QStandardPaths>
@@ -323,6 +324,19 @@ public:
     // nothing but a background is drawn.
     int Colours(const QRect& rect)
     {
+        const QImage shown = Grab(rect);
+        std::vector<QRgb> seen;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                seen.push_back(shown.pixel(x, y));
+        std::sort(seen.begin(), seen.end());
+        return int(std::unique(seen.begin(), seen.end()) - seen.begin());
+    }
+
+    // What the screen shows in `rect` (on a screen of depth 24), as the
+    // user sees it; a null image otherwise.
+    QImage Grab(const QRect& rect)
+    {
         const XReply<xcb_get_image_reply_t> image(
             xcb_get_image_reply(mConnection,
                                 xcb_get_image(mConnection, XCB_IMAGE_FORMAT_Z_PIXMAP, mScreen->root, int16_t(rect.x()),
@@ -330,15 +344,14 @@ public:
                                               ~0u),
                                 nullptr),
             &std::free);
-        if (!image || image->depth != 24)
-            return 0;
+        if (!image || image->depth != 24 || xcb_get_image_data_length(image.get()) < rect.width() * rect.height() * 4)
+            return {};
         const auto* pixels = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image.get()));
-        const int count = xcb_get_image_data_length(image.get()) / 4;
-        std::vector<uint32_t> seen(pixels, pixels + count);
-        for (uint32_t& pixel : seen)
-            pixel &= 0xffffff;
-        std::sort(seen.begin(), seen.end());
-        return int(std::unique(seen.begin(), seen.end()) - seen.begin());
+        QImage shown(rect.size(), QImage::Format_RGB32);
+        for (int y = 0; y < rect.height(); ++y)
+            for (int x = 0; x < rect.width(); ++x)
+                shown.setPixel(x, y, pixels[y * rect.width() + x] | 0xff000000u);
+        return shown;
     }
 
 private:

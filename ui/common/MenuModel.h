@@ -175,6 +175,8 @@ public:
     bool dispatch(const QString& name);
     // Runs a chosen item: its own handler, else dispatch by its name.
     bool choose(MenuItem* item);
+    // The Quit command's item, or null.
+    MenuItem* quitItem() const;
     // Whether the front window or the application has a handler for `name`.
     bool hasHandler(const QString& name) const;
 
@@ -199,7 +201,6 @@ private:
     // (cApplication::SetLongJobInput): the Quit item, by its shortcut in
     // any window or chosen in a menu, and the menus that lead to it.
     bool longJobInput(QObject* receiver, QEvent* event);
-    MenuItem* quitItem() const;
     struct WindowHandlers {
         QPointer<QWidget> window;
         std::vector<std::pair<QString, Handler>> handlers;

@@ -1,21 +1,57 @@
 #include "ui/menus/StatusMenu.h"
 
+#include "platform/cApplication.h"
 #include "ui/menus/MenuBar1.h"
 #include "ui/menus/VemoIcon.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+#include <QWindow>
 
-StatusMenu::StatusMenu(MenuBar1& bar) : mMenu(bar.makeMenu()), mBar(bar)
+namespace {
+
+// Whether `window` is the icon's own in an X status area: Qt's icon there
+// is a small top-level widget of its own class, which the status area
+// embeds (it tells nothing of its place on the screen: the icon's
+// geometry reads 0,0 inside the slot).
+bool isIconWindow(const QWindow* window)
 {
-    mMenu->setTitle(QStringLiteral("Vemo"));
+    for (const QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->windowHandle() == window)
+            return widget->inherits("QSystemTrayIconSys");
+    return false;
 }
 
-StatusMenu::~StatusMenu() = default;
+}  // namespace
+
+StatusMenu::StatusMenu(MenuBar1& bar) : mMenu(bar.makeMenu()), mJobMenu(std::make_unique<QMenu>()), mBar(bar)
+{
+    mMenu->setTitle(QStringLiteral("Vemo"));
+    mJobMenu->setTitle(QStringLiteral("Vemo"));
+    // The menu bar's own Quit item: chosen here it goes where it goes from
+    // any menu, to the job's gate.
+    if (ui::MenuItem* quit = bar.quitItem())
+        mJobMenu->addAction(quit->action());
+    cApplication::SetLongJobPress(this, [this](QWindow* window, QPoint at) {
+        if (!mIcon || !mIcon->isVisible() || mJobMenu->actions().isEmpty() || !isIconWindow(window))
+            return false;
+        // Opened once the window system's event has been dealt with, not
+        // from inside Qt's reading of it.
+        QMetaObject::invokeMethod(
+            this, [this, at] { mJobMenu->popup(at); }, Qt::QueuedConnection);
+        return true;
+    });
+}
+
+StatusMenu::~StatusMenu()
+{
+    cApplication::SetLongJobPress(this, nullptr);
+}
 
 bool StatusMenu::Offer()
 {

@@ -9,6 +9,12 @@
 // offered all the same where a status area may come later (at login the
 // panel often starts after the programs started with the session), and
 // goes into it when it comes.
+//
+// While a long job runs (one that keeps the main thread, such as "Rebuild
+// All Indexes") the icon's window is blocked under the job's window, and
+// the job runs no timers, by which a menu opens its submenus: a click on
+// the icon then opens a menu of the Quit command alone, the one command
+// the job lets in.
 
 #include <QObject>
 
@@ -36,11 +42,14 @@ public:
 
     // The icon's menu.
     QMenu* Menu() const { return mMenu.get(); }
+    // The icon's menu during a long job: the Quit item.
+    QMenu* JobMenu() const { return mJobMenu.get(); }
     // The icon, once offered in a status area.
     QSystemTrayIcon* Icon() const { return mIcon; }
 
 private:
     std::unique_ptr<QMenu> mMenu;
+    std::unique_ptr<QMenu> mJobMenu;
     MenuBar1& mBar;
     QSystemTrayIcon* mIcon = nullptr;
 };
