@@ -18,6 +18,7 @@
 
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include <xcb/xcb.h>
 
@@ -117,15 +118,28 @@ std::optional<ButtonPress> buttonPressOf(const xcb_generic_event_t* event)
     return ButtonPress{window, QPoint(rootX >> 16, rootY >> 16)};
 }
 
-struct JobPressHandler {
+// A handler that a long job asks, installed by one owner at a time; an
+// empty one removes only the one its owner installed.
+template <class Handler>
+struct OwnedHandler {
     const void* owner = nullptr;
-    cApplication::JobPress press;
+    Handler handler;
+
+    void set(const void* by, Handler given)
+    {
+        if (given) {
+            owner = by;
+            handler = std::move(given);
+        } else if (owner == by) {
+            *this = OwnedHandler();
+        }
+    }
 };
 
-JobPressHandler& jobPress()
+OwnedHandler<cApplication::JobPress>& jobPress()
 {
-    static JobPressHandler handler;
-    return handler;
+    static OwnedHandler<cApplication::JobPress> press;
+    return press;
 }
 
 // While a long job serves the window system, what the user does in a
@@ -166,19 +180,14 @@ public:
         if (!window || window->type() == Qt::Popup)
             return false;
         // A copy: the handler may replace itself.
-        const cApplication::JobPress handler = jobPress().press;
+        const cApplication::JobPress handler = jobPress().handler;
         return handler && handler(window, press->global);
     }
 };
 
-struct JobInputGate {
-    const void* owner = nullptr;
-    cApplication::JobInput input;
-};
-
-JobInputGate& jobInputGate()
+OwnedHandler<cApplication::JobInput>& jobInputGate()
 {
-    static JobInputGate gate;
+    static OwnedHandler<cApplication::JobInput> gate;
     return gate;
 }
 
@@ -300,24 +309,12 @@ bool cApplication::QuitAskedBetweenUnits()
 
 void cApplication::SetLongJobInput(const void* owner, JobInput input)
 {
-    JobInputGate& gate = jobInputGate();
-    if (input) {
-        gate.owner = owner;
-        gate.input = std::move(input);
-    } else if (gate.owner == owner) {
-        gate = JobInputGate();
-    }
+    jobInputGate().set(owner, std::move(input));
 }
 
 void cApplication::SetLongJobPress(const void* owner, JobPress press)
 {
-    JobPressHandler& held = jobPress();
-    if (press) {
-        held.owner = owner;
-        held.press = std::move(press);
-    } else if (held.owner == owner) {
-        held = JobPressHandler();
-    }
+    jobPress().set(owner, std::move(press));
 }
 
 void cApplication::ProcessEvents()
@@ -375,7 +372,7 @@ bool cApplication::notify(QObject* receiver, QEvent* event)
 
     if (sServingJob && isUserInput(event->type())) {
         // A copy: the gate may run the quit, which may replace the gate.
-        const JobInput input = jobInputGate().input;
+        const JobInput input = jobInputGate().handler;
         if (!input || !input(receiver, event))
             return true;
     }
