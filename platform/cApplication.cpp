@@ -76,16 +76,11 @@ QWindow* windowOf(xcb_window_t id)
     return nullptr;
 }
 
-// A press of a mouse button as the X server reports it: Qt takes the mouse
-// through the X Input extension (version 2) where the server has it, and
-// through the core protocol's events elsewhere. The window the press went
-// to, and its place on the screen; a wheel's turn (buttons 4 to 7) is none.
-struct ButtonPress {
-    xcb_window_t window = XCB_NONE;
-    QPoint global;
-};
-
-std::optional<ButtonPress> buttonPressOf(const xcb_generic_event_t* event)
+// The window that a press of a mouse button went to, as the X server
+// reports it: Qt takes the mouse through the X Input extension (version 2)
+// where the server has it, and through the core protocol's events
+// elsewhere. A wheel's turn (buttons 4 to 7) is no press.
+std::optional<xcb_window_t> pressedWindow(const xcb_generic_event_t* event)
 {
     const auto aButton = [](uint32_t button) { return button >= 1 && button <= 3; };
     const uint8_t type = event->response_type & 0x7f;
@@ -93,7 +88,7 @@ std::optional<ButtonPress> buttonPressOf(const xcb_generic_event_t* event)
         const auto* press = reinterpret_cast<const xcb_button_press_event_t*>(event);
         if (!aButton(press->detail))
             return std::nullopt;
-        return ButtonPress{press->event, QPoint(press->root_x, press->root_y)};
+        return press->event;
     }
     if (type != XCB_GE_GENERIC)
         return std::nullopt;
@@ -101,21 +96,17 @@ std::optional<ButtonPress> buttonPressOf(const xcb_generic_event_t* event)
     constexpr uint16_t kDeviceButtonPress = 4;
     // The protocol's layout of the device event, 32 bytes and `length` words
     // more (libxcb puts its full sequence number after the first 32): the
-    // button at byte 16, the event window at 24, the place on the root
-    // window at 36 and 40 in 16.16 fixed point.
+    // button at byte 16, the event window at 24.
     if (generic->event_type != kDeviceButtonPress || generic->length < 4 ||
         int(generic->extension) != DisplayConnection::ExtensionOpcode("XInputExtension"))
         return std::nullopt;
     const auto* bytes = reinterpret_cast<const char*>(event);
     uint32_t button = 0, window = 0;
-    int32_t rootX = 0, rootY = 0;
     std::memcpy(&button, bytes + 16, sizeof button);
     std::memcpy(&window, bytes + 24, sizeof window);
-    std::memcpy(&rootX, bytes + 36, sizeof rootX);
-    std::memcpy(&rootY, bytes + 40, sizeof rootY);
     if (!aButton(button))
         return std::nullopt;
-    return ButtonPress{window, QPoint(rootX >> 16, rootY >> 16)};
+    return window;
 }
 
 // A handler that a long job asks, installed by one owner at a time; an
@@ -173,15 +164,13 @@ public:
         }
         if (type != XCB_BUTTON_PRESS && type != XCB_GE_GENERIC)
             return false;
-        const std::optional<ButtonPress> press = buttonPressOf(event);
-        if (!press)
-            return false;
-        QWindow* window = windowOf(press->window);
+        const std::optional<xcb_window_t> pressed = pressedWindow(event);
+        QWindow* window = pressed ? windowOf(*pressed) : nullptr;
         if (!window || window->type() == Qt::Popup)
             return false;
         // A copy: the handler may replace itself.
         const cApplication::JobPress handler = jobPress().handler;
-        return handler && handler(window, press->global);
+        return handler && handler(window);
     }
 };
 

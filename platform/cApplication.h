@@ -17,7 +17,6 @@
 //   (free when already held).
 
 #include <QApplication>
-#include <QPoint>
 
 #include <functional>
 #include <vector>
@@ -85,13 +84,13 @@ public:
     static void SetLongJobInput(const void* owner, JobInput input);
     // A press of a mouse button in one of the program's windows that the
     // job's modal window blocks, while a long job serves the window system:
-    // Qt drops it before any gate sees it. `press` is asked with the window
-    // and the pointer's place on the screen, and answers true for a press
-    // it took (it is then not delivered at all). The status-area icon,
+    // Qt drops it before any gate sees it. `press` is asked with the window,
+    // and answers true for a press it took (it is then not delivered at
+    // all). The status-area icon,
     // whose window is one of those, installs one (`owner`), so that its
     // menu, and the Quit command in it, open during the job. An empty one
     // removes the one `owner` installed.
-    using JobPress = std::function<bool(QWindow* window, QPoint global)>;
+    using JobPress = std::function<bool(QWindow* window)>;
     static void SetLongJobPress(const void* owner, JobPress press);
     // The Quit command chosen while a long job serves the window system:
     // QuitAsked() answers true from now on, so that the job ends at its next

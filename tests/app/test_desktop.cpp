@@ -1231,7 +1231,19 @@ TEST_F(ManagedDesktop, QuitFromTheStatusAreaMenuDuringRebuildAllIndexesStopsItBe
         ASSERT_TRUE(panel.Running()) << "tint2 did not start";
         ASSERT_TRUE(waitUntil([&] { return windows.TakenInto("Vemo").has_value(); }, 20000))
             << "the icon was never taken into the status area";
-        const QPoint slot = windows.TakenInto("Vemo")->holder.center();
+        // The panel may lay its status area out again just after it took
+        // the icon in: the slot once it has kept its place.
+        QRect holder;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const std::optional<testsupport::ManagedWindows::TakenIn> before = windows.TakenInto("Vemo");
+                testsupport::spinEventLoop(200);
+                const std::optional<testsupport::ManagedWindows::TakenIn> now = windows.TakenInto("Vemo");
+                holder = now ? now->holder : QRect();
+                return before && now && holder == before->holder;
+            },
+            20000));
+        const QPoint slot = holder.center();
         // A menu, not the icon's tool tip.
         const auto menuShown = [&] {
             for (const QRect& shown : windows.Unmanaged("Vemo"))
@@ -1239,11 +1251,17 @@ TEST_F(ManagedDesktop, QuitFromTheStatusAreaMenuDuringRebuildAllIndexesStopsItBe
                     return std::optional<QRect>(shown);
             return std::optional<QRect>();
         };
+        ASSERT_TRUE(windows.Shown(QStringLiteral("Rebuilding Database..."))) << "the job ended before the click";
         ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(slot.x()), QString::number(slot.y()),
                              QStringLiteral("click"), QString::fromLatin1(c.button)}));
         ASSERT_TRUE(waitUntil([&] { return menuShown().has_value(); }, 20000)) << "no menu opened";
         ASSERT_EQ(child.state(), QProcess::Running) << "the click alone ended the program";
         const QRect menu = *menuShown();
+        // Quit alone: the whole menu, of the menu bar's seven menus, stands
+        // well over 100 pixels high.
+        EXPECT_LT(menu.height(), 60) << testing::PrintToString(menu);
+        EXPECT_LT((menu.center() - slot).manhattanLength(), 200)
+            << "the menu at " << testing::PrintToString(menu) << ", the icon at " << testing::PrintToString(slot);
         if (!c.keys && !testsupport::samplesFolder().isEmpty()) {
             // The menu over the panel's corner, as the person sees it.
             const QRect around = menu.united(QRect(slot - QPoint(40, 20), QSize(80, 40)))

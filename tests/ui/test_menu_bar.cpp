@@ -6,6 +6,7 @@
 #include "core/MemoryDebugLog.h"
 #include "core/Preferences.h"
 #include "core/ProgramState.h"
+#include "platform/cApplication.h"
 #include "store/IndexSupport.h"
 #include "ui/menus/GlobalsWindows.h"
 #include "ui/menus/MenuBar1.h"
@@ -14,12 +15,14 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdlib>
@@ -454,6 +457,28 @@ TEST_F(MenuBarTest, TheStatusAreaMenuHoldsTheBarsOwnMenus)
         QDir().mkpath(testsupport::samplesFolder());
         shot.save(QDir(testsupport::samplesFolder()).filePath(QStringLiteral("status-menu.png")));
     }
+}
+
+// The icon's menu during a long job holds the menu bar's own Quit item
+// alone (no submenu can open then: the job runs no timers), stays open
+// while the job looks at its events, and goes once the loop is back.
+TEST_F(MenuBarTest, TheStatusAreaMenuDuringALongJobIsQuitAloneAndGoesWithTheJob)
+{
+    linkEverything();
+    StatusMenu status(bar);
+    QMenu* menu = status.JobMenu();
+    ASSERT_EQ(menu->actions(), QList<QAction*>{bar.item("FileQuit").action()});
+    EXPECT_EQ(menu->actions().first()->shortcut().toString(QKeySequence::PortableText), "Ctrl+Q");
+    menu->popup(QPoint(100, 100));
+    ASSERT_TRUE(menu->isVisible());
+    QElapsedTimer job;
+    job.start();
+    while (!job.hasExpired(4 * cApplication::kJobServeMs)) {
+        EXPECT_FALSE(cApplication::QuitAskedBetweenUnits());
+        QThread::msleep(5);
+    }
+    EXPECT_TRUE(menu->isVisible()) << "closed in the middle of the job";
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !menu->isVisible(); }, 5000)) << "left open after the job";
 }
 
 // A separator is a plain line: the "-" that names it in the menu model is

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWindow>
 
 namespace {
@@ -37,15 +38,21 @@ StatusMenu::StatusMenu(MenuBar1& bar) : mMenu(bar.makeMenu()), mJobMenu(std::mak
     // any menu, to the job's gate.
     if (ui::MenuItem* quit = bar.quitItem())
         mJobMenu->addAction(quit->action());
-    cApplication::SetLongJobPress(this, [this](QWindow* window, QPoint at) {
+    cApplication::SetLongJobPress(this, [this](QWindow* window) {
         if (!mIcon || !mIcon->isVisible() || mJobMenu->actions().isEmpty() || !isIconWindow(window))
             return false;
         // Opened once the window system's event has been dealt with, not
-        // from inside Qt's reading of it.
+        // from inside Qt's reading of it: at the job's next look at its
+        // events, or in the loop when the job ended meanwhile.
         QMetaObject::invokeMethod(
-            this, [this, at] { mJobMenu->popup(at); }, Qt::QueuedConnection);
+            this, [this] { (cApplication::ServingLongJob() ? mJobMenu : mMenu)->popup(QCursor::pos()); },
+            Qt::QueuedConnection);
         return true;
     });
+    // Its one item is no menu for after the job: it closes once the loop is
+    // back, by a timer, which the job's look at its events leaves waiting.
+    connect(mJobMenu.get(), &QMenu::aboutToShow, this,
+            [this] { QTimer::singleShot(1, mJobMenu.get(), &QMenu::close); });
 }
 
 StatusMenu::~StatusMenu()
