@@ -102,12 +102,14 @@ TEST_F(GraphEditorSamplesTest, ThePreviewArrivesFromTheRendererAndEachPageIsPict
     spinEventLoop(50);
     editor->UnitListbox()->grab().save(QDir(folder).filePath(QStringLiteral("graph_editor_units_selected.png")));
     // The primary axis fixed by hand: its row open for typing.
+    // The picture before the edits: the one drawn for them may arrive as
+    // soon as the editor's update timer has fired.
     editor->TabPanel1()->setCurrentIndex(0);
+    const qint64 first = editor->Canvas1()->MyPicture().cacheKey();
     editor->AutoscaleCheckbox()->click();
     editor->YAxisStartField()->setText(QStringLiteral("15"));
     editor->YAxisEndField()->setText(QStringLiteral("26"));
     ASSERT_TRUE(waitUntil([&] { return !editor->TitleUpdateTimer()->armed(); }, 10000));
-    const qint64 first = editor->Canvas1()->MyPicture().cacheKey();
     ASSERT_TRUE(waitUntil([&] { return editor->Canvas1()->MyPicture().cacheKey() != first; }, 20000));
     editor->grab().save(QDir(folder).filePath(QStringLiteral("graph_editor_layout_fixed_axis.png")));
 }
