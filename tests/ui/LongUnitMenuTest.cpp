@@ -304,6 +304,9 @@ INSTANTIATE_TEST_SUITE_P(Homes, LongUnitMenu,
 struct Shown {
     QStringList rows;
     QStringList topTitles;
+    // Every group's title, each level's in order, a group's own groups
+    // after it in brackets.
+    QString titles;
     qsizetype widest = 0;
     int depth = 0;
 };
@@ -316,10 +319,16 @@ void collect(QMenu& menu, Shown& shown, int depth)
         if (QMenu* group = action->menu()) {
             if (depth == 1)
                 shown.topTitles << group->title();
+            shown.titles += (shown.titles.isEmpty() || shown.titles.endsWith(QLatin1Char('[')) ? "" : " | ") +
+                            group->title() + QStringLiteral(" [");
             if (!group->isEmpty())
                 ADD_FAILURE() << "a group is filled before it opens";
             emit group->aboutToShow();
             collect(*group, shown, depth + 1);
+            if (shown.titles.endsWith(QStringLiteral(" [")))
+                shown.titles.chop(2);
+            else
+                shown.titles += QLatin1Char(']');
         } else {
             shown.rows << (action->isSeparator() ? QStringLiteral("-") : action->text());
         }
@@ -409,6 +418,19 @@ TEST(LongMenu, GroupsAreTitledByTheStartsOfTheirFirstAndLastRows)
     // Names alike but for letter case are told apart by what follows, or
     // shown whole.
     EXPECT_EQ(titles({"lamp", "Lamp 2", "LAMP 3", "lamp 4"}, 2), "lamp – Lamp 2 | LAMP 3 – lamp 4");
+
+    // The groups inside a group are told from the rows beside that group
+    // too: the first one inside "Hall 325 – Hall 9" read "Hall 3 – Hall 4",
+    // as if it held the group before it.
+    std::vector<PopupRow> rows;
+    for (const char* text : {"Hall 1", "Hall 300", "Hall 310", "Hall 324", "Hall 325", "Hall 4", "Hall 41", "Hall 9"})
+        rows.push_back({QString::fromLatin1(text), 0});
+    QMenu menu;
+    ui::FillLongMenu(menu, rows, 2);
+    Shown shown;
+    collect(menu, shown, 1);
+    EXPECT_EQ(shown.titles.toStdString(), "Hall 1 – Hall 324 [Hall 1 – Hall 30 | Hall 31 – Hall 324] | "
+                                          "Hall 325 – Hall 9 [Hall 325 – Hall 4 | Hall 41 – Hall 9]");
 }
 
 }  // namespace

@@ -94,8 +94,11 @@ void fillGroups(QMenu& menu, const Span& span, int rowsPerMenu, int places)
             addRow(menu, rows[group.first]);
             continue;
         }
-        const QString* before = group.first > span.first ? textAt(rows, group.first - 1) : nullptr;
-        const QString* after = group.last < span.last ? textAt(rows, group.last) : nullptr;
+        // The rows across the group's edges in the whole list, not only in
+        // this menu: the first group inside "Hall 325 – Hall 9" must not
+        // read "Hall 32 – …", which the rows before it also start with.
+        const QString* before = group.first > 0 ? textAt(rows, group.first - 1) : nullptr;
+        const QString* after = textAt(rows, group.last);
         const QString* first = textAt(rows, group.first);
         const QString* last = textAt(rows, group.last - 1);
         QString title;
