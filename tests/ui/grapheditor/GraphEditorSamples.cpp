@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTabWidget>
 
@@ -102,8 +103,9 @@ TEST_F(GraphEditorSamplesTest, ThePreviewArrivesFromTheRendererAndEachPageIsPict
     spinEventLoop(50);
     editor->UnitListbox()->grab().save(QDir(folder).filePath(QStringLiteral("graph_editor_units_selected.png")));
     // The primary axis fixed by hand: its row open for typing.
-    // The picture before the edits: the one drawn for them may arrive as
-    // soon as the editor's update timer has fired.
+    // The picture before the edits, and the last one drawn for them: the
+    // click draws at once, the typed limits once the editor's update timer
+    // has fired, and either may arrive before the timer is seen idle.
     editor->TabPanel1()->setCurrentIndex(0);
     const qint64 first = editor->Canvas1()->MyPicture().cacheKey();
     editor->AutoscaleCheckbox()->click();
@@ -111,6 +113,16 @@ TEST_F(GraphEditorSamplesTest, ThePreviewArrivesFromTheRendererAndEachPageIsPict
     editor->YAxisEndField()->setText(QStringLiteral("26"));
     ASSERT_TRUE(waitUntil([&] { return !editor->TitleUpdateTimer()->armed(); }, 10000));
     ASSERT_TRUE(waitUntil([&] { return editor->Canvas1()->MyPicture().cacheKey() != first; }, 20000));
+    qint64 shown = editor->Canvas1()->MyPicture().cacheKey();
+    QElapsedTimer steady;
+    steady.start();
+    while (!steady.hasExpired(500)) {
+        spinEventLoop(20);
+        if (editor->Canvas1()->MyPicture().cacheKey() != shown) {
+            shown = editor->Canvas1()->MyPicture().cacheKey();
+            steady.restart();
+        }
+    }
     editor->grab().save(QDir(folder).filePath(QStringLiteral("graph_editor_layout_fixed_axis.png")));
 }
 
