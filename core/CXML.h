@@ -242,6 +242,9 @@ public:
         // does, and no file is replaced. One answer per document added, in
         // order; a batch not committed leaves no temporary file.
         std::vector<bool> Commit();
+        // Takes back the `index`th document waiting (counted among those
+        // that Add wrote): its file is left as it is.
+        void Drop(size_t index);
 
     private:
         std::unique_ptr<FileLayer> mOwnFiles;

@@ -178,6 +178,11 @@ void CXML::SaveBatch::Add(const CXML& document, const FolderItem& file)
         settleSave(written);
 }
 
+void CXML::SaveBatch::Drop(size_t index)
+{
+    mPending->batch.Drop(index);
+}
+
 std::vector<bool> CXML::SaveBatch::Commit()
 {
     std::vector<bool> saved;

@@ -233,6 +233,14 @@ Result Batch::Add(const FolderItem& target, const QString& tempName, const Write
     return r;
 }
 
+void Batch::Drop(size_t index)
+{
+    if (index >= mPending.size())
+        return;
+    mPending[index].temp.Delete();
+    mPending.erase(mPending.begin() + qsizetype(index));
+}
+
 std::vector<Result> Batch::Commit()
 {
     std::vector<Result> results = std::move(mPending);

@@ -125,6 +125,11 @@ public:
     // target stays as it was; otherwise each fails or succeeds as
     // ReplaceFile's last steps do. The batch is empty afterwards.
     std::vector<Result> Commit();
+    // Takes back the replacement that the `index`th successful Add still
+    // waiting made (its temporary file is removed; the target is left as
+    // it is), as for a target that has meanwhile stopped being the one to
+    // replace.
+    void Drop(size_t index);
     // The replacements waiting for Commit.
     size_t size() const { return mPending.size(); }
 

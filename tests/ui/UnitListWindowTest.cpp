@@ -496,6 +496,58 @@ TEST_F(UnitListWindowTest, WorkPostedDuringASelectionChangeNeitherRepeatsNorAdds
     EXPECT_EQ(changed, (std::vector<double>{1, 2, 3, 4, 5, 6, 8, 9, 10}));
 }
 
+// A unit that the command changed, deleted by work served before the
+// command's end saves its documents (and, in the second case, remade under
+// its id by a new unit): the batch leaves its file alone, with no error
+// logged, and the new unit's own settings stay; the others are saved.
+TEST_F(UnitListWindowTest, AUnitDeletedBeforeTheSelectionChangeIsSavedIsLeftAlone)
+{
+    for (const bool remade : {false, true}) {
+        SCOPED_TRACE(remade ? "a new unit under its id" : "deleted");
+        for (int id = 1; id <= 4; ++id)
+            addUnit(catalogue, id, QStringLiteral("U%1").arg(id, 2, 10, QLatin1Char('0')), 1);
+        UnitListWindow& window = open();
+        list->selectRows({0, 1, 2, 3});
+        testsupport::LogCapture log;
+        std::vector<double> changed;
+        QObject::connect(&catalogue.events(), &UnitEvents::settingsChanged, list, [&](double id) {
+            changed.push_back(id);
+            if (changed.size() != 2)
+                return;
+            QTimer::singleShot(0, list, [&] {
+                catalogue.DeleteUnits({catalogue.GetDatabaseByID(1)}, {});
+                if (remade)
+                    catalogue.MakeNewDatabaseWithName(QStringLiteral("New"), 1);
+            });
+            QThread::msleep(cApplication::kJobServeMs + 10);
+        });
+        EXPECT_TRUE(testsupport::runProgramLoop(
+            [&] {
+                window.SetSelectedReapDays(30);
+                QTimer::singleShot(20, [] { QCoreApplication::exit(0); });
+            },
+            20000));
+        EXPECT_EQ(changed, (std::vector<double>{1, 2, 3, 4}));
+        EXPECT_FALSE(log.containsPart(QStringLiteral("error saving")))
+            << log.messages().join(QLatin1Char('\n')).toStdString();
+        // The deleted unit's document is in no file: the new unit saves
+        // its own when it has settings to keep.
+        const CXMLRef first = savedSettings(1);
+        EXPECT_TRUE(!first || first->GetIntegerValue(QStringLiteral("ReapDays"), -1) != 30);
+        for (int id = 2; id <= 4; ++id) {
+            ASSERT_TRUE(savedSettings(id)) << id;
+            EXPECT_EQ(savedSettings(id)->GetIntegerValue(QStringLiteral("ReapDays"), -1), 30) << id;
+        }
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
+            EXPECT_FALSE(CXML::IsTempFileName(name)) << name.toStdString();
+        window.close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        catalogue.DeleteUnits({catalogue.GetDatabaseByID(1), catalogue.GetDatabaseByID(2), catalogue.GetDatabaseByID(3),
+                               catalogue.GetDatabaseByID(4)},
+                              {});
+    }
+}
+
 TEST_F(UnitListWindowTest, ToolbarShowsThreeLabelledButtonsWithTheirMenus)
 {
     UnitListWindow& window = open();

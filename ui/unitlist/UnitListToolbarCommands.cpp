@@ -6,7 +6,8 @@
 // saved together when the run ends (CXML::SaveBatch: one flush to disk for
 // all, where one after the other took seconds for a few thousand units and
 // kept the program from answering meanwhile); each file is its old document
-// or its new one after a crash. An open detail window hears of its unit's
+// or its new one after a crash. A unit deleted meanwhile by the work served
+// between two units is not saved, nor a new unit that took its id. An open detail window hears of its unit's
 // change through UnitEvents::settingsChanged and shows the new value under
 // its own setting-up guard, so it neither logs nor saves a second time. An
 // error (a settings file that cannot be written) ends the command at that
@@ -41,6 +42,19 @@ bool UnitListWindow::changeSelectedSettings(const std::function<void(CXML& setti
     for (const int row : mList->selectedRows())
         ids.push_back(mList->cellTag(row, 0).toDouble());
     CXML::SaveBatch batch(mCatalogue.files());
+    // The units whose documents wait in the batch, with the file each
+    // waits for. The work served between two units may delete one of them,
+    // and make another under its id, whose file the batch must not take.
+    std::vector<std::pair<IndexSupport::UnitRef, FolderItem>> waiting;
+    const auto commit = [&] {
+        for (size_t i = waiting.size(); i-- > 0;) {
+            const auto& [unit, file] = waiting[i];
+            if (mCatalogue.GetDatabaseByID(unit->UniqueID) != unit || !unit->DictionaryFile ||
+                !(*unit->DictionaryFile == file))
+                batch.Drop(i);
+        }
+        batch.Commit();
+    };
     bool completed = true;
     try {
         for (size_t i = 0; i < ids.size(); ++i) {
@@ -61,6 +75,7 @@ bool UnitListWindow::changeSelectedSettings(const std::function<void(CXML& setti
                                        " has no settings document to save");
             change(*unit->MyXML);
             batch.Add(*unit->MyXML, *unit->DictionaryFile);
+            waiting.emplace_back(unit, *unit->DictionaryFile);
             if (UnitEvents* listeners = unit->events())
                 listeners->RaiseSettingsChanged(unit->UniqueID);
             YieldToNextThread();
@@ -68,11 +83,11 @@ bool UnitListWindow::changeSelectedSettings(const std::function<void(CXML& setti
     } catch (...) {
         // What was written before the error is saved; the error goes on.
         try {
-            batch.Commit();
+            commit();
         } catch (...) {}
         throw;
     }
-    batch.Commit();
+    commit();
     return completed;
 }
 
