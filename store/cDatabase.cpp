@@ -531,8 +531,13 @@ void cDatabase::openFilesForAppend()
             replaced = true;
             CloseFiles();
         } else {
-            if (status && status->length != qint64(RecordCount) * kRecordSize)
+            if (status && status->length != qint64(RecordCount) * kRecordSize) {
                 reconcileDataStream();
+                // It may yield: a job that suspended the writes meanwhile
+                // owns the files now, and the value waits for it.
+                if (disableFileWrites())
+                    return;
+            }
             if (IndexStream)
                 return;
         }
@@ -584,7 +589,16 @@ void cDatabase::loadFromFolder(const FolderItem& folder)
     DictionaryFile = std::move(files.settings);
     if (!MyXML)
         UnitFileChecks::LoadSettings(*this);
-    openAndLoad();
+    try {
+        openAndLoad();
+    } catch (...) {
+        // The data file may be open and the unit marked ready before the
+        // index failed: a unit half loaded would hold its file for the run
+        // and never be tried again.
+        closeFilesAfterFailure();
+        Ready = false;
+        throw;
+    }
     CloseFiles();
 }
 
@@ -624,10 +638,11 @@ bool cDatabase::LoadWhenDue()
 
 double cDatabase::CurrentValue()
 {
-    if (!Ready) {
-        const FolderItem folder = databaseFolder();
-        loadFromFolder(folder);
-    }
+    // A gauge asks at each redraw: a unit that cannot be loaded is tried
+    // again once a minute at most, as for the host's values.
+    if (!Ready && !LoadWhenDue())
+        fail<RuntimeException>(MyDataFolderitem.get(), QStringLiteral("reading the current value"),
+                               QStringLiteral("the unit's files could not be loaded"));
     return mCurrentValue;
 }
 

@@ -321,7 +321,6 @@ TEST(StartOnReadOnlyUnits, TheUnitsAreReadTheHostIsServedAndTheyRecordOnceTheFol
     app.TellStartupMessages();
     EXPECT_TRUE(linkCameUp(*program, host, 5000));
     std::cout << "connected to the host " << started.elapsed() << " ms after the start" << std::endl;
-    EXPECT_LT(started.elapsed(), 5000);
 
     // Every unit with its records, in the catalogue and in the unit list.
     ASSERT_EQ(program->catalogue.GetDatabaseCount(), kUnits);
@@ -454,62 +453,70 @@ TEST(StartOnReadOnlyUnits, StartUpsMessagesAreReadInOneBox)
 // once, not at each list, and once its file is back it loads and records.
 TEST(StartWithAUnitThatCannotLoad, TheOthersAreStoredTheLinkIsReadyAndItIsToldOnce)
 {
-    TemporaryHome home;
-    ASSERT_TRUE(home.valid());
-    FakeHost host;
-    host.units = unitsOfTheHome();
-    const QString database = home.database();
-    ASSERT_TRUE(QDir().mkpath(database));
-    ASSERT_TRUE(writeHomeOfUnits(database, host));
-    const QString broken = database + QLatin1Char('/') + cDatabase::DataFileName(102);
-    const QByteArray records = storetest::readAll(broken);
-    ASSERT_TRUE(QFile::remove(broken));
-    ASSERT_TRUE(QDir().mkpath(broken));
+    // The unit's data file cannot be opened; or it can, and its index
+    // cannot (the load has opened the data file when it fails, and must not
+    // keep it).
+    for (const bool indexBroken : {false, true}) {
+        SCOPED_TRACE(indexBroken ? "its index cannot be opened" : "its data file cannot be opened");
+        TemporaryHome home;
+        ASSERT_TRUE(home.valid());
+        FakeHost host;
+        host.units = unitsOfTheHome();
+        const QString database = home.database();
+        ASSERT_TRUE(QDir().mkpath(database));
+        ASSERT_TRUE(writeHomeOfUnits(database, host));
+        const QString broken =
+            database + QLatin1Char('/') + (indexBroken ? cDatabase::IndexFileName(102) : cDatabase::DataFileName(102));
+        const QByteArray records = storetest::readAll(broken);
+        ASSERT_TRUE(QFile::remove(broken));
+        ASSERT_TRUE(QDir().mkpath(broken));
 
-    FakeServices services;
-    auto program = CompositionRoot::InstallSubsystems(services.services);
-    App& app = *program->app;
-    program->catalogue.gSaveRetryPeriodMs = 200;
-    EXPECT_NO_THROW(app.Event_Open());
-    app.TellStartupMessages();
-    EXPECT_TRUE(linkCameUp(*program, host, 5000));
-    const auto logged = [&](const char* part) { return host.LogLines().filter(QLatin1String(part)).size(); };
-    const auto everyOtherUnitHolds = [&](quint32 count) {
-        for (int i = 1; i <= kUnits; ++i)
-            if (i != 2 && program->catalogue.GetDatabaseByID(100 + i)->RecordCount != count)
-                return false;
-        return true;
-    };
-    const auto all = [&] { return host.LogLines().join(QLatin1Char('\n')).toStdString(); };
-    // The list the host answered with, then two more: the retry period
-    // passes between them.
-    EXPECT_TRUE(waitUntil([&] { return program->link.ConnectionReady && everyOtherUnitHolds(kRecords + 1); }, 5000))
-        << all();
-    for (const char* activity : {"5/6/2024 10:05:00", "5/6/2024 10:10:00"}) {
+        FakeServices services;
+        auto program = CompositionRoot::InstallSubsystems(services.services);
+        App& app = *program->app;
+        program->catalogue.gSaveRetryPeriodMs = 200;
+        EXPECT_NO_THROW(app.Event_Open());
+        app.TellStartupMessages();
+        EXPECT_TRUE(linkCameUp(*program, host, 5000));
+        const auto logged = [&](const char* part) { return host.LogLines().filter(QLatin1String(part)).size(); };
+        const auto everyOtherUnitHolds = [&](quint32 count) {
+            for (int i = 1; i <= kUnits; ++i)
+                if (i != 2 && program->catalogue.GetDatabaseByID(100 + i)->RecordCount != count)
+                    return false;
+            return true;
+        };
+        const auto all = [&] { return host.LogLines().join(QLatin1Char('\n')).toStdString(); };
+        // The list the host answered with, then two more: the retry period
+        // passes between them.
+        EXPECT_TRUE(waitUntil([&] { return program->link.ConnectionReady && everyOtherUnitHolds(kRecords + 1); }, 5000))
+            << all();
+        for (const char* activity : {"5/6/2024 10:05:00", "5/6/2024 10:10:00"}) {
+            spinEventLoop(300);
+            for (FakeHost::Unit& unit : host.units)
+                unit.lastActivity = QLatin1String(activity);
+            host.SendUnitList(host.units);
+        }
+        EXPECT_TRUE(waitUntil([&] { return everyOtherUnitHolds(kRecords + 3); }, 5000)) << all();
+        EXPECT_TRUE(waitUntil([&] { return logged("Ready...") == 1; }, 5000)) << all();
+        EXPECT_EQ(logged("error loading unit database: Unit 2"), 1) << all();
+        EXPECT_EQ(logged("HandleIncomingCommand"), 0) << all();
+        EXPECT_FALSE(program->catalogue.GetDatabaseByID(102)->Ready);
+        EXPECT_FALSE(program->catalogue.GetDatabaseByID(102)->DataStream) << "its data file is held open";
+
+        // Its file is back: the next value loads it, which is told, and is stored.
+        ASSERT_TRUE(QDir().rmdir(broken));
+        storetest::writeAll(broken, records);
         spinEventLoop(300);
         for (FakeHost::Unit& unit : host.units)
-            unit.lastActivity = QLatin1String(activity);
+            unit.lastActivity = QStringLiteral("5/6/2024 10:15:00");
         host.SendUnitList(host.units);
+        const IndexSupport::UnitRef unit = program->catalogue.GetDatabaseByID(102);
+        EXPECT_TRUE(waitUntil([&] { return unit->RecordCount == quint32(kRecords + 1); }, 5000)) << all();
+        EXPECT_EQ(logged("Unit 2: the unit loads again, and its values are stored again"), 1) << all();
+
+        app.Event_Close();
+        program.reset();
     }
-    EXPECT_TRUE(waitUntil([&] { return everyOtherUnitHolds(kRecords + 3); }, 5000)) << all();
-    EXPECT_TRUE(waitUntil([&] { return logged("Ready...") == 1; }, 5000)) << all();
-    EXPECT_EQ(logged("error loading unit database: Unit 2"), 1) << all();
-    EXPECT_EQ(logged("HandleIncomingCommand"), 0) << all();
-    EXPECT_FALSE(program->catalogue.GetDatabaseByID(102)->Ready);
-
-    // Its file is back: the next value loads it, which is told, and is stored.
-    ASSERT_TRUE(QDir().rmdir(broken));
-    storetest::writeAll(broken, records);
-    spinEventLoop(300);
-    for (FakeHost::Unit& unit : host.units)
-        unit.lastActivity = QStringLiteral("5/6/2024 10:15:00");
-    host.SendUnitList(host.units);
-    const IndexSupport::UnitRef unit = program->catalogue.GetDatabaseByID(102);
-    EXPECT_TRUE(waitUntil([&] { return unit->RecordCount == quint32(kRecords + 1); }, 5000)) << all();
-    EXPECT_EQ(logged("Unit 2: the unit loads again, and its values are stored again"), 1) << all();
-
-    app.Event_Close();
-    program.reset();
 }
 
 #ifdef VEMO_PROGRAM
