@@ -177,12 +177,6 @@ private:
 // The storing rule: whether the reported value becomes a record.
 bool shouldStore(cDatabase& unit, double value, const DateValue& activity, bool detailed, PacketLines& lines)
 {
-    if (unit.MyXML && unit.MyXML->getBooleanValue(QStringLiteral("SaveAll"), false)) {
-        if (detailed)
-            lines.line("saving change because SaveAllData flag is on for this unit. New Value is ( " +
-                       pattern(value, "#.") + " )");
-        return true;
-    }
     // A unit that is not loaded yet loads first, and with it the date of its
     // last record. One that cannot be loaded costs only its own value: the
     // load told why, and the rest of the list is stored.
@@ -190,6 +184,12 @@ bool shouldStore(cDatabase& unit, double value, const DateValue& activity, bool 
         if (detailed)
             lines.line(unit.name + " not saving as the unit could not be loaded");
         return false;
+    }
+    if (unit.MyXML && unit.MyXML->getBooleanValue(QStringLiteral("SaveAll"), false)) {
+        if (detailed)
+            lines.line("saving change because SaveAllData flag is on for this unit. New Value is ( " +
+                       pattern(value, "#.") + " )");
+        return true;
     }
     const double current = unit.CurrentValue();
     if (!unit.LastRecordDate) {
