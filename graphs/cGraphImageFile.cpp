@@ -111,9 +111,12 @@ void cGraph::SaveImageNow(bool onMainThread)
         return;
     }
     if (target.IsNull() || target.IsFolder() || !writable(target)) {
-        Globals::WriteLog(QStringLiteral("graph ") + Name +
-                              QStringLiteral(" picture save location is invalid or locked"),
-                          Globals::kOrdinary);
+        // A folder gone read-only stops here, at every redraw: told once and
+        // counted as the other failures are; another location chosen that
+        // cannot be used either is told anew.
+        const int location = -1 - int(qHash(target.NativePath()) & 0x3fffffff);
+        imageSaveFailed(QStringLiteral("graph ") + Name + QStringLiteral(" picture save location is invalid or locked"),
+                        location);
         return;
     }
     const QString format = MyXML->GetStringValue(kImageFormat, kDefaultImageFormat);

@@ -217,13 +217,25 @@ TEST_F(GraphImageFileTest, SavesThatCannotHappenAreLoggedAndWriteNothing)
         log.clear();
         c.arrange();
         graph->SaveImageNow(c.onMainThread);
-        if (c.line.isEmpty())
+        if (c.line.isEmpty()) {
             EXPECT_TRUE(log.lines.empty()) << c.what;
-        else
-            EXPECT_EQ(log.messages(), QStringList{c.line}) << c.what;
+        } else {
+            ASSERT_EQ(log.messages().size(), 1) << c.what;
+            EXPECT_TRUE(log.messages().front().startsWith(c.line))
+                << c.what << ": " << log.messages().front().toStdString();
+        }
         EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("kitchen*")}, QDir::Files), QStringList()) << c.what;
     }
     EXPECT_TRUE(leftovers().isEmpty());
+
+    // A kept-updated picture whose folder cannot be written (gone
+    // read-only) is saved at every redraw: told once, not a line each time.
+    graph->LastImage = picture;
+    graph->SetImageFile(file(QStringLiteral("gone/kitchen.png")));
+    log.clear();
+    for (int redraw = 0; redraw < 5; ++redraw)
+        graph->SaveImageNow(false);
+    EXPECT_EQ(log.messages().size(), 1) << log.messages().join('\n').toStdString();
 }
 
 }  // namespace
