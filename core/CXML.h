@@ -223,9 +223,8 @@ public:
     // once reach the disk in one flush instead of two per file.
     class SaveBatch {
     public:
-        // Through `files`; without it, through the system's own calls.
+        // Through `files`.
         explicit SaveBatch(FileLayer& files);
-        SaveBatch();
         ~SaveBatch();
         SaveBatch(const SaveBatch&) = delete;
         SaveBatch& operator=(const SaveBatch&) = delete;
@@ -247,7 +246,6 @@ public:
         void Drop(size_t index);
 
     private:
-        std::unique_ptr<FileLayer> mOwnFiles;
         struct Pending;
         std::unique_ptr<Pending> mPending;
     };

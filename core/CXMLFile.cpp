@@ -162,10 +162,6 @@ struct CXML::SaveBatch::Pending {
 
 CXML::SaveBatch::SaveBatch(FileLayer& files) : mPending(std::make_unique<Pending>(files)) {}
 
-CXML::SaveBatch::SaveBatch()
-    : mOwnFiles(std::make_unique<SystemFileLayer>()), mPending(std::make_unique<Pending>(*mOwnFiles))
-{}
-
 CXML::SaveBatch::~SaveBatch() = default;
 
 void CXML::SaveBatch::Add(const CXML& document, const FolderItem& file)

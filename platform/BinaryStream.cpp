@@ -188,7 +188,7 @@ std::optional<BinaryStream::FileStatus> BinaryStream::Status() const
     bool asked = false;
     if (!nullNameRefused.load(std::memory_order_relaxed)) {
         asked = ::syscall(SYS_statx, m_fd, nullptr, AT_EMPTY_PATH, mask, &st) == 0;
-        if (!asked && (errno == EFAULT || errno == EINVAL || errno == ENOENT))
+        if (!asked && (errno == EFAULT || errno == EINVAL || errno == ENOENT || errno == ENOSYS))
             nullNameRefused.store(true, std::memory_order_relaxed);
     }
     if (!asked && ::statx(m_fd, "", AT_EMPTY_PATH, mask, &st) != 0)

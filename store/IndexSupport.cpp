@@ -520,12 +520,14 @@ void IndexSupport::RetryUnitsOpenedForReading()
     }
     mUnitsOpenedForReading = still > 0;
     if (again > 0) {
-        Globals::WriteLog(
-            QStringLiteral("the database folder can be written again: %1 units that were open for reading only "
-                           "record again")
-                    .arg(again) +
-                (still > 0 ? QStringLiteral("; %1 still cannot be written").arg(still) : QString()),
-            Globals::kOrdinary);
+        Globals::WriteLog((again == 1
+                               ? QStringLiteral("the database folder can be written again: 1 unit that was open for "
+                                                "reading only records again")
+                               : QStringLiteral("the database folder can be written again: %1 units that were open for "
+                                                "reading only record again")
+                                     .arg(again)) +
+                              (still > 0 ? QStringLiteral("; %1 still cannot be written").arg(still) : QString()),
+                          Globals::kOrdinary);
     }
     if (still == 0)
         mValuesRefusedForReading.Ended();
