@@ -34,26 +34,32 @@ int SyncDescriptor(int fd, const QString&)
     return ::fsync(fd) == 0 ? 0 : errno;
 }
 
-bool SyncFile(FileLayer& files, const QString& path)
+namespace {
+
+// Opens `path` for reading with `flags`, hands the descriptor to `sync`
+// and closes it.
+template <typename Sync>
+bool syncOpened(const QString& path, int flags, const Sync& sync)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | flags);
     if (fd < 0)
         return false;
-    const int err = files.Sync(fd, path);
+    const int err = sync(fd);
     ::close(fd);
-    errno = err;  // callers report the fsync's reason, not close's
+    errno = err;  // callers report the sync's reason, not close's
     return err == 0;
+}
+
+}  // namespace
+
+bool SyncFile(FileLayer& files, const QString& path)
+{
+    return syncOpened(path, 0, [&](int fd) { return files.Sync(fd, path); });
 }
 
 bool SyncFileSystem(FileLayer& files, const QString& folder)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const int err = files.SyncFileSystem(fd, folder);
-    ::close(fd);
-    errno = err;
-    return err == 0;
+    return syncOpened(folder, O_DIRECTORY, [&](int fd) { return files.SyncFileSystem(fd, folder); });
 }
 
 int ExchangeFiles(FileLayer& files, const FolderItem& newFile, const FolderItem& target)
