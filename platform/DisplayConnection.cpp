@@ -12,10 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
-#include <map>
 #include <memory>
+#include <optional>
 #include <poll.h>
-#include <string>
 #include <thread>
 #include <utility>
 #include <xcb/xcb.h>
@@ -75,7 +74,7 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
     watch->onLost();
 }
 
-// The calls of libxcb's that Broken() and ExtensionOpcode() make. The
+// The calls of libxcb's that Broken() and InputExtensionOpcode() make. The
 // program does not link libxcb: Qt's xcb platform plugin loads it, so the
 // calls come from that copy, found without loading anything (a null
 // pointer where it is not loaded).
@@ -196,25 +195,27 @@ bool Broken()
     return fd < 0 || PeerClosed(fd);
 }
 
-int ExtensionOpcode(const char* name)
+int InputExtensionOpcode()
 {
-    static std::map<std::string, int> known;
-    if (const auto found = known.find(name); found != known.end())
-        return found->second;
+    static std::optional<int> known;
+    if (known)
+        return *known;
     const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     const auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     const XcbCalls& xcb = xcbCalls();
+    // Not kept while there is no connection to ask.
     if (!connection || !xcb.queryExtension || !xcb.queryExtensionReply || !xcb.hasError || xcb.hasError(connection))
         return -1;
+    static constexpr char kName[] = "XInputExtension";
+    const xcb_query_extension_cookie_t cookie = xcb.queryExtension(connection, uint16_t(sizeof kName - 1), kName);
     int opcode = -1;
-    const xcb_query_extension_cookie_t cookie = xcb.queryExtension(connection, uint16_t(std::strlen(name)), name);
     if (xcb_query_extension_reply_t* reply = xcb.queryExtensionReply(connection, cookie, nullptr)) {
         if (reply->present)
             opcode = reply->major_opcode;
         std::free(reply);
     }
-    known.emplace(name, opcode);
+    known = opcode;
     return opcode;
 }
 

@@ -58,11 +58,11 @@ bool IsConnectionLost(const QString& message);
 // (offscreen, Wayland).
 bool Broken();
 
-// The major opcode of the X extension called `name` ("XInputExtension")
-// on the program's X display, by which its events are told apart; -1 where
-// the display lacks it or is not an X display. Asked of the server once per
-// name (one round trip), on the main thread.
-int ExtensionOpcode(const char* name);
+// The major opcode of the X Input extension on the program's X display, by
+// which its events are told apart; -1 where the display lacks it or is not
+// an X display. Asked of the server once (one round trip), on the main
+// thread.
+int InputExtensionOpcode();
 
 // Whether the other end of the socket `fd` has closed it, asked without
 // reading from it: false while it is open, with data waiting or none.

@@ -98,7 +98,7 @@ std::optional<xcb_window_t> pressedWindow(const xcb_generic_event_t* event)
     // more (libxcb puts its full sequence number after the first 32): the
     // button at byte 16, the event window at 24.
     if (generic->event_type != kDeviceButtonPress || generic->length < 4 ||
-        int(generic->extension) != DisplayConnection::ExtensionOpcode("XInputExtension"))
+        int(generic->extension) != DisplayConnection::InputExtensionOpcode())
         return std::nullopt;
     const auto* bytes = reinterpret_cast<const char*>(event);
     uint32_t button = 0, window = 0;

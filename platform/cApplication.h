@@ -82,11 +82,12 @@ public:
     // `owner` installed.
     using JobInput = std::function<bool(QObject* receiver, QEvent* event)>;
     static void SetLongJobInput(const void* owner, JobInput input);
-    // A press of a mouse button in one of the program's windows that the
-    // job's modal window blocks, while a long job serves the window system:
-    // Qt drops it before any gate sees it. `press` is asked with the window,
-    // and answers true for a press it took (it is then not delivered at
-    // all). The status-area icon,
+    // A press of a mouse button in one of the program's windows other than
+    // a popup (a menu), while a long job serves the window system, read
+    // before Qt, which drops the presses of a window that the job's modal
+    // window blocks before any gate sees them. `press` is asked with the
+    // window, and answers true for a press it took (it is then not
+    // delivered at all). The status-area icon,
     // whose window is one of those, installs one (`owner`), so that its
     // menu, and the Quit command in it, open during the job. An empty one
     // removes the one `owner` installed.
