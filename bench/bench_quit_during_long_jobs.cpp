@@ -2,11 +2,11 @@
 //
 // 1. The whole program (the composition root's, on its own database) gets
 //    SIGTERM, and then Ctrl+Q in the job's window, a sixth of the way into
-//    "Rebuild All Indexes". How long the job
-//    holds the quit after the signal or key is set against the time of the whole
-//    job, measured just before in the same run (a job that runs to its end
-//    holds the quit five sixths of that); the time from the signal or key to the
-//    end of the shut-down against 2 s.
+//    "Rebuild All Indexes". How long the job holds the quit after the
+//    signal or key is set against the time of the whole job, measured just
+//    before in the same run (a job that runs to its end holds the quit five
+//    sixths of that); the time from the signal or key to the end of the
+//    shut-down against 2 s.
 //    The check the job makes between two units: on an X display it polls
 //    the display's socket (DisplayConnection::Broken), timed here on a
 //    socket of its own, against the time of a unit's rebuild.

@@ -107,7 +107,10 @@ Result ReplaceFile(FileLayer& files, const FolderItem& target, const QString& te
 // system that holds them once, then puts each in its target's place, then
 // flushes each folder once. A crash before the commit's flush leaves every
 // target as it was; after it, each target is its old file or its new one,
-// whole (the start-up removes the temporary files left).
+// whole (the start-up removes the temporary files left). The system's
+// flush of a file system (syncfs) writes out whatever waits on it, other
+// programs' writes too: a large write elsewhere at that moment lengthens
+// the commit.
 class Batch {
 public:
     explicit Batch(FileLayer& files) : mFiles(files) {}

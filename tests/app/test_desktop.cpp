@@ -952,8 +952,6 @@ INSTANTIATE_TEST_SUITE_P(Screens, WindowsOnScreen, ::testing::Values("1920x1080x
                              return QString::fromLatin1(info.param).section('x', 0, 1).replace('x', '_').toStdString();
                          });
 
-// The yes/no question's window, which the manager frames with a title bar
-// of its own, carries the asking window's title, as the manager reads it.
 // The database folder and the homepage that the program opens through the
 // desktop (xdg-open here, a stand-in that writes down its limit) start
 // under the descriptor limit the program started with, not the one it
@@ -1017,6 +1015,8 @@ TEST_F(ManagedDesktop, WhatTheDesktopOpensStartsUnderTheStartingDescriptorLimit)
     EXPECT_TRUE(quitsInOrder(child));
 }
 
+// The yes/no question's window, which the manager frames with a title bar
+// of its own, carries the asking window's title, as the manager reads it.
 TEST_F(ManagedDesktop, TheYesNoQuestionIsTitledByTheWindowThatAsks)
 {
     FakeHost host;

@@ -352,11 +352,14 @@ TEST_F(SafeReplaceTest, ABatchFlushesOnceBeforeAnyNameChangesAndAFaultKeepsTheTa
         const char* name;
         int fileSystemAnswer;
         int exchangeFailsFor;  // -1: none
+        int folderAnswer;
         std::vector<Step> failed;
     } cases[] = {
-        {"every file replaced", 0, -1, std::vector<Step>(kFiles, Step::None)},
-        {"the file system's flush refused", EIO, -1, std::vector<Step>(kFiles, Step::Flush)},
-        {"the exchange of one file refused", 0, 2, {Step::None, Step::None, Step::Exchange, Step::None, Step::None}},
+        {"every file replaced", 0, -1, 0, std::vector<Step>(kFiles, Step::None)},
+        {"the file system's flush refused", EIO, -1, 0, std::vector<Step>(kFiles, Step::Flush)},
+        {"the exchange of one file refused", 0, 2, 0, {Step::None, Step::None, Step::Exchange, Step::None, Step::None}},
+        // The targets hold the new bytes; their new names may not last.
+        {"the folder's flush after the exchanges refused", 0, -1, EIO, std::vector<Step>(kFiles, Step::SyncFolder)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -366,7 +369,7 @@ TEST_F(SafeReplaceTest, ABatchFlushesOnceBeforeAnyNameChangesAndAFaultKeepsTheTa
         QStringList events;
         layer.sync = [&](const QString& p) {
             events << (p == folderPath ? QStringLiteral("sync folder") : QStringLiteral("sync of ") + p);
-            return 0;
+            return p == folderPath ? c.folderAnswer : 0;
         };
         layer.syncFileSystem = [&](const QString& folder) {
             events << QStringLiteral("sync file system of ") + folder;
@@ -404,7 +407,10 @@ TEST_F(SafeReplaceTest, ABatchFlushesOnceBeforeAnyNameChangesAndAFaultKeepsTheTa
         QStringList left;
         for (int i = 0; i < kFiles; ++i) {
             EXPECT_EQ(results[size_t(i)].failed, c.failed[size_t(i)]) << i;
-            EXPECT_EQ(bytesOf(targetNo(i)), c.failed[size_t(i)] == Step::None ? newBytes(i) : kOld) << i;
+            EXPECT_EQ(bytesOf(targetNo(i)), results[size_t(i)].replaced() ? newBytes(i) : kOld) << i;
+            EXPECT_EQ(results[size_t(i)].replaced(),
+                      c.failed[size_t(i)] == Step::None || c.failed[size_t(i)] == Step::SyncFolder)
+                << i;
             left << targetNo(i).Name();
         }
         EXPECT_EQ(files(), left);
