@@ -14,6 +14,7 @@
 
 #include "BenchRun.h"
 #include "platform/cApplication.h"
+#include "tests/support/OffscreenScreen.h"
 #include "ui/common/LongMenu.h"
 #include "ui/common/PopupMenuButton.h"
 #include "ui/common/Prompts.h"
@@ -75,14 +76,10 @@ int main(int argc, char** argv)
         return 2;
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (platform.isEmpty() || platform == "offscreen") {
-        const QString config = dir.filePath(QStringLiteral("screen.json"));
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly))
+        const QString onTheScreen = testsupport::OffscreenPlatformOn(dir.path(), QSize(1366, 768));
+        if (onTheScreen.isEmpty())
             return 2;
-        file.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1366, "height": 768,
-                       "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-        file.close();
-        qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM", onTheScreen.toLocal8Bit());
     }
     cApplication app(argc, argv);
     QWidget window;

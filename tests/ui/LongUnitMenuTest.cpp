@@ -10,6 +10,7 @@
 #include "tests/graphs/GraphTestSupport.h"
 #include "tests/support/ChildTestRun.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/OffscreenScreen.h"
 #include "tests/ui/CatalogueUnits.h"
 #include "tests/ui/EditorWindows.h"
 #include "ui/common/LongMenu.h"
@@ -49,18 +50,12 @@ bool onASmallScreen()
     if (QGuiApplication::primaryScreen()->size() == kScreen)
         return true;
     QTemporaryDir dir;
-    QFile config(dir.filePath(QStringLiteral("screen.json")));
-    if (!dir.isValid() || !config.open(QIODevice::WriteOnly)) {
+    const QString platform = dir.isValid() ? testsupport::OffscreenPlatformOn(dir.path(), kScreen) : QString();
+    if (platform.isEmpty()) {
         ADD_FAILURE() << "no screen configuration could be written";
         return false;
     }
-    config.write(QStringLiteral("{\"screens\": [{\"name\": \"laptop\", \"x\": 0, \"y\": 0, \"width\": %1, "
-                                "\"height\": %2, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}")
-                     .arg(kScreen.width())
-                     .arg(kScreen.height())
-                     .toUtf8());
-    config.close();
-    testsupport::runThisTestOn(QStringLiteral("offscreen:configfile=") + config.fileName());
+    testsupport::runThisTestOn(platform);
     return false;
 }
 
