@@ -39,6 +39,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -101,6 +102,25 @@ protected:
             rows.push_back(rowOf(id));
         list->selectRows(rows);
     }
+    // Runs `during` in the middle of a selection command, once it has
+    // changed its `nth` unit, then lets the command's time slice pass, so
+    // that it serves the window system (and runs what `during` posted)
+    // before its next unit. The ids the command changed, in order.
+    const std::vector<double>& duringTheCommand(size_t nth, std::function<void()> during)
+    {
+        changedIds.clear();
+        QObject::connect(&catalogue.events(), &UnitEvents::settingsChanged, list,
+                         [this, nth, during = std::move(during)](double id) {
+                             changedIds.push_back(id);
+                             if (changedIds.size() != nth)
+                                 return;
+                             during();
+                             QThread::msleep(cApplication::kJobServeMs + 10);
+                         });
+        return changedIds;
+    }
+    std::vector<double> changedIds;
+
     CXMLRef savedSettings(double id) const
     {
         auto doc = std::make_shared<CXML>();
@@ -429,15 +449,9 @@ TEST_F(UnitListWindowTest, CtrlQStopsASelectionChangeBetweenUnits)
     UnitListWindow& window = open();
     list->selectRows({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
     testsupport::LogCapture log;
-    std::vector<double> changed;
-    QObject::connect(&catalogue.events(), &UnitEvents::settingsChanged, list, [&](double id) {
-        changed.push_back(id);
-        if (changed.size() != 4)
-            return;
+    const std::vector<double>& changed = duringTheCommand(4, [&] {
         for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
             QCoreApplication::postEvent(list, new QKeyEvent(type, Qt::Key_Q, Qt::ControlModifier));
-        // The command lets the window system in once per time slice.
-        QThread::msleep(cApplication::kJobServeMs + 10);
     });
     bool destroyedInCommand = false;
     bool inCommand = false;
@@ -472,17 +486,12 @@ TEST_F(UnitListWindowTest, WorkPostedDuringASelectionChangeNeitherRepeatsNorAdds
     list->selectRows({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
     bool inCommand = false;
     int ranInCommand = 0;
-    std::vector<double> changed;
-    QObject::connect(&catalogue.events(), &UnitEvents::settingsChanged, list, [&](double id) {
-        changed.push_back(id);
-        if (changed.size() != 2)
-            return;
+    const std::vector<double>& changed = duringTheCommand(2, [&] {
         QTimer::singleShot(0, list, [&] {
             ranInCommand += inCommand ? 1 : 0;
             catalogue.DeleteUnits({catalogue.GetDatabaseByID(7)}, {});
             catalogue.MakeNewDatabaseWithName(QStringLiteral("U00"), 11);
         });
-        QThread::msleep(cApplication::kJobServeMs + 10);
     });
     EXPECT_TRUE(testsupport::runProgramLoop(
         [&] {
@@ -509,17 +518,12 @@ TEST_F(UnitListWindowTest, AUnitDeletedBeforeTheSelectionChangeIsSavedIsLeftAlon
         UnitListWindow& window = open();
         list->selectRows({0, 1, 2, 3});
         testsupport::LogCapture log;
-        std::vector<double> changed;
-        QObject::connect(&catalogue.events(), &UnitEvents::settingsChanged, list, [&](double id) {
-            changed.push_back(id);
-            if (changed.size() != 2)
-                return;
+        const std::vector<double>& changed = duringTheCommand(2, [&] {
             QTimer::singleShot(0, list, [&] {
                 catalogue.DeleteUnits({catalogue.GetDatabaseByID(1)}, {});
                 if (remade)
                     catalogue.MakeNewDatabaseWithName(QStringLiteral("New"), 1);
             });
-            QThread::msleep(cApplication::kJobServeMs + 10);
         });
         EXPECT_TRUE(testsupport::runProgramLoop(
             [&] {
