@@ -7,9 +7,10 @@
 // all, where one after the other took seconds for a few thousand units and
 // kept the program from answering meanwhile); each file is its old document
 // or its new one after a crash. A unit deleted meanwhile by the work served
-// between two units is not saved, nor a new unit that took its id. An open detail window hears of its unit's
-// change through UnitEvents::settingsChanged and shows the new value under
-// its own setting-up guard, so it neither logs nor saves a second time. An
+// between two units is not saved, nor a new unit that took its id. An open
+// detail window hears of its unit's change through
+// UnitEvents::settingsChanged and shows the new value under its own
+// setting-up guard, so it neither logs nor saves a second time. An
 // error (a settings file that cannot be written) ends the command at that
 // unit: the earlier units keep their change, saved, the later ones are not
 // touched and the list is not rebuilt.
