@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -172,7 +173,7 @@ qint64 BinaryStream::Length() const
     return m_block->Size();
 }
 
-std::optional<BinaryStream::FileStatus> BinaryStream::Status() const
+std::optional<BinaryStream::FileStatus> BinaryStream::Status(bool identity) const
 {
     if (m_closed || !isFile())
         return std::nullopt;
@@ -184,7 +185,7 @@ std::optional<BinaryStream::FileStatus> BinaryStream::Status() const
     // gives the empty name straight away instead of paying two calls.
     static std::atomic<bool> nullNameRefused{false};
     struct statx st;
-    const unsigned mask = STATX_SIZE | STATX_NLINK;
+    const unsigned mask = STATX_SIZE | STATX_NLINK | (identity ? STATX_INO | STATX_CTIME : 0u);
     bool asked = false;
     if (!nullNameRefused.load(std::memory_order_relaxed)) {
         asked = ::syscall(SYS_statx, m_fd, nullptr, AT_EMPTY_PATH, mask, &st) == 0;
@@ -193,7 +194,13 @@ std::optional<BinaryStream::FileStatus> BinaryStream::Status() const
     }
     if (!asked && ::statx(m_fd, "", AT_EMPTY_PATH, mask, &st) != 0)
         return std::nullopt;
-    return FileStatus{qint64(st.stx_size), st.stx_nlink > 0};
+    FileStatus status{qint64(st.stx_size), st.stx_nlink > 0};
+    if (identity) {
+        status.device = quint64(makedev(st.stx_dev_major, st.stx_dev_minor));
+        status.inode = st.stx_ino;
+        status.changeNs = qint64(st.stx_ctime.tv_sec) * 1'000'000'000 + st.stx_ctime.tv_nsec;
+    }
+    return status;
 }
 
 void BinaryStream::SetLength(qint64 length)

@@ -96,11 +96,18 @@ public:
     // (bytes not yet flushed aside), and whether any name still leads to it
     // (none once another file was renamed over it or it was removed). None
     // for a memory stream, a closed one, or when the system refuses.
+    // Asked with `identity`, also which file it is and when it last
+    // changed: that costs nothing more in the call, but a file whose change
+    // time was asked for has its next write stamp the time afresh, so the
+    // look an append makes at every value does not ask.
     struct FileStatus {
         qint64 length = 0;
         bool linked = true;
+        quint64 device = 0;  // 0 unless asked with identity
+        quint64 inode = 0;
+        qint64 changeNs = 0;  // change time, in nanoseconds since the Unix epoch
     };
-    std::optional<FileStatus> Status() const;
+    std::optional<FileStatus> Status(bool identity = false) const;
     // Cuts or extends (with zero bytes) the data; needs a writable stream.
     void SetLength(qint64 length);
     bool Eof() const;

@@ -22,6 +22,8 @@
 #include "store/UnitFileChecks.h"
 #include "store/UnitFileFormat.h"
 
+#include <QDir>
+
 #include <cerrno>
 #include <cstring>
 #include <typeinfo>
@@ -532,6 +534,59 @@ void IndexSupport::RetryUnitsOpenedForReading()
     if (still == 0)
         mValuesRefusedForReading.Ended();
     armSaveRetry();
+}
+
+bool IndexSupport::RemakeRemovedFolder()
+{
+    const FolderItem folder = state().gDatabaseFolder;
+    if (folder.IsNull() || folder.Exists())
+        return false;
+    // Its parents too, where they went with it.
+    errno = 0;
+    if (!QDir().mkpath(folder.NativePath()) || !folder.Exists()) {
+        if (!mFolderRemakeFailed)
+            Globals::WriteLog(QStringLiteral("the database folder \"") + folder.NativePath() +
+                                  QStringLiteral("\" was removed while Vemo ran and cannot be made again (") +
+                                  errorText(errno != 0 ? errno : ENOENT) +
+                                  QStringLiteral("); values are not stored until it can be, and it is tried again "
+                                                 "at the next value"),
+                              Globals::kError);
+        mFolderRemakeFailed = true;
+        return false;
+    }
+    mFolderRemakeFailed = false;
+    qint64 units = 0;
+    qint64 settingsLost = 0;
+    if (gUnitIndexByID) {
+        // A copy: telling the graphs yields.
+        const auto entries = gUnitIndexByID->storedEntries();
+        for (const auto& [id, unit] : entries) {
+            unit->FilesRemovedWithFolder();
+            ++units;
+            if (unit->MyXML && unit->DictionaryFile && !unit->DictionaryFile->IsNull()) {
+                try {
+                    unit->MyXML->SaveToFile(*unit->DictionaryFile);
+                } catch (const std::exception&) {
+                    ++settingsLost;
+                }
+            }
+        }
+    }
+    gIndexHasChanges = true;
+    SaveIndex();
+    SaveReapIndex();
+    Globals::WriteLog(QStringLiteral("the database folder \"") + folder.NativePath() +
+                          QStringLiteral("\" was removed while Vemo ran, with the files of its units; it was made "
+                                         "again, the unit index, the reap index and the settings of its ") +
+                          QString::number(units) +
+                          QStringLiteral(" units were written into it from memory, and every unit stores its values "
+                                         "from now on (the records the removed files held are gone") +
+                          (settingsLost > 0 ? QStringLiteral("; the settings of %1 units could not be written")
+                                                  .arg(settingsLost)
+                                            : QString()) +
+                          QStringLiteral(")"),
+                      Globals::kError);
+    return true;
 }
 
 void IndexSupport::ClearAllIsInQuenstarFlags()

@@ -116,6 +116,16 @@ public:
     cDatabase::RefusalReports& refusals() { return mRefusals; }
     // Its units' failed appends, told for the whole home.
     AppendFailureReport& appendFailures() { return mAppendFailures; }
+    // The changes other programs made to its units' files, told for the
+    // whole home.
+    UnitsRepeatReport& fileChanges() { return mFileChanges; }
+    // The database folder is gone under the running program (another
+    // program or a person removed it): made again, told once, and the
+    // catalogue, the reap index and every unit's settings held in memory are
+    // written into it, so that the units stay listed and every value from
+    // now on is stored. Each unit starts again from no records. False when
+    // the folder is there, or cannot be made (told).
+    bool RemakeRemovedFolder();
 
     // ---- the catalogue ----
 
@@ -402,6 +412,9 @@ private:
     RepeatReport mReapIndexSaveFailures{saveFailureTexts()};
     cDatabase::RefusalReports mRefusals;
     AppendFailureReport mAppendFailures;
+    UnitsRepeatReport mFileChanges{cDatabase::fileChangeTexts()};
+    // The folder could not be made again: told once until it can.
+    bool mFolderRemakeFailed = false;
     MainTimer mSaveRetry;
     // Units opened their files for reading only since the last retry found
     // them all writable (the retry timer runs while they are), what the

@@ -39,6 +39,7 @@
 #include "store/UnitEvents.h"
 #include "store/UnitFileChecks.h"
 #include "store/UnitFileFormat.h"
+#include "store/UnitFileLook.h"
 #include "store/diskCache.h"
 
 #include <QElapsedTimer>
@@ -379,6 +380,8 @@ struct FileProbe {
     qint64 records = 0;
     qint64 nodes = 0;
     double lastDate = 0;  // 0 when the record has none
+    // The index dates the record holds.
+    const QVector<double>* indexDates = nullptr;
     // When the cache was written, as a change time of its file system
     // `cacheDevice`; none when its time cannot vouch for files.
     std::optional<timespec> cacheWritten;
@@ -388,6 +391,8 @@ struct FileProbe {
     // whether the settings file may differ from the document last checked.
     QString differs;
     bool settingsDiffer = false;
+    // The index file as it was looked at, when it holds the record's dates.
+    std::optional<BinaryStream::FileStatus> index;
 };
 
 bool earlier(const timespec& a, const timespec& b)
@@ -431,6 +436,27 @@ FileLook look(const QByteArray& path, const FileProbe& probe)
                                     earlier(cutToGranule(st.st_ctim, probe.changeTimeGranuleNs), *probe.cacheWritten)};
 }
 
+// Whether the index file at `path` holds exactly `dates`.
+bool indexHolds(const QByteArray& path, const QVector<double>& dates)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const qint64 length = qint64(dates.size()) * UnitFileFormat::kIndexEntrySize;
+    QByteArray bytes(length + 1, Qt::Uninitialized);
+    const qint64 got = ::pread(fd, bytes.data(), bytes.size(), 0);
+    ::close(fd);
+    if (got != length)
+        return false;
+    for (qsizetype i = 0; i < dates.size(); ++i) {
+        const double date = qFromLittleEndian<double>(bytes.constData() + i * UnitFileFormat::kIndexEntrySize);
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
+        if (std::memcmp(&date, &dates.at(i), sizeof date) != 0)
+            return false;
+    }
+    return true;
+}
+
 // Tells from the files' lengths, and from one read at the data file's
 // promised last record, whether the files are as the record says. The read
 // asks for two records' worth: exactly one comes back only when the file
@@ -451,13 +477,24 @@ void probeFiles(FileProbe& probe)
         probe.settingsDiffer =
             settings.length != probe.settingsLength || (probe.cacheWritten && !settings.unchangedSinceCache);
     }
-    const qint64 indexLength = look(probe.indexPath, probe).length;
+    const FileLook indexLook = look(probe.indexPath, probe);
+    const qint64 indexLength = indexLook.length;
     if (indexLength != probe.nodes * kIndexEntrySize) {
         probe.differs = QStringLiteral("the index file holds %1 bytes where the startup cache has %2 index dates")
                             .arg(indexLength)
                             .arg(probe.nodes);
         return;
     }
+    // An index changed since the cache was written (or where change times
+    // cannot vouch) is held to the cache's dates, byte for byte: another
+    // program may have written over it at its length.
+    if (!indexLook.unchangedSinceCache && probe.indexDates && !indexHolds(probe.indexPath, *probe.indexDates)) {
+        probe.differs = QStringLiteral("the index file changed since the startup cache was written and no longer "
+                                       "holds its %1 index dates")
+                            .arg(probe.nodes);
+        return;
+    }
+    probe.index = UnitFileLook::AtPath(probe.indexPath);
     const qint64 expected = probe.records * kRecordSize;
     const FileLook data = look(probe.dataPath, probe);
     if (data.length == expected && data.unchangedSinceCache)
@@ -803,6 +840,7 @@ void IndexSupport::CheckRestoredUnit(cDatabase& unit)
         probe.changeTimeGranuleNs = claim.changeTimeGranuleNs;
         probe.records = unit.RecordCount;
         probe.nodes = unit.IndexDate.size();
+        probe.indexDates = &unit.IndexDate;
         probe.lastDate = unit.LastRecordDate ? unit.LastRecordDate->TotalSeconds() : 0;
         probeFiles(probe);
     } else {
@@ -810,8 +848,12 @@ void IndexSupport::CheckRestoredUnit(cDatabase& unit)
     }
     if (probe.settingsDiffer)
         UnitFileChecks::LoadSettings(unit, unit.MyXML);
-    if (probe.differs.isEmpty())
+    if (probe.differs.isEmpty()) {
+        // Vouched for: what the unit holds of its index file from now on.
+        if (probe.index)
+            unit.indexSeen = UnitFileLook::SeenOf(*probe.index);
         return;
+    }
     const QString stem = fileStem(unit);
     Globals::WriteLog(QStringLiteral("unit \"") + unit.name + QStringLiteral("\" (") + stem + QStringLiteral("): ") +
                           probe.differs +
@@ -933,6 +975,12 @@ void IndexSupport::CommitAllData()
     }
     // The cache must not repeat a claim that the files were never held to.
     CheckRestoredUnits();
+    // Nor vouch for an index file another program changed during the run:
+    // the next start would take the cache's dates for it.
+    for (const auto& [id, unit] : gUnitIndexByID->storedEntries()) {
+        unit->CheckIndexFile();
+        YieldToNextThread();
+    }
     // The cache lists every unit: the catalogue must too, or the next start
     // meets units it cannot name. Each file is written once: a pending save
     // writes both, a failed one included, and a file it has just failed to

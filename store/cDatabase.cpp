@@ -21,6 +21,8 @@
 #include <QtEndian>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 using namespace UnitFileFormat;
 
@@ -57,6 +59,12 @@ cDatabase::RefusalReports& cDatabase::refusals()
 {
     const auto owner = catalogue.lock();
     return owner ? (*owner)->refusals() : mOwnRefusals;
+}
+
+UnitsRepeatReport& cDatabase::fileChanges()
+{
+    const auto owner = catalogue.lock();
+    return owner ? (*owner)->fileChanges() : mOwnFileChanges;
 }
 
 AppendFailureReport& cDatabase::appendFailures()
@@ -163,7 +171,8 @@ void cDatabase::ReadDataAtCurrentPosition(double& date, double& value)
 void cDatabase::readSummary()
 {
     const qint64 length = DataStream->Length();
-    if (length < kRecordSize) {
+    const qint64 whole = setJunkTailAside(length / kRecordSize);
+    if (whole == 0) {
         // No record, so no dates: a date of 0 seconds would show as 1904.
         FirstRecordDate.reset();
         LastRecordDate.reset();
@@ -179,17 +188,167 @@ void cDatabase::readSummary()
     } catch (const std::exception&) {}
     FirstRecordDate = DateValue(date);
     try {
-        DataStream->SetPosition(length - length % kRecordSize - kRecordSize);
+        DataStream->SetPosition((whole - 1) * kRecordSize);
         ReadDataAtCurrentPosition(date, value);
     } catch (const std::exception&) {}
     LastRecordDate = DateValue(date);
     mCurrentValue = value;
-    RecordCount = quint32(length / kRecordSize);
+    RecordCount = quint32(whole);
+}
+
+namespace {
+// A date some clock could have given: a number, after 1904 began, and not
+// past the future-date limit where the record before it is within the
+// limit (where every record is past it, this machine's clock is what went
+// back, not the records forward).
+bool dateIsAReading(double date, double before, bool hasBefore, double limit)
+{
+    if (!std::isfinite(date) || date <= 0)
+        return false;
+    return !(date > limit && (!hasBefore || before <= limit));
+}
+}  // namespace
+
+qint64 cDatabase::setJunkTailAside(qint64 whole)
+{
+    if (whole <= 0 || !DataStream)
+        return qMax<qint64>(whole, 0);
+    const double limit = LatestPlausibleDate();
+    const auto dateIn = [](const QByteArray& bytes, qint64 record) {
+        return qFromBigEndian<double>(bytes.constData() + record * kRecordSize);
+    };
+    qint64 good = whole;
+    if (Ready && LastRecordDate && RecordCount > 0 && whole > qint64(RecordCount)) {
+        // Records added past the unit's last one under the running program:
+        // each must be a reading later than the one before it, starting from
+        // the unit's last record; the first that is not ends the unit's.
+        const qint64 held = RecordCount;
+        DataStream->SetPosition(held * kRecordSize);
+        const QByteArray bytes = DataStream->ReadBytes((whole - held) * kRecordSize);
+        if (bytes.size() != (whole - held) * kRecordSize)
+            return whole;
+        double before = LastRecordDate->TotalSeconds();
+        for (qint64 r = held; r < whole; ++r) {
+            const double date = dateIn(bytes, r - held);
+            if (!(date > before) || !dateIsAReading(date, before, true, limit)) {
+                good = r;
+                break;
+            }
+            before = date;
+        }
+    } else {
+        // At a load the unit knows no last record: only what no clock gave
+        // marks the end of its own (a power loss leaves the length on disk
+        // and zeros in it). Records out of order but plausible are the
+        // rebuild's to sort. The last two records are read in one go:
+        // nearly always the last is a reading, and nothing more is read.
+        const qint64 lastTwo = qMin<qint64>(whole, 2);
+        DataStream->SetPosition((whole - lastTwo) * kRecordSize);
+        const QByteArray tail = DataStream->ReadBytes(lastTwo * kRecordSize);
+        if (tail.size() != lastTwo * kRecordSize)
+            return whole;
+        if (dateIsAReading(dateIn(tail, lastTwo - 1), lastTwo > 1 ? dateIn(tail, 0) : 0, lastTwo > 1, limit))
+            return whole;
+        // Walked back a block at a time. What a crash leaves is a few blocks
+        // of the file system; a longer run of such records is the unit's
+        // own history gone wrong, for validation to judge, not set aside.
+        constexpr qint64 kStep = kRecordsPerBlock;
+        constexpr qint64 kFarthest = 64 * kRecordsPerBlock;
+        bool found = false;
+        while (good > 0 && whole - good < kFarthest && !found) {
+            const qint64 low = qMax<qint64>(0, good - kStep);
+            const qint64 from = low > 0 ? low - 1 : 0;
+            DataStream->SetPosition(from * kRecordSize);
+            const QByteArray bytes = DataStream->ReadBytes((good - from) * kRecordSize);
+            if (bytes.size() != (good - from) * kRecordSize)
+                return whole;
+            qint64 r = good - 1;
+            for (; r >= low; --r) {
+                const bool hasBefore = r > 0;
+                if (dateIsAReading(dateIn(bytes, r - from), hasBefore ? dateIn(bytes, r - 1 - from) : 0, hasBefore,
+                                   limit))
+                    break;
+            }
+            found = r >= low;
+            good = found ? r + 1 : low;
+        }
+        if (!found && good > 0)
+            return whole;
+    }
+    if (good == whole)
+        return whole;
+    const qint64 length = DataStream->Length();
+    const qint64 keepBytes = good * kRecordSize;
+    const qint64 junkRecords = whole - good;
+    DataStream->SetPosition(keepBytes);
+    const QByteArray junk = DataStream->ReadBytes(length - keepBytes);
+    const double lastGood = good > 0 ? [&] {
+        DataStream->SetPosition(keepBytes - kRecordSize);
+        return DataStream->ReadDouble();
+    }()
+                                     : 0;
+    const QString dataName = MyDataFolderitem->Name();
+    const QString head = name + QStringLiteral(": data file \"") + dataName + QStringLiteral("\" ends in ") +
+                         QString::number(junkRecords) +
+                         (junkRecords == 1 ? QStringLiteral(" record") : QStringLiteral(" records")) +
+                         QStringLiteral(" that cannot be the unit's (not dated after the record before, or past "
+                                        "the future-date limit; a crash or another program left them)");
+    const QString after = good > 0 ? QStringLiteral("after its record dated ") + DateValue(lastGood).SQLDateTime()
+                                   : QStringLiteral("from the start");
+    if (mStreamsReadOnly || !DataStream->IsWritable()) {
+        tellFileChange(head + QStringLiteral("; the file cannot be written, so they are left in it, and the unit "
+                                             "holds its ") +
+                       QString::number(good) + QStringLiteral(" good records"));
+        return good;
+    }
+    const QString keptName = dataName + QStringLiteral(".tail ") +
+                             Format(Clocks::UniqueMicroseconds(), QStringLiteral("#"), QLocale::c());
+    const FolderItem kept = MyDataFolderitem->Parent().Child(keptName);
+    bool saved = false;
+    if (std::unique_ptr<BinaryStream> out = UnitFiles::createNew(kept, UnitFiles::Kind::Data)) {
+        try {
+            out->WriteBytesNow(junk.constData(), junk.size());
+            out->Close();
+            saved = true;
+        } catch (const std::exception&) {
+            kept.Delete();
+        }
+    }
+    if (!saved) {
+        // Not cut without a copy: the bytes might yet be someone's.
+        tellFileChange(head + QStringLiteral("; they could not be kept in \"") + keptName +
+                       QStringLiteral("\", so they are left in the file, and the unit holds its ") +
+                       QString::number(good) + QStringLiteral(" good records and stores its next value ") + after);
+        return good;
+    }
+    DataStream->SetLength(keepBytes);
+    if (diskCache* cache = blockCache())
+        cache->ClearDiskCache(this);
+    tellFileChange(head + QStringLiteral("; their ") + QString::number(junk.size()) +
+                   QStringLiteral(" bytes were kept in \"") + keptName + QStringLiteral("\", the file holds its ") +
+                   QString::number(good) + QStringLiteral(" good records, and the next value is stored ") + after);
+    return good;
+}
+
+void cDatabase::tellFileChange(const QString& line)
+{
+    const QString told = fileChanges().Happened(
+        name, [](const QString& units) { return QStringLiteral("unit files (") + units + QLatin1Char(')'); }, line,
+        Clocks::Milliseconds());
+    if (!told.isEmpty())
+        Globals::WriteLog(told, Globals::kOrdinary);
 }
 
 void cDatabase::reconcileDataStream(bool replaced)
 {
-    const qint64 length = DataStream->Length();
+    qint64 length = DataStream->Length();
+    // Records another program added or a crash left past the unit's last
+    // one, that cannot be its own, go first: with them goes any partial
+    // record after them, kept with them, and the line that tells them is
+    // the only one.
+    if (Ready && !replaced && length > qint64(RecordCount) * kRecordSize &&
+        setJunkTailAside(length / kRecordSize) < length / kRecordSize)
+        length = DataStream->Length();
     const qint64 torn = length % kRecordSize;
     const qint64 whole = (length - torn) / kRecordSize;
     // A loaded unit knows what its file held. Another program may change the
@@ -199,16 +358,15 @@ void cDatabase::reconcileDataStream(bool replaced)
     // (A replaced file was told as it was found.)
     if (changed && !replaced) {
         const qint64 expected = qint64(RecordCount) * kRecordSize;
-        Globals::WriteLog(name + QStringLiteral(": data file \"") + MyDataFolderitem->Name() +
-                              QStringLiteral("\" is %1 bytes long where the unit's %2 records took %3 (another "
-                                             "program %4 it); the unit now holds its %5 whole records and stores "
-                                             "the next value after them")
-                                  .arg(length)
-                                  .arg(RecordCount)
-                                  .arg(expected)
-                                  .arg(length < expected ? QStringLiteral("cut") : QStringLiteral("lengthened"))
-                                  .arg(whole),
-                          Globals::kOrdinary);
+        tellFileChange(name + QStringLiteral(": data file \"") + MyDataFolderitem->Name() +
+                       QStringLiteral("\" is %1 bytes long where the unit's %2 records took %3 (another "
+                                      "program %4 it); the unit now holds its %5 whole records and stores "
+                                      "the next value after them")
+                           .arg(length)
+                           .arg(RecordCount)
+                           .arg(expected)
+                           .arg(length < expected ? QStringLiteral("cut") : QStringLiteral("lengthened"))
+                           .arg(whole));
     }
     if (torn != 0 && mStreamsReadOnly) {
         // Cut back once the file can be written; the summary reads the
@@ -342,10 +500,23 @@ bool cDatabase::FilesWritable() const
            writable(*MyIndexFolderitem, UnitFiles::Kind::Index);
 }
 
-std::unique_ptr<BinaryStream> cDatabase::createFile(UnitFiles::Kind kind, const QString& step) const
+bool cDatabase::remakeRemovedFolder()
+{
+    if (!MyDataFolderitem || MyDataFolderitem->IsNull() || MyDataFolderitem->Parent().Exists())
+        return false;
+    if (const auto owner = catalogue.lock())
+        return (*owner)->RemakeRemovedFolder();
+    return MyDataFolderitem->Parent().CreateAsFolder() == 0;
+}
+
+std::unique_ptr<BinaryStream> cDatabase::createFile(UnitFiles::Kind kind, const QString& step)
 {
     const FolderItem& file = unitFile(kind, step);
     std::unique_ptr<BinaryStream> stream = UnitFiles::create(file, kind);
+    // The database folder removed under the program is made again, once for
+    // every unit, and the file with it.
+    if (!stream && BinaryStream::LastOpenError() == ENOENT && remakeRemovedFolder())
+        stream = UnitFiles::create(file, kind);
     if (!stream)
         fail<FilePermissionsExceptions>(
             &file, step, QStringLiteral("cannot create it; check the free space and the folder's permissions"));
@@ -357,6 +528,28 @@ bool cDatabase::openDataStream(bool replaced)
     DataStream = openExisting(UnitFiles::Kind::Data, *MyDataFolderitem);
     if (!DataStream)
         return false;
+    // Opened again after the unit held it closed: a file of the same length
+    // put in its place (a backup put back, another copy renamed over it)
+    // shows in its last record, which is read once.
+    if (!replaced && Ready && RecordCount > 0 && LastRecordDate &&
+        DataStream->Length() == qint64(RecordCount) * kRecordSize) {
+        DataStream->SetPosition((qint64(RecordCount) - 1) * kRecordSize);
+        const QByteArray last = DataStream->ReadBytes(kRecordSize);
+        const double held = LastRecordDate->TotalSeconds();
+        const double onDisk = last.size() == kRecordSize ? qFromBigEndian<double>(last.constData()) : held;
+        // As bits: a damaged date may be no number, and a NaN equals nothing.
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
+        if (std::memcmp(&onDisk, &held, sizeof held) != 0) {
+            tellFileChange(name + QStringLiteral(": data file \"") + MyDataFolderitem->Name() +
+                           QStringLiteral("\" was replaced by another program while the unit held it closed: its "
+                                          "last record is dated ") +
+                           DateValue(onDisk).SQLDateTime() + QStringLiteral(" where the unit's was dated ") +
+                           DateValue(held).SQLDateTime() +
+                           QStringLiteral("; the unit now holds the file's records and stores the next value after "
+                                          "them"));
+            replaced = true;
+        }
+    }
     reconcileDataStream(replaced);
     return true;
 }
@@ -400,10 +593,9 @@ cDatabase::Opening cDatabase::OpenDataFile()
         // The unit knew records that are gone with its file. Appending at the
         // old count would put zero records dated 1904 before the new value,
         // so its summary and index start again from the empty file.
-        Globals::WriteLog(name + QStringLiteral(": data file \"") + MyDataFolderitem->Name() +
-                              QStringLiteral("\" was missing; a new empty one was made and the ") +
-                              QString::number(RecordCount) + QStringLiteral(" records it held are gone"),
-                          Globals::kOrdinary);
+        tellFileChange(name + QStringLiteral(": data file \"") + MyDataFolderitem->Name() +
+                       QStringLiteral("\" was missing; a new empty one was made and the ") +
+                       QString::number(RecordCount) + QStringLiteral(" records it held are gone"));
         RecordCount = 0;
         FirstRecordDate.reset();
         LastRecordDate.reset();
@@ -503,7 +695,7 @@ void cDatabase::ReOpenFiles()
     }
 }
 
-void cDatabase::openFilesForAppend()
+cDatabase::AppendPlan cDatabase::openFilesForAppend()
 {
     // Out of the set while the append runs: opening may yield (an index
     // rebuild), and the set must not close the files under it.
@@ -517,29 +709,35 @@ void cDatabase::openFilesForAppend()
     // program may have cut or lengthened it (the next record goes after its
     // last whole record), or renamed another file over it or removed it (no
     // name leads to the open file any more: the values would go into no
-    // file). A unit whose index could not be opened is looked at as well.
+    // file). The index file is looked at where a value writes into it
+    // (AddIndexPoint) and whenever it is opened again. A unit whose index
+    // could not be opened is looked at as well.
     bool replaced = false;
     if (DataStream) {
         const std::optional<BinaryStream::FileStatus> status = DataStream->Status();
+        const UnitFileLook::Change change = UnitFileLook::Of(status, qint64(RecordCount) * kRecordSize);
         if (status && !status->linked) {
-            Globals::WriteLog(name + QStringLiteral(": data file \"") + MyDataFolderitem->Name() +
-                                  QStringLiteral("\" was replaced or removed by another program while the unit held "
-                                                 "it open; its %1 records are no longer the unit's, and the values "
-                                                 "from now on go into the file of that name")
-                                      .arg(RecordCount),
-                              Globals::kOrdinary);
-            replaced = true;
+            // The folder itself gone: made again once for the home, and
+            // every unit starts anew in it, told in that one line.
+            if (!remakeRemovedFolder()) {
+                tellFileChange(name + QStringLiteral(": data file \"") + MyDataFolderitem->Name() +
+                               QStringLiteral("\" was replaced or removed by another program while the unit held "
+                                              "it open; its %1 records are no longer the unit's, and the values "
+                                              "from now on go into the file of that name")
+                                   .arg(RecordCount));
+                replaced = true;
+            }
             CloseFiles();
         } else {
-            if (status && status->length != qint64(RecordCount) * kRecordSize) {
+            if (change == UnitFileLook::Change::Resized) {
                 reconcileDataStream();
                 // It may yield: a job that suspended the writes meanwhile
                 // owns the files now, and the value waits for it.
                 if (disableFileWrites())
-                    return;
+                    return AppendPlan::Queue;
             }
             if (IndexStream)
-                return;
+                return planFor();
         }
     }
     if (!Ready)
@@ -554,12 +752,48 @@ void cDatabase::openFilesForAppend()
         IndexStream = UnitFiles::open(*MyIndexFolderitem, UnitFiles::Kind::Index, UnitFiles::Access::ReadWrite);
         if (!IndexStream && BinaryStream::LastOpenError() == ENOENT)
             OpenIndexFile();
+        else if (IndexStream && indexLoaded)
+            CheckIndexFile();  // changed while the unit held it closed
     }
     if (!DataStream) {
         const bool opened = MyDataFolderitem && !MyDataFolderitem->IsNull() && openDataStream(replaced);
         if (!opened && (!MyDataFolderitem || BinaryStream::LastOpenError() == ENOENT))
             OpenDataFile();  // removed: made anew, and the records it held are told gone
     }
+    return planFor();
+}
+
+cDatabase::AppendPlan cDatabase::planFor() const
+{
+    if (writesRefused)
+        return AppendPlan::Refuse;
+    // Loading the unit, or following a file another program changed, may
+    // have yielded; a job that suspended the writes meanwhile owns the
+    // files now (and may have closed them): the value waits for it.
+    if (disableFileWrites())
+        return AppendPlan::Queue;
+    if (!DataStream)
+        return AppendPlan::Fail;
+    return AppendPlan::Write;
+}
+
+void cDatabase::FilesRemovedWithFolder()
+{
+    CloseFiles();
+    if (diskCache* cache = blockCache())
+        cache->ClearDiskCache(this);
+    RecordCount = 0;
+    FirstRecordDate.reset();
+    LastRecordDate.reset();
+    mCurrentValue = 0;
+    IndexDate.clear();
+    indexSeen = {};
+    mIndexDamaged = false;
+    // Known to be empty, as the new files will be.
+    if (Ready)
+        indexLoaded = true;
+    tellWindows();
+    dropWhatGraphsLoaded();
 }
 
 void cDatabase::LoadFromFile(const std::shared_ptr<FolderItem>& dataFile, const std::shared_ptr<FolderItem>& indexFile,

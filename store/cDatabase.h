@@ -23,6 +23,7 @@
 #include "store/DependentMetaUnit.h"
 #include "store/RepeatReport.h"
 #include "store/StoreLinks.h"
+#include "store/UnitFileLook.h"
 #include "store/UnitFiles.h"
 #include "store/cCacheStream.h"
 
@@ -183,6 +184,19 @@ public:
     };
     // Its catalogue's, or its own for a unit made outside one.
     RefusalReports& refusals();
+    // Changes that other programs made to units' files, told for the whole
+    // home as refusals are: its catalogue's, or its own.
+    static const RepeatReport::Texts& fileChangeTexts()
+    {
+        static const RepeatReport::Texts texts{
+            QStringLiteral("unit file changed by another program"),
+            QStringLiteral("unit files changed by another program"),
+            QStringLiteral("each unit follows its files as they are now"),
+            QStringLiteral("further files changed, of this unit or any other, are counted in lines at waits doubling "
+                           "from a minute to an hour")};
+        return texts;
+    }
+    UnitsRepeatReport& fileChanges();
 
     // ---- identity changes ----
     void ChangeName(const QString& newName);
@@ -232,6 +246,17 @@ public:
     // The rebuild that indexNodeDisagrees asked for; nothing when none is
     // due or while file writes are suspended.
     void repairDamagedIndex();
+    // Whether the index file still holds the nodes the unit keeps in
+    // IndexDate. One look at it (through the open stream, else by its name);
+    // only a file whose change time moved since the unit last saw it has
+    // its bytes compared. Another program's change (the file cut, emptied,
+    // written over, renamed over or removed) is told for the home and the
+    // index is rebuilt from the data file; false then. Nothing is looked at
+    // while the index is not loaded or writes are suspended (the job owns
+    // the files).
+    bool CheckIndexFile();
+    // The index file as the unit last saw it; CheckIndexFile keeps it.
+    UnitFileLook::Seen indexSeen;
 
     // ---- opening, loading, closing ----
     void LoadFromFile(const std::shared_ptr<FolderItem>& dataFile, const std::shared_ptr<FolderItem>& indexFile,
@@ -328,6 +353,12 @@ public:
     // catalogue's, else the system's own calls.
     FileLayer& files() const;
 
+    // The database folder was removed under the running program and made
+    // again, empty: the unit's files are gone with their records, so it
+    // starts again from none (its settings stay, and are saved by the
+    // catalogue), and its next value makes its files anew.
+    void FilesRemovedWithFolder();
+
     // File names of a unit id ("unit 1234.Vemod" ...).
     static QString DataFileName(double id);
     static QString IndexFileName(double id);
@@ -386,6 +417,7 @@ private:
     // Refused values of a unit outside a catalogue, told once and then
     // counted, by reason.
     RefusalReports mOwnRefusals;
+    UnitsRepeatReport mOwnFileChanges{fileChangeTexts()};
     // The length of the data file last found to end in a partial record,
     // told once; -1 while it ends in a whole record.
     qint64 mPartialLengthTold = -1;
@@ -402,7 +434,10 @@ private:
     // openExisting, or FilePermissionsExceptions when it cannot be opened at
     // all; createFile makes the file anew, or raises the same.
     std::unique_ptr<BinaryStream> openForWriting(UnitFiles::Kind kind, const QString& step);
-    std::unique_ptr<BinaryStream> createFile(UnitFiles::Kind kind, const QString& step) const;
+    std::unique_ptr<BinaryStream> createFile(UnitFiles::Kind kind, const QString& step);
+    // The database folder is gone: its catalogue makes it again (once for
+    // every unit). False when the folder is there or cannot be made.
+    bool remakeRemovedFolder();
     // Opens the unit's file of this kind for writing into its stream, or
     // makes it when it is missing. An existing file is left alone when the
     // unit has `loaded` what it holds already.
@@ -418,11 +453,19 @@ private:
     // opened (BinaryStream::LastOpenError() says why). `replaced`: the file
     // the unit had open lost its name, so this one is another file.
     bool openDataStream(bool replaced = false);
+    // What an append does with its value once the unit's files are open and
+    // looked at: write it at the end of the unit's last record, queue it
+    // for the job that suspended the writes, refuse it while the files can
+    // be read only, or fail (the data file could not be opened).
+    enum class AppendPlan { Write, Queue, Refuse, Fail };
     // ReOpenFiles for an append: when both streams are open, one look at the
     // open data file (another program may have cut, lengthened, replaced or
     // removed it since the last append) and nothing more while it is as the
-    // unit left it.
-    void openFilesForAppend();
+    // unit left it; files opened again are checked against what the unit
+    // holds of them.
+    AppendPlan openFilesForAppend();
+    // The plan for the files as they stand.
+    AppendPlan planFor() const;
     void LoadIndex();
     void AddIndexPoint(double date, qint64 node);
     // Makes the summary agree with the open data stream: a torn last record
@@ -442,7 +485,27 @@ private:
     // go, and the index file is emptied (or removed while it is closed).
     void emptyIndex();
     void readSummary();
+    // Records at the end of the data file that cannot be the unit's (a
+    // crash left the file's length on disk but not its bytes, or another
+    // program added bytes): not later than the record before them, dated
+    // past the future-date limit, or not a date at all. Their bytes, and a
+    // partial record after them, are kept in a file beside the unit's, the
+    // data file is cut back after its last good record (where it can be
+    // written), and it is told. The count of good records; `whole` when
+    // there is nothing to cut.
+    qint64 setJunkTailAside(qint64 whole);
+    // A change another program made to one of the unit's files, told once
+    // for the home and counted after (a backup put back changes every
+    // unit's files at once).
+    void tellFileChange(const QString& line);
     bool indexAgreesWithData();
+    // Whether the index file's bytes are exactly the nodes of IndexDate.
+    bool indexFileHoldsNodes();
+    // The index made anew from the data file, opening that for the rebuild
+    // when it is closed.
+    void rebuildIndexFile();
+    // The index file's identity and change time after the unit wrote it.
+    void noteIndexSeen();
     // Set when an index node was found not to match the data; cleared by
     // a rebuild.
     bool mIndexDamaged = false;

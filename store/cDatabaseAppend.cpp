@@ -188,22 +188,19 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
             return;
         }
         filesOpenedHere = !L;
-        openFilesForAppend();
-        if (writesRefused) {
-            CloseFiles();
-            refuseWhileReadOnly(D, V);
-            return;
-        }
-        // Loading the unit, or following a file another program changed, may
-        // have yielded; a job that suspended the writes meanwhile owns the
-        // files now (and may have closed them): the value waits for it.
-        if (disableFileWrites()) {
+        switch (openFilesForAppend()) {
+        case AppendPlan::Write:
+            break;
+        case AppendPlan::Queue:
             if (!L)
                 CloseFiles();
             queueIt();
             return;
-        }
-        if (!DataStream) {
+        case AppendPlan::Refuse:
+            CloseFiles();
+            refuseWhileReadOnly(D, V);
+            return;
+        case AppendPlan::Fail:
             CloseFiles();
             detail(name + QStringLiteral(": data stream is invalid, raising exception cannot write"));
             fail<RuntimeException>(MyDataFolderitem.get(), QStringLiteral("appending a value"),
@@ -413,6 +410,11 @@ void cDatabase::AddIndexPoint(double date, qint64 node)
     // another thread may have run meanwhile: either already holds this node.
     if (!IndexStream || IndexDate.size() != node)
         return;
+    // Written into only here: a file another program changed since is
+    // rebuilt (with this node) rather than written into at a place that
+    // no longer means what it did.
+    if (!CheckIndexFile() || !IndexStream || IndexDate.size() != node)
+        return;
     // Written at the node's own place, not at the stream's end: a stale tail
     // can never shift the nodes that follow.
     const qint64 kept = IndexStream->Position();
@@ -421,6 +423,7 @@ void cDatabase::AddIndexPoint(double date, qint64 node)
     IndexDate.append(date);
     IndexStream->SetPosition(kept);
     Flush();
+    noteIndexSeen();
 }
 
 void cDatabase::tellWindows()

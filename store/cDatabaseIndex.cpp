@@ -14,8 +14,10 @@
 #include "store/UnitFileFormat.h"
 #include "store/diskCache.h"
 
+#include <QFile>
 #include <QtEndian>
 #include <cmath>
+#include <cstring>
 
 using namespace UnitFileFormat;
 
@@ -49,6 +51,104 @@ bool cDatabase::indexAgreesWithData()
             return false;
     }
     return true;
+}
+
+bool cDatabase::indexFileHoldsNodes()
+{
+    // Read afresh by its name: an open stream's read-ahead may hold the
+    // bytes from before another program's write.
+    std::unique_ptr<BinaryStream> read =
+        UnitFiles::open(*MyIndexFolderitem, UnitFiles::Kind::Index, UnitFiles::Access::Read);
+    if (!read)
+        return false;
+    const qint64 length = IndexDate.size() * kIndexEntrySize;
+    const QByteArray bytes = read->ReadBytes(length + 1);
+    read->Close();
+    if (bytes.size() != length)
+        return false;
+    for (qsizetype i = 0; i < IndexDate.size(); ++i) {
+        const double date = qFromLittleEndian<double>(bytes.constData() + i * kIndexEntrySize);
+        // As bits: a NaN equals nothing.
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
+        if (std::memcmp(&date, &IndexDate.at(i), sizeof date) != 0)
+            return false;
+    }
+    return true;
+}
+
+void cDatabase::noteIndexSeen()
+{
+    std::optional<BinaryStream::FileStatus> status;
+    if (IndexStream)
+        status = IndexStream->Status(true);
+    else if (MyIndexFolderitem)
+        status = UnitFileLook::AtPath(QFile::encodeName(MyIndexFolderitem->NativePath()));
+    indexSeen = status && status->linked ? UnitFileLook::SeenOf(*status) : UnitFileLook::Seen{};
+}
+
+bool cDatabase::CheckIndexFile()
+{
+    if (!indexLoaded || disableFileWrites() || !MyIndexFolderitem || MyIndexFolderitem->IsNull())
+        return true;
+    using UnitFileLook::Change;
+    const QByteArray path = QFile::encodeName(MyIndexFolderitem->NativePath());
+    std::optional<BinaryStream::FileStatus> status = IndexStream ? IndexStream->Status(true) : std::nullopt;
+    bool nameTaken = false;
+    if (!IndexStream || (status && !status->linked)) {
+        // Closed, or the open file lost its name: the file of that name is
+        // the one the next start would read.
+        const std::optional<BinaryStream::FileStatus> byName = UnitFileLook::AtPath(path);
+        nameTaken = byName.has_value();
+        if (!IndexStream)
+            status = byName;
+    }
+    const qint64 expected = IndexDate.size() * kIndexEntrySize;
+    // A unit of no records may be without its index file.
+    if (!status && !nameTaken && expected == 0)
+        return true;
+    Change change = UnitFileLook::Of(status, expected, &indexSeen, nameTaken);
+    if (change == Change::None && !indexSeen.known())
+        change = Change::Rewritten;  // never looked at with identity: the bytes tell
+    if (change == Change::None)
+        return true;
+    if ((change == Change::Rewritten || change == Change::Replaced) && indexFileHoldsNodes()) {
+        // Written as it was (the unit's own rewrite, a backup of both files
+        // of the same moment put back): the file of that name is the one to
+        // go on with.
+        if (change == Change::Replaced && IndexStream) {
+            std::unique_ptr<BinaryStream> old = std::move(IndexStream);
+            old->Close();
+            IndexStream =
+                UnitFiles::open(*MyIndexFolderitem, UnitFiles::Kind::Index, UnitFiles::Access::ReadWrite);
+        }
+        noteIndexSeen();
+        return true;
+    }
+    tellFileChange(name + QStringLiteral(": index file \"") + MyIndexFolderitem->Name() + QStringLiteral("\" ") +
+                   QLatin1String(UnitFileLook::Verb(change)) +
+                   QStringLiteral(" by another program and no longer holds the unit's %1 index dates; the index "
+                                  "is rebuilt from the data file")
+                       .arg(IndexDate.size()));
+    rebuildIndexFile();
+    return false;
+}
+
+void cDatabase::rebuildIndexFile()
+{
+    if (RecordCount == 0) {
+        emptyIndex();
+        noteIndexSeen();
+        return;
+    }
+    if (DataStream) {
+        RebuildIndex();
+        return;
+    }
+    // Opened for the rebuild alone, and closed after it.
+    DataStream = openExisting(UnitFiles::Kind::Data, *MyDataFolderitem);
+    if (DataStream)
+        RebuildIndex();
+    CloseFiles();
 }
 
 void cDatabase::indexNodeDisagrees(qint64 node, double indexDate, double dataDate)
@@ -118,6 +218,7 @@ void cDatabase::LoadIndex()
     if (!DataStream && MyDataFolderitem && MyDataFolderitem->Exists())
         openDataStream();
     IndexDate = nodes;
+    noteIndexSeen();
     const bool torn = length % kIndexEntrySize != 0;
     if (DataStream && (torn || mIndexDamaged || !indexAgreesWithData())) {
         Globals::WriteLog(name + QStringLiteral(": index file \"") + MyIndexFolderitem->Name() +
@@ -172,6 +273,7 @@ void cDatabase::RebuildIndex()
         if (diskCache* cache = blockCache())
             cache->ClearDiskCache(this);
         Flush();
+        noteIndexSeen();
         RecordCount = quint32(length / kRecordSize);
         tellWindows();
         dropWhatGraphsLoaded();

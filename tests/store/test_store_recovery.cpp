@@ -344,6 +344,8 @@ TEST_F(RecoveryTest, AValueAfterADataFileWasCutGoesAfterItsLastWholeRecord)
             const size_t whole = size_t(qMax<qint64>(0, qint64(c.records) * 16 - c.cut) / 16);
             std::vector<Record> expected(records.begin(), records.begin() + qsizetype(whole));
 
+            // Each case is the home's first change: told in full.
+            catalogue.fileChanges() = UnitsRepeatReport(cDatabase::fileChangeTexts());
             LogCapture log;
             dropped = 0;
             const double when = records.back().first + 3600;
@@ -455,6 +457,7 @@ TEST_F(RecoveryTest, ValuesAfterADataFileWasReplacedGoIntoTheNewFile)
         if (c.indexReplaced)
             renameOver(indexPath(id), encodeIndex(indexFor(restored)));
 
+        catalogue.fileChanges() = UnitsRepeatReport(cDatabase::fileChangeTexts());
         LogCapture log;
         const double first = old.back().first + 600;
         for (int i = 0; i < 3; ++i) {
