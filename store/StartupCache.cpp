@@ -55,6 +55,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <thread>
+#include <unordered_set>
 #include <time.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -976,9 +977,13 @@ void IndexSupport::CommitAllData()
     // The cache must not repeat a claim that the files were never held to.
     CheckRestoredUnits();
     // Nor vouch for an index file another program changed during the run:
-    // the next start would take the cache's dates for it.
+    // the next start would take the cache's dates for it. Such a unit gets
+    // no record, so the next start loads it from its files and rebuilds its
+    // index there; the quit does not wait for the rebuilds.
+    std::unordered_set<const cDatabase*> indexChanged;
     for (const auto& [id, unit] : gUnitIndexByID->storedEntries()) {
-        unit->CheckIndexFile();
+        if (!unit->CheckIndexFile(false))
+            indexChanged.insert(unit.get());
         YieldToNextThread();
     }
     // The cache lists every unit: the catalogue must too, or the next start
@@ -1003,7 +1008,7 @@ void IndexSupport::CommitAllData()
     const QString tempName = SafeReplace::TempName(kStartupCacheTempName);
     const QByteArray tempPath = QFile::encodeName(cacheFile.Parent().Child(tempName).NativePath());
     const SafeReplace::Result written =
-        SafeReplace::ReplaceFile(files(), cacheFile, tempName, [this, &tempPath](BinaryStream& out) {
+        SafeReplace::ReplaceFile(files(), cacheFile, tempName, [this, &tempPath, &indexChanged](BinaryStream& out) {
             // The stamp is the change time the file system gave the cache's
             // file as it was made, read before anything is written to it and
             // before any record is made: a unit file of the same file system
@@ -1024,6 +1029,8 @@ void IndexSupport::CommitAllData()
             // unit also carries is not in the name index, yet must start fast
             // too.
             for (const auto& [id, unit] : gUnitIndexByID->entries()) {
+                if (indexChanged.count(unit.get()) != 0)
+                    continue;
                 unit->Flush();
                 MemoryBlock block;
                 {

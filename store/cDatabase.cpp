@@ -197,15 +197,15 @@ void cDatabase::readSummary()
 }
 
 namespace {
-// A date some clock could have given: a number, after 1904 began, and not
-// past the future-date limit where the record before it is within the
-// limit (where every record is past it, this machine's clock is what went
+// A date some clock could have given after `before`, the record before it:
+// a number, later, and not past the future-date limit where `before` is
+// within it (where both are past it, this machine's clock is what went
 // back, not the records forward).
-bool dateIsAReading(double date, double before, bool hasBefore, double limit)
+bool dateIsAReading(double date, double before, double limit)
 {
-    if (!std::isfinite(date) || date <= 0)
+    if (!std::isfinite(date) || date <= 0 || !(date > before))
         return false;
-    return !(date > limit && (!hasBefore || before <= limit));
+    return !(date > limit && before <= limit);
 }
 }  // namespace
 
@@ -230,7 +230,7 @@ qint64 cDatabase::setJunkTailAside(qint64 whole)
         double before = LastRecordDate->TotalSeconds();
         for (qint64 r = held; r < whole; ++r) {
             const double date = dateIn(bytes, r - held);
-            if (!(date > before) || !dateIsAReading(date, before, true, limit)) {
+            if (!dateIsAReading(date, before, limit)) {
                 good = r;
                 break;
             }
@@ -238,42 +238,67 @@ qint64 cDatabase::setJunkTailAside(qint64 whole)
         }
     } else {
         // At a load the unit knows no last record: only what no clock gave
-        // marks the end of its own (a power loss leaves the length on disk
-        // and zeros in it). Records out of order but plausible are the
-        // rebuild's to sort. The last two records are read in one go:
-        // nearly always the last is a reading, and nothing more is read.
-        const qint64 lastTwo = qMin<qint64>(whole, 2);
-        DataStream->SetPosition((whole - lastTwo) * kRecordSize);
-        const QByteArray tail = DataStream->ReadBytes(lastTwo * kRecordSize);
-        if (tail.size() != lastTwo * kRecordSize)
+        // marks the end of its own. A power loss leaves the length on disk
+        // and zeros in it (not a date at all), noise dates far ahead; the
+        // records out of order but plausible are the rebuild's to sort.
+        // Nearly always the last record is a date within the limit, and
+        // nothing more is read.
+        const auto dateAt = [&](qint64 record, double& date) {
+            DataStream->SetPosition(record * kRecordSize);
+            const QByteArray bytes = DataStream->ReadBytes(kRecordSize);
+            if (bytes.size() != kRecordSize)
+                return false;
+            date = dateIn(bytes, 0);
+            return true;
+        };
+        double last = 0;
+        if (!dateAt(whole - 1, last))
             return whole;
-        if (dateIsAReading(dateIn(tail, lastTwo - 1), lastTwo > 1 ? dateIn(tail, 0) : 0, lastTwo > 1, limit))
+        if (std::isfinite(last) && last > 0 && last <= limit)
             return whole;
-        // Walked back a block at a time. What a crash leaves is a few blocks
-        // of the file system; a longer run of such records is the unit's
-        // own history gone wrong, for validation to judge, not set aside.
-        constexpr qint64 kStep = kRecordsPerBlock;
+        // Walked back a block at a time: first over what is no date, then
+        // over dates past the limit, which go only when a short run of them
+        // follows a record within it. What a crash leaves is a few blocks of
+        // the file system; a longer run is the unit's own history gone
+        // wrong (or this machine's clock put far back), for validation to
+        // judge, not set aside here.
         constexpr qint64 kFarthest = 64 * kRecordsPerBlock;
-        bool found = false;
-        while (good > 0 && whole - good < kFarthest && !found) {
-            const qint64 low = qMax<qint64>(0, good - kStep);
-            const qint64 from = low > 0 ? low - 1 : 0;
-            DataStream->SetPosition(from * kRecordSize);
-            const QByteArray bytes = DataStream->ReadBytes((good - from) * kRecordSize);
-            if (bytes.size() != (good - from) * kRecordSize)
+        constexpr qint64 kAheadRun = kRecordsPerBlock;
+        QByteArray bytes;
+        qint64 from = whole;
+        const auto date = [&](qint64 r, double& d) {
+            if (r < from) {
+                from = qMax<qint64>(0, r + 1 - kRecordsPerBlock);
+                DataStream->SetPosition(from * kRecordSize);
+                bytes = DataStream->ReadBytes((r + 1 - from) * kRecordSize);
+                if (bytes.size() != (r + 1 - from) * kRecordSize)
+                    return false;
+            }
+            d = dateIn(bytes, r - from);
+            return true;
+        };
+        qint64 r = whole - 1;
+        double d = 0;
+        for (; r >= 0 && whole - r <= kFarthest; --r) {
+            if (!date(r, d))
                 return whole;
-            qint64 r = good - 1;
-            for (; r >= low; --r) {
-                const bool hasBefore = r > 0;
-                if (dateIsAReading(dateIn(bytes, r - from), hasBefore ? dateIn(bytes, r - 1 - from) : 0, hasBefore,
-                                   limit))
+            if (std::isfinite(d) && d > 0)
+                break;
+        }
+        if (r >= 0 && whole - r > kFarthest)
+            return whole;
+        good = r + 1;
+        if (good > 0 && d > limit) {
+            qint64 within = good - 1;
+            for (; within >= 0 && good - within <= kAheadRun; --within) {
+                if (!date(within, d))
+                    return whole;
+                if (!std::isfinite(d) || d <= limit)
                     break;
             }
-            found = r >= low;
-            good = found ? r + 1 : low;
+            if (within >= 0 && good - within <= kAheadRun && std::isfinite(d) && d > 0)
+                good = within + 1;
         }
-        if (!found && good > 0)
-            return whole;
     }
     if (good == whole)
         return whole;
@@ -346,7 +371,7 @@ void cDatabase::reconcileDataStream(bool replaced)
     // one, that cannot be its own, go first: with them goes any partial
     // record after them, kept with them, and the line that tells them is
     // the only one.
-    if (Ready && !replaced && length > qint64(RecordCount) * kRecordSize &&
+    if (!replaced && (!Ready || length > qint64(RecordCount) * kRecordSize) &&
         setJunkTailAside(length / kRecordSize) < length / kRecordSize)
         length = DataStream->Length();
     const qint64 torn = length % kRecordSize;
@@ -742,6 +767,7 @@ cDatabase::AppendPlan cDatabase::openFilesForAppend()
     }
     if (!Ready)
         openAndLoad();
+    const bool indexWasOpen = bool(IndexStream);
     // The index is opened rather than looked for: one call, and the next
     // appends need neither. Only a missing one is made (and filled). A unit
     // that the full set of open files will not keep is opened beside it for
@@ -752,14 +778,18 @@ cDatabase::AppendPlan cDatabase::openFilesForAppend()
         IndexStream = UnitFiles::open(*MyIndexFolderitem, UnitFiles::Kind::Index, UnitFiles::Access::ReadWrite);
         if (!IndexStream && BinaryStream::LastOpenError() == ENOENT)
             OpenIndexFile();
-        else if (IndexStream && indexLoaded)
-            CheckIndexFile();  // changed while the unit held it closed
     }
+    const bool indexOpenedNow = IndexStream && !indexWasOpen;
     if (!DataStream) {
         const bool opened = MyDataFolderitem && !MyDataFolderitem->IsNull() && openDataStream(replaced);
         if (!opened && (!MyDataFolderitem || BinaryStream::LastOpenError() == ENOENT))
             OpenDataFile();  // removed: made anew, and the records it held are told gone
     }
+    // An index opened again may have changed while the unit held it closed;
+    // looked at after the data file, whose replacement reads the index
+    // afresh.
+    if (indexOpenedNow && indexLoaded && DataStream)
+        CheckIndexFile();
     return planFor();
 }
 

@@ -251,10 +251,10 @@ public:
     // only a file whose change time moved since the unit last saw it has
     // its bytes compared. Another program's change (the file cut, emptied,
     // written over, renamed over or removed) is told for the home and the
-    // index is rebuilt from the data file; false then. Nothing is looked at
-    // while the index is not loaded or writes are suspended (the job owns
-    // the files).
-    bool CheckIndexFile();
+    // index is rebuilt from the data file (with `repair`; else only told:
+    // the caller sees to it); false then. Nothing is looked at while the
+    // index is not loaded or writes are suspended (the job owns the files).
+    bool CheckIndexFile(bool repair = true);
     // The index file as the unit last saw it; CheckIndexFile keeps it.
     UnitFileLook::Seen indexSeen;
 

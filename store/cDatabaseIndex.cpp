@@ -86,7 +86,7 @@ void cDatabase::noteIndexSeen()
     indexSeen = status && status->linked ? UnitFileLook::SeenOf(*status) : UnitFileLook::Seen{};
 }
 
-bool cDatabase::CheckIndexFile()
+bool cDatabase::CheckIndexFile(bool repair)
 {
     if (!indexLoaded || disableFileWrites() || !MyIndexFolderitem || MyIndexFolderitem->IsNull())
         return true;
@@ -128,8 +128,10 @@ bool cDatabase::CheckIndexFile()
                    QLatin1String(UnitFileLook::Verb(change)) +
                    QStringLiteral(" by another program and no longer holds the unit's %1 index dates; the index "
                                   "is rebuilt from the data file")
-                       .arg(IndexDate.size()));
-    rebuildIndexFile();
+                       .arg(IndexDate.size()) +
+                   (repair ? QString() : QStringLiteral(" when the unit next loads")));
+    if (repair)
+        rebuildIndexFile();
     return false;
 }
 

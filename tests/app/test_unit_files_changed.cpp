@@ -176,8 +176,14 @@ TEST_F(UnitFilesChanged, AValueAfterBytesWereCutOffGoesAfterTheLastWholeRecord)
         EXPECT_EQ(decode(readFile(dataFile)), expected);
         EXPECT_EQ(readFile(dataFile).size(), qint64(expected.size()) * 16);
         EXPECT_EQ(queryAll(), expected);
-        EXPECT_TRUE(testsupport::waitUntil(
-            [&] { return !host.LogLines().filter(QStringLiteral("(another program cut it)")).isEmpty(); }, 5000));
+        // Told in full the first time; the second change, of the same home
+        // within the hour, is counted (as a backup put back over every
+        // unit's files would be).
+        if (cut == 21)
+            EXPECT_TRUE(testsupport::waitUntil(
+                [&] { return !host.LogLines().filter(QStringLiteral("(another program cut it)")).isEmpty(); }, 5000));
+        else
+            EXPECT_EQ(host.LogLines().filter(QStringLiteral("(another program cut it)")).size(), 0);
         sent = expected;
         host.received.clear();
     }
