@@ -295,6 +295,10 @@ void applyUnit(const CXMLRef& document, const QSet<double>& packetIDs, NewUnits&
     if (document->ObjectExists(kValue) && document->ObjectExists(kLastActivity)) {
         const double value = document->GetDoubleValue(kValue);
         const std::optional<DateValue> activity = document->getDate(kLastActivity);
+        // The host's clock made this date, stored or not: the reap counts
+        // from the newest such date when this machine's clock runs ahead.
+        if (activity)
+            newUnits.catalogue.HostValueDated(activity->TotalSeconds());
         if (activity && shouldStore(u, value, *activity, detailed, lines)) {
             if (detailed)
                 lines.line("saving " + u.name + " at: " + activity->ShortDate() + " " + activity->LongTime() +

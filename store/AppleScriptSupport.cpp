@@ -384,6 +384,9 @@ void AddDatapoint(IndexSupport& catalogue, const QString& name, double value, co
         }
     }
     const double seconds = date ? date->TotalSeconds() : DateValue::Now().TotalSeconds();
+    // Dated by this machine's clock (or the script's word), not the host's:
+    // the reap must not take it for the host's now.
+    catalogue.ScriptValueFor(*unit);
     unit->AppendDatapoint(seconds, value, false);
 }
 

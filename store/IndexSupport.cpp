@@ -109,6 +109,9 @@ void IndexSupport::UnitIDChanged(cDatabase& unit, double oldID)
         return;
     gUnitIndexByID->remove(oldID);
     gUnitIndexByID->insert(unit.UniqueID, ref);
+    // The script's records go with the unit.
+    if (mUnitsScriptsWrote.remove(oldID))
+        mUnitsScriptsWrote.insert(unit.UniqueID);
     if (gReapIndex) {
         const qint64 days = gReapIndex->contains(oldID) ? gReapIndex->value(oldID) : kDefaultReapDays;
         gReapIndex->remove(oldID);
@@ -625,6 +628,9 @@ void IndexSupport::ResetCatalogue()
     mSavePending = false;
     mUnitListChangePending = false;
     mRetiredUnits.clear();
+    // Known since the load: the units are loaded anew.
+    mNewestHostValueDate.reset();
+    mUnitsScriptsWrote.clear();
     // The files are read anew: what a failed save held back is gone.
     mIndexSaveFailed = false;
     mReapIndexSaveFailed = false;

@@ -26,6 +26,7 @@
 #include "store/UnitCatalogueIndex.h"
 #include "store/cDatabase.h"
 
+#include <QSet>
 #include <QString>
 #include <QVector>
 #include <QtGlobal>
@@ -304,6 +305,28 @@ public:
     // Legacy retention entry of the unit (SetReapDateDEP): set and save.
     void SetLegacyReapDays(cDatabase& unit, qint64 days);
 
+    // ---- whose clock dated the records ----
+    // The host dates its values by its own clock; a script's value is dated
+    // by this machine's clock (or by the script). The reap counts its days
+    // back from the host's dates when this machine's clock has run ahead of
+    // them (cReapThread), so the catalogue keeps apart what each made. Main
+    // thread writes, workers read between their yields; memory only, since
+    // the start-up load (ResetCatalogue forgets both).
+
+    // The host reported a value dated `date` (the host link, for every unit
+    // document that carries a value and its date, stored or not). A date
+    // the store would refuse as lying too far ahead is no reading and is
+    // left out.
+    void HostValueDated(double date);
+    // The newest such date; none until the host's first value.
+    std::optional<double> NewestHostValueDate() const { return mNewestHostValueDate; }
+    // A script stored a value in `unit` (the "AdDt" event), whether the unit
+    // is the host's or one the script made.
+    void ScriptValueFor(const cDatabase& unit);
+    // Whether a script stored a value in the unit (the mark follows a
+    // re-keyed unit).
+    bool TookScriptValue(const cDatabase& unit) const;
+
     // ---- workers that rewrite unit files ----
 
     // A worker that rewrites unit files (the reap thread, the validate-and-
@@ -439,6 +462,9 @@ private:
     bool mUnitListChangePending = false;
     // Units taken out of the catalogue while code may still run on them.
     std::vector<UnitRef> mRetiredUnits;
+    std::optional<double> mNewestHostValueDate;
+    // Ids of the units a script stored values in.
+    QSet<double> mUnitsScriptsWrote;
     std::vector<UnitRewriter> mUnitRewriters;
     // The restored units, in catalogue order, for the sweep that checks
     // those nobody asked for. Weak: a unit deleted meanwhile, or a

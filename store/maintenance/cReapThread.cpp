@@ -17,16 +17,24 @@ cReapThread::cReapThread(MaintenanceThreads& threads, DateValue now)
 
 double cReapThread::countFrom() const
 {
-    // The records are dated by the host's clock, the reap by this machine's:
-    // a clock here set a year ahead would otherwise reap a year of history
-    // at its next midnight. The newest record stands for the host's now.
-    std::optional<double> newest;
-    const qint64 count = mThreads.catalogue.GetDatabaseCount();
-    for (qint64 i = 1; i <= count; ++i) {
-        if (const IndexSupport::UnitRef unit = mThreads.catalogue.GetDatabaseByIndex(i))
-            if (unit->LastRecordDate && (!newest || unit->LastRecordDate->TotalSeconds() > *newest))
-                newest = unit->LastRecordDate->TotalSeconds();
-        YieldToNextThread();
+    // The host's records are dated by the host's clock, the reap by this
+    // machine's: a clock here set a year ahead would otherwise reap a year
+    // of history at its next midnight. The host's newest record stands for
+    // the host's now: the newest date the host reported a value at since the
+    // start, or before its first value the newest record of the units no
+    // script stored a value in. A script's value is dated by this machine's
+    // clock: taken for the host's, one such value made the clock run ahead
+    // look right.
+    std::optional<double> newest = mThreads.catalogue.NewestHostValueDate();
+    if (!newest) {
+        const qint64 count = mThreads.catalogue.GetDatabaseCount();
+        for (qint64 i = 1; i <= count; ++i) {
+            if (const IndexSupport::UnitRef unit = mThreads.catalogue.GetDatabaseByIndex(i))
+                if (unit->LastRecordDate && !mThreads.catalogue.TookScriptValue(*unit) &&
+                    (!newest || unit->LastRecordDate->TotalSeconds() > *newest))
+                    newest = unit->LastRecordDate->TotalSeconds();
+            YieldToNextThread();
+        }
     }
     const double now = mNow.TotalSeconds();
     if (!newest || now - *newest <= MaintenanceFormat::kSecondsPerDay)

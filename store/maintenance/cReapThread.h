@@ -29,8 +29,11 @@ private:
     bool verificationAtWork() const;
 
     // The moment each unit's retention counts back from: now, unless this
-    // machine's clock is more than a day past the newest record the store
-    // holds, which is told.
+    // machine's clock is more than a day past the host's newest record,
+    // which is told. The host's newest record is the catalogue's newest date
+    // of a value the host reported, or before the host's first value the
+    // newest record of the units no script stored a value in: a script's
+    // values are dated by this machine's clock.
     double countFrom() const;
 
     MaintenanceThreads& mThreads;

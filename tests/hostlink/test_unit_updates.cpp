@@ -79,6 +79,51 @@ TEST_F(UnitUpdates, StoringRuleCases)
     }
 }
 
+// The host dates its values by its own clock, and the reap counts back from
+// the newest of them when this machine's clock has run ahead: the catalogue
+// keeps the newest date the host reported with a value, whether the value
+// was stored or not. A document without a value tells none, and a date the
+// store would refuse as lying too far ahead is no reading.
+TEST_F(UnitUpdates, TheCatalogueKeepsTheNewestDateTheHostReportedAValueAt)
+{
+    const DateValue farAhead(DateValue::Now().TotalSeconds() + 400 * 86400.0);
+    const QString farAheadText =
+        QStringLiteral("%1/%2/%3 10:00:00").arg(farAhead.Month()).arg(farAhead.Day()).arg(farAhead.Year());
+    catalogue.MakeNewDatabaseWithName(QStringLiteral("Porch"), 9)
+        ->MyXML->SetBooleanValue(QStringLiteral("Enabled"), false);
+    const struct {
+        const char* what;
+        QList<Unit> units;
+        std::optional<DateValue> newest;
+    } steps[] = {
+        {"nothing reported yet", {}, std::nullopt},
+        {"a unit list",
+         {{3, QStringLiteral("Door"), 1.0, kTen}, {4, QStringLiteral("Window"), 0.0, kEleven}},
+         DateValue(2024, 5, 6, 11, 0, 0)},
+        {"an older value, the same value again, one without a value and one far ahead",
+         {{3, QStringLiteral("Door"), 2.0, QStringLiteral("5/6/2024 10:30:00")},
+          {4, QStringLiteral("Window"), 0.0, kEleven},
+          {5, QStringLiteral("Gate"), std::nullopt, QStringLiteral("5/6/2024 13:00:00")},
+          {6, QStringLiteral("Shed"), 1.0, farAheadText}},
+         DateValue(2024, 5, 6, 11, 0, 0)},
+        {"a value of a unit that records nothing",
+         {{9, QStringLiteral("Porch"), 1.0, QStringLiteral("5/6/2024 12:00:00")}},
+         DateValue(2024, 5, 6, 12, 0, 0)},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (!step.units.isEmpty())
+            apply(step.units);
+        const std::optional<double> newest = catalogue.NewestHostValueDate();
+        ASSERT_EQ(newest.has_value(), step.newest.has_value());
+        if (newest) {
+            EXPECT_EQ(DateValue(*newest).SQLDateTime(), step.newest->SQLDateTime());
+        }
+    }
+    EXPECT_EQ(unit(9)->RecordCount, 0u);
+    EXPECT_EQ(unit(6)->RecordCount, 0u) << "the store refuses the date too";
+}
+
 TEST_F(UnitUpdates, DocumentWithoutValueOrActivityStoresNothingAndKeepsTheOldDocument)
 {
     apply({{3, QStringLiteral("Door"), 1.0, kTen}});

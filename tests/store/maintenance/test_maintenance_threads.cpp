@@ -11,6 +11,7 @@
 #include "core/ProgramState.h"
 #include "platform/MainThread.h"
 #include "platform/cThread.h"
+#include "store/AppleScriptSupport.h"
 #include "store/maintenance/MaintenanceStartup.h"
 #include "store/maintenance/MaintenanceThreads.h"
 #include "store/maintenance/UnitRewriteLock.h"
@@ -450,12 +451,18 @@ TEST_F(ThreadTest, ReapTimerStartsOnceAfterEachChangeOfDay)
 }
 
 // The records are dated by the host's clock, the reap by this machine's. A
-// clock here more than a day past the newest record held (set a year ahead,
-// or a day and an hour) counts each unit's days back from that record's
-// date, and says why; a clock that is right counts from now. A unit quiet
-// for a month is reaped by the newest record of the store, not by its own.
-// (A clock a year ahead reaped every record of every unit at its midnight.)
-TEST_F(ThreadTest, AReapCountsBackFromTheNewestRecordWhenThisMachinesClockRunsAhead)
+// clock here more than a day past the host's newest record (set a year
+// ahead, or a day and an hour) counts each unit's days back from that
+// record's date, and says why; a clock that is right counts from now. A unit
+// quiet for a month is reaped by the host's newest record, not by its own.
+// A script's value is dated by this machine's clock and says nothing of the
+// host's: in a unit the script made or in one of the host's, stored since
+// the start or before it (the host's values since the start tell its
+// newest date then), it keeps the reap from counting from now.
+// (A clock a year ahead reaped every record of every unit at its midnight;
+// then, with the store's newest record standing for the host's now, one
+// script value dated by that clock did the same.)
+TEST_F(ThreadTest, AReapCountsBackFromTheHostsNewestRecordWhenThisMachinesClockRunsAhead)
 {
     const auto tenDays = [](const DateValue& last) {
         std::vector<Record> records;
@@ -473,35 +480,61 @@ TEST_F(ThreadTest, AReapCountsBackFromTheNewestRecordWhenThisMachinesClockRunsAh
         {2, "Fan", 3, DateValue(2024, 12, 27, 6, 0, 0)},
         {3, "Door", 30, DateValue(2024, 11, 30, 6, 0, 0)},
     };
+    // Where a script's value, dated by this machine's clock, sits.
+    enum class Script { None, MadeUnit, HostUnit, HostUnitBeforeStart };
+    const QString scriptUnit = QStringLiteral("Porch Script");
+    const DateValue aheadMidnight(2025, 12, 28), aheadTick(2025, 12, 28, 0, 0, 10);
+    const DateValue rightMidnight(2024, 12, 28), rightTick(2024, 12, 28, 0, 0, 10);
+    const DateValue aheadCutoffs[3] = {DateValue(2024, 11, 27), DateValue(2024, 12, 24), DateValue(2024, 11, 27)};
+    const DateValue rightCutoffs[3] = {DateValue(2024, 11, 28), DateValue(2024, 12, 25), DateValue(2024, 11, 28)};
     const struct {
         const char* what;
         DateValue midnight;  // the reap starts at the first tick past it
         DateValue tick;
+        Script script;
+        bool hostSent;  // the host reported each unit's last record since the start
         bool told;
-        DateValue cutoffs[3];  // each unit's records from it on stay
+        const DateValue* cutoffs;  // each unit's records from it on stay
     } rows[] = {
-        {"a year ahead",
-         DateValue(2025, 12, 28),
-         DateValue(2025, 12, 28, 0, 0, 10),
-         true,
-         {DateValue(2024, 11, 27), DateValue(2024, 12, 24), DateValue(2024, 11, 27)}},
-        {"a day and an hour ahead",
-         DateValue(2024, 12, 28),
-         DateValue(2024, 12, 28, 7, 0, 10),
-         true,
-         {DateValue(2024, 11, 27), DateValue(2024, 12, 24), DateValue(2024, 11, 27)}},
-        {"right",
-         DateValue(2024, 12, 28),
-         DateValue(2024, 12, 28, 0, 0, 10),
-         false,
-         {DateValue(2024, 11, 28), DateValue(2024, 12, 25), DateValue(2024, 11, 28)}},
+        {"a year ahead", aheadMidnight, aheadTick, Script::None, false, true, aheadCutoffs},
+        {"a day and an hour ahead", rightMidnight, DateValue(2024, 12, 28, 7, 0, 10), Script::None, false, true,
+         aheadCutoffs},
+        {"right", rightMidnight, rightTick, Script::None, false, false, rightCutoffs},
+        {"a year ahead, a script's value in a unit it made", aheadMidnight, aheadTick, Script::MadeUnit, false, true,
+         aheadCutoffs},
+        {"a year ahead, a script's value in a host unit", aheadMidnight, aheadTick, Script::HostUnit, false, true,
+         aheadCutoffs},
+        {"a year ahead, the host's values and a script's in a host unit", aheadMidnight, aheadTick, Script::HostUnit,
+         true, true, aheadCutoffs},
+        {"a year ahead, a script's value in a host unit before the start, the host's values since", aheadMidnight,
+         aheadTick, Script::HostUnitBeforeStart, true, true, aheadCutoffs},
+        {"right, the host's values and a script's in a unit it made", rightMidnight, rightTick, Script::MadeUnit, true,
+         false, rightCutoffs},
+        {"right, the host's values and a script's in a host unit", rightMidnight, rightTick, Script::HostUnit, true,
+         false, rightCutoffs},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         catalogue.ResetCatalogue();
-        for (const Kept& unit : units)
-            addUnit(unit.id, QString::fromLatin1(unit.name), tenDays(unit.last))
+        const Record scriptRecord(row.tick.TotalSeconds(), 1);
+        for (const Kept& unit : units) {
+            std::vector<Record> records = tenDays(unit.last);
+            if (row.script == Script::HostUnitBeforeStart && unit.id == 1)
+                records.push_back(scriptRecord);
+            addUnit(unit.id, QString::fromLatin1(unit.name), records)
                 ->MyXML->SetIntegervalue(QStringLiteral("ReapDays"), unit.reapDays);
+        }
+        if (row.hostSent)
+            for (const Kept& unit : units)
+                catalogue.HostValueDated(unit.last.TotalSeconds());
+        // As a script that stores a value dated by this machine's clock.
+        if (row.script == Script::MadeUnit || row.script == Script::HostUnit) {
+            AppleScriptSupport::AddDatapoint(
+                catalogue, row.script == Script::MadeUnit ? scriptUnit : QStringLiteral("Lamp"), 1, row.tick);
+            catalogue.FlushPendingSaves();
+            if (row.script == Script::MadeUnit)
+                catalogue.GetDatabaseByName(scriptUnit)->MyXML->SetIntegervalue(QStringLiteral("ReapDays"), 30);
+        }
         log->clear();
         testsupport::FakeClock clock(DateValue(row.midnight.TotalSeconds() - 20));
         MaintenanceThreads reaping{catalogue, 20, nullptr, nullptr, &clock};
@@ -520,9 +553,17 @@ TEST_F(ThreadTest, AReapCountsBackFromTheNewestRecordWhenThisMachinesClockRunsAh
             for (const Record& r : tenDays(units[i].last))
                 if (r.first >= row.cutoffs[i].TotalSeconds())
                     kept.push_back(r);
+            if (row.script != Script::None && row.script != Script::MadeUnit && units[i].id == 1)
+                kept.push_back(scriptRecord);
             EXPECT_EQ(recordsOnDisk(units[i].id), kept);
         }
-        EXPECT_EQ(log->countPart(QStringLiteral(" were reaped from the Vemo data for unit ")), 3);
+        if (row.script == Script::MadeUnit) {
+            const IndexSupport::UnitRef made = catalogue.GetDatabaseByName(scriptUnit);
+            ASSERT_TRUE(made);
+            EXPECT_EQ(recordsOnDisk(made->UniqueID), std::vector<Record>{scriptRecord});
+        }
+        EXPECT_EQ(log->countPart(QStringLiteral(" were reaped from the Vemo data for unit ")),
+                  row.script == Script::MadeUnit ? 4 : 3);
         const QString why = QStringLiteral("this machine's clock (") + row.tick.SQLDateTime() +
                             QStringLiteral(") is more than a day past the newest record held (2024-12-27 06:00:00): "
                                            "the days each unit keeps are counted back from that record's date");
