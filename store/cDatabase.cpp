@@ -171,7 +171,7 @@ void cDatabase::ReadDataAtCurrentPosition(double& date, double& value)
 void cDatabase::readSummary()
 {
     const qint64 length = DataStream->Length();
-    const qint64 whole = setJunkTailAside(length / kRecordSize);
+    const qint64 whole = setJunkTailAside(length / kRecordSize, false);
     if (whole == 0) {
         // No record, so no dates: a date of 0 seconds would show as 1904.
         FirstRecordDate.reset();
@@ -209,7 +209,7 @@ bool dateIsAReading(double date, double before, double limit)
 }
 }  // namespace
 
-qint64 cDatabase::setJunkTailAside(qint64 whole)
+qint64 cDatabase::setJunkTailAside(qint64 whole, bool afterHeld)
 {
     if (whole <= 0 || !DataStream)
         return qMax<qint64>(whole, 0);
@@ -218,7 +218,7 @@ qint64 cDatabase::setJunkTailAside(qint64 whole)
         return qFromBigEndian<double>(bytes.constData() + record * kRecordSize);
     };
     qint64 good = whole;
-    if (Ready && LastRecordDate && RecordCount > 0 && whole > qint64(RecordCount)) {
+    if (afterHeld && Ready && LastRecordDate && RecordCount > 0 && whole > qint64(RecordCount)) {
         // Records added past the unit's last one under the running program:
         // each must be a reading later than the one before it, starting from
         // the unit's last record; the first that is not ends the unit's.
@@ -364,15 +364,33 @@ void cDatabase::tellFileChange(const QString& line)
         Globals::WriteLog(told, Globals::kOrdinary);
 }
 
-void cDatabase::reconcileDataStream(bool replaced)
+void cDatabase::reconcileDataStream(bool replaced, bool reopened)
 {
     qint64 length = DataStream->Length();
+    // A file that still reaches the unit's last record must hold it there:
+    // one of the same length or longer put in its place (a backup put back,
+    // another copy renamed over it or written over it) shows in that record,
+    // which is read once.
+    if (!replaced && Ready && length >= qint64(RecordCount) * kRecordSize && !heldLastRecordInPlace()) {
+        DataStream->SetPosition((qint64(RecordCount) - 1) * kRecordSize);
+        const double onDisk = DataStream->ReadDouble();
+        tellFileChange(name + QStringLiteral(": data file \"") + MyDataFolderitem->Name() +
+                       QStringLiteral("\" was replaced by another program while the unit held it ") +
+                       (reopened ? QStringLiteral("closed") : QStringLiteral("open")) +
+                       QStringLiteral(": its record at the unit's last is dated ") + DateValue(onDisk).SQLDateTime() +
+                       QStringLiteral(" where the unit's last was dated ") +
+                       DateValue(LastRecordDate->TotalSeconds()).SQLDateTime() +
+                       QStringLiteral("; the unit now holds the file's records and stores the next value after "
+                                      "them"));
+        replaced = true;
+    }
     // Records another program added or a crash left past the unit's last
     // one, that cannot be its own, go first: with them goes any partial
     // record after them, kept with them, and the line that tells them is
-    // the only one.
+    // the only one. Past a record the unit still holds, each must come
+    // after the one before it.
     if (!replaced && (!Ready || length > qint64(RecordCount) * kRecordSize) &&
-        setJunkTailAside(length / kRecordSize) < length / kRecordSize)
+        setJunkTailAside(length / kRecordSize, Ready) < length / kRecordSize)
         length = DataStream->Length();
     const qint64 torn = length % kRecordSize;
     const qint64 whole = (length - torn) / kRecordSize;
@@ -553,30 +571,23 @@ bool cDatabase::openDataStream(bool replaced)
     DataStream = openExisting(UnitFiles::Kind::Data, *MyDataFolderitem);
     if (!DataStream)
         return false;
-    // Opened again after the unit held it closed: a file of the same length
-    // put in its place (a backup put back, another copy renamed over it)
-    // shows in its last record, which is read once.
-    if (!replaced && Ready && RecordCount > 0 && LastRecordDate &&
-        DataStream->Length() == qint64(RecordCount) * kRecordSize) {
-        DataStream->SetPosition((qint64(RecordCount) - 1) * kRecordSize);
-        const QByteArray last = DataStream->ReadBytes(kRecordSize);
-        const double held = LastRecordDate->TotalSeconds();
-        const double onDisk = last.size() == kRecordSize ? qFromBigEndian<double>(last.constData()) : held;
-        // As bits: a damaged date may be no number, and a NaN equals nothing.
-        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
-        if (std::memcmp(&onDisk, &held, sizeof held) != 0) {
-            tellFileChange(name + QStringLiteral(": data file \"") + MyDataFolderitem->Name() +
-                           QStringLiteral("\" was replaced by another program while the unit held it closed: its "
-                                          "last record is dated ") +
-                           DateValue(onDisk).SQLDateTime() + QStringLiteral(" where the unit's was dated ") +
-                           DateValue(held).SQLDateTime() +
-                           QStringLiteral("; the unit now holds the file's records and stores the next value after "
-                                          "them"));
-            replaced = true;
-        }
-    }
-    reconcileDataStream(replaced);
+    reconcileDataStream(replaced, true);
     return true;
+}
+
+bool cDatabase::heldLastRecordInPlace()
+{
+    if (!Ready || RecordCount == 0 || !LastRecordDate)
+        return true;
+    DataStream->SetPosition((qint64(RecordCount) - 1) * kRecordSize);
+    const QByteArray last = DataStream->ReadBytes(kRecordSize);
+    if (last.size() != kRecordSize)
+        return false;
+    const double held = LastRecordDate->TotalSeconds();
+    const double onDisk = qFromBigEndian<double>(last.constData());
+    // As bits: a damaged date may be no number, and a NaN equals nothing.
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
+    return std::memcmp(&onDisk, &held, sizeof held) == 0;
 }
 
 cDatabase::Opening cDatabase::openOrCreate(UnitFiles::Kind kind, bool loaded)

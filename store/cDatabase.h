@@ -472,7 +472,8 @@ private:
     // is cut off, the count comes from the length. A loaded unit whose file
     // another program changed (`replaced`, or another count of records) says
     // so and follows the file (followChangedDataFile).
-    void reconcileDataStream(bool replaced = false);
+    // `reopened`: the unit held the file closed until now.
+    void reconcileDataStream(bool replaced = false, bool reopened = false);
     // The data file now holds other records than the unit knew: the cached
     // blocks go, the index is checked against the file (re-read from its
     // file as well when the data file was replaced) and rebuilt when it does
@@ -491,9 +492,14 @@ private:
     // past the future-date limit, or not a date at all. Their bytes, and a
     // partial record after them, are kept in a file beside the unit's, the
     // data file is cut back after its last good record (where it can be
-    // written), and it is told. The count of good records; `whole` when
-    // there is nothing to cut.
-    qint64 setJunkTailAside(qint64 whole);
+    // written), and it is told. With `afterHeld`, the records past those
+    // the unit holds must also each be later than the one before them,
+    // from the unit's last record on. The count of good records; `whole`
+    // when there is nothing to cut.
+    qint64 setJunkTailAside(qint64 whole, bool afterHeld);
+    // Whether the data stream holds the unit's last record where the unit
+    // has it (true for a unit that holds none).
+    bool heldLastRecordInPlace();
     // A change another program made to one of the unit's files, told once
     // for the home and counted after (a backup put back changes every
     // unit's files at once).

@@ -144,6 +144,53 @@ TEST_F(StartupCacheTest, CacheHoldsFramedRecordsInExactlyThisLayout)
         EXPECT_FALSE(f.startsWith(QStringLiteral("working_"))) << f.toStdString();
 }
 
+// An index file that another program changed, during the run or after the
+// quit, at its length or not: the start with the cache does not take the
+// cache's dates for it, and the index on disk describes the data again.
+TEST_F(StartupCacheTest, NoIndexChangedByAnotherProgramSurvivesARestartWithTheCache)
+{
+    const struct {
+        const char* what;
+        bool duringTheRun;  // else between the quit and the start
+        std::function<void(const QString&)> change;
+    } cases[] = {
+        {"cut to 8 bytes during the run", true, [](const QString& p) { ASSERT_TRUE(QFile::resize(p, 8)); }},
+        {"emptied during the run", true, [](const QString& p) { ASSERT_TRUE(QFile::resize(p, 0)); }},
+        {"zero-filled during the run", true,
+         [](const QString& p) { writeAll(p, QByteArray(readAll(p).size(), '\0')); }},
+        {"removed during the run", true, [](const QString& p) { ASSERT_TRUE(QFile::remove(p)); }},
+        {"zero-filled after the quit", false,
+         [](const QString& p) { writeAll(p, QByteArray(readAll(p).size(), '\0')); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        catalogue.cache().ClearDiskCache(nullptr);
+        for (const QString& f : QDir(dir.path()).entryList(QDir::Files))
+            QFile::remove(path(f));
+        catalogue.ResetCatalogue();
+        makeThreeUnits();
+        const std::vector<double> index = indexOnDisk(101);
+        ASSERT_EQ(index.size(), 3u);
+        // The units as a run leaves them, restored from a cache.
+        restart(true);
+        if (c.duringTheRun) {
+            c.change(indexPath(101));
+            catalogue.CommitAllData();
+        } else {
+            catalogue.CommitAllData();
+            c.change(indexPath(101));
+        }
+        restartUnchecked(false);
+        catalogue.CheckRestoredUnits();
+        const auto unit = catalogue.GetDatabaseByID(101);
+        ASSERT_TRUE(unit);
+        unit->ReOpenFiles();
+        EXPECT_EQ(std::vector<double>(unit->IndexDate.begin(), unit->IndexDate.end()), index);
+        EXPECT_EQ(indexOnDisk(101), index);
+        unit->CloseFiles();
+    }
+}
+
 TEST_F(StartupCacheTest, ARestartRestoresEveryUnitExactlyAndDeletesTheCache)
 {
     makeThreeUnits();

@@ -193,35 +193,48 @@ TEST_F(OutsideChangeTest, AnIndexFileChangedByAnotherProgramIsRebuiltAndTold)
 }
 
 // A data file replaced while the unit held it closed by one of the same
-// length whose records are later: noticed at the next open, so the values
-// that follow go after its last record, in order.
-TEST_F(OutsideChangeTest, ADataFileReplacedWhileClosedByOneOfTheSameLengthIsFollowed)
+// length whose records are later, or by a longer backup of earlier records:
+// noticed at the next open, so the values that follow go after its last
+// record, in order, and nothing of it is taken for junk.
+TEST_F(OutsideChangeTest, ADataFileReplacedWhileClosedIsFollowed)
 {
     const std::vector<Record> records = ascending(600);
-    const std::vector<Record> later = ascending(600, 3.0e9 + 86400);
-    for (const bool renamed : {true, false}) {
-        SCOPED_TRACE(renamed ? "renamed over" : "written over in place");
-        const double id = renamed ? 5401 : 5402;
+    const struct {
+        const char* what;
+        std::vector<Record> replacement;
+        bool renamed;
+    } cases[] = {
+        {"same length, later dates, renamed over", ascending(600, 3.0e9 + 86400), true},
+        {"same length, later dates, written over in place", ascending(600, 3.0e9 + 86400), false},
+        {"a longer backup of earlier dates, renamed over", ascending(900, 3.0e9 - 86400, 30), true},
+    };
+    double id = 5400;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        id += 1;
         newEpisode();
         auto unit = addUnit(id, QStringLiteral("Lamp"), records);
         unit->CloseFiles();
-        if (renamed) {
-            writeAll(dataPath(id) + QStringLiteral(".new"), encodeRecords(later));
+        if (c.renamed) {
+            writeAll(dataPath(id) + QStringLiteral(".new"), encodeRecords(c.replacement));
             ASSERT_EQ(std::rename(QFile::encodeName(dataPath(id) + QStringLiteral(".new")).constData(),
                                   QFile::encodeName(dataPath(id)).constData()),
                       0);
         } else {
-            writeAll(dataPath(id), encodeRecords(later));
+            writeAll(dataPath(id), encodeRecords(c.replacement));
         }
-        writeAll(indexPath(id), encodeIndex(indexFor(later)));
+        writeAll(indexPath(id), encodeIndex(indexFor(c.replacement)));
         LogCapture log;
-        std::vector<Record> expected = later;
+        std::vector<Record> expected = c.replacement;
+        const double after = std::max(c.replacement.back().first, records.back().first);
         for (int i = 1; i <= 3; ++i) {
-            expected.emplace_back(later.back().first + 60 * i, i);
+            expected.emplace_back(after + 60 * i, i);
             unit->AppendDatapoint(expected.back().first, i, false);
         }
         EXPECT_EQ(recordsOnDisk(id), expected);
+        EXPECT_EQ(indexOnDisk(id), indexFor(expected));
         EXPECT_EQ(unit->Validate(), 0);
+        EXPECT_TRUE(keptTails(id).isEmpty());
         EXPECT_EQ(log.countPart(QStringLiteral("was replaced by another program while the unit held it closed")), 1)
             << log.messages().join('\n').toStdString();
         unit->CloseFiles();
