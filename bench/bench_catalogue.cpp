@@ -6,6 +6,10 @@
 //      the cost (no step grows faster than the number of units).
 //   3. For information: the check of 5,000 restored units' files after the
 //      load, at once and by the sweep between events.
+//   4. 5,000 units loaded from their files without a cache, the catalogue
+//      filled with zeros against sound: every unit then comes back from its
+//      files after one listing of the folder, which must cost at most half
+//      as much again.
 // Each figure is the best of several loads; the files are in the OS page
 // cache for both sides, so the ratio measures the work, not the disk.
 
@@ -109,6 +113,31 @@ int main(int argc, char** argv)
     makeDatabase(catalogue, large.path(), 5000);
     const double large_cached = loadTime(catalogue, true);
     const double large_files = loadTime(catalogue, false);
+    const QString cataloguePath =
+        catalogue.state().gDatabaseFolder.Child(UnitCatalogueFormat::kCatalogueFileName).NativePath();
+    QFile soundFile(cataloguePath);
+    if (!soundFile.open(QIODevice::ReadOnly))
+        return 2;
+    const QByteArray sound = soundFile.readAll();
+    soundFile.close();
+    const auto writeCatalogue = [&](const QByteArray& bytes) {
+        QFile f(cataloguePath);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    };
+    const double large_lost = bestOf(
+        5,
+        [&] {
+            QFile::remove(
+                catalogue.state().gDatabaseFolder.Child(UnitCatalogueFormat::kStartupCacheFileName).NativePath());
+            writeCatalogue(QByteArray(sound.size(), '\0'));
+            fresh(catalogue);
+        },
+        [&] { catalogue.LoadDatabase(); });
+    const qint64 recovered = catalogue.GetDatabaseCount();
+    if (!writeCatalogue(sound))
+        return 2;
+    fresh(catalogue);
+    catalogue.LoadDatabase();
     catalogue.CommitAllData();
     fresh(catalogue);
     catalogue.LoadDatabase();
@@ -136,11 +165,16 @@ int main(int argc, char** argv)
     std::printf("load of 5,000 units: %8.2f ms from the cache, %8.2f ms from the files\n", large_cached, large_files);
     std::printf("check of 5,000 restored units: %8.2f ms at once, %8.2f ms until the sweep is done\n", check_all,
                 sweep_ms);
+    std::printf("load of 5,000 units without a cache: %8.2f ms with the catalogue, %8.2f ms with it lost (%lld "
+                "units back from their files)\n",
+                large_files, large_lost, static_cast<long long>(recovered));
     bool ok = true;
     ok &= benchrun::report("5,000 units: files / cache (higher is better)", large_files / large_cached,
                            large_files / large_cached >= 10, ">= 10");
     ok &= benchrun::report("cached load: 5,000 units / 500 units", large_cached / small_cached,
                            large_cached / small_cached <= 12, "<= 12");
     benchrun::report("load from files: 5,000 units / 500 units (information)", large_files / small_files, true, "-");
+    ok &= benchrun::report("5,000 units without a cache: catalogue lost / sound", large_lost / large_files,
+                           recovered == 5000 && large_lost / large_files <= 1.5, "<= 1.5");
     return ok ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // One pass over a folder's entries for the start-up steps that look at every
-// file of the database folder by name: the sweep of leftover temporary files
-// and the start-up cache's check of which unit files are there.
+// file of the database folder by name: the sweep of leftover temporary files,
+// the start-up cache's check of which unit files are there and the search for
+// the units a damaged catalogue lost.
 
 #include "platform/FolderItem.h"
 

@@ -260,8 +260,14 @@ public:
     // others a slice at a time between events. A unit whose files disagree
     // with the cache (the index file's length, the data file's length or
     // last record) is logged, loaded from its files and validated; a
-    // settings file of another length is checked as a document. `progress`
-    // (null: none) is the loading window.
+    // settings file of another length is checked as a document. A catalogue
+    // file that is missing, cannot be read, is emptied, filled with zeros or
+    // cut short may have lost units: after the cache, the folder is listed
+    // once and each unit whose data file it holds and that the catalogue
+    // still lacks comes back from its files, named from its settings file,
+    // and the catalogue is saved with them. A sound catalogue is not checked
+    // against the folder: a unit it lacks whose files remain is one whose
+    // deletion was cut short. `progress` (null: none) is the loading window.
     void LoadDatabase(StoreLinks::LoadingProgress* progress = nullptr);
     // Restored units not checked yet.
     qint64 UncheckedUnitCount();

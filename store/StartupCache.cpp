@@ -13,7 +13,11 @@
 // (a catalogue cut short, or lost with only the cache left): its files are
 // still on disk, and a unit a script made is never reported by the host
 // again, so the unit is recovered under its id, with the name its settings
-// document keeps, and the catalogue file is saved with it at once.
+// document keeps, and the catalogue file is saved with it at once. A
+// catalogue that is missing, cannot be read, is emptied, filled with zeros
+// or cut short may have lost units that no cache brings back (a start after
+// a crash has none): the folder is then listed once, and every unit whose
+// data file it holds comes back from its files the same way.
 //
 // The load touches no restored unit's files: that is what makes it fast. A
 // restored unit keeps the cache's claim on its files (record count, last
@@ -112,9 +116,22 @@ void progressValue(StoreLinks::LoadingProgress* progress, qint64 value)
         progress->setValue(value);
 }
 
+// What the catalogue stage found of the file's damage.
+struct CatalogueLoss {
+    // The file may have lost units: it holds less than its count, fewer
+    // bytes than the count itself, entries that name no unit or an
+    // impossible count. Such a file says nothing of the units it no longer
+    // lists, so the load looks for them in the folder.
+    bool lost = false;
+    // Its entries are not as read: the file is saved again after the load
+    // looked for the units it lost.
+    bool saveAgain = false;
+};
+
 // Catalogue stage: the units of the catalogue file, without their summaries.
 // Returns false when the file cannot be opened (logged).
-bool readCatalogue(IndexSupport& catalogue, qint64& storedCount, StoreLinks::LoadingProgress* progress)
+bool readCatalogue(IndexSupport& catalogue, qint64& storedCount, CatalogueLoss& loss,
+                   StoreLinks::LoadingProgress* progress)
 {
     std::unique_ptr<BinaryStream> in = BinaryStream::Open(catalogue.gIndexFile);
     if (!in) {
@@ -126,6 +143,9 @@ bool readCatalogue(IndexSupport& catalogue, qint64& storedCount, StoreLinks::Loa
     in->Close();
     const char* data = bytes.constData();
     const qint64 size = bytes.size();
+    // An emptied file (a crash before its bytes reached the disk) has not
+    // even the count.
+    loss.lost = size < kCatalogueHeaderSize;
     const qint32 lastIndex = size >= kCatalogueHeaderSize ? qFromBigEndian<qint32>(data) : -1;
     const qint64 claimed = qint64(lastIndex) + 1;
     // A count the bytes cannot hold is damage, not a promise.
@@ -204,10 +224,13 @@ bool readCatalogue(IndexSupport& catalogue, qint64& storedCount, StoreLinks::Loa
                           Globals::kError);
     if (impossible || shortFile || leftOut > 0) {
         storedCount = read - leftOut;
-        // Saved now, from what was read: the next start must not meet the
-        // same damage, nor a later save be the first to repair it.
-        catalogue.gIndexHasChanges = true;
-        catalogue.SaveIndex();
+        // Saved once the units it lost came back from the folder, and
+        // before anything else may save it: the next start must not meet
+        // the same damage, nor a later save be the first to repair it. A
+        // save of what was read alone would, after a kill before the
+        // units came back, look sound and lose them for good.
+        loss.lost = true;
+        loss.saveAgain = true;
     }
     return true;
 }
@@ -637,33 +660,47 @@ CacheStamp cacheStamp(const IndexSupport& catalogue, const QByteArray& bytes, co
 constexpr int kSweepPeriodMs = 10;
 constexpr qint64 kSweepSliceNs = 4'000'000;
 
-// A unit of the cache that the catalogue lacks takes the name its settings
-// document keeps, and the catalogue lists it under that name unless another
-// unit has it (then it is found by its id alone, which is logged). A unit made before documents kept names has none, and stays
-// nameless (in the id index only) until the host next reports it.
-void recoverIdentity(IndexSupport& catalogue, const IndexSupport::UnitRef& unit, const QString& stem)
+// A unit that the catalogue lacks, recovered from the start-up cache or from
+// its files, takes the name its settings document keeps, and the catalogue
+// lists it under that name unless another unit has it (then it is found by
+// its id alone). A unit made before documents kept names, or whose settings
+// were never saved to its file, has none, and stays nameless (in the id
+// index only) until the host next reports it.
+struct KeptName {
+    bool kept = false;
+    // What the log says of another unit that holds the name; empty when
+    // none does.
+    QString held;
+};
+
+KeptName takeKeptName(IndexSupport& catalogue, const IndexSupport::UnitRef& unit)
 {
     const QString kept =
         unit->MyXML ? unit->MyXML->GetStringValue(UnitFileFormat::kSettingsNameKey, QString()) : QString();
-    QString held;
-    if (!kept.isEmpty()) {
-        unit->name = kept;
-        const QString key = IndexSupport::NameKey(kept);
-        if (const IndexSupport::UnitRef holder = catalogue.gUnitIndexByName->value(key))
-            held = QStringLiteral("; unit \"") + holder->name + QStringLiteral("\" (") +
-                   Format(holder->UniqueID, QStringLiteral("#"), QLocale::c()) +
-                   QStringLiteral(") holds that name, so this unit is found by its id alone");
-        else
-            catalogue.gUnitIndexByName->insert(key, unit);
-    }
+    if (kept.isEmpty())
+        return {};
+    unit->name = kept;
+    const QString key = IndexSupport::NameKey(kept);
+    if (const IndexSupport::UnitRef holder = catalogue.gUnitIndexByName->value(key))
+        return {true, QStringLiteral("; unit \"") + holder->name + QStringLiteral("\" (") +
+                          Format(holder->UniqueID, QStringLiteral("#"), QLocale::c()) +
+                          QStringLiteral(") holds that name, so this unit is found by its id alone")};
+    catalogue.gUnitIndexByName->insert(key, unit);
+    return {true, QString()};
+}
+
+void recoverIdentity(IndexSupport& catalogue, const IndexSupport::UnitRef& unit, const QString& stem)
+{
+    const KeptName name = takeKeptName(catalogue, unit);
     Globals::WriteLog(QStringLiteral("recovering unit \"") + unit->name + QStringLiteral("\" (") + stem +
-                          (kept.isEmpty() ? QStringLiteral(", its files hold no name") : QString()) +
-                          QStringLiteral(") from startup cache") + held,
+                          (name.kept ? QString() : QStringLiteral(", its files hold no name")) +
+                          QStringLiteral(") from startup cache") + name.held,
                       Globals::kOrdinary);
 }
 
-// Data stage on the start-up cache file.
-void loadData(IndexSupport& catalogue, std::vector<std::weak_ptr<cDatabase>>& unchecked, qint64 storedCount,
+// Data stage on the start-up cache file. True when it recovered units the
+// catalogue lacked and saved the catalogue with them.
+bool loadData(IndexSupport& catalogue, std::vector<std::weak_ptr<cDatabase>>& unchecked, qint64 storedCount,
               StoreLinks::LoadingProgress* progress)
 {
     const FolderItem cacheFile = catalogue.state().gDatabaseFolder.Child(kStartupCacheFileName);
@@ -674,7 +711,7 @@ void loadData(IndexSupport& catalogue, std::vector<std::weak_ptr<cDatabase>>& un
                               QStringLiteral(" unit databases without cache."),
                           Globals::kOrdinary);
         loadEveryUnitFromFiles(catalogue, progress);
-        return;
+        return false;
     }
     const QByteArray bytes = in->ReadBytes(in->Length());
     in->Close();
@@ -686,7 +723,7 @@ void loadData(IndexSupport& catalogue, std::vector<std::weak_ptr<cDatabase>>& un
                               QStringLiteral(". Loading ") + count + QStringLiteral(" unit databases without cache."),
                           Globals::kOrdinary);
         loadEveryUnitFromFiles(catalogue, progress);
-        return;
+        return false;
     }
     Globals::WriteLog(QStringLiteral("valid startup cache file found, fast loading ") + count +
                           QStringLiteral(" unit database records."),
@@ -710,7 +747,7 @@ void loadData(IndexSupport& catalogue, std::vector<std::weak_ptr<cDatabase>>& un
                               count + QStringLiteral(" unit databases without cache."),
                           Globals::kOrdinary);
         loadEveryUnitFromFiles(catalogue, progress);
-        return;
+        return false;
     }
     // Binds the restored units to their files. One listing of the folder
     // stands in for two look-ups per unit; a unit with a missing file binds
@@ -748,8 +785,104 @@ void loadData(IndexSupport& catalogue, std::vector<std::weak_ptr<cDatabase>>& un
             recoverIdentity(catalogue, record.unit, stem);
         YieldToNextThread();
     }
-    if (std::any_of(records.begin(), records.end(), [](const CachedRecord& r) { return r.recovered; })) {
-        // Saved now: a start after a crash has no cache to recover them from.
+    if (!std::any_of(records.begin(), records.end(), [](const CachedRecord& r) { return r.recovered; }))
+        return false;
+    // Saved now: a start after a crash has no cache to recover them from.
+    catalogue.gIndexHasChanges = true;
+    catalogue.SaveIndex();
+    return true;
+}
+
+// The ids of the unit data files among `names`, ascending (a script's units
+// take theirs from the clock, so they keep the order they were made in). A
+// name counts only as cDatabase::DataFileName spells it, for an id that
+// names its own files and is not the id 0: "unit 0102.Vemod" or
+// "unit 3006.5.Vemod" is no unit's, and taking it would give a second unit
+// the files of unit 102 or 3007.
+std::vector<double> dataFileIds(const QList<QByteArray>& names, const QByteArray& prefix, const QByteArray& suffix)
+{
+    std::vector<double> ids;
+    for (const QByteArray& name : names) {
+        bool whole = false;
+        const double id =
+            double(name.mid(prefix.size(), name.size() - prefix.size() - suffix.size()).toLongLong(&whole));
+        if (whole && id != kNoUnitId && UnitFileChecks::IdNamesItsFiles(id) &&
+            QFile::encodeName(cDatabase::DataFileName(id)) == name)
+            ids.push_back(id);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+QString unitsBackFromFilesText(qint64 units, qint64 nameless)
+{
+    QString line =
+        units == 1 ? QStringLiteral("1 unit that the unit index file lacked came back from its files")
+                   : QStringLiteral("%1 units that the unit index file lacked came back from their files").arg(units);
+    line += QStringLiteral(" in the database folder");
+    if (nameless == 1)
+        line += units == 1 ? QStringLiteral("; it holds no name, and is found by its id alone until the host "
+                                            "reports it")
+                           : QStringLiteral("; 1 of them holds no name, and is found by its id alone until the host "
+                                            "reports it");
+    else if (nameless > 1)
+        line += QStringLiteral("; %1 of them hold no name, and are found by their id alone until the host reports "
+                               "them")
+                    .arg(nameless);
+    return line;
+}
+
+// Folder stage, after a catalogue that lost units (CatalogueLoss): the units
+// whose data files are in the folder and that neither the catalogue nor the
+// start-up cache brought back, a unit a script made among them, which the
+// host never reports again. Each comes back as the catalogue makes a unit
+// whose files exist: under its id, with the name its settings file keeps
+// (takeKeptName), loaded from its files. One listing of the folder finds
+// them all: looking for each id's files would cost a home of thousands of
+// units as many calls. The catalogue is saved once after, when units came
+// back or `saveAgain` asks for it.
+void recoverUnitsFromFolder(IndexSupport& catalogue, bool saveAgain, StoreLinks::LoadingProgress* progress)
+{
+    const FolderItem& folder = catalogue.state().gDatabaseFolder;
+    const QByteArray prefix = QFile::encodeName(UnitFileFormat::kFilePrefix);
+    const QByteArray suffix = QFile::encodeName(UnitFileFormat::kDataSuffix);
+    const QList<QByteArray> names = FolderEntryNames::OtherThanFolders(
+        folder, [&](const QByteArray& name) { return name.startsWith(prefix) && name.endsWith(suffix); });
+    std::vector<double> ids = dataFileIds(names, prefix, suffix);
+    std::erase_if(ids, [&](double id) { return catalogue.gUnitIndexByID->contains(id); });
+    if (!ids.empty()) {
+        progressShow(progress);
+        if (progress) {
+            progress->setMaximum(qint64(ids.size()));
+            progress->setLabel(QStringLiteral("Recovering ") + QString::number(ids.size()) +
+                               QStringLiteral(" unit Databases from their files"));
+        }
+    }
+    qint64 nameless = 0;
+    qint64 done = 0;
+    for (const double id : ids) {
+        auto unit = std::make_shared<cDatabase>();
+        unit->catalogue = catalogue.handle();
+        unit->UniqueID = id;
+        unit->DictionaryFile = std::make_shared<FolderItem>(folder.Child(cDatabase::SettingsFileName(id)));
+        UnitFileChecks::LoadSettings(*unit);
+        const KeptName name = takeKeptName(catalogue, unit);
+        catalogue.gUnitIndexByID->insert(id, unit);
+        if (!name.kept)
+            ++nameless;
+        if (!name.held.isEmpty())
+            Globals::WriteLog(QStringLiteral("unit \"") + unit->name + QStringLiteral("\" (") + fileStem(*unit) +
+                                  QStringLiteral(") came back from its files") + name.held,
+                              Globals::kOrdinary);
+        loadUnitFromFiles(catalogue, *unit);
+        ++done;
+        if (done % kProgressStep == 0)
+            progressValue(progress, done);
+        YieldToNextThread();
+    }
+    if (!ids.empty())
+        Globals::WriteLog(unitsBackFromFilesText(qint64(ids.size()), nameless), Globals::kOrdinary);
+    if (!ids.empty() || saveAgain) {
         catalogue.gIndexHasChanges = true;
         catalogue.SaveIndex();
     }
@@ -919,19 +1052,27 @@ void IndexSupport::LoadDatabase(StoreLinks::LoadingProgress* progress)
     const double t0 = Clocks::Microseconds();
     double t1 = t0;
     double t2 = t0;
+    CatalogueLoss loss;
     if (gIndexFile.Exists()) {
         qint64 storedCount = 0;
-        if (!readCatalogue(*this, storedCount, progress)) {
-            ending.ran = true;
-            return;
-        }
+        const bool read = readCatalogue(*this, storedCount, loss, progress);
         t1 = Clocks::Microseconds();
         t2 = Clocks::Microseconds();
-        loadData(*this, mRestored->units, storedCount, progress);
+        // A file that cannot be read lists no unit, whatever the folder holds.
+        if (!read)
+            loss.lost = true;
+        else if (loadData(*this, mRestored->units, storedCount, progress))
+            loss.saveAgain = false;
     } else {
+        loss.lost = true;
         t1 = Clocks::Microseconds();
         t2 = Clocks::Microseconds();
     }
+    // The folder is listed only after a catalogue that lost units: a sound
+    // catalogue is the list of the units, and a unit it lacks whose files
+    // remain is one whose deletion was cut short.
+    if (loss.lost)
+        recoverUnitsFromFolder(*this, loss.saveAgain, progress);
     const double t3 = Clocks::Microseconds();
     Globals::holdStartupLogLine(QStringLiteral("Index load time: ") + seconds(qint64((t1 - t0) / 1000)) +
                                 QStringLiteral("s  data load time: ") + seconds(qint64((t3 - t2) / 1000)) +

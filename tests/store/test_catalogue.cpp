@@ -825,7 +825,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ReapFileCase>& info) { return std::string(info.param.label); });
 
 // A catalogue whose count its bytes cannot hold is read as far as they go
-// and written whole again, so the next start meets a sound file.
+// and written whole again, so the next start meets a sound file. A unit
+// whose entry the damage took comes back from its files in the folder.
 TEST_F(CatalogueTest, ACatalogueWithAnImpossibleCountKeepsTheEntriesItHoldsAndIsSavedAgain)
 {
     makeUnit(QStringLiteral("Lamp"), 5);
@@ -835,7 +836,7 @@ TEST_F(CatalogueTest, ACatalogueWithAnImpossibleCountKeepsTheEntriesItHoldsAndIs
         const char* what;
         qint32 lastIndex;
         int chop;
-        QStringList units;
+        QStringList units;  // those the file still lists
     } cases[] = {
         {"count of 2^31", 0x7FFFFFFF, 0, {QStringLiteral("Lamp"), QStringLiteral("Fan")}},
         {"claims 128 and the second entry is cut", 127, 3, {QStringLiteral("Lamp")}},
@@ -849,14 +850,15 @@ TEST_F(CatalogueTest, ACatalogueWithAnImpossibleCountKeepsTheEntriesItHoldsAndIs
         writeAll(path(UnitCatalogueFormat::kCatalogueFileName), bytes);
         LogCapture log;
         restart(false);
-        EXPECT_EQ(catalogue.GetDatabaseCount(), c.units.size());
+        EXPECT_EQ(catalogue.GetDatabaseCount(), 2);
+        EXPECT_TRUE(catalogue.GetDatabaseByID(6));
         for (const QString& name : c.units)
             EXPECT_TRUE(catalogue.GetDatabaseByName(name)) << name.toStdString();
         EXPECT_TRUE(
             log.containsPart(QStringLiteral("the unit index file claims %1 units").arg(qint64(c.lastIndex) + 1)));
         EXPECT_FALSE(log.containsPart(QStringLiteral("2147483648 unit databases")));
         const QByteArray saved = catalogueBytes();
-        EXPECT_EQ(qFromBigEndian<qint32>(saved.constData()), c.units.size() - 1);
+        EXPECT_EQ(qFromBigEndian<qint32>(saved.constData()), 1);
         if (c.units.size() == 2) {
             EXPECT_EQ(saved, sound);
         }

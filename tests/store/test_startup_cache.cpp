@@ -8,6 +8,7 @@
 #include "core/RuntimeException.h"
 #include "platform/BinaryStream.h"
 #include "platform/MemoryBlock.h"
+#include "store/AppleScriptSupport.h"
 #include "store/maintenance/BackgroundProgress.h"
 #include "tests/support/ParamName.h"
 
@@ -469,6 +470,144 @@ TEST_F(StartupCacheTest, ARecoveredUnitWhoseNameIsHeldIsToldSo)
     EXPECT_EQ(catalogue.GetDatabaseByID(102)->name, QStringLiteral("Porch"));
 }
 
+// A catalogue lost with no start-up cache to recover its units from: each
+// case damages a catalogue that lists a host unit and a unit a script made
+// (each with the settings file the unit window saves) and a host unit whose
+// settings were never saved, in that order, then starts without a cache.
+struct LostCatalogue {
+    const char* label;
+    // Damages the catalogue file at `path`, which holds `sound`.
+    std::function<void(const QString& path, const QByteArray& sound)> damage;
+    // Units the damaged file no longer lists.
+    int lost;
+};
+
+void PrintTo(const LostCatalogue& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class LostCatalogueTest : public StartupCacheTest, public ::testing::WithParamInterface<LostCatalogue> {
+protected:
+    void saveSettingsFile(const IndexSupport::UnitRef& unit)
+    {
+        ASSERT_TRUE(unit->MyXML->SaveToFile(*unit->DictionaryFile));
+    }
+};
+
+// The units whose files the folder holds come back under their ids, with
+// their records and the names their settings keep; the one without a
+// settings file comes back without a name, found by its id alone, as the
+// host's next report finds it. The catalogue is saved with them at once: a
+// start after a crash has no cache either. Files that merely look like a
+// unit's (an id the names do not spell as the store spells it, the id 0, a
+// fractional id) bring back nothing.
+TEST_P(LostCatalogueTest, UnitsComeBackFromTheirFilesWithTheNamesTheirSettingsKeep)
+{
+    saveSettingsFile(makeUnit(QStringLiteral("Hall Motion"), 101, ascending(1200, 3.0e9, 30)));
+    AppleScriptSupport::AddDatapoint(catalogue, QStringLiteral("Rain Total"), 2.5, DateValue(3.2e9));
+    catalogue.FlushPendingSaves();
+    const IndexSupport::UnitRef script = catalogue.GetDatabaseByName(QStringLiteral("Rain Total"));
+    ASSERT_TRUE(script);
+    const double scriptId = script->UniqueID;
+    saveSettingsFile(script);
+    makeUnit(QStringLiteral("Porch"), 102, {{3.1e9, -0.1}});
+    ASSERT_FALSE(QFile::exists(path(cDatabase::SettingsFileName(102))));
+    for (const char* stray : {"unit 0.Vemod", "unit 0102.Vemod", "unit 3006.5.Vemod", "unit 1e3.Vemod"})
+        writeAll(path(QString::fromLatin1(stray)), encodeRecords({{3.3e9, 1}}));
+    const auto expected = truth();
+    ASSERT_EQ(expected.size(), 3u);
+    const QByteArray sound = catalogueBytes();
+
+    GetParam().damage(path(UnitCatalogueFormat::kCatalogueFileName), sound);
+    QFile::remove(cachePath());
+    LogCapture log;
+    restart(false);
+    ASSERT_NO_FATAL_FAILURE(expectCatalogueHolds(expected));
+    EXPECT_EQ(catalogue.GetDatabaseByName(QStringLiteral("Hall Motion")), catalogue.GetDatabaseByID(101));
+    EXPECT_EQ(catalogue.GetDatabaseByName(QStringLiteral("Rain Total")), catalogue.GetDatabaseByID(scriptId));
+    EXPECT_EQ(catalogue.GetDatabaseByID(scriptId)->RecordCount, 1u);
+    EXPECT_EQ(catalogue.GetDatabaseByID(101)->RecordCount, 1200u);
+    EXPECT_TRUE(catalogue.GetDatabaseByID(102)->name.isEmpty());
+    for (const auto& [key, named] : catalogue.gUnitIndexByName->entries())
+        EXPECT_NE(named, catalogue.GetDatabaseByID(102));
+    EXPECT_EQ(
+        log.countPart(
+            QStringLiteral("%1 units that the unit index file lacked came back from their files").arg(GetParam().lost)),
+        1)
+        << log.messages().join(u'\n').toStdString();
+    EXPECT_TRUE(log.containsPart(QStringLiteral("1 of them holds no name")));
+    EXPECT_EQ(qFromBigEndian<qint32>(catalogueBytes().constData()), 2);
+
+    // Killed now: the next start has the catalogue file alone, and nothing
+    // to bring back.
+    LogCapture again;
+    restart(false);
+    ASSERT_NO_FATAL_FAILURE(expectCatalogueHolds(expected));
+    EXPECT_FALSE(again.containsPart(QStringLiteral("came back from")));
+    EXPECT_EQ(catalogue.GetDatabaseByID(101)->name, QStringLiteral("Hall Motion"));
+    EXPECT_EQ(catalogue.GetDatabaseByID(scriptId)->name, QStringLiteral("Rain Total"));
+    EXPECT_TRUE(catalogue.GetDatabaseByID(102)->name.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NoCache, LostCatalogueTest,
+    ::testing::Values(
+        LostCatalogue{
+            "zero_filled",
+            [](const QString& path, const QByteArray& sound) { writeAll(path, QByteArray(sound.size(), '\0')); }, 3},
+        LostCatalogue{"emptied", [](const QString& path, const QByteArray&) { writeAll(path, QByteArray()); }, 3},
+        LostCatalogue{"removed", [](const QString& path, const QByteArray&) { ASSERT_TRUE(QFile::remove(path)); }, 3},
+        // Five bytes into the second entry, after the count (4 bytes) and
+        // the first ("Hall Motion": 1 + 11 + 8 bytes).
+        LostCatalogue{"truncated_mid_entry",
+                      [](const QString& path, const QByteArray& sound) { writeAll(path, sound.left(4 + 20 + 5)); }, 2}),
+    [](const ::testing::TestParamInfo<LostCatalogue>& info) { return std::string(info.param.label); });
+
+// A unit back from its files whose name a unit the catalogue still lists
+// holds (names are told apart without regard to case) stays out of the name
+// index, and the log says which unit holds the name.
+TEST_F(StartupCacheTest, AUnitBackFromItsFilesWhoseNameIsHeldIsToldSo)
+{
+    const IndexSupport::UnitRef porch = makeUnit(QStringLiteral("Porch"), 102);
+    ASSERT_TRUE(porch->MyXML->SaveToFile(*porch->DictionaryFile));
+    // Cut short: it claims two entries and holds one, another unit by the
+    // name of the first.
+    MemoryBlock listing;
+    {
+        BinaryStream out(listing);
+        out.WriteInt32(1);
+        out.WritePString(QByteArrayLiteral("PORCH"));
+        out.WriteDouble(104);
+    }
+    writeAll(path(UnitCatalogueFormat::kCatalogueFileName), listing.Bytes());
+    LogCapture log;
+    restart(false);
+    EXPECT_TRUE(log.containsPart(QStringLiteral("unit \"Porch\" (unit 102) came back from its files; unit \"PORCH\" "
+                                                "(104) holds that name, so this unit is found by its id alone")))
+        << log.messages().join(u'\n').toStdString();
+    EXPECT_TRUE(log.containsPart(QStringLiteral("1 unit that the unit index file lacked came back from its files")));
+    EXPECT_EQ(catalogue.GetDatabaseByName(QStringLiteral("Porch")), catalogue.GetDatabaseByID(104));
+    ASSERT_TRUE(catalogue.GetDatabaseByID(102));
+    EXPECT_EQ(catalogue.GetDatabaseByID(102)->name, QStringLiteral("Porch"));
+}
+
+// A sound catalogue that lists fewer units than the folder holds files of
+// is what a deletion killed between the catalogue's save and the removal
+// of the files leaves: the unit stays deleted, and the folder is not read.
+TEST_F(StartupCacheTest, ASoundCatalogueWithoutAUnitWhoseFilesRemainLeavesItOut)
+{
+    makeUnit(QStringLiteral("Hall"), 101);
+    const QByteArray withoutPorch = catalogueBytes();
+    makeUnit(QStringLiteral("Porch"), 102, {{3.1e9, -0.1}});
+    writeAll(path(UnitCatalogueFormat::kCatalogueFileName), withoutPorch);
+    LogCapture log;
+    restart(false);
+    EXPECT_EQ(catalogue.GetDatabaseCount(), 1);
+    EXPECT_EQ(catalogue.GetDatabaseByID(102), nullptr);
+    EXPECT_FALSE(log.containsPart(QStringLiteral("came back from")));
+}
+
 // A restored unit is bound to its files directly only when both are there
 // (a link to a file counts as the file); otherwise its own loader binds it.
 TEST_F(StartupCacheTest, ARestoredUnitWhoseDataFileIsGoneLoadsFromItsFiles)
@@ -825,10 +964,10 @@ TEST_F(StartupCacheTest, ACatalogueEntryWhoseIdDoesNotNameItsFilesIsLeftOut)
             EXPECT_TRUE(log.containsPart(QStringLiteral("which does not name its own files; the entry is left out")));
             const double id = qFromBigEndian<double>(c.id.constData());
             EXPECT_EQ(catalogue.GetDatabaseByID(id), nullptr);
-            // With a cache the unit comes back under its own id, from its
-            // own files; without one the host makes it again.
-            EXPECT_EQ(catalogue.GetDatabaseByID(102) != nullptr, withCache);
-            EXPECT_EQ(catalogue.GetDatabaseCount(), withCache ? 3 : 2);
+            // The unit comes back under its own id, bound to its own files:
+            // from the cache, or without one from its files in the folder.
+            EXPECT_NE(catalogue.GetDatabaseByID(102), nullptr);
+            EXPECT_EQ(catalogue.GetDatabaseCount(), 3);
             QSet<QString> files;
             for (const auto& [unitId, unit] : catalogue.gUnitIndexByID->entries()) {
                 ASSERT_TRUE(unit->MyDataFolderitem) << unitId;
@@ -847,7 +986,8 @@ TEST_F(StartupCacheTest, ACatalogueEntryWhoseIdDoesNotNameItsFilesIsLeftOut)
 // disk) reads as one entry with no name and the id 0, which no unit has: a
 // new unit asked for with it gets an id of its own. Such entries are left
 // out, told in one line, and the file saved without them; a unit the cache
-// knows comes back from it. A cache record an earlier run wrote of such an
+// knows comes back from it, and without a cache from its files in the
+// folder. A cache record an earlier run wrote of such an
 // entry is left out too, and the rest of the cache serves. (A unit with an
 // empty name and id 0 was entered, saved and never told.)
 TEST_F(StartupCacheTest, EntriesThatNameNoUnitAreLeftOutAndTold)
@@ -861,10 +1001,9 @@ TEST_F(StartupCacheTest, EntriesThatNameNoUnitAreLeftOutAndTold)
         const char* what;
         QByteArray catalogueFile;
         int entries;
-        qint64 unitsWithoutCache;
     } cases[] = {
-        {"a file of 4,096 zero bytes", QByteArray(4096, '\0'), 1, 0},
-        {"an entry with the id 0 after three good ones", withGhost, 1, 3},
+        {"a file of 4,096 zero bytes", QByteArray(4096, '\0'), 1},
+        {"an entry with the id 0 after three good ones", withGhost, 1},
     };
     for (const bool withCache : {true, false}) {
         for (const auto& c : cases) {
@@ -886,13 +1025,13 @@ TEST_F(StartupCacheTest, EntriesThatNameNoUnitAreLeftOutAndTold)
                 << log.messages().join(u'\n').toStdString();
             EXPECT_EQ(catalogue.GetDatabaseByID(0), nullptr);
             EXPECT_EQ(catalogue.GetDatabaseByName(QString()), nullptr);
-            EXPECT_EQ(catalogue.GetDatabaseCount(), withCache ? 3 : c.unitsWithoutCache);
+            EXPECT_EQ(catalogue.GetDatabaseCount(), 3);
             for (const double id : {101.0, 102.0, 103.0})
-                EXPECT_EQ(catalogue.GetDatabaseByID(id) != nullptr, withCache || c.unitsWithoutCache == 3) << id;
+                EXPECT_NE(catalogue.GetDatabaseByID(id), nullptr) << id;
             LogCapture again;
             restart(false);
             EXPECT_FALSE(again.containsPart(QStringLiteral("names no unit"))) << "saved without the entry";
-            EXPECT_EQ(catalogue.GetDatabaseCount(), withCache ? 3 : c.unitsWithoutCache);
+            EXPECT_EQ(catalogue.GetDatabaseCount(), 3);
         }
     }
 
