@@ -8,9 +8,23 @@ namespace Globals {
 
 namespace {
 
-// Start-up's save, tried again until it succeeds. Every later save writes
-// the whole document, so the next change saves it too; the retry is for a
-// program whose preferences do not change.
+// A save that failed is tried again until it succeeds. Every later save
+// writes the whole document, so the next change saves it too; the retry is
+// for a program whose preferences do not change.
+void retryUntilSaved(ProgramState& state)
+{
+    if (state.preferencesRetry.timer.IsArmed())
+        return;
+    state.preferencesRetry.timer.Start(state.preferencesRetry.intervalMs, MainTimer::Mode::Periodic, [&state] {
+        try {
+            SavePreferences(state);
+        } catch (const std::exception&) {
+            // Told once, when it first failed; tried again at the next tick.
+        }
+    });
+}
+
+// Start-up's save.
 void saveUntilSaved(ProgramState& state)
 {
     try {
@@ -20,13 +34,7 @@ void saveUntilSaved(ProgramState& state)
                      QStringLiteral("; start-up goes on, and they are saved again when they change, every minute "
                                     "while saving fails, and at quit"),
                  kError);
-        state.preferencesRetry.timer.Start(state.preferencesRetry.intervalMs, MainTimer::Mode::Periodic, [&state] {
-            try {
-                SavePreferences(state);
-            } catch (const std::exception&) {
-                // Told once, at start-up; tried again at the next tick.
-            }
-        });
+        retryUntilSaved(state);
         throw;
     }
 }
@@ -68,6 +76,22 @@ void MakeColors(ProgramState& state)
     for (CXML::Color colour : kDefaults)
         colors->SetColorValue(QString::number(key++), colour);
     saveUntilSaved(state);
+}
+
+bool SaveChangedPreferences(ProgramState& state, const QString& what, const QString& meanwhile)
+{
+    try {
+        SavePreferences(state);
+        return true;
+    } catch (const std::exception& failure) {
+        WriteLog(what + QStringLiteral(" could not be saved in the preferences: ") + QString::fromUtf8(failure.what()) +
+                     QStringLiteral("; ") + meanwhile +
+                     QStringLiteral(", and it is saved with the preferences when they change, every minute while "
+                                    "saving fails, and at quit"),
+                 kError);
+        retryUntilSaved(state);
+        return false;
+    }
 }
 
 bool PreferencesSaveRetrying(const ProgramState& state)

@@ -3,6 +3,8 @@
 
 #include "core/ProgramState.h"
 
+#include <QString>
+
 namespace Globals {
 
 // Writes the state's PrefRoot to its PrefFolder (safe replacement). Raises
@@ -18,7 +20,14 @@ void SavePreferences(const ProgramState& state);
 // preferencesRetry.intervalMs until it succeeds ("the preferences were
 // saved"); the failure still passes to the caller, to be told.
 void MakeColors(ProgramState& state);
-// Whether that save waits for its retry.
+// Saves the preferences after `what` ("the new UniqueID") changed in them.
+// A save that fails (a full disk, a read-only database folder: what a home
+// meets, not a fault of the program) is told in one line, "<what> could not
+// be saved in the preferences: <why>; <meanwhile>, and it is saved with the
+// preferences when they change, ...", with no stack, and tried again as
+// start-up's is. Whether it was saved.
+bool SaveChangedPreferences(ProgramState& state, const QString& what, const QString& meanwhile);
+// Whether a save waits for its retry.
 bool PreferencesSaveRetrying(const ProgramState& state);
 // Ends the retry: shut-down saves the preferences itself, or logs why not.
 void StopPreferencesSaveRetry(ProgramState& state);

@@ -226,6 +226,8 @@ private:
 
     // Tells a save of the picture file that fails, given how it failed.
     void imageSaveFailed(const QString& line, int kind);
+    // A save went through: the failures counted since the last line are told.
+    void imageSaveWentThrough();
 
     GraphingModule* mGraphs;
     // A full or read-only disk fails the picture's save at every redraw, ten

@@ -89,7 +89,8 @@ const RepeatReport::Texts& cGraph::imageSaveFailureTexts()
         QStringLiteral("save failed"), QStringLiteral("saves failed"),
         QStringLiteral("the picture is saved again at each redraw until it goes through"),
         QStringLiteral("further failed saves of this graph's picture are counted in lines at waits doubling from a "
-                       "minute to an hour")};
+                       "minute to an hour"),
+        QStringLiteral("before a save went through")};
     return texts;
 }
 
@@ -97,6 +98,13 @@ void cGraph::imageSaveFailed(const QString& line, int kind)
 {
     const QString told = mImageSaveFailures.Happened(QStringLiteral("saving the picture of graph ") + Name, line,
                                                      Clocks::Milliseconds(), kind);
+    if (!told.isEmpty())
+        Globals::WriteLog(told, Globals::kOrdinary);
+}
+
+void cGraph::imageSaveWentThrough()
+{
+    const QString told = mImageSaveFailures.Ended(QStringLiteral("saving the picture of graph ") + Name);
     if (!told.isEmpty())
         Globals::WriteLog(told, Globals::kOrdinary);
 }
@@ -145,7 +153,7 @@ void cGraph::SaveImageNow(bool onMainThread)
     // that goes through ends it.
     switch (result.failed) {
     case SafeReplace::Step::None:
-        mImageSaveFailures.Ended();
+        imageSaveWentThrough();
         return;
     case SafeReplace::Step::Create:
         imageSaveFailed(
@@ -164,7 +172,7 @@ void cGraph::SaveImageNow(bool onMainThread)
                         int(SafeReplace::Step::Exchange));
         return;
     case SafeReplace::Step::SyncFolder:
-        mImageSaveFailures.Ended();
+        imageSaveWentThrough();
         Globals::WriteLog(QStringLiteral("graph ") + Name + QStringLiteral(": ") + result.Describe(),
                           Globals::kOrdinary);
         return;

@@ -122,14 +122,11 @@ void QuenstarLink::QSSendSysInfo()
     if (id == 0) {
         id = Globals::uniqueMicroseconds();
         if (preferences) {
+            // The id stays in the preferences in memory and is saved with
+            // them later; the link comes up either way.
             preferences->SetDoubleValue(kID, id);
-            try {
-                Globals::SavePreferences(state);
-            } catch (const std::exception& error) {
-                // The id stays in the preferences in memory and is saved with
-                // them later; the link comes up either way.
-                Globals::describeException(error, QStringLiteral("QSSendSysInfo saving the new UniqueID"));
-            }
+            Globals::SaveChangedPreferences(state, QStringLiteral("the new UniqueID"),
+                                            QStringLiteral("the link goes on with it"));
         }
     }
     document->SetDoubleValue(kID, id);

@@ -4,6 +4,7 @@ QString AppendFailureReport::Failed(const QString& unitName, const QString& step
                                     const QString& errorText, bool valueStored, qint64 nowMs)
 {
     ++mFailures;
+    mUnits.Meet(unitName);
     // The kind is the step and the error's type; the text may name a
     // position or a size that differs every time.
     const QString kind = step + QLatin1Char('\n') + errorType;
@@ -23,8 +24,8 @@ QString AppendFailureReport::Failed(const QString& unitName, const QString& step
     ++mUncounted;
     if (nowMs - mLastLineMs < kCountEveryMs)
         return {};
-    // The counts are put in before the name, which may hold a "%1" itself.
-    QString line = mTexts.operation + QStringLiteral(" (") + unitName + QStringLiteral("): ") +
+    // The counts are put in before the names, which may hold a "%1" themselves.
+    QString line = mTexts.operation + QStringLiteral(" (") + mUnits.Text() + QStringLiteral("): ") +
                    QStringLiteral("%1 more %2 since the last line (%3 since %4)")
                        .arg(mUncounted)
                        .arg(mTexts.failed)
@@ -41,6 +42,9 @@ QString AppendFailureReport::Succeeded(const QString& unitName)
         return {};
     QString line = mTexts.operation + QStringLiteral(" (") + unitName + QStringLiteral("): ") + mTexts.wentThrough +
                    QStringLiteral(" after %1 failed").arg(mFailures);
+    if (!mUnits.OnlyUnit(unitName))
+        line += QStringLiteral(", of ") + mUnits.Text();
+    mUnits.Clear();
     mKindsTold.clear();
     mFailures = 0;
     mUncounted = 0;

@@ -7,11 +7,16 @@
 // kind, whichever unit, gets one line naming that unit, the failures after
 // it are counted in one line at most every kCountEveryMs while they last,
 // and the first append that goes through again says so, with the number of
-// appends that failed before it.
+// appends that failed before it. Those two lines say how many units failed
+// and name the first few (UnitsMet), as the refusals' count lines do: the
+// unit whose failure fell at the minute, named alone, read as if it had
+// failed thousands of times.
 //
 // The catalogue tells the units it cannot make (their files cannot be
 // created) the same way, with texts of its own. Values a unit refuses are
 // no failures: store/RepeatReport.h tells those.
+
+#include "store/UnitsMet.h"
 
 #include <QSet>
 #include <QString>
@@ -59,6 +64,8 @@ private:
     Texts mTexts;
     // The kinds already told in this run of failures: step and error type.
     QSet<QString> mKindsTold;
+    // The units that failed since the last append that went through.
+    UnitsMet mUnits;
     qint64 mFailures = 0;   // since the last append that went through
     qint64 mUncounted = 0;  // since the last line
     qint64 mLastLineMs = 0;

@@ -23,10 +23,13 @@
 #include "store/UnitFileFormat.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <typeinfo>
+#include <unistd.h>
 #include <utility>
 
 using namespace UnitCatalogueFormat;
@@ -353,16 +356,17 @@ bool IndexSupport::WriteReplacing(const FolderItem& file, const QString& tempNam
         Globals::WriteLog(replaced.Describe(), Globals::kOrdinary);
         break;
     }
+    const QString subject = QStringLiteral("saving \"") + file.Name() + QLatin1Char('"');
     if (failed.isEmpty()) {
         if (failures)
-            failures->Ended();
+            if (const QString ended = failures->Ended(subject); !ended.isEmpty())
+                Globals::WriteLog(ended, Globals::kOrdinary);
         return true;
     }
     // A save that fails again and again (a folder that stays read-only, a
     // disk that stays full) is told once and then counted.
     if (failures)
-        failed = failures->Happened(QStringLiteral("saving \"") + file.Name() + QLatin1Char('"'), failed,
-                                    Clocks::Milliseconds(), int(replaced.failed));
+        failed = failures->Happened(subject, failed, Clocks::Milliseconds(), int(replaced.failed));
     if (!failed.isEmpty())
         Globals::WriteLog(failed, Globals::kOrdinary);
     return false;
@@ -457,6 +461,16 @@ QString errorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// What the system says to writing `path` now: 0 when it may be written.
+// Asked for this program's effective user (AT_EACCESS): access() answers for
+// the real one, and gives root back the capabilities that let it write
+// anything, which a process that set them aside does not have.
+int writeRefusal(const QString& path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    return ::faccessat(AT_FDCWD, bytes.constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
 // How many units are open for reading only, and what becomes of them.
 QString readingOnlyText(qint64 units)
 {
@@ -467,12 +481,39 @@ QString readingOnlyText(qint64 units)
                                                    "their files are tried again every minute");
 }
 
+// The unit's file that refuses writing and what the system says, the data
+// file first; the data file and `error` when neither refuses now.
+std::pair<QString, int> refusingFile(const cDatabase& unit, int error)
+{
+    for (const std::shared_ptr<FolderItem>& file : {unit.MyDataFolderitem, unit.MyIndexFolderitem}) {
+        if (!file || file->IsNull())
+            continue;
+        // A missing index file is made by the next append.
+        if (const int refused = writeRefusal(file->NativePath()); refused != 0 && refused != ENOENT)
+            return {file->NativePath(), refused};
+    }
+    return {unit.MyDataFolderitem ? unit.MyDataFolderitem->NativePath() : QString(), error};
+}
+
+QString unitFilesSubject(const QString& units)
+{
+    return QStringLiteral("values of ") + units;
+}
+
 }  // namespace
 
 void IndexSupport::UnitOpenedForReading(cDatabase&, int error)
 {
     if (!mUnitsOpenedForReading)
         mReadingOnlyError = error;
+    // A read-only file system refuses every file on it, the folder's own;
+    // otherwise the folder is asked. A unit whose own files refuse in a
+    // folder that can be written is no sign of the folder.
+    if (mReadingOnlyFolderError != EROFS) {
+        const int folder = error == EROFS ? EROFS : writeRefusal(state().gDatabaseFolder.NativePath());
+        if (folder != 0)
+            mReadingOnlyFolderError = folder;
+    }
     mUnitsOpenedForReading = true;
     if (mLoading)
         ++mOpenedForReadingDuringLoad;
@@ -481,25 +522,43 @@ void IndexSupport::UnitOpenedForReading(cDatabase&, int error)
 
 qint64 IndexSupport::UnitsOpenedForReading() const
 {
+    if (!gUnitIndexByID)
+        return 0;
+    if (mReadingOnlyFolderError != 0)
+        return gUnitIndexByID->size();
     qint64 count = 0;
-    if (gUnitIndexByID)
-        for (const auto& [id, unit] : gUnitIndexByID->storedEntries())
-            count += unit->writesRefused ? 1 : 0;
+    for (const auto& [id, unit] : gUnitIndexByID->storedEntries())
+        count += unit->writesRefused ? 1 : 0;
     return count;
 }
 
 void IndexSupport::ValueRefusedForReading(cDatabase& unit, double date, double value)
 {
-    const QString line = mValuesRefusedForReading.Happened(
-        QStringLiteral("values of units whose files cannot be written"),
-        [&] {
-            return QStringLiteral("unit \"") + unit.name + QStringLiteral("\": refusing the value ") + Str(value) +
-                   QStringLiteral(" dated ") + DateValue(date).SQLDateTime() +
-                   QStringLiteral(": the database folder cannot be written (") + errorText(mReadingOnlyError) +
-                   QStringLiteral(", ") + state().gDatabaseFolder.NativePath() + QStringLiteral("); ") +
-                   readingOnlyText(UnitsOpenedForReading());
-        },
-        Clocks::Milliseconds());
+    const auto refusing = [&] {
+        return QStringLiteral("unit \"") + unit.name + QStringLiteral("\": refusing the value ") + Str(value) +
+               QStringLiteral(" dated ") + DateValue(date).SQLDateTime() + QStringLiteral(": ");
+    };
+    QString line;
+    if (mReadingOnlyFolderError != 0) {
+        line = mValuesRefusedForReading.Happened(
+            QStringLiteral("values of units whose files cannot be written"),
+            [&] {
+                return refusing() + QStringLiteral("the database folder cannot be written (") +
+                       errorText(mReadingOnlyFolderError) + QStringLiteral(", ") +
+                       state().gDatabaseFolder.NativePath() + QStringLiteral("); ") +
+                       readingOnlyText(UnitsOpenedForReading());
+            },
+            Clocks::Milliseconds());
+    } else {
+        line = mValuesRefusedForUnitFiles.Happened(
+            unit.name, unitFilesSubject,
+            [&] {
+                const auto [file, error] = refusingFile(unit, mReadingOnlyError);
+                return refusing() + QStringLiteral("its file \"") + file + QStringLiteral("\" cannot be written (") +
+                       errorText(error) + QStringLiteral("); ") + readingOnlyText(UnitsOpenedForReading());
+            },
+            Clocks::Milliseconds());
+    }
     if (!line.isEmpty())
         Globals::WriteLog(line, Globals::kError);
 }
@@ -508,34 +567,59 @@ void IndexSupport::RetryUnitsOpenedForReading()
 {
     if (!mUnitsOpenedForReading || !gUnitIndexByID)
         return;
+    // A read-only file system refuses every file on it alike: none is asked.
+    const int folderRefusal = writeRefusal(state().gDatabaseFolder.NativePath());
+    if (folderRefusal == EROFS) {
+        mReadingOnlyFolderError = EROFS;
+        return;
+    }
+    const bool folderWasCause = mReadingOnlyFolderError != 0;
+    // Counted before the units record again: the folder's episode held them
+    // all.
+    const qint64 units = gUnitIndexByID->size();
     qint64 again = 0;
     qint64 still = 0;
-    bool fileSystemReadOnly = false;
     for (const auto& [id, unit] : gUnitIndexByID->storedEntries()) {
         if (!unit->writesRefused)
             continue;
-        // A read-only file system refuses every file alike: one is asked.
-        if (!fileSystemReadOnly && unit->FilesWritable()) {
+        if (unit->FilesWritable()) {
             unit->writesRefused = false;
             ++again;
-            continue;
+        } else {
+            ++still;
         }
-        fileSystemReadOnly = fileSystemReadOnly || BinaryStream::LastOpenError() == EROFS;
-        ++still;
     }
     mUnitsOpenedForReading = still > 0;
-    if (again > 0) {
-        Globals::WriteLog((again == 1
-                               ? QStringLiteral("the database folder can be written again: 1 unit that was open for "
-                                                "reading only records again")
-                               : QStringLiteral("the database folder can be written again: %1 units that were open for "
-                                                "reading only record again")
-                                     .arg(again)) +
-                              (still > 0 ? QStringLiteral("; %1 still cannot be written").arg(still) : QString()),
+    mReadingOnlyFolderError = still > 0 ? folderRefusal : 0;
+    const bool folderAgain = folderWasCause && folderRefusal == 0;
+    // What the ended episodes only counted, before the line that ends them.
+    QStringList ended;
+    if (folderAgain || still == 0)
+        ended << mValuesRefusedForReading.Ended(QStringLiteral("values of units whose files cannot be written"));
+    if (still == 0)
+        ended << mValuesRefusedForUnitFiles.Ended(unitFilesSubject);
+    for (const QString& line : ended)
+        if (!line.isEmpty())
+            Globals::WriteLog(line, Globals::kOrdinary);
+    const QString stillText = still > 0 ? QStringLiteral("; %1 still cannot be written").arg(still) : QString();
+    if (folderAgain) {
+        const qint64 recording = units - still;
+        Globals::WriteLog((recording == 1 ? QStringLiteral("the database folder can be written again: 1 unit that was "
+                                                           "open for reading only records again")
+                                          : QStringLiteral("the database folder can be written again: %1 units that "
+                                                           "were open for reading only record again")
+                                                .arg(recording)) +
+                              stillText,
+                          Globals::kOrdinary);
+    } else if (again > 0) {
+        Globals::WriteLog((again == 1 ? QStringLiteral("the files of 1 unit that was open for reading only can be "
+                                                       "written again: it records again")
+                                      : QStringLiteral("the files of %1 units that were open for reading only can be "
+                                                       "written again: they record again")
+                                            .arg(again)) +
+                              stillText,
                           Globals::kOrdinary);
     }
-    if (still == 0)
-        mValuesRefusedForReading.Ended();
     armSaveRetry();
 }
 
@@ -634,10 +718,12 @@ void IndexSupport::ResetCatalogue()
     // The files are read anew: what a failed save held back is gone.
     mIndexSaveFailed = false;
     mReapIndexSaveFailed = false;
-    mIndexSaveFailures.Ended();
-    mReapIndexSaveFailures.Ended();
+    mIndexSaveFailures.Reset();
+    mReapIndexSaveFailures.Reset();
     mUnitsOpenedForReading = false;
-    mValuesRefusedForReading.Ended();
+    mReadingOnlyFolderError = 0;
+    mValuesRefusedForReading.Reset();
+    mValuesRefusedForUnitFiles.Reset();
     mSaveRetry.Stop();
 }
 

@@ -241,15 +241,21 @@ public:
     // tried again, and the units whose files can be written record again.
 
     // `unit` opened its files for reading only: the system refused writing
-    // them with `error`. Arms the retry.
+    // them with `error`. Decides the cause: the database folder itself
+    // cannot be written (a read-only file system, a folder this program may
+    // not write), or only the unit's own files (a file of mode 444 in a
+    // folder that can be written). Arms the retry.
     void UnitOpenedForReading(cDatabase& unit, int error);
     // `unit` refused the value (`date`, `value`) for that reason: told once
-    // for every unit of the home, then counted.
+    // for every unit of the home, then counted, by cause.
     void ValueRefusedForReading(cDatabase& unit, double date, double value);
     // Tries the units opened for reading only once more; those whose files
     // can be written now record again, which is told.
     void RetryUnitsOpenedForReading();
-    // Units opened for reading only, as last counted.
+    // The units that cannot record now: every unit of a database folder that
+    // cannot be written, whether it has opened its files yet or not (a unit
+    // the start-up cache restored opens them at its first value); else those
+    // whose own files were opened for reading only.
     qint64 UnitsOpenedForReading() const;
 
     // ---- start-up load and commit at quit ----
@@ -434,7 +440,8 @@ private:
             QStringLiteral("save failed"), QStringLiteral("saves failed"),
             QStringLiteral("the save is tried again until it goes through"),
             QStringLiteral("further failed saves of this file are counted in lines at waits doubling from a "
-                           "minute to an hour")};
+                           "minute to an hour"),
+            QStringLiteral("before the save went through")};
         return texts;
     }
     RepeatReport mIndexSaveFailures{saveFailureTexts()};
@@ -450,6 +457,10 @@ private:
     // system said first, and whether a load is counting them.
     bool mUnitsOpenedForReading = false;
     int mReadingOnlyError = 0;
+    // While they are, what the system says of writing in the database
+    // folder itself; 0 when it can be written (only the units' own files
+    // cannot).
+    int mReadingOnlyFolderError = 0;
     qint64 mOpenedForReadingDuringLoad = 0;
     bool mLoading = false;
     // A load began and did not run to its end (it raised).
@@ -460,10 +471,24 @@ private:
             QStringLiteral("value refused"), QStringLiteral("values refused"),
             QStringLiteral("the database folder cannot be written; it is tried again every minute"),
             QStringLiteral("further values refused for this reason, of any unit, are counted in lines at waits "
-                           "doubling from a minute to an hour")};
+                           "doubling from a minute to an hour"),
+            QStringLiteral("before the database folder could be written again")};
         return texts;
     }
     RepeatReport mValuesRefusedForReading{readingOnlyTexts()};
+    // Those refused because the units' own files cannot be written, in a
+    // folder that can: the count lines name the units.
+    static const RepeatReport::Texts& unitFilesReadingOnlyTexts()
+    {
+        static const RepeatReport::Texts texts{
+            QStringLiteral("value refused"), QStringLiteral("values refused"),
+            QStringLiteral("their files cannot be written; they are tried again every minute"),
+            QStringLiteral("further values refused because a unit's files cannot be written, of this unit or any "
+                           "other, are counted in lines at waits doubling from a minute to an hour"),
+            QStringLiteral("before their files could be written again")};
+        return texts;
+    }
+    UnitsRepeatReport mValuesRefusedForUnitFiles{unitFilesReadingOnlyTexts()};
     // Units were created since the last flush: the unit list is told once.
     bool mUnitListChangePending = false;
     // Units taken out of the catalogue while code may still run on them.

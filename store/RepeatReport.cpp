@@ -40,33 +40,19 @@ QString RepeatReport::countLine(const QString& subject) const
     return subject + counts + mTexts->reason;
 }
 
-void RepeatReport::Ended()
+QString RepeatReport::endLine(const QString& subject) const
+{
+    const QString counts = QStringLiteral(": %1 more %2 since the last line (%3 in all)")
+                               .arg(mUncounted)
+                               .arg(counted(mUncounted))
+                               .arg(mTotal);
+    return subject + counts +
+           (mTexts->ended.isEmpty() ? QStringLiteral(", ") + mTexts->reason : QLatin1Char(' ') + mTexts->ended);
+}
+
+void RepeatReport::Reset()
 {
     mTotal = 0;
     mUncounted = 0;
     mWaitMs = kCountEveryMs;
-}
-
-void UnitsRepeatReport::meet(const QString& unit)
-{
-    if (mUnits.contains(unit))
-        return;
-    mUnits.insert(unit);
-    if (mFirstUnits.size() < kUnitsNamed)
-        mFirstUnits.append(unit);
-}
-
-void UnitsRepeatReport::restart(const QString& unit)
-{
-    mUnits = {unit};
-    mFirstUnits = {unit};
-}
-
-QString UnitsRepeatReport::unitsText() const
-{
-    QString named = mFirstUnits.join(QStringLiteral(", "));
-    if (mUnits.size() <= mFirstUnits.size())
-        return named;
-    return QStringLiteral("%1 units: ").arg(mUnits.size()) + named +
-           QStringLiteral(" and %1 more").arg(mUnits.size() - mFirstUnits.size());
 }

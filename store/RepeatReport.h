@@ -10,13 +10,16 @@
 // line up to an hour: a unit refusing a value a minute for an hour makes a
 // handful of lines and not sixty, and a save failing for a day some thirty.
 // An episode ends when the thing goes right again (Ended), when it goes
-// wrong in another way, or after an hour without it; the next one is told in full again. Values stored between
-// refused ones end nothing: a host that mixes old-dated values into good
-// ones is counted on, not told in full once a minute.
+// wrong in another way, or after an hour without it; the next one is told in
+// full again. Going right tells what was only counted since the last line:
+// an episode that ended within its first minute told nothing of the ones
+// after its first. Values stored between refused ones end nothing: a host
+// that mixes old-dated values into good ones is counted on, not told in full
+// once a minute.
 
-#include <QSet>
+#include "store/UnitsMet.h"
+
 #include <QString>
-#include <QStringList>
 #include <QtGlobal>
 #include <type_traits>
 
@@ -36,6 +39,10 @@ public:
         QString reason;
         // Ends the line that tells the first of an episode, after "; ".
         QString countedFrom;
+        // Ends the line that tells, as the episode ends, those counted since
+        // the last line: "<n> more <many> since the last line (<m> in all)
+        // <ended>" ("before the save went through"); ", <reason>" when empty.
+        QString ended = {};
     };
 
     // The texts are static ones, shared by every report of their kind.
@@ -62,8 +69,19 @@ public:
         }
         return {};
     }
-    // It went right again: the episode ends, and the totals with it.
-    void Ended();
+    // It went right again: the episode ends, and the totals with it. The
+    // line to log, begun with `subject` as a count line (a text or a
+    // callable), when some were counted since the last line; else empty.
+    template <typename Subject>
+    QString Ended(const Subject& subject)
+    {
+        const QString line = mTotal > 0 && mUncounted > 0 ? endLine(textOf(subject)) : QString();
+        Reset();
+        return line;
+    }
+    // The episode is dropped untold: what it was about is gone (a catalogue
+    // read anew).
+    void Reset();
 
     // A text, or what a callable that makes one returns.
     template <typename Text>
@@ -80,6 +98,7 @@ private:
     Telling happen(qint64 nowMs, int kind);
     QString fullLine(const QString& line) const;
     QString countLine(const QString& subject) const;
+    QString endLine(const QString& subject) const;
     QString counted(qint64 n) const { return n == 1 ? mTexts->one : mTexts->many; }
 
     const Texts* mTexts;
@@ -102,7 +121,7 @@ private:
 class UnitsRepeatReport {
 public:
     // The units a count line names; the others are counted.
-    static constexpr int kUnitsNamed = 3;
+    static constexpr int kUnitsNamed = UnitsMet::kUnitsNamed;
 
     explicit UnitsRepeatReport(const RepeatReport::Texts& texts) : mReport(texts) {}
     UnitsRepeatReport(RepeatReport::Texts&&) = delete;
@@ -115,21 +134,29 @@ public:
     {
         // Counted before the episode may begin anew: a full line starts the
         // units afresh with this one.
-        meet(unit);
-        return mReport.Happened([&] { return subjectOf(unitsText()); },
+        mUnits.Meet(unit);
+        return mReport.Happened([&] { return subjectOf(mUnits.Text()); },
                                 [&] {
-                                    restart(unit);
+                                    mUnits.Restart(unit);
                                     return RepeatReport::textOf(line);
                                 },
                                 nowMs, kind);
     }
+    // As RepeatReport's, the subject made as for a count line.
+    template <typename SubjectOf>
+    QString Ended(const SubjectOf& subjectOf)
+    {
+        const QString line = mReport.Ended([&] { return subjectOf(mUnits.Text()); });
+        mUnits.Clear();
+        return line;
+    }
+    void Reset()
+    {
+        mReport.Reset();
+        mUnits.Clear();
+    }
 
 private:
-    void meet(const QString& unit);
-    void restart(const QString& unit);
-    QString unitsText() const;
-
     RepeatReport mReport;
-    QSet<QString> mUnits;
-    QStringList mFirstUnits;  // the first kUnitsNamed of them, in order met
+    UnitsMet mUnits;
 };

@@ -183,6 +183,21 @@ TEST_P(StartOnFailingDisk, StartUpConnectsAndTellsWhyNothingIsStored)
     EXPECT_TRUE(waitUntil(
         [&] { return host.LogLines().filter(QStringLiteral("the preferences could not be saved")).size() == 1; },
         10000));
+    // The id the link makes for this program on a first start cannot be
+    // saved either: one plain line says so and what follows, with no stack
+    // (the folder is expected input, not a fault of the program).
+    const auto idLines = [&] { return host.LogLines().filter(QStringLiteral("the new UniqueID")); };
+    EXPECT_TRUE(waitUntil([&] { return !idLines().isEmpty(); }, 5000))
+        << host.LogLines().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(idLines().size(), 1) << host.LogLines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(idLines()[0].contains(QStringLiteral("the new UniqueID could not be saved in the preferences: ")))
+        << idLines()[0].toStdString();
+    EXPECT_TRUE(idLines()[0].endsWith(QStringLiteral(
+        "; the link goes on with it, and it is saved with the preferences when they change, every minute while "
+        "saving fails, and at quit")))
+        << idLines()[0].toStdString();
+    EXPECT_TRUE(host.LogLines().filter(QStringLiteral("QSSendSysInfo")).isEmpty())
+        << host.LogLines().join(QLatin1Char('\n')).toStdString();
     // And so does the person, on screen, once start-up has ended and in a
     // box that does not wait for them, with the cause in plain words.
     const auto told = [&] {

@@ -125,8 +125,9 @@ TEST_F(GraphImageFileTest, AFailedExchangeKeepsTheOldPictureAndRemovesTheTempora
 // A kept-updated picture is saved at every redraw, ten seconds apart: a full
 // disk, or a swap that keeps failing, is told once and then counted, an
 // hour of failed saves giving a line or so and not 360. A save that goes
-// through ends it, so the next failure is told in full again; so is a
-// failure of another kind. (Each failed save logged its line.)
+// through ends it, telling the failures it only counted, so the next failure
+// is told in full again; so is a failure of another kind. (Each failed save
+// logged its line.)
 TEST_F(GraphImageFileTest, ASaveThatKeepsFailingIsToldOnceThenCounted)
 {
     const struct {
@@ -154,11 +155,13 @@ TEST_F(GraphImageFileTest, ASaveThatKeepsFailingIsToldOnceThenCounted)
         fileLayer.writeError = nullptr;
         fileLayer.exchange = nullptr;
         graph->SaveImageNow(false);
-        EXPECT_EQ(log.lines.size(), 1u) << "a save that goes through says nothing";
+        ASSERT_EQ(log.lines.size(), 2u) << "a save that goes through tells those only counted";
+        EXPECT_EQ(log.lines[1].message, QStringLiteral("saving the picture of graph Kitchen: 359 more saves failed "
+                                                       "since the last line (360 in all) before a save went through"));
         c.fail();
         graph->SaveImageNow(false);
-        ASSERT_EQ(log.lines.size(), 2u) << "told in full again after a save went through";
-        EXPECT_EQ(log.lines[1].message, log.lines[0].message) << "and counted afresh";
+        ASSERT_EQ(log.lines.size(), 3u) << "told in full again after a save went through";
+        EXPECT_EQ(log.lines[2].message, log.lines[0].message) << "and counted afresh";
         fileLayer.writeError = nullptr;
         fileLayer.exchange = nullptr;
     }

@@ -626,7 +626,8 @@ TEST_F(CatalogueTest, AFullDiskClosesTheFilesOfFailedAppendsAndTellsTheFailuresO
     for (auto& unit : units)
         EXPECT_EQ(unit->RecordCount, 12u) << unit->name.toStdString();
     ASSERT_EQ(log.lines.size(), 2u);
-    EXPECT_EQ(log.lines[1].message, QStringLiteral("AddDatapoint (U0): appends go through again after 24 failed"));
+    EXPECT_EQ(log.lines[1].message, QStringLiteral("AddDatapoint (U0): appends go through again after 24 failed, "
+                                                   "of 12 units: U0, U1, U2 and 9 more"));
 }
 
 // One unit's deletion, like many: its files go only once the catalogue is
@@ -896,9 +897,10 @@ TEST_F(CatalogueTest, UnitsOfAFolderGoneReadOnlyRefuseValuesUntilItCanBeWrittenA
     hall->AppendDatapoint(3.0e9 + 120, 5, false);
     EXPECT_EQ(log.countPart(QStringLiteral("the database folder cannot be written (Read-only file system")), 1)
         << log.messages().join(QLatin1Char('\n')).toStdString();
-    // Told at the first value, when Hall alone was open for reading only.
+    // Told at the first value, when Hall alone had opened its files: both
+    // units are in the folder.
     EXPECT_TRUE(log.containsPart(QStringLiteral(
-        "; 1 unit is open for reading only and keeps its history, and its files are tried again every minute")))
+        "; 2 units are open for reading only and keep their history, and their files are tried again every minute")))
         << log.messages().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(log.countPart(QStringLiteral("AddDatapoint (")), 0) << "no failed append of a unit";
     for (const IndexSupport::UnitRef& unit : {hall, porch}) {
@@ -925,6 +927,153 @@ TEST_F(CatalogueTest, UnitsOfAFolderGoneReadOnlyRefuseValuesUntilItCanBeWrittenA
         unit->CloseFiles();
     }
     EXPECT_EQ(hall->CurrentValue(), 6);
+}
+
+// What the lines of a home whose units' files cannot be written say, for
+// each cause, at the first refused value and once the files can be written
+// again. The units were restored from the start-up cache, so none has opened
+// its files when the first value is refused, and only some are given values:
+// the lines count the units that cannot record, not those opened so far (a
+// home of 2,995 was told "1 unit is open for reading only", and at the end
+// "2700 units ... record again"). An episode that ends within its first
+// minute tells the values it only counted. The folder is named as the cause
+// only when it cannot be written; one unit's files at mode 444 name that
+// unit's file.
+TEST_F(CatalogueTest, ReadingOnlyEpisodesTellTheUnitsTheirCountAndTheCause)
+{
+    enum class Fault { Volume, Folder, UnitFiles };
+    const QString dataOfUnit1 = QStringLiteral("%1/") + cDatabase::DataFileName(1);
+    const struct {
+        const char* what;
+        Fault fault;
+        // The units given a value while the fault lasts, in order.
+        std::vector<int> values;
+        // Parts of the lines told then ("%1" is the folder), and once the
+        // files can be written again; a part no line may hold.
+        QStringList whileFaulty;
+        QStringList atRecovery;
+        QString never;
+        // Each unit's records at the end.
+        std::vector<quint32> records;
+    } cases[] = {
+        {"a folder gone read-only, one unit given a value",
+         Fault::Volume,
+         {1},
+         {QStringLiteral("unit \"Unit 1\": refusing the value 11 dated "),
+          QStringLiteral(": the database folder cannot be written (Read-only file system, %1); 3 units are open "
+                         "for reading only and keep their history, and their files are tried again every minute")},
+         {QStringLiteral("the database folder can be written again: 3 units that were open for reading only record "
+                         "again")},
+         QStringLiteral("1 unit is open"),
+         {2, 2, 2}},
+        {"a folder gone read-only for less than a minute",
+         Fault::Volume,
+         {1, 2, 2},
+         {QStringLiteral("; 3 units are open for reading only")},
+         {QStringLiteral("values of units whose files cannot be written: 2 more values refused since the last line "
+                         "(3 in all) before the database folder could be written again"),
+          QStringLiteral("the database folder can be written again: 3 units that were open for reading only record "
+                         "again")},
+         QStringLiteral("2 units"),
+         {2, 2, 2}},
+        {"a folder and files this program may not write",
+         Fault::Folder,
+         {2},
+         {QStringLiteral(": the database folder cannot be written (Permission denied, %1); 3 units are open for "
+                         "reading only")},
+         {QStringLiteral("the database folder can be written again: 3 units that were open for reading only record "
+                         "again")},
+         QStringLiteral("1 unit"),
+         {2, 2, 2}},
+        {"one unit's files at mode 444 in a folder that can be written",
+         Fault::UnitFiles,
+         {1, 2, 1},
+         {QStringLiteral("unit \"Unit 1\": refusing the value 11 dated "),
+          QStringLiteral(": its file \"") + dataOfUnit1 +
+              QStringLiteral("\" cannot be written (Permission denied); 1 unit is open for reading only and keeps "
+                             "its history, and its files are tried again every minute")},
+         {QStringLiteral("values of Unit 1: 1 more value refused since the last line (2 in all) before their files "
+                         "could be written again"),
+          QStringLiteral("the files of 1 unit that was open for reading only can be written again: it records again")},
+         QStringLiteral("the database folder can"),
+         {2, 3, 2}},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = path(QStringLiteral("home %1").arg(++round));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const auto fileOf = [&](const QString& name) { return folder + QLatin1Char('/') + name; };
+        const auto makeHome = [&] {
+            useEmptyDatabaseIn(catalogue, folder);
+            for (int i = 1; i <= 3; ++i) {
+                const QString name = QStringLiteral("Unit %1").arg(i);
+                catalogue.MakeNewDatabaseWithName(name, i)->AppendDatapoint(3.0e9, i, false);
+            }
+            catalogue.CommitAllData();
+            // A file open for writing would keep the volume from going read-only.
+            for (int i = 1; i <= 3; ++i)
+                catalogue.GetDatabaseByID(i)->CloseFiles();
+        };
+        const auto inFolder = [&](const QString& part) { return QString(part).replace(QStringLiteral("%1"), folder); };
+        std::optional<ReadOnlyVolume> volume;
+        std::optional<ReadOnlyFiles> files;
+        std::optional<ReadOnlyFolder> readOnlyFolder;
+        if (c.fault == Fault::Volume) {
+            volume.emplace(folder, makeHome);
+            // Mounting needs root: elsewhere the other causes are tried.
+            if (!volume->readOnly())
+                continue;
+            restartUnchecked(false);
+        } else {
+            makeHome();
+            restartUnchecked(false);
+            QStringList refusing = {fileOf(cDatabase::DataFileName(1)), fileOf(cDatabase::IndexFileName(1))};
+            if (c.fault == Fault::Folder)
+                for (int i = 2; i <= 3; ++i)
+                    refusing << fileOf(cDatabase::DataFileName(i)) << fileOf(cDatabase::IndexFileName(i));
+            files.emplace(refusing);
+            ASSERT_TRUE(files->RefuseWriting());
+            if (c.fault == Fault::Folder) {
+                readOnlyFolder.emplace(folder);
+                ASSERT_TRUE(readOnlyFolder->RefusesNewFiles());
+            }
+        }
+        std::vector<IndexSupport::UnitRef> units;
+        for (int i = 1; i <= 3; ++i)
+            units.push_back(catalogue.GetDatabaseByID(i));
+
+        LogCapture log;
+        const auto all = [&] { return log.messages().join(QLatin1Char('\n')).toStdString(); };
+        int minute = 0;
+        for (const int unit : c.values) {
+            ++minute;
+            units[size_t(unit - 1)]->AppendDatapoint(3.0e9 + 60 * minute, 10 * unit + minute, false);
+        }
+        for (const QString& part : c.whileFaulty)
+            EXPECT_TRUE(log.containsPart(inFolder(part))) << inFolder(part).toStdString() << "\n" << all();
+        EXPECT_EQ(log.countPart(QStringLiteral("refusing the value")), 1) << all();
+
+        catalogue.RetryFailedSaves();
+        EXPECT_FALSE(log.containsPart(QStringLiteral("written again"))) << "still refused\n" << all();
+        readOnlyFolder.reset();
+        files.reset();
+        if (volume) {
+            ASSERT_TRUE(volume->lift());
+        }
+        catalogue.RetryFailedSaves();
+        for (const QString& part : c.atRecovery)
+            EXPECT_TRUE(log.containsPart(inFolder(part))) << inFolder(part).toStdString() << "\n" << all();
+        EXPECT_FALSE(log.containsPart(c.never)) << all();
+
+        for (const IndexSupport::UnitRef& unit : units)
+            unit->AppendDatapoint(3.0e9 + 3600, 99, false);
+        for (size_t i = 0; i < units.size(); ++i) {
+            EXPECT_FALSE(units[i]->writesRefused) << i;
+            EXPECT_EQ(units[i]->RecordCount, c.records[i]) << i;
+            units[i]->CloseFiles();
+        }
+    }
 }
 
 }  // namespace

@@ -936,4 +936,54 @@ TEST(AppendFailureReport, TellsEachKindOnceCountsOnceAMinuteAndTellsTheEnd)
     EXPECT_FALSE(failed(write, io, 121000).isEmpty());
 }
 
+// A full disk fails the appends of every unit of the home: the count line
+// says how many units failed and names the first of them, as the refusals'
+// count lines do, and so does the line of the append that goes through
+// again. (It named the unit whose failure came at the minute, another each
+// time: "AddDatapoint (Soak 8): 30004 more appends failed since the last
+// line", as if one unit had failed 30,000 times in a minute.)
+TEST(AppendFailureReport, CountLinesOfAHomeSayHowManyUnitsFailedAndNameTheFirst)
+{
+    const struct {
+        int units;
+        const char* named;
+        const char* wentThrough;
+    } cases[] = {
+        {1, "Unit 0", ""},
+        {3, "Unit 0, Unit 1, Unit 2", ", of Unit 0, Unit 1, Unit 2"},
+        {250, "250 units: Unit 0, Unit 1, Unit 2 and 247 more", ", of 250 units: Unit 0, Unit 1, Unit 2 and 247 more"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.units);
+        AppendFailureReport report;
+        QStringList lines;
+        // Each unit fails once a second for two minutes, the units in turn.
+        for (qint64 ms = 0; ms < 120'000; ms += 1000)
+            for (int i = 0; i < c.units; ++i) {
+                const QString told =
+                    report.Failed(QStringLiteral("Unit %1").arg((i + ms / 1000) % c.units),
+                                  QStringLiteral("3.1:writing new data to disk"), QStringLiteral("IOException"),
+                                  QStringLiteral("No space left on device"), false, ms);
+                if (!told.isEmpty())
+                    lines.append(told);
+            }
+        ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("IOException AddDatapoint (Unit 0) 3.1:")))
+            << lines[0].toStdString();
+        const qint64 failures = 60LL * c.units;
+        EXPECT_EQ(lines[1].toStdString(),
+                  QStringLiteral("AddDatapoint (%1): %2 more appends failed since the last line (%3 since appends "
+                                 "last went through)")
+                      .arg(QLatin1String(c.named))
+                      .arg(failures)
+                      .arg(failures + 1)
+                      .toStdString());
+        EXPECT_EQ(report.Succeeded(QStringLiteral("Unit 0")).toStdString(),
+                  QStringLiteral("AddDatapoint (Unit 0): appends go through again after %1 failed%2")
+                      .arg(120LL * c.units)
+                      .arg(QLatin1String(c.wentThrough))
+                      .toStdString());
+    }
+}
+
 }  // namespace

@@ -10,37 +10,64 @@
 // read-only. Capabilities belong to a thread: only the thread that made the
 // object is refused, which is the main thread that makes the units.
 //
+// ReadOnlyFiles: files that cannot be written (mode 444) in a folder that
+// can, for the calling thread, root included, in the same way.
+//
 // ReadOnlyVolume: a folder whose files refuse writing too, every process
 // alike (mounting needs root).
 
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <linux/capability.h>
+#include <optional>
 #include <sys/mount.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace testsupport {
 
-class ReadOnlyFolder {
+// Sets aside, for the calling thread while it lives, the capability that
+// lets root write what its permissions refuse.
+class WriteOverrideSetAside {
 public:
-    explicit ReadOnlyFolder(const QString& path) : mPath(path), mPermissions(QFile::permissions(path))
+    WriteOverrideSetAside()
     {
-        QFile::setPermissions(
-            mPath, mPermissions & ~(QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther));
         if (syscall(SYS_capget, &mHeader, mCaps) == 0 && (mCaps[0].effective & (1u << CAP_DAC_OVERRIDE))) {
             __user_cap_data_struct lowered[2] = {mCaps[0], mCaps[1]};
             lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
             mLowered = syscall(SYS_capset, &mHeader, lowered) == 0;
         }
     }
-    ~ReadOnlyFolder()
+    ~WriteOverrideSetAside()
     {
         if (mLowered)
             syscall(SYS_capset, &mHeader, mCaps);
+    }
+    WriteOverrideSetAside(const WriteOverrideSetAside&) = delete;
+    WriteOverrideSetAside& operator=(const WriteOverrideSetAside&) = delete;
+
+private:
+    __user_cap_header_struct mHeader{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct mCaps[2]{};
+    bool mLowered = false;
+};
+
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& path) : mPath(path), mPermissions(QFile::permissions(path))
+    {
+        QFile::setPermissions(mPath, mPermissions & ~kWriteBits);
+        mSetAside.emplace();
+    }
+    ~ReadOnlyFolder()
+    {
+        mSetAside.reset();
         QFile::setPermissions(mPath, mPermissions);
     }
     ReadOnlyFolder(const ReadOnlyFolder&) = delete;
@@ -57,12 +84,46 @@ public:
         return false;
     }
 
+    static constexpr QFile::Permissions kWriteBits{QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup |
+                                                   QFile::WriteOther};
+
 private:
     QString mPath;
     QFile::Permissions mPermissions;
-    __user_cap_header_struct mHeader{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct mCaps[2]{};
-    bool mLowered = false;
+    std::optional<WriteOverrideSetAside> mSetAside;
+};
+
+class ReadOnlyFiles {
+public:
+    explicit ReadOnlyFiles(const QStringList& paths)
+    {
+        for (const QString& path : paths) {
+            mKept.push_back({path, QFile::permissions(path)});
+            QFile::setPermissions(path, QFile::permissions(path) & ~ReadOnlyFolder::kWriteBits);
+        }
+        mSetAside.emplace();
+    }
+    ~ReadOnlyFiles()
+    {
+        mSetAside.reset();
+        for (const auto& [path, permissions] : mKept)
+            QFile::setPermissions(path, permissions);
+    }
+    ReadOnlyFiles(const ReadOnlyFiles&) = delete;
+    ReadOnlyFiles& operator=(const ReadOnlyFiles&) = delete;
+
+    // Whether the files refuse writing now (a test asserts it first).
+    bool RefuseWriting() const
+    {
+        for (const auto& [path, permissions] : mKept)
+            if (QFile file(path); file.open(QIODevice::ReadWrite))
+                return false;
+        return true;
+    }
+
+private:
+    std::vector<std::pair<QString, QFile::Permissions>> mKept;
+    std::optional<WriteOverrideSetAside> mSetAside;
 };
 
 // A folder on a volume of its own (a tmpfs, filled by `fill`) that the
