@@ -470,15 +470,10 @@ bool indexHolds(const QByteArray& path, const QVector<double>& dates)
     QByteArray bytes(length + 1, Qt::Uninitialized);
     const qint64 got = ::pread(fd, bytes.data(), bytes.size(), 0);
     ::close(fd);
-    if (got != length)
+    if (got < 0)
         return false;
-    for (qsizetype i = 0; i < dates.size(); ++i) {
-        const double date = qFromLittleEndian<double>(bytes.constData() + i * UnitFileFormat::kIndexEntrySize);
-        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
-        if (std::memcmp(&date, &dates.at(i), sizeof date) != 0)
-            return false;
-    }
-    return true;
+    bytes.resize(got);
+    return UnitFileLook::IndexBytesHold(bytes, dates);
 }
 
 // Tells from the files' lengths, and from one read at the data file's

@@ -1,5 +1,10 @@
 #include "store/UnitFileLook.h"
 
+#include "store/UnitFileFormat.h"
+
+#include <QtEndian>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -39,6 +44,20 @@ Change Of(const std::optional<BinaryStream::FileStatus>& status, qint64 expected
     if (seen && seen->known() && status->inode != 0 && status->changeNs != seen->changeNs)
         return Change::Rewritten;
     return Change::None;
+}
+
+bool IndexBytesHold(const QByteArray& bytes, const QVector<double>& dates)
+{
+    constexpr qint64 kNode = UnitFileFormat::kIndexEntrySize;
+    if (bytes.size() != qint64(dates.size()) * kNode)
+        return false;
+    for (qsizetype i = 0; i < dates.size(); ++i) {
+        const double date = qFromLittleEndian<double>(bytes.constData() + i * kNode);
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
+        if (std::memcmp(&date, &dates.at(i), sizeof date) != 0)
+            return false;
+    }
+    return true;
 }
 
 const char* Verb(Change change)

@@ -9,6 +9,7 @@
 #include "platform/BinaryStream.h"
 
 #include <QByteArray>
+#include <QVector>
 #include <QtGlobal>
 #include <optional>
 
@@ -49,6 +50,11 @@ std::optional<BinaryStream::FileStatus> AtPath(const QByteArray& path);
 // only as "maybe": the caller compares the bytes.
 Change Of(const std::optional<BinaryStream::FileStatus>& status, qint64 expectedLength, const Seen* seen = nullptr,
           bool nameTaken = false);
+
+// Whether `bytes`, read from an index file (one byte more than the dates
+// take, to see that it ends there), are exactly the nodes `dates`, compared
+// as bits: a damaged date may be no number, and a NaN equals nothing.
+bool IndexBytesHold(const QByteArray& bytes, const QVector<double>& dates);
 
 // How a change is told in a log line: "was cut or lengthened", "was
 // replaced", ...

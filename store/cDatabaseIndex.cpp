@@ -61,19 +61,9 @@ bool cDatabase::indexFileHoldsNodes()
         UnitFiles::open(*MyIndexFolderitem, UnitFiles::Kind::Index, UnitFiles::Access::Read);
     if (!read)
         return false;
-    const qint64 length = IndexDate.size() * kIndexEntrySize;
-    const QByteArray bytes = read->ReadBytes(length + 1);
+    const QByteArray bytes = read->ReadBytes(IndexDate.size() * kIndexEntrySize + 1);
     read->Close();
-    if (bytes.size() != length)
-        return false;
-    for (qsizetype i = 0; i < IndexDate.size(); ++i) {
-        const double date = qFromLittleEndian<double>(bytes.constData() + i * kIndexEntrySize);
-        // As bits: a NaN equals nothing.
-        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
-        if (std::memcmp(&date, &IndexDate.at(i), sizeof date) != 0)
-            return false;
-    }
-    return true;
+    return UnitFileLook::IndexBytesHold(bytes, IndexDate);
 }
 
 void cDatabase::noteIndexSeen()
