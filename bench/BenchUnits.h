@@ -12,8 +12,14 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <atomic>
+#include <cstdlib>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace benchunits {
 
@@ -34,6 +40,41 @@ struct BenchFolder {
         cache().diskCacheEnabled = true;
     }
 };
+
+// What the system says of a file in the floor's look at it.
+struct FloorLook {
+    qint64 length = 0;
+    bool linked = true;
+};
+
+// The floor of one value of a unit whose files are kept open: the system
+// calls its append cannot do without, on a descriptor of the caller's held
+// open. First one look at the data file, its length and link count (the
+// store's BinaryStream::Status: another program may have cut the file or
+// renamed another over it, and the next record goes after the last whole
+// one), as statx asked for those two fields alone, without a name where the
+// kernel allows it; then the 16-byte record written at `end`. A store
+// benchmark times its appends against these two calls, so that what it
+// shows above 1 is the store's own work per value, and a store that made
+// a call the design does not need would show it. What the look saw, before
+// the write (aborts when the system refuses the look or the write).
+inline FloorLook floorAppend(int fd, qint64 end, const char (&record)[16])
+{
+    static std::atomic<bool> nullNameRefused{false};
+    struct statx st;
+    const unsigned mask = STATX_SIZE | STATX_NLINK;
+    bool asked = false;
+    if (!nullNameRefused.load(std::memory_order_relaxed)) {
+        asked = ::syscall(SYS_statx, fd, nullptr, AT_EMPTY_PATH, mask, &st) == 0;
+        if (!asked)
+            nullNameRefused.store(true, std::memory_order_relaxed);
+    }
+    if (!asked && ::statx(fd, "", AT_EMPTY_PATH, mask, &st) != 0)
+        std::abort();
+    if (::pwrite(fd, record, sizeof record, off_t(end)) != qint64(sizeof record))
+        std::abort();
+    return FloorLook{qint64(st.stx_size), st.stx_nlink > 0};
+}
 
 // `count` records from `start`, `step` seconds apart, values cycling 1, 0, 0.
 inline QByteArray makeRecords(qint64 count, double start, double step)

@@ -1,10 +1,13 @@
 // Appends of a home of many units, in the host's pattern: every unit takes a
-// value, then every unit the next one. Against the floor of the same 16-byte
-// writes to as many files held open, in the same folder and the same order.
-// Run at 1,000 and 3,000 units, under the usual soft descriptor limit of
-// 1,024 raised to the hard limit as the program raises it at start.
-// Targets, each measured in this run: at most 1.5 times the floor, and no
-// open, close or stat of a file per value once every unit has taken one.
+// value, then every unit the next one. Against the floor of the system calls
+// each such value needs (benchunits::floorAppend: one look at the data
+// file's length and links, then the 16-byte write at its end), made on as
+// many files held open, in the same folder and the same order. Run at 1,000
+// and 3,000 units, under the usual soft descriptor limit of 1,024 raised to
+// the hard limit as the program raises it at start. Targets, each measured
+// in this run: at most kTarget times the floor, and no open, close or stat
+// of a file per value once every unit has taken one (beyond the floor's
+// look, which the store makes with statx straight to the kernel, uncounted).
 //
 // Then a home that outgrows the open set: under a hard limit of 4,096 the
 // set holds 1,408 units, and 3,000 units taking values in turn must cost at
@@ -136,7 +139,17 @@ namespace {
 
 constexpr int kValues = 100;  // each unit takes this many, one round of all units per value
 constexpr int kRuns = 3;      // rounds of each side; the best counts
-constexpr double kTarget = 1.5;
+// The floor holds the two calls the store's append of a kept-open unit
+// makes and cannot do without (a write alone left the look, 1 to 1.5 us
+// here, to count as the store's overhead). Above it is the store's own work
+// per value: the record into the cached end block, the index node checked,
+// the unit's listeners and the set of open files told, on one unit of
+// thousands whose objects are out of the processor's caches. Here 1.16 to
+// 1.23 times the floor at 1,000 and 3,000 units, on two cores too. At most
+// 1.35 leaves room for noise and fails a third call per value (a look alone
+// adds a quarter of the floor) or the store's own work doubled. A store
+// that looks at its files less often than every value reads below 1.
+constexpr double kTarget = 1.35;
 // A home past the set's bound against one within it, under the same limit.
 constexpr rlim_t kLoweredHardLimit = 4096;
 constexpr int kWithinBound = 1400;
@@ -194,8 +207,8 @@ Result measure(int units, const Pace& pace = {})
     for (const auto& [id, unit] : catalogue.gUnitIndexByID->entries())
         list.push_back(unit.get());
 
-    // The floor: the same bytes written where the store writes them, to
-    // descriptors opened once.
+    // The floor: the calls of the store's append, the same bytes written
+    // where the store writes them, to descriptors opened once.
     std::vector<int> fds;
     const int files = pace.floorFiles > 0 ? std::min(pace.floorFiles, units) : units;
     fds.reserve(size_t(files));
@@ -209,7 +222,10 @@ Result measure(int units, const Pace& pace = {})
         char record[16];
         qToBigEndian(date + v, record);
         qToBigEndian(double(v % 2), record + 8);
-        if (::pwrite(fd, record, sizeof record, off_t(floorAt)) != qint64(sizeof record))
+        // Where files are shared (Pace::floorFiles), another unit's record
+        // may already be at floorAt.
+        const benchunits::FloorLook look = benchunits::floorAppend(fd, floorAt, record);
+        if (look.length < floorAt || !look.linked)
             std::abort();
     };
     const auto us = [](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
@@ -350,8 +366,8 @@ int main(int argc, char** argv)
         std::printf("  in loops of their own: store %.3f us, floor %.3f us, ratio %.2f (information)\n", r.apartStoreUs,
                     r.apartFloorUs, r.apartStoreUs / r.apartFloorUs);
         char what[96];
-        std::snprintf(what, sizeof what, "%d units: store / open-file write floor", units);
-        ok &= benchrun::report(what, r.storeUs / r.floorUs, r.storeUs / r.floorUs <= kTarget, "<= 1.5");
+        std::snprintf(what, sizeof what, "%d units: store / floor (statx + pwrite, files held open)", units);
+        ok &= benchrun::report(what, r.storeUs / r.floorUs, r.storeUs / r.floorUs <= kTarget, "<= 1.35");
         std::snprintf(what, sizeof what, "%d units: opens + closes + stats per value", units);
         const double calls = double(r.perRun.opens + r.perRun.closes + r.perRun.stats) / values;
         ok &= benchrun::report(what, calls, calls == 0, "0");

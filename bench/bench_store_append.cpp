@@ -1,12 +1,12 @@
-// Cost of one AppendDatapoint against the plainest way to add a record to a
-// file: open it, write 16 bytes at its end, close it. Both run in this one
-// process on the same folder, interleaved, and the best round of each is
-// compared. Target: at most 1.5 times the plain append.
-// Also told, without a target: the append against its floor, the two system
-// calls every append of a kept-open unit makes (a look at the data file's
-// length and links, then a 16-byte write at its end), on a file held open.
-// What lies above that floor is the store's own work per value.
-
+// Cost of one AppendDatapoint of a unit whose files are kept open, against
+// its floor: the two system calls such an append needs, made on a file held
+// open in the same folder (benchunits::floorAppend: a look at the data
+// file's length and links, then a 16-byte write at its end). Both run in
+// this one process, interleaved, and the best round of each is compared.
+// Also told, without a target: the plainest way to add a record to a file,
+// opening it, writing 16 bytes at its end and closing it, which a unit's
+// kept-open files spare.
+#include "BenchRun.h"
 #include "BenchUnits.h"
 #include "core/ProgramState.h"
 #include "platform/BinaryStream.h"
@@ -23,15 +23,22 @@
 #include <cstdio>
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kPerRound = 5000;
 constexpr int kRounds = 7;
-constexpr double kTarget = 1.5;
+// The floor holds the calls the design needs per append: the one look at
+// the data file and the write. Above it is the store's own work per value:
+// the record put into the cached end block, the index node checked, the
+// unit's listeners and the set of open files told. Here that is 0.25 to
+// 0.55 us over a floor of 2.1 to 2.9 us (1.10 to 1.19 times it, on two
+// cores too). At most 1.3 leaves room for a noisy machine and fails a
+// store that makes a third call per value (a look alone adds 0.4 of the
+// floor) or doubles its own work. A store that looks at the file less
+// often than every value reads below 1.
+constexpr double kTarget = 1.3;
 
 double plainRound(const FolderItem& file, double& date)
 {
@@ -49,21 +56,17 @@ double plainRound(const FolderItem& file, double& date)
     return (Clocks::Microseconds() - started) / kPerRound;
 }
 
-// The same statx as the store's look at an open data file.
 double floorRound(int fd, double& date, qint64& end)
 {
     char record[16];
-    struct statx st;
     const double started = Clocks::Microseconds();
     for (int i = 0; i < kPerRound; ++i) {
         date += 1;
         qToBigEndian(date, record);
         qToBigEndian(1.0, record + 8);
-        if (::syscall(SYS_statx, fd, nullptr, AT_EMPTY_PATH, STATX_SIZE | STATX_NLINK, &st) != 0)
-            ::statx(fd, "", AT_EMPTY_PATH, STATX_SIZE | STATX_NLINK, &st);
-        if (qint64(st.stx_size) != end || st.stx_nlink == 0)
-            std::abort();
-        if (::pwrite(fd, record, 16, off_t(end)) != 16)
+        // Checked as the store checks the file before its write.
+        const benchunits::FloorLook look = benchunits::floorAppend(fd, end, record);
+        if (look.length != end || !look.linked)
             std::abort();
         end += 16;
     }
@@ -114,11 +117,12 @@ int main(int argc, char** argv)
         bestStore = std::min(bestStore, storeRound(unit, storeDate));
     }
     ::close(floorFd);
-    const double ratio = bestStore / bestPlain;
-    std::printf("plain open + 16-byte append + close: %.2f us\n", bestPlain);
+    const double ratio = bestStore / bestFloor;
     std::printf("floor, statx + 16-byte pwrite:       %.2f us\n", bestFloor);
-    std::printf("AppendDatapoint:                     %.2f us\n", bestStore);
-    std::printf("above the floor: %.2f us (%.2f times the floor)\n", bestStore - bestFloor, bestStore / bestFloor);
-    std::printf("ratio %.2f (target <= %.1f): %s\n", ratio, kTarget, ratio <= kTarget ? "PASS" : "FAIL");
+    std::printf("AppendDatapoint:                     %.2f us (%.2f us above the floor)\n", bestStore,
+                bestStore - bestFloor);
+    std::printf("plain open + 16-byte append + close: %.2f us (information: %.2f times the append)\n", bestPlain,
+                bestPlain / bestStore);
+    benchrun::report("AppendDatapoint / floor (statx + pwrite, file held open)", ratio, ratio <= kTarget, "<= 1.3");
     return ratio <= kTarget ? 0 : 1;
 }
