@@ -14,6 +14,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -218,6 +219,71 @@ TEST_F(UnitFilesChanged, ValuesAfterAnotherFileWasRenamedOverTheDataFileAreInThe
     EXPECT_TRUE(testsupport::waitUntil(
         [&] { return !host.LogLines().filter(QStringLiteral("was replaced or removed by another program")).isEmpty(); },
         5000));
+}
+
+// Noise another program appends to the data file while the program holds it
+// open (37 bytes: two "records" dated millions of years ahead and a partial
+// one): kept beside the unit's files, and every value after it is stored in
+// order, where before they were all refused as earlier than the noise.
+TEST_F(UnitFilesChanged, NoiseAppendedWhileRecordingIsKeptAsideAndLaterValuesAreStored)
+{
+    for (int i = 0; i < 9; ++i) {
+        sendValue(double(i + 1));
+        sent.emplace_back(dateOf(second), double(i + 1));
+    }
+    ASSERT_TRUE(stored(sent.size()));
+    const QByteArray noise = encode({{1.0e15, 5}, {2.0e15, -1}}) + QByteArray("\x13\x37\x42\x42\x07", 5);
+    {
+        QFile file(dataFile);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        ASSERT_EQ(file.write(noise), noise.size());
+    }
+    std::vector<Record> expected = sent;
+    for (int i = 0; i < 3; ++i) {
+        sendValue(200.0 + i);
+        expected.emplace_back(dateOf(second), 200.0 + i);
+    }
+    ASSERT_TRUE(stored(expected.size())) << decode(readFile(dataFile)).size();
+    EXPECT_EQ(decode(readFile(dataFile)), expected);
+    EXPECT_EQ(readFile(dataFile).size(), qint64(expected.size()) * 16);
+    EXPECT_EQ(queryAll(), expected);
+    const QStringList kept = QDir(database).entryList({cDatabase::DataFileName(kUnit) + QStringLiteral(".tail *")});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(readFile(database + QLatin1Char('/') + kept.front()), noise);
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return host.LogLines().filter(QStringLiteral("that cannot be the unit's")).size() == 1; }, 5000));
+}
+
+// The database folder removed while the program records: told once, made
+// again with the unit index, and every value after the removal is stored,
+// answered to the host's queries and kept at the quit.
+TEST_F(UnitFilesChanged, TheDatabaseFolderRemovedWhileRecordingIsMadeAgainAndLaterValuesAreKept)
+{
+    for (int i = 0; i < 5; ++i) {
+        sendValue(double(i + 1));
+        sent.emplace_back(dateOf(second), double(i + 1));
+    }
+    ASSERT_TRUE(stored(sent.size()));
+    ASSERT_TRUE(QDir(database).removeRecursively());
+    std::vector<Record> expected;
+    for (int i = 0; i < 4; ++i) {
+        sendValue(300.0 + i);
+        expected.emplace_back(dateOf(second), 300.0 + i);
+    }
+    ASSERT_TRUE(stored(expected.size())) << decode(readFile(dataFile)).size();
+    EXPECT_EQ(decode(readFile(dataFile)), expected);
+    EXPECT_EQ(queryAll(), expected);
+    EXPECT_TRUE(QFile::exists(database + QStringLiteral("/Unit Index.Vemoi")));
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return host.LogLines().filter(QStringLiteral("was removed while Vemo ran")).size() == 1; }, 5000));
+    EXPECT_TRUE(host.LogLines().filter(QStringLiteral("by another program")).isEmpty())
+        << host.LogLines().join('\n').toStdString();
+    // The quit writes what it holds into the folder made again.
+    child.terminate();
+    ASSERT_TRUE(child.waitForFinished(20000));
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_TRUE(QFile::exists(database + QStringLiteral("/startup cache")));
+    EXPECT_EQ(decode(readFile(dataFile)), expected);
 }
 
 #endif
