@@ -528,7 +528,7 @@ qint64 IndexSupport::UnitsOpenedForReading() const
         return gUnitIndexByID->size();
     qint64 count = 0;
     for (const auto& [id, unit] : gUnitIndexByID->storedEntries())
-        count += unit->writesRefused ? 1 : 0;
+        count += unit->writesRefused() ? 1 : 0;
     return count;
 }
 
@@ -580,10 +580,10 @@ void IndexSupport::RetryUnitsOpenedForReading()
     qint64 again = 0;
     qint64 still = 0;
     for (const auto& [id, unit] : gUnitIndexByID->storedEntries()) {
-        if (!unit->writesRefused)
+        if (!unit->writesRefused())
             continue;
         if (unit->FilesWritable()) {
-            unit->writesRefused = false;
+            unit->fileState.writableAgain();
             ++again;
         } else {
             ++still;

@@ -236,7 +236,7 @@ public:
     // A folder that cannot be written (a disk the kernel remounted
     // read-only after an error, files this program may not write) still
     // holds the home's history: its units open their files for reading
-    // only (cDatabase::writesRefused) and serve it as usual, while the values
+    // only (cDatabase::fileState) and serve it as usual, while the values
     // that arrive are refused. Every gSaveRetryPeriodMs their files are
     // tried again, and the units whose files can be written record again.
 

@@ -320,7 +320,7 @@ qint64 cDatabase::setJunkTailAside(qint64 whole, bool afterHeld)
                                         "the future-date limit; a crash or another program left them)");
     const QString after = good > 0 ? QStringLiteral("after its record dated ") + DateValue(lastGood).SQLDateTime()
                                    : QStringLiteral("from the start");
-    if (mStreamsReadOnly || !DataStream->IsWritable()) {
+    if (fileState.streamsReadOnly() || !DataStream->IsWritable()) {
         tellFileChange(head + QStringLiteral("; the file cannot be written, so they are left in it, and the unit "
                                              "holds its ") +
                        QString::number(good) + QStringLiteral(" good records"));
@@ -411,7 +411,7 @@ void cDatabase::reconcileDataStream(bool replaced, bool reopened)
                            .arg(length < expected ? QStringLiteral("cut") : QStringLiteral("lengthened"))
                            .arg(whole));
     }
-    if (torn != 0 && mStreamsReadOnly) {
+    if (torn != 0 && fileState.streamsReadOnly()) {
         // Cut back once the file can be written; the summary reads the
         // whole records meanwhile.
         Globals::WriteLog(name + QStringLiteral(": data file \"") + MyDataFolderitem->Name() +
@@ -508,12 +508,9 @@ std::unique_ptr<BinaryStream> cDatabase::openExisting(UnitFiles::Kind kind, cons
     stream = UnitFiles::open(file, kind, UnitFiles::Access::Read);
     if (!stream)
         return nullptr;
-    mStreamsReadOnly = true;
-    if (!writesRefused) {
-        writesRefused = true;
+    if (fileState.openedForReadingOnly())
         if (const auto owner = catalogue.lock())
             (*owner)->UnitOpenedForReading(*this, error);
-    }
     return stream;
 }
 
@@ -681,7 +678,7 @@ void cDatabase::openAndLoad()
 void cDatabase::CloseFiles()
 {
     OpenUnitFiles::forget(this);
-    mStreamsReadOnly = false;
+    fileState.closed();
     if (DataStream) {
         std::unique_ptr<BinaryStream> s = std::move(DataStream);
         s->Close();
@@ -695,7 +692,7 @@ void cDatabase::CloseFiles()
 void cDatabase::closeFilesAfterFailure() noexcept
 {
     OpenUnitFiles::forget(this);
-    mStreamsReadOnly = false;
+    fileState.closed();
     for (std::unique_ptr<BinaryStream>* stream : {&DataStream, &IndexStream}) {
         if (const std::unique_ptr<BinaryStream> s = std::move(*stream)) {
             // The bytes lost are the failure's, told by the append.
@@ -738,7 +735,7 @@ cDatabase::AppendPlan cDatabase::openFilesForAppend()
     OpenUnitFiles::forget(this);
     // Streams opened for reading while the files could not be written are
     // opened anew for the value.
-    if (mStreamsReadOnly)
+    if (fileState.streamsReadOnly())
         CloseFiles();
     // The data file kept open since the last append: one look at it, the
     // only system call before the write when the index is open too. Another
@@ -806,7 +803,7 @@ cDatabase::AppendPlan cDatabase::openFilesForAppend()
 
 cDatabase::AppendPlan cDatabase::planFor() const
 {
-    if (writesRefused)
+    if (fileState.writesRefused())
         return AppendPlan::Refuse;
     // Loading the unit, or following a file another program changed, may
     // have yielded; a job that suspended the writes meanwhile owns the
@@ -880,29 +877,23 @@ void cDatabase::loadFromFolder(const FolderItem& folder)
 bool cDatabase::LoadFromFolderWhenDue(const FolderItem& folder)
 {
     const qint64 now = Clocks::Milliseconds();
-    if (mLoadFailedAtMs) {
-        const auto owner = catalogue.lock();
-        const qint64 period = owner ? (*owner)->gSaveRetryPeriodMs : 60'000;
-        if (now - *mLoadFailedAtMs < period)
-            return false;
-    }
+    const auto owner = catalogue.lock();
+    if (!fileState.loadDue(now, owner ? (*owner)->gSaveRetryPeriodMs : 60'000))
+        return false;
     try {
         loadFromFolder(folder);
     } catch (const std::exception& e) {
-        if (!mLoadFailedAtMs)
+        if (fileState.loadFailed(now))
             Globals::WriteLog(QStringLiteral("error loading unit database: ") + name + QStringLiteral(" (") +
                                   QString::fromUtf8(e.what()) +
                                   QStringLiteral("); its values are not stored until it loads, and it is tried "
                                                  "again at its next value, once a minute at most"),
                               Globals::kError);
-        mLoadFailedAtMs = now;
         return false;
     }
-    if (mLoadFailedAtMs) {
-        mLoadFailedAtMs.reset();
+    if (fileState.loaded())
         Globals::WriteLog(name + QStringLiteral(": the unit loads again, and its values are stored again"),
                           Globals::kOrdinary);
-    }
     return true;
 }
 

@@ -24,6 +24,7 @@
 #include "store/RepeatReport.h"
 #include "store/StoreLinks.h"
 #include "store/UnitFileLook.h"
+#include "store/UnitFileState.h"
 #include "store/UnitFiles.h"
 #include "store/cCacheStream.h"
 
@@ -101,12 +102,13 @@ public:
     // The data file was opened and its summary read (or created), or the
     // start-up cache restored the unit. Never cleared.
     bool Ready = false;
-    // The system refused to open the unit's files for writing (a folder
-    // gone read-only, files this program may not write), so they were
-    // opened for reading only: the history is read as usual, and the values
-    // that arrive are refused until the catalogue finds the files writable
-    // again (IndexSupport::RetryUnitsOpenedForReading) and lowers it.
-    bool writesRefused = false;
+    // Closed, open for writing, open for reading only (the system refused
+    // writing them: the values that arrive are refused until the catalogue
+    // finds them writable again, IndexSupport::RetryUnitsOpenedForReading),
+    // or failed until the retry period has passed.
+    UnitFileState fileState;
+    UnitFileState::Mode FileMode() const { return fileState.mode(DataStream || IndexStream); }
+    bool writesRefused() const { return fileState.writesRefused(); }
     // Whether the unit's data and index files can be opened for writing now.
     bool FilesWritable() const;
 
@@ -124,7 +126,7 @@ public:
     // Ready; true at once for one that is.
     bool LoadWhenDue();
     // Its load failed, and no load went through since.
-    bool LoadFailed() const { return mLoadFailedAtMs.has_value(); }
+    bool LoadFailed() const { return fileState.loadFailing(); }
     void setCurrentValue(double value) { mCurrentValue = value; }
 
     // ---- settings and host state ----
@@ -427,7 +429,7 @@ private:
     // The unit's data or index file; raises when the unit has none.
     const FolderItem& unitFile(UnitFiles::Kind kind, const QString& step) const;
     // The existing `file` opened for writing or, when the system refuses
-    // writing it, for reading only, which raises writesRefused (and tells
+    // writing it, for reading only, which refuses its writes (and tells
     // the catalogue). Null when it cannot be opened at all
     // (BinaryStream::LastOpenError() says why).
     std::unique_ptr<BinaryStream> openExisting(UnitFiles::Kind kind, const FolderItem& file);
@@ -515,9 +517,6 @@ private:
     // Set when an index node was found not to match the data; cleared by
     // a rebuild.
     bool mIndexDamaged = false;
-    // A stream open now was opened for reading only: an append once the
-    // files can be written again opens them anew.
-    bool mStreamsReadOnly = false;
     // A value refused because the files cannot be written.
     void refuseWhileReadOnly(double date, double value);
     void tellWindows();
@@ -528,8 +527,6 @@ private:
     void appendInternal(double date, double value, bool leaveStreamOpen, QueuePlace place);
 
     double mCurrentValue = 0;
-    // When the last load failed (Clocks::Milliseconds), while loads fail.
-    std::optional<qint64> mLoadFailedAtMs;
     int m_suspensions = 0;
     bool m_draining = false;
     // One single-shot per enableUpdates not yet fired (MainThreadTimer): each

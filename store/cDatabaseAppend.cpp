@@ -183,7 +183,7 @@ void cDatabase::appendInternal(double D, double V, bool L, QueuePlace place)
         label = {"ReOpenFiles"};
         // Files that could be opened for reading only are not tried again
         // for each value: the catalogue tries them every minute.
-        if (writesRefused) {
+        if (fileState.writesRefused()) {
             refuseWhileReadOnly(D, V);
             return;
         }

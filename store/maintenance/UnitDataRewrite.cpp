@@ -37,7 +37,7 @@ int RewriteRefused(const cDatabase& unit)
     if (!unit.MyDataFolderitem || unit.MyDataFolderitem->IsNull())
         return 0;
     const QByteArray file = QFile::encodeName(unit.MyDataFolderitem->NativePath());
-    if (unit.writesRefused && ::access(file.constData(), W_OK) != 0)
+    if (unit.writesRefused() && ::access(file.constData(), W_OK) != 0)
         return errno;
     // The rewrite makes its new file beside the data file. A folder that
     // cannot be written fails there, after the records were read. Other

@@ -904,14 +904,14 @@ TEST_F(CatalogueTest, UnitsOfAFolderGoneReadOnlyRefuseValuesUntilItCanBeWrittenA
         << log.messages().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(log.countPart(QStringLiteral("AddDatapoint (")), 0) << "no failed append of a unit";
     for (const IndexSupport::UnitRef& unit : {hall, porch}) {
-        EXPECT_TRUE(unit->writesRefused);
+        EXPECT_TRUE(unit->writesRefused());
         EXPECT_EQ(unit->RecordCount, 1u);
         EXPECT_EQ(QFileInfo(unit->MyDataFolderitem->NativePath()).size(), 16);
     }
     // The retry finds the folder still read-only.
     catalogue.RetryFailedSaves();
     EXPECT_FALSE(log.containsPart(QStringLiteral("record again")));
-    EXPECT_TRUE(hall->writesRefused);
+    EXPECT_TRUE(hall->writesRefused());
 
     ASSERT_TRUE(volume.lift());
     catalogue.RetryFailedSaves();
@@ -921,7 +921,7 @@ TEST_F(CatalogueTest, UnitsOfAFolderGoneReadOnlyRefuseValuesUntilItCanBeWrittenA
     hall->AppendDatapoint(3.0e9 + 180, 6, false);
     porch->AppendDatapoint(3.0e9 + 180, 7, false);
     for (const IndexSupport::UnitRef& unit : {hall, porch}) {
-        EXPECT_FALSE(unit->writesRefused);
+        EXPECT_FALSE(unit->writesRefused());
         EXPECT_EQ(unit->RecordCount, 2u);
         EXPECT_EQ(QFileInfo(unit->MyDataFolderitem->NativePath()).size(), 32);
         unit->CloseFiles();
@@ -1069,7 +1069,7 @@ TEST_F(CatalogueTest, ReadingOnlyEpisodesTellTheUnitsTheirCountAndTheCause)
         for (const IndexSupport::UnitRef& unit : units)
             unit->AppendDatapoint(3.0e9 + 3600, 99, false);
         for (size_t i = 0; i < units.size(); ++i) {
-            EXPECT_FALSE(units[i]->writesRefused) << i;
+            EXPECT_FALSE(units[i]->writesRefused()) << i;
             EXPECT_EQ(units[i]->RecordCount, c.records[i]) << i;
             units[i]->CloseFiles();
         }
