@@ -376,6 +376,7 @@ void AddDatapoint(IndexSupport& catalogue, const QString& name, double value, co
         Globals::WriteLog(QStringLiteral("creating new entry for ") + name, kOrdinary);
         try {
             unit = catalogue.MakeNewDatabaseWithName(name, 0);
+            catalogue.KeepNameOnDisk(unit);
         } catch (const UnitNotMadeException&) {
             // As when the append fails: the catalogue has told it (once per
             // kind, then counted), the value is lost and the script's other

@@ -727,6 +727,48 @@ void IndexSupport::ResetCatalogue()
     mSaveRetry.Stop();
 }
 
+void IndexSupport::KeepNameOnDisk(const UnitRef& unit)
+{
+    if (!unit)
+        return;
+    mNamesToWrite.push_back(unit);
+    // A script that makes thousands of units at once pays one flush for
+    // them, not one each.
+    if (!mKeptNamesWrite.IsArmed())
+        mKeptNamesWrite.Start(int(gKeptNamesDelayMs), MainTimer::Mode::SingleShot, [this] { WriteKeptNames(); });
+}
+
+void IndexSupport::WriteKeptNames()
+{
+    mKeptNamesWrite.Stop();
+    if (mNamesToWrite.empty())
+        return;
+    // Together, with one flush: a script may make many units at once.
+    CXML::SaveBatch batch(files());
+    qint64 failed = 0;
+    for (const std::weak_ptr<cDatabase>& weak : std::exchange(mNamesToWrite, {})) {
+        const UnitRef unit = weak.lock();
+        if (!unit || !unit->MyXML || !unit->DictionaryFile || unit->DictionaryFile->IsNull() ||
+            GetDatabaseByID(unit->UniqueID) != unit)
+            continue;
+        try {
+            batch.Add(*unit->MyXML, *unit->DictionaryFile);
+        } catch (const std::exception&) {
+            ++failed;
+        }
+    }
+    try {
+        for (const bool saved : batch.Commit())
+            failed += saved ? 0 : 1;
+    } catch (const std::exception&) {
+        failed = qMax<qint64>(failed, 1);
+    }
+    if (failed > 0)
+        Globals::WriteLog(QStringLiteral("the settings of units a script made could not be written; their names are "
+                                         "kept in the unit index file and the startup cache"),
+                          Globals::kOrdinary);
+}
+
 void IndexSupport::FlushPendingSaves()
 {
     if (!mSavePending)

@@ -120,6 +120,14 @@ public:
     // The changes other programs made to its units' files, told for the
     // whole home.
     UnitsRepeatReport& fileChanges() { return mFileChanges; }
+    // `unit` was made by a script: its settings file is written within
+    // gKeptNamesDelayMs (with every other unit made meanwhile, in one flush)
+    // and at quit, so that its name survives a catalogue lost without a
+    // start-up cache (the host lists only its own units again).
+    void KeepNameOnDisk(const UnitRef& unit);
+    // Writes the settings files that KeepNameOnDisk asked for now.
+    void WriteKeptNames();
+    qint64 gKeptNamesDelayMs = 5'000;
     // The database folder is gone under the running program (another
     // program or a person removed it): made again, told once, and the
     // catalogue, the reap index and every unit's settings held in memory are
@@ -449,6 +457,9 @@ private:
     cDatabase::RefusalReports mRefusals;
     AppendFailureReport mAppendFailures;
     UnitsRepeatReport mFileChanges{cDatabase::fileChangeTexts()};
+    // Units whose settings files are written with the next save.
+    std::vector<std::weak_ptr<cDatabase>> mNamesToWrite;
+    MainTimer mKeptNamesWrite;
     // The folder could not be made again: told once until it can.
     bool mFolderRemakeFailed = false;
     MainTimer mSaveRetry;

@@ -1110,6 +1110,7 @@ void IndexSupport::CommitAllData()
                           Globals::kOrdinary);
         return;
     }
+    WriteKeptNames();
     // The cache must not repeat a claim that the files were never held to.
     CheckRestoredUnits();
     // Nor vouch for an index file another program changed during the run:

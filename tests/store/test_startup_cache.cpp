@@ -505,12 +505,25 @@ protected:
 TEST_P(LostCatalogueTest, UnitsComeBackFromTheirFilesWithTheNamesTheirSettingsKeep)
 {
     saveSettingsFile(makeUnit(QStringLiteral("Hall Motion"), 101, ascending(1200, 3.0e9, 30)));
+    catalogue.gKeptNamesDelayMs = 10;
     AppleScriptSupport::AddDatapoint(catalogue, QStringLiteral("Rain Total"), 2.5, DateValue(3.2e9));
     catalogue.FlushPendingSaves();
+    // Written a moment later, not as the unit is made.
+    EXPECT_FALSE(QFile::exists(path(cDatabase::SettingsFileName(catalogue.GetDatabaseByName(
+        QStringLiteral("Rain Total"))->UniqueID))));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return QFile::exists(path(cDatabase::SettingsFileName(
+                catalogue.GetDatabaseByName(QStringLiteral("Rain Total"))->UniqueID)));
+        },
+        5000));
     const IndexSupport::UnitRef script = catalogue.GetDatabaseByName(QStringLiteral("Rain Total"));
     ASSERT_TRUE(script);
     const double scriptId = script->UniqueID;
-    saveSettingsFile(script);
+    // The unit the script made has its name in its settings file already:
+    // the host lists only its own units again.
+    ASSERT_TRUE(QFile::exists(path(cDatabase::SettingsFileName(scriptId))));
     makeUnit(QStringLiteral("Porch"), 102, {{3.1e9, -0.1}});
     ASSERT_FALSE(QFile::exists(path(cDatabase::SettingsFileName(102))));
     for (const char* stray : {"unit 0.Vemod", "unit 0102.Vemod", "unit 3006.5.Vemod", "unit 1e3.Vemod"})
