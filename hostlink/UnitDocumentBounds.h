@@ -32,7 +32,7 @@ namespace UnitDocumentBounds {
 constexpr qsizetype kMaxTextBytes = 4096;
 // A host's unit document holds a few dozen values.
 constexpr qint64 kMaxEntries = 256;
-constexpr qint64 kMaxTotalBytes = 64 * 1024;
+constexpr qint64 kMaxTotalBytes = qint64(64) * 1024;
 
 // The keys of a unit document that the program reads: the unit update
 // itself, the series labels ("ONLabel", "OFFLabel") and this program's meta

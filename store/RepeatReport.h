@@ -75,7 +75,7 @@ public:
     template <typename Subject>
     QString Ended(const Subject& subject)
     {
-        const QString line = mTotal > 0 && mUncounted > 0 ? endLine(textOf(subject)) : QString();
+        QString line = mTotal > 0 && mUncounted > 0 ? endLine(textOf(subject)) : QString();
         Reset();
         return line;
     }
@@ -146,7 +146,7 @@ public:
     template <typename SubjectOf>
     QString Ended(const SubjectOf& subjectOf)
     {
-        const QString line = mReport.Ended([&] { return subjectOf(mUnits.Text()); });
+        QString line = mReport.Ended([&] { return subjectOf(mUnits.Text()); });
         mUnits.Clear();
         return line;
     }
