@@ -65,7 +65,7 @@ void FilterByRangeNumber::OKButton_Action()
         // The store knows no windows: its questions about the typed fields
         // come over this sheet, not alone in the middle of the screen.
         ui::PromptsOver overThisSheet(m_prompts, this);
-        if (cDatabase* unit = m_parent->MyUnit())
+        if (const std::shared_ptr<cDatabase> unit = m_parent->UnitToActOn())
             RangeDeleteFields::DeleteOutOfRange(*unit, m_max->text(), m_min->text(), overThisSheet);
     }
     m_parent.clear();
