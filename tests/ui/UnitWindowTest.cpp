@@ -1244,8 +1244,9 @@ TEST_F(UnitWindowTest, AWindowWhoseUnitWentAwayLeavesTheUnitThatTookItsIdAlone)
             EXPECT_EQ(static_cast<QueryListWindow*>(window.data())->list().rowCount(), rowsBefore)
                 << "the list keeps the old unit's rows and gains none of the new unit's";
         }
-        if (row.told) {
-            ASSERT_FALSE(prompts.asked.empty());
+        if (row.told && prompts.asked.empty()) {
+            ADD_FAILURE() << "nothing was said";
+        } else if (row.told) {
             EXPECT_EQ(prompts.asked.back().kind, testsupport::ScriptedPrompts::Kind::Message);
             EXPECT_EQ(prompts.asked.back().text.toStdString(),
                       QStringLiteral("The database entry \"Lamp\" that this window was opened for has been deleted. "
