@@ -1269,6 +1269,38 @@ TEST_F(UnitWindowTest, AWindowWhoseUnitWentAwayLeavesTheUnitThatTookItsIdAlone)
     }
 }
 
+// The unit goes while the store asks whether to remove its whole history,
+// and the host makes a new one under its id: the yes removes nothing of the
+// new unit's, and the person is told.
+TEST_F(UnitWindowTest, AUnitGoneDuringTheStoresQuestionKeepsTheNewUnitsRecords)
+{
+    auto old = addUnit(kId, QStringLiteral("Lamp"), storetest::ascending(2, kBase, 60));
+    catalogue.FlushPendingSaves();
+    auto* list = new QueryListWindow(catalogue, services.files, prompts, &menus);
+    list->show();
+    list->RunQuery(kId, DateValue(kBase), DateValue(kBase + 3600));
+    list->list().selectRows({0, 1});
+    const std::vector<Record> fresh{{kBase, 7}, {kBase + 60, 8}};
+    std::shared_ptr<cDatabase> again;
+    prompts.onAsk = [&](const testsupport::ScriptedPrompts::Question& question) {
+        if (!question.text.startsWith(QStringLiteral("this will delete every record")))
+            return;
+        EXPECT_EQ(catalogue.DeleteUnits({old}, {}), 1);
+        again = addUnit(kId, QStringLiteral("Lamp again"), fresh);
+    };
+    prompts.answerYesNo(true);
+    prompts.answerYesNo(true);
+    QApplication::setActiveWindow(list);
+    menus.item(QStringLiteral("EditClear")).action()->trigger();
+    prompts.onAsk = {};
+    ASSERT_NE(again, nullptr) << "the store asked its question";
+    EXPECT_EQ(recordsOnDisk(kId), fresh);
+    EXPECT_EQ(again->RecordCount, 2u);
+    EXPECT_EQ(prompts.asked.back().kind, testsupport::ScriptedPrompts::Kind::Message);
+    EXPECT_TRUE(prompts.asked.back().text.startsWith(QStringLiteral("The database entry \"Lamp\" that this window")));
+    EXPECT_EQ(list->list().rowCount(), 2);
+}
+
 // The list's question names the unit it deletes from.
 TEST_F(UnitWindowTest, TheListsDeleteQuestionNamesItsUnit)
 {

@@ -12,6 +12,8 @@
 // re-key keeps the object). Once it is gone the window says so and changes
 // nothing. Main thread.
 
+#include "ui/common/Prompts.h"
+
 #include <QString>
 
 #include <functional>
@@ -61,6 +63,24 @@ public:
 
 private:
     std::shared_ptr<cDatabase> m_unit;
+};
+
+// The prompts over `window` (PromptsOver) for the store's work on a held
+// unit, whose yes/no questions answer no once the unit went while one was
+// open: the store would go on to write the files of the names it knows,
+// which a unit made under the id since owns. Outlived by `held`.
+class PromptsWhileHeld : public PromptsOver {
+public:
+    PromptsWhileHeld(Prompts& inner, QWidget* window, const HeldUnit& held)
+        : PromptsOver(inner, window), m_held(held)
+    {}
+    bool askYesNo(QWidget* parent, const QString& prompt) override
+    {
+        return PromptsOver::askYesNo(parent, prompt) && m_held.live();
+    }
+
+private:
+    const HeldUnit& m_held;
 };
 
 }  // namespace ui

@@ -283,9 +283,12 @@ bool QueryListWindow::EditClear_Action()
     // unit is rebuilt or reaped) or ask again before it removes every
     // record, and the records stay on a refusal or a no.
     // The store's own questions come over this window, as the first did.
-    ui::PromptsOver overThisWindow(m_prompts, this);
-    if (!unit->DeletePointsByDate(&dates, overThisWindow))
+    ui::PromptsWhileHeld overThisWindow(m_prompts, this, m_held);
+    if (!unit->DeletePointsByDate(&dates, overThisWindow)) {
+        if (m_held.gone())
+            m_prompts.showMessage(this, m_held.GoneMessage());
         return true;
+    }
     // Every record at those dates is gone, so every row showing one goes,
     // wherever sorting or loading meanwhile put it.
     for (int row = m_list->rowCount() - 1; row >= 0; --row) {

@@ -85,6 +85,7 @@ public:
     // The unit, for a command that changes it; null, after telling the
     // person, when it is gone.
     std::shared_ptr<cDatabase> UnitToActOn();
+    const ui::HeldUnit& heldUnit() const { return m_unit; }
     ui::SettingUp SettingUp;
 
     // ---- handlers (the controls call them; tests may too) ----
