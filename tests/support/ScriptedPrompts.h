@@ -48,6 +48,19 @@ public:
     void answerSaveFile(std::optional<QString> path) { m_files.push_back(std::move(path)); }
     void answerFolder(std::optional<QString> path) { m_folders.push_back(std::move(path)); }
     void answerPopUp(std::optional<QVariant> tag) { m_popUps.push_back(std::move(tag)); }
+    // Drops the answers no question took, and what was asked: a table of
+    // cases starts each case afresh.
+    void forget()
+    {
+        m_yesNo.clear();
+        m_names.clear();
+        m_colours.clear();
+        m_files.clear();
+        m_folders.clear();
+        m_popUps.clear();
+        asked.clear();
+        unscripted = 0;
+    }
 
     std::vector<Question> asked;
     int unscripted = 0;

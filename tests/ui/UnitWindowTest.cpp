@@ -31,6 +31,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,6 +47,8 @@
 #include <QToolButton>
 
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -608,7 +611,8 @@ TEST_F(UnitWindowTest, ADeletionTheCatalogueCannotBeSavedForIsToldAndTheWindowSt
 
 // A window left on a unit whose id a newer unit holds now (the host
 // reported the unit again while its deletion was under way) deletes
-// nothing of the newer unit's, and says why, not that a file failed.
+// nothing of the newer unit's, asks nothing, and says why, not that a file
+// failed.
 TEST_F(UnitWindowTest, ADeletionRefusedForTheNewerUnitOfItsIdSaysSo)
 {
     auto old = addUnit(kId, QStringLiteral("Lamp"), storetest::ascending(3, kBase, 60));
@@ -616,14 +620,24 @@ TEST_F(UnitWindowTest, ADeletionRefusedForTheNewerUnitOfItsIdSaysSo)
     ASSERT_EQ(catalogue.DeleteUnits({old}, {}), 1);
     QApplication::processEvents();
     auto fresh = addUnit(kId, QStringLiteral("Lamp again"), storetest::ascending(5, kBase, 60));
-    EXPECT_EQ(refusedDeletion(*old).toStdString(),
-              QStringLiteral("The database entry \"Lamp\" was not deleted: its id %1 belongs to the database entry "
-                             "\"Lamp again\" now, and the stored data under that id is that entry's.")
+    UnitWindow* w = &open(*old);
+    w->show();
+    QPointer<UnitWindow> guard(w);
+    prompts.answerYesNo(true);
+    QTest::mouseClick(&control<QToolButton>(*w, "DeleteButton"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(guard && guard->isVisible()) << "the window stays";
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].kind, testsupport::ScriptedPrompts::Kind::Message);
+    EXPECT_EQ(prompts.asked[0].text.toStdString(),
+              QStringLiteral("The database entry \"Lamp\" that this window was opened for has been deleted. Nothing "
+                             "was changed. Its id %1 belongs to the database entry \"Lamp again\" now, which was "
+                             "left alone.")
                   .arg(kId)
                   .toStdString());
     EXPECT_EQ(catalogue.GetDatabaseByID(kId), fresh);
     EXPECT_EQ(recordsOnDisk(kId).size(), 5u);
-    open(*old).close();  // while the unit it shows is alive
+    w->close();  // while the unit it shows is alive
 }
 
 // A reap takes the oldest records: the query's start follows the new first
@@ -900,8 +914,8 @@ TEST_F(UnitWindowTest, DeletingSelectedRecordsAsksAndRemovesExactlyThose)
 
     prompts.answerYesNo(true);
     list->EditClear_Action();
-    EXPECT_EQ(prompts.asked.back().text,
-              QStringLiteral("are you sure you want to delete the selected datapoints? This action cannot be undone."));
+    EXPECT_EQ(prompts.asked.back().text, QStringLiteral("are you sure you want to delete the selected datapoints of "
+                                                        "\"Lamp\"? This action cannot be undone."));
     EXPECT_EQ(list->list().rowCount(), 4);
     auto expected = records;
     std::erase_if(expected, [&](const Record& r) { return r.first == a || r.first == b; });
@@ -1056,6 +1070,250 @@ TEST_F(UnitWindowTest, SavingWritesTheRowsAsShownInTheCLocale)
     list->list().deleteAllRows();
     list->FileSave_Action();
     EXPECT_EQ(storetest::readAll(target), expected);
+}
+
+
+// ---- a window left open on a unit that went away ----
+
+// The bytes and the file of each of a unit's files: a rewrite with the same
+// bytes still shows, as a new file took the name.
+struct FileState {
+    QByteArray bytes;
+    ino_t inode = 0;
+    bool operator==(const FileState&) const = default;
+};
+
+FileState fileState(const QString& path)
+{
+    struct stat info {};
+    FileState state{storetest::readAll(path), 0};
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+        state.inode = info.st_ino;
+    return state;
+}
+
+// Every kind of window that shows a unit, opened on "Lamp", which the
+// orphaned units window then deletes; the host reports a new unit under
+// the same id, with records at some of the old one's dates. Each command
+// of the stale window, driven as the person drives it, leaves the new
+// unit's files as they were, and the person is told that the window's unit
+// is gone and which unit the id names now.
+TEST_F(UnitWindowTest, AWindowWhoseUnitWentAwayLeavesTheUnitThatTookItsIdAlone)
+{
+    // More than a block: the list is still loading when its unit goes.
+    const std::vector<Record> oldRecords = storetest::ascending(150, kBase, 60);
+    enum class Opened { Before, After };
+    struct Row {
+        const char* name;
+        // The new unit's records.
+        std::vector<Record> records;
+        // The datapoint list (open before the deletion) or the unit window.
+        bool list;
+        Opened opened;
+        // Drives the window's command; the list's rows at the old dates
+        // are selected beforehand.
+        std::function<void(QWidget&)> act;
+        // The person is told (else the window closed itself, telling by
+        // going).
+        bool told;
+    };
+    auto menuDelete = [this](QWidget& w) {
+        QApplication::setActiveWindow(&w);
+        prompts.answerYesNo(true);
+        prompts.answerYesNo(true);
+        menus.item(QStringLiteral("EditClear")).action()->trigger();
+    };
+    auto click = [this](const char* name) {
+        return [this, name](QWidget& w) {
+            prompts.answerYesNo(true);
+            QTest::mouseClick(&control<QAbstractButton>(w, name), Qt::LeftButton);
+        };
+    };
+    const Row rows[] = {
+        {"list, Delete of a row whose date the new unit has",
+         {{kBase, 7}, {kBase + 300, 8}},
+         true,
+         Opened::Before,
+         menuDelete,
+         true},
+        {"list, Delete of the new unit's only record", {{kBase + 60, 7}}, true, Opened::Before, menuDelete, true},
+        {"list, Delete with no date of the new unit's", {{kBase + 90, 7}}, true, Opened::Before, menuDelete, true},
+        {"list, loading on after the deletion",
+         {{kBase, 7}, {kBase + 60, 8}},
+         true,
+         Opened::Before,
+         [](QWidget& w) { static_cast<QueryListWindow&>(w).loadBlock(); },
+         false},
+        {"unit window, open at the deletion",
+         {{kBase, 7}},
+         false,
+         Opened::Before,
+         [](QWidget& w) { w.close(); },
+         false},
+        {"unit window, Enabled", {{kBase, 7}}, false, Opened::After, click("EnabledCheckbox"), true},
+        {"unit window, Ignore Offs", {{kBase, 7}}, false, Opened::After, click("IgnoreOffCheckbox"), true},
+        {"unit window, retention",
+         {{kBase, 7}},
+         false,
+         Opened::After,
+         [](QWidget& w) { control<QComboBox>(w, "ReapPopup").setCurrentText("90 days"); },
+         true},
+        {"unit window, Validate", {{kBase, 7}, {kBase + 60, 8}}, false, Opened::After, click("segment0"), true},
+        {"unit window, Rebuild", {{kBase, 7}, {kBase + 60, 8}}, false, Opened::After, click("segment1"), true},
+        {"unit window, Filter OK",
+         {{kBase, 7}, {kBase + 60, 800}},
+         false,
+         Opened::After,
+         [](QWidget& w) {
+             auto& unitWindow = static_cast<UnitWindow&>(w);
+             unitWindow.SegmentedControl1_Action(2);
+             if (FilterByRangeNumber* sheet = unitWindow.filterDialog()) {
+                 sheet->maxField().setText(QStringLiteral("10"));
+                 sheet->minField().setText(QStringLiteral("0"));
+                 QTest::mouseClick(ui::Control<QPushButton>(sheet, QStringLiteral("OKButton")), Qt::LeftButton);
+             }
+         },
+         true},
+        {"unit window, Delete", {{kBase, 7}}, false, Opened::After, click("DeleteButton"), true},
+        {"unit window, Run", {{kBase, 7}}, false, Opened::After, click("RunQueryButton"), true},
+        {"unit window, a limit typed and the window closed",
+         {{kBase, 7}},
+         false,
+         Opened::After,
+         [](QWidget& w) {
+             control<QCheckBox>(w, "minCheckbox").setChecked(true);
+             QTest::keyClicks(&control<QLineEdit>(w, "MinField"), QStringLiteral("5"));
+             w.close();
+         },
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        prompts.forget();
+        auto old = addUnit(kId, QStringLiteral("Lamp"), oldRecords);
+        catalogue.FlushPendingSaves();
+        QPointer<QWidget> window;
+        auto openWindow = [&] {
+            if (row.list) {
+                auto* list = new QueryListWindow(catalogue, services.files, prompts, &menus);
+                list->show();
+                list->RunQuery(kId, DateValue(kBase), DateValue(kBase + 1e6));
+                window = list;
+            } else {
+                UnitWindow& w = open(*old);
+                w.show();
+                window = &w;
+            }
+        };
+        if (row.opened == Opened::Before)
+            openWindow();
+        ASSERT_EQ(catalogue.DeleteUnits({old}, {}), 1);
+        QApplication::processEvents();
+        auto fresh = addUnit(kId, QStringLiteral("Lamp again"), row.records);
+        ASSERT_TRUE(fresh->MyXML->SaveToFile(*fresh->DictionaryFile));
+        catalogue.events().RaiseUnitListChanged();
+        QApplication::processEvents();
+        if (row.opened == Opened::After)
+            openWindow();
+        if (auto* list = qobject_cast<QueryListWindow*>(window.data())) {
+            EXPECT_EQ(list->windowTitle(), QStringLiteral("Query: Lamp (deleted)"));
+            list->list().selectRows({0, 1, 2});
+        }
+        const std::vector<QString> files{dataPath(kId), indexPath(kId), path(cDatabase::SettingsFileName(kId))};
+        std::vector<FileState> before;
+        for (const QString& file : files)
+            before.push_back(fileState(file));
+        const int rowsBefore = row.list && window ? static_cast<QueryListWindow*>(window.data())->list().rowCount() : 0;
+
+        if (window)
+            row.act(*window);
+        QApplication::processEvents();
+        threads.Reset();
+
+        for (size_t i = 0; i < files.size(); ++i)
+            EXPECT_TRUE(fileState(files[i]) == before[i]) << files[i].toStdString() << " changed";
+        EXPECT_EQ(recordsOnDisk(kId), row.records);
+        EXPECT_EQ(catalogue.GetDatabaseByID(kId), fresh);
+        EXPECT_EQ(fresh->RecordCount, row.records.size());
+        for (const auto& question : prompts.asked) {
+            EXPECT_FALSE(question.text.contains(QStringLiteral("Lamp again")) &&
+                         question.kind == testsupport::ScriptedPrompts::Kind::YesNo)
+                << "asked about the new unit: " << question.text.toStdString();
+        }
+        if (row.list && window) {
+            EXPECT_EQ(static_cast<QueryListWindow*>(window.data())->list().rowCount(), rowsBefore)
+                << "the list keeps the old unit's rows and gains none of the new unit's";
+        }
+        if (row.told && prompts.asked.empty()) {
+            ADD_FAILURE() << "nothing was said";
+        } else if (row.told) {
+            EXPECT_EQ(prompts.asked.back().kind, testsupport::ScriptedPrompts::Kind::Message);
+            EXPECT_EQ(prompts.asked.back().text.toStdString(),
+                      QStringLiteral("The database entry \"Lamp\" that this window was opened for has been deleted. "
+                                     "Nothing was changed. Its id %1 belongs to the database entry \"Lamp again\" "
+                                     "now, which was left alone.")
+                          .arg(kId)
+                          .toStdString());
+        } else if (!row.list) {
+            EXPECT_TRUE(!window || !window->isVisible()) << "the window closed with its unit";
+        }
+
+        if (window)
+            window->close();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        catalogue.gUnitIndexByID->remove(kId);
+        catalogue.gUnitIndexByName->remove(IndexSupport::NameKey(QStringLiteral("Lamp again")));
+        for (const QString& file : files)
+            QFile::remove(file);
+    }
+}
+
+// The unit goes while the store asks whether to remove its whole history,
+// and the host makes a new one under its id: the yes removes nothing of the
+// new unit's, and the person is told.
+TEST_F(UnitWindowTest, AUnitGoneDuringTheStoresQuestionKeepsTheNewUnitsRecords)
+{
+    auto old = addUnit(kId, QStringLiteral("Lamp"), storetest::ascending(2, kBase, 60));
+    catalogue.FlushPendingSaves();
+    auto* list = new QueryListWindow(catalogue, services.files, prompts, &menus);
+    list->show();
+    list->RunQuery(kId, DateValue(kBase), DateValue(kBase + 3600));
+    list->list().selectRows({0, 1});
+    const std::vector<Record> fresh{{kBase, 7}, {kBase + 60, 8}};
+    std::shared_ptr<cDatabase> again;
+    prompts.onAsk = [&](const testsupport::ScriptedPrompts::Question& question) {
+        if (!question.text.startsWith(QStringLiteral("this will delete every record")))
+            return;
+        EXPECT_EQ(catalogue.DeleteUnits({old}, {}), 1);
+        again = addUnit(kId, QStringLiteral("Lamp again"), fresh);
+    };
+    prompts.answerYesNo(true);
+    prompts.answerYesNo(true);
+    QApplication::setActiveWindow(list);
+    menus.item(QStringLiteral("EditClear")).action()->trigger();
+    prompts.onAsk = {};
+    ASSERT_NE(again, nullptr) << "the store asked its question";
+    EXPECT_EQ(recordsOnDisk(kId), fresh);
+    EXPECT_EQ(again->RecordCount, 2u);
+    EXPECT_EQ(prompts.asked.back().kind, testsupport::ScriptedPrompts::Kind::Message);
+    EXPECT_TRUE(prompts.asked.back().text.startsWith(QStringLiteral("The database entry \"Lamp\" that this window")));
+    EXPECT_EQ(list->list().rowCount(), 2);
+}
+
+// The list's question names the unit it deletes from.
+TEST_F(UnitWindowTest, TheListsDeleteQuestionNamesItsUnit)
+{
+    auto unit = addUnit(kId, QStringLiteral("Lamp"), storetest::ascending(2, kBase, 60));
+    auto* list = new QueryListWindow(catalogue, services.files, services.prompts, &menus);
+    list->RunQuery(kId, DateValue(kBase), DateValue(kBase + 3600));
+    list->list().selectRows({0});
+    prompts.answerYesNo(false);
+    list->EditClear_Action();
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].text, QStringLiteral("are you sure you want to delete the selected datapoints of "
+                                                    "\"Lamp\"? This action cannot be undone."));
+    EXPECT_EQ(recordsOnDisk(kId).size(), 2u);
 }
 
 }  // namespace

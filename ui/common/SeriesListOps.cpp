@@ -10,6 +10,7 @@
 #include "platform/Baton.h"
 #include "store/IndexSupport.h"
 #include "store/cDatabase.h"
+#include "ui/common/HeldUnit.h"
 #include "ui/common/ListBox.h"
 
 #include <QColor>
@@ -84,6 +85,11 @@ SeriesRef SeriesOfRow(const ListBox& list, int row, const cGraph& graph)
     return series && holds(graph, series.get()) ? series : nullptr;
 }
 
+UnitRef ListedUnitOf(const cSavedQuery& series)
+{
+    return series.MyUnit && ui::HeldUnit::IsListed(*series.MyUnit) ? series.MyUnit : nullptr;
+}
+
 SeriesRef RequireSeriesOfRow(const ListBox& list, int row, const cGraph& graph, const char* operation)
 {
     SeriesRef series = SeriesOfRow(list, row, graph);
@@ -156,8 +162,12 @@ ChangeUnitMenu buildChangeUnitMenu(IndexSupport& catalogue, const cSavedQuery& s
     const std::vector<NamedUnit> pairs = SortedUnitNames(catalogue);
     ChangeUnitMenu menu;
     if (series.MyUnit) {
-        menu.rows.push_back({series.MyUnit->name, series.MyUnit->UniqueID});
-        menu.units.push_back(series.MyUnit);
+        const UnitRef listed = ListedUnitOf(series);
+        PopupRow current{listed ? series.MyUnit->name : series.MyUnit->name + QStringLiteral(" (deleted)"),
+                         series.MyUnit->UniqueID};
+        current.enabled = bool(listed);
+        menu.rows.push_back(current);
+        menu.units.push_back(listed);
         PopupRow separator;
         separator.text = QStringLiteral("-");
         separator.separator = true;
@@ -214,9 +224,10 @@ void RemoveSelectedRows(ListBox& list, cGraph& graph, std::vector<UnitRef>& show
         selected[size_t(row)] = true;
     for (int row = int(selected.size()) - 1; row >= 0; --row) {
         if (selected[size_t(row)]) {
-            const double id = list.cellTag(row, 0).toDouble();
             const SeriesRef series = SeriesOfRow(list, row, graph);
-            const UnitRef unit = CatalogueOf(graph).GetDatabaseByID(id);
+            // The series' own unit, not the one its id finds: that may be a
+            // newer unit, shown by another series.
+            const UnitRef unit = series ? series->MyUnit : nullptr;
             list.removeRow(row);
             if (unit) {
                 const auto shown = std::find(shownUnits.begin(), shownUnits.end(), unit);

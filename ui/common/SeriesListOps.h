@@ -52,6 +52,11 @@ void BindRow(ListBox& list, int row, const SeriesRef& series);
 // The series bound to `row`, while `graph` still holds it; null for a row
 // bound to none or to a series the graph no longer has.
 SeriesRef SeriesOfRow(const ListBox& list, int row, const cGraph& graph);
+// The series' unit while its catalogue still lists it (ui/common/HeldUnit.h);
+// null when it has none, or when it was deleted after the series was made:
+// another unit may hold its id by now, and the series does not show that
+// unit.
+UnitRef ListedUnitOf(const cSavedQuery& series);
 // As SeriesOfRow, but a missing series raises NilObjectException naming
 // `operation` (the handlers' nil-object error).
 SeriesRef RequireSeriesOfRow(const ListBox& list, int row, const cGraph& graph, const char* operation);
@@ -83,7 +88,9 @@ IndexSupport& CatalogueOf(const cGraph& graph);
 
 // The menu of a series' unit: its current unit and a separator when it has
 // one, then every named unit in name order, the current one checked. Each
-// row's tag is its unit's id.
+// row's tag is its unit's id. A current unit that was deleted is shown as
+// such and cannot be chosen, so the id its row and a newer unit's share
+// chooses the newer unit.
 std::vector<PopupRow> ChangeUnitMenuRows(IndexSupport& catalogue, const cSavedQuery& series);
 // Shows that menu and, on a choice, binds the series to the chosen unit
 // (its other settings stay), writes the unit's name and id into cell

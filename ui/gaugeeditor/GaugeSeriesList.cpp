@@ -151,9 +151,11 @@ void GaugeSeriesList::buildSelectedUnitDisplay()
         if (!s || !s->MyXML)
             throw NilObjectException("buildSelectedUnitDisplay: a series of the gauge has no settings element");
         QString unitText = QStringLiteral("unit not found");
-        if (s->MyUnit) {
-            units().push_back(s->MyUnit);
-            unitText = s->MyUnit->name;
+        if (const SeriesListOps::UnitRef unit = SeriesListOps::ListedUnitOf(*s)) {
+            units().push_back(unit);
+            unitText = unit->name;
+        } else if (s->MyUnit) {
+            unitText = s->MyUnit->name + QStringLiteral(" (deleted)");
         }
         const int row = m_list.addRow(unitText);
         SeriesListOps::BindRow(m_list, row, s);

@@ -283,9 +283,11 @@ void GraphSetupWindow::BuildSelectedUnitDisplay(cGraph&)
         if (!s)
             throw NilObjectException("BuildSelectedUnitDisplay: an empty slot in the graph's series");
         QString unitText;
-        if (s->MyUnit) {
-            SelectedUnits.push_back(s->MyUnit);
-            unitText = s->MyUnit->name;
+        if (const SeriesListOps::UnitRef unit = SeriesListOps::ListedUnitOf(*s)) {
+            SelectedUnits.push_back(unit);
+            unitText = unit->name;
+        } else if (s->MyUnit) {
+            unitText = s->MyUnit->name + QStringLiteral(" (deleted)");
         } else {
             unitText = s->getUnitName();
         }

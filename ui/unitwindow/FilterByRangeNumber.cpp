@@ -64,9 +64,12 @@ void FilterByRangeNumber::OKButton_Action()
     if (m_parent) {
         // The store knows no windows: its questions about the typed fields
         // come over this sheet, not alone in the middle of the screen.
-        ui::PromptsOver overThisSheet(m_prompts, this);
-        if (cDatabase* unit = m_parent->MyUnit())
-            RangeDeleteFields::DeleteOutOfRange(*unit, m_max->text(), m_min->text(), overThisSheet);
+        // Its questions wait in an event loop, where the unit may go.
+        ui::PromptsWhileHeld overThisSheet(m_prompts, this, m_parent->heldUnit());
+        if (const std::shared_ptr<cDatabase> unit = m_parent->UnitToActOn())
+            if (!RangeDeleteFields::DeleteOutOfRange(*unit, m_max->text(), m_min->text(), overThisSheet) &&
+                m_parent && m_parent->heldUnit().gone())
+                m_prompts.showMessage(this, m_parent->heldUnit().GoneMessage());
     }
     m_parent.clear();
     accept();

@@ -171,17 +171,18 @@ void QueryListWindow::ListBox1_CompareRows(int row1, int row2, int column, int& 
 
 void QueryListWindow::RunQuery(double unitID, const DateValue& startDate, const DateValue& endDate)
 {
-    m_unitID = unitID;
     m_start = startDate;
     m_end = endDate;
     m_dates->setText(QStringLiteral("Start: ") + DateText(startDate) + QStringLiteral("   End: ") + DateText(endDate));
-    m_unit = m_catalogue.GetDatabaseByID(unitID);
-    if (!m_unit) {
+    const std::shared_ptr<cDatabase> unit = m_catalogue.GetDatabaseByID(unitID);
+    if (!unit) {
         m_dates->setText(QStringLiteral("unit for this query is no longer available"));
         return;
     }
-    setWindowTitle(QStringLiteral("Query: ") + m_unit->name);
-    m_reader = m_unit->getCacheForReading(startDate.TotalSeconds());
+    m_held = ui::HeldUnit(unit);
+    m_held.WatchForGone(this, [this] { markUnitGone(); });
+    setWindowTitle(QStringLiteral("Query: ") + unit->name);
+    m_reader = unit->getCacheForReading(startDate.TotalSeconds());
     loadBlock();
     m_timer.start();
 }
@@ -190,6 +191,12 @@ void QueryListWindow::loadBlock()
 {
     if (!m_reader) {
         m_timer.stop();
+        return;
+    }
+    // The reader goes by the unit's file names, which a unit made under the
+    // id since has taken: what it would read now is that unit's.
+    if (m_held.gone()) {
+        markUnitGone();
         return;
     }
     const double start = m_start.TotalSeconds();
@@ -224,6 +231,23 @@ void QueryListWindow::finishLoading()
     m_cancel->hide();
 }
 
+void QueryListWindow::markUnitGone()
+{
+    const std::shared_ptr<cDatabase>& unit = m_held.object();
+    if (!unit)
+        return;
+    m_timer.stop();
+    if (m_reader) {
+        m_reader->close();
+        m_reader.reset();
+    }
+    setWindowTitle(QStringLiteral("Query: ") + unit->name + QStringLiteral(" (deleted)"));
+    m_status->setText(QString::number(m_list->rowCount()) +
+                      QStringLiteral(" records shown. The database entry was deleted; its records are gone."));
+    m_wheel->hide();
+    m_cancel->hide();
+}
+
 void QueryListWindow::CancelButton_Action()
 {
     if (m_reader) {
@@ -242,11 +266,16 @@ bool QueryListWindow::EditClear_Action()
     // Nothing selected, nothing to delete: the unit's file is not rewritten.
     if (m_list->selectedCount() == 0)
         return true;
-    if (!m_prompts.askYesNo(
-            this,
-            QStringLiteral("are you sure you want to delete the selected datapoints? This action cannot be undone.")))
+    std::shared_ptr<cDatabase> unit = m_held.ForAction(m_prompts, this);
+    if (!unit)
         return true;
-    std::shared_ptr<cDatabase> unit = m_catalogue.GetDatabaseByID(m_unitID);
+    if (!m_prompts.askYesNo(this, QStringLiteral("are you sure you want to delete the selected datapoints of \"") +
+                                      unit->name + QStringLiteral("\"? This action cannot be undone.")))
+        return true;
+    // The question waited in an event loop, where the unit may have gone.
+    unit = m_held.ForAction(m_prompts, this);
+    if (!unit)
+        return true;
     QSet<double> dates;
     for (const int row : m_list->selectedRows())
         dates.insert(m_list->cellTag(row, 0).toDouble());
@@ -254,9 +283,12 @@ bool QueryListWindow::EditClear_Action()
     // unit is rebuilt or reaped) or ask again before it removes every
     // record, and the records stay on a refusal or a no.
     // The store's own questions come over this window, as the first did.
-    ui::PromptsOver overThisWindow(m_prompts, this);
-    if (unit && !unit->DeletePointsByDate(&dates, overThisWindow))
+    ui::PromptsWhileHeld overThisWindow(m_prompts, this, m_held);
+    if (!unit->DeletePointsByDate(&dates, overThisWindow)) {
+        if (m_held.gone())
+            m_prompts.showMessage(this, m_held.GoneMessage());
         return true;
+    }
     // Every record at those dates is gone, so every row showing one goes,
     // wherever sorting or loading meanwhile put it.
     for (int row = m_list->rowCount() - 1; row >= 0; --row) {
@@ -264,10 +296,6 @@ bool QueryListWindow::EditClear_Action()
             m_list->removeRow(row);
         YieldToNextThread();
     }
-    if (!unit)
-        Globals::WriteLog(QStringLiteral("the unit of this list is gone: ") + QString::number(dates.size()) +
-                              QStringLiteral(" rows removed from the list only"),
-                          Globals::kOrdinary);
     return true;
 }
 

@@ -5,12 +5,17 @@
 // Selected records can be deleted from the unit's store and the list saved
 // as "query.csv". Every query opens a window of its own.
 //
+// The window holds the unit it was opened for, not its id: once that unit
+// is deleted the list stops loading, its title says the unit is gone, and
+// Delete removes nothing, also of a unit that has taken the id since.
+//
 // The list is the shared ListBox: a row is an item of its model, never a
 // widget, and only the visible rows are drawn, so a year of minute records
 // costs memory for its rows and nothing more to draw.
 
 #include "platform/DateValue.h"
 #include "ui/common/ControlTable.h"
+#include "ui/common/HeldUnit.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -66,19 +71,22 @@ public:
 
     ListBox& list() const { return *m_list; }
     bool loading() const { return bool(m_reader); }
+    // Its unit was deleted after the list opened.
+    bool unitGone() const { return m_held.gone(); }
     QTimer& loadBlockTimer() { return m_timer; }
 
 private:
     void finishLoading();
+    // The unit is gone: loading stops and the title and the status say so.
+    void markUnitGone();
     void ListBox1_CompareRows(int row1, int row2, int column, int& result, bool& handled) const;
 
     IndexSupport& m_catalogue;
-    double m_unitID = 0;
     FileLayer& m_files;
     Prompts& m_prompts;
     DateValue m_start;
     DateValue m_end;
-    std::shared_ptr<cDatabase> m_unit;
+    ui::HeldUnit m_held;
     std::unique_ptr<cCacheStream> m_reader;
     QTimer m_timer;
     ListBox* m_list = nullptr;

@@ -349,8 +349,8 @@ UnitWindow::~UnitWindow()
 {
     // A window destroyed without closing (the program tearing down) still
     // lets its unit go.
-    if (m_unit && m_unit->MyDetailWindow == this)
-        m_unit->MyDetailWindow = nullptr;
+    if (const std::shared_ptr<cDatabase>& unit = m_unit.object(); unit && unit->MyDetailWindow == this)
+        unit->MyDetailWindow = nullptr;
 }
 
 void UnitWindow::makeControls(QWidget* content)
@@ -413,7 +413,7 @@ void UnitWindow::makeControls(QWidget* content)
 void UnitWindow::listen()
 {
     UnitEvents& events = m_threads.catalogue.events();
-    auto mine = [this](double id) { return m_unit && m_unit->UniqueID == id; };
+    auto mine = [this](double id) { return m_unit.object() && m_unit.object()->UniqueID == id; };
     connect(&events, &UnitEvents::recordsChanged, this, [this, mine](double id, quint32) {
         if (mine(id))
             LoadValues();
@@ -431,14 +431,7 @@ void UnitWindow::listen()
         if (mine(newID))
             LoadValues();
     });
-    connect(&events, &UnitEvents::deleted, this, [this, mine](double id) {
-        if (!mine(id))
-            return;
-        // Its files are gone: saving the limits now would leave a settings
-        // file behind for a unit that no longer exists.
-        unbind();
-        close();
-    });
+    // Its deletion: SetupForUnit watches the unit itself (HeldUnit).
 }
 
 void UnitWindow::Show()
@@ -449,12 +442,20 @@ void UnitWindow::Show()
 
 void UnitWindow::SetupForUnit(cDatabase& unit)
 {
-    if (m_unit.get() != &unit) {
+    if (m_unit.object().get() != &unit) {
         // The catalogue owns the unit; the window holds it while open. A unit
         // outside the catalogue (tests) is held without ownership.
-        m_unit = m_threads.catalogue.GetDatabaseByID(unit.UniqueID);
-        if (m_unit.get() != &unit)
-            m_unit = std::shared_ptr<cDatabase>(std::shared_ptr<cDatabase>(), &unit);
+        std::shared_ptr<cDatabase> held = m_threads.catalogue.GetDatabaseByID(unit.UniqueID);
+        if (held.get() != &unit)
+            held = std::shared_ptr<cDatabase>(std::shared_ptr<cDatabase>(), &unit);
+        m_unit = ui::HeldUnit(std::move(held));
+        // Its files are gone, or another unit's under its names: saving the
+        // limits now would write that unit's settings file, or leave one
+        // behind for a unit that no longer exists.
+        m_unit.WatchForGone(this, [this] {
+            unbind();
+            close();
+        });
     }
     LoadValues();
     if (mServices.keys.OptionDown())
@@ -463,9 +464,9 @@ void UnitWindow::SetupForUnit(cDatabase& unit)
 
 void UnitWindow::LoadValues()
 {
-    if (!m_unit)
+    if (!m_unit.holds())
         return;
-    cDatabase& unit = *m_unit;
+    cDatabase& unit = *m_unit.object();
     m_name->setText(unit.name);
     // The record texts follow the unit's range; the pickers keep the range
     // the user is working with once the first load has set them.
@@ -505,7 +506,7 @@ void UnitWindow::LoadValues()
 
 void UnitWindow::fillLimits()
 {
-    const CXML* xml = m_unit->MyXML.get();
+    const CXML* xml = m_unit.object()->MyXML.get();
     m_minBox->setChecked(xml && xml->getBooleanValue(kUseMin, false));
     m_minField->setText(xml && xml->ObjectExists(kMinValue) ? xml->GetStringValue(kMinValue) : QString());
     m_maxBox->setChecked(xml && xml->getBooleanValue(kUseMax, false));
@@ -530,13 +531,16 @@ void UnitWindow::selectReapRow(qint64 days)
 
 void UnitWindow::setCheckSetting(QCheckBox* box, const QString& key, const QString& onText, const QString& offText)
 {
-    if (SettingUp || !m_unit || !m_unit->MyXML)
+    if (SettingUp)
+        return;
+    const std::shared_ptr<cDatabase> unit = UnitToActOn();
+    if (!unit || !unit->MyXML)
         return;
     const bool on = box->isChecked();
-    Globals::WriteLog((on ? onText : offText) + m_unit->name, Globals::kOrdinary);
-    m_unit->MyXML->SetBooleanValue(key, on);
-    if (m_unit->DictionaryFile)
-        m_unit->MyXML->SaveToFile(*m_unit->DictionaryFile);
+    Globals::WriteLog((on ? onText : offText) + unit->name, Globals::kOrdinary);
+    unit->MyXML->SetBooleanValue(key, on);
+    if (unit->DictionaryFile)
+        unit->MyXML->SaveToFile(*unit->DictionaryFile);
 }
 
 void UnitWindow::EnabledCheckbox_Action()
@@ -559,11 +563,14 @@ void UnitWindow::SaveAllCheckbox_Action()
 
 void UnitWindow::ReapPopup_Change()
 {
-    if (SettingUp || !m_unit || !m_unit->MyXML || m_reap->currentIndex() < 0)
+    if (SettingUp || m_reap->currentIndex() < 0)
         return;
-    m_unit->MyXML->SetIntegervalue(kUnitReapDays, m_reap->currentData().toInt());
-    if (m_unit->DictionaryFile)
-        m_unit->MyXML->SaveToFile(*m_unit->DictionaryFile);
+    const std::shared_ptr<cDatabase> unit = UnitToActOn();
+    if (!unit || !unit->MyXML)
+        return;
+    unit->MyXML->SetIntegervalue(kUnitReapDays, m_reap->currentData().toInt());
+    if (unit->DictionaryFile)
+        unit->MyXML->SaveToFile(*unit->DictionaryFile);
 }
 
 void UnitWindow::PopupArrow1_MouseDown()
@@ -578,9 +585,9 @@ void UnitWindow::PopupArrow1_MouseDown()
     case 0:
         // A unit without records has no history to show: the pickers keep
         // their range rather than jumping to the calendar's origin.
-        if (m_unit && m_unit->FirstRecordDate && m_unit->LastRecordDate) {
-            m_start->setDateTime(m_unit->FirstRecordDate->toQDateTime());
-            m_end->setDateTime(m_unit->LastRecordDate->toQDateTime());
+        if (const cDatabase* unit = MyUnit(); unit && unit->FirstRecordDate && unit->LastRecordDate) {
+            m_start->setDateTime(unit->FirstRecordDate->toQDateTime());
+            m_end->setDateTime(unit->LastRecordDate->toQDateTime());
         }
         break;
     case 24:
@@ -598,11 +605,13 @@ void UnitWindow::PopupArrow1_MouseDown()
 
 QueryListWindow* UnitWindow::RunQueryButton_Action()
 {
-    if (!m_unit)
+    // The list finds the unit by its id, which may be another unit's now.
+    const std::shared_ptr<cDatabase> unit = UnitToActOn();
+    if (!unit)
         return nullptr;
     auto* list = new QueryListWindow(m_threads.catalogue, mServices.files, mServices.prompts, mMenus);
     list->show();
-    list->RunQuery(m_unit->UniqueID, DateValue::FromQDateTime(m_start->dateTime()),
+    list->RunQuery(unit->UniqueID, DateValue::FromQDateTime(m_start->dateTime()),
                    DateValue::FromQDateTime(m_end->dateTime()));
     return list;
 }
@@ -615,9 +624,10 @@ void UnitWindow::setMaintenanceEnabled(bool enabled)
 
 void UnitWindow::SegmentedControl1_Action(int segment)
 {
-    if (!m_unit)
+    const std::shared_ptr<cDatabase> held = UnitToActOn();
+    if (!held)
         return;
-    cDatabase& unit = *m_unit;
+    cDatabase& unit = *held;
     Prompts& prompts = mServices.prompts;
     // Nothing else may rewrite the unit while the window validates it or
     // filters it; the rebuild thread takes the lock itself.
@@ -657,7 +667,7 @@ void UnitWindow::SegmentedControl1_Action(int segment)
             prompts.showMessage(this, QStringLiteral("a rebuild process seems to be already running"));
             return;
         }
-        m_rebuildThread = m_threads.StartOneUnitRebuild(m_unit);
+        m_rebuildThread = m_threads.StartOneUnitRebuild(held);
         setMaintenanceEnabled(false);
         m_rebuildTimer.start();
         break;
@@ -693,14 +703,16 @@ void UnitWindow::reenableRebuildButtonTimer_Action()
 
 void UnitWindow::DeleteButton_Action()
 {
-    if (!m_unit || m_rebuildThread)
+    if (!m_unit.holds() || m_rebuildThread)
+        return;
+    std::shared_ptr<cDatabase> unit = UnitToActOn();
+    if (!unit)
         return;
     const QString question =
         QStringLiteral("Are you sure you want to permanently delete all the stored data for database entry \"") +
-        m_unit->name + QStringLiteral("\"?");
+        unit->name + QStringLiteral("\"?");
     if (!mServices.prompts.askYesNo(this, question))
         return;
-    std::shared_ptr<cDatabase> unit = m_unit;
     if (UnitRewriteLock::BusyElsewhere(*unit)) {
         mServices.prompts.showMessage(
             this, QStringLiteral("this database is being rebuilt in the background and cannot be edited until that "
@@ -720,21 +732,26 @@ void UnitWindow::DeleteButton_Action()
     close();
 }
 
+std::shared_ptr<cDatabase> UnitWindow::UnitToActOn()
+{
+    return m_unit.ForAction(mServices.prompts, this);
+}
+
 void UnitWindow::debugIndexButton_Action()
 {
-    if (m_unit)
-        m_unit->debugIndex();
+    if (const std::shared_ptr<cDatabase> unit = UnitToActOn())
+        unit->debugIndex();
 }
 
 void UnitWindow::Invalidate_Action()
 {
-    if (m_unit)
-        m_unit->invalidateAllLocalCaches();
+    if (const std::shared_ptr<cDatabase> unit = UnitToActOn())
+        unit->invalidateAllLocalCaches();
 }
 
 void UnitWindow::saveLimits()
 {
-    cDatabase& unit = *m_unit;
+    cDatabase& unit = *m_unit.object();
     if (!unit.MyXML)
         return;
     CXML& xml = *unit.MyXML;
@@ -781,20 +798,24 @@ void UnitWindow::saveLimits()
 
 void UnitWindow::unbind()
 {
-    if (!m_unit)
+    const std::shared_ptr<cDatabase> unit = m_unit.object();
+    if (!unit)
         return;
-    if (m_unit->MyDetailWindow == this)
-        m_unit->MyDetailWindow = nullptr;
+    if (unit->MyDetailWindow == this)
+        unit->MyDetailWindow = nullptr;
     m_unit.reset();
 }
 
 void UnitWindow::closeEvent(QCloseEvent* event)
 {
     m_rebuildTimer.stop();
-    if (m_unit) {
-        if (m_unit->MyDetailWindow == this)
-            m_unit->MyDetailWindow = nullptr;
-        saveLimits();
+    if (const std::shared_ptr<cDatabase> unit = m_unit.object()) {
+        if (unit->MyDetailWindow == this)
+            unit->MyDetailWindow = nullptr;
+        // A unit gone keeps what it had: its settings file's name is another
+        // unit's now, or the file stays for the host's next unit of the id.
+        if (m_unit.live())
+            saveLimits();
         m_unit.reset();
     }
     // The rebuild goes on to its end by itself; its progress window stays.

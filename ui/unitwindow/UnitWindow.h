@@ -8,10 +8,14 @@
 // The window follows its unit through its catalogue's UnitEvents (records, settings,
 // re-keying, deletion) with itself as the listening context, so a closed
 // window hears nothing. The catalogue owns the unit: the window only holds
-// it while it is open.
+// it while it is open. It holds the unit itself, never its id, and acts
+// only while the catalogue still lists that very unit (ui/common/HeldUnit.h):
+// it closes when the unit goes, and a command that meets the unit gone (the
+// window was opened on it afterwards) says so and changes nothing.
 
 #include "store/StoreLinks.h"
 #include "ui/common/ControlTable.h"
+#include "ui/common/HeldUnit.h"
 #include "ui/common/SettingUpGuard.h"
 
 #include <QDateTime>
@@ -77,7 +81,11 @@ public:
     // Fills the window from its unit: the summary every time, the settings
     // controls except limits the user is editing.
     void LoadValues();
-    cDatabase* MyUnit() const { return m_unit.get(); }
+    cDatabase* MyUnit() const { return m_unit.object().get(); }
+    // The unit, for a command that changes it; null, after telling the
+    // person, when it is gone.
+    std::shared_ptr<cDatabase> UnitToActOn();
+    const ui::HeldUnit& heldUnit() const { return m_unit; }
     ui::SettingUp SettingUp;
 
     // ---- handlers (the controls call them; tests may too) ----
@@ -117,7 +125,7 @@ private:
 
     MaintenanceThreads& m_threads;
     ui::MenuModel* const mMenus;
-    std::shared_ptr<cDatabase> m_unit;
+    ui::HeldUnit m_unit;
     std::shared_ptr<cVerifyAndRebuildThread> m_rebuildThread;
     QTimer m_rebuildTimer;
     bool m_timeBaseSetup = false;

@@ -597,6 +597,38 @@ TEST_F(GraphSeriesListTest, ChangingAUnitToOneAlreadyShownKeepsBothSeries)
     EXPECT_EQ(shot.pixelColor(swatch1.center() - QPoint(3, 0)), QColor(0x11, 0x22, 0x33));
 }
 
+// A series whose unit was deleted, and whose id the host has given a new
+// unit since: the row and the change-unit menu say the old unit is gone,
+// the id chooses the new unit, and a removal of the old row leaves the new
+// unit's series counted as shown.
+TEST_F(GraphSeriesListTest, ASeriesWhoseUnitWasDeletedIsNotTakenForTheUnitThatTookItsId)
+{
+    ASSERT_EQ(catalogue.DeleteUnits({lamp}, {}), 1);
+    QApplication::processEvents();
+    const IndexSupport::UnitRef again = makeUnit(QStringLiteral("Lamp again"), 10);
+    ASSERT_NE(again, lamp);
+    graph->AddUnit(again);
+
+    UnitsTab& t = open();
+    EXPECT_EQ(t.column(kUnit), (QStringList{"Lamp (deleted)", "heater", "Door", "Lamp again"}));
+    EXPECT_EQ(t.window->SelectedUnits, (std::vector<IndexSupport::UnitRef>{heater, door, again}));
+
+    t.list->selectRows({0});
+    t.window->RemoveUnitButton()->click();
+    EXPECT_EQ(t.column(kUnit), (QStringList{"heater", "Door", "Lamp again"}));
+    EXPECT_EQ(t.window->SelectedUnits, (std::vector<IndexSupport::UnitRef>{heater, door, again}))
+        << "the new unit is still shown";
+
+    graph->AddUnit(lamp);
+    UnitsTab& reopened = open();
+    prompts.answerPopUp(10.0);
+    reopened.click(3, kUnit, 170, 3);
+    const testsupport::ScriptedPrompts::Question& menu = prompts.asked.back();
+    EXPECT_EQ(menu.rows, (QStringList{"Lamp (deleted)", "-", "Attic", "Door", "heater", "Lamp again"}));
+    ASSERT_EQ(graph->MyQueries.size(), 4u);
+    EXPECT_EQ(graph->MyQueries[3]->MyUnit, again) << "the id's unit now, not the deleted one";
+}
+
 TEST_F(GraphSeriesListTest, ChangeUnitMenuAnswersItDoesNotOfferChooseNothing)
 {
     UnitsTab& t = open();
