@@ -513,21 +513,82 @@ TEST(DateTimeField, TakesADateTypedAsItIsShown)
             const QString shown = field->locale().toString(when, field->displayFormat());
             QTest::keyClicks(field, shown);
             EXPECT_EQ(field->text().toStdString(), shown.toStdString());
-            // The seconds the field does not show stay as they were.
-            EXPECT_EQ(field->dateTime(), QDateTime(when.date(), when.time().addSecs(20)));
+            // The seconds the field does not show are not kept from the
+            // value typed over.
+            EXPECT_EQ(field->dateTime(), when);
         }
     }
 
-    // The year alone, clicked on and typed over; then a step up.
+    // The year alone, clicked on and typed over.
     field->setDisplayFormat(QStringLiteral("d MMM yyyy HH:mm"));
     field->setDateTime(start);
     const int yearAt = field->fontMetrics().horizontalAdvance(QStringLiteral("4 Jul 20"));
     QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(yearAt, field->height() / 2));
     EXPECT_EQ(field->currentSection(), QDateTimeEdit::YearSection);
     QTest::keyClicks(field, QStringLiteral("1999"));
-    EXPECT_EQ(field->dateTime(), QDateTime(QDate(1999, 7, 4), start.time()));
-    QTest::keyClick(field, Qt::Key_Left);
+    EXPECT_EQ(field->dateTime(), QDateTime(QDate(1999, 7, 4), QTime(13, 44)));
+    // Back to the year (under X, Left first only drops the selection), then
+    // a step up.
+    QTest::keyClick(field, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(field->currentSection(), QDateTimeEdit::YearSection);
     QTest::keyClick(field, Qt::Key_Up);
-    EXPECT_EQ(field->dateTime(), QDateTime(QDate(1999, 7, 4), start.time()).addYears(1));
+    EXPECT_EQ(field->dateTime(), QDateTime(QDate(2000, 7, 4), QTime(13, 44)));
 }
 
+// A value the program gives the field keeps the parts its format hides;
+// once the person types into the field or steps a part, those below the
+// last part shown are zero, whatever the format shows: the field holds
+// what the person sees.
+TEST(DateTimeField, APersonsEditHoldsWhatTheFieldShows)
+{
+    QWidget window;
+    auto* field = new ui::DateTimeField(&window);
+    field->setGeometry(0, 0, 240, 22);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QLineEdit* text = field->findChild<QLineEdit*>();
+    const QDateTime given(QDate(2011, 7, 4), QTime(13, 44, 20, 500));
+    const QDate day = given.date();
+    struct Edit {
+        const char* format;
+        const char* how;
+        std::function<void()> keys;
+        QDateTime held;
+    };
+    const auto up = [&] { QTest::keyClick(field, Qt::Key_Up); };
+    const auto typed = [&](const char* digits) {
+        return [=] { QTest::keyClicks(field, QString::fromLatin1(digits)); };
+    };
+    const auto erasedThenTyped = [&](const char* digits) {
+        return [=] {
+            QTest::keyClick(field, Qt::Key_Backspace);
+            QTest::keyClicks(field, QString::fromLatin1(digits));
+        };
+    };
+    const std::vector<Edit> edits = {
+        {"d MMM yyyy", "stepped", up, QDateTime(day.addDays(1), QTime(0, 0))},
+        {"d MMM yyyy", "typed", typed("9"), QDateTime(QDate(2011, 7, 9), QTime(0, 0))},
+        {"d MMM yyyy", "erased, typed", erasedThenTyped("9"), QDateTime(QDate(2011, 7, 9), QTime(0, 0))},
+        {"d MMM yyyy HH:mm", "stepped", up, QDateTime(day.addDays(1), QTime(13, 44))},
+        {"d MMM yyyy HH:mm", "typed", typed("9"), QDateTime(QDate(2011, 7, 9), QTime(13, 44))},
+        {"d MMM yyyy HH:mm", "erased, typed", erasedThenTyped("9"), QDateTime(QDate(2011, 7, 9), QTime(13, 44))},
+        {"h AP", "stepped", up, QDateTime(day, QTime(14, 0))},
+        {"h AP", "typed", typed("3"), QDateTime(day, QTime(15, 0))},
+        {"HH:mm:ss", "stepped", up, QDateTime(day, QTime(14, 44, 20))},
+        {"HH:mm:ss", "typed", typed("09"), QDateTime(day, QTime(9, 44, 20))},
+        {"HH:mm:ss", "erased, typed", erasedThenTyped("09"), QDateTime(day, QTime(9, 44, 20))},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(std::string(edit.format) + ", " + edit.how);
+        field->setDisplayFormat(QString::fromLatin1(edit.format));
+        field->setDateTime(given);
+        EXPECT_EQ(field->dateTime().time(), given.time()) << "a value the program gives is kept whole";
+        // A click on the first part selects it.
+        QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(3, field->height() / 2));
+        edit.keys();
+        EXPECT_EQ(field->dateTime().toString(Qt::ISODateWithMs).toStdString(),
+                  edit.held.toString(Qt::ISODateWithMs).toStdString());
+        EXPECT_EQ(field->text(), field->locale().toString(edit.held, field->displayFormat()));
+    }
+}

@@ -1,5 +1,7 @@
 #include "ui/common/ControlTable.h"
 
+#include "ui/common/DateTimeField.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -149,6 +151,16 @@ QWidget* makeControl(const ControlSpec& row, QWidget* parent)
         for (const QString& title : row.items)
             panel->addTab(new QWidget, title);
         return panel;
+    }
+    case ControlKind::DatePicker:
+    case ControlKind::DateTimePicker: {
+        // Every date field is the one that takes dates typed as shown; the
+        // text style, never the calendar.
+        auto* field = new DateTimeField(parent);
+        field->setDisplayFormat(row.kind == ControlKind::DatePicker ? DateTimeField::DateFormat()
+                                                                    : DateTimeField::DateAndMinuteFormat());
+        field->setCalendarPopup(false);
+        return field;
     }
     case ControlKind::Custom: {
         if (!row.make)

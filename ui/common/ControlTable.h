@@ -27,23 +27,25 @@ namespace ui {
 
 // The framework's control kinds, each made as the Qt widget named.
 enum class ControlKind {
-    Label,        // QLabel, one line; plain text
-    MultiLabel,   // QLabel, several lines (word wrap); plain text
-    PushButton,   // QPushButton
-    BevelButton,  // QToolButton (flat button that may carry a menu)
-    CheckBox,     // QCheckBox
-    RadioButton,  // QRadioButton
-    GroupBox,     // QGroupBox; caption from text
-    TextField,    // QLineEdit
-    TextArea,     // QPlainTextEdit
-    PopupMenu,    // QComboBox, not editable; rows from `items`
-    ComboBox,     // QComboBox, editable
-    ProgressBar,  // QProgressBar; `maximum` and `value`
-    Slider,       // QSlider, horizontal; `minimum`, `maximum`, `value`
-    Separator,    // QFrame, a horizontal line
-    Canvas,       // QLabel that shows a picture (no text)
-    TabPanel,     // QTabWidget; one page per row of `items`
-    Custom,       // made by `make` (the shared listbox, a chart view, ...)
+    Label,           // QLabel, one line; plain text
+    MultiLabel,      // QLabel, several lines (word wrap); plain text
+    PushButton,      // QPushButton
+    BevelButton,     // QToolButton (flat button that may carry a menu)
+    CheckBox,        // QCheckBox
+    RadioButton,     // QRadioButton
+    GroupBox,        // QGroupBox; caption from text
+    TextField,       // QLineEdit
+    TextArea,        // QPlainTextEdit
+    PopupMenu,       // QComboBox, not editable; rows from `items`
+    ComboBox,        // QComboBox, editable
+    ProgressBar,     // QProgressBar; `maximum` and `value`
+    Slider,          // QSlider, horizontal; `minimum`, `maximum`, `value`
+    Separator,       // QFrame, a horizontal line
+    Canvas,          // QLabel that shows a picture (no text)
+    TabPanel,        // QTabWidget; one page per row of `items`
+    DatePicker,      // ui::DateTimeField showing the system's short date
+    DateTimePicker,  // ui::DateTimeField showing the short date, hours and minutes
+    Custom,          // made by `make` (the shared listbox, a chart view, ...)
 };
 
 // What a push button does for the keyboard.

@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
 
 namespace ui {
@@ -11,6 +12,53 @@ DateTimeField::DateTimeField(QWidget* parent) : QDateTimeEdit(parent)
 {
     // The text field inside gets the clicks; the field itself the keys.
     lineEdit()->installEventFilter(this);
+}
+
+QString DateTimeField::DateFormat()
+{
+    return QLocale::system().dateFormat(QLocale::ShortFormat);
+}
+
+QString DateTimeField::DateAndMinuteFormat()
+{
+    QString time = QLocale::system().timeFormat(QLocale::ShortFormat);
+    time.remove(QStringLiteral(":ss")).remove(QStringLiteral(":s"));
+    return DateFormat() + QLatin1Char(' ') + time;
+}
+
+QDateTime DateTimeField::Shown(const QDateTime& when) const
+{
+    const Sections parts = displayedSections();
+    if (parts & MSecSection)
+        return when;
+    const QTime time = when.time();
+    int hour = time.hour();
+    int minute = time.minute();
+    int second = time.second();
+    if (!(parts & SecondSection)) {
+        second = 0;
+        if (!(parts & MinuteSection)) {
+            minute = 0;
+            if (!(parts & HourSection))
+                hour = 0;
+        }
+    }
+    QDateTime shown = when;
+    shown.setTime(QTime(hour, minute, second));
+    return shown;
+}
+
+void DateTimeField::holdWhatIsShown()
+{
+    const QDateTime held = dateTime();
+    const QDateTime shown = Shown(held);
+    // A time the clock skips that day (a shift at midnight) stays as it is.
+    if (shown == held || !shown.isValid())
+        return;
+    // A text left unfinished is the person's own, not to be written over.
+    if (lineEdit()->text() != textFromDateTime(held))
+        return;
+    setDateTime(shown);
 }
 
 void DateTimeField::selectPart(Section section)
@@ -52,12 +100,23 @@ void DateTimeField::keyPressEvent(QKeyEvent* event)
             return;
         }
     }
+    const bool edits = typed || event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete ||
+                       event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut);
+    if (edits)
+        holdWhatIsShown();
     const Section part = currentSection();
     QDateTimeEdit::keyPressEvent(event);
     if (currentSection() != part)
         m_typedInPart = false;
     else if (typed)
         m_typedInPart = true;
+}
+
+void DateTimeField::stepBy(int steps)
+{
+    // The arrow keys, Page Up and Down, the wheel and the field's buttons.
+    holdWhatIsShown();
+    QDateTimeEdit::stepBy(steps);
 }
 
 }  // namespace ui

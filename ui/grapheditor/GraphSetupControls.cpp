@@ -12,7 +12,6 @@
 #include "ui/graphwindow/cGraphDisplayCanvas.h"
 
 #include <QDateTimeEdit>
-#include <QLocale>
 #include <QToolButton>
 
 namespace {
@@ -37,16 +36,11 @@ QWidget* makeCanvas(QWidget* parent)
     return canvas;
 }
 
-QWidget* makeDatePicker(QWidget* parent)
+// Until a graph gives it a day, the day picker shows today: the day a
+// last-hour graph's picker offers when the user turns to a fixed day.
+void showToday(QWidget* picker)
 {
-    auto* picker = new QDateTimeEdit(parent);
-    // A text date with a stepper, no time of day, no calendar.
-    picker->setDisplayFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
-    picker->setCalendarPopup(false);
-    // Until a graph gives it a day, the picker shows today: the day a
-    // last-hour graph's picker offers when the user turns to a fixed day.
-    picker->setDateTime(QDateTime::currentDateTime());
-    return picker;
+    static_cast<QDateTimeEdit*>(picker)->setDateTime(QDateTime::currentDateTime());
 }
 
 // The "+" buttons with a pop-up menu (the builder leaves a custom
@@ -439,11 +433,11 @@ const ui::ControlTable& GraphSetupWindow::Controls()
                    QStringLiteral("Compressed")},
          .value = 1},
         {.name = "TimeFrameDate",
-         .kind = ControlKind::Custom,
+         .kind = ControlKind::DatePicker,
          .parent = kLayoutPage,
          .geometry = {316, 461, 125, 24},
          .tabIndex = 13,
-         .make = makeDatePicker},
+         .setup = showToday},
         {.name = "TimeFramePopup",
          .kind = ControlKind::PopupMenu,
          .parent = kLayoutPage,

@@ -10,7 +10,6 @@
 #include "store/maintenance/MaintenanceThreads.h"
 #include "store/maintenance/UnitRewriteLock.h"
 #include "store/maintenance/cVerifyAndRebuildThread.h"
-#include "ui/common/DateTimeField.h"
 #include "ui/common/MenuModel.h"
 #include "ui/common/Prompts.h"
 #include "ui/common/WindowFront.h"
@@ -27,7 +26,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -99,15 +97,6 @@ const ui::ControlTable& UnitWindow::Controls()
     using ui::ControlKind;
     // The summary's 10-point labels, at one pixel a point as everywhere.
     const int tenPoint = 10;
-    auto picker = [](QWidget* parent) -> QWidget* {
-        auto* edit = new ui::DateTimeField(parent);
-        // The system's short date and hour mode, without seconds.
-        QString time = QLocale::system().timeFormat(QLocale::ShortFormat);
-        time.remove(QStringLiteral(":ss")).remove(QStringLiteral(":s"));
-        edit->setDisplayFormat(QLocale::system().dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + time);
-        edit->setCalendarPopup(false);
-        return edit;
-    };
     static const ui::ControlTable table{
         {.name = "GroupBox1",
          .kind = ControlKind::GroupBox,
@@ -210,15 +199,13 @@ const ui::ControlTable& UnitWindow::Controls()
              return arrow;
          }},
         {.name = "QueryStartDatePicker",
-         .kind = ControlKind::Custom,
+         .kind = ControlKind::DateTimePicker,
          .geometry = {87, 348, 240, 22},
-         .tabIndex = 0,
-         .make = picker},
+         .tabIndex = 0},
         {.name = "QueryEndDatePicker",
-         .kind = ControlKind::Custom,
+         .kind = ControlKind::DateTimePicker,
          .geometry = {87, 382, 239, 20},
-         .tabIndex = 0,
-         .make = picker},
+         .tabIndex = 0},
 
         {.name = "GroupBox3",
          .kind = ControlKind::GroupBox,

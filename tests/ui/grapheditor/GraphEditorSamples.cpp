@@ -7,6 +7,7 @@
 
 #include "graphs/linegraph/LineGraphRenderer.h"
 #include "graphs/series/SavedQueryKeys.h"
+#include "ui/common/ListBox.h"
 #include "ui/graphwindow/cGraphDisplayCanvas.h"
 
 #include <QCheckBox>
