@@ -13,8 +13,13 @@
 //   file    a path; a relative path is taken from the current folder
 //   bool    true or false
 //   list    a JSON array: strings, numbers, booleans and arrays
-// "Strt" and "EndD" are dates and "SavF" a file unless a type is given.
-// Numbers given as text are read as numbers where the event expects one.
+// A parameter that its event takes as a date or a file is one unless a type
+// is given; any other is a text. Numbers given as text are read as numbers
+// where the event expects one.
+//
+// --help lists every event with its parameters, their kinds, which are
+// needed and the values answered; --help EVENT-ID the one event. Both come
+// from the table the program checks requests with (store/ScriptEventTable.h).
 //
 // Output: the reply's direct object; a list prints one item per line, an
 // item that is itself a list on one line with ", " between its items; dates
@@ -33,6 +38,7 @@
 #include "platform/appleevents/AppleEventClient.h"
 #include "platform/appleevents/AppleEventServer.h"
 #include "store/ScriptEventCodes.h"
+#include "store/ScriptEventTable.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -69,16 +75,68 @@ void printLine(FILE* to, const QString& text)
     std::fputc('\n', to);
 }
 
-const char* kUsage =
-    "usage: vemo-event [--socket PATH] [--timeout SECONDS] [--out FILE] EVENT-ID [KEY[:TYPE]=VALUE ...]\n"
-    "  EVENT-ID: AdDt, MRpt, MRnt, Rcnt, Qury, GGDa, GGLs or Dtcy\n"
-    "  TYPE:     text (default), int, double, date, file, bool, list (a JSON array)\n"
-    "  dates:    \"YYYY-MM-DD[ HH:MM[:SS]]\" local time, \"now\" or \"@SECONDS\" since 1904\n"
-    "examples:\n"
-    "  vemo-event AdDt ----=Kitchen Valu=21.5\n"
-    "  vemo-event AdDt '----:list=[\"Kitchen\", 21.5, \"Porch\", 1]'\n"
-    "  vemo-event Qury ----=Kitchen Strt='2024-05-01' EndD='2024-05-02' SavF=kitchen.txt\n"
-    "  vemo-event --out kitchen.png GGDa ----=Kitchen MWdt=600\n";
+QString eventIDs()
+{
+    QStringList ids;
+    for (const ScriptEventTable::Event& event : ScriptEventTable::kEvents)
+        ids << event.id;
+    return ids.join(QStringLiteral(", "));
+}
+
+QString usage()
+{
+    return QStringLiteral(
+               "usage: vemo-event [--socket PATH] [--timeout SECONDS] [--out FILE] EVENT-ID [KEY[:TYPE]=VALUE ...]\n"
+               "       vemo-event --help [EVENT-ID]\n"
+               "  EVENT-ID: ") +
+           eventIDs() +
+           QStringLiteral("\n"
+                          "  TYPE:     text (default), int, double, date, file, bool, list (a JSON array)\n"
+                          "  dates:    \"YYYY-MM-DD[ HH:MM[:SS]]\" local time, \"now\" or \"@SECONDS\" since 1904\n"
+                          "examples:\n"
+                          "  vemo-event AdDt ----=Kitchen Valu=21.5\n"
+                          "  vemo-event AdDt '----:list=[\"Kitchen\", 21.5, \"Porch\", 1]'\n"
+                          "  vemo-event Qury ----=Kitchen Strt='2024-05-01' EndD='2024-05-02' SavF=kitchen.txt\n"
+                          "  vemo-event --out kitchen.png GGDa ----=Kitchen MWdt=600\n");
+}
+
+// One event's entry of the help: what it asks and answers, then a line per
+// parameter: keyword, TYPE, needed or optional, what it is, its values.
+QString eventHelp(const ScriptEventTable::Event& event)
+{
+    QString text = event.id + QStringLiteral(": ") + QLatin1String(event.asks) + QStringLiteral("\n  answers: ") +
+                   QLatin1String(event.answers) + QLatin1Char('\n');
+    if (event.params.size() == 0)
+        text += QStringLiteral("  no parameters\n");
+    for (const ScriptEventTable::Param& p : event.params) {
+        QString line = QStringLiteral("  %1  %2 %3 %4")
+                           .arg(p.keyword)
+                           .arg(QLatin1String(ScriptEventTable::TypeName(p.kind)), -9)
+                           .arg(p.needed ? QStringLiteral("needed  ") : QStringLiteral("optional"))
+                           .arg(QLatin1String(p.what));
+        if (p.bounded())
+            line += QStringLiteral(", ") + ScriptEventTable::RangeText(p);
+        if (p.note)
+            line += QStringLiteral("; ") + QLatin1String(p.note);
+        text += line + QLatin1Char('\n');
+    }
+    return text;
+}
+
+// --help, with the event it names or every event.
+QString help(const QString& eventID)
+{
+    if (!eventID.isEmpty()) {
+        const ScriptEventTable::Event* event = ScriptEventTable::Find(eventID);
+        if (!event)
+            throw UsageError(QStringLiteral("no event \"%1\"; the events are %2").arg(eventID, eventIDs()));
+        return eventHelp(*event);
+    }
+    QString text = usage() + QStringLiteral("events (KEY TYPE, needed or optional, what it is):\n");
+    for (const ScriptEventTable::Event& event : ScriptEventTable::kEvents)
+        text += eventHelp(event);
+    return text;
+}
 
 AEDesc dateDesc(const QString& text)
 {
@@ -154,16 +212,24 @@ auto numberArgument(const QString& value, const char* refusal, Read read)
     return number;
 }
 
-AEDesc parameterDesc(const QString& key, QString type, const QString& value)
+// The type of a parameter given without one: a date or a file where its
+// event takes one, else a text (which the program reads as a number where
+// the event takes a number, and refuses by name when it is none).
+QString defaultType(const QString& eventID, const QString& key)
 {
-    if (type.isEmpty()) {
-        if (key == ScriptEventCodes::kStart || key == ScriptEventCodes::kEnd)
-            type = QStringLiteral("date");
-        else if (key == ScriptEventCodes::kSaveFile)
-            type = QStringLiteral("file");
-        else
-            type = QStringLiteral("text");
-    }
+    const ScriptEventTable::Event* event = ScriptEventTable::Find(eventID);
+    const ScriptEventTable::Param* p = event ? ScriptEventTable::FindParam(*event, key) : nullptr;
+    if (p && p->kind == ScriptEventTable::Kind::Date)
+        return QStringLiteral("date");
+    if (p && p->kind == ScriptEventTable::Kind::File)
+        return QStringLiteral("file");
+    return QStringLiteral("text");
+}
+
+AEDesc parameterDesc(const QString& eventID, const QString& key, QString type, const QString& value)
+{
+    if (type.isEmpty())
+        type = defaultType(eventID, key);
     type = type.toLower();
     if (type == QLatin1String("text"))
         return AppleEvent::TextDesc(value);
@@ -264,7 +330,11 @@ int run(const QStringList& args)
     for (; at < args.size() && args[at].startsWith(QLatin1String("--")); ++at) {
         const QString& opt = args[at];
         if (opt == QLatin1String("--help")) {
-            std::fputs(kUsage, stdout);
+            const QString eventID = at + 1 < args.size() ? args[at + 1] : QString();
+            if (at + 2 < args.size())
+                throw UsageError(QStringLiteral("--help takes one event id at most"));
+            const QByteArray text = help(eventID).toUtf8();
+            std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
             return kExitHandled;
         }
         if (at + 1 >= args.size())
@@ -302,7 +372,7 @@ int run(const QStringList& args)
         const QString type = colon < 0 ? QString() : head.mid(colon + 1);
         if (key.isEmpty() || key.size() > 4)
             throw UsageError(QStringLiteral("a keyword has one to four characters: ") + key);
-        event.SetDescParam(key, parameterDesc(key, type, arg.mid(eq + 1)));
+        event.SetDescParam(key, parameterDesc(eventID, key, type, arg.mid(eq + 1)));
     }
 
     if (socketPath.isEmpty()) {
@@ -324,7 +394,9 @@ int run(const QStringList& args)
     }
     switch (result.answer.status) {
     case AEWireFormat::Status::NotHandled:
-        printLine(stderr, QStringLiteral("vemo-event: Vemo did not handle the event ") + eventID);
+        printLine(stderr,
+                  QStringLiteral("vemo-event: Vemo did not handle the event ") + eventID +
+                      (result.answer.message.isEmpty() ? QString() : QStringLiteral(": ") + result.answer.message));
         return kExitNotHandled;
     case AEWireFormat::Status::Failed:
         printLine(stderr, QStringLiteral("vemo-event: the event failed in Vemo: ") + result.answer.message);
@@ -369,7 +441,7 @@ int main(int argc, char** argv)
     try {
         return run(app.arguments());
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "vemo-event: %s\n%s", e.what(), kUsage);
+        std::fprintf(stderr, "vemo-event: %s\n%s", e.what(), usage().toUtf8().constData());
         return kExitUsage;
     }
 }

@@ -51,6 +51,7 @@ bool GraphingModule::GraphRegistryLink::GetGraphAE(AppleEvent& event)
     const GraphRef graph = mGraphs.GetGraphByName(name);
     if (!graph) {
         Globals::WriteLog(QStringLiteral("unable to find a graph named \"") + name, Globals::kOrdinary);
+        event.SetNotHandledReason(QStringLiteral("no graph is named \"%1\"").arg(name));
         return false;
     }
     if (graph->LastImage.isNull()) {
@@ -67,6 +68,9 @@ bool GraphingModule::GraphRegistryLink::GetGraphAE(AppleEvent& event)
         Globals::WriteLog(QStringLiteral("no picture of graph ") + graph->Name +
                               QStringLiteral(" could be drawn for a script within one second"),
                           Globals::kOrdinary);
+        event.SetNotHandledReason(QStringLiteral("no picture of graph \"%1\" could be drawn within one second; "
+                                                 "ask again shortly")
+                                      .arg(graph->Name));
         return false;
     }
     const double w = picture.width();
@@ -80,8 +84,18 @@ bool GraphingModule::GraphRegistryLink::GetGraphAE(AppleEvent& event)
     const double f = std::min(boundW / w, boundH / h);
     const int width = int(w * f);
     const int height = int(h * f);
-    if (f != 1 && (width <= 0 || height <= 0))
+    if (f != 1 && (width <= 0 || height <= 0)) {
+        event.SetNotHandledReason(QStringLiteral("the picture of graph \"%1\", %2 by %3 pixels, fitted into %4 by %5 "
+                                                 "would be %6 by %7: nothing")
+                                      .arg(graph->Name)
+                                      .arg(picture.width())
+                                      .arg(picture.height())
+                                      .arg(qint64(boundW))
+                                      .arg(qint64(boundH))
+                                      .arg(width)
+                                      .arg(height));
         return false;
+    }
     // Scaling and encoding a large picture takes long: the script's
     // server does it off the main thread, on this copy of the picture.
     event.ReplyLater(keyDirectObject, typeData, [picture, f, width, height] {

@@ -15,14 +15,19 @@
 #include "store/RequestLimitException.h"
 #include "store/ScriptArguments.h"
 #include "store/ScriptEventCodes.h"
+#include "store/ScriptEventTable.h"
 #include "store/StoreLinks.h"
 #include "store/UnitQueries.h"
 #include "store/UnitStatistics.h"
+#include "store/UnitUnreadableException.h"
 #include "store/cDatabase.h"
 #include "store/cVemoQuery.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
+#include <QStringList>
 #include <QTextStream>
 #include <QtEndian>
 
@@ -37,9 +42,17 @@ using namespace ScriptEventCodes;
 
 const QString kOrdinary = QStringLiteral("kwBl");
 
-void logUnknownUnit(const QString& name)
+QString noUnitNamed(const QString& name)
+{
+    return QStringLiteral("no unit is named \"%1\"").arg(name);
+}
+
+// Logged as it always was, and told to the script.
+bool unknownUnit(AppleEvent& event, const QString& name, const QString& why)
 {
     Globals::WriteLog(QStringLiteral("unable to find a unit named \"") + name, kOrdinary);
+    event.SetNotHandledReason(why);
+    return false;
 }
 
 // The number an "AdDt" value stands for, by the value's own type.
@@ -163,8 +176,31 @@ void writeQueryTextFile(FileLayer& files, const FolderItem& file, const cVemoQue
                 YieldToNextThread();
             }
         });
+    // The file is the script's choice (a folder it may not write to, a
+    // full disk): told to it, with the reason.
     if (!written.ok())
-        throw RuntimeException("unable to write the query file: " + written.Describe().toStdString());
+        ScriptArguments::Refuse(kQuery, QStringLiteral("unable to write the query file: ") + written.Describe());
+}
+
+// Why the query's "SavF" names no file that can be written, as the event
+// reads it (AppleEvent::FolderItemParam).
+QString saveFileProblem(const AppleEvent& event)
+{
+    const QString kind = ScriptArguments::Problem(kQuery, kSaveFile, event);
+    if (!kind.isEmpty())
+        return kind;
+    AEDesc desc;
+    AEGetParamDesc(event.EventRecord(), FourCharCode(kSaveFile), typeWildCard, &desc);
+    const QString path = QString::fromUtf8(desc.data);
+    const QString named = QStringLiteral("the text file to write (\"SavF\")");
+    if (!QDir::isAbsolutePath(path))
+        return named + QStringLiteral(" must be a whole path; \"%1\" is not one").arg(path);
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.exists())
+        return QStringLiteral("the folder \"%1\" of %2 does not exist").arg(folder.filePath(), named);
+    if (!folder.isDir())
+        return QStringLiteral("\"%1\", the folder of %2, is not a folder").arg(folder.filePath(), named);
+    return named + QStringLiteral(" cannot be used: \"%1\"").arg(path);
 }
 
 void storeValues(IndexSupport& catalogue, AppleEvent& event)
@@ -210,9 +246,12 @@ bool motionReport(IndexSupport& catalogue, AppleEvent& event)
     const std::optional<DateValue> start = GetDate(event, kStart);
     const qint64 seconds = event.IntegerParam(kResolution);
     const qint64 count = event.IntegerParam(kCount);
-    const auto counts = catalogue.DoMotionReport(name, start, seconds, count);
-    if (!counts)
+    QString whyNone;
+    const auto counts = catalogue.DoMotionReport(name, start, seconds, count, &whyNone);
+    if (!counts) {
+        event.SetNotHandledReason(whyNone);
         return false;
+    }
     AppleEventDescList reply;
     for (const qint64 c : *counts)
         reply.AppendInteger(c);
@@ -226,10 +265,8 @@ bool lastRecordDate(IndexSupport& catalogue, AppleEvent& event)
     IndexSupport::UnitRef unit = catalogue.GetDatabaseByName(text);
     if (!unit)
         unit = catalogue.GetDatabaseByID(Val(text));
-    if (!unit) {
-        logUnknownUnit(text);
-        return false;
-    }
+    if (!unit)
+        return unknownUnit(event, text, QStringLiteral("no unit has the name or id \"%1\"").arg(text));
     // A date of 0 seconds means no date throughout the program: a unit
     // restored from the start-up cache without records holds one.
     if (!unit->LastRecordDate || unit->LastRecordDate->TotalSeconds() == 0)
@@ -242,10 +279,8 @@ bool mostRecentRecords(IndexSupport& catalogue, AppleEvent& event)
 {
     const QString name = UTF8StringParam(event, kFor);
     const IndexSupport::UnitRef unit = catalogue.GetDatabaseByName(name);
-    if (!unit) {
-        logUnknownUnit(name);
-        return false;
-    }
+    if (!unit)
+        return unknownUnit(event, name, noUnitNamed(name));
     return AEMostRecent(*unit, event);
 }
 
@@ -253,38 +288,47 @@ bool query(IndexSupport& catalogue, AppleEvent& event)
 {
     const QString name = UTF8StringParam(event, kDirectObject);
     const IndexSupport::UnitRef unit = catalogue.GetDatabaseByName(name);
-    if (!unit) {
-        logUnknownUnit(name);
-        return false;
-    }
+    if (!unit)
+        return unknownUnit(event, name, noUnitNamed(name));
     return AERunQuery(*unit, event, catalogue.files());
 }
 
+// The graph model answers the graph events; a program without one (a
+// store alone, in tests and tools) has no graphs to answer with.
+bool withGraphs(IndexSupport& catalogue, AppleEvent& event, bool (StoreLinks::GraphRegistry::*answer)(AppleEvent&))
+{
+    StoreLinks::GraphRegistry* graphs = catalogue.graphRegistry();
+    if (!graphs) {
+        event.SetNotHandledReason(QStringLiteral("no graphs are loaded"));
+        return false;
+    }
+    return (graphs->*answer)(event);
+}
+
+// The picture's sides were checked against kMaxPictureSide with the other
+// parameters (ScriptArguments).
 bool graphPicture(IndexSupport& catalogue, AppleEvent& event)
 {
-    const qint64 width = event.IntegerParam(kWidth);
-    const qint64 height = event.IntegerParam(kHeight);
-    if (width < 0 || height < 0 || width > kMaxPictureSide || height > kMaxPictureSide)
-        throw RequestLimitException(QStringLiteral("a picture of at most %1 by %2 pixels was asked for; "
-                                                   "each side may be 0 (the picture's own) to %3")
-                                        .arg(width)
-                                        .arg(height)
-                                        .arg(kMaxPictureSide));
-    StoreLinks::GraphRegistry* graphs = catalogue.graphRegistry();
-    return graphs ? graphs->GetGraphAE(event) : false;
+    return withGraphs(catalogue, event, &StoreLinks::GraphRegistry::GetGraphAE);
 }
 
 bool graphList(IndexSupport& catalogue, AppleEvent& event)
 {
-    StoreLinks::GraphRegistry* graphs = catalogue.graphRegistry();
-    return graphs ? graphs->GetGraphListAE(event) : false;
+    return withGraphs(catalogue, event, &StoreLinks::GraphRegistry::GetGraphListAE);
 }
 
 bool dutyCycle(IndexSupport& catalogue, AppleEvent& event)
 {
-    const IndexSupport::UnitRef unit = catalogue.GetDatabaseByName(UTF8StringParam(event, kDirectObject));
-    if (!unit)
+    const QString name = UTF8StringParam(event, kDirectObject);
+    const IndexSupport::UnitRef unit = catalogue.GetDatabaseByName(name);
+    if (!unit) {
+        // Not logged: it never was.
+        event.SetNotHandledReason(noUnitNamed(name));
         return false;
+    }
+    // A window needs a record in force at its start.
+    if (unit->wholeRecordBytes() == 0)
+        ScriptArguments::Refuse(kDutyCycle, QStringLiteral("unit \"%1\" has no records").arg(unit->name));
     const qint64 minutes = event.IntegerParam(kFor);
     event.ReplyDouble(UnitStatistics::DutyCycle(*unit, minutes));
     return true;
@@ -314,11 +358,27 @@ bool HandleDatabaseSuiteEvent(IndexSupport& catalogue, const QString& eventClass
 {
     Q_UNUSED(eventClass);
     for (const SuiteEvent& entry : kSuiteEvents) {
-        if (eventID.compare(entry.id, Qt::CaseInsensitive) == 0) {
-            ScriptArguments::Check(entry.id, event);
+        if (eventID.compare(entry.id, Qt::CaseInsensitive) != 0)
+            continue;
+        ScriptArguments::Check(entry.id, event);
+        try {
             return entry.handle(catalogue, event);
+        } catch (const RequestLimitException& e) {
+            // Raised before anything is made or read: the request asks more
+            // than is answered, which is the script's to change.
+            ScriptArguments::Refuse(entry.id, QString::fromStdString(e.what()));
+        } catch (const UnitUnreadableException& e) {
+            // The store has logged why, with what it could not read.
+            ScriptArguments::Refuse(entry.id, QStringLiteral("the records of unit \"%1\" cannot be read now; "
+                                                             "Vemo's log says why")
+                                                  .arg(e.UnitName()));
         }
     }
+    QStringList ids;
+    for (const SuiteEvent& entry : kSuiteEvents)
+        ids << entry.id;
+    event.SetNotHandledReason(
+        QStringLiteral("Vemo has no event \"%1\"; its events are %2").arg(eventID, ids.join(QStringLiteral(", "))));
     return false;
 }
 
@@ -339,18 +399,27 @@ bool AERunQuery(cDatabase& unit, AppleEvent& event, FileLayer& files)
     const std::optional<DateValue> end = GetAeDate(event, kEnd);
     if (!start || !end) {
         Globals::WriteLog(QStringLiteral("both starting and ending dates are required for running a query"), kOrdinary);
+        QString why = ScriptArguments::Problem(kQuery, !start ? kStart : kEnd, event);
+        if (why.isEmpty())
+            why = !start ? QStringLiteral("the start date (\"Strt\") cannot be read")
+                         : QStringLiteral("the end date (\"EndD\") cannot be read");
+        event.SetNotHandledReason(why + QStringLiteral("; a query needs both dates"));
+        return false;
+    }
+    // The file is looked at before the records are read: a request that
+    // cannot be answered costs no reading.
+    const bool toFile = AEHasParameter(event, kSaveFile);
+    const FolderItem file = toFile ? event.FolderItemParam(kSaveFile) : FolderItem();
+    if (toFile && file.IsNull()) {
+        Globals::WriteLog(QStringLiteral("unable to create a file reference based on the passed info"), kOrdinary);
+        event.SetNotHandledReason(saveFileProblem(event));
         return false;
     }
     const cVemoQuery result = UnitQueries::runQuery(unit, start, end);
-    if (!AEHasParameter(event, kSaveFile)) {
+    if (!toFile) {
         checkReplySize(result, unit, event);
         putRecordListReply(event, result);
         return true;
-    }
-    const FolderItem file = event.FolderItemParam(kSaveFile);
-    if (file.IsNull()) {
-        Globals::WriteLog(QStringLiteral("unable to create a file reference based on the passed info"), kOrdinary);
-        return false;
     }
     writeQueryTextFile(files, file, result);
     // Scripts read the last line index here, not the number of lines: -1

@@ -6,16 +6,23 @@
 // ("GGDa"), the graph names ("GGLs") and a unit's duty cycle ("Dtcy").
 //
 // Every event runs on the main thread holding the baton and yields after
-// each item of its loops. Failures the suite knows are log lines ("kwBl")
-// and a false result; a parameter that is missing or of the wrong kind is
-// refused by name before any work (store/ScriptArguments.h); errors of the
-// operations it calls are not caught and pass to the caller (the script's
-// client gets a failure answer). No reply ever carries an error text.
+// each item of its loops. Failures the suite knows (a unit or graph that
+// is not there, the query's dates or file) are log lines ("kwBl") and a
+// false result, with the reason for the script in the event
+// (AppleEvent::SetNotHandledReason). A parameter that is missing, of the
+// wrong kind or outside its event's range is refused by name before any
+// work (store/ScriptArguments.h, from the table in ScriptEventTable.h).
+// A request the operations refuse as too large (RequestLimitException),
+// one of a unit whose records cannot be read now, and a query file that
+// cannot be written are refusals too (ScriptArgumentError, naming what is
+// wrong), not faults of the program; other errors of the operations it
+// calls are not caught and pass to the caller (the script's client gets a
+// failure answer). No reply ever carries an error text.
 //
 // What a script may ask for is bounded before anything large is made: a
 // reply of records holds at most kMaxReplyRecords records, and a picture
-// side at most kMaxPictureSide pixels; beyond that the event fails with
-// RequestLimitException and nothing is replied.
+// side at most kMaxPictureSide pixels; beyond that the event is refused
+// and nothing is replied.
 
 #include "platform/DateValue.h"
 
@@ -55,7 +62,8 @@ bool HandleDatabaseSuiteEvent(IndexSupport& catalogue, const QString& eventClass
 bool AEMostRecent(cDatabase& unit, AppleEvent& event);
 // "Qury" for one unit: the records from "Strt" to "EndD", as a record list,
 // or written to the text file "SavF" (replaced through `files`) with the
-// last line index as the reply.
+// last line index as the reply. Missing dates and a "SavF" that names no
+// file in a folder that exists answer false, before any record is read.
 bool AERunQuery(cDatabase& unit, AppleEvent& event, FileLayer& files);
 
 // The event's parameter as a date; none when missing or not a date.

@@ -384,9 +384,10 @@ public:
     // nothing when no unit is found (logged "unable to find a unit named
     // "<name>"") or the unit has no record to position on. A missing start
     // date and every read failure, the end of the data included, pass to the
-    // caller.
+    // caller. With nothing returned, *whyNone (when given) says which, for
+    // the script that asked.
     std::optional<QVector<qint64>> DoMotionReport(const QString& name, const std::optional<DateValue>& start,
-                                                  qint64 bucketSeconds, qint64 bucketCount);
+                                                  qint64 bucketSeconds, qint64 bucketCount, QString* whyNone = nullptr);
 
     // Sends the reply payload of a motion report: the host link makes the
     // response packet "SMRp" of the request, gives it the block as its "bnry"

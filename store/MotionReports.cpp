@@ -84,7 +84,7 @@ std::optional<double> numericID(const QString& text)
 }  // namespace
 
 std::optional<QVector<qint64>> IndexSupport::DoMotionReport(const QString& name, const std::optional<DateValue>& start,
-                                                            qint64 bucketSeconds, qint64 bucketCount)
+                                                            qint64 bucketSeconds, qint64 bucketCount, QString* whyNone)
 {
     UnitRef unit;
     if (const std::optional<double> id = numericID(name))
@@ -94,6 +94,8 @@ std::optional<QVector<qint64>> IndexSupport::DoMotionReport(const QString& name,
     if (!unit) {
         Globals::WriteLog(QStringLiteral("unable to find a unit named \"") + name + QLatin1Char('"'),
                           Globals::kOrdinary);
+        if (whyNone)
+            *whyNone = QStringLiteral("no unit has the name or id \"%1\"").arg(name);
         return std::nullopt;
     }
     if (!start)
@@ -102,8 +104,12 @@ std::optional<QVector<qint64>> IndexSupport::DoMotionReport(const QString& name,
     const double E = windowEnd(S, bucketSeconds, bucketCount, QStringLiteral("a motion report"));
 
     OpenFiles files(*unit);
-    if (!unit->MoveToNearestDate(S))
+    if (!unit->MoveToNearestDate(S)) {
+        if (whyNone)
+            *whyNone =
+                QStringLiteral("unit \"%1\" has no records to count, or they cannot be read now").arg(unit->name);
         return std::nullopt;
+    }
 
     QVector<qint64> counts(bucketCount + 1, 0);
     qint64 preDates = 0;

@@ -3,57 +3,16 @@
 #include "platform/appleevents/AppleEvent.h"
 #include "platform/appleevents/AppleEventManager.h"
 #include "platform/appleevents/ScriptArgumentError.h"
-#include "store/ScriptEventCodes.h"
+#include "store/ScriptEventTable.h"
 
-#include <initializer_list>
+#include <cstring>
 
 namespace ScriptArguments {
 
 namespace {
 
-using namespace ScriptEventCodes;
-
-enum class Kind {
-    Text,        // any text; numbers are read as their digits
-    TextOrList,  // "AdDt"'s direct object: a name, or names and values
-    Integer,     // a whole number, or a text or number that rounds to one
-    Number,
-    Date,
-};
-
-struct Param {
-    QLatin1StringView keyword;
-    Kind kind;
-    bool needed;
-    const char* what;
-};
-
-struct EventParams {
-    QLatin1StringView id;
-    std::initializer_list<Param> params;
-};
-
-// "AdDt"'s "Valu" reads as 0 when left out beside a single name.
-const EventParams kEvents[] = {
-    {kAddData,
-     {{kDirectObject, Kind::TextOrList, true, "the unit's name, or a list of names and values"},
-      {kValue, Kind::Number, false, "the value"}}},
-    {kMotionReport,
-     {{kDirectObject, Kind::Text, true, "the unit's name or id"},
-      {kStart, Kind::Date, true, "the start date"},
-      {kResolution, Kind::Integer, true, "the seconds per bucket"},
-      {kCount, Kind::Integer, true, "the number of buckets"}}},
-    {kLastRecordDate, {{kDirectObject, Kind::Text, true, "the unit's name or id"}}},
-    {kMostRecent,
-     {{kFor, Kind::Text, true, "the unit's name"}, {kDirectObject, Kind::Integer, true, "the number of records"}}},
-    {kQuery, {{kDirectObject, Kind::Text, true, "the unit's name"}}},
-    {kGraphPicture,
-     {{kDirectObject, Kind::Text, true, "the graph's name"},
-      {kWidth, Kind::Integer, false, "the width"},
-      {kHeight, Kind::Integer, false, "the height"}}},
-    {kDutyCycle,
-     {{kDirectObject, Kind::Text, true, "the unit's name"}, {kFor, Kind::Integer, true, "the number of minutes"}}},
-};
+using ScriptEventTable::Kind;
+using ScriptEventTable::Param;
 
 DescType typeOf(Kind kind)
 {
@@ -67,24 +26,10 @@ DescType typeOf(Kind kind)
         return typeIEEE64BitFloatingPoint;
     case Kind::Date:
         return typeLongDateTime;
+    case Kind::File:
+        return typeFileURL;
     }
     return typeWildCard;
-}
-
-const char* kindText(Kind kind)
-{
-    switch (kind) {
-    case Kind::Text:
-    case Kind::TextOrList:
-        return "a text";
-    case Kind::Integer:
-        return "a whole number";
-    case Kind::Number:
-        return "a number";
-    case Kind::Date:
-        return "a date";
-    }
-    return "";
 }
 
 // What the script gave, for the refusal: its text where it has one, else
@@ -113,9 +58,30 @@ QString given(const AEDesc& desc)
     }
 }
 
-QString named(const char* what, QLatin1StringView keyword)
+// The end of the sentence about `p` when the event's value of it cannot be
+// used; empty when it can (or is absent and not needed).
+QString problemOf(const Param& p, const AppleEvent& event)
 {
-    return QString::fromUtf8(what) + QStringLiteral(" (\"") + keyword + QStringLiteral("\")");
+    AEDesc desc;
+    if (AEGetParamDesc(event.EventRecord(), FourCharCode(p.keyword), typeWildCard, &desc) != noErr)
+        return p.needed ? QStringLiteral("is missing") : QString();
+    if (p.kind == Kind::TextOrList && desc.isList() && desc.items.size() >= 2)
+        return QString();
+    // A file is a file reference as it came: a text is no path to write to.
+    AEDesc read;
+    const bool readable = p.kind == Kind::File ? desc.descriptorType == typeFileURL || desc.descriptorType == typeFSS
+                                               : AECoerceDesc(&desc, typeOf(p.kind), &read) == noErr;
+    if (!readable)
+        return QStringLiteral("must be ") + QLatin1String(ScriptEventTable::KindText(p.kind)) + QStringLiteral("; ") +
+               given(desc) + QStringLiteral(" is not one");
+    if (p.kind == Kind::Integer && p.bounded() && read.data.size() == qsizetype(sizeof(qint64))) {
+        qint64 value = 0;
+        std::memcpy(&value, read.data.constData(), sizeof(value));
+        if (value < p.lowest || value > p.highest)
+            return QStringLiteral("must be ") + ScriptEventTable::RangeText(p) +
+                   QStringLiteral("; %1 is not").arg(value);
+    }
+    return QString();
 }
 
 }  // namespace
@@ -125,29 +91,33 @@ void RefuseValue(QLatin1StringView eventID, const QString& what, const QString& 
     throw ScriptArgumentError(eventID + QStringLiteral(": ") + what + QLatin1Char(' ') + why);
 }
 
+void Refuse(QLatin1StringView eventID, const QString& why)
+{
+    throw ScriptArgumentError(eventID + QStringLiteral(": ") + why);
+}
+
 void Check(const QString& eventID, const AppleEvent& event)
 {
-    for (const EventParams& row : kEvents) {
-        if (eventID.compare(row.id, Qt::CaseInsensitive) != 0)
-            continue;
-        for (const Param& p : row.params) {
-            AEDesc desc;
-            if (AEGetParamDesc(event.EventRecord(), FourCharCode(p.keyword), typeWildCard, &desc) != noErr) {
-                if (p.needed)
-                    throw ScriptArgumentError(row.id + QStringLiteral(": ") + named(p.what, p.keyword) +
-                                              QStringLiteral(" is missing"));
-                continue;
-            }
-            if (p.kind == Kind::TextOrList && desc.isList() && desc.items.size() >= 2)
-                continue;
-            AEDesc read;
-            if (AECoerceDesc(&desc, typeOf(p.kind), &read) != noErr)
-                RefuseValue(row.id, named(p.what, p.keyword),
-                            QStringLiteral("must be ") + QLatin1String(kindText(p.kind)) + QStringLiteral("; ") +
-                                given(desc) + QStringLiteral(" is not one"));
-        }
+    const ScriptEventTable::Event* row = ScriptEventTable::Find(eventID);
+    if (!row)
         return;
+    for (const Param& p : row->params) {
+        if (p.checkedBy != ScriptEventTable::CheckedBy::Suite)
+            continue;
+        const QString problem = problemOf(p, event);
+        if (!problem.isEmpty())
+            RefuseValue(row->id, ScriptEventTable::Named(p), problem);
     }
+}
+
+QString Problem(const QString& eventID, QLatin1StringView keyword, const AppleEvent& event)
+{
+    const ScriptEventTable::Event* row = ScriptEventTable::Find(eventID);
+    const Param* p = row ? ScriptEventTable::FindParam(*row, keyword) : nullptr;
+    if (!p)
+        return QString();
+    const QString problem = problemOf(*p, event);
+    return problem.isEmpty() ? QString() : ScriptEventTable::Named(*p) + QLatin1Char(' ') + problem;
 }
 
 }  // namespace ScriptArguments

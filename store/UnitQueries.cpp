@@ -5,6 +5,7 @@
 #include "platform/FileOps.h"
 #include "store/RequestLimitException.h"
 #include "store/UnitFileFormat.h"
+#include "store/UnitUnreadableException.h"
 #include "store/cCacheStream.h"
 #include "store/cDatabase.h"
 
@@ -49,7 +50,8 @@ cVemoQuery runQuery(cDatabase& unit, const std::optional<DateValue>& start, cons
     // block back when it goes out of scope, on every path.
     std::unique_ptr<cCacheStream> reader = unit.getCacheForReading(startSeconds);
     if (!reader)
-        throw NilObjectException("runQuery: the store gave no reader for unit " + unit.name.toStdString());
+        throw UnitUnreadableException("runQuery: the store gave no reader for unit " + unit.name.toStdString(),
+                                      unit.name);
 
     cVemoQuery result;
     result.queryStartDate = start;

@@ -24,8 +24,8 @@ constexpr qint64 kMaxQueryPoints = 10'000'000;
 
 // The unit's records dated from `start` to `end`, both included, in file
 // order; queryStartDate and queryEndDate are the dates given. Raises
-// NilObjectException when a date is missing or the store gives no reader
-// (the store has logged why), RequestLimitException when the window holds
+// NilObjectException when a date is missing, UnitUnreadableException when
+// the store gives no reader (it has logged why), RequestLimitException when the window holds
 // more than kMaxQueryPoints records; store failures pass through.
 cVemoQuery runQuery(cDatabase& unit, const std::optional<DateValue>& start, const std::optional<DateValue>& end);
 

@@ -8,6 +8,7 @@
 #include "store/RequestLimitException.h"
 #include "store/UnitFileFormat.h"
 #include "store/UnitQueries.h"
+#include "store/UnitUnreadableException.h"
 #include "store/cCacheStream.h"
 #include "store/cDatabase.h"
 
@@ -49,7 +50,7 @@ std::unique_ptr<cCacheStream> readerAt(cDatabase& unit, double start)
 {
     std::unique_ptr<cCacheStream> reader = unit.getCacheForReading(start);
     if (!reader)
-        throw NilObjectException("no reader for unit " + unit.name.toStdString());
+        throw UnitUnreadableException("no reader for unit " + unit.name.toStdString(), unit.name);
     return reader;
 }
 

@@ -4,6 +4,7 @@
 #include "core/RuntimeException.h"
 #include "platform/FileOps.h"
 #include "store/UnitFileFormat.h"
+#include "store/UnitUnreadableException.h"
 #include "store/diskCache.h"
 
 cCacheStream::~cCacheStream()
@@ -56,7 +57,7 @@ void cCacheStream::moveToBlock(qint64 offset)
         chunk->loadFromFile(rawFolderitem, quint32(UnitFileFormat::BlockStart(offset)), 0);
     }
     if (!chunk)
-        throw NilObjectException("cCacheStream: the disk cache gave no block");
+        throw UnitUnreadableException("cCacheStream: the disk cache gave no block", unitName);
     currentChunk = chunk;
     chunkBinaryStream = chunk->getStream();
     chunk->unitName = unitName;

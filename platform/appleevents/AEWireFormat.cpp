@@ -71,6 +71,7 @@ public:
         if (bytes(4, "the magic") != QByteArray(expected, 4))
             throw FormatError(std::string("the body does not begin with \"") + expected + "\"");
     }
+    bool atEnd() const { return remaining() == 0; }
     void end()
     {
         if (remaining() != 0)
@@ -167,7 +168,8 @@ QByteArray EncodeAnswer(const Answer& answer)
     out.append(char(answer.status));
     if (answer.status == Status::Handled) {
         putRecord(out, answer.reply);
-    } else if (answer.status == Status::Failed) {
+    } else if (answer.status == Status::Failed || !answer.message.isEmpty()) {
+        // A not-handled answer without a reason stays the status byte alone.
         const QByteArray text = answer.message.toUtf8();
         putU32(out, quint32(text.size()));
         out.append(text);
@@ -188,6 +190,8 @@ Answer DecodeAnswer(const QByteArray& body)
         break;
     case quint8(Status::NotHandled):
         answer.status = Status::NotHandled;
+        if (!in.atEnd())
+            answer.message = QString::fromUtf8(in.bytes(in.u32(), "the reason"));
         break;
     case quint8(Status::Failed):
         answer.status = Status::Failed;

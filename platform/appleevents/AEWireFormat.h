@@ -5,6 +5,8 @@
 //   frame    := length u32 (bytes of body) | body
 //   request  := "VAEq" | event class (4) | event id (4) | record
 //   answer   := "VAEr" | status u8 | (status 0: reply record)
+//                                   (status 1: nothing, or the reason:
+//                                              message length u32 | UTF-8)
 //                                   (status 2: message length u32 | UTF-8)
 //   record   := count u32 | count x (keyword (4) | desc)
 //   desc     := type (4) | kind u8 | kind 0: nothing (no data handle)
@@ -44,7 +46,7 @@ enum Kind : quint8 { kNoData = 0, kData = 1, kItems = 2 };
 
 enum class Status : quint8 {
     Handled = 0,     // the handler answered true; the reply record follows
-    NotHandled = 1,  // the handler answered false
+    NotHandled = 1,  // the handler answered false; the message, when any, says why
     Failed = 2,      // an error ended the handling, or the request was refused
 };
 

@@ -108,6 +108,13 @@ public:
     qint64 ReplyRoom() const { return mReplyRoom; }
     void SetReplyRoom(qint64 bytes) { mReplyRoom = bytes; }
 
+    // Why the handler answers "not handled", for the script: a plain
+    // sentence naming what was not found or cannot be used (the unit, the
+    // graph, the folder). The socket server sends it with that answer; a
+    // handled event's is never sent.
+    void SetNotHandledReason(const QString& why) { mNotHandledReason = why; }
+    QString NotHandledReason() const { return mNotHandledReason; }
+
     // Descriptor makers shared by the setters above.
     static AEDesc TextDesc(const QString& text);     // "utxt"
     static AEDesc IntegerDesc(qint64 value);         // "long", or "comp" beyond 32 bits
@@ -131,4 +138,5 @@ private:
     qint64 mReplyRoom = std::numeric_limits<qint64>::max();
     bool mRepliesMadeLater = false;
     qint64 mBytesToMakeLater = 0;
+    QString mNotHandledReason;
 };

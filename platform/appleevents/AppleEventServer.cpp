@@ -573,8 +573,11 @@ void AppleEventServer::handle(QLocalSocket* socket, std::unique_ptr<AppleEvent> 
     try {
         const bool handled = mHandler ? mHandler(*event) : false;
         answer.status = handled ? AEWireFormat::Status::Handled : AEWireFormat::Status::NotHandled;
+        if (!handled)
+            answer.message = event->NotHandledReason();
     } catch (const ScriptArgumentError& e) {
-        // The script's own mistake: told to it, not logged as a fault.
+        // A request refused, most often for the script's own mistake: told
+        // to it, not logged as a fault.
         answer.status = AEWireFormat::Status::Failed;
         answer.message = QString::fromUtf8(e.what());
     } catch (...) {

@@ -19,10 +19,13 @@
 // main thread to be written. The main thread serves other clients and the
 // rest of the program meanwhile.
 //
-// An error raised by the handler goes to the program's trapped-exception
-// handler (it is logged and the program runs on) and the script's client
-// gets a failure answer naming the error; no error ever reaches the reply
-// record itself.
+// A handler that answers "not handled" may say why (the event's
+// NotHandledReason), and the script's client gets that reason. A request
+// the handler refuses (ScriptArgumentError) gets a failure answer with the
+// refusal's text alone, and nothing is logged. Any other error raised by
+// the handler goes to the program's trapped-exception handler (it is
+// logged and the program runs on) and the script's client gets a failure
+// answer naming the error; no error ever reaches the reply record itself.
 
 #include <QElapsedTimer>
 #include <QHash>

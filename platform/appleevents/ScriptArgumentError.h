@@ -1,9 +1,11 @@
 #pragma once
-// A script's request that lacks a parameter its event needs, or gives one
-// that cannot be read as what the event takes. The mistake is the
-// script's, not the program's: the socket server answers the request as
-// failed with this text alone, and nothing is logged as an error the
-// program trapped. The text names the event and the parameter.
+// A script's request that lacks a parameter its event needs, gives one
+// that cannot be read as what the event takes or lies outside what it
+// answers, or asks what cannot be answered as asked (a reply beyond its
+// bounds, a unit whose records cannot be read now, a file that cannot be
+// written). The socket server answers the request as failed with this
+// text alone, and nothing is logged as an error the program trapped. The
+// text names the event and what is wrong.
 
 #include <QString>
 #include <stdexcept>

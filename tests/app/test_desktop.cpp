@@ -1,8 +1,8 @@
 // The whole program on a Linux desktop, started as a child: its command
 // line's own answers, a display it cannot reach, a status area that comes
 // after it, a display that goes away under it, its windows' places under a
-// window manager that frames them, a script's refused arguments, what the
-// desktop opens for it, and its install.
+// window manager that frames them, what a script's mistakes are told, what
+// the desktop opens for it, and its install.
 
 #include "tests/support/FakeHost.h"
 #include "tests/support/ProgramKillRun.h"
@@ -342,10 +342,13 @@ TEST_F(DesktopSession, AStatusAreaThatComesLaterGetsTheIcon)
     EXPECT_TRUE(quitsInOrder(child));
 }
 
-// A script that leaves out a parameter its event needs, or gives one that
-// cannot be read as what it stands for, is told which, with status 2; the
-// program logs no trapped error for it and answers the next script.
-TEST_F(DesktopSession, AScriptsMissingOrWrongArgumentIsToldByNameAndNothingIsTrapped)
+// Each mistake of a script's request is told to it in plain words, naming
+// what is wrong: a parameter left out, of the wrong kind or out of its
+// range, a unit or graph that is not there, a folder that does not exist.
+// The status is the one its event has always given (1 not handled, 2
+// failed); the program logs no trapped error for any, and answers the next
+// script.
+TEST_F(DesktopSession, AScriptsMistakesAreToldInPlainWordsAndNothingIsTrapped)
 {
     const QString client = QFileInfo(kProgram).absolutePath() + QStringLiteral("/vemo-event");
     if (!QFileInfo(client).isExecutable())
@@ -365,32 +368,64 @@ TEST_F(DesktopSession, AScriptsMissingOrWrongArgumentIsToldByNameAndNothingIsTra
         stopChild(script);
         return std::pair{script.exitCode(), QString::fromUtf8(script.readAllStandardError()).trimmed()};
     };
+    const QString missing = home.filePath(QStringLiteral("missing"));
+    const QString failed = QStringLiteral("vemo-event: the event failed in Vemo: ");
+    const QString unhandled = QStringLiteral("vemo-event: Vemo did not handle the event ");
     struct Case {
         QStringList args;
-        const char* says;
+        int status;
+        QString says;
     };
     const Case cases[] = {
-        {{"MRpt", "----=Hall Motion"}, "MRpt: the start date (\"Strt\") is missing"},
+        {{"MRpt", "----=Hall Motion"}, 2, failed + "MRpt: the start date (\"Strt\") is missing"},
         {{"MRpt", "----=Hall Motion", "Strt=now", "Resl=a minute", "Cont=4"},
-         "MRpt: the seconds per bucket (\"Resl\") must be a whole number; \"a minute\" is not one"},
-        {{"Dtcy", "----=Hall Motion"}, "Dtcy: the number of minutes (\"kFor\") is missing"},
+         2,
+         failed + "MRpt: the seconds per bucket (\"Resl\") must be a whole number; \"a minute\" is not one"},
+        {{"Dtcy", "----=Hall Motion"}, 2, failed + "Dtcy: the number of minutes (\"kFor\") is missing"},
         {{"AdDt", "----:list=[\"Hall Motion\", [1, 2]]"},
-         "AdDt: the value given for \"Hall Motion\" is a list, not a number"},
+         2,
+         failed + "AdDt: the value given for \"Hall Motion\" is a list, not a number"},
+        {{"MRpt", "----=Hall Motion", "Strt=now", "Resl=60", "Cont:int=-5"},
+         2,
+         failed + "MRpt: the number of buckets (\"Cont\") must be from -1 to 1048575; -5 is not"},
+        {{"MRpt", "----=Hall Motion", "Strt=now", "Resl=60", "Cont:int=2000000"},
+         2,
+         failed + "MRpt: the number of buckets (\"Cont\") must be from -1 to 1048575; 2000000 is not"},
+        {{"Dtcy", "----=Hall Motion", "kFor:int=99999999999"},
+         2,
+         failed + "Dtcy: the number of minutes (\"kFor\") must be from -527040000 to 527040000; 99999999999 is not"},
+        {{"GGDa", "----=Hall Motion", "MWdt:int=-5", "MHgt:int=0"},
+         2,
+         failed + "GGDa: the width (\"MWdt\") must be from 0 to 8192; -5 is not"},
+        {{"GGDa", "----=Hall Motion", "MWdt:int=0", "MHgt:int=100000"},
+         2,
+         failed + "GGDa: the height (\"MHgt\") must be from 0 to 8192; 100000 is not"},
+        {{"Qury", "----=Hall Motion", "Strt=2024-05-06"},
+         1,
+         unhandled + "Qury: the end date (\"EndD\") is missing; a query needs both dates"},
+        {{"Qury", "----=Hall Motion", "Strt=2024-05-06", "EndD=now", "SavF=" + missing + "/hall.txt"},
+         1,
+         unhandled + "Qury: the folder \"" + missing + "\" of the text file to write (\"SavF\") does not exist"},
+        {{"Qury", "----=Nobody", "Strt=2024-05-06", "EndD=now"}, 1, unhandled + "Qury: no unit is named \"Nobody\""},
+        {{"MRnt", "----=Nobody"}, 1, unhandled + "MRnt: no unit has the name or id \"Nobody\""},
+        {{"GGDa", "----=Nobody"}, 1, unhandled + "GGDa: no graph is named \"Nobody\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const auto [status, said] = send(c.args);
-        EXPECT_EQ(status, 2);
-        EXPECT_EQ(said.toStdString(), std::string("vemo-event: the event failed in Vemo: ") + c.says);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(said.toStdString(), c.says.toStdString());
     }
     EXPECT_EQ(send({QStringLiteral("MRnt"), QStringLiteral("----=Hall Motion")}).first, 0);
+    EXPECT_FALSE(QFileInfo::exists(missing));
     // Log lines reach the host in order: once this one is in, any line of
-    // the refusals above would be too.
-    EXPECT_EQ(send({QStringLiteral("MRnt"), QStringLiteral("----=Nobody")}).first, 1);
-    const QString last = QStringLiteral("unable to find a unit named \"Nobody");
+    // the requests above would be too.
+    const QString last = QStringLiteral("the last script's mistake");
+    EXPECT_EQ(send({QStringLiteral("MRnt"), QStringLiteral("----=") + last}).first, 1);
     EXPECT_TRUE(waitUntil([&] { return !host.LogLines().filter(last).isEmpty(); }, 20000));
     const QStringList lines = host.LogLines();
     EXPECT_TRUE(lines.filter(QStringLiteral("trapped globally")).isEmpty()) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("Exception")).isEmpty()) << lines.join('\n').toStdString();
     EXPECT_TRUE(quitsInOrder(child)) << "exit code " << child.exitCode();
 }
 

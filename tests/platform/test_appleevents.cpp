@@ -8,6 +8,7 @@
 #include "platform/appleevents/AppleEventClient.h"
 #include "platform/appleevents/AppleEventManager.h"
 #include "platform/appleevents/AppleEventServer.h"
+#include "platform/appleevents/ScriptArgumentError.h"
 #include "platform/cThread.h"
 #include "tests/support/ScriptClientFlood.h"
 
@@ -295,6 +296,19 @@ TEST(AEWireFormat, RequestsAndAnswersRoundTrip)
     const AEWireFormat::Answer f = AEWireFormat::DecodeAnswer(AEWireFormat::EncodeAnswer(failed));
     EXPECT_EQ(f.status, AEWireFormat::Status::Failed);
     EXPECT_EQ(f.message, failed.message);
+
+    // Not handled: the status alone, as clients have always read it, or
+    // with the reason after it.
+    AEWireFormat::Answer notHandled;
+    notHandled.status = AEWireFormat::Status::NotHandled;
+    EXPECT_EQ(AEWireFormat::EncodeAnswer(notHandled), QByteArray("VAEr\x01"));
+    EXPECT_EQ(AEWireFormat::DecodeAnswer(QByteArray("VAEr\x01")).message, QString());
+    notHandled.message = QStringLiteral("no unit is named \"K\u00fcche\"");
+    const AEWireFormat::Answer n = AEWireFormat::DecodeAnswer(AEWireFormat::EncodeAnswer(notHandled));
+    EXPECT_EQ(n.status, AEWireFormat::Status::NotHandled);
+    EXPECT_EQ(n.message, notHandled.message);
+    // A reason cut short.
+    EXPECT_THROW(AEWireFormat::DecodeAnswer(QByteArray("VAEr\x01\x00\x00", 7)), AEWireFormat::FormatError);
 }
 
 TEST(AEWireFormat, DamagedOrHostileBodiesAreRefusedBeforeAllocating)
@@ -480,6 +494,10 @@ TEST_F(EventServerTest, AnswersCarryTheReplyTheRefusalOrTheError)
         }
         if (id == QLatin1String("Qury"))
             throw std::invalid_argument("the query cannot run");
+        if (id == QLatin1String("MRpt"))
+            throw ScriptArgumentError(QStringLiteral("MRpt: the number of buckets (\"Cont\") must be from -1 to 9"));
+        if (id == QLatin1String("MRnt"))
+            event.SetNotHandledReason(QStringLiteral("no unit is named \"Attic\""));
         return false;
     });
     ASSERT_EQ(server.Listen(path), QString());
@@ -500,6 +518,19 @@ TEST_F(EventServerTest, AnswersCarryTheReplyTheRefusalOrTheError)
     ASSERT_TRUE(r.delivered);
     EXPECT_EQ(r.answer.status, AEWireFormat::Status::NotHandled);
     EXPECT_TRUE(r.answer.reply.params.empty());
+    EXPECT_EQ(r.answer.message, QString());
+
+    // Not handled, saying why; and refused for the script's mistake: the
+    // text alone, with nothing trapped.
+    r = send(AppleEvent(QStringLiteral("Vemo"), QStringLiteral("MRnt")));
+    ASSERT_TRUE(r.delivered);
+    EXPECT_EQ(r.answer.status, AEWireFormat::Status::NotHandled);
+    EXPECT_EQ(r.answer.message, QStringLiteral("no unit is named \"Attic\""));
+    r = send(AppleEvent(QStringLiteral("Vemo"), QStringLiteral("MRpt")));
+    ASSERT_TRUE(r.delivered);
+    EXPECT_EQ(r.answer.status, AEWireFormat::Status::Failed);
+    EXPECT_EQ(r.answer.message, QStringLiteral("MRpt: the number of buckets (\"Cont\") must be from -1 to 9"));
+    EXPECT_TRUE(trapped.empty());
 
     r = send(AppleEvent(QStringLiteral("Vemo"), QStringLiteral("Qury")));
     ASSERT_TRUE(r.delivered);

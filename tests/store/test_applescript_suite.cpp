@@ -7,13 +7,11 @@
 #include "tests/store/FakeStoreLinks.h"
 
 #include "core/App.h"
-#include "core/RuntimeException.h"
 #include "platform/appleevents/AEWireFormat.h"
 #include "platform/appleevents/AppleEvent.h"
 #include "platform/appleevents/ScriptArgumentError.h"
 #include "store/AppleScriptSupport.h"
 #include "store/OSAComponent.h"
-#include "store/RequestLimitException.h"
 #include "store/UnitEvents.h"
 #include "store/UnitStatistics.h"
 #include "tests/support/FileSizeLimit.h"
@@ -547,11 +545,11 @@ TEST_F(SuiteTest, AQueryFileThatCannotBeWrittenWholeKeepsThePreviousFileAndRaise
         c.underFault([&] {
             try {
                 HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("Qury"), e);
-            } catch (const RuntimeException& failure) {
+            } catch (const ScriptArgumentError& failure) {
                 raised = failure.what();
             }
         });
-        EXPECT_EQ(raised.rfind("unable to write the query file: ", 0), 0u) << raised;
+        EXPECT_EQ(raised.rfind("Qury: unable to write the query file: ", 0), 0u) << raised;
         EXPECT_NE(raised.find(QFileInfo(file).absolutePath().toStdString()), std::string::npos) << raised;
         EXPECT_EQ(readAll(file), previous);
         EXPECT_EQ(QDir(path(QString())).entryList(QStringList{QStringLiteral(".query-*")}, QDir::Files | QDir::Hidden),
@@ -586,14 +584,14 @@ TEST_F(SuiteTest, RepliesOfRecordsAreBounded)
     e.SetDescParam(QStringLiteral("Strt"), *OSAComponent::MakeDateDesc(B));
     e.SetDescParam(QStringLiteral("EndD"), *OSAComponent::MakeDateDesc(B + 1e9));
     EXPECT_THROW(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("Qury"), e),
-                 RequestLimitException);
+                 ScriptArgumentError);
     EXPECT_TRUE(e.ReplyRecord()->params.empty());
 
     AppleEvent recent = event("Rcnt");
     recent.SetStringParam(QStringLiteral("kFor"), QStringLiteral("Busy"));
     recent.SetIntegerParam(QStringLiteral("----"), AppleScriptSupport::kMaxReplyRecords + 1);
     EXPECT_THROW(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("Rcnt"), recent),
-                 RequestLimitException);
+                 ScriptArgumentError);
     recent.SetIntegerParam(QStringLiteral("----"), AppleScriptSupport::kMaxReplyRecords);
     EXPECT_TRUE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("Rcnt"), recent));
     EXPECT_EQ(directObject(recent)->items.size(), AppleScriptSupport::kMaxReplyRecords);
@@ -612,7 +610,7 @@ TEST_F(SuiteTest, RepliesOfRecordsAreBounded)
         SCOPED_TRACE(e2->EventID().toStdString());
         e2->SetReplyRoom(1000 * AppleScriptSupport::kReplyBytesPerRecord - 1);
         EXPECT_THROW(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), e2->EventID(), *e2),
-                     RequestLimitException);
+                     ScriptArgumentError);
         EXPECT_TRUE(e2->ReplyRecord()->params.empty());
         e2->SetReplyRoom(1000 * AppleScriptSupport::kReplyBytesPerRecord);
         EXPECT_TRUE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), e2->EventID(), *e2));
@@ -654,7 +652,7 @@ TEST_F(SuiteTest, DutyCycleOverTheLastMinutes)
     tooLong.SetStringParam(QStringLiteral("----"), QStringLiteral("Porch"));
     tooLong.SetIntegerParam(QStringLiteral("kFor"), -UnitStatistics::kMaxWindowMinutes - 1);
     EXPECT_THROW(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("Dtcy"), tooLong),
-                 RequestLimitException);
+                 ScriptArgumentError);
 }
 
 TEST_F(SuiteTest, MotionReportRepliesOneIntegerPerBucket)
@@ -685,12 +683,13 @@ TEST_F(SuiteTest, MotionReportRepliesOneIntegerPerBucket)
     tooMany.SetIntegerParam(QStringLiteral("Resl"), 1);
     tooMany.SetIntegerParam(QStringLiteral("Cont"), qint64(1) << 40);
     EXPECT_THROW(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("MRpt"), tooMany),
-                 RequestLimitException);
+                 ScriptArgumentError);
 }
 
-// Every parameter an event needs, left out or given as what it cannot be
-// read as, is refused before any work, with a message that names the event
-// and the parameter; nothing is stored, replied or logged.
+// Every parameter an event needs, left out, given as what it cannot be
+// read as, or outside the values its event answers, is refused before any
+// work, with a message that names the event, the parameter and what it may
+// be; nothing is stored, replied or logged.
 TEST_F(SuiteTest, MissingOrWronglyTypedParametersAreRefusedByName)
 {
     using Params = std::function<void(AppleEvent&)>;
@@ -763,6 +762,31 @@ TEST_F(SuiteTest, MissingOrWronglyTypedParametersAreRefusedByName)
         {"AdDt",
          {text("----", "Kitchen"), text("Valu", "warm")},
          "AdDt: the value (\"Valu\") must be a number; \"warm\" is not one"},
+        // Whole numbers outside what their events answer.
+        {"MRpt",
+         {text("----", "Kitchen"), date("Strt"), integer("Resl", 60), integer("Cont", -5)},
+         "MRpt: the number of buckets (\"Cont\") must be from -1 to 1048575; -5 is not"},
+        {"MRpt",
+         {text("----", "Kitchen"), date("Strt"), integer("Resl", 60), integer("Cont", 2000000)},
+         "MRpt: the number of buckets (\"Cont\") must be from -1 to 1048575; 2000000 is not"},
+        {"MRpt",
+         {text("----", "Kitchen"), date("Strt"), integer("Resl", 0), integer("Cont", 4)},
+         "MRpt: the seconds per bucket (\"Resl\") must be from 1 to 31622400000; 0 is not"},
+        {"MRpt",
+         {text("----", "Kitchen"), date("Strt"), text("Resl", "31622400001"), integer("Cont", 4)},
+         "MRpt: the seconds per bucket (\"Resl\") must be from 1 to 31622400000; 31622400001 is not"},
+        {"Dtcy",
+         {text("----", "Kitchen"), integer("kFor", 99999999999)},
+         "Dtcy: the number of minutes (\"kFor\") must be from -527040000 to 527040000; 99999999999 is not"},
+        {"Dtcy",
+         {text("----", "Attic"), integer("kFor", -527040001)},
+         "Dtcy: the number of minutes (\"kFor\") must be from -527040000 to 527040000; -527040001 is not"},
+        {"GGDa",
+         {text("----", "Kitchen"), integer("MWdt", -5), integer("MHgt", 0)},
+         "GGDa: the width (\"MWdt\") must be from 0 to 8192; -5 is not"},
+        {"GGDa",
+         {text("----", "Kitchen"), integer("MHgt", 100000)},
+         "GGDa: the height (\"MHgt\") must be from 0 to 8192; 100000 is not"},
     };
     FakeGraphRegistry graphs(catalogue);
     int pictures = 0;
@@ -832,8 +856,152 @@ TEST_F(SuiteTest, GraphEventsGoToTheGraphModelWithinBounds)
             EXPECT_EQ(pictures, before + 1);
         } else {
             EXPECT_THROW(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QStringLiteral("GGDa"), e),
-                         RequestLimitException);
+                         ScriptArgumentError);
             EXPECT_EQ(pictures, before);
         }
     }
+}
+
+// A request that names what is not there, or asks what cannot be answered
+// as asked, says so to the script in plain words, with the answer its event
+// has always given: "not handled" with the reason, or a refusal (the
+// failure answer) that is no fault of the program's. Log lines the events
+// always wrote stay; nothing else is logged, but for the store's own
+// account of a unit it cannot read.
+TEST_F(SuiteTest, RequestsThatCannotBeAnsweredSayWhy)
+{
+    // A unit whose data file cannot be read: a folder stands in its place.
+    const auto cellar = addUnit(13, QStringLiteral("Cellar"), kKitchen);
+    cellar->CloseFiles();
+    ASSERT_TRUE(QFile::remove(dataPath(13)));
+    ASSERT_TRUE(QDir().mkpath(dataPath(13) + QStringLiteral("/records")));
+    cellar->blockCache()->ClearDiskCache(cellar.get());
+
+    using Params = std::function<void(AppleEvent&)>;
+    const auto text = [](const char* keyword, const QString& value) {
+        return [=](AppleEvent& e) { e.SetStringParam(QLatin1String(keyword), value); };
+    };
+    const auto integer = [](const char* keyword, qint64 value) {
+        return [=](AppleEvent& e) { e.SetIntegerParam(QLatin1String(keyword), value); };
+    };
+    const auto date = [](const char* keyword, double seconds) {
+        return [=](AppleEvent& e) { e.SetDescParam(QLatin1String(keyword), *OSAComponent::MakeDateDesc(seconds)); };
+    };
+    const auto file = [](const QString& where) {
+        return [=](AppleEvent& e) { e.SetFolderItemParam(QStringLiteral("SavF"), FolderItem(where)); };
+    };
+    const QString missing = path(QStringLiteral("missing"));
+    enum Answer { NotHandled, Refused };
+    struct Case {
+        const char* id;
+        std::vector<Params> params;
+        Answer answer;
+        QString says;
+        const char* logged;  // a part of the line logged; none: nothing logged
+    };
+    const std::vector<Case> cases = {
+        {"MRnt",
+         {text("----", "Attic")},
+         NotHandled,
+         "no unit has the name or id \"Attic\"",
+         "unable to find a unit named \"Attic"},
+        {"Rcnt",
+         {text("kFor", "Attic"), integer("----", 3)},
+         NotHandled,
+         "no unit is named \"Attic\"",
+         "unable to find a unit named \"Attic"},
+        {"Qury",
+         {text("----", "Attic"), date("Strt", B), date("EndD", B + 60)},
+         NotHandled,
+         "no unit is named \"Attic\"",
+         "unable to find a unit named \"Attic"},
+        {"Dtcy", {text("----", "Attic"), integer("kFor", 60)}, NotHandled, "no unit is named \"Attic\"", nullptr},
+        {"MRpt",
+         {text("----", "Attic"), date("Strt", B), integer("Resl", 60), integer("Cont", 4)},
+         NotHandled,
+         "no unit has the name or id \"Attic\"",
+         "unable to find a unit named \"Attic\""},
+        {"MRpt",
+         {text("----", "Empty"), date("Strt", B), integer("Resl", 60), integer("Cont", 4)},
+         NotHandled,
+         "unit \"Empty\" has no records to count, or they cannot be read now",
+         nullptr},
+        {"Qury",
+         {text("----", "Kitchen"), date("Strt", B)},
+         NotHandled,
+         "the end date (\"EndD\") is missing; a query needs both dates",
+         "both starting and ending dates are required for running a query"},
+        {"Qury",
+         {text("----", "Kitchen"), date("EndD", B)},
+         NotHandled,
+         "the start date (\"Strt\") is missing; a query needs both dates",
+         "both starting and ending dates are required for running a query"},
+        {"Qury",
+         {text("----", "Kitchen"), date("Strt", B), text("EndD", "tomorrow")},
+         NotHandled,
+         "the end date (\"EndD\") must be a date; \"tomorrow\" is not one; a query needs both dates",
+         "both starting and ending dates are required for running a query"},
+        {"Qury",
+         {text("----", "Kitchen"), date("Strt", B), date("EndD", B + 60), file(missing + "/query.txt")},
+         NotHandled,
+         "the folder \"" + missing + "\" of the text file to write (\"SavF\") does not exist",
+         "unable to create a file reference based on the passed info"},
+        {"Qury",
+         {text("----", "Kitchen"), date("Strt", B), date("EndD", B + 60), text("SavF", "query.txt")},
+         NotHandled,
+         "the text file to write (\"SavF\") must be a file; \"query.txt\" is not one",
+         "unable to create a file reference based on the passed info"},
+        {"GGLs", {}, NotHandled, "no graphs are loaded", nullptr},
+        {"GGDa", {text("----", "Kitchen")}, NotHandled, "no graphs are loaded", nullptr},
+        {"Zzzz",
+         {},
+         NotHandled,
+         "Vemo has no event \"Zzzz\"; its events are AdDt, MRpt, MRnt, Rcnt, Qury, GGDa, GGLs, Dtcy",
+         nullptr},
+        {"Dtcy", {text("----", "Empty"), integer("kFor", 60)}, Refused, "Dtcy: unit \"Empty\" has no records", nullptr},
+        {"Qury",
+         {text("----", "Cellar"), date("Strt", B), date("EndD", B + 600)},
+         Refused,
+         "Qury: the records of unit \"Cellar\" cannot be read now; Vemo's log says why",
+         "getCacheForReading"},
+        {"Rcnt",
+         {text("kFor", "Cellar"), integer("----", 3)},
+         Refused,
+         "Rcnt: the records of unit \"Cellar\" cannot be read now; Vemo's log says why",
+         "getDiskBlock"},
+        {"MRpt",
+         {text("----", "Cellar"), date("Strt", B), integer("Resl", 60), integer("Cont", 4)},
+         NotHandled,
+         "unit \"Cellar\" has no records to count, or they cannot be read now",
+         "exception in MoveToNearestDate for unit: Cellar"},
+        {"Dtcy",
+         {text("----", "Cellar"), integer("kFor", 60)},
+         Refused,
+         "Dtcy: the records of unit \"Cellar\" cannot be read now; Vemo's log says why",
+         "getCacheForReading"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says.toStdString());
+        log.lines.clear();
+        AppleEvent e = event(c.id);
+        for (const Params& p : c.params)
+            p(e);
+        QString said;
+        try {
+            EXPECT_FALSE(HandleDatabaseSuiteEvent(catalogue, QStringLiteral("Vemo"), QLatin1String(c.id), e));
+            EXPECT_EQ(c.answer, NotHandled) << "not refused";
+            said = e.NotHandledReason();
+        } catch (const ScriptArgumentError& refusal) {
+            EXPECT_EQ(c.answer, Refused) << "refused";
+            said = QString::fromUtf8(refusal.what());
+        }
+        EXPECT_EQ(said, c.says);
+        EXPECT_TRUE(e.ReplyRecord()->params.empty());
+        if (c.logged)
+            EXPECT_TRUE(log.containsPart(QLatin1String(c.logged))) << log.messages().join('\n').toStdString();
+        else
+            EXPECT_TRUE(log.lines.empty()) << log.messages().join('\n').toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(QStringLiteral("query.txt"))));
 }
