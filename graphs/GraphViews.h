@@ -18,11 +18,21 @@ class cGraph;
 
 namespace GraphViews {
 
+// The title of a graph's window: its name first. A window manager cuts a
+// title too long for the window's title bar at its end, and gauge windows
+// are narrow; so that the windows of two graphs read apart, the name goes
+// where the cut leaves it, and the program's name follows it as on the rest
+// of the desktop.
+inline QString WindowTitle(const QString& graphName)
+{
+    return graphName + QStringLiteral(" - Vemo");
+}
+
 // The window that shows one graph (GraphWindow).
 class GraphWindowLink {
 public:
     virtual ~GraphWindowLink() = default;
-    // Binds the window to the graph: title "Vemo: " + name, saved bounds.
+    // Binds the window to the graph: title WindowTitle(name), saved bounds.
     virtual void Setup(cGraph& graph) = 0;
     // Sizes the window to the picture (pixels over the scale factor), keeps
     // it and makes the window visible; a null picture does nothing.

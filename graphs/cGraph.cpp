@@ -214,7 +214,7 @@ void cGraph::SetName(const QString& name)
     MyXML->SetStringValue(kName, name);
     makeOrRetitleMenuItem(menuText(name));
     if (MyWindow)
-        MyWindow->SetTitle(QStringLiteral("Vemo: ") + name);
+        MyWindow->SetTitle(GraphViews::WindowTitle(name));
     if (!Name.isEmpty())
         mGraphs->UnregisterName(Name, *this);
     Name = name;

@@ -13,6 +13,7 @@
 #include "core/CXML.h"
 #include "core/ProgramVersion.h"
 #include "graphs/GraphSettingsKeys.h"
+#include "graphs/GraphViews.h"
 #include "platform/FolderItem.h"
 #include "store/UnitCatalogueFormat.h"
 #include "store/UnitFileFormat.h"
@@ -227,6 +228,56 @@ protected:
     bool cacheWritten() const
     {
         return QFile::exists(database + QLatin1Char('/') + UnitCatalogueFormat::kStartupCacheFileName);
+    }
+
+    // The saved graphs of the preferences file, by name: their settings
+    // documents.
+    QHash<QString, CXMLRef> savedGraphs()
+    {
+        CXML preferences;
+        preferences.loadFromFile(FolderItem(database + QStringLiteral("/Preferences")));
+        QHash<QString, CXMLRef> graphs;
+        const CXMLRef saved = preferences.GetContainer(GraphSettingsKeys::kSavedGraphs, 1);
+        for (qint64 i = 1; saved && i <= saved->GetContainerCount(GraphSettingsKeys::kGraphNode); ++i) {
+            const CXMLRef graph = saved->GetContainer(GraphSettingsKeys::kGraphNode, i);
+            graphs.insert(graph->GetStringValue(GraphSettingsKeys::kName), graph);
+        }
+        return graphs;
+    }
+
+    // The saved graphs given as (name, kind, "left,top", the gauge's type
+    // where not the default), written into the preferences of a home made
+    // for `host`.
+    struct SavedGraph {
+        QString name;
+        QString kind;
+        QString bounds;
+        QString gaugeType = {};
+    };
+    void prepareGraphs(const FakeHost& host, const std::vector<SavedGraph>& graphs)
+    {
+        database = programkill::PrepareHome(home.path(), host.Port());
+        ASSERT_FALSE(database.isEmpty());
+        const FolderItem file(database + QStringLiteral("/Preferences"));
+        CXML preferences;
+        preferences.loadFromFile(file);
+        auto saved = std::make_shared<CXML>();
+        saved->Name = GraphSettingsKeys::kSavedGraphs;
+        double id = 7001;
+        for (const SavedGraph& g : graphs) {
+            auto graph = std::make_shared<CXML>();
+            graph->Name = GraphSettingsKeys::kGraphNode;
+            graph->SetStringValue(GraphSettingsKeys::kName, g.name);
+            graph->SetDoubleValue(GraphSettingsKeys::kUniqueID, id++);
+            graph->SetStringValue(GraphSettingsKeys::kGraphType, g.kind);
+            graph->SetStringValue(GraphSettingsKeys::kBounds, g.bounds);
+            if (!g.gaugeType.isEmpty())
+                graph->SetStringValue(GraphSettingsKeys::kGaugeType, g.gaugeType);
+            graph->SetBooleanValue(GraphSettingsKeys::kVisible, true);
+            saved->InsertContainer(graph);
+        }
+        preferences.InsertContainer(saved);
+        ASSERT_TRUE(preferences.SaveToFile(file));
     }
 
     QTemporaryDir home;
@@ -512,52 +563,6 @@ protected:
                xdotool({QStringLiteral("key"), keys});
     }
 
-    // The saved graphs of the preferences file, by name: their settings
-    // documents.
-    QHash<QString, CXMLRef> savedGraphs()
-    {
-        CXML preferences;
-        preferences.loadFromFile(FolderItem(database + QStringLiteral("/Preferences")));
-        QHash<QString, CXMLRef> graphs;
-        const CXMLRef saved = preferences.GetContainer(GraphSettingsKeys::kSavedGraphs, 1);
-        for (qint64 i = 1; saved && i <= saved->GetContainerCount(GraphSettingsKeys::kGraphNode); ++i) {
-            const CXMLRef graph = saved->GetContainer(GraphSettingsKeys::kGraphNode, i);
-            graphs.insert(graph->GetStringValue(GraphSettingsKeys::kName), graph);
-        }
-        return graphs;
-    }
-
-    // The saved graphs given as (name, kind, "left,top"), written into
-    // the preferences of a home made for `host`.
-    struct SavedGraph {
-        QString name;
-        QString kind;
-        QString bounds;
-    };
-    void prepareGraphs(const FakeHost& host, const std::vector<SavedGraph>& graphs)
-    {
-        database = programkill::PrepareHome(home.path(), host.Port());
-        ASSERT_FALSE(database.isEmpty());
-        const FolderItem file(database + QStringLiteral("/Preferences"));
-        CXML preferences;
-        preferences.loadFromFile(file);
-        auto saved = std::make_shared<CXML>();
-        saved->Name = GraphSettingsKeys::kSavedGraphs;
-        double id = 7001;
-        for (const SavedGraph& g : graphs) {
-            auto graph = std::make_shared<CXML>();
-            graph->Name = GraphSettingsKeys::kGraphNode;
-            graph->SetStringValue(GraphSettingsKeys::kName, g.name);
-            graph->SetDoubleValue(GraphSettingsKeys::kUniqueID, id++);
-            graph->SetStringValue(GraphSettingsKeys::kGraphType, g.kind);
-            graph->SetStringValue(GraphSettingsKeys::kBounds, g.bounds);
-            graph->SetBooleanValue(GraphSettingsKeys::kVisible, true);
-            saved->InsertContainer(graph);
-        }
-        preferences.InsertContainer(saved);
-        ASSERT_TRUE(preferences.SaveToFile(file));
-    }
-
     // "Rebuild All Indexes" on many small units, so that the job runs for
     // seconds.
     static constexpr int kRebuildUnits = 20000;
@@ -683,9 +688,12 @@ TEST_F(ManagedDesktop, GraphAndGaugeWindowsComeBackWhereTheyWereLeft)
         SCOPED_TRACE("start " + std::to_string(start));
         ASSERT_TRUE(launch());
         ASSERT_TRUE(startedUp(host, child)) << "exit code " << child.exitCode();
-        const std::optional<testsupport::ManagedPlace> porchPlace = windows.Placed(QStringLiteral("Vemo: Porch"));
-        const std::optional<testsupport::ManagedPlace> dialPlace = windows.Placed(QStringLiteral("Vemo: Dial"));
-        const std::optional<testsupport::ManagedPlace> lostPlace = windows.Placed(QStringLiteral("Vemo: Lost"));
+        const std::optional<testsupport::ManagedPlace> porchPlace =
+            windows.Placed(GraphViews::WindowTitle(QStringLiteral("Porch")));
+        const std::optional<testsupport::ManagedPlace> dialPlace =
+            windows.Placed(GraphViews::WindowTitle(QStringLiteral("Dial")));
+        const std::optional<testsupport::ManagedPlace> lostPlace =
+            windows.Placed(GraphViews::WindowTitle(QStringLiteral("Lost")));
         ASSERT_TRUE(porchPlace && dialPlace && lostPlace);
         EXPECT_EQ(porchPlace->area.topLeft(), porch);
         EXPECT_EQ(dialPlace->area.topLeft(), QPoint(760, 330));
@@ -702,7 +710,8 @@ TEST_F(ManagedDesktop, GraphAndGaugeWindowsComeBackWhereTheyWereLeft)
             windows.Move(porchPlace->window, porch);
             ASSERT_TRUE(waitUntil(
                 [&] {
-                    const std::optional<testsupport::ManagedPlace> now = windows.Placed(QStringLiteral("Vemo: Porch"));
+                    const std::optional<testsupport::ManagedPlace> now =
+                        windows.Placed(GraphViews::WindowTitle(QStringLiteral("Porch")));
                     return now && now->area.topLeft() == porch;
                 },
                 20000));
@@ -723,6 +732,53 @@ TEST_F(ManagedDesktop, GraphAndGaugeWindowsComeBackWhereTheyWereLeft)
             << "the place the program chose is not the user's";
         for (const CXMLRef& graph : saved)
             EXPECT_TRUE(graph->GetBooleanValue(GraphSettingsKeys::kVisible));
+    }
+}
+
+// Graph and gauge windows with no place of their own (new ones) open where
+// the manager puts them, and, never moved, come back there at the next
+// start, not where the manager would put a new window then (here under
+// the pointer, which has moved meanwhile).
+TEST_F(ManagedDesktop, WindowsTheManagerPlacedComeBackWhereItPutThem)
+{
+    FakeHost host;
+    prepareGraphs(host, {{QStringLiteral("Porch"), GraphSettingsKeys::kDefaultGraphType, QString()},
+                         {QStringLiteral("Dial"), GraphSettingsKeys::kGaugeKind, QString()}});
+    const QStringList names = {QStringLiteral("Porch"), QStringLiteral("Dial")};
+    const auto pointAt = [&](QPoint at) {
+        return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+    };
+    std::vector<QPoint> placed;
+    for (const QPoint pointer : {QPoint(700, 520), QPoint(330, 300)}) {
+        SCOPED_TRACE("the pointer at " + testing::PrintToString(pointer));
+        ASSERT_TRUE(pointAt(pointer));
+        ASSERT_TRUE(launch());
+        ASSERT_TRUE(startedUp(host, child)) << "exit code " << child.exitCode();
+        std::vector<testsupport::ManagedPlace> places;
+        for (const QString& name : names) {
+            const std::optional<testsupport::ManagedPlace> place = windows.Placed(GraphViews::WindowTitle(name));
+            ASSERT_TRUE(place) << name.toStdString();
+            places.push_back(*place);
+        }
+        if (placed.empty()) {
+            for (const testsupport::ManagedPlace& place : places) {
+                EXPECT_TRUE(place.frame.contains(pointer)) << "the manager put it under the pointer";
+                placed.push_back(place.area.topLeft());
+            }
+        } else {
+            for (size_t i = 0; i < places.size(); ++i)
+                EXPECT_EQ(places[i].area.topLeft(), placed[i]) << names[qsizetype(i)].toStdString();
+        }
+        ASSERT_TRUE(keysIn(places.front(), QStringLiteral("ctrl+q")));
+        ASSERT_TRUE(waitUntil([&] { return child.state() == QProcess::NotRunning; }, 60000));
+        EXPECT_EQ(child.exitCode(), 0);
+        const QHash<QString, CXMLRef> saved = savedGraphs();
+        ASSERT_EQ(saved.size(), 2);
+        for (qsizetype i = 0; i < names.size(); ++i)
+            EXPECT_EQ(saved[names[i]]->GetStringValue(GraphSettingsKeys::kBounds),
+                      QString::number(placed[size_t(i)].x()) + QLatin1Char(',') +
+                          QString::number(placed[size_t(i)].y()))
+                << names[i].toStdString();
     }
 }
 
@@ -751,7 +807,7 @@ TEST_F(SmallerScreen, WindowsBroughtBackOnTheScreenCanEachBeSeen)
     ASSERT_TRUE(startedUp(host, child)) << "exit code " << child.exitCode();
     QStringList titles;
     for (const SavedGraph& graph : graphs) {
-        titles << QStringLiteral("Vemo: ") + graph.name;
+        titles << GraphViews::WindowTitle(graph.name);
         ASSERT_TRUE(windows.Placed(titles.back())) << titles.back().toStdString();
     }
     const QRect screen = windows.Screen();
@@ -886,8 +942,8 @@ TEST_P(WindowsOnScreen, EveryWindowOpensWhollyOnItsScreen)
     ASSERT_TRUE(launch());
     ASSERT_TRUE(startedUp(host, child)) << "exit code " << child.exitCode();
     const std::optional<testsupport::ManagedPlace> list = windows.Placed(QStringLiteral("Database Unit List"));
-    for (const char* title : {"Vemo: Porch", "Vemo: Dial", "Vemo: Lost"})
-        ASSERT_TRUE(windows.Placed(QString::fromLatin1(title))) << title;
+    for (const char* name : {"Porch", "Dial", "Lost"})
+        ASSERT_TRUE(windows.Placed(GraphViews::WindowTitle(QString::fromLatin1(name)))) << name;
     ASSERT_TRUE(list);
     expectAllOnScreen("at start-up");
 
@@ -907,7 +963,8 @@ TEST_P(WindowsOnScreen, EveryWindowOpensWhollyOnItsScreen)
     }
     // The editor of a graph that is there, and the About box (File's first
     // item, picked from the menu bar).
-    const std::optional<testsupport::ManagedPlace> porch = windows.Placed(QStringLiteral("Vemo: Porch"));
+    const std::optional<testsupport::ManagedPlace> porch =
+        windows.Placed(GraphViews::WindowTitle(QStringLiteral("Porch")));
     ASSERT_TRUE(porch);
     ASSERT_TRUE(keysIn(*porch, QStringLiteral("ctrl+e")));
     ASSERT_TRUE(windows.Placed(QStringLiteral("Edit Graph: Porch")));
@@ -1058,7 +1115,7 @@ TEST_F(ManagedDesktop, TheYesNoQuestionIsTitledByTheWindowThatAsks)
     prepareGraphs(host, {{QStringLiteral("Porch"), GraphSettingsKeys::kDefaultGraphType, QStringLiteral("300,200")}});
     ASSERT_TRUE(launch());
     ASSERT_TRUE(startedUp(host, child)) << "exit code " << child.exitCode();
-    const QString title = QStringLiteral("Vemo: Porch");
+    const QString title = GraphViews::WindowTitle(QStringLiteral("Porch"));
     const std::optional<testsupport::ManagedPlace> graph = windows.Placed(title);
     ASSERT_TRUE(graph);
     // Edit > Delete, as the user picks it from the window's menu bar.
@@ -1163,6 +1220,99 @@ TEST_P(StatusAreaDesktop, TheStatusAreaIconShowsInItsSlotAndAClickOpensItsMenu)
 
 INSTANTIATE_TEST_SUITE_P(Desktops, StatusAreaDesktop, ::testing::Values("icewm", "openbox_with_tint2"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// The program under icewm, which writes each window's title in its title
+// bar, cut short with "..." where the bar has no room for the whole.
+class IcewmDesktop : public DesktopSession {
+protected:
+    IcewmDesktop() : display{"1366x768x24"}, manager{display.Name()}, windows{display.Name()} {}
+
+    void SetUp() override
+    {
+        DesktopSession::SetUp();
+        for (const char* tool : {"Xvfb", "icewm", "xdotool"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                GTEST_SKIP() << "no " << tool;
+        ASSERT_FALSE(display.Name().isEmpty()) << "Xvfb did not start";
+        ASSERT_TRUE(manager.Running()) << "icewm did not start";
+        ASSERT_TRUE(windows.Connected());
+    }
+
+    bool launch()
+    {
+        return programkill::LaunchProgram(child, kProgram, home.path(), true,
+                                          [&](QProcessEnvironment& env) { onTheDesktop(env, display.Name()); });
+    }
+
+    // The manager's title bar over the window's own area.
+    static QRect titleBar(const testsupport::ManagedPlace& place)
+    {
+        return QRect(place.frame.left(), place.frame.top(), place.frame.width(), place.area.top() - place.frame.top());
+    }
+
+    testsupport::VirtualDisplay display;
+    testsupport::Icewm manager;
+    testsupport::ManagedWindows windows;
+};
+
+// Gauge windows of one kind, as narrow as their pictures, can be told
+// apart by their title bars: what icewm shows of each title names its
+// gauge (of "Vemo: Porch" and "Vemo: Attic" it showed "Vemo:..." in both,
+// on dials 200 pixels wide). Each bar is read while the other window of
+// its pair is the active one, so that both are drawn alike. (The square
+// meters, 110 pixels wide, and the vertical one, 60, leave icewm no room
+// for any part of a title beside its buttons.)
+TEST_F(IcewmDesktop, GaugeWindowsShowTheirNamesInTheirTitleBars)
+{
+    FakeHost host;
+    const struct {
+        const char* gaugeType;
+        const char* names[2];
+        QPoint places[2];
+    } pairs[] = {
+        {"roundMeterGauge", {"Porch", "Attic"}, {{100, 80}, {450, 80}}},
+        {"wideMeter", {"Cellar", "Garage"}, {{100, 450}, {450, 450}}},
+    };
+    std::vector<SavedGraph> graphs;
+    for (const auto& pair : pairs)
+        for (int i = 0; i < 2; ++i)
+            graphs.push_back(
+                {QString::fromLatin1(pair.names[i]), GraphSettingsKeys::kGaugeKind,
+                 QString::number(pair.places[i].x()) + QLatin1Char(',') + QString::number(pair.places[i].y()),
+                 QString::fromLatin1(pair.gaugeType)});
+    prepareGraphs(host, graphs);
+    ASSERT_TRUE(launch());
+    ASSERT_TRUE(startedUp(host, child)) << "exit code " << child.exitCode();
+    QRect shown;
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(pair.gaugeType);
+        std::vector<testsupport::ManagedPlace> places;
+        for (const char* name : pair.names) {
+            const QString title = GraphViews::WindowTitle(QString::fromLatin1(name));
+            const std::optional<testsupport::ManagedPlace> place = windows.Placed(title);
+            ASSERT_TRUE(place) << title.toStdString();
+            places.push_back(*place);
+            shown = shown.united(place->frame);
+        }
+        ASSERT_EQ(places[0].area.size(), places[1].area.size()) << "gauges of one kind are of one size";
+        QImage bars[2];
+        for (int i = 0; i < 2; ++i) {
+            const testsupport::ManagedPlace& other = places[size_t(1 - i)];
+            ASSERT_TRUE(xdotoolOn(display.Name(), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                                                   QString::number(other.window)}));
+            testsupport::spinEventLoop(500);
+            bars[i] = windows.Grab(titleBar(places[size_t(i)]));
+            ASSERT_FALSE(bars[i].isNull());
+        }
+        EXPECT_NE(bars[0], bars[1]) << "the two title bars look the same";
+    }
+    if (!testsupport::samplesFolder().isEmpty()) {
+        QDir().mkpath(testsupport::samplesFolder());
+        windows.Grab(shown.adjusted(-10, -10, 10, 10))
+            .save(QDir(testsupport::samplesFolder()).filePath(QStringLiteral("gauge_windows_under_icewm.png")));
+    }
+    EXPECT_TRUE(quitsInOrder(child));
+}
 
 // "Rebuild All Indexes", chosen from the unit list's menu bar with the
 // keyboard, keeps the main thread, and with it the event loop that serves

@@ -165,7 +165,7 @@ TEST_F(GraphSettingsTest, RenamingMovesTheNameEntryAndRetitlesEveryWindow)
     EXPECT_EQ(graphModel.GetGraphByName(QStringLiteral("b")), a);
     EXPECT_EQ(graphModel.GetGraphByName(QStringLiteral("A")), nullptr);
     EXPECT_EQ(graphModel.GetGraphByID(2), b);
-    EXPECT_EQ(window.title, QStringLiteral("Vemo: B"));
+    EXPECT_EQ(window.title, QStringLiteral("B - Vemo"));
     EXPECT_EQ(editor.title, QStringLiteral("Edit Graph: B"));
     EXPECT_EQ(gaugeEditor.title, QStringLiteral("Edit Gauge: B"));
     a->MyWindow = nullptr;

@@ -199,7 +199,7 @@ TEST_F(GraphWindowTest, ReadoutFollowsTheMouseOverThePlotArea)
 {
     GraphWindow* window = shownGraph();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Vemo: Kitchen"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Kitchen - Vemo"));
     GraphCanvas* canvas = window->graphCanvas();
 
     // Mouse nearer to 351 than to 500: the column at 351.
@@ -444,7 +444,7 @@ TEST_F(GraphWindowTest, RenameRetitlesAndSortsTheGraphsMenu)
     prompts.answerName(QStringLiteral("Basement"));
     EXPECT_TRUE(window->_RenameMenuitem_Action());
     EXPECT_EQ(window->MyGraph()->Name, QStringLiteral("Basement"));
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Vemo: Basement"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Basement - Vemo"));
     QStringList titles;
     for (int i = 2; i < menu.count(); ++i)
         titles << menu.child(i)->displayTitle();
@@ -648,6 +648,36 @@ TEST_F(GraphWindowTest, BoundsAreTheWindowAreaAndAreWrittenBackOnlyAfterSettingU
     GraphWindow placed(bar, prompts);
     placed.Setup(*graph);
     EXPECT_EQ(placed.geometry().topLeft(), QPoint(60, 70));
+}
+
+// A window that opens with no place of its own (a new graph's) goes where
+// the window system puts it as it maps it; that place is kept as a moved
+// window's is, so that the next opening comes back there, and a move
+// after it is kept too.
+TEST_F(GraphWindowTest, APlaceTheWindowSystemChoseIsKept)
+{
+    prepareRegistry();
+    GraphRef graph = addGraph(QStringLiteral("Porch"), 78);
+    graphs.push_back(graph);
+    const auto bounds = [&] { return graph->MyXML->GetStringValue(GraphSettingsKeys::kBounds); };
+    ASSERT_TRUE(bounds().isEmpty());
+    const auto location = [](const QWidget& w) {
+        return QString::number(w.geometry().left()) + QLatin1Char(',') + QString::number(w.geometry().top());
+    };
+    GraphWindow window(bar, prompts);
+    window.Setup(*graph);
+    window.SetImage(paper());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    spinEventLoop(50);
+    EXPECT_EQ(bounds(), location(window));
+
+    window.move(140, 110);
+    EXPECT_TRUE(waitUntil([&] { return window.pos() == QPoint(140, 110); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return bounds() == location(window); }, 2000)) << bounds().toStdString();
+
+    GraphWindow again(bar, prompts);
+    again.Setup(*graph);
+    EXPECT_EQ(location(again), bounds());
 }
 
 TEST_F(GraphWindowTest, DebugDuplicateAndInvalidateActOnTheGraph)

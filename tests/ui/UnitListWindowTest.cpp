@@ -606,7 +606,7 @@ TEST_F(UnitListWindowTest, DatabaseMenuItemsAreEnabledByTheSelectionAndDispatche
     database->append({.name = "IgnoreOffsMenuitem", .title = "Ignore Offs for Selected Units"});
     database->append({.name = "StopIgnoringMenutem", .title = "Stop Ignoring Offs for Selected Units"});
     database->append(
-        {.name = "ShowUnitDataFileMenuitem", .title = "Reveal Unit Datafile In Finder", .autoEnable = false});
+        {.name = "ShowUnitDataFileMenuitem", .title = "Show Unit Datafile In File Manager", .autoEnable = false});
     UnitListWindow* window = UnitListWindow::ShowDatabaseListWindow(bar, catalogue, &menus);
     list = window->UnitListbox();
     // The window deletes itself when closed: the front window must not outlive it.

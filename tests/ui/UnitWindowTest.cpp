@@ -41,9 +41,11 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <optional>
@@ -326,6 +328,150 @@ TEST_F(UnitWindowTest, AUnitWithoutRecordsShowsNoDatesAndNoHistoryRange)
     prompts.answerPopUp(QVariant(0));  // "set to entire history"
     w.PopupArrow1_MouseDown();
     EXPECT_EQ(control<QDateTimeEdit>(w, "QueryStartDatePicker").dateTime(), before);
+}
+
+// A unit that maintenance left without records shows no record dates,
+// whatever dates the store keeps for it (a reap that takes every record
+// keeps the newest one's date, a rebuild of the empty unit a date of 0
+// seconds): both read "n/a", in the window open meanwhile and in one
+// opened afterwards, whose query range is not moved to either date.
+TEST_F(UnitWindowTest, AUnitThatMaintenanceEmptiedShowsNoRecordDates)
+{
+    const struct {
+        const char* name;
+        bool rebuildAfter;
+    } rows[] = {
+        {"a reap that takes every record", false},
+        {"a reap that takes every record, then the window's Rebuild", true},
+    };
+    const double now = DateValue::Now().TotalSeconds();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(path(cDatabase::SettingsFileName(kId)));  // the row before saved its own
+        auto unit = addUnit(kId, QStringLiteral("Lamp"), storetest::ascending(10, now - 10 * 86400, 3600));
+        unit->MyXML->SetIntegervalue(QStringLiteral("ReapDays"), 1);
+        // A unit the host reported to lately: the reap counts its days back
+        // from the newest record held.
+        addUnit(kId + 1, QStringLiteral("Hall"), {{now - 60, 1}});
+        UnitWindow* w = &open(*unit);
+        w->show();
+        ASSERT_TRUE(threads.StartReap());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !threads.AnyRunning(); }, 20000));
+        testsupport::spinEventLoop(20);
+        ASSERT_EQ(unit->RecordCount, 0u);
+        if (row.rebuildAfter) {
+            QTest::mouseClick(&control<QToolButton>(*w, "segment1"), Qt::LeftButton);
+            ASSERT_TRUE(w->rebuilding());
+            ASSERT_TRUE(testsupport::waitUntil([&] { return !w->rebuilding(); }, 20000));
+            testsupport::spinEventLoop(20);
+        }
+        for (const char* when : {"in the window open meanwhile", "in a window opened afterwards"}) {
+            SCOPED_TRACE(when);
+            EXPECT_EQ(text(*w, "RecordCountText"), QStringLiteral("0"));
+            EXPECT_EQ(text(*w, "FirstRecordText"), QStringLiteral("n/a"));
+            EXPECT_EQ(text(*w, "LastRecordText"), QStringLiteral("n/a"));
+            for (const char* picker : {"QueryStartDatePicker", "QueryEndDatePicker"})
+                EXPECT_GT(control<QDateTimeEdit>(*w, picker).date().year(), 1904) << picker;
+            if (row.rebuildAfter)
+                sample(*w, QStringLiteral("unit_window_emptied"));
+            w->close();
+            QApplication::processEvents();
+            w = &open(*unit);
+            w->show();
+        }
+        w->close();
+        QApplication::processEvents();
+        for (const auto& [id, name] : {std::pair{kId, "Lamp"}, {kId + 1, "Hall"}}) {
+            catalogue.gUnitIndexByID->remove(id);
+            catalogue.gUnitIndexByName->remove(IndexSupport::NameKey(QString::fromLatin1(name)));
+        }
+    }
+}
+
+// Run queries the range between the two pickers, both ends included. A
+// range that ends before it starts holds no record: it is refused with a
+// message that names both ends, and no datapoint list opens, not even an
+// empty one beside those open already.
+TEST_F(UnitWindowTest, AQueryThatEndsBeforeItStartsIsRefusedAndOpensNoList)
+{
+    auto unit = addUnit(kId, QStringLiteral("Lamp"), storetest::ascending(10, kBase, 60));
+    UnitWindow& w = open(*unit);
+    w.show();
+    const auto shownLists = [] {
+        std::vector<QueryListWindow*> lists;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* list = qobject_cast<QueryListWindow*>(top); list && list->isVisible())
+                lists.push_back(list);
+        return lists;
+    };
+    const struct {
+        const char* name;
+        double start, end;
+        int rows;  // listed; none when refused
+    } rows[] = {
+        {"five minutes", kBase + 60, kBase + 300, 5},
+        {"one instant", kBase + 120, kBase + 120, 1},
+        {"an end a second before the start", kBase + 300, kBase + 299, -1},
+        {"an end a day before the start", kBase + 86400, kBase, -1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        control<QDateTimeEdit>(w, "QueryStartDatePicker").setDateTime(DateValue(row.start).toQDateTime());
+        control<QDateTimeEdit>(w, "QueryEndDatePicker").setDateTime(DateValue(row.end).toQDateTime());
+        prompts.asked.clear();
+        const std::vector<QueryListWindow*> before = shownLists();
+        QTest::mouseClick(&control<QToolButton>(w, "RunQueryButton"), Qt::LeftButton);
+        QApplication::processEvents();
+        const std::vector<QueryListWindow*> after = shownLists();
+        if (row.rows < 0) {
+            EXPECT_EQ(after.size(), before.size()) << "a list opened";
+            ASSERT_EQ(prompts.asked.size(), 1u);
+            EXPECT_EQ(prompts.asked[0].kind, testsupport::ScriptedPrompts::Kind::Message);
+            EXPECT_EQ(prompts.asked[0].text, QStringLiteral("The query's end (") + dateText(row.end) +
+                                                 QStringLiteral(") is before its start (") + dateText(row.start) +
+                                                 QStringLiteral("). Set an end after the start."));
+            continue;
+        }
+        EXPECT_TRUE(prompts.asked.empty());
+        ASSERT_EQ(after.size(), before.size() + 1);
+        QueryListWindow* opened = nullptr;
+        for (QueryListWindow* list : after)
+            if (std::find(before.begin(), before.end(), list) == before.end())
+                opened = list;
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(opened->list().rowCount(), row.rows);
+    }
+
+    // As the person sees it: the program's own message over the window.
+    w.close();
+    QApplication::processEvents();
+    SheetPrompts sheets;
+    Services withSheets{services.clock, services.keys, services.files, sheets};
+    UnitWindowFactory windows{withSheets, threads, &menus};
+    unit->ShowDetailWindow(&windows);
+    auto* shown = dynamic_cast<UnitWindow*>(unit->MyDetailWindow);
+    ASSERT_NE(shown, nullptr);
+    shown->show();
+    control<QDateTimeEdit>(*shown, "QueryStartDatePicker").setDateTime(DateValue(kBase + 86400).toQDateTime());
+    control<QDateTimeEdit>(*shown, "QueryEndDatePicker").setDateTime(DateValue(kBase).toQDateTime());
+    const size_t listsBefore = shownLists().size();
+    bool told = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+                poll.stop();
+                told = box->text().startsWith(QStringLiteral("The query's end ("));
+                sample(*box, QStringLiteral("query_end_before_start"));
+                box->accept();
+                return;
+            }
+    });
+    poll.start(5);
+    QTest::mouseClick(&control<QToolButton>(*shown, "RunQueryButton"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(told);
+    EXPECT_EQ(shownLists().size(), listsBefore);
 }
 
 TEST_F(UnitWindowTest, ARefreshUpdatesFiguresButNotTheLimitsBeingTyped)

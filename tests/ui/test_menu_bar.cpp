@@ -67,8 +67,8 @@ const std::vector<Row> kBar = {
     {"GraphMenu", "UntitledSeparator3", "-", "", true},
     {"DatabaseMenu", "ListWindowMenuitem", "Show Database Window", "Ctrl+0", true},
     {"DatabaseMenu", "UntitledSeparator", "-", "", true},
-    {"DatabaseMenu", "ReveaDatabaseInFinderMenuitem", "Reveal Database Folder In Finder", "", true},
-    {"DatabaseMenu", "ShowUnitDataFileMenuitem", "Reveal Unit Datafile In Finder", "", false},
+    {"DatabaseMenu", "ReveaDatabaseInFinderMenuitem", "Show Database Folder In File Manager", "", true},
+    {"DatabaseMenu", "ShowUnitDataFileMenuitem", "Show Unit Datafile In File Manager", "", false},
     {"DatabaseMenu", "DatabaseManageUnitsNoLongerinQuenstar", "Manage Units No Longer in Quenstar", "", false},
     {"DatabaseMenu", "UntitledItem1", "-", "", true},
     {"DatabaseMenu", "DisableSelectedMenuitem", "Disable Selected Units", "", false},
@@ -179,12 +179,27 @@ TEST_F(MenuBarTest, EveryItemIsBuiltWithItsNameTitleShortcutAndFlags)
     EXPECT_EQ(bar.item("AboutMenuitem").action()->menuRole(), QAction::AboutRole);
 }
 
+// What reveals a folder or a file here is the desktop's file manager: no
+// item names a program this system does not have.
+TEST_F(MenuBarTest, NoItemNamesAProgramOfAnotherSystem)
+{
+    std::vector<const ui::MenuItem*> items;
+    for (int m = 0; m < bar.menuCount(); ++m)
+        items.push_back(bar.menuAt(m));
+    for (size_t i = 0; i < items.size(); ++i)
+        for (int c = 0; c < items[i]->count(); ++c)
+            items.push_back(items[i]->child(c));
+    for (const ui::MenuItem* item : items)
+        EXPECT_FALSE(item->title().contains(QStringLiteral("Finder"))) << item->name().toStdString();
+    EXPECT_EQ(bar.item("ReveaDatabaseInFinderMenuitem").title(), "Show Database Folder In File Manager");
+}
+
 TEST_F(MenuBarTest, WithNoWindowOnlyTheApplicationsCommandsAreEnabled)
 {
     linkEverything();
     bar.enablingPass();
     EXPECT_EQ(enabledTitles(bar), (QStringList{"About Vemo...", "Visit Homepage", "New Graph", "New Gauge", "Quit",
-                                               "Show Database Window", "Reveal Database Folder In Finder",
+                                               "Show Database Window", "Show Database Folder In File Manager",
                                                "Scan and Repair the Database", "Reap old database records now",
                                                "Rebuild All Indexes", "Rebuild All Data", "Preferences..."}));
 
@@ -202,7 +217,7 @@ TEST_F(MenuBarTest, CommandsWhoseWindowsAreNotInTheProgramStayDisabled)
     bar.DebugMenuItem().setVisible(true);
     bar.enablingPass();
     EXPECT_EQ(enabledTitles(bar),
-              (QStringList{"About Vemo...", "Visit Homepage", "Quit", "Reveal Database Folder In Finder",
+              (QStringList{"About Vemo...", "Visit Homepage", "Quit", "Show Database Folder In File Manager",
                            "Scan and Repair the Database", "Log Target Commands", "Log Drawing Thread Execution Times",
                            "Don't block the main thread for data access semaphores", "Show Memory Window"}));
     EXPECT_EQ(bar.item("ReapNowMenu").displayTitle(), "Reap old database records now");

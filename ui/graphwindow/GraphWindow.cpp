@@ -30,6 +30,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QShowEvent>
+#include <QWindow>
 
 using namespace GraphSettingsKeys;
 
@@ -171,8 +173,10 @@ void GraphWindow::Setup(cGraph& graph)
 {
     ui::SettingUpGuard settingUp(m_settingUp);
     m_graph = graph.weak_from_this();
-    setWindowTitle(QStringLiteral("Vemo: ") + graph.Name);
-    Globals::SetWindowLocation(this, graph.MyXML->GetStringValue(kBounds));
+    setWindowTitle(GraphViews::WindowTitle(graph.Name));
+    const QString bounds = graph.MyXML->GetStringValue(kBounds);
+    m_managerPlaced = bounds.isEmpty();
+    Globals::SetWindowLocation(this, bounds);
     if (!Globals::isOnScreen(this))
         if (const QScreen* main = QGuiApplication::primaryScreen()) {
             placeAtTopCentre(*main);
@@ -285,13 +289,25 @@ void GraphWindow::Event_EnableMenuItems()
 
 void GraphWindow::Event_Moved()
 {
-    // Until the window manager has mapped the window, its moves are the
-    // showing's and the manager's framing, not the user's: the place kept
-    // stays the one the window was opened at. So it does when the window
-    // was moved onto the screen (a smaller screen than the one it was left
-    // on), to come back there when that screen is back.
-    if (m_settingUp.raised() || !ui::PlacedOnScreen(this) || ui::KeptOnScreen(this))
+    if (m_settingUp.raised())
         return;
+    // A window opened at a place of its own: until the window manager has
+    // mapped it, its moves are the showing's and the manager's framing,
+    // not the user's, and the place kept stays the one it was opened at.
+    // So it does when the window was moved onto the screen (a smaller
+    // screen than the one it was left on), to come back there when that
+    // screen is back. A window opened at none goes where the manager puts
+    // it as it maps it (or where the program then moves it onto the
+    // screen), which is the place to come back to: the manager would
+    // choose another at the next start, beside the windows that opened
+    // before it then.
+    if (!m_managerPlaced && (!ui::PlacedOnScreen(this) || ui::KeptOnScreen(this)))
+        return;
+    keepPlace();
+}
+
+void GraphWindow::keepPlace()
+{
     if (const std::shared_ptr<cGraph> graph = MyGraph())
         graph->MyXML->SetStringValue(kBounds, Globals::GetWindowLocation(this));
 }
@@ -325,6 +341,26 @@ void GraphWindow::moveEvent(QMoveEvent* event)
 {
     QMainWindow::moveEvent(event);
     Event_Moved();
+}
+
+void GraphWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // The window system's window exists once the window shows; installing
+    // again changes nothing.
+    if (QWindow* handle = windowHandle())
+        handle->installEventFilter(this);
+}
+
+bool GraphWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Where the window system put a window opened at no place of its own
+    // is known once it is mapped; a move event need not bring it (Qt may
+    // have heard of the place before the window showed).
+    if (m_managerPlaced && event->type() == QEvent::Expose && watched == windowHandle() &&
+        windowHandle()->isExposed() && !m_settingUp.raised())
+        keepPlace();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void GraphWindow::changeEvent(QEvent* event)

@@ -117,6 +117,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Centred across `screen`, 50 pixels below its available top: where
@@ -128,6 +130,8 @@ private:
     void AddMenuHandlers();
     // The readout's error report: identical lines at most once a second.
     void reportPaintError(const std::exception& error, int step);
+    // Keeps where the window is now as the graph's place.
+    void keepPlace();
 
     MenuBar1& mBar;
     Prompts& mPrompts;
@@ -135,6 +139,8 @@ private:
     QImage m_currentImage;
     ui::SettingUp m_settingUp;
     bool m_programClose = false;
+    // Opened with no saved place: the window manager chose where it went.
+    bool m_managerPlaced = false;
     QString m_lastErrorLine;
     qint64 m_lastErrorAt = 0;
 };

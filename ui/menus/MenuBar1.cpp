@@ -123,12 +123,14 @@ void MenuBar1::GraphMenu()
 
 void MenuBar1::DatabaseMenu()
 {
+    // The two items that reveal a folder or a file open the desktop's file
+    // manager (DesktopServices); their names are the commands' and stay.
     build(*this, {.name = "DatabaseMenu", .title = "Database"},
           {
               {.name = "ListWindowMenuitem", .title = "Show Database Window", .shortcut = "Cmd+0"},
               {.name = "UntitledSeparator", .title = "-"},
-              {.name = "ReveaDatabaseInFinderMenuitem", .title = "Reveal Database Folder In Finder"},
-              {.name = "ShowUnitDataFileMenuitem", .title = "Reveal Unit Datafile In Finder", .autoEnable = false},
+              {.name = "ReveaDatabaseInFinderMenuitem", .title = "Show Database Folder In File Manager"},
+              {.name = "ShowUnitDataFileMenuitem", .title = "Show Unit Datafile In File Manager", .autoEnable = false},
               {.name = "DatabaseManageUnitsNoLongerinQuenstar",
                .title = "Manage Units No Longer in Quenstar",
                .autoEnable = false},

@@ -70,6 +70,17 @@ public:
     std::function<void(int)> clicked;
 };
 
+// The date of a record the unit holds, or none for a unit without records:
+// a reap that empties a unit keeps the date of the newest record it took
+// (the store still refuses older values), and a rebuild that keeps no
+// record leaves a date of 0 seconds; neither names a record to show.
+std::optional<DateValue> heldRecordDate(const cDatabase& unit, const std::optional<DateValue>& date)
+{
+    if (unit.RecordCount == 0)
+        return std::nullopt;
+    return date;
+}
+
 // The space the file's data takes on disk (whole allocation blocks); 0 for
 // a missing file.
 double physicalLength(const std::shared_ptr<FolderItem>& file)
@@ -457,23 +468,25 @@ void UnitWindow::LoadValues()
     m_name->setText(unit.name);
     // The record texts follow the unit's range; the pickers keep the range
     // the user is working with once the first load has set them.
-    m_first->setText(unit.FirstRecordDate ? QueryListWindow::DateText(*unit.FirstRecordDate) : QStringLiteral("n/a"));
-    m_last->setText(unit.LastRecordDate ? QueryListWindow::DateText(*unit.LastRecordDate) : QStringLiteral("n/a"));
+    const std::optional<DateValue> first = heldRecordDate(unit, unit.FirstRecordDate);
+    const std::optional<DateValue> last = heldRecordDate(unit, unit.LastRecordDate);
+    m_first->setText(first ? QueryListWindow::DateText(*first) : QStringLiteral("n/a"));
+    m_last->setText(last ? QueryListWindow::DateText(*last) : QStringLiteral("n/a"));
     if (!m_timeBaseSetup) {
         m_timeBaseSetup = true;
-        if (unit.FirstRecordDate)
-            m_start->setDateTime(unit.FirstRecordDate->toQDateTime());
-        if (unit.LastRecordDate)
-            m_end->setDateTime(unit.LastRecordDate->toQDateTime());
-    } else if (unit.FirstRecordDate && m_shownFirst && unit.FirstRecordDate->TotalSeconds() > *m_shownFirst &&
-               m_start->dateTime() < unit.FirstRecordDate->toQDateTime()) {
+        if (first)
+            m_start->setDateTime(first->toQDateTime());
+        if (last)
+            m_end->setDateTime(last->toQDateTime());
+    } else if (first && m_shownFirst && first->TotalSeconds() > *m_shownFirst &&
+               m_start->dateTime() < first->toQDateTime()) {
         // The oldest records went (a reap, a filter): a start before them
         // would only name a time the unit no longer holds, so it follows
         // the first record as when the window opened. Appends leave the
         // first record alone, and so the start too.
-        m_start->setDateTime(unit.FirstRecordDate->toQDateTime());
+        m_start->setDateTime(first->toQDateTime());
     }
-    m_shownFirst = unit.FirstRecordDate ? std::optional<double>(unit.FirstRecordDate->TotalSeconds()) : std::nullopt;
+    m_shownFirst = first ? std::optional<double>(first->TotalSeconds()) : std::nullopt;
     m_count->setText(Format(unit.RecordCount, kCountPattern));
     m_dataSize->setText(Format(physicalLength(unit.MyDataFolderitem) / 1024.0, QStringLiteral("#0.0")) +
                         QLatin1Char('k'));
@@ -572,9 +585,13 @@ void UnitWindow::PopupArrow1_MouseDown()
     case 0:
         // A unit without records has no history to show: the pickers keep
         // their range rather than jumping to the calendar's origin.
-        if (const cDatabase* unit = MyUnit(); unit && unit->FirstRecordDate && unit->LastRecordDate) {
-            m_start->setDateTime(unit->FirstRecordDate->toQDateTime());
-            m_end->setDateTime(unit->LastRecordDate->toQDateTime());
+        if (const cDatabase* unit = MyUnit()) {
+            const std::optional<DateValue> first = heldRecordDate(*unit, unit->FirstRecordDate);
+            const std::optional<DateValue> last = heldRecordDate(*unit, unit->LastRecordDate);
+            if (first && last) {
+                m_start->setDateTime(first->toQDateTime());
+                m_end->setDateTime(last->toQDateTime());
+            }
         }
         break;
     case 24:
@@ -596,10 +613,20 @@ QueryListWindow* UnitWindow::RunQueryButton_Action()
     const std::shared_ptr<cDatabase> unit = UnitToActOn();
     if (!unit)
         return nullptr;
+    const DateValue start = DateValue::FromQDateTime(m_start->dateTime());
+    const DateValue end = DateValue::FromQDateTime(m_end->dateTime());
+    // No record lies in a range that ends before it starts: its list would
+    // open empty, saying nothing of why.
+    if (end.TotalSeconds() < start.TotalSeconds()) {
+        mServices.prompts.showMessage(this, QStringLiteral("The query's end (") + QueryListWindow::DateText(end) +
+                                                QStringLiteral(") is before its start (") +
+                                                QueryListWindow::DateText(start) +
+                                                QStringLiteral("). Set an end after the start."));
+        return nullptr;
+    }
     auto* list = new QueryListWindow(m_threads.catalogue, mServices.files, mServices.prompts, mMenus);
     list->show();
-    list->RunQuery(unit->UniqueID, DateValue::FromQDateTime(m_start->dateTime()),
-                   DateValue::FromQDateTime(m_end->dateTime()));
+    list->RunQuery(unit->UniqueID, start, end);
     return list;
 }
 
