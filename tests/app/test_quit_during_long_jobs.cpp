@@ -334,10 +334,10 @@ bool onMainThread(const std::function<void()>& call, int ms = 10000)
 // Set Reap Timer > forever over every unit of the whole program, with the
 // disk's flush of the settings files (or, in the last case, one of their
 // exchanges) held as a slow disk holds it. Meanwhile a script asks a unit's
-// last record date through the program's socket with the real client, and
-// the person quits with Ctrl+Q (as QTest types it), with the Quit item of
+// last record date through the program's socket with the real client, the
+// host queries a unit's records, and the person quits with Ctrl+Q (as QTest types it), with the Quit item of
 // the menus (which the status-area icon's menu holds), or a quit signal
-// comes. The script is answered while the disk still holds the flush, under
+// comes. Both are answered while the disk still holds the flush, under
 // the wait cursor; a quit calls off the files that have not taken their
 // places (during the flush without waiting for it; during the exchanges
 // after the one under way), and each unit is then saved or untouched, in
@@ -380,6 +380,8 @@ TEST(QuitDuringLongJobs, ASlowDiskUnderTheSelectedUnitsSettingsHoldsNeitherTheSc
         ASSERT_EQ(program->catalogue.GetDatabaseCount(), kUnits);
         auto scripts = CompositionRoot::OpenScriptAccess(app);
         ASSERT_TRUE(scripts);
+        // Connected to the host, which asks for the units.
+        ASSERT_TRUE(waitUntil([&] { return host.Count(QStringLiteral("Sysm"), QStringLiteral("RULs")) > 0; }, 20000));
         std::unique_ptr<QuitSignals> quitSignals;
         if (c.input == Input::Signal)
             quitSignals = CompositionRoot::InstallQuitSignals();
@@ -420,6 +422,7 @@ TEST(QuitDuringLongJobs, ASlowDiskUnderTheSelectedUnitsSettingsHoldsNeitherTheSc
         // The script's client and the person, on a thread of their own while
         // the main thread runs the command.
         bool answeredWhileHeld = false;
+        bool hostAnsweredWhileHeld = false;
         bool returnedWhileHeld = false;
         std::atomic<bool> returned{false};
         bool busyCue = false;
@@ -438,6 +441,25 @@ TEST(QuitDuringLongJobs, ASlowDiskUnderTheSelectedUnitsSettingsHoldsNeitherTheSc
             } else {
                 script.kill();
                 script.waitForFinished(5000);
+            }
+            // The host's query of a unit's records, and its answer.
+            quint32 query = 0;
+            onMainThread([&] {
+                auto request = std::make_shared<CXML>();
+                request->SetDate(QStringLiteral("startDate"), DateValue(1904, 1, 1, 0, 0, 0));
+                request->SetDate(QStringLiteral("endDate"), DateValue(2030, 1, 1, 0, 0, 0));
+                query = host.SendQuery(7, request);
+            });
+            for (int tries = 0; tries < 1000 && !hostAnsweredWhileHeld; ++tries) {
+                const bool asked = onMainThread([&] {
+                    for (const auto& p : host.received)
+                        if (cTargetCommand::SameCode(p->Command, QStringLiteral("QSRq")) &&
+                            quint32(p->PacketID) == query)
+                            hostAnsweredWhileHeld = true;
+                });
+                if (!asked)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
             onMainThread([&] {
                 const QCursor* cursor = QApplication::overrideCursor();
@@ -494,6 +516,7 @@ TEST(QuitDuringLongJobs, ASlowDiskUnderTheSelectedUnitsSettingsHoldsNeitherTheSc
         EXPECT_EQ(returnedWhileHeld, quits && c.held == Held::Flush);
         EXPECT_EQ(cApplication::Quitting(), quits);
         EXPECT_TRUE(answeredWhileHeld) << "exit " << answer.exitCode;
+        EXPECT_TRUE(hostAnsweredWhileHeld);
         EXPECT_FALSE(answer.out.trimmed().isEmpty());
         EXPECT_TRUE(busyCue);
         EXPECT_FALSE(QApplication::overrideCursor());
