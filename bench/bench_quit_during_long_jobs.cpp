@@ -13,6 +13,13 @@
 // 2. Orphaned units deleted: 1,500 deletions that each save the catalogue
 //    and the reap index, against 1,500 in one IndexSupport::DeleteUnits (as
 //    the orphaned units window deletes them), with the saves counted.
+// 3. Set Reap Timer > forever over every unit of the whole program, each
+//    with its settings file, on a disk whose flush of a file system takes a
+//    second more than this one's (a file layer that waits 1 s before the
+//    real syncfs): a script's MRnt sent through the program's socket 0.3 s
+//    into the command, its answer against 0.1 s; then Ctrl+Q in the unit
+//    list, the time to the end of the shut-down against 2 s; the whole
+//    command without the quit shown beside them.
 // Each at two sizes of the database.
 
 #include "app/CompositionRoot.h"
@@ -24,13 +31,18 @@
 #include "platform/QuitSignals.h"
 #include "platform/SafeReplace.h"
 #include "platform/Services.h"
+#include "platform/appleevents/AppleEvent.h"
+#include "platform/appleevents/AppleEventClient.h"
+#include "platform/appleevents/AppleEventServer.h"
 #include "platform/cApplication.h"
 #include "store/UnitCatalogueFormat.h"
 #include "store/UnitEvents.h"
 #include "store/diskCache.h"
 #include "tests/support/QuitPath.h"
 #include "tests/ui/CatalogueUnits.h"
+#include "ui/common/ListBox.h"
 #include "ui/menus/MenuBar1.h"
+#include "ui/unitlist/UnitListWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,10 +54,13 @@
 #include <QWidget>
 #include <QtEndian>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <optional>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -71,12 +86,13 @@ struct QuitFigures {
 // started on it, the whole rebuild timed, then the quit in a second one:
 // SIGTERM, or with `byKey` Ctrl+Q pressed in the job's window (posted to it,
 // as the window system hands a key in).
-QuitFigures quitDuringRebuild(int units, bool byKey)
+// A home of `units` units of kRecordsPerUnit records each, its folders
+// named for the program in the environment; the database folder, or an
+// empty text.
+QString makeHome(const QTemporaryDir& home, int units)
 {
-    QuitFigures figures;
-    QTemporaryDir home;
     if (!home.isValid())
-        return figures;
+        return {};
     for (const char* sub : {"config", "data/Vemo", "run"})
         QDir().mkpath(home.filePath(QString::fromLatin1(sub)));
     QFile::setPermissions(home.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -112,6 +128,15 @@ QuitFigures quitDuringRebuild(int units, bool byKey)
         maker.SaveIndex();
         maker.SaveReapIndex();
     }
+    return database;
+}
+
+QuitFigures quitDuringRebuild(int units, bool byKey)
+{
+    QuitFigures figures;
+    QTemporaryDir home;
+    if (makeHome(home, units).isEmpty())
+        return figures;
 
     LogPrompts prompts;
     SystemServices services(prompts);
@@ -200,6 +225,119 @@ public:
     int reapSaves = 0;
 };
 
+// The real calls, with each flush of a whole file system a second longer:
+// a disk busy with other writes.
+class SlowFlushFiles final : public FileLayer {
+public:
+    qint64 WriteAt(int fd, const char* data, qint64 count, qint64 offset, const QString& path) override
+    {
+        return real.WriteAt(fd, data, count, offset, path);
+    }
+    int Sync(int fd, const QString& path) override { return real.Sync(fd, path); }
+    int SyncFileSystem(int fd, const QString& path) override
+    {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        return real.SyncFileSystem(fd, path);
+    }
+    int Exchange(const QString& a, const QString& b) override { return real.Exchange(a, b); }
+    int Move(const QString& from, const QString& to) override { return real.Move(from, to); }
+
+    SystemFileLayer real;
+};
+
+struct SelectionFigures {
+    double commandMs = 0;  // the command, from its start to its return
+    double scriptMs = -1;  // from the script's request to its answer; -1: none
+    double quitMs = 0;     // from Ctrl+Q to the end of the shut-down
+    bool quitInOrder = false;
+    bool settingsWhole = false;
+};
+
+// Set Reap Timer > forever over the `units` units of the whole program on
+// a disk of slow flushes, with a script's request 0.3 s in and, with
+// `quit`, Ctrl+Q once it is answered.
+SelectionFigures selectionOnASlowDisk(int units, bool quit)
+{
+    SelectionFigures figures;
+    QTemporaryDir home;
+    const QString database = makeHome(home, units);
+    if (database.isEmpty())
+        return figures;
+    LogPrompts prompts;
+    SystemClock clock;
+    SystemModifierKeys keys;
+    SlowFlushFiles files;
+    Services services{clock, keys, files, prompts};
+    auto program = CompositionRoot::InstallSubsystems(services);
+    App& app = *program->app;
+    app.Event_Open();
+    std::unique_ptr<AppleEventServer> scripts = CompositionRoot::OpenScriptAccess(app);
+    if (!scripts)
+        return figures;
+    for (qint64 i = 1; i <= program->catalogue.GetDatabaseCount(); ++i) {
+        const IndexSupport::UnitRef unit = program->catalogue.GetDatabaseByIndex(i);
+        unit->MyXML->SetStringValue(QStringLiteral("Name"), unit->name);
+        unit->MyXML->SaveToFile(*unit->DictionaryFile);
+    }
+    program->bar.ShowDatabaseListWindow();
+    UnitListWindow* window = UnitListWindow::gDatabaseListWindow(program->bar);
+    ListBox* list = window->UnitListbox();
+    std::vector<int> all(size_t(list->rowCount()));
+    for (int row = 0; row < list->rowCount(); ++row)
+        all[size_t(row)] = row;
+    list->selectRows(all);
+    QApplication::processEvents();
+
+    QElapsedTimer sinceKey;
+    std::atomic<bool> keyed{false};
+    const QString socketPath = scripts->SocketPath();
+    std::thread script([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        AppleEvent event(QStringLiteral("Vemo"), QStringLiteral("MRnt"));
+        event.SetStringParam(QStringLiteral("----"), QStringLiteral("Unit 7"));
+        QElapsedTimer asked;
+        asked.start();
+        const AppleEventClient::Result answer = AppleEventClient::Send(socketPath, event, 20000);
+        if (answer.delivered)
+            figures.scriptMs = double(asked.nsecsElapsed()) / 1e6;
+        if (!quit)
+            return;
+        sinceKey.start();
+        keyed = true;
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QCoreApplication::postEvent(list, new QKeyEvent(type, Qt::Key_Q, Qt::ControlModifier));
+    });
+    QElapsedTimer command;
+    figures.quitInOrder = testsupport::runProgramLoop(
+        [&] {
+            command.start();
+            window->UnitLIstToolbar1_DropDownMenuAction(QStringLiteral("forever"));
+            figures.commandMs = double(command.nsecsElapsed()) / 1e6;
+            if (!quit)
+                QCoreApplication::exit(0);
+        },
+        600000);
+    script.join();
+    figures.quitInOrder = figures.quitInOrder && cApplication::Quitting() == quit;
+    app.Event_Close();
+    if (keyed)
+        figures.quitMs = double(sinceKey.nsecsElapsed()) / 1e6;
+    // Each unit's file saved or untouched, as its settings in memory say.
+    figures.settingsWhole = true;
+    for (qint64 i = 1; i <= program->catalogue.GetDatabaseCount(); ++i) {
+        const IndexSupport::UnitRef unit = program->catalogue.GetDatabaseByIndex(i);
+        CXML inFile;
+        inFile.loadFromFile(*unit->DictionaryFile);
+        figures.settingsWhole &= inFile.GetIntegerValue(QStringLiteral("ReapDays"), 0) ==
+                                     unit->MyXML->GetIntegerValue(QStringLiteral("ReapDays"), 0) &&
+                                 inFile.GetStringValue(QStringLiteral("Name")) == unit->name;
+    }
+    scripts.reset();
+    program.reset();
+    testsupport::endQuit();
+    return figures;
+}
+
 struct DeletionFigures {
     double eachMs = 0;
     double batchMs = 0;
@@ -281,6 +419,28 @@ int main(int argc, char** argv)
                 QByteArray("display's check / a unit's rebuild, ") + QByteArray::number(units) + " units";
             pass &= benchrun::report(check.constData(), checkNs / unitNs, checkNs > 0 && checkNs / unitNs <= 0.01,
                                      "<=0.01");
+        }
+    }
+    for (const int units : {3000, 10000}) {
+        for (const bool quit : {false, true}) {
+            const SelectionFigures f = selectionOnASlowDisk(units, quit);
+            const QByteArray size = QByteArray::number(units) + " units";
+            std::printf("%d units, Set Reap Timer on a disk of slow flushes%s: the command %.0f ms, a script's MRnt "
+                        "answered in %.1f ms%s\n",
+                        units, quit ? ", Ctrl+Q after the script" : "", f.commandMs, f.scriptMs,
+                        f.settingsWhole ? "" : ", SETTINGS NOT WHOLE");
+            const QByteArray answer =
+                "script's MRnt during Set Reap Timer on a slow disk / 0.1 s, " + size + (quit ? ", before Ctrl+Q" : "");
+            pass &= benchrun::report(answer.constData(), f.scriptMs / 100,
+                                     f.scriptMs >= 0 && f.scriptMs <= 100 && f.settingsWhole, "<=1");
+            if (!quit)
+                continue;
+            std::printf("%d units: Ctrl+Q during Set Reap Timer on a disk of slow flushes: shut down %.0f ms later "
+                        "(%s)\n",
+                        units, f.quitMs, f.quitInOrder ? "in order" : "NOT in order");
+            const QByteArray absolute = "Ctrl+Q during Set Reap Timer on a slow disk / 2 s, " + size;
+            pass &= benchrun::report(absolute.constData(), f.quitMs / 2000,
+                                     f.quitMs > 0 && f.quitMs <= 2000 && f.quitInOrder && f.settingsWhole, "<=1");
         }
     }
     for (const int units : {3000, 12000}) {

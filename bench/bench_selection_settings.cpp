@@ -1,6 +1,8 @@
 // The unit list's commands over the selected units ("Set Reap Timer",
-// "Set/Clear Ignore Offs"), which hold the main thread, and with it every
-// script's answer and every window, until they are done. Over 3,000 units,
+// "Set/Clear Ignore Offs"), which keep the user's input out until they are
+// done (the scripts and the host are answered while their files reach the
+// disk: bench_quit_during_long_jobs measures that on a slow disk). Over
+// 3,000 units,
 // each with its settings file on disk, in one run:
 //   1. the settings documents saved one after the other, each brought to
 //      disk on its own (CXML::SaveToFile, as the commands saved them before);
@@ -23,15 +25,15 @@
 // times over wherever a flush costs anything (the saves one by one, 5 to 20
 // s here on ext4, are shown for that, not judged: on a tmpfs they cost what
 // the batch costs, and their ratio measures nothing).
-// And each command's time against 1 s, the longest a script may wait for
-// its answer (at most 1), judged where the floor times the command's
+// And each command's time against 1 s, the longest the person should wait
+// for it (at most 1), judged where the floor times the command's
 // target above fits in that second (a floor of 400 ms for Set Reap Timer,
 // 333 ms for Ignore Offs). The floor is mostly the disk's one flush of
 // 3,000 new files where a flush costs: 1.0 to 1.5 s on this project's ext4
 // build machines, where no command that saves the documents before it
-// answers can answer within the second, nor leave its own work room beside
-// the flush. There the line says so, and the target against the floor
-// judges the program.
+// ends can end within the second, nor leave its own work room beside the
+// flush. There the line says so, and the target against the floor judges
+// the program.
 
 #include "BenchRun.h"
 #include "core/CXML.h"
@@ -203,7 +205,7 @@ int main(int argc, char** argv)
                     ms / kLongestWaitMs, floor);
         return true;
     };
-    ok &= judgeWait("Set Reap Timer / 1 s (a script's longest wait)", reapTimer, kReapTimerTarget);
-    ok &= judgeWait("Ignore Offs / 1 s (a script's longest wait)", ignoreOffs, kIgnoreOffsTarget);
+    ok &= judgeWait("Set Reap Timer / 1 s (the person's longest wait)", reapTimer, kReapTimerTarget);
+    ok &= judgeWait("Ignore Offs / 1 s (the person's longest wait)", ignoreOffs, kIgnoreOffsTarget);
     return ok ? 0 : 1;
 }

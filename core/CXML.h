@@ -28,6 +28,7 @@
 #include "core/CXMLErrors.h"
 #include "platform/DateValue.h"
 #include "platform/FolderItem.h"
+#include "platform/SafeReplace.h"
 
 #include <QByteArray>
 #include <QDomDocument>
@@ -37,6 +38,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -219,8 +221,10 @@ public:
     static bool IsTempFileName(const QString& fileName);
 
     // Many documents saved as SaveToFile saves one, with the syncs shared
-    // (SafeReplace::Batch): the settings of thousands of units changed at
-    // once reach the disk in one flush instead of two per file.
+    // and the disk's work on a thread of its own
+    // (SafeReplace::BackgroundBatch): the settings of thousands of units
+    // changed at once reach the disk in one flush instead of two per file,
+    // and the caller serves its events while the flush takes its time.
     class SaveBatch {
     public:
         // Through `files`.
@@ -229,21 +233,27 @@ public:
         SaveBatch(const SaveBatch&) = delete;
         SaveBatch& operator=(const SaveBatch&) = delete;
 
-        // Writes `document` to its temporary file beside `file` now. Raises
-        // as SaveToFile does for a file that cannot be created or written;
-        // nothing is left of that one, and the others added stay.
+        // Takes `document` as it is now, to be written to `file` at the
+        // commit. Raises as SaveToFile does for a file that is no file in a
+        // folder; nothing reaches the disk here.
         void Add(const CXML& document, const FolderItem& file);
-        // Brings every document added to its file, with SaveToFile's
-        // outcomes for each: true when the file holds the new document,
-        // false when the exchange or rename failed (logged; the file keeps
-        // its previous bytes), a folder that cannot be flushed logged. When
-        // the documents cannot be flushed to disk it raises as SaveToFile
-        // does, and no file is replaced. One answer per document added, in
-        // order; a batch not committed leaves no temporary file.
-        std::vector<bool> Commit();
-        // Takes back the `index`th document waiting (counted among those
-        // that Add wrote): its file is left as it is.
-        void Drop(size_t index);
+        size_t size() const;
+
+        struct Outcome {
+            // One per document added, in order: whether its file holds it.
+            std::vector<bool> saved;
+            // What SaveToFile would have raised for the first document
+            // that could not be created, written or flushed; null when
+            // none. The commit itself never raises it: the caller first
+            // settles what the saved documents mean.
+            std::exception_ptr error;
+        };
+        // Brings the documents to their files through `caller`. A file
+        // whose exchange or rename failed keeps its previous bytes (logged
+        // as SaveToFile logs it); a folder that cannot be flushed is logged
+        // and its documents count as saved; one called off is not saved
+        // and says nothing. The batch is empty afterwards.
+        Outcome Commit(const SafeReplace::BackgroundBatch::Caller& caller);
 
     private:
         struct Pending;

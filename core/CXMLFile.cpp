@@ -149,6 +149,9 @@ bool settleSave(const SafeReplace::Result& saved)
         // The target keeps its previous bytes (or stays absent).
         Globals::WriteLog(QStringLiteral("error saving xml data while swapping temp file"), Globals::kOrdinary);
         return false;
+    case SafeReplace::Step::Stopped:
+        // Called off by its batch's caller, who knows why.
+        return false;
     }
     return false;
 }
@@ -157,7 +160,7 @@ bool settleSave(const SafeReplace::Result& saved)
 
 struct CXML::SaveBatch::Pending {
     explicit Pending(FileLayer& files) : batch(files) {}
-    SafeReplace::Batch batch;
+    SafeReplace::BackgroundBatch batch;
 };
 
 CXML::SaveBatch::SaveBatch(FileLayer& files) : mPending(std::make_unique<Pending>(files)) {}
@@ -167,22 +170,25 @@ CXML::SaveBatch::~SaveBatch() = default;
 void CXML::SaveBatch::Add(const CXML& document, const FolderItem& file)
 {
     requireSaveTarget(file);
-    const SafeReplace::Result written =
-        mPending->batch.Add(file, SafeReplace::TempName(tempNamePattern(file.Name())),
-                            [&document](BinaryStream& out) { document.SaveToBinaryData(out); });
-    if (!written.ok())
-        settleSave(written);
+    mPending->batch.Add(file, SafeReplace::TempName(tempNamePattern(file.Name())), document.SaveToString());
 }
 
-void CXML::SaveBatch::Drop(size_t index)
+size_t CXML::SaveBatch::size() const
 {
-    mPending->batch.Drop(index);
+    return mPending->batch.size();
 }
 
-std::vector<bool> CXML::SaveBatch::Commit()
+CXML::SaveBatch::Outcome CXML::SaveBatch::Commit(const SafeReplace::BackgroundBatch::Caller& caller)
 {
-    std::vector<bool> saved;
-    for (const SafeReplace::Result& result : mPending->batch.Commit())
-        saved.push_back(settleSave(result));
-    return saved;
+    Outcome outcome;
+    for (const SafeReplace::Result& result : mPending->batch.Commit(caller)) {
+        try {
+            outcome.saved.push_back(settleSave(result));
+        } catch (...) {
+            outcome.saved.push_back(false);
+            if (!outcome.error)
+                outcome.error = std::current_exception();
+        }
+    }
+    return outcome;
 }

@@ -168,6 +168,7 @@ void cGraph::SaveImageNow(bool onMainThread)
         return;
     case SafeReplace::Step::Exchange:
     case SafeReplace::Step::Rename:
+    case SafeReplace::Step::Stopped:  // the target keeps its previous bytes too
         imageSaveFailed(QStringLiteral("unable to exchange temporary image file with original for graph ") + Name,
                         int(SafeReplace::Step::Exchange));
         return;

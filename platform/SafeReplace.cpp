@@ -6,12 +6,21 @@
 #include "platform/FileOps.h"
 #include "platform/NumberFormat.h"
 
+#include <QFile>
 #include <QLocale>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include <unistd.h>
 
 namespace SafeReplace {
 
@@ -168,6 +177,8 @@ const char* StepName(Step step)
         return "rename";
     case Step::SyncFolder:
         return "sync folder";
+    case Step::Stopped:
+        return "stopped";
     }
     return "?";
 }
@@ -203,6 +214,8 @@ QString Result::Describe() const
     case Step::SyncFolder:
         return QStringLiteral("cannot flush the folder of ") + quoted(target) +
                QStringLiteral(" to disk: the new file may not outlast a crash") + reason;
+    case Step::Stopped:
+        return QStringLiteral("the replacement of ") + quoted(target) + QStringLiteral(" was called off");
     }
     return QString();
 }
@@ -219,65 +232,226 @@ Result ReplaceFile(FileLayer& files, const FolderItem& target, const QString& te
     return r;
 }
 
-Batch::~Batch()
-{
-    for (Result& r : mPending)
-        r.temp.Delete();
-}
+namespace {
 
-Result Batch::Add(const FolderItem& target, const QString& tempName, const Writer& write)
+// The folders of the replacements that `take` chooses, each once, in order.
+std::vector<QString> foldersOf(const std::vector<Result>& results, size_t count,
+                               const std::function<bool(const Result&)>& take)
 {
-    Result r;
-    if (writeTemp(mFiles, target, tempName, write, r, false))
-        mPending.push_back(r);
-    return r;
-}
-
-void Batch::Drop(size_t index)
-{
-    if (index >= mPending.size())
-        return;
-    mPending[index].temp.Delete();
-    mPending.erase(mPending.begin() + qsizetype(index));
-}
-
-std::vector<Result> Batch::Commit()
-{
-    std::vector<Result> results = std::move(mPending);
-    mPending.clear();
-    // One flush for every temporary file, before any takes a target's
-    // place. Each folder is asked, in case they lie on different file
-    // systems; a folder flushed once is not asked again.
     std::vector<QString> folders;
-    for (const Result& r : results) {
-        const QString folder = r.target.Parent().NativePath();
+    for (size_t i = 0; i < count; ++i) {
+        if (!take(results[i]))
+            continue;
+        const QString folder = results[i].target.Parent().NativePath();
         if (std::find(folders.begin(), folders.end(), folder) == folders.end())
             folders.push_back(folder);
     }
-    for (const QString& folder : folders) {
-        if (!FileOps::SyncFileSystem(mFiles, folder)) {
-            const int error = errno != 0 ? errno : EIO;
-            for (Result& r : results) {
-                fail(r, Step::Flush, error);
-                r.temp.Delete();
-            }
-            return results;
+    return folders;
+}
+
+// The disk threads that a stop left to finish a call on their own.
+struct Abandoned {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 0;
+};
+
+Abandoned& abandoned()
+{
+    static Abandoned* threads = new Abandoned;  // outlives every thread it counts
+    return *threads;
+}
+
+}  // namespace
+
+// What a commit's disk thread works on, shared with it: a thread left to
+// finish the call it is in (a flush of seconds) after a stop keeps it alive.
+struct BackgroundBatch::Work {
+    Work(FileLayer& layer, std::vector<Pending> given) : files(layer), pending(std::move(given))
+    {
+        results.resize(pending.size());
+        for (size_t i = 0; i < pending.size(); ++i) {
+            results[i].target = pending[i].target;
+            results[i].temp = pending[i].target.Parent().Child(pending[i].tempName);
+            tempPaths.push_back(QFile::encodeName(results[i].temp.NativePath()));
         }
     }
-    for (Result& r : results)
-        exchangeOrRename(mFiles, r);
-    // The new names must last as well as the bytes: each folder once.
-    for (const QString& folder : folders) {
-        if (FileOps::SyncFile(mFiles, folder))
-            continue;
-        const int error = errno != 0 ? errno : EIO;
-        for (Result& r : results)
-            if (r.ok() && r.target.Parent().NativePath() == folder)
-                fail(r, Step::SyncFolder, error);
+    // The temporary files written, removed with the system's own call: a
+    // thread left alone may run on while the process ends.
+    void removeWritten() const
+    {
+        for (size_t i = 0; i < written; ++i)
+            ::unlink(tempPaths[i].constData());
     }
-    for (Result& r : results)
-        r.temp.Delete();
-    return results;
+
+    FileLayer& files;
+    const std::vector<Pending> pending;
+    std::vector<Result> results;
+    std::vector<QByteArray> tempPaths;
+    std::atomic<bool> stopped{false};
+    std::atomic<bool> done{false};
+    // The first `written` temporary files are written; the rest are not.
+    size_t written = 0;
+    int flushError = 0;
+    std::exception_ptr raised;
+};
+
+bool BackgroundBatch::WaitForAbandoned(int ms)
+{
+    Abandoned& threads = abandoned();
+    std::unique_lock lock(threads.mutex);
+    return threads.ended.wait_for(lock, std::chrono::milliseconds(ms), [&] { return threads.running == 0; });
+}
+
+bool BackgroundBatch::runOffThread(const Caller& caller, const std::shared_ptr<Work>& work,
+                                   const std::function<void(Work&)>& job, bool mayLeave)
+{
+    work->done.store(false);
+    const auto run = [caller, work, job] {
+        try {
+            job(*work);
+        } catch (...) {
+            work->raised = std::current_exception();
+        }
+        work->done.store(true, std::memory_order_release);
+        if (caller.wake)
+            caller.wake();
+    };
+    const auto finished = [&] {
+        if (!work->stopped.load() && caller.stop && caller.stop())
+            work->stopped.store(true);
+        return work->done.load(std::memory_order_acquire) || (mayLeave && work->stopped.load());
+    };
+    std::thread disk;
+    try {
+        disk = std::thread(run);
+    } catch (const std::system_error&) {
+        run();
+    }
+    if (caller.wait) {
+        caller.wait(finished);
+    } else {
+        while (!finished())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!disk.joinable())
+        return true;
+    if (work->done.load(std::memory_order_acquire)) {
+        disk.join();
+        return true;
+    }
+    // Stopped while the disk thread is in a call that may take seconds: it
+    // finishes that call alone, then removes what it wrote and ends.
+    Abandoned& threads = abandoned();
+    {
+        std::lock_guard lock(threads.mutex);
+        ++threads.running;
+    }
+    std::thread([disk = std::move(disk), &threads]() mutable {
+        disk.join();
+        std::lock_guard lock(threads.mutex);
+        --threads.running;
+        threads.ended.notify_all();
+    }).detach();
+    return false;
+}
+
+void BackgroundBatch::Add(const FolderItem& target, const QString& tempName, QByteArray bytes)
+{
+    mPending.push_back({target, tempName, std::move(bytes)});
+}
+
+std::vector<Result> BackgroundBatch::Commit(const Caller& caller)
+{
+    if (mPending.empty())
+        return {};
+    auto work = std::make_shared<Work>(mFiles, std::move(mPending));
+    mPending.clear();
+    const auto calledOff = [&work] {
+        std::vector<Result> results;
+        for (const Pending& p : work->pending) {
+            Result r;
+            r.target = p.target;
+            r.temp = p.target.Parent().Child(p.tempName);
+            fail(r, Step::Stopped, 0);
+            results.push_back(std::move(r));
+        }
+        return results;
+    };
+    const bool whole = runOffThread(
+        caller, work,
+        [](Work& w) {
+            for (size_t i = 0; i < w.pending.size() && !w.stopped.load(); ++i) {
+                const QByteArray& bytes = w.pending[i].bytes;
+                if (!writeTemp(
+                        w.files, w.pending[i].target, w.pending[i].tempName,
+                        [&bytes](BinaryStream& out) { out.WriteBytes(bytes); }, w.results[i], false))
+                    break;
+                w.written = i + 1;
+            }
+            // One flush for every temporary file, before any takes a
+            // target's place, in each folder's file system.
+            if (!w.stopped.load()) {
+                for (const QString& folder : foldersOf(w.results, w.written, [](const Result&) { return true; })) {
+                    if (!FileOps::SyncFileSystem(w.files, folder)) {
+                        w.flushError = errno != 0 ? errno : EIO;
+                        break;
+                    }
+                }
+            }
+            if (w.stopped.load())
+                w.removeWritten();
+        },
+        true);
+    if (!whole || work->stopped.load())
+        return calledOff();
+    if (work->raised)
+        std::rethrow_exception(work->raised);
+    std::vector<Result>& results = work->results;
+    const size_t written = work->written;
+    for (size_t i = written; i < results.size(); ++i)
+        if (results[i].ok())
+            fail(results[i], Step::Stopped, 0);
+    for (size_t i = 0; i < written; ++i) {
+        if (work->flushError != 0)
+            fail(results[i], Step::Flush, work->flushError);
+        else if (caller.keep && !caller.keep(i))
+            fail(results[i], Step::Stopped, 0);
+    }
+    if (written == 0)
+        return results;
+    // Each exchange is quick: a stop here waits for the one under way and
+    // calls off the rest.
+    runOffThread(
+        caller, work,
+        [](Work& w) {
+            for (size_t i = 0; i < w.written; ++i) {
+                Result& r = w.results[i];
+                if (!r.ok())
+                    continue;
+                // Stopped between two files: the ones placed stay, whole.
+                if (w.stopped.load())
+                    fail(r, Step::Stopped, 0);
+                else
+                    exchangeOrRename(w.files, r);
+            }
+            // The new names must last as well as the bytes: each folder once.
+            for (const QString& folder : foldersOf(w.results, w.written, [](const Result& r) { return r.ok(); })) {
+                if (FileOps::SyncFile(w.files, folder))
+                    continue;
+                const int error = errno != 0 ? errno : EIO;
+                for (size_t i = 0; i < w.written; ++i)
+                    if (w.results[i].ok() && w.results[i].target.Parent().NativePath() == folder)
+                        fail(w.results[i], Step::SyncFolder, error);
+            }
+            // After an exchange the temporary name holds the previous bytes,
+            // else the new ones or nothing. Either way they go.
+            w.removeWritten();
+        },
+        false);
+    if (work->raised)
+        std::rethrow_exception(work->raised);
+    return std::move(work->results);
 }
 
 Result ReplaceFile(FileLayer& files, const FolderItem& target, const QString& tempName, const QByteArray& bytes)

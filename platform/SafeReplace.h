@@ -18,6 +18,7 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class BinaryStream;
@@ -56,10 +57,15 @@ enum class Step {
     // after a crash the target may be the previous file again (or absent,
     // for a new one). The only failure after which the target has changed.
     SyncFolder,
+    // Called off before the temporary file took the target's place (a
+    // BackgroundBatch told to stop, or whose earlier file could not be
+    // written, or whose caller no longer wanted it): the target is as it
+    // was. No error.
+    Stopped,
 };
 
-// "create", "write", "flush", "exchange", "rename", "sync folder"; "none"
-// for success.
+// "create", "write", "flush", "exchange", "rename", "sync folder",
+// "stopped"; "none" for success.
 const char* StepName(Step step);
 
 struct Result {
@@ -100,45 +106,89 @@ using Writer = std::function<void(BinaryStream& out)>;
 Result ReplaceFile(FileLayer& files, const FolderItem& target, const QString& tempName, const Writer& write);
 Result ReplaceFile(FileLayer& files, const FolderItem& target, const QString& tempName, const QByteArray& bytes);
 
-// Many files replaced as ReplaceFile replaces one, with the syncs shared:
-// a sync costs a flush of the file system's journal, which was most of the
-// time of a few thousand small files replaced one after the other. Add
-// writes and closes one temporary file, unflushed; Commit flushes the file
-// system that holds them once, then puts each in its target's place, then
-// flushes each folder once. A crash before the commit's flush leaves every
-// target as it was; after it, each target is its old file or its new one,
-// whole (the start-up removes the temporary files left). The system's
-// flush of a file system (syncfs) writes out whatever waits on it, other
-// programs' writes too: a large write elsewhere at that moment lengthens
-// the commit.
-class Batch {
+// Many files replaced as ReplaceFile replaces one, with the syncs shared
+// and every system call made on a thread of its own. A sync costs a flush
+// of the file system's journal, which was most of the time of a few
+// thousand small files replaced one after the other; and the one flush of
+// a file system that holds a few thousand new files still takes a second
+// or more on a disk, while the calling thread (the main thread, which
+// answers the scripts and the host) goes on serving its events. Each
+// file's bytes are ready when it is added. Commit writes the temporary
+// files in order, unflushed, flushes the file system once, asks the caller
+// which are still to be placed, puts those in their targets' places and
+// flushes each folder once; the disk thread touches only the batch's own
+// files and bytes. A crash before the flush leaves every target as it
+// was; after it, each target is its old file or its new one, whole (the
+// start-up removes the temporary files left). The caller may call off
+// whatever has not taken its place yet, so each target is its old file or
+// its new one whenever the batch is stopped, and the temporary files go on
+// every path. The system's flush of a file system (syncfs) writes out
+// whatever waits on it, other programs' writes too: a large write
+// elsewhere at that moment lengthens the commit.
+class BackgroundBatch {
 public:
-    explicit Batch(FileLayer& files) : mFiles(files) {}
-    // Removes the temporary files of the replacements not committed.
-    ~Batch();
-    Batch(const Batch&) = delete;
-    Batch& operator=(const Batch&) = delete;
+    // The calling thread's part while the disk thread works.
+    struct Caller {
+        // Runs on the calling thread until `finished` answers true, asking
+        // it again whenever `wake` has been called (and may ask it more
+        // often). Without one, the calling thread sleeps.
+        std::function<void(const std::function<bool()>& finished)> wait;
+        // Called on the disk thread when its part is done.
+        std::function<void()> wake;
+        // Asked on the calling thread while it waits: true calls off every
+        // replacement that has not taken its target's place.
+        std::function<bool()> stop;
+        // Asked on the calling thread, with the disk thread idle, once the
+        // temporary files are on disk and before any takes its place, for
+        // each replacement written: false calls it off (its target has
+        // meanwhile stopped being the one to replace).
+        std::function<bool(size_t index)> keep;
+    };
 
-    // Writes the temporary file `tempName` beside `target` now. The result
-    // fails at Create or Write (nothing is left of it then), or is ok: the
-    // replacement waits for Commit.
-    Result Add(const FolderItem& target, const QString& tempName, const Writer& write);
-    // One result for each replacement that Add took, in order. When the
-    // file system cannot be flushed every one fails at Flush and every
-    // target stays as it was; otherwise each fails or succeeds as
-    // ReplaceFile's last steps do. The batch is empty afterwards.
-    std::vector<Result> Commit();
-    // Takes back the replacement that the `index`th successful Add still
-    // waiting made (its temporary file is removed; the target is left as
-    // it is), as for a target that has meanwhile stopped being the one to
-    // replace.
-    void Drop(size_t index);
-    // The replacements waiting for Commit.
+    // `files` outlives the disk threads, those left to finish alone too
+    // (the program's services do).
+    explicit BackgroundBatch(FileLayer& files) : mFiles(files) {}
+    BackgroundBatch(const BackgroundBatch&) = delete;
+    BackgroundBatch& operator=(const BackgroundBatch&) = delete;
+
+    // `bytes` to replace `target` at the commit, through the temporary file
+    // `tempName` beside it. Nothing reaches the disk before Commit.
+    void Add(const FolderItem& target, const QString& tempName, QByteArray bytes);
     size_t size() const { return mPending.size(); }
 
+    // One result for each Add, in order, once the disk thread is done. A
+    // temporary file that cannot be created or written fails at Create or
+    // Write and calls off the ones after it (Stopped); the ones before go
+    // on. A stop, or `keep` answering false, gives Stopped. When the file
+    // system cannot be flushed every one fails at Flush and every target
+    // stays as it was; otherwise each fails or succeeds as ReplaceFile's
+    // last steps do. The batch is empty afterwards.
+    // A stop asked while the temporary files are written or flushed does
+    // not wait for the disk: the commit returns at once, every replacement
+    // called off, and the disk thread finishes the call it is in on its
+    // own, removes the temporary files it wrote and ends (a process that
+    // ends first leaves them to the start-up's cleanup).
+    std::vector<Result> Commit(const Caller& caller);
+
+    // Waits up to `ms` for the disk threads that stopped commits left to
+    // finish; true when none runs.
+    static bool WaitForAbandoned(int ms);
+
 private:
+    struct Pending {
+        FolderItem target;
+        QString tempName;
+        QByteArray bytes;
+    };
+    struct Work;
+    // Runs `job` on a disk thread while the caller waits; with `mayLeave`
+    // a stop ends the wait at once. False when the thread was left to
+    // finish alone.
+    static bool runOffThread(const Caller& caller, const std::shared_ptr<Work>& work,
+                             const std::function<void(Work&)>& job, bool mayLeave);
+
     FileLayer& mFiles;
-    std::vector<Result> mPending;
+    std::vector<Pending> mPending;
 };
 
 }  // namespace SafeReplace

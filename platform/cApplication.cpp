@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -248,6 +249,15 @@ void cApplication::Quit()
 {
     if (sQuitting)
         return;
+    if (sServingJob) {
+        // A quit signal's pipe or Qt's own quit, served while a long job
+        // waits for its disk work: closing the windows now would delete
+        // them under the job. A timer, which the job's serving leaves
+        // waiting, runs the quit once the loop is back.
+        QuitAfterTheJob();
+        QTimer::singleShot(1, QCoreApplication::instance(), [] { Quit(); });
+        return;
+    }
     sQuitting = true;
     // Qt's own quit closes the windows too, but a window that refuses its
     // close (a progress window, a sheet) cancels it; a quit asked before the
@@ -294,6 +304,51 @@ bool cApplication::QuitAskedBetweenUnits()
         QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers);
     }
     return QuitAsked();
+}
+
+void cApplication::ServeUntil(const std::function<bool()>& finished)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    const bool onMainThread = app && QThread::currentThread() == app->thread();
+    if (!onMainThread || sServingJob) {
+        // Nothing to serve here (or a serving already runs further out):
+        // the other thread works on.
+        while (!finished()) {
+            BatonRelease released;
+            QThread::msleep(1);
+        }
+        return;
+    }
+    JobInputFilter keys;
+    app->installNativeEventFilter(&keys);
+    sServingJob = true;
+    const auto served = qScopeGuard([app, &keys] {
+        sServingJob = false;
+        app->removeNativeEventFilter(&keys);
+        Baton::Acquire();
+    });
+    while (!finished()) {
+        if (sDisplayGone || DisplayConnection::Broken()) {
+            // Qt's platform ends the process at its next look at a broken
+            // connection: only what was posted is delivered, and the work
+            // is waited for in short sleeps.
+            QCoreApplication::sendPostedEvents();
+            BatonRelease released;
+            QThread::msleep(5);
+            continue;
+        }
+        // Waits for the next event with the baton let go (aboutToBlock);
+        // what is delivered takes it back.
+        QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers | QEventLoop::WaitForMoreEvents);
+        Baton::Acquire();
+    }
+}
+
+void cApplication::WakeServing()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(app->thread()))
+            dispatcher->wakeUp();
 }
 
 void cApplication::SetLongJobInput(const void* owner, JobInput input)

@@ -44,7 +44,8 @@ public:
     // even where a window refuses its close: a quit is never cancelled.
     // Asked before the loop runs (while start-up runs in the open handler),
     // exec() returns as soon as the handler is done, without serving the
-    // loop.
+    // loop. Asked while a long job serves the main thread, it stops the job
+    // (QuitAfterTheJob) and runs once the loop is back.
     static void Quit();
     // Whether a quit has been asked for during this run of exec().
     static bool Quitting();
@@ -71,6 +72,21 @@ public:
     // units it took at its start, and leaves a unit deleted meanwhile alone.
     static bool QuitAskedBetweenUnits();
     static constexpr int kJobServeMs = 50;
+    // In the middle of a long job, while another thread does the job's disk
+    // work (which may take seconds on a slow disk): serves the main thread
+    // until `finished` answers true. The user's input goes through the long
+    // job's gate as in QuitAskedBetweenUnits, and what the loop would serve
+    // is served too, the sockets included: the scripts' requests and the
+    // host's packets are answered meanwhile. Timers other than zero ones
+    // wait for the loop, as the Quit command taken here does, and a quit
+    // signal or Qt's own quit served here (Quit) waits as well; the job
+    // asks QuitAsked() to stop early. The baton is let go while the main
+    // thread waits for events and held again on return. `finished` is
+    // asked after each turn and at least whenever WakeServing is called; a
+    // display whose connection broke is not served, only the posted events.
+    static void ServeUntil(const std::function<bool()>& finished);
+    // Ends the turn that ServeUntil waits in, from any thread.
+    static void WakeServing();
     // Whether QuitAskedBetweenUnits is delivering events now: what runs then
     // runs in the middle of a long job.
     static bool ServingLongJob() { return sServingJob; }

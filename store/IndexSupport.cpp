@@ -350,6 +350,7 @@ bool IndexSupport::WriteReplacing(const FolderItem& file, const QString& tempNam
         break;
     case SafeReplace::Step::Exchange:
     case SafeReplace::Step::Rename:
+    case SafeReplace::Step::Stopped:  // the target keeps its previous bytes too
         failed = texts.swapFailed;
         break;
     case SafeReplace::Step::SyncFolder:

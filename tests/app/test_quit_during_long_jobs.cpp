@@ -2,34 +2,53 @@
 // runs: the job keeps the event loop, which serves the quit, waiting, so it
 // stops between two units; the quit that follows is the orderly one, and
 // the indexes it did not reach are rebuilt when their units next load.
+// And the unit list's changes to the selected units' settings, whose files
+// wait on a disk that takes its time: the scripts are answered meanwhile,
+// and the quit stops the files from taking their places.
 
 #include "app/CompositionRoot.h"
 #include "core/App.h"
 #include "platform/QuitSignals.h"
+#include "platform/SafeReplace.h"
+#include "platform/appleevents/AppleEventServer.h"
 #include "platform/cApplication.h"
 #include "store/UnitEvents.h"
+#include "store/UnitFileFormat.h"
 #include "tests/store/StoreTestSupport.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/ProgramKillRun.h"
 #include "tests/support/QuitPath.h"
+#include "tests/support/ScriptClient.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/TestSupport.h"
+#include "ui/common/ListBox.h"
 #include "ui/menus/AboutBox.h"
 #include "ui/menus/MenuBar1.h"
+#include "ui/unitlist/UnitListWindow.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTest>
 #include <QThread>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -260,6 +279,280 @@ TEST(QuitDuringLongJobs, OnlyTheQuitCommandsKeyGetsIntoRebuildAllIndexes)
     app.Event_Close();
     program.reset();
     endQuit();
+}
+
+// A disk call held until the test lets it go, as a disk busy with a flush
+// holds it: the call waits on the thread that made it.
+class HeldDiskCall {
+public:
+    // The call's wait; 0 once let go (or after a minute).
+    int hold()
+    {
+        std::unique_lock lock(mMutex);
+        mHeld = true;
+        mChanged.notify_all();
+        mChanged.wait_for(lock, std::chrono::seconds(60), [this] { return mLetGo; });
+        return 0;
+    }
+    // Whether a call waits (or waited) within `ms`.
+    bool held(int ms)
+    {
+        std::unique_lock lock(mMutex);
+        return mChanged.wait_for(lock, std::chrono::milliseconds(ms), [this] { return mHeld; });
+    }
+    void letGo()
+    {
+        std::lock_guard lock(mMutex);
+        mLetGo = true;
+        mChanged.notify_all();
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    bool mHeld = false;
+    bool mLetGo = false;
+};
+
+// Runs `call` on the main thread and waits for it there, from another
+// thread; false when the main thread did not run it within `ms`.
+bool onMainThread(const std::function<void()>& call, int ms = 10000)
+{
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [call, ran] {
+            call();
+            ran->store(true);
+        },
+        Qt::QueuedConnection);
+    for (int waited = 0; waited < ms && !ran->load(); waited += 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return ran->load();
+}
+
+// Set Reap Timer > forever over every unit of the whole program, with the
+// disk's flush of the settings files (or, in the last case, one of their
+// exchanges) held as a slow disk holds it. Meanwhile a script asks a unit's
+// last record date through the program's socket with the real client, the
+// host queries a unit's records, and the person quits with Ctrl+Q (as QTest types it), with the Quit item of
+// the menus (which the status-area icon's menu holds), or a quit signal
+// comes. Both are answered while the disk still holds the flush, under
+// the wait cursor; a quit calls off the files that have not taken their
+// places (during the flush without waiting for it; during the exchanges
+// after the one under way), and each unit is then saved or untouched, in
+// its file and in memory alike, the program ending in order.
+TEST(QuitDuringLongJobs, ASlowDiskUnderTheSelectedUnitsSettingsHoldsNeitherTheScriptsNorTheQuit)
+{
+    const QString client = scriptClientPath();
+    if (client.isEmpty())
+        GTEST_SKIP() << "the client program is not built";
+    enum class Input { None, CtrlQ, QuitInMenu, Signal };
+    enum class Held { Flush, Exchange };
+    struct Case {
+        const char* name;
+        Held held;
+        Input input;
+    };
+    constexpr int kUnits = 40;
+    // The exchange held in the last case: the settings files before it and
+    // its own take their places, the rest do not.
+    constexpr int kHeldExchange = 15;
+    const Case cases[] = {
+        {"nothing else: every unit is saved", Held::Flush, Input::None},
+        {"Ctrl+Q during the flush", Held::Flush, Input::CtrlQ},
+        {"Quit chosen in the menu during the flush", Held::Flush, Input::QuitInMenu},
+        {"SIGTERM during the flush", Held::Flush, Input::Signal},
+        {"Ctrl+Q during the exchanges", Held::Exchange, Input::CtrlQ},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryHome home;
+        ASSERT_TRUE(home.valid());
+        FakeHost host;
+        const QString database = programkill::PrepareHome(home.path(), host.Port());
+        ASSERT_FALSE(database.isEmpty());
+        makeUnits(database, kUnits);
+        FakeServices services;
+        auto program = CompositionRoot::InstallSubsystems(services.services);
+        App& app = *program->app;
+        app.Event_Open();
+        ASSERT_EQ(program->catalogue.GetDatabaseCount(), kUnits);
+        auto scripts = CompositionRoot::OpenScriptAccess(app);
+        ASSERT_TRUE(scripts);
+        // Connected to the host, which asks for the units.
+        ASSERT_TRUE(waitUntil([&] { return host.Count(QStringLiteral("Sysm"), QStringLiteral("RULs")) > 0; }, 20000));
+        std::unique_ptr<QuitSignals> quitSignals;
+        if (c.input == Input::Signal)
+            quitSignals = CompositionRoot::InstallQuitSignals();
+        // Each unit with its settings file, as in a home that has run a while.
+        std::vector<QByteArray> before(kUnits + 1);
+        for (int id = 1; id <= kUnits; ++id) {
+            const IndexSupport::UnitRef unit = program->catalogue.GetDatabaseByID(id);
+            ASSERT_TRUE(unit && unit->MyXML && unit->DictionaryFile);
+            unit->MyXML->SetStringValue(QStringLiteral("Name"), unit->name);
+            ASSERT_TRUE(unit->MyXML->SaveToFile(*unit->DictionaryFile));
+            before[size_t(id)] = fileBytes(unit->DictionaryFile->NativePath());
+        }
+        program->bar.ShowDatabaseListWindow();
+        UnitListWindow* window = UnitListWindow::gDatabaseListWindow(program->bar);
+        ASSERT_TRUE(window);
+        std::vector<int> all;
+        // The command takes the units in the list's order, by name.
+        std::vector<int> rowOf(kUnits + 1);
+        for (int row = 0; row < window->UnitListbox()->rowCount(); ++row) {
+            all.push_back(row);
+            rowOf[size_t(window->UnitListbox()->cellTag(row, 0).toInt())] = row;
+        }
+        window->UnitListbox()->selectRows(all);
+
+        HeldDiskCall disk;
+        std::atomic<int> exchanges{0};
+        if (c.held == Held::Flush) {
+            services.files.syncFileSystem = [&](const QString&) { return disk.hold(); };
+        } else {
+            services.files.syncFileSystem = [](const QString&) { return 0; };
+            services.files.exchange = [&](const QString&, const QString& target) {
+                if (target.endsWith(UnitFileFormat::kSettingsSuffix) && ++exchanges == kHeldExchange)
+                    disk.hold();
+                return EINVAL;  // renamed over instead, as where the system cannot exchange
+            };
+        }
+        LogCapture log;
+        // The script's client and the person, on a thread of their own while
+        // the main thread runs the command.
+        bool answeredWhileHeld = false;
+        bool hostAnsweredWhileHeld = false;
+        bool returnedWhileHeld = false;
+        std::atomic<bool> returned{false};
+        bool busyCue = false;
+        ClientRun answer;
+        std::thread person([&] {
+            const auto letGo = qScopeGuard([&] { disk.letGo(); });
+            if (!disk.held(30000))
+                return;
+            QProcess script;
+            script.start(client, {QStringLiteral("--socket"), scripts->SocketPath(), QStringLiteral("MRnt"),
+                                  QStringLiteral("----=Unit 7")});
+            if (script.waitForFinished(10000)) {
+                answer.exitCode = script.exitCode();
+                answer.out = QString::fromUtf8(script.readAllStandardOutput());
+                answeredWhileHeld = answer.exitCode == 0;
+            } else {
+                script.kill();
+                script.waitForFinished(5000);
+            }
+            // The host's query of a unit's records, and its answer.
+            quint32 query = 0;
+            onMainThread([&] {
+                auto request = std::make_shared<CXML>();
+                request->SetDate(QStringLiteral("startDate"), DateValue(1904, 1, 1, 0, 0, 0));
+                request->SetDate(QStringLiteral("endDate"), DateValue(2030, 1, 1, 0, 0, 0));
+                query = host.SendQuery(7, request);
+            });
+            for (int tries = 0; tries < 1000 && !hostAnsweredWhileHeld; ++tries) {
+                const bool asked = onMainThread([&] {
+                    for (const auto& p : host.received)
+                        if (cTargetCommand::SameCode(p->Command, QStringLiteral("QSRq")) &&
+                            quint32(p->PacketID) == query)
+                            hostAnsweredWhileHeld = true;
+                });
+                if (!asked)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            onMainThread([&] {
+                const QCursor* cursor = QApplication::overrideCursor();
+                busyCue = cursor && cursor->shape() == Qt::WaitCursor;
+            });
+            switch (c.input) {
+            case Input::None:
+                break;
+            case Input::CtrlQ:
+                onMainThread([&] {
+                    if (QPointer<UnitListWindow> w = UnitListWindow::gDatabaseListWindow(program->bar))
+                        QTest::keyClick(w->UnitListbox(), Qt::Key_Q, Qt::ControlModifier);
+                });
+                break;
+            case Input::QuitInMenu:
+                onMainThread([&] {
+                    QMenu* fileMenu = program->bar.item(QStringLiteral("FileMenu")).menu();
+                    QAction* quit = program->bar.item(QStringLiteral("FileQuit")).action();
+                    fileMenu->popup(QPoint(0, 0));
+                    const QPoint at = fileMenu->actionGeometry(quit).center();
+                    QTest::mouseClick(fileMenu, Qt::LeftButton, Qt::NoModifier, at);
+                });
+                break;
+            case Input::Signal:
+                std::raise(SIGTERM);
+                break;
+            }
+            if (c.input == Input::None)
+                return;
+            // A quit during the flush does not wait for it; one during the
+            // exchanges waits for the exchange under way, let go once what
+            // was typed has been served.
+            if (c.held == Held::Flush) {
+                for (int waited = 0; waited < 10000 && !returned; waited += 5)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                returnedWhileHeld = returned;
+            } else {
+                onMainThread([] {});
+            }
+        });
+        const bool quits = c.input != Input::None;
+        const bool ended = runProgramLoop(
+            [&] {
+                window->UnitLIstToolbar1_DropDownMenuAction(QStringLiteral("forever"));
+                returned = true;
+                if (!quits)
+                    QCoreApplication::exit(0);
+            },
+            60000);
+        person.join();
+        // The flush a quit did not wait for ends on its own.
+        EXPECT_TRUE(SafeReplace::BackgroundBatch::WaitForAbandoned(10000));
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(returnedWhileHeld, quits && c.held == Held::Flush);
+        EXPECT_EQ(cApplication::Quitting(), quits);
+        EXPECT_TRUE(answeredWhileHeld) << "exit " << answer.exitCode;
+        EXPECT_TRUE(hostAnsweredWhileHeld);
+        EXPECT_FALSE(answer.out.trimmed().isEmpty());
+        EXPECT_TRUE(busyCue);
+        EXPECT_FALSE(QApplication::overrideCursor());
+
+        // Saved, or untouched in the file and in memory alike.
+        const int saved = !quits ? kUnits : c.held == Held::Exchange ? kHeldExchange : 0;
+        for (int id = 1; id <= kUnits; ++id) {
+            const IndexSupport::UnitRef unit = program->catalogue.GetDatabaseByID(id);
+            CXML inFile;
+            inFile.loadFromFile(*unit->DictionaryFile);
+            if (rowOf[size_t(id)] < saved) {
+                EXPECT_EQ(inFile.GetIntegerValue(QStringLiteral("ReapDays"), 0), -1) << "unit " << id;
+                EXPECT_EQ(unit->MyXML->GetIntegerValue(QStringLiteral("ReapDays"), 0), -1) << "unit " << id;
+            } else {
+                EXPECT_EQ(fileBytes(unit->DictionaryFile->NativePath()), before[size_t(id)]) << "unit " << id;
+                EXPECT_FALSE(unit->MyXML->ObjectExists(QStringLiteral("ReapDays"))) << "unit " << id;
+            }
+        }
+        if (quits)
+            EXPECT_TRUE(log.containsPart(QStringLiteral("unit list: changing the selected units stopped for the quit "
+                                                        "after ") +
+                                         QString::number(saved) + QStringLiteral(" of 40")));
+        else
+            EXPECT_FALSE(log.containsPart(QStringLiteral("stopped for the quit")));
+        for (const QString& f : QDir(database).entryList(QDir::Files))
+            EXPECT_FALSE(CXML::IsTempFileName(f)) << f.toStdString();
+        services.files.syncFileSystem = nullptr;
+        services.files.exchange = nullptr;
+        EXPECT_NO_THROW(app.Event_Close());
+        scripts.reset();
+        program.reset();
+        quitSignals.reset();
+        for (const int number : QuitSignals::kSignals)
+            std::signal(number, SIG_DFL);
+        endQuit();
+    }
 }
 
 }  // namespace

@@ -13,10 +13,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -382,19 +385,13 @@ TEST_F(SafeReplaceTest, ABatchFlushesOnceBeforeAnyNameChangesAndAFaultKeepsTheTa
             return EINVAL;  // renamed over instead
         };
 
-        std::vector<SafeReplace::Result> results;
-        {
-            SafeReplace::Batch batch(layer);
-            for (int i = 0; i < kFiles; ++i) {
-                EXPECT_TRUE(batch
-                                .Add(targetNo(i), SafeReplace::TempName(kPattern),
-                                     [&](BinaryStream& out) { out.WriteBytes(newBytes(i)); })
-                                .ok());
-                EXPECT_EQ(bytesOf(targetNo(i)), kOld) << "replaced before the commit";
-            }
-            EXPECT_TRUE(events.isEmpty()) << events.join(QStringLiteral(", ")).toStdString();
-            results = batch.Commit();
-        }
+        SafeReplace::BackgroundBatch batch(layer);
+        for (int i = 0; i < kFiles; ++i)
+            batch.Add(targetNo(i), SafeReplace::TempName(kPattern), newBytes(i));
+        EXPECT_TRUE(events.isEmpty()) << events.join(QStringLiteral(", ")).toStdString();
+        // Without a wait of its own the calling thread sleeps; the events
+        // are the disk thread's alone until it is done.
+        const std::vector<SafeReplace::Result> results = batch.Commit({});
 
         QStringList expected{QStringLiteral("sync file system of ") + folderPath};
         if (c.fileSystemAnswer == 0) {
@@ -419,25 +416,137 @@ TEST_F(SafeReplaceTest, ABatchFlushesOnceBeforeAnyNameChangesAndAFaultKeepsTheTa
     }
 }
 
-// A batch dropped before its commit replaces nothing and leaves nothing; a
-// file that cannot be written is refused at once, and the others go on.
-TEST_F(SafeReplaceTest, ABatchNotCommittedLeavesTheTargetsAndNoTemporaryFile)
+// A batch whose disk work runs on a thread of its own while the calling
+// thread waits (and would serve its events): nothing of it touches the disk
+// on the calling thread. A stop asked while the file system is flushed
+// calls every file off at once, and the flush, left to end alone, removes
+// what it wrote; one asked at an exchange lets that file take its
+// place and calls off the ones after it; a file that cannot be written
+// calls off the ones after it, and those before go on; a file the caller no
+// longer wants stays as it was. Each target is its old file or its new one,
+// and nothing temporary stays.
+TEST_F(SafeReplaceTest, ABackgroundBatchWorksOffTheCallingThreadAndAStopLeavesEachTargetWhole)
 {
-    writeFile(target(), kOld);
-    const FolderItem second = FolderItem(dir.path()).Child(QStringLiteral("second"));
-    {
-        SafeReplace::Batch batch(layer);
-        EXPECT_TRUE(
-            batch.Add(target(), SafeReplace::TempName(kPattern), [](BinaryStream& out) { out.WriteBytes(kNew); }).ok());
-        const SafeReplace::Result refused = batch.Add(second, SafeReplace::TempName(kPattern), [](BinaryStream& out) {
-            out.WriteBytes("half");
-            throw IOException("no space left", ENOSPC);
-        });
-        EXPECT_EQ(refused.failed, Step::Write);
-        EXPECT_EQ(batch.size(), 1u);
+    constexpr int kFiles = 5;
+    const auto targetNo = [&](int i) { return FolderItem(dir.path()).Child(QStringLiteral("target%1").arg(i)); };
+    const auto newBytes = [](int i) { return kNew + QByteArray::number(i); };
+    enum class Stop { Never, AtTheFlush, AtTheThirdExchange };
+    const struct {
+        const char* name;
+        Stop stop;
+        int unwritable;  // -1: none
+        int unwanted;    // -1: none
+        int fileSystemAnswer;
+        std::vector<Step> failed;
+    } cases[] = {
+        {"every file replaced", Stop::Never, -1, -1, 0, std::vector<Step>(kFiles, Step::None)},
+        {"stopped during the flush", Stop::AtTheFlush, -1, -1, 0, std::vector<Step>(kFiles, Step::Stopped)},
+        {"stopped at the third exchange",
+         Stop::AtTheThirdExchange,
+         -1,
+         -1,
+         0,
+         {Step::None, Step::None, Step::None, Step::Stopped, Step::Stopped}},
+        // The stream holds the few bytes until it closes the file.
+        {"the third file cannot be written",
+         Stop::Never,
+         2,
+         -1,
+         0,
+         {Step::None, Step::None, Step::Flush, Step::Stopped, Step::Stopped}},
+        {"the second no longer wanted",
+         Stop::Never,
+         -1,
+         1,
+         0,
+         {Step::None, Step::Stopped, Step::None, Step::None, Step::None}},
+        {"the file system's flush refused", Stop::Never, -1, -1, EIO, std::vector<Step>(kFiles, Step::Flush)},
+    };
+    const std::thread::id caller = std::this_thread::get_id();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < kFiles; ++i)
+            writeFile(targetNo(i), kOld);
+        std::atomic<int> onCaller{0};
+        std::atomic<int> exchanges{0};
+        std::atomic<bool> stopNow{false};
+        // Turns of the caller's wait, each after one look at the disk
+        // thread: two more once the stop is asked mean it was seen.
+        std::atomic<int> turns{0};
+        const auto askStop = [&] {
+            const int from = turns.load();
+            stopNow = true;
+            for (int waited = 0; turns.load() < from + 2 && waited < 10000; ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        const auto onDisk = [&] { onCaller += std::this_thread::get_id() == caller ? 1 : 0; };
+        layer.writeError = [&](const QString& path) {
+            onDisk();
+            return c.unwritable >= 0 && path.endsWith(targetNo(c.unwritable).Name()) ? ENOSPC : 0;
+        };
+        // A stop during the flush does not wait for it: the commit returns
+        // while the flush still runs.
+        std::atomic<bool> committed{false};
+        bool committedDuringTheFlush = false;
+        layer.syncFileSystem = [&](const QString&) {
+            onDisk();
+            if (c.stop == Stop::AtTheFlush) {
+                stopNow = true;
+                for (int waited = 0; !committed && waited < 10000; ++waited)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                committedDuringTheFlush = committed;
+            }
+            return c.fileSystemAnswer;
+        };
+        layer.sync = [&](const QString&) {
+            onDisk();
+            return 0;
+        };
+        layer.exchange = [&](const QString&, const QString&) {
+            onDisk();
+            if (++exchanges == 3 && c.stop == Stop::AtTheThirdExchange)
+                askStop();
+            return EINVAL;  // renamed over instead
+        };
+        SafeReplace::BackgroundBatch batch(layer);
+        for (int i = 0; i < kFiles; ++i)
+            batch.Add(targetNo(i),
+                      SafeReplace::TempName({kPattern.prefix, kPattern.clockPattern, "_" + targetNo(i).Name()}),
+                      newBytes(i));
+        EXPECT_EQ(files().size(), size_t(kFiles)) << "a temporary file written before the commit";
+        SafeReplace::BackgroundBatch::Caller calls;
+        int waits = 0;
+        calls.wait = [&](const std::function<bool()>& finished) {
+            ++waits;
+            while (!finished()) {
+                ++turns;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        };
+        calls.stop = [&] { return stopNow.load(); };
+        calls.keep = [&](size_t index) {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            return int(index) != c.unwanted;
+        };
+        const std::vector<SafeReplace::Result> results = batch.Commit(calls);
+        committed = true;
+        EXPECT_TRUE(SafeReplace::BackgroundBatch::WaitForAbandoned(10000));
+        EXPECT_EQ(committedDuringTheFlush, c.stop == Stop::AtTheFlush);
+        EXPECT_GE(waits, 1);
+        EXPECT_EQ(onCaller, 0) << "disk work on the calling thread";
+        ASSERT_EQ(results.size(), size_t(kFiles));
+        QStringList left;
+        for (int i = 0; i < kFiles; ++i) {
+            EXPECT_EQ(results[size_t(i)].failed, c.failed[size_t(i)]) << i;
+            EXPECT_EQ(bytesOf(targetNo(i)), results[size_t(i)].replaced() ? newBytes(i) : kOld) << i;
+            left << targetNo(i).Name();
+        }
+        EXPECT_EQ(files(), left);
+        EXPECT_EQ(batch.size(), 0u);
+        clearFaults();
+        layer.syncFileSystem = nullptr;
+        layer.writeError = nullptr;
     }
-    EXPECT_EQ(bytesOf(target()), kOld);
-    EXPECT_EQ(files(), QStringList{QStringLiteral("target")});
 }
 
 TEST(SafeReplaceTempName, FollowsThePatternAndNeverRepeats)

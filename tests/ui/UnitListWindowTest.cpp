@@ -321,10 +321,11 @@ TEST_F(UnitListWindowTest, ToolbarRowsSetTheSelectedUnitsSettingsAndSaveThem)
     EXPECT_FALSE(savedSettings(2));
 }
 
-// Each selected unit's settings file is written in turn while the event
-// loop waits: a quit signal that arrives meanwhile ends the run between two
-// units, and the units not reached keep their settings, in memory and in
-// their files.
+// The selected units are changed in turn while the event loop waits: a
+// quit signal that arrives meanwhile ends the run between two units, before
+// any file is written, and every unit keeps its settings, in memory and in
+// its file (the units reached get theirs back, and their listeners hear
+// of it): the quit does not wait for the disk.
 TEST_F(UnitListWindowTest, AQuitSignalStopsASelectionChangeBetweenUnits)
 {
     for (int id = 1; id <= 10; ++id)
@@ -346,15 +347,14 @@ TEST_F(UnitListWindowTest, AQuitSignalStopsASelectionChangeBetweenUnits)
             std::raise(SIGTERM);
     });
     UnitListWindow::gDatabaseListWindow(bar)->DisableSelection();
-    EXPECT_EQ(changed, (std::vector<double>{1, 2, 3, 4}));
-    EXPECT_TRUE(
-        log.containsPart(QStringLiteral("unit list: changing the selected units stopped for the quit after 4 of 10")));
+    EXPECT_EQ(changed, (std::vector<double>{1, 2, 3, 4, 1, 2, 3, 4}));
+    EXPECT_TRUE(log.containsPart(QStringLiteral(
+        "unit list: changing the selected units stopped for the quit after 0 of 10; the others keep their settings")));
     EXPECT_EQ(emptied, 0);
     EXPECT_EQ(list->cell(0, 0), QStringLiteral("U01"));
     for (int id = 1; id <= 10; ++id) {
-        const bool reached = id <= 4;
-        EXPECT_EQ(catalogue.GetDatabaseByID(id)->MyXML->ObjectExists(QStringLiteral("Enabled")), reached) << id;
-        EXPECT_EQ(savedSettings(id) != nullptr, reached) << id;
+        EXPECT_FALSE(catalogue.GetDatabaseByID(id)->MyXML->ObjectExists(QStringLiteral("Enabled"))) << id;
+        EXPECT_FALSE(savedSettings(id)) << id;
     }
     // The quit itself is left to the event loop.
     testsupport::spinEventLoop(10);
@@ -435,8 +435,8 @@ TEST(UnitListWindowBatch, TheSelectedUnitsSettingsAreFlushedOnceAndAWriteErrorEn
 
 // Ctrl+Q pressed in the unit list while it changes the selected units (the
 // key handed in as the window system hands it, while the command holds the
-// loop): the command stops between two units, the units reached keep their
-// change, saved, and the program's quit goes in.
+// loop): the command stops between two units, the units reached get their
+// settings back, nothing is saved, and the program's quit goes in.
 TEST_F(UnitListWindowTest, CtrlQStopsASelectionChangeBetweenUnits)
 {
     for (int id = 1; id <= 10; ++id)
@@ -465,11 +465,13 @@ TEST_F(UnitListWindowTest, CtrlQStopsASelectionChangeBetweenUnits)
         60000));
     EXPECT_FALSE(destroyedInCommand);
     EXPECT_TRUE(cApplication::Quitting());
-    EXPECT_EQ(changed, (std::vector<double>{1, 2, 3, 4}));
-    EXPECT_TRUE(
-        log.containsPart(QStringLiteral("unit list: changing the selected units stopped for the quit after 4 of 10")));
-    for (int id = 1; id <= 10; ++id)
-        EXPECT_EQ(savedSettings(id) != nullptr, id <= 4) << id;
+    EXPECT_EQ(changed, (std::vector<double>{1, 2, 3, 4, 1, 2, 3, 4}));
+    EXPECT_TRUE(log.containsPart(QStringLiteral(
+        "unit list: changing the selected units stopped for the quit after 0 of 10; the others keep their settings")));
+    for (int id = 1; id <= 10; ++id) {
+        EXPECT_FALSE(savedSettings(id)) << id;
+        EXPECT_FALSE(catalogue.GetDatabaseByID(id)->MyXML->ObjectExists(QStringLiteral("ReapDays"))) << id;
+    }
     testsupport::endQuit();
 }
 

@@ -4,16 +4,25 @@
 // Each selected unit (still in the catalogue) gets the setting written
 // into its settings document, whatever it held before. The documents are
 // saved together when the run ends (CXML::SaveBatch: one flush to disk for
-// all, where one after the other took seconds for a few thousand units and
-// kept the program from answering meanwhile); each file is its old document
-// or its new one after a crash. A unit deleted meanwhile by the work served
-// between two units is not saved, nor a new unit that took its id. An open
-// detail window hears of its unit's change through
+// all, where one after the other took seconds for a few thousand units),
+// and the disk's work runs on a thread of its own: the flush of a few
+// thousand new files alone takes a second or more on a disk, and the main
+// thread goes on answering the scripts and the host meanwhile, with the
+// user's input kept out but for the Quit command (cApplication::ServeUntil),
+// under the wait cursor. Each unit's setting ends as its file has it: a
+// unit whose file was not saved gets its previous value back, so that what
+// the windows show, and what the quit keeps of it, is what the disk holds.
+// A quit asked before the files take their places calls every unit off at
+// once (the quit does not wait for the disk's flush, which ends on its own
+// and removes the temporary files); one asked while they take their places
+// stops at the next file. A unit
+// deleted meanwhile by the work served is not saved, nor a new unit that
+// took its id. An open detail window hears of its unit's change through
 // UnitEvents::settingsChanged and shows the new value under its own
-// setting-up guard, so it neither logs nor saves a second time. An
-// error (a settings file that cannot be written) ends the command at that
-// unit: the earlier units keep their change, saved, the later ones are not
-// touched and the list is not rebuilt.
+// setting-up guard, so it neither logs nor saves a second time. An error
+// (a settings file that cannot be written) ends the command at that unit:
+// the earlier units keep their change, saved, the later ones keep their
+// settings and the list is not rebuilt.
 
 #include "core/CXML.h"
 #include "core/Log.h"
@@ -25,7 +34,12 @@
 #include "ui/common/ListBox.h"
 #include "ui/unitlist/UnitListWindow.h"
 
+#include <QApplication>
+#include <QPointer>
+#include <QScopeGuard>
+
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -33,71 +47,116 @@ const QString kEnabled = QStringLiteral("Enabled");
 const QString kIgnoreOff = QStringLiteral("IgnoreOff");
 const QString kReapDays = QStringLiteral("ReapDays");
 
+// A unit whose document the command changed, with the file that waits for
+// it and what its setting held before.
+struct ChangedUnit {
+    IndexSupport::UnitRef unit;
+    FolderItem file;
+    std::optional<QString> before;
+};
+
 }  // namespace
 
-bool UnitListWindow::changeSelectedSettings(const std::function<void(CXML& settings)>& change)
+bool UnitListWindow::changeSelectedSettings(const QString& key, const std::function<void(CXML& settings)>& change)
 {
-    // The ids first: the window system's events served between two units
-    // may change the list's rows.
+    // The ids first: the events served between two units may change the
+    // list's rows. The catalogue outlives this window, which the events
+    // served while the files are written may close.
     std::vector<double> ids;
     for (const int row : mList->selectedRows())
         ids.push_back(mList->cellTag(row, 0).toDouble());
-    CXML::SaveBatch batch(mCatalogue.files());
-    // The units whose documents wait in the batch, with the file each
-    // waits for. The work served between two units may delete one of them,
-    // and make another under its id, whose file the batch must not take.
-    std::vector<std::pair<IndexSupport::UnitRef, FolderItem>> waiting;
-    const auto commit = [&] {
-        for (size_t i = waiting.size(); i-- > 0;) {
-            const auto& [unit, file] = waiting[i];
-            if (mCatalogue.GetDatabaseByID(unit->UniqueID) != unit || !unit->DictionaryFile ||
-                !(*unit->DictionaryFile == file))
-                batch.Drop(i);
-        }
-        batch.Commit();
+    IndexSupport& catalogue = mCatalogue;
+    const QPointer<UnitListWindow> window(this);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto busy = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+
+    // Whether the unit is still the catalogue's under its id, with the file
+    // its document waits for: the work served may delete it, and make
+    // another under its id, whose file is not the command's.
+    const auto current = [&catalogue](const ChangedUnit& c) {
+        return catalogue.GetDatabaseByID(c.unit->UniqueID) == c.unit && c.unit->MyXML && c.unit->DictionaryFile &&
+               *c.unit->DictionaryFile == c.file;
     };
-    bool completed = true;
+    const auto putBack = [&key](const ChangedUnit& c) {
+        if (c.before)
+            c.unit->MyXML->SetStringValue(key, *c.before);
+        else
+            c.unit->MyXML->removeObject(key);
+    };
+    CXML::SaveBatch batch(catalogue.files());
+    std::vector<ChangedUnit> changed;
+    std::exception_ptr error;
+    bool stoppedBetweenUnits = false;
     try {
         for (size_t i = 0; i < ids.size(); ++i) {
-            // A quit asked meanwhile ends the run between two units; the
-            // units not reached keep their settings.
             if (cApplication::QuitAskedBetweenUnits()) {
-                Globals::WriteLog(QStringLiteral("unit list: changing the selected units stopped for the quit after ") +
-                                      QString::number(i) + QStringLiteral(" of ") + QString::number(ids.size()),
-                                  Globals::kOrdinary);
-                completed = false;
+                stoppedBetweenUnits = true;
                 break;
             }
-            const IndexSupport::UnitRef unit = mCatalogue.GetDatabaseByID(ids[i]);
+            const IndexSupport::UnitRef unit = catalogue.GetDatabaseByID(ids[i]);
             if (!unit)
                 continue;
             if (!unit->MyXML || !unit->DictionaryFile)
                 throw RuntimeException("unit list: unit " + unit->name.toStdString() +
                                        " has no settings document to save");
-            change(*unit->MyXML);
-            batch.Add(*unit->MyXML, *unit->DictionaryFile);
-            waiting.emplace_back(unit, *unit->DictionaryFile);
+            CXML& settings = *unit->MyXML;
+            ChangedUnit c{unit, *unit->DictionaryFile,
+                          settings.ObjectExists(key) ? std::optional(settings.GetStringValue(key)) : std::nullopt};
+            change(settings);
+            try {
+                batch.Add(settings, c.file);
+            } catch (...) {
+                putBack(c);
+                throw;
+            }
+            changed.push_back(std::move(c));
             if (UnitEvents* listeners = unit->events())
                 listeners->RaiseSettingsChanged(unit->UniqueID);
             YieldToNextThread();
         }
     } catch (...) {
-        // What was written before the error is saved; the error goes on.
-        try {
-            commit();
-        } catch (...) {}
-        throw;
+        // What was changed before the error is saved; the error goes on.
+        error = std::current_exception();
     }
-    commit();
-    return completed;
+
+    std::vector<bool> saved(changed.size(), false);
+    if (!stoppedBetweenUnits && !changed.empty()) {
+        SafeReplace::BackgroundBatch::Caller caller;
+        caller.wait = [](const std::function<bool()>& finished) { cApplication::ServeUntil(finished); };
+        caller.wake = [] { cApplication::WakeServing(); };
+        caller.stop = [] { return cApplication::QuitAsked(); };
+        caller.keep = [&](size_t index) { return current(changed[index]); };
+        CXML::SaveBatch::Outcome outcome = batch.Commit(caller);
+        saved = std::move(outcome.saved);
+        if (!error)
+            error = outcome.error;
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < changed.size(); ++i) {
+        if (saved[i]) {
+            ++kept;
+        } else if (current(changed[i])) {
+            putBack(changed[i]);
+            if (UnitEvents* listeners = changed[i].unit->events())
+                listeners->RaiseSettingsChanged(changed[i].unit->UniqueID);
+        }
+    }
+    const bool stoppedForQuit = stoppedBetweenUnits || (cApplication::QuitAsked() && kept < changed.size());
+    if (stoppedForQuit)
+        Globals::WriteLog(QStringLiteral("unit list: changing the selected units stopped for the quit after ") +
+                              QString::number(kept) + QStringLiteral(" of ") + QString::number(ids.size()) +
+                              QStringLiteral("; the others keep their settings"),
+                          Globals::kOrdinary);
+    if (error)
+        std::rethrow_exception(error);
+    return !stoppedForQuit && window;
 }
 
 void UnitListWindow::setForSelection(const QString& key, bool value)
 {
-    const bool completed = changeSelectedSettings([&](CXML& settings) { settings.SetBooleanValue(key, value); });
     // A quit that stopped the run goes in next: a rebuild over every unit
     // would only hold it up.
-    if (completed)
+    if (changeSelectedSettings(key, [&](CXML& settings) { settings.SetBooleanValue(key, value); }))
         BuildList();
 }
 
@@ -124,7 +183,7 @@ void UnitListWindow::RecordOffsForSelection()
 void UnitListWindow::SetSelectedReapDays(int days)
 {
     // The next reap trims the records; the rows show nothing of it.
-    changeSelectedSettings([&](CXML& settings) { settings.SetIntegervalue(kReapDays, days); });
+    changeSelectedSettings(kReapDays, [&](CXML& settings) { settings.SetIntegervalue(kReapDays, days); });
 }
 
 void UnitListWindow::UnitLIstToolbar1_DropDownMenuAction(const QString& rowText)

@@ -131,10 +131,13 @@ private:
     // Sets a Boolean setting of every selected unit and saves each unit's
     // settings file; then rebuilds the list.
     void setForSelection(const QString& key, bool value);
-    // Runs `change` on the settings document of every selected unit still
-    // in the catalogue, in row order, and saves the documents changed in
-    // one batch; false when a quit stopped it between two units.
-    bool changeSelectedSettings(const std::function<void(CXML& settings)>& change);
+    // Runs `change`, which sets `key`, on the settings document of every
+    // selected unit still in the catalogue, in row order, and saves the
+    // documents changed in one batch; a unit whose file was not saved gets
+    // its setting back. False when a quit stopped it, or when the window
+    // was closed while the files were written: then nothing is left to do
+    // in the window.
+    bool changeSelectedSettings(const QString& key, const std::function<void(CXML& settings)>& change);
 
     ListBox* mList = nullptr;
     UnitLIstToolbar* mToolbar = nullptr;
