@@ -26,6 +26,8 @@
 #include <QFile>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <fcntl.h>
 #include <typeinfo>
@@ -758,12 +760,20 @@ void IndexSupport::WriteKeptNames()
             ++failed;
         }
     }
-    try {
-        for (const bool saved : batch.Commit())
-            failed += saved ? 0 : 1;
-    } catch (const std::exception&) {
+    // The disk's work runs on a thread of its own; the others run
+    // meanwhile, as at any wait: the batch holds its own copies.
+    SafeReplace::BackgroundBatch::Caller caller;
+    caller.wait = [](const std::function<bool()>& finished) {
+        while (!finished()) {
+            BatonRelease letOthersRun;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    const CXML::SaveBatch::Outcome outcome = batch.Commit(caller);
+    for (const bool saved : outcome.saved)
+        failed += saved ? 0 : 1;
+    if (outcome.error)
         failed = qMax<qint64>(failed, 1);
-    }
     if (failed > 0)
         Globals::WriteLog(QStringLiteral("the settings of units a script made could not be written; their names are "
                                          "kept in the unit index file and the startup cache"),
