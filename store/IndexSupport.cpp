@@ -12,6 +12,7 @@
 #include "platform/BinaryStream.h"
 #include "platform/Clocks.h"
 #include "platform/DateValue.h"
+#include "platform/FileOps.h"
 #include "platform/MainThread.h"
 #include "platform/MemoryBlock.h"
 #include "platform/NumberFormat.h"
@@ -631,44 +632,44 @@ bool IndexSupport::RemakeRemovedFolder()
     const FolderItem folder = state().gDatabaseFolder;
     if (folder.IsNull() || folder.Exists())
         return false;
-    // Its parents too, where they went with it.
-    errno = 0;
-    if (!QDir().mkpath(folder.NativePath()) || !folder.Exists()) {
+    // Made again only where it was removed from a folder that is still
+    // there, on the disk that held it: a folder that went with its disk (a
+    // USB disk unplugged, a share gone, a disk's own root) is waited for,
+    // not made anew on another disk.
+    const FolderItem parent = folder.Parent();
+    const quint64 parentDevice = parent.Exists() ? FileOps::VolumeId(parent) : 0;
+    const bool sameDisk = mFolderDevice != 0 && !mFolderIsMountRoot && parentDevice == mFolderDevice;
+    const int made = sameDisk ? folder.CreateAsFolder() : ENODEV;
+    if (made != 0 && !folder.Exists()) {
         if (!mFolderRemakeFailed)
-            Globals::WriteLog(QStringLiteral("the database folder \"") + folder.NativePath() +
-                                  QStringLiteral("\" was removed while Vemo ran and cannot be made again (") +
-                                  errorText(errno != 0 ? errno : ENOENT) +
-                                  QStringLiteral("); values are not stored until it can be, and it is tried again "
-                                                 "at the next value"),
-                              Globals::kError);
+            Globals::WriteLog(
+                QStringLiteral("the database folder \"") + folder.NativePath() +
+                    (sameDisk ? QStringLiteral("\" was removed while Vemo ran and cannot be made again (") +
+                                    errorText(made) + QStringLiteral(")")
+                              : QStringLiteral("\" is gone with its disk (removed or unmounted)")) +
+                    QStringLiteral("; values are not stored until it is back, and it is tried again at the next value"),
+                Globals::kError);
         mFolderRemakeFailed = true;
         return false;
     }
     mFolderRemakeFailed = false;
-    qint64 units = 0;
-    qint64 settingsLost = 0;
+    std::vector<UnitRef> units;
     if (gUnitIndexByID) {
         // A copy: telling the graphs yields.
         const auto entries = gUnitIndexByID->storedEntries();
         for (const auto& [id, unit] : entries) {
             unit->FilesRemovedWithFolder();
-            ++units;
-            if (unit->MyXML && unit->DictionaryFile && !unit->DictionaryFile->IsNull()) {
-                try {
-                    unit->MyXML->SaveToFile(*unit->DictionaryFile);
-                } catch (const std::exception&) {
-                    ++settingsLost;
-                }
-            }
+            units.push_back(unit);
         }
     }
+    const qint64 settingsLost = saveSettingsTogether(units);
     gIndexHasChanges = true;
     SaveIndex();
     SaveReapIndex();
     Globals::WriteLog(QStringLiteral("the database folder \"") + folder.NativePath() +
                           QStringLiteral("\" was removed while Vemo ran, with the files of its units; it was made "
                                          "again, the unit index, the reap index and the settings of its ") +
-                          QString::number(units) +
+                          QString::number(units.size()) +
                           QStringLiteral(" units were written into it from memory, and every unit stores its values "
                                          "from now on (the records the removed files held are gone") +
                           (settingsLost > 0 ? QStringLiteral("; the settings of %1 units could not be written")
@@ -677,6 +678,13 @@ bool IndexSupport::RemakeRemovedFolder()
                           QStringLiteral(")"),
                       Globals::kError);
     return true;
+}
+
+void IndexSupport::NoteDatabaseFolder()
+{
+    const FolderItem folder = state().gDatabaseFolder;
+    mFolderDevice = folder.IsNull() ? 0 : FileOps::VolumeId(folder);
+    mFolderIsMountRoot = mFolderDevice != 0 && FileOps::VolumeId(folder.Parent()) != mFolderDevice;
 }
 
 void IndexSupport::ClearAllIsInQuenstarFlags()
@@ -710,6 +718,7 @@ void IndexSupport::ValidateAndRebuild(StoreLinks::VerifyRun* run, std::function<
 
 void IndexSupport::ResetCatalogue()
 {
+    NoteDatabaseFolder();
     gUnitIndexByID = std::make_unique<UnitsByID>();
     gUnitIndexByName = std::make_unique<UnitsByName>();
     mSavePending = false;
@@ -741,16 +750,13 @@ void IndexSupport::KeepNameOnDisk(const UnitRef& unit)
         mKeptNamesWrite.Start(int(gKeptNamesDelayMs), MainTimer::Mode::SingleShot, [this] { WriteKeptNames(); });
 }
 
-void IndexSupport::WriteKeptNames()
+qint64 IndexSupport::saveSettingsTogether(const std::vector<UnitRef>& units)
 {
-    mKeptNamesWrite.Stop();
-    if (mNamesToWrite.empty())
-        return;
-    // Together, with one flush: a script may make many units at once.
+    // Together, with one flush: a script may make many units at once, and a
+    // folder made again holds every unit's.
     CXML::SaveBatch batch(files());
     qint64 failed = 0;
-    for (const std::weak_ptr<cDatabase>& weak : std::exchange(mNamesToWrite, {})) {
-        const UnitRef unit = weak.lock();
+    for (const UnitRef& unit : units) {
         if (!unit || !unit->MyXML || !unit->DictionaryFile || unit->DictionaryFile->IsNull() ||
             GetDatabaseByID(unit->UniqueID) != unit)
             continue;
@@ -774,7 +780,18 @@ void IndexSupport::WriteKeptNames()
         failed += saved ? 0 : 1;
     if (outcome.error)
         failed = qMax<qint64>(failed, 1);
-    if (failed > 0)
+    return failed;
+}
+
+void IndexSupport::WriteKeptNames()
+{
+    mKeptNamesWrite.Stop();
+    if (mNamesToWrite.empty())
+        return;
+    std::vector<UnitRef> units;
+    for (const std::weak_ptr<cDatabase>& weak : std::exchange(mNamesToWrite, {}))
+        units.push_back(weak.lock());
+    if (saveSettingsTogether(units) > 0)
         Globals::WriteLog(QStringLiteral("the settings of units a script made could not be written; their names are "
                                          "kept in the unit index file and the startup cache"),
                           Globals::kOrdinary);

@@ -132,8 +132,9 @@ public:
     // program or a person removed it): made again, told once, and the
     // catalogue, the reap index and every unit's settings held in memory are
     // written into it, so that the units stay listed and every value from
-    // now on is stored. Each unit starts again from no records. False when
-    // the folder is there, or cannot be made (told).
+    // now on is stored. Each unit starts again from no records. Only on the
+    // disk that held it, inside its parent: one that went with its disk is
+    // waited for. False when the folder is there, or is not made (told).
     bool RemakeRemovedFolder();
 
     // ---- the catalogue ----
@@ -458,6 +459,14 @@ private:
     cDatabase::RefusalReports mRefusals;
     AppendFailureReport mAppendFailures;
     UnitsRepeatReport mFileChanges{cDatabase::fileChangeTexts()};
+    // Writes the settings files of `units` with one flush; how many failed.
+    qint64 saveSettingsTogether(const std::vector<UnitRef>& units);
+    // The disk that holds the database folder, and whether the folder is
+    // that disk's own root, as the catalogue was last loaded or reset: a
+    // folder is made again only on that disk, inside its parent.
+    void NoteDatabaseFolder();
+    quint64 mFolderDevice = 0;
+    bool mFolderIsMountRoot = false;
     // Units whose settings files are written with the next save.
     std::vector<std::weak_ptr<cDatabase>> mNamesToWrite;
     MainTimer mKeptNamesWrite;

@@ -7,6 +7,7 @@
 #include "core/RuntimeException.h"
 #include "platform/Baton.h"
 #include "platform/Clocks.h"
+#include "platform/FileOps.h"
 #include "platform/MainThread.h"
 #include "platform/NumberFormat.h"
 #include "store/EndOfFileException.h"
@@ -170,8 +171,11 @@ void cDatabase::ReadDataAtCurrentPosition(double& date, double& value)
 
 void cDatabase::readSummary()
 {
-    const qint64 length = DataStream->Length();
-    const qint64 whole = setJunkTailAside(length / kRecordSize, false);
+    readSummaryOf(setJunkTailAside(DataStream->Length() / kRecordSize, false));
+}
+
+void cDatabase::readSummaryOf(qint64 whole)
+{
     if (whole == 0) {
         // No record, so no dates: a date of 0 seconds would show as 1904.
         FirstRecordDate.reset();
@@ -197,15 +201,22 @@ void cDatabase::readSummary()
 }
 
 namespace {
+// A date past the future-date limit that follows `before`, within it, by
+// more than the limit itself: no clock gives that. A history that only
+// runs past the limit, record after record (this machine's clock put far
+// back, not the records forward), is a reading.
+bool aheadOfAnyClock(double date, double before, double limit)
+{
+    return date > limit && before <= limit && date - before > kFutureLimitSeconds;
+}
+
 // A date some clock could have given after `before`, the record before it:
-// a number, later, and not past the future-date limit where `before` is
-// within it (where both are past it, this machine's clock is what went
-// back, not the records forward).
+// a number, later, and not ahead of any clock.
 bool dateIsAReading(double date, double before, double limit)
 {
     if (!std::isfinite(date) || date <= 0 || !(date > before))
         return false;
-    return !(date > limit && before <= limit);
+    return !aheadOfAnyClock(date, before, limit);
 }
 }  // namespace
 
@@ -213,6 +224,11 @@ qint64 cDatabase::setJunkTailAside(qint64 whole, bool afterHeld)
 {
     if (whole <= 0 || !DataStream)
         return qMax<qint64>(whole, 0);
+    // Told already and left in the file (it could not be written, or not
+    // kept aside): judged once for that length, not at every value.
+    if (mJunkLeft && DataStream->Length() == mJunkLeft->length)
+        return qMin(whole, mJunkLeft->good);
+    mJunkLeft.reset();
     const double limit = LatestPlausibleDate();
     const auto dateIn = [](const QByteArray& bytes, qint64 record) {
         return qFromBigEndian<double>(bytes.constData() + record * kRecordSize);
@@ -265,14 +281,18 @@ qint64 cDatabase::setJunkTailAside(qint64 whole, bool afterHeld)
         constexpr qint64 kFarthest = 64 * kRecordsPerBlock;
         constexpr qint64 kAheadRun = kRecordsPerBlock;
         QByteArray bytes;
-        qint64 from = whole;
+        qint64 from = whole;  // the records [from, to) are in `bytes`
+        qint64 to = whole;
         const auto date = [&](qint64 r, double& d) {
-            if (r < from) {
+            if (r < from || r >= to) {
                 from = qMax<qint64>(0, r + 1 - kRecordsPerBlock);
+                to = r + 1;
                 DataStream->SetPosition(from * kRecordSize);
-                bytes = DataStream->ReadBytes((r + 1 - from) * kRecordSize);
-                if (bytes.size() != (r + 1 - from) * kRecordSize)
+                bytes = DataStream->ReadBytes((to - from) * kRecordSize);
+                if (bytes.size() != (to - from) * kRecordSize) {
+                    from = to = whole;
                     return false;
+                }
             }
             d = dateIn(bytes, r - from);
             return true;
@@ -296,7 +316,11 @@ qint64 cDatabase::setJunkTailAside(qint64 whole, bool afterHeld)
                 if (!std::isfinite(d) || d <= limit)
                     break;
             }
-            if (within >= 0 && good - within <= kAheadRun && std::isfinite(d) && d > 0)
+            // Only a leap from the record within the limit marks what follows
+            // as no reading.
+            double firstAhead = 0;
+            if (within >= 0 && good - within <= kAheadRun && std::isfinite(d) && d > 0 &&
+                date(within + 1, firstAhead) && aheadOfAnyClock(firstAhead, d, limit))
                 good = within + 1;
         }
     }
@@ -324,29 +348,45 @@ qint64 cDatabase::setJunkTailAside(qint64 whole, bool afterHeld)
         tellFileChange(head + QStringLiteral("; the file cannot be written, so they are left in it, and the unit "
                                              "holds its ") +
                        QString::number(good) + QStringLiteral(" good records"));
+        mJunkLeft = JunkLeft{length, good};
         return good;
     }
     const QString keptName = dataName + QStringLiteral(".tail ") +
                              Format(Clocks::UniqueMicroseconds(), QStringLiteral("#"), QLocale::c());
     const FolderItem kept = MyDataFolderitem->Parent().Child(keptName);
+    // The copy reaches the disk, and its name with it, before the data
+    // file is cut: a crash between the two must not lose both.
     bool saved = false;
     if (std::unique_ptr<BinaryStream> out = UnitFiles::createNew(kept, UnitFiles::Kind::Data)) {
         try {
             out->WriteBytesNow(junk.constData(), junk.size());
+            saved = out->SyncToDisk();
             out->Close();
-            saved = true;
         } catch (const std::exception&) {
+            saved = false;
+        }
+        saved = saved && FileOps::SyncFile(files(), MyDataFolderitem->Parent().NativePath());
+        if (!saved)
             kept.Delete();
+    }
+    if (saved) {
+        try {
+            DataStream->SetLength(keepBytes);
+        } catch (const std::exception&) {
+            saved = false;
         }
     }
     if (!saved) {
-        // Not cut without a copy: the bytes might yet be someone's.
+        // Not cut without a copy: the bytes might yet be someone's. The
+        // unit's next value is written after its last good record, over
+        // the first of them.
         tellFileChange(head + QStringLiteral("; they could not be kept in \"") + keptName +
-                       QStringLiteral("\", so they are left in the file, and the unit holds its ") +
-                       QString::number(good) + QStringLiteral(" good records and stores its next value ") + after);
+                       QStringLiteral("\" and are left in the file, and the unit holds its ") +
+                       QString::number(good) + QStringLiteral(" good records and stores its next value ") + after +
+                       QStringLiteral(", over them"));
+        mJunkLeft = JunkLeft{length, good};
         return good;
     }
-    DataStream->SetLength(keepBytes);
     if (diskCache* cache = blockCache())
         cache->ClearDiskCache(this);
     tellFileChange(head + QStringLiteral("; their ") + QString::number(junk.size()) +
@@ -389,9 +429,18 @@ void cDatabase::reconcileDataStream(bool replaced, bool reopened)
     // record after them, kept with them, and the line that tells them is
     // the only one. Past a record the unit still holds, each must come
     // after the one before it.
-    if (!replaced && (!Ready || length > qint64(RecordCount) * kRecordSize) &&
-        setJunkTailAside(length / kRecordSize, Ready) < length / kRecordSize)
+    if (!replaced && (!Ready || length > qint64(RecordCount) * kRecordSize)) {
+        const qint64 good = setJunkTailAside(length / kRecordSize, Ready);
+        if (good < length / kRecordSize && DataStream->Length() == length) {
+            // Told, and left in the file: the unit holds its good records.
+            const quint32 held = RecordCount;
+            readSummaryOf(good);
+            if (Ready && RecordCount != held)
+                followChangedDataFile(false);
+            return;
+        }
         length = DataStream->Length();
+    }
     const qint64 torn = length % kRecordSize;
     const qint64 whole = (length - torn) / kRecordSize;
     // A loaded unit knows what its file held. Another program may change the
@@ -715,6 +764,7 @@ void cDatabase::Flush()
 void cDatabase::ReOpenFiles()
 {
     OpenUnitFiles::forget(this);
+    applyFolderRemoval();
     if (!Ready)
         openAndLoad();
     if (!IndexStream && MyIndexFolderitem && !MyIndexFolderitem->Exists())
@@ -733,6 +783,7 @@ cDatabase::AppendPlan cDatabase::openFilesForAppend()
     // Out of the set while the append runs: opening may yield (an index
     // rebuild), and the set must not close the files under it.
     OpenUnitFiles::forget(this);
+    applyFolderRemoval();
     // Streams opened for reading while the files could not be written are
     // opened anew for the value.
     if (fileState.streamsReadOnly())
@@ -752,7 +803,10 @@ cDatabase::AppendPlan cDatabase::openFilesForAppend()
         if (status && !status->linked) {
             // The folder itself gone: made again once for the home, and
             // every unit starts anew in it, told in that one line.
-            if (!remakeRemovedFolder()) {
+            if (remakeRemovedFolder()) {
+                CloseFiles();
+                applyFolderRemoval();
+            } else {
                 tellFileChange(name + QStringLiteral(": data file \"") + MyDataFolderitem->Name() +
                                QStringLiteral("\" was replaced or removed by another program while the unit held "
                                               "it open; its %1 records are no longer the unit's, and the values "
@@ -816,6 +870,28 @@ cDatabase::AppendPlan cDatabase::planFor() const
 }
 
 void cDatabase::FilesRemovedWithFolder()
+{
+    // Streams open outside the set of kept files belong to work under way
+    // on the unit (an append, an index rebuild, a reader): it is not cut
+    // short; the unit starts again at its next opening.
+    if ((DataStream || IndexStream) && !OpenUnitFiles::isKept(this)) {
+        mFilesGoneWithFolder = true;
+        return;
+    }
+    startAgainFromNoRecords();
+}
+
+void cDatabase::applyFolderRemoval()
+{
+    if (!std::exchange(mFilesGoneWithFolder, false))
+        return;
+    startAgainFromNoRecords();
+    // An index written meanwhile into the new folder described the old
+    // records.
+    emptyIndex();
+}
+
+void cDatabase::startAgainFromNoRecords()
 {
     CloseFiles();
     if (diskCache* cache = blockCache())

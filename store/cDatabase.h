@@ -360,6 +360,11 @@ public:
     // starts again from none (its settings stay, and are saved by the
     // catalogue), and its next value makes its files anew.
     void FilesRemovedWithFolder();
+    // Work under way on the unit when its folder went: it starts again from
+    // no records at its next opening (applyFolderRemoval).
+    bool mFilesGoneWithFolder = false;
+    void applyFolderRemoval();
+    void startAgainFromNoRecords();
 
     // File names of a unit id ("unit 1234.Vemod" ...).
     static QString DataFileName(double id);
@@ -488,6 +493,8 @@ private:
     // go, and the index file is emptied (or removed while it is closed).
     void emptyIndex();
     void readSummary();
+    // The summary of the file's first `whole` records.
+    void readSummaryOf(qint64 whole);
     // Records at the end of the data file that cannot be the unit's (a
     // crash left the file's length on disk but not its bytes, or another
     // program added bytes): not later than the record before them, dated
@@ -499,6 +506,14 @@ private:
     // from the unit's last record on. The count of good records; `whole`
     // when there is nothing to cut.
     qint64 setJunkTailAside(qint64 whole, bool afterHeld);
+    // Records that cannot be the unit's, told and left in the data file at
+    // this length (it could not be written, or they could not be kept
+    // aside); the unit holds the `good` ones before them.
+    struct JunkLeft {
+        qint64 length = 0;
+        qint64 good = 0;
+    };
+    std::optional<JunkLeft> mJunkLeft;
     // Whether the data stream holds the unit's last record where the unit
     // has it (true for a unit that holds none).
     bool heldLastRecordInPlace();
@@ -517,6 +532,8 @@ private:
     // Set when an index node was found not to match the data; cleared by
     // a rebuild.
     bool mIndexDamaged = false;
+    // A rebuild of the index is under way (it yields at every node).
+    bool mRebuildingIndex = false;
     // A value refused because the files cannot be written.
     void refuseWhileReadOnly(double date, double value);
     void tellWindows();

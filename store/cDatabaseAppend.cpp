@@ -420,9 +420,11 @@ void cDatabase::AddIndexPoint(double date, qint64 node)
     const qint64 kept = IndexStream->Position();
     IndexStream->SetPosition(node * kIndexEntrySize);
     IndexStream->WriteDouble(date);
-    IndexDate.append(date);
     IndexStream->SetPosition(kept);
     Flush();
+    // Held only once it is in the file: a node that failed to reach it must
+    // not later read as one another program cut off.
+    IndexDate.append(date);
     noteIndexSeen();
 }
 

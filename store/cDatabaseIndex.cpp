@@ -15,6 +15,7 @@
 #include "store/diskCache.h"
 
 #include <QFile>
+#include <QScopedValueRollback>
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
@@ -78,7 +79,7 @@ void cDatabase::noteIndexSeen()
 
 bool cDatabase::CheckIndexFile(bool repair)
 {
-    if (!indexLoaded || disableFileWrites() || !MyIndexFolderitem || MyIndexFolderitem->IsNull())
+    if (!indexLoaded || disableFileWrites() || mRebuildingIndex || !MyIndexFolderitem || MyIndexFolderitem->IsNull())
         return true;
     using UnitFileLook::Change;
     const QByteArray path = QFile::encodeName(MyIndexFolderitem->NativePath());
@@ -230,6 +231,8 @@ void cDatabase::LoadIndex()
 
 void cDatabase::RebuildIndex()
 {
+    // Its own half-written file is no other program's change.
+    const QScopedValueRollback<bool> rebuilding(mRebuildingIndex, true);
     QVector<double> nodes;
     bool recreated = false;
     const QString step = QStringLiteral("rebuilding the index");

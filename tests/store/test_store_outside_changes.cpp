@@ -8,10 +8,12 @@
 #include "FakeStoreLinks.h"
 #include "StoreTestSupport.h"
 
+#include "store/UnitFileFormat.h"
 #include "store/UnitQueries.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -126,6 +128,10 @@ TEST_F(OutsideChangeTest, AHistoryOfReadingsIsNotSetAside)
     } cases[] = {
         {"out of order", {{3.0e9, 1}, {3.0e9 + 60, 2}, {3.0e9 - 60, 3}}},
         {"every record past the future-date limit", ascending(40, 9.0e9)},
+        // This machine's clock put back more than the limit: a daily unit's
+        // last months lie past it, one day after another.
+        {"a daily history running on past the limit",
+         ascending(400, UnitFileFormat::LatestPlausibleDate() - 100 * 86400.0, 86400)},
     };
     double id = 5200;
     for (const auto& c : cases) {
@@ -270,6 +276,35 @@ TEST_F(OutsideChangeTest, TheDatabaseFolderRemovedIsMadeAgainAndNoLaterValueIsLo
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("Unit Index.Vemoi"))));
     EXPECT_EQ(log.countPart(QStringLiteral("was removed while Vemo ran")), 1) << log.messages().join('\n').toStdString();
     EXPECT_EQ(log.countPart(QStringLiteral("by another program")), 0) << log.messages().join('\n').toStdString();
+}
+
+// A database folder gone with the folder that held it (a disk unplugged,
+// its mount point removed): not made anew elsewhere, told once, and nothing
+// else is written; the values wait for the disk.
+TEST_F(OutsideChangeTest, AFolderGoneWithItsParentIsNotMadeAgain)
+{
+    const QString parent = dir.path() + QStringLiteral("/disk");
+    const QString folder = parent + QStringLiteral("/Vemo");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    catalogue.state().gDatabaseFolder = FolderItem(folder);
+    catalogue.ResetCatalogue();
+    std::shared_ptr<cDatabase> unit(new cDatabase);
+    unit->UniqueID = 5700;
+    unit->name = QStringLiteral("Attic");
+    unit->catalogue = catalogue.handle();
+    writeAll(folder + QLatin1Char('/') + cDatabase::DataFileName(5700), encodeRecords(ascending(10)));
+    writeAll(folder + QLatin1Char('/') + cDatabase::IndexFileName(5700), encodeIndex(indexFor(ascending(10))));
+    unit->loadFromFolder(catalogue.state().gDatabaseFolder);
+    catalogue.gUnitIndexByID->insert(5700, unit);
+    unit->AppendDatapoint(ascending(11).back().first, 1, false);
+    ASSERT_TRUE(QDir(parent).removeRecursively());
+    LogCapture log;
+    for (int i = 0; i < 3; ++i)
+        unit->AppendDatapoint(3.1e9 + 60 * i, i, false);
+    EXPECT_FALSE(QFileInfo::exists(parent));
+    EXPECT_EQ(log.countPart(QStringLiteral("is gone with its disk")), 1) << log.messages().join('\n').toStdString();
+    EXPECT_EQ(log.countPart(QStringLiteral("was removed while Vemo ran")), 0);
+    unit->CloseFiles();
 }
 
 // A backup put back over every unit's data file: one line for the home, not
