@@ -437,6 +437,7 @@ const ui::ControlTable& GraphSetupWindow::Controls()
          .parent = kLayoutPage,
          .geometry = {316, 461, 125, 24},
          .tabIndex = 13,
+         .fontPixels = kSmall,
          .setup = showToday},
         {.name = "TimeFramePopup",
          .kind = ControlKind::PopupMenu,
