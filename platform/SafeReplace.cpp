@@ -1,5 +1,7 @@
 #include "platform/SafeReplace.h"
 
+#include "platform/Baton.h"
+
 #include "platform/BinaryStream.h"
 #include "platform/Clocks.h"
 #include "platform/FileLayer.h"
@@ -278,11 +280,16 @@ struct BackgroundBatch::Work {
     }
     // The temporary files written, removed with the system's own call: a
     // thread left alone may run on while the process ends.
-    void removeWritten() const
+    // Once, by whichever side sees the stop last: the disk thread, or the
+    // caller once that thread has ended.
+    void removeWritten()
     {
+        if (removed.exchange(true))
+            return;
         for (size_t i = 0; i < written; ++i)
             ::unlink(tempPaths[i].constData());
     }
+    std::atomic<bool> removed{false};
 
     FileLayer& files;
     const std::vector<Pending> pending;
@@ -331,8 +338,12 @@ bool BackgroundBatch::runOffThread(const Caller& caller, const std::shared_ptr<W
     if (caller.wait) {
         caller.wait(finished);
     } else {
-        while (!finished())
+        // The others run while this one waits: it never blocks holding the
+        // baton.
+        while (!finished()) {
+            BatonRelease letOthersRun;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     if (!disk.joinable())
         return true;
@@ -347,8 +358,11 @@ bool BackgroundBatch::runOffThread(const Caller& caller, const std::shared_ptr<W
         std::lock_guard lock(threads.mutex);
         ++threads.running;
     }
-    std::thread([disk = std::move(disk), &threads]() mutable {
+    std::thread([disk = std::move(disk), work, &threads]() mutable {
         disk.join();
+        // A stop that came after the disk thread last looked for one.
+        if (work->stopped.load())
+            work->removeWritten();
         std::lock_guard lock(threads.mutex);
         --threads.running;
         threads.ended.notify_all();
@@ -393,6 +407,8 @@ std::vector<Result> BackgroundBatch::Commit(const Caller& caller)
             // target's place, in each folder's file system.
             if (!w.stopped.load()) {
                 for (const QString& folder : foldersOf(w.results, w.written, [](const Result&) { return true; })) {
+                    if (w.stopped.load())
+                        break;
                     if (!FileOps::SyncFileSystem(w.files, folder)) {
                         w.flushError = errno != 0 ? errno : EIO;
                         break;
@@ -403,8 +419,13 @@ std::vector<Result> BackgroundBatch::Commit(const Caller& caller)
                 w.removeWritten();
         },
         true);
-    if (!whole || work->stopped.load())
+    if (!whole || work->stopped.load()) {
+        // The disk thread ended before it saw the stop: what it wrote goes
+        // here.
+        if (whole)
+            work->removeWritten();
         return calledOff();
+    }
     if (work->raised)
         std::rethrow_exception(work->raised);
     std::vector<Result>& results = work->results;

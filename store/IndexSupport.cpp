@@ -768,14 +768,7 @@ qint64 IndexSupport::saveSettingsTogether(const std::vector<UnitRef>& units)
     }
     // The disk's work runs on a thread of its own; the others run
     // meanwhile, as at any wait: the batch holds its own copies.
-    SafeReplace::BackgroundBatch::Caller caller;
-    caller.wait = [](const std::function<bool()>& finished) {
-        while (!finished()) {
-            BatonRelease letOthersRun;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    };
-    const CXML::SaveBatch::Outcome outcome = batch.Commit(caller);
+    const CXML::SaveBatch::Outcome outcome = batch.Commit({});
     for (const bool saved : outcome.saved)
         failed += saved ? 0 : 1;
     if (outcome.error)

@@ -430,7 +430,7 @@ TEST_F(SafeReplaceTest, ABackgroundBatchWorksOffTheCallingThreadAndAStopLeavesEa
     constexpr int kFiles = 5;
     const auto targetNo = [&](int i) { return FolderItem(dir.path()).Child(QStringLiteral("target%1").arg(i)); };
     const auto newBytes = [](int i) { return kNew + QByteArray::number(i); };
-    enum class Stop { Never, AtTheFlush, AtTheThirdExchange };
+    enum class Stop { Never, AtTheFlush, AfterTheFlushEnded, AtTheThirdExchange };
     const struct {
         const char* name;
         Stop stop;
@@ -441,6 +441,10 @@ TEST_F(SafeReplaceTest, ABackgroundBatchWorksOffTheCallingThreadAndAStopLeavesEa
     } cases[] = {
         {"every file replaced", Stop::Never, -1, -1, 0, std::vector<Step>(kFiles, Step::None)},
         {"stopped during the flush", Stop::AtTheFlush, -1, -1, 0, std::vector<Step>(kFiles, Step::Stopped)},
+        // Asked only once the disk thread has told it is done, past its own
+        // last look for a stop: the caller removes what it wrote.
+        {"stopped once the flush had ended", Stop::AfterTheFlushEnded, -1, -1, 0,
+         std::vector<Step>(kFiles, Step::Stopped)},
         {"stopped at the third exchange",
          Stop::AtTheThirdExchange,
          -1,
@@ -523,7 +527,9 @@ TEST_F(SafeReplaceTest, ABackgroundBatchWorksOffTheCallingThreadAndAStopLeavesEa
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         };
-        calls.stop = [&] { return stopNow.load(); };
+        std::atomic<bool> woken{false};
+        calls.wake = [&] { woken = true; };
+        calls.stop = [&] { return stopNow.load() || (c.stop == Stop::AfterTheFlushEnded && woken.load()); };
         calls.keep = [&](size_t index) {
             EXPECT_EQ(std::this_thread::get_id(), caller);
             return int(index) != c.unwanted;

@@ -53,6 +53,9 @@ struct ChangedUnit {
     IndexSupport::UnitRef unit;
     FolderItem file;
     std::optional<QString> before;
+    // What the command set: a value the host or a script set since is
+    // newer than both, and stays.
+    std::optional<QString> after;
 };
 
 }  // namespace
@@ -78,6 +81,11 @@ bool UnitListWindow::changeSelectedSettings(const QString& key, const std::funct
                *c.unit->DictionaryFile == c.file;
     };
     const auto putBack = [&key](const ChangedUnit& c) {
+        const CXML& settings = *c.unit->MyXML;
+        const std::optional<QString> now =
+            settings.ObjectExists(key) ? std::optional(settings.GetStringValue(key)) : std::nullopt;
+        if (now != c.after)
+            return;
         if (c.before)
             c.unit->MyXML->SetStringValue(key, *c.before);
         else
@@ -103,6 +111,7 @@ bool UnitListWindow::changeSelectedSettings(const QString& key, const std::funct
             ChangedUnit c{unit, *unit->DictionaryFile,
                           settings.ObjectExists(key) ? std::optional(settings.GetStringValue(key)) : std::nullopt};
             change(settings);
+            c.after = settings.ObjectExists(key) ? std::optional(settings.GetStringValue(key)) : std::nullopt;
             try {
                 batch.Add(settings, c.file);
             } catch (...) {
