@@ -6,6 +6,7 @@
 #include "platform/DescriptorLimit.h"
 #include "platform/DisplayConnection.h"
 #include "platform/QuitSignals.h"
+#include "platform/SafeReplace.h"
 #include "platform/Services.h"
 #include "platform/appleevents/AppleEventServer.h"
 #include "platform/cApplication.h"
@@ -119,12 +120,16 @@ int main(int argc, char** argv)
     });
     const int rc = app.exec();
     close();
-    if (vemo.RedrawThreadsLeftRunning()) {
+    // A flush of settings called off by the quit may still run on a disk
+    // thread of its own, through the file layer the services below hold.
+    const bool diskThreadLeft = !SafeReplace::BackgroundBatch::WaitForAbandoned(0);
+    if (vemo.RedrawThreadsLeftRunning() || diskThreadLeft) {
         // A drawing still runs on a redraw thread, from objects the tear-down
         // below would take from under it (and the graph model's own end
-        // would wait for it). Everything of the program's is committed and
-        // saved: the process ends here, as a kill would end it after the
-        // orderly quit.
+        // would wait for it), or a called-off flush through the services'
+        // file layer (its temporary files go at the next start). Everything
+        // of the program's is committed and saved: the process ends here, as
+        // a kill would end it after the orderly quit.
         scripts.reset();
         quitSignals.reset();
         std::fflush(nullptr);

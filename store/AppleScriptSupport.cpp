@@ -374,8 +374,9 @@ bool HandleDatabaseSuiteEvent(IndexSupport& catalogue, const QString& eventClass
                                                   .arg(e.UnitName()));
         }
     }
+    // Named from the table the client's help lists.
     QStringList ids;
-    for (const SuiteEvent& entry : kSuiteEvents)
+    for (const ScriptEventTable::Event& entry : ScriptEventTable::kEvents)
         ids << entry.id;
     event.SetNotHandledReason(
         QStringLiteral("Vemo has no event \"%1\"; its events are %2").arg(eventID, ids.join(QStringLiteral(", "))));

@@ -85,6 +85,11 @@ SeriesRef SeriesOfRow(const ListBox& list, int row, const cGraph& graph)
     return series && holds(graph, series.get()) ? series : nullptr;
 }
 
+QString DeletedUnitText(const cDatabase& unit)
+{
+    return unit.name + QStringLiteral(" (deleted)");
+}
+
 UnitRef ListedUnitOf(const cSavedQuery& series)
 {
     return series.MyUnit && ui::HeldUnit::IsListed(*series.MyUnit) ? series.MyUnit : nullptr;
@@ -163,7 +168,7 @@ ChangeUnitMenu buildChangeUnitMenu(IndexSupport& catalogue, const cSavedQuery& s
     ChangeUnitMenu menu;
     if (series.MyUnit) {
         const UnitRef listed = ListedUnitOf(series);
-        PopupRow current{listed ? series.MyUnit->name : series.MyUnit->name + QStringLiteral(" (deleted)"),
+        PopupRow current{listed ? series.MyUnit->name : DeletedUnitText(*series.MyUnit),
                          series.MyUnit->UniqueID};
         current.enabled = bool(listed);
         menu.rows.push_back(current);

@@ -57,6 +57,8 @@ SeriesRef SeriesOfRow(const ListBox& list, int row, const cGraph& graph);
 // another unit may hold its id by now, and the series does not show that
 // unit.
 UnitRef ListedUnitOf(const cSavedQuery& series);
+// How a series shows a unit the catalogue no longer lists: "Lamp (deleted)".
+QString DeletedUnitText(const cDatabase& unit);
 // As SeriesOfRow, but a missing series raises NilObjectException naming
 // `operation` (the handlers' nil-object error).
 SeriesRef RequireSeriesOfRow(const ListBox& list, int row, const cGraph& graph, const char* operation);

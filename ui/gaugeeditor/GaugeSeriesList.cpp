@@ -155,7 +155,7 @@ void GaugeSeriesList::buildSelectedUnitDisplay()
             units().push_back(unit);
             unitText = unit->name;
         } else if (s->MyUnit) {
-            unitText = s->MyUnit->name + QStringLiteral(" (deleted)");
+            unitText = SeriesListOps::DeletedUnitText(*s->MyUnit);
         }
         const int row = m_list.addRow(unitText);
         SeriesListOps::BindRow(m_list, row, s);

@@ -287,7 +287,7 @@ void GraphSetupWindow::BuildSelectedUnitDisplay(cGraph&)
             SelectedUnits.push_back(unit);
             unitText = unit->name;
         } else if (s->MyUnit) {
-            unitText = s->MyUnit->name + QStringLiteral(" (deleted)");
+            unitText = SeriesListOps::DeletedUnitText(*s->MyUnit);
         } else {
             unitText = s->getUnitName();
         }
