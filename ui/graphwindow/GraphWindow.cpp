@@ -358,12 +358,8 @@ bool GraphWindow::eventFilter(QObject* watched, QEvent* event)
     // is known once it is mapped; a move event need not bring it (Qt may
     // have heard of the place before the window showed).
     if (m_managerPlaced && event->type() == QEvent::Expose && watched == windowHandle() &&
-        windowHandle()->isExposed() && !m_settingUp.raised()) {
+        windowHandle()->isExposed() && !m_settingUp.raised())
         keepPlace();
-        // Once: later exposes (the window uncovered, restored) are no
-        // placing, and later moves follow the rules for a placed window.
-        m_managerPlaced = false;
-    }
     return QMainWindow::eventFilter(watched, event);
 }
 
