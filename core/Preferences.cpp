@@ -4,6 +4,8 @@
 #include "core/ProgramState.h"
 #include "core/RuntimeException.h"
 
+#include <utility>
+
 namespace Globals {
 
 namespace {
@@ -11,7 +13,7 @@ namespace {
 // A save that failed is tried again until it succeeds. Every later save
 // writes the whole document, so the next change saves it too; the retry is
 // for a program whose preferences do not change.
-void retryUntilSaved(ProgramState& state)
+void retryUntilSaved(const ProgramState& state)
 {
     if (state.preferencesRetry.timer.IsArmed())
         return;
@@ -29,6 +31,9 @@ void saveUntilSaved(ProgramState& state)
 {
     try {
         SavePreferences(state);
+    } catch (const PreferencesSavesBlocked&) {
+        // Start-up goes on with the colours in memory; a retry could never
+        // succeed, and the refusal was told.
     } catch (const std::exception& failure) {
         WriteLog(QStringLiteral("the preferences could not be saved: ") + QString::fromUtf8(failure.what()) +
                      QStringLiteral("; start-up goes on, and they are saved again when they change, every minute "
@@ -41,16 +46,26 @@ void saveUntilSaved(ProgramState& state)
 
 }  // namespace
 
+PreferencesSavesBlocked::PreferencesSavesBlocked()
+    : RuntimeException("the unreadable preferences file could not be kept aside, and nothing may replace it until "
+                       "Vemo is restarted")
+{
+}
+
 void SavePreferences(const ProgramState& state)
 {
     if (!state.PrefRoot)
         throw NilObjectException("SavePreferences: there is no preferences document");
     if (state.preferencesSavesBlocked) {
-        WriteLog(QStringLiteral("preferences not saved: the unreadable preferences file could not be kept aside"),
-                 kError);
-        return;
+        // Every save of the run is refused alike: one line says so, not one
+        // per change.
+        if (!std::exchange(state.preferencesSavesBlockedTold, true))
+            WriteLog(QStringLiteral("preferences not saved: the unreadable preferences file could not be kept aside"),
+                     kError);
+        throw PreferencesSavesBlocked();
     }
     state.PrefRoot->SaveToFile(state.PrefFolder);
+    state.preferencesRetry.told.clear();
     // Whichever save works first, the retry's or one after a change, ends
     // the retry.
     if (state.preferencesRetry.timer.IsArmed()) {
@@ -78,17 +93,28 @@ void MakeColors(ProgramState& state)
     saveUntilSaved(state);
 }
 
-bool SaveChangedPreferences(ProgramState& state, const QString& what, const QString& meanwhile)
+bool SaveChangedPreferences(const ProgramState& state, const QString& what, const QString& meanwhile, QString* why)
 {
     try {
         SavePreferences(state);
         return true;
+    } catch (const PreferencesSavesBlocked& refused) {
+        if (why)
+            *why = QString::fromUtf8(refused.what());
+        return false;
     } catch (const std::exception& failure) {
-        WriteLog(what + QStringLiteral(" could not be saved in the preferences: ") + QString::fromUtf8(failure.what()) +
-                     QStringLiteral("; ") + meanwhile +
-                     QStringLiteral(", and it is saved with the preferences when they change, every minute while "
-                                    "saving fails, and at quit"),
-                 kError);
+        if (why)
+            *why = QString::fromUtf8(failure.what());
+        // A folder that stays read-only fails every change: each kind of
+        // change is told once until a save goes through.
+        if (!state.preferencesRetry.told.contains(what)) {
+            state.preferencesRetry.told.append(what);
+            WriteLog(what + QStringLiteral(" could not be saved in the preferences: ") +
+                         QString::fromUtf8(failure.what()) + QStringLiteral("; ") + meanwhile +
+                         QStringLiteral(", and it is saved with the preferences when they change, every minute "
+                                        "while saving fails, and at quit"),
+                     kError);
+        }
         retryUntilSaved(state);
         return false;
     }

@@ -2,15 +2,24 @@
 // Saving the preferences document of the program's state to its file.
 
 #include "core/ProgramState.h"
+#include "core/RuntimeException.h"
 
 #include <QString>
 
 namespace Globals {
 
+// A save refused because preferencesSavesBlocked is set: until a restart,
+// nothing may replace the unreadable preferences file.
+class PreferencesSavesBlocked : public RuntimeException {
+public:
+    PreferencesSavesBlocked();
+};
+
 // Writes the state's PrefRoot to its PrefFolder (safe replacement). Raises
 // NilObjectException when there is no preferences document; file errors
-// pass to the caller. Nothing is written (an error is logged) while
-// preferencesSavesBlocked is set.
+// pass to the caller. While preferencesSavesBlocked is set nothing is written: the
+// first such save of the run logs it, and each raises
+// PreferencesSavesBlocked.
 void SavePreferences(const ProgramState& state);
 // Sets the state's gColorXML to the "colors" container of its PrefRoot,
 // creating it with the six default series colours (and saving the
@@ -24,9 +33,12 @@ void MakeColors(ProgramState& state);
 // A save that fails (a full disk, a read-only database folder: what a home
 // meets, not a fault of the program) is told in one line, "<what> could not
 // be saved in the preferences: <why>; <meanwhile>, and it is saved with the
-// preferences when they change, ...", with no stack, and tried again as
-// start-up's is. Whether it was saved.
-bool SaveChangedPreferences(ProgramState& state, const QString& what, const QString& meanwhile);
+// preferences when they change, ...", with no stack, once for each `what`
+// until a save succeeds, and tried again as start-up's is. A blocked save is
+// not tried again (SavePreferences told it). Whether it was saved; `why`,
+// when given, gets the cause of a failure.
+bool SaveChangedPreferences(const ProgramState& state, const QString& what, const QString& meanwhile,
+                            QString* why = nullptr);
 // Whether a save waits for its retry.
 bool PreferencesSaveRetrying(const ProgramState& state);
 // Ends the retry: shut-down saves the preferences itself, or logs why not.

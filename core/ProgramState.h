@@ -32,13 +32,18 @@ public:
     // Set when an unreadable preferences file could not be kept aside: saving
     // would replace it, and with it every saved graph.
     bool preferencesSavesBlocked = false;
-    // The retry of a save of the preferences that failed at start-up
-    // (Globals::MakeColors).
+    // Whether a save refused for that has been logged: the run's one line.
+    mutable bool preferencesSavesBlockedTold = false;
+    // The retry of a save of the preferences that failed (start-up's in
+    // Globals::MakeColors, or one after a change).
     struct PreferencesRetry {
         // A test shortens it before start-up.
         int intervalMs = 60'000;
         // Stopped by any save of the preferences that succeeds.
         mutable MainTimer timer;
+        // What the failed saves of this episode were for ("the new
+        // UniqueID"), each told once until a save succeeds.
+        mutable QStringList told;
     };
     PreferencesRetry preferencesRetry;
     // Names of the installed fonts, collected at start-up.

@@ -42,7 +42,8 @@ void cGraph::Delete()
     openWindowAtNextImage = false;
     if (mGraphs->gGraphXML && MyXML)
         mGraphs->gGraphXML->removeContainer(MyXML);
-    Globals::SavePreferences(mGraphs->state);
+    Globals::SaveChangedPreferences(mGraphs->state, QStringLiteral("the deletion of a graph"),
+                                    QStringLiteral("the graph is gone meanwhile"));
 }
 
 namespace {
@@ -147,6 +148,7 @@ GraphRef cGraph::Duplicate()
     auto graph = std::make_shared<cGraph>(*mGraphs);
     graph->LoadFromXML(copy);
     graph->ShowWindow();
-    Globals::SavePreferences(mGraphs->state);
+    Globals::SaveChangedPreferences(mGraphs->state, QStringLiteral("a duplicated graph"),
+                                    QStringLiteral("the duplicate is shown meanwhile"));
     return graph;
 }

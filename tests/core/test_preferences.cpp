@@ -112,7 +112,7 @@ TEST_F(PreferencesFile, BlockedSavesLeaveAnUnreadableFileAlone)
     }
     m_state.preferencesSavesBlocked = true;
     Globals::MakeColors(m_state);
-    Globals::SavePreferences(m_state);
+    EXPECT_THROW(Globals::SavePreferences(m_state), Globals::PreferencesSavesBlocked);
     m_state.preferencesSavesBlocked = false;
     EXPECT_EQ(readAll(m_state.PrefFolder), QByteArray("damaged preferences"));
     EXPECT_TRUE(m_log.contains(

@@ -251,6 +251,18 @@ TEST_F(ShutdownTest, NoPreferencesSaveIsTriedAfterTheFinalOne)
     EXPECT_FALSE(m_log.containsPart(QStringLiteral("the preferences were saved")));
 }
 
+// Preferences that may not be saved (an unreadable file that could not be
+// kept aside) are not saved at quit either, and the quit says so.
+TEST_F(ShutdownTest, ABlockedPreferencesSaveIsToldAtQuit)
+{
+    const QString file = app.state.gDatabaseFolder.NativePath() + QStringLiteral("/Preferences");
+    const QByteArray before = readFile(file);
+    app.state.preferencesSavesBlocked = true;
+    app.Event_Close();
+    EXPECT_EQ(m_log.countPart(QStringLiteral("shut-down: saving the preferences failed")), 1);
+    EXPECT_EQ(readFile(file), before);
+}
+
 // A drawing that runs on does not hold the quit: the threads are waited
 // for within a bound, the steps after them run, and the program is told
 // to end without tearing down what the drawing reads.

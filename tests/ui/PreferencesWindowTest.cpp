@@ -29,6 +29,7 @@
 #include "ui/preferences/Preferences.h"
 #include "ui/preferences/PreferencesStartup.h"
 
+#include <functional>
 #include <QMenuBar>
 #include <gtest/gtest.h>
 
@@ -355,13 +356,30 @@ TEST_F(PreferencesWindowTest, RestartNoticeWhenTheAddressOrThePortChanged)
 
 TEST_F(PreferencesWindowTest, FailedSaveIsReportedAndTheWindowStaysOpen)
 {
-    // The database folder has gone: the file cannot be written.
-    app.state.PrefFolder = FolderItem(home.root() + QStringLiteral("/gone/Preferences"));
-    Preferences* w = open();
-    w->Savebutton()->click();
-    EXPECT_FALSE(closed());
-    ASSERT_EQ(prompts.asked.size(), 1u);
-    EXPECT_TRUE(prompts.asked[0].text.startsWith(Preferences::kSaveFailed));
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+    };
+    const Case cases[] = {
+        // The database folder has gone: the file cannot be written.
+        {"folder_gone",
+         [&] { app.state.PrefFolder = FolderItem(home.root() + QStringLiteral("/gone/Preferences")); }},
+        // An unreadable file that could not be kept aside: nothing is written.
+        {"saves_blocked", [&] { app.state.preferencesSavesBlocked = true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.asked.clear();
+        c.fail();
+        Preferences* w = open();
+        w->Savebutton()->click();
+        EXPECT_FALSE(closed());
+        ASSERT_EQ(prompts.asked.size(), 1u);
+        EXPECT_TRUE(prompts.asked[0].text.startsWith(Preferences::kSaveFailed));
+        w->CancelButton()->click();
+        ASSERT_TRUE(closed());
+        app.state.preferencesSavesBlocked = false;
+    }
 }
 
 TEST_F(PreferencesWindowTest, CancelPutsBackAnAppliedFontAndDropsEdits)

@@ -1,12 +1,9 @@
 #include "ui/common/EditorSaveTimer.h"
 
-#include "core/Log.h"
 #include "core/Preferences.h"
 #include "platform/cApplication.h"
 
 #include <QCoreApplication>
-
-#include <exception>
 
 namespace ui {
 
@@ -38,13 +35,8 @@ void EditorSaveTimer::flush()
 
 void SaveEditorChange(const ProgramState& state)
 {
-    try {
-        Globals::SavePreferences(state);
-    } catch (const std::exception& error) {
-        Globals::WriteLog(QStringLiteral("preferences not saved after an editor change (kept for the next save): ") +
-                              QString::fromUtf8(error.what()),
-                          Globals::kOrdinary);
-    }
+    Globals::SaveChangedPreferences(state, QStringLiteral("an editor's change"),
+                                    QStringLiteral("it is kept in the graph's settings"));
 }
 
 bool ApplicationQuitting()

@@ -42,8 +42,8 @@ private:
 };
 
 // Writes the preferences file of `state` now. A failure is logged, not
-// thrown: the change stays in the settings document and goes with the next
-// save.
+// thrown (Globals::SaveChangedPreferences): the change stays in the settings
+// document and goes with the retry, the next save or the quit's.
 void SaveEditorChange(const ProgramState& state);
 
 // True while the program shuts down: an editor that closes then leaves the

@@ -139,7 +139,8 @@ void Install(MenuBar1& bar, IndexSupport& catalogue, Prompts& prompts, StoreLink
             throw NilObjectException("the Debug menu's semaphore switch needs the preferences document");
         state.gDebugBlockMainThread = !state.gDebugBlockMainThread;
         state.PrefRoot->SetBooleanValue(QStringLiteral("blockmain"), state.gDebugBlockMainThread);
-        SavePreferences(state);
+        SaveChangedPreferences(state, QStringLiteral("the main thread's semaphore switch"),
+                               QStringLiteral("it applies now"));
         return true;
     });
     // The debug memory window while it is open; the command keeps one.
