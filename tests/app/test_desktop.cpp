@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <sys/resource.h>
+#include <tuple>
 
 namespace {
 
@@ -672,8 +673,10 @@ protected:
 // Graph and gauge windows open where they were left, start after start: the
 // window's own area at its saved place with the manager's frame around it,
 // never shifted by the title bar; a place on no screen comes onto the
-// screen; and what is saved at quit is where the user put the window, never
-// a place the manager chose.
+// screen; a window the user put with its frame against the screen's corner
+// comes back there, not moved by a frame guessed before the manager framed
+// it; and what is saved at quit is where the user put the window, never a
+// place the manager chose.
 TEST_F(ManagedDesktop, GraphAndGaugeWindowsComeBackWhereTheyWereLeft)
 {
     FakeHost host;
@@ -684,6 +687,7 @@ TEST_F(ManagedDesktop, GraphAndGaugeWindowsComeBackWhereTheyWereLeft)
 
     const QRect screen = windows.Screen();
     QPoint porch(300, 200);
+    QPoint dial(760, 330);
     for (int start = 1; start <= 3; ++start) {
         SCOPED_TRACE("start " + std::to_string(start));
         ASSERT_TRUE(launch());
@@ -696,7 +700,7 @@ TEST_F(ManagedDesktop, GraphAndGaugeWindowsComeBackWhereTheyWereLeft)
             windows.Placed(GraphViews::WindowTitle(QStringLiteral("Lost")));
         ASSERT_TRUE(porchPlace && dialPlace && lostPlace);
         EXPECT_EQ(porchPlace->area.topLeft(), porch);
-        EXPECT_EQ(dialPlace->area.topLeft(), QPoint(760, 330));
+        EXPECT_EQ(dialPlace->area.topLeft(), dial);
         for (const testsupport::ManagedPlace& place : {*porchPlace, *dialPlace, *lostPlace}) {
             EXPECT_TRUE(place.frame.contains(place.area));
             EXPECT_LT(place.frame.top(), place.area.top()) << "a title bar above the window's area";
@@ -705,16 +709,22 @@ TEST_F(ManagedDesktop, GraphAndGaugeWindowsComeBackWhereTheyWereLeft)
             << "the window of a place on no screen at " << lostPlace->frame.x() << "," << lostPlace->frame.y();
 
         if (start == 1) {
-            // The user moves the graph window.
+            // The user moves the graph window, and the gauge window into
+            // the screen's bottom-right corner.
             porch = QPoint(420, 260);
-            windows.Move(porchPlace->window, porch);
-            ASSERT_TRUE(waitUntil(
-                [&] {
-                    const std::optional<testsupport::ManagedPlace> now =
-                        windows.Placed(GraphViews::WindowTitle(QStringLiteral("Porch")));
-                    return now && now->area.topLeft() == porch;
-                },
-                20000));
+            dial = dialPlace->area.topLeft() + (screen.bottomRight() - dialPlace->frame.bottomRight());
+            for (const auto& [name, window, to] : {std::tuple{QStringLiteral("Porch"), porchPlace->window, porch},
+                                                   std::tuple{QStringLiteral("Dial"), dialPlace->window, dial}}) {
+                windows.Move(window, to);
+                ASSERT_TRUE(waitUntil(
+                    [&] {
+                        const std::optional<testsupport::ManagedPlace> now =
+                            windows.Placed(GraphViews::WindowTitle(name));
+                        return now && now->area.topLeft() == to;
+                    },
+                    20000))
+                    << name.toStdString();
+            }
         }
         // Quit as the user does, in the window: after the move in the
         // program's input.
@@ -726,7 +736,8 @@ TEST_F(ManagedDesktop, GraphAndGaugeWindowsComeBackWhereTheyWereLeft)
         ASSERT_EQ(saved.size(), 3);
         EXPECT_EQ(saved[QStringLiteral("Porch")]->GetStringValue(GraphSettingsKeys::kBounds),
                   QString::number(porch.x()) + QLatin1Char(',') + QString::number(porch.y()));
-        EXPECT_EQ(saved[QStringLiteral("Dial")]->GetStringValue(GraphSettingsKeys::kBounds), QStringLiteral("760,330"));
+        EXPECT_EQ(saved[QStringLiteral("Dial")]->GetStringValue(GraphSettingsKeys::kBounds),
+                  QString::number(dial.x()) + QLatin1Char(',') + QString::number(dial.y()));
         EXPECT_EQ(saved[QStringLiteral("Lost")]->GetStringValue(GraphSettingsKeys::kBounds),
                   QStringLiteral("-5000,-5000"))
             << "the place the program chose is not the user's";
@@ -735,50 +746,110 @@ TEST_F(ManagedDesktop, GraphAndGaugeWindowsComeBackWhereTheyWereLeft)
     }
 }
 
+// Where the manager puts each of the graph and gauge windows with no place
+// of their own: under the pointer, or, by a rule of the manager's, with
+// its frame against the screen's edges, where a frame thought wider or
+// taller than the manager's would stick out of the screen. `x`, `y`: as
+// openbox takes them, "-0" against the right or bottom edge; none for
+// under the pointer.
+struct ManagerPlacing {
+    const char* name;
+    bool gauge;
+    const char* x = nullptr;
+    const char* y = nullptr;
+};
+constexpr ManagerPlacing kManagerPlacings[] = {
+    {"Porch", false},
+    {"Dial", true},
+    {"Kitchen Temp", false, "-0", "0"},
+    {"Attic", false, "0", "0"},
+    {"Cellar", true, "-0", "-0"},
+    {"Garage", true, "0", "-0"},
+};
+
+QByteArray placedAtEdges()
+{
+    QByteArray rules;
+    for (const ManagerPlacing& placing : kManagerPlacings)
+        if (placing.x)
+            rules += QByteArray("<application title=\"") +
+                     GraphViews::WindowTitle(QString::fromLatin1(placing.name)).toUtf8() + "\"><position><x>" +
+                     placing.x + "</x><y>" + placing.y + "</y></position></application>";
+    return rules;
+}
+
+// openbox placing new windows under the pointer, some at the screen's
+// edges by its rules; a place the program asks for is kept (the rules
+// are not forced).
+class ManagerPlacedDesktop : public ManagedDesktop {
+protected:
+    ManagerPlacedDesktop() : ManagedDesktop("1280x1024x24", placedAtEdges()) {}
+};
+
 // Graph and gauge windows with no place of their own (new ones) open where
-// the manager puts them, and, never moved, come back there at the next
+// the manager puts them, and, never moved, come back there at every later
 // start, not where the manager would put a new window then (here under
-// the pointer, which has moved meanwhile).
-TEST_F(ManagedDesktop, WindowsTheManagerPlacedComeBackWhereItPutThem)
+// the pointer, which moves between starts), nor moved by a frame guessed
+// before the manager framed them (a window whose frame lay against the
+// screen's edge came back 7 px left and 12 px down, then back again).
+TEST_F(ManagerPlacedDesktop, WindowsTheManagerPlacedComeBackWhereItPutThem)
 {
     FakeHost host;
-    prepareGraphs(host, {{QStringLiteral("Porch"), GraphSettingsKeys::kDefaultGraphType, QString()},
-                         {QStringLiteral("Dial"), GraphSettingsKeys::kGaugeKind, QString()}});
-    const QStringList names = {QStringLiteral("Porch"), QStringLiteral("Dial")};
+    std::vector<SavedGraph> graphs;
+    for (const ManagerPlacing& placing : kManagerPlacings)
+        graphs.push_back({QString::fromLatin1(placing.name),
+                          placing.gauge ? GraphSettingsKeys::kGaugeKind : GraphSettingsKeys::kDefaultGraphType,
+                          QString()});
+    prepareGraphs(host, graphs);
+    const QRect screen = windows.Screen();
     const auto pointAt = [&](QPoint at) {
         return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
     };
     std::vector<QPoint> placed;
-    for (const QPoint pointer : {QPoint(700, 520), QPoint(330, 300)}) {
-        SCOPED_TRACE("the pointer at " + testing::PrintToString(pointer));
+    int start = 0;
+    for (const QPoint pointer : {QPoint(700, 520), QPoint(330, 300), QPoint(900, 700), QPoint(500, 400)}) {
+        SCOPED_TRACE("start " + std::to_string(++start) + ", the pointer at " + testing::PrintToString(pointer));
         ASSERT_TRUE(pointAt(pointer));
         ASSERT_TRUE(launch());
         ASSERT_TRUE(startedUp(host, child)) << "exit code " << child.exitCode();
         std::vector<testsupport::ManagedPlace> places;
-        for (const QString& name : names) {
-            const std::optional<testsupport::ManagedPlace> place = windows.Placed(GraphViews::WindowTitle(name));
-            ASSERT_TRUE(place) << name.toStdString();
+        for (const ManagerPlacing& placing : kManagerPlacings) {
+            const std::optional<testsupport::ManagedPlace> place =
+                windows.Placed(GraphViews::WindowTitle(QString::fromLatin1(placing.name)));
+            ASSERT_TRUE(place) << placing.name;
             places.push_back(*place);
         }
-        if (placed.empty()) {
-            for (const testsupport::ManagedPlace& place : places) {
-                EXPECT_TRUE(place.frame.contains(pointer)) << "the manager put it under the pointer";
+        for (size_t i = 0; i < places.size(); ++i) {
+            const ManagerPlacing& placing = kManagerPlacings[i];
+            const testsupport::ManagedPlace& place = places[i];
+            SCOPED_TRACE(std::string(placing.name) + " at " + testing::PrintToString(place.frame));
+            EXPECT_TRUE(screen.contains(place.frame));
+            if (placed.size() < places.size()) {
+                if (!placing.x) {
+                    EXPECT_TRUE(place.frame.contains(pointer)) << "the manager put it under the pointer";
+                } else {
+                    const bool right = placing.x[0] == '-';
+                    const bool bottom = placing.y[0] == '-';
+                    EXPECT_EQ(right ? place.frame.right() : place.frame.left(), right ? screen.right() : screen.left());
+                    EXPECT_EQ(bottom ? place.frame.bottom() : place.frame.top(),
+                              bottom ? screen.bottom() : screen.top());
+                }
                 placed.push_back(place.area.topLeft());
+            } else {
+                EXPECT_EQ(place.area.topLeft(), placed[i]);
             }
-        } else {
-            for (size_t i = 0; i < places.size(); ++i)
-                EXPECT_EQ(places[i].area.topLeft(), placed[i]) << names[qsizetype(i)].toStdString();
         }
         ASSERT_TRUE(keysIn(places.front(), QStringLiteral("ctrl+q")));
         ASSERT_TRUE(waitUntil([&] { return child.state() == QProcess::NotRunning; }, 60000));
         EXPECT_EQ(child.exitCode(), 0);
         const QHash<QString, CXMLRef> saved = savedGraphs();
-        ASSERT_EQ(saved.size(), 2);
-        for (qsizetype i = 0; i < names.size(); ++i)
-            EXPECT_EQ(saved[names[i]]->GetStringValue(GraphSettingsKeys::kBounds),
-                      QString::number(placed[size_t(i)].x()) + QLatin1Char(',') +
-                          QString::number(placed[size_t(i)].y()))
-                << names[i].toStdString();
+        ASSERT_EQ(saved.size(), qsizetype(std::size(kManagerPlacings)));
+        for (size_t i = 0; i < placed.size(); ++i) {
+            const QString name = QString::fromLatin1(kManagerPlacings[i].name);
+            EXPECT_EQ(saved[name]->GetStringValue(GraphSettingsKeys::kBounds),
+                      QString::number(placed[i].x()) + QLatin1Char(',') + QString::number(placed[i].y()))
+                << name.toStdString();
+        }
     }
 }
 

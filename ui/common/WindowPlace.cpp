@@ -185,10 +185,15 @@ bool ScreenKeeper::eventFilter(QObject* watched, QEvent* event)
         // onto the screen before the manager sees it. A window without one
         // is placed by the manager as it maps it.
         if (window->testAttribute(Qt::WA_Moved)) {
-            const QMargins frame = expectedFrame(window);
             if (window->property(kBroughtBack).toBool())
-                cascade(window, frame);
-            KeepOnScreen(window, frame);
+                cascade(window, expectedFrame(window));
+            // Only the window's own area until the manager has framed it:
+            // a frame guessed larger than the one it gets (another window's,
+            // with a resize handle, or the assumed one) would move a window
+            // whose frame lies against the screen's edge, as the manager
+            // placed it, by the difference at every start. The frame it
+            // gets is judged at its first exposure.
+            KeepOnScreen(window, framed(window) ? frameOf(window) : QMargins());
         }
         if (QWindow* handle = window->windowHandle())
             handle->setProperty(kJudgeAtExposure, true);

@@ -71,9 +71,10 @@ bool KeptOnScreen(const QWidget* window);
 void MarkBroughtBack(QWidget* window);
 
 // Holds the rule for every window of the program while it lives: a window
-// that the program gives a place is kept on screen as it shows, before
-// the window manager sees it; every window is looked at again once the
-// manager has placed and mapped it. A window brought back (MarkBroughtBack)
+// that the program gives a place has its own area kept on screen as it
+// shows, before the window manager sees it (its frame is not known yet);
+// every window is looked at again, with its frame, once the manager has
+// placed and mapped it. A window brought back (MarkBroughtBack)
 // shows down and right of the one brought back last, while that one is
 // still shown, by a title bar's height, wrapping to the area's top or left
 // edge where it would stick out: each one shown later lies above the ones
