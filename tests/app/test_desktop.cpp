@@ -1212,6 +1212,66 @@ TEST_F(ManagedDesktop, TheYesNoQuestionIsTitledByTheWindowThatAsks)
     EXPECT_TRUE(quitsInOrder(child));
 }
 
+// The Quit command's key ends the program from a prompt left open, as keys
+// typed ahead during a long job open them once it has ended: from the name
+// prompts of New Graph and New Gauge, and from the question of a graph's
+// Delete, which the quit answers as its Cancel does.
+TEST_F(ManagedDesktop, CtrlQInAPromptLeftOpenEndsTheProgramWith0)
+{
+    struct PromptCase {
+        const char* what;
+        const char* window;  // where the keys go: "list" or "graph"
+        QStringList keys;
+    };
+    const PromptCase cases[] = {
+        {"New Graph's name prompt", "list", {QStringLiteral("ctrl+n")}},
+        {"New Gauge's name prompt", "list", {QStringLiteral("ctrl+shift+n")}},
+        {"the question of a graph's Delete", "graph", {QStringLiteral("alt+e"), QStringLiteral("d")}},
+    };
+    const QString graphTitle = GraphViews::WindowTitle(QStringLiteral("Porch"));
+    for (const PromptCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeHost host;
+        prepareGraphs(host,
+                      {{QStringLiteral("Porch"), GraphSettingsKeys::kDefaultGraphType, QStringLiteral("300,200")}});
+        ASSERT_TRUE(launch());
+        ASSERT_TRUE(startedUp(host, child)) << "exit code " << child.exitCode();
+        const std::optional<testsupport::ManagedPlace> list = windows.Placed(QStringLiteral("Database Unit List"));
+        const std::optional<testsupport::ManagedPlace> graph = windows.Placed(graphTitle);
+        ASSERT_TRUE(list && graph);
+        const testsupport::ManagedPlace& target = c.window == std::string_view("list") ? *list : *graph;
+        ASSERT_TRUE(keysIn(target, c.keys.constFirst()));
+        for (const QString& key : c.keys.mid(1))
+            ASSERT_TRUE(xdotool({QStringLiteral("key"), key}));
+        // The prompt: the window that is neither the list, the graph nor an
+        // editor the command opened under it.
+        const auto promptShown = [&]() -> std::optional<testsupport::ManagedPlace> {
+            for (const auto& [shown, place] : windows.All())
+                if (place.window != list->window && place.window != graph->window &&
+                    !shown.endsWith(QStringLiteral("Setup")))
+                    return place;
+            return std::nullopt;
+        };
+        std::optional<testsupport::ManagedPlace> prompt;
+        ASSERT_TRUE(waitUntil([&] { return (prompt = promptShown()).has_value(); }, 20000)) << "no prompt came";
+        QElapsedTimer quit;
+        quit.start();
+        ASSERT_TRUE(keysIn(*prompt, QStringLiteral("ctrl+q")));
+        ASSERT_TRUE(waitUntil([&] { return child.state() == QProcess::NotRunning; }, 20000))
+            << "Ctrl+Q in the prompt did not end the program";
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0);
+        EXPECT_FALSE(host.LogLines().filter(QStringLiteral("Shutting Down...")).isEmpty()) << "no orderly quit";
+        // The prompt's command was not carried out: the graph is kept.
+        QFile preferences(database + QStringLiteral("/Preferences"));
+        ASSERT_TRUE(preferences.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(preferences.readAll().contains("Porch"));
+        stopChild(child);
+        QDir(home.path()).removeRecursively();
+        QDir().mkpath(home.path());
+    }
+}
+
 // The program on a desktop of 1366 x 768 with a status area along the
 // bottom of the screen: icewm's, in its task bar, or tint2's, the panel
 // that openbox desktops run.

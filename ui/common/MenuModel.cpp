@@ -648,6 +648,26 @@ bool MenuModel::eventFilter(QObject* watched, QEvent* event)
         if (key->modifiers() & Qt::ControlModifier)
             enablingPass();
     }
+    // A key that reaches a window as a key press matched no shortcut of a
+    // menu bar: the window has none (a question, a name prompt, a file
+    // dialog, a popup), or a modal one blocks the menu bars. The Quit item's
+    // key quits from there as well, the open question answered as by its
+    // Cancel: a prompt left open (by keys typed ahead during a long job, or
+    // by the person) must not keep the program from quitting.
+    if (event->type() == QEvent::KeyPress && !cApplication::ServingLongJob()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        MenuItem* quit = quitItem();
+        if (quit && !key->isAutoRepeat() && quit->action()->isEnabled() &&
+            QKeySequence(key->keyCombination()).matches(quit->shortcut()) == QKeySequence::ExactMatch) {
+            // Once this key's delivery is over, from whichever loop runs:
+            // the question's own, which the quit ends too.
+            QTimer::singleShot(0, this, [this, name = quit->name()] {
+                if (MenuItem* item = find(name))
+                    choose(item);
+            });
+            return true;
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 
