@@ -175,6 +175,29 @@ public:
     }
 };
 
+// While a long job serves the window system's events: the user's input
+// goes through the job's gate (notify()), a modal window's keys to it.
+// `serving` is the application's flag of it.
+class JobServing {
+public:
+    explicit JobServing(bool& serving) : mServing(serving)
+    {
+        QCoreApplication::instance()->installNativeEventFilter(&mKeys);
+        mServing = true;
+    }
+    ~JobServing()
+    {
+        mServing = false;
+        QCoreApplication::instance()->removeNativeEventFilter(&mKeys);
+    }
+    JobServing(const JobServing&) = delete;
+    JobServing& operator=(const JobServing&) = delete;
+
+private:
+    bool& mServing;
+    JobInputFilter mKeys;
+};
+
 OwnedHandler<cApplication::JobInput>& jobInputGate()
 {
     static OwnedHandler<cApplication::JobInput> gate;
@@ -294,13 +317,7 @@ bool cApplication::QuitAskedBetweenUnits()
         // The baton stays with the job: what is delivered here is a nested
         // send of the code that holds it (notify() neither lets it go nor
         // offers it).
-        JobInputFilter keys;
-        QCoreApplication::instance()->installNativeEventFilter(&keys);
-        sServingJob = true;
-        const auto served = qScopeGuard([&keys] {
-            sServingJob = false;
-            QCoreApplication::instance()->removeNativeEventFilter(&keys);
-        });
+        const JobServing serving(sServingJob);
         QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers);
     }
     return QuitAsked();
@@ -319,14 +336,9 @@ void cApplication::ServeUntil(const std::function<bool()>& finished)
         }
         return;
     }
-    JobInputFilter keys;
-    app->installNativeEventFilter(&keys);
-    sServingJob = true;
-    const auto served = qScopeGuard([app, &keys] {
-        sServingJob = false;
-        app->removeNativeEventFilter(&keys);
-        Baton::Acquire();
-    });
+    // Each turn ends holding the baton; so does the serving, once it is over.
+    const auto held = qScopeGuard([] { Baton::Acquire(); });
+    const JobServing serving(sServingJob);
     while (!finished()) {
         if (sDisplayGone || DisplayConnection::Broken()) {
             // Qt's platform ends the process at its next look at a broken
