@@ -356,6 +356,17 @@ void cApplication::ServeUntil(const std::function<bool()>& finished)
     }
 }
 
+cApplication::LongJob::~LongJob()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    // A job nested in another's serving leaves the input to the outer one;
+    // after a quit it is moot.
+    if (!app || QThread::currentThread() != app->thread() || sServingJob || sDisplayGone || QuitAsked())
+        return;
+    const JobServing serving(sServingJob);
+    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers);
+}
+
 void cApplication::WakeServing()
 {
     if (QCoreApplication* app = QCoreApplication::instance())

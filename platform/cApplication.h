@@ -87,6 +87,19 @@ public:
     static void ServeUntil(const std::function<bool()>& finished);
     // Ends the turn that ServeUntil waits in, from any thread.
     static void WakeServing();
+    // Held for the whole of a long job on the main thread. As it ends, the
+    // window system's events still waiting are served once more, the user's
+    // input through the job's gate: what was typed or clicked in the job's
+    // last moments (after its last look between two units, or while it
+    // ended) was typed during the job, and runs no command once it is over
+    // (the Quit command is taken, as during the job).
+    class LongJob {
+    public:
+        LongJob() = default;
+        ~LongJob();
+        LongJob(const LongJob&) = delete;
+        LongJob& operator=(const LongJob&) = delete;
+    };
     // Whether QuitAskedBetweenUnits is delivering events now: what runs then
     // runs in the middle of a long job.
     static bool ServingLongJob() { return sServingJob; }

@@ -18,6 +18,7 @@ void RebuildAllIndexes(IndexSupport& catalogue, MaintenanceLinks::RebuildProgres
         if (progress)
             fn(*progress);
     };
+    const cApplication::LongJob job;
     const qint64 count = catalogue.GetDatabaseCount();
     MaintenanceLinks::Log(QStringLiteral("Rebuilding indexes on ") + QString::number(count) +
                           QStringLiteral(" databases..."));

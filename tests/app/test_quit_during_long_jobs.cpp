@@ -159,7 +159,10 @@ TEST(QuitDuringLongJobs, ASignalDuringRebuildAllIndexesStopsItBetweenUnitsAndThe
 // hands it in (posted to the window that has the keyboard, while the job
 // holds the loop): the Quit command's key ends the job between two units and
 // the program quits in order; the rest is kept out, and no other command
-// runs in the middle of the job.
+// runs in the middle of the job. So it is for input that comes after the
+// job's last look between two units (during its last unit): it was typed
+// during the job, and neither runs a command once the job is over nor
+// keeps the Quit command's key from quitting.
 TEST(QuitDuringLongJobs, OnlyTheQuitCommandsKeyGetsIntoRebuildAllIndexes)
 {
     TemporaryHome home;
@@ -225,15 +228,18 @@ TEST(QuitDuringLongJobs, OnlyTheQuitCommandsKeyGetsIntoRebuildAllIndexes)
          },
          false},
     };
+    for (const int inputAfter : {kInputAfter, kUnits})
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(inputAfter == kUnits ? "during the last unit" : "in the middle of the job");
+        const bool stopsBetweenUnits = c.quits && inputAfter < kUnits;
         LogCapture log;
         int rebuilt = 0;
         bool aboutDuringJob = false;
         const auto hook =
             QObject::connect(&program->catalogue.events(), &UnitEvents::recordsChanged, [&](double, quint32) {
                 ++rebuilt;
-                if (rebuilt == kInputAfter) {
+                if (rebuilt == inputAfter) {
                     QWidget* window = nullptr;
                     for (QWidget* w : QApplication::topLevelWidgets())
                         if (w->objectName() == QLatin1String("RebuildProgressWindow") && w->isVisible())
@@ -242,7 +248,8 @@ TEST(QuitDuringLongJobs, OnlyTheQuitCommandsKeyGetsIntoRebuildAllIndexes)
                     for (const auto& [receiver, event] : c.input(window))
                         QCoreApplication::postEvent(receiver, event);
                     // The job lets the window system in once per time slice.
-                    QThread::msleep(cApplication::kJobServeMs + 10);
+                    if (inputAfter < kUnits)
+                        QThread::msleep(cApplication::kJobServeMs + 10);
                 } else if (rebuilt == kUnits - 1) {
                     aboutDuringJob = program->bar.aboutBox != nullptr;
                 }
@@ -255,10 +262,12 @@ TEST(QuitDuringLongJobs, OnlyTheQuitCommandsKeyGetsIntoRebuildAllIndexes)
             },
             60000);
         QObject::disconnect(hook);
+        // Whatever the loop would still deliver of the input.
+        QCoreApplication::processEvents();
         EXPECT_TRUE(ended);
         EXPECT_EQ(cApplication::Quitting(), c.quits);
         EXPECT_EQ(log.countPart(QStringLiteral("Rebuilding indexes on ")), 1);
-        if (c.quits) {
+        if (stopsBetweenUnits) {
             EXPECT_EQ(rebuilt, kInputAfter);
             EXPECT_TRUE(
                 log.containsPart(QStringLiteral("rebuilding indexes stopped for the quit after 5 of 30 databases")));

@@ -236,7 +236,10 @@ void OrphanedUnitsWindow::DeleteButton_Action()
     // The deletions keep the event loop waiting: a quit asked meanwhile
     // ends them between two units; the units not reached keep their stored
     // data.
-    const qint64 reached = mCatalogue.DeleteUnits(units, [] { return cApplication::QuitAskedBetweenUnits(); });
+    const qint64 reached = [&] {
+        const cApplication::LongJob job;
+        return mCatalogue.DeleteUnits(units, [] { return cApplication::QuitAskedBetweenUnits(); });
+    }();
     if (reached < qint64(units.size()) && cApplication::QuitAsked())
         Globals::WriteLog(QStringLiteral("orphaned units: deleting stopped for the quit after ") +
                               QString::number(reached) + QStringLiteral(" of ") + QString::number(units.size()) +

@@ -72,6 +72,7 @@ bool UnitListWindow::changeSelectedSettings(const QString& key, const std::funct
     const QPointer<UnitListWindow> window(this);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto busy = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    std::optional<cApplication::LongJob> job(std::in_place);
 
     // Whether the unit is still the catalogue's under its id, with the file
     // its document waits for: the work served may delete it, and make
@@ -150,6 +151,8 @@ bool UnitListWindow::changeSelectedSettings(const QString& key, const std::funct
                 listeners->RaiseSettingsChanged(changed[i].unit->UniqueID);
         }
     }
+    // Ended before the window is looked at: what it serves may close it.
+    job.reset();
     const bool stoppedForQuit = stoppedBetweenUnits || (cApplication::QuitAsked() && kept < changed.size());
     if (stoppedForQuit)
         Globals::WriteLog(QStringLiteral("unit list: changing the selected units stopped for the quit after ") +
