@@ -20,6 +20,9 @@
 //    into the command, its answer against 0.1 s; then Ctrl+Q in the unit
 //    list, the time to the end of the shut-down against 2 s; the whole
 //    command without the quit shown beside them.
+// 4. A prompt left open after "Rebuild All Indexes" (the name prompt of New
+//    Graph, as keys typed ahead open it): Ctrl+Q pressed in the prompt, the
+//    time to the end of the shut-down against 2 s.
 // Each at two sizes of the database.
 
 #include "app/CompositionRoot.h"
@@ -41,10 +44,12 @@
 #include "tests/support/QuitPath.h"
 #include "tests/ui/CatalogueUnits.h"
 #include "ui/common/ListBox.h"
+#include "ui/common/Prompts.h"
 #include "ui/menus/MenuBar1.h"
 #include "ui/unitlist/UnitListWindow.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -245,6 +250,20 @@ public:
     SystemFileLayer real;
 };
 
+// The whole program on the home the environment names, with `prompts`,
+// `files` and the system's clock and keys, opened.
+struct OpenProgram {
+    OpenProgram(Prompts& prompts, FileLayer& files)
+        : services{clock, keys, files, prompts}, program(CompositionRoot::InstallSubsystems(services))
+    {
+        program->app->Event_Open();
+    }
+    SystemClock clock;
+    SystemModifierKeys keys;
+    Services services;
+    std::unique_ptr<CompositionRoot::Program> program;
+};
+
 struct SelectionFigures {
     double commandMs = 0;  // the command, from its start to its return
     double scriptMs = -1;  // from the script's request to its answer; -1: none
@@ -264,13 +283,10 @@ SelectionFigures selectionOnASlowDisk(int units, bool quit)
     if (database.isEmpty())
         return figures;
     LogPrompts prompts;
-    SystemClock clock;
-    SystemModifierKeys keys;
     SlowFlushFiles files;
-    Services services{clock, keys, files, prompts};
-    auto program = CompositionRoot::InstallSubsystems(services);
+    OpenProgram opened(prompts, files);
+    std::unique_ptr<CompositionRoot::Program>& program = opened.program;
     App& app = *program->app;
-    app.Event_Open();
     std::unique_ptr<AppleEventServer> scripts = CompositionRoot::OpenScriptAccess(app);
     if (!scripts)
         return figures;
@@ -333,6 +349,57 @@ SelectionFigures selectionOnASlowDisk(int units, bool quit)
                                  inFile.GetStringValue(QStringLiteral("Name")) == unit->name;
     }
     scripts.reset();
+    program.reset();
+    testsupport::endQuit();
+    return figures;
+}
+
+struct PromptFigures {
+    double jobMs = 0;
+    double quitMs = -1;  // from Ctrl+Q in the prompt to the end of the shut-down; -1: no prompt came
+    bool quitInOrder = false;
+};
+
+// "Rebuild All Indexes" over `units` units, then New Graph's name prompt
+// (the real one), left open; Ctrl+Q posted to it as the window system hands
+// a key in.
+PromptFigures quitFromAPromptAfterRebuild(int units)
+{
+    PromptFigures figures;
+    QTemporaryDir home;
+    if (makeHome(home, units).isEmpty())
+        return figures;
+    ui::QtPrompts prompts;
+    SystemFileLayer files;
+    OpenProgram opened(prompts, files);
+    std::unique_ptr<CompositionRoot::Program>& program = opened.program;
+    App& app = *program->app;
+    QElapsedTimer sinceKey;
+    QTimer lookForPrompt;
+    QObject::connect(&lookForPrompt, &QTimer::timeout, [&] {
+        QWidget* prompt = QApplication::activeModalWidget();
+        if (!prompt || !prompt->isVisible() || sinceKey.isValid())
+            return;
+        QWidget* focus = prompt->focusWidget() ? prompt->focusWidget() : prompt;
+        sinceKey.start();
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QCoreApplication::postEvent(focus, new QKeyEvent(type, Qt::Key_Q, Qt::ControlModifier));
+    });
+    figures.quitInOrder = testsupport::runProgramLoop(
+        [&] {
+            QElapsedTimer job;
+            job.start();
+            program->bar.dispatch(QStringLiteral("RebuildItem"));
+            figures.jobMs = double(job.nsecsElapsed()) / 1e6;
+            lookForPrompt.start(20);
+            program->bar.dispatch(QStringLiteral("NewGraphMenuitem"));
+        },
+        600000);
+    lookForPrompt.stop();
+    app.Event_Close();
+    if (sinceKey.isValid())
+        figures.quitMs = double(sinceKey.nsecsElapsed()) / 1e6;
+    figures.quitInOrder = figures.quitInOrder && cApplication::Quitting();
     program.reset();
     testsupport::endQuit();
     return figures;
@@ -442,6 +509,16 @@ int main(int argc, char** argv)
             pass &= benchrun::report(absolute.constData(), f.quitMs / 2000,
                                      f.quitMs > 0 && f.quitMs <= 2000 && f.quitInOrder && f.settingsWhole, "<=1");
         }
+    }
+    for (const int units : {3000, 30000}) {
+        const PromptFigures f = quitFromAPromptAfterRebuild(units);
+        std::printf("%d units: Rebuild All Indexes %.0f ms, then Ctrl+Q in the name prompt left open: shut down %.0f "
+                    "ms later (%s)\n",
+                    units, f.jobMs, f.quitMs, f.quitInOrder ? "in order" : "NOT in order");
+        const QByteArray what =
+            "Ctrl+Q in a prompt left open after Rebuild All Indexes / 2 s, " + QByteArray::number(units) + " units";
+        pass &= benchrun::report(what.constData(), f.quitMs / 2000, f.quitMs >= 0 && f.quitMs <= 2000 && f.quitInOrder,
+                                 "<=1");
     }
     for (const int units : {3000, 12000}) {
         const DeletionFigures f = deleteOrphans(units);
