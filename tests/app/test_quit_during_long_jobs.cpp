@@ -25,6 +25,7 @@
 #include "ui/common/ListBox.h"
 #include "ui/menus/AboutBox.h"
 #include "ui/menus/MenuBar1.h"
+#include "ui/unitlist/OrphanedUnitsWindow.h"
 #include "ui/unitlist/UnitListWindow.h"
 
 #include <QAction>
@@ -37,10 +38,12 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -78,6 +81,90 @@ std::vector<QByteArray> makeUnits(const QString& database, int units)
     }
     maker.FlushPendingSaves();
     return goodIndex;
+}
+
+// The user's input as the window system hands it in: events for
+// QCoreApplication::postEvent, which takes them.
+using PostedInput = std::vector<std::pair<QObject*, QEvent*>>;
+
+void post(const PostedInput& input)
+{
+    for (const auto& [receiver, event] : input)
+        QCoreApplication::postEvent(receiver, event);
+}
+
+PostedInput keysTo(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    return {{window, new QKeyEvent(QEvent::KeyPress, key, modifiers)},
+            {window, new QKeyEvent(QEvent::KeyRelease, key, modifiers)}};
+}
+
+// A click of the left button at `at` in `widget`.
+PostedInput clickAt(QWidget* widget, QPointF at)
+{
+    const QPointF global = widget->mapToGlobal(at);
+    return {
+        {widget, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier)},
+        {widget,
+         new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier)}};
+}
+
+// The shortcut of `action`, once Qt has matched it in a window's menu bar.
+PostedInput matchedShortcut(QAction* action)
+{
+    return {{action, new QShortcutEvent(QKeySequence(), 0)}};
+}
+
+// The job's own command given again, in or to the job's window.
+using OwnCommand = std::function<PostedInput(QWidget* window)>;
+
+// What the person does while a long job runs, tried on each of them.
+struct InputDuringJob {
+    const char* name;
+    // `window` is the job's, which has the keyboard.
+    std::function<PostedInput(QWidget* window, const OwnCommand& own)> input;
+    bool quits;
+};
+
+std::vector<InputDuringJob> inputDuringJob(MenuBar1& bar)
+{
+    QAction* about = bar.item(QStringLiteral("AboutMenuitem")).action();
+    QAction* quit = bar.item(QStringLiteral("FileQuit")).action();
+    QMenu* fileMenu = bar.item(QStringLiteral("FileMenu")).menu();
+    // A click on `action` in the File menu, opened as the status-area icon's
+    // menu opens it.
+    const auto chosenInMenu = [fileMenu](QAction* action) {
+        fileMenu->popup(QPoint(0, 0));
+        return clickAt(fileMenu, fileMenu->actionGeometry(action).center());
+    };
+    return {
+        {"Ctrl+Q", [](QWidget* w, const OwnCommand&) { return keysTo(w, Qt::Key_Q, Qt::ControlModifier); }, true},
+        {"Q alone", [](QWidget* w, const OwnCommand&) { return keysTo(w, Qt::Key_Q, Qt::NoModifier); }, false},
+        {"Ctrl+W", [](QWidget* w, const OwnCommand&) { return keysTo(w, Qt::Key_W, Qt::ControlModifier); }, false},
+        {"the job's own command and About, as matched shortcuts",
+         [about](QWidget* w, const OwnCommand& own) {
+             PostedInput input = own(w);
+             for (const auto& shortcut : matchedShortcut(about))
+                 input.push_back(shortcut);
+             return input;
+         },
+         false},
+        {"Quit chosen in the menu", [=](QWidget*, const OwnCommand&) { return chosenInMenu(quit); }, true},
+        {"About chosen in the menu", [=](QWidget*, const OwnCommand&) { return chosenInMenu(about); }, false},
+        {"a click on the job's window",
+         [](QWidget* w, const OwnCommand&) { return clickAt(w, QPointF(w->width() / 2.0, w->height() / 2.0)); }, false},
+    };
+}
+
+// What is left of the input waits for no one: the next job would take it.
+void dropInputLeft(MenuBar1& bar)
+{
+    for (const QEvent::Type type :
+         {QEvent::Shortcut, QEvent::KeyPress, QEvent::KeyRelease, QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::removePostedEvents(nullptr, type);
+    bar.item(QStringLiteral("FileMenu")).menu()->hide();
+    if (bar.aboutBox)
+        bar.aboutBox->close();
 }
 
 TEST(QuitDuringLongJobs, ASignalDuringRebuildAllIndexesStopsItBetweenUnitsAndTheQuitIsOrderly)
@@ -180,56 +267,11 @@ TEST(QuitDuringLongJobs, OnlyTheQuitCommandsKeyGetsIntoRebuildAllIndexes)
     app.Event_Open();
     ASSERT_EQ(program->catalogue.GetDatabaseCount(), kUnits);
 
-    struct Case {
-        const char* name;
-        // Posted to the job's window, which has the keyboard.
-        std::function<std::vector<std::pair<QObject*, QEvent*>>(QWidget* window)> input;
-        bool quits;
-    };
-    const auto keys = [](QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers) {
-        return std::vector<std::pair<QObject*, QEvent*>>{{window, new QKeyEvent(QEvent::KeyPress, key, modifiers)},
-                                                         {window, new QKeyEvent(QEvent::KeyRelease, key, modifiers)}};
-    };
     QAction* rebuild = program->bar.item(QStringLiteral("RebuildItem")).action();
-    QAction* about = program->bar.item(QStringLiteral("AboutMenuitem")).action();
-    QAction* quit = program->bar.item(QStringLiteral("FileQuit")).action();
-    QMenu* fileMenu = program->bar.item(QStringLiteral("FileMenu")).menu();
-    // A click on `action` in the File menu, opened as the status-area icon's
-    // menu opens it.
-    const auto chosenInMenu = [fileMenu](QAction* action) {
-        fileMenu->popup(QPoint(0, 0));
-        const QPointF at = fileMenu->actionGeometry(action).center();
-        return std::vector<std::pair<QObject*, QEvent*>>{
-            {fileMenu, new QMouseEvent(QEvent::MouseButtonPress, at, fileMenu->mapToGlobal(at), Qt::LeftButton,
-                                       Qt::LeftButton, Qt::NoModifier)},
-            {fileMenu, new QMouseEvent(QEvent::MouseButtonRelease, at, fileMenu->mapToGlobal(at), Qt::LeftButton,
-                                       Qt::NoButton, Qt::NoModifier)}};
-    };
-    const Case cases[] = {
-        {"Ctrl+Q", [&](QWidget* w) { return keys(w, Qt::Key_Q, Qt::ControlModifier); }, true},
-        {"Q alone", [&](QWidget* w) { return keys(w, Qt::Key_Q, Qt::NoModifier); }, false},
-        {"Ctrl+W", [&](QWidget* w) { return keys(w, Qt::Key_W, Qt::ControlModifier); }, false},
-        {"the rebuild's own item and About, as matched shortcuts",
-         [&](QWidget*) {
-             return std::vector<std::pair<QObject*, QEvent*>>{{rebuild, new QShortcutEvent(QKeySequence(), 0)},
-                                                              {about, new QShortcutEvent(QKeySequence(), 0)}};
-         },
-         false},
-        {"Quit chosen in the menu", [&](QWidget*) { return chosenInMenu(quit); }, true},
-        {"About chosen in the menu", [&](QWidget*) { return chosenInMenu(about); }, false},
-        {"a click on the job's window",
-         [&](QWidget* w) {
-             const QPointF at(w->width() / 2.0, w->height() / 2.0);
-             return std::vector<std::pair<QObject*, QEvent*>>{
-                 {w, new QMouseEvent(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                                     Qt::NoModifier)},
-                 {w, new QMouseEvent(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                                     Qt::NoModifier)}};
-         },
-         false},
-    };
+    const OwnCommand rebuildAgain = [rebuild](QWidget*) { return matchedShortcut(rebuild); };
+    const std::vector<InputDuringJob> cases = inputDuringJob(program->bar);
     for (const int inputAfter : {kInputAfter, kUnits})
-    for (const Case& c : cases) {
+    for (const InputDuringJob& c : cases) {
         SCOPED_TRACE(c.name);
         SCOPED_TRACE(inputAfter == kUnits ? "during the last unit" : "in the middle of the job");
         const bool stopsBetweenUnits = c.quits && inputAfter < kUnits;
@@ -245,8 +287,7 @@ TEST(QuitDuringLongJobs, OnlyTheQuitCommandsKeyGetsIntoRebuildAllIndexes)
                         if (w->objectName() == QLatin1String("RebuildProgressWindow") && w->isVisible())
                             window = w;
                     ASSERT_TRUE(window);
-                    for (const auto& [receiver, event] : c.input(window))
-                        QCoreApplication::postEvent(receiver, event);
+                    post(c.input(window, rebuildAgain));
                     // The job lets the window system in once per time slice.
                     if (inputAfter < kUnits)
                         QThread::msleep(cApplication::kJobServeMs + 10);
@@ -278,12 +319,177 @@ TEST(QuitDuringLongJobs, OnlyTheQuitCommandsKeyGetsIntoRebuildAllIndexes)
             EXPECT_FALSE(aboutDuringJob);
             EXPECT_FALSE(program->bar.aboutBox);
         }
-        // What is left of the input waits for no one.
-        QCoreApplication::removePostedEvents(rebuild);
-        QCoreApplication::removePostedEvents(about);
-        fileMenu->hide();
+        dropInputLeft(program->bar);
         if (c.quits)
             endQuit();
+    }
+    app.Event_Close();
+    program.reset();
+    endQuit();
+}
+
+// The other two long jobs that serve the window system between units, the
+// orphaned units' deletions and the unit list's changes to the selected
+// units' settings, with the same input coming during their last unit, after
+// their last look between two units: it was typed during the job, and runs
+// no command once the job is over (About, the job's own command again),
+// while the Quit command's key and item still quit in order.
+TEST(QuitDuringLongJobs, InputDuringTheLastUnitOfTheDeletionsOrTheSelectedUnitsSettingsRunsNoCommandAfterThem)
+{
+    TemporaryHome home;
+    ASSERT_TRUE(home.valid());
+    FakeHost host;
+    constexpr int kUnits = 20;
+    // The host reports every unit the home holds: only the units the test
+    // adds later are orphaned.
+    for (int id = 1; id <= kUnits; ++id)
+        host.units.push_back({double(id), QStringLiteral("Unit ") + QString::number(id)});
+    const QString database = programkill::PrepareHome(home.path(), host.Port());
+    ASSERT_FALSE(database.isEmpty());
+    makeUnits(database, kUnits);
+
+    FakeServices services;
+    // One flush of the file system for each run of a selection command,
+    // failing with `flushError`.
+    int flushes = 0;
+    int flushError = 0;
+    services.files.syncFileSystem = [&](const QString&) {
+        ++flushes;
+        return flushError;
+    };
+    auto program = CompositionRoot::InstallSubsystems(services.services);
+    App& app = *program->app;
+    app.Event_Open();
+    ASSERT_EQ(program->catalogue.GetDatabaseCount(), kUnits);
+    ASSERT_TRUE(waitUntil([&] { return program->link.UnitListArrivedOnThisConnection(); }, 20000));
+
+    // One run of a job: its window, which has the keyboard, and the number
+    // of units it goes through.
+    struct Run {
+        QWidget* window;
+        int units;
+    };
+    struct Job {
+        const char* name;
+        // Opens the job's window and chooses its units.
+        std::function<Run()> prepare;
+        // Raised as the job is done with each unit.
+        void (UnitEvents::*perUnit)(double);
+        std::function<void(const Run&)> start;
+        OwnCommand ownCommand;
+        // How many times the job's command has run.
+        std::function<int()> runs;
+    };
+    constexpr int kOrphans = 6;
+    double nextOrphan = 1000;
+    const auto deleteButton = [](QWidget* window) { return static_cast<OrphanedUnitsWindow*>(window)->DeleteButton(); };
+    const auto activated = [](QWidget* window) {
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        return window;
+    };
+    QAction* disable = program->bar.item(QStringLiteral("DisableSelectedMenuitem")).action();
+    const OwnCommand disableAgain = [disable](QWidget*) { return matchedShortcut(disable); };
+    const auto selectAll = [&] {
+        program->bar.ShowDatabaseListWindow();
+        UnitListWindow* window = UnitListWindow::gDatabaseListWindow(program->bar);
+        if (!window)
+            return Run{nullptr, 0};
+        std::vector<int> all;
+        for (int row = 0; row < window->UnitListbox()->rowCount(); ++row)
+            all.push_back(row);
+        window->UnitListbox()->selectRows(all);
+        return Run{activated(window), int(all.size())};
+    };
+    const Job jobs[] = {
+        {"the orphaned units' deletions",
+         [&] {
+             for (int i = 0; i < kOrphans; ++i, ++nextOrphan)
+                 program->catalogue.MakeNewDatabaseWithName(QStringLiteral("Gone ") + QString::number(nextOrphan),
+                                                            nextOrphan);
+             program->bar.links.showOrphanedUnits();
+             QWidget* window = nullptr;
+             for (QWidget* w : QApplication::topLevelWidgets())
+                 if (w->objectName() == QLatin1String("OrphanedUnitsWindow") && w->isVisible())
+                     window = w;
+             if (!window)
+                 return Run{nullptr, 0};
+             EXPECT_EQ(static_cast<OrphanedUnitsWindow*>(window)->Listbox1()->rowCount(), kOrphans);
+             services.prompts.answerYesNo(true);
+             return Run{activated(window), kOrphans};
+         },
+         &UnitEvents::deleted, [&](const Run& run) { deleteButton(run.window)->click(); },
+         [&](QWidget* window) {
+             QPushButton* button = deleteButton(window);
+             return clickAt(button, QPointF(button->width() / 2.0, button->height() / 2.0));
+         },
+         [&] {
+             return int(std::count_if(services.prompts.asked.begin(), services.prompts.asked.end(),
+                                      [](const auto& q) { return q.kind == ScriptedPrompts::Kind::YesNo; }));
+         }},
+        // Typed during the last unit, the input meets the job's wait for
+        // the disk's flush, which serves it through the same gate.
+        {"Disable Selected Units", selectAll, &UnitEvents::settingsChanged,
+         [&](const Run&) {
+             flushError = 0;
+             program->bar.dispatch(QStringLiteral("DisableSelectedMenuitem"));
+         },
+         disableAgain, [&] { return flushes; }},
+        // The input comes as the last unit gets its setting back, after
+        // the job's last serving of the window system.
+        {"Disable Selected Units on a disk that cannot flush",
+         [&] {
+             Run run = selectAll();
+             run.units *= 2;
+             return run;
+         },
+         &UnitEvents::settingsChanged,
+         [&](const Run&) {
+             flushError = EIO;
+             // The disk's error goes on to whoever gave the command; what
+             // this test looks at is what runs after it.
+             try {
+                 program->bar.dispatch(QStringLiteral("DisableSelectedMenuitem"));
+             } catch (const std::exception&) {}
+             flushError = 0;
+         },
+         disableAgain, [&] { return flushes; }},
+    };
+    for (const Job& job : jobs) {
+        for (const InputDuringJob& c : inputDuringJob(program->bar)) {
+            SCOPED_TRACE(job.name);
+            SCOPED_TRACE(c.name);
+            const Run run = job.prepare();
+            ASSERT_TRUE(run.window);
+            LogCapture log;
+            const int runsBefore = job.runs();
+            int done = 0;
+            const auto hook = QObject::connect(&program->catalogue.events(), job.perUnit, [&](double) {
+                if (++done == run.units)
+                    post(c.input(run.window, job.ownCommand));
+            });
+            const bool ended = runProgramLoop(
+                [&] {
+                    job.start(run);
+                    if (!c.quits)
+                        QCoreApplication::exit(0);
+                },
+                60000);
+            QObject::disconnect(hook);
+            // Whatever the loop would still deliver of the input.
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(ended);
+            EXPECT_GE(done, run.units);
+            EXPECT_EQ(cApplication::Quitting(), c.quits);
+            EXPECT_FALSE(program->bar.aboutBox);
+            if (!c.quits) {
+                EXPECT_EQ(job.runs() - runsBefore, 1);
+            }
+            EXPECT_FALSE(log.containsPart(QStringLiteral("orphaned units: deleting stopped")));
+            dropInputLeft(program->bar);
+            if (c.quits)
+                endQuit();
+        }
     }
     app.Event_Close();
     program.reset();
