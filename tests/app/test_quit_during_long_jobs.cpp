@@ -379,6 +379,9 @@ TEST(QuitDuringLongJobs, InputDuringTheLastUnitOfTheDeletionsOrTheSelectedUnitsS
         OwnCommand ownCommand;
         // How many times the job's command has run.
         std::function<int()> runs;
+        // Whether the job still serves the window system after its last
+        // unit: a quit typed then stops it, and says so.
+        bool servesAfterLastUnit = false;
     };
     constexpr int kOrphans = 6;
     double nextOrphan = 1000;
@@ -434,7 +437,7 @@ TEST(QuitDuringLongJobs, InputDuringTheLastUnitOfTheDeletionsOrTheSelectedUnitsS
              flushError = 0;
              program->bar.dispatch(QStringLiteral("DisableSelectedMenuitem"));
          },
-         disableAgain, [&] { return flushes; }},
+         disableAgain, [&] { return flushes; }, true},
         // The input comes as the last unit gets its setting back, after
         // the job's last serving of the window system.
         {"Disable Selected Units on a disk that cannot flush",
@@ -485,7 +488,12 @@ TEST(QuitDuringLongJobs, InputDuringTheLastUnitOfTheDeletionsOrTheSelectedUnitsS
             if (!c.quits) {
                 EXPECT_EQ(job.runs() - runsBefore, 1);
             }
+            // A quit typed after the job's last serving comes after the
+            // job: it stopped nothing, whatever the disk did.
             EXPECT_FALSE(log.containsPart(QStringLiteral("orphaned units: deleting stopped")));
+            if (!job.servesAfterLastUnit) {
+                EXPECT_FALSE(log.containsPart(QStringLiteral("unit list: changing the selected units stopped")));
+            }
             dropInputLeft(program->bar);
             if (c.quits)
                 endQuit();

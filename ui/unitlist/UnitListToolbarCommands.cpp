@@ -151,14 +151,16 @@ bool UnitListWindow::changeSelectedSettings(const QString& key, const std::funct
                 listeners->RaiseSettingsChanged(changed[i].unit->UniqueID);
         }
     }
-    // Ended before the window is looked at: what it serves may close it.
-    job.reset();
+    // Judged before the job's end serves the input typed meanwhile: a quit
+    // taken there did not stop the command.
     const bool stoppedForQuit = stoppedBetweenUnits || (cApplication::QuitAsked() && kept < changed.size());
     if (stoppedForQuit)
         Globals::WriteLog(QStringLiteral("unit list: changing the selected units stopped for the quit after ") +
                               QString::number(kept) + QStringLiteral(" of ") + QString::number(ids.size()) +
                               QStringLiteral("; the others keep their settings"),
                           Globals::kOrdinary);
+    // Ended before the window is looked at: what it serves may close it.
+    job.reset();
     if (error)
         std::rethrow_exception(error);
     return !stoppedForQuit && window;
