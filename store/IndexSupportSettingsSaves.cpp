@@ -108,10 +108,9 @@ bool IndexSupport::SaveUnitSettings(cDatabase& unit, const QString& what)
         return false;
     const QString why = SaveSettingsFile(unit);
     const UnitRef listed = settingsToSave(unit);
+    const auto isThisUnit = [&](const std::weak_ptr<cDatabase>& queued) { return queued.lock() == listed; };
     if (why.isEmpty()) {
-        if (listed && std::erase_if(mSettingsUnsaved, [&](const std::weak_ptr<cDatabase>& queued) {
-                return queued.lock() == listed;
-            }) > 0) {
+        if (listed && std::erase_if(mSettingsUnsaved, isThisUnit) > 0) {
             mSettingsSavedAgain.Meet(listed->name);
             settingsEpisodeMayEnd();
         }
@@ -124,8 +123,7 @@ bool IndexSupport::SaveUnitSettings(cDatabase& unit, const QString& what)
                           Globals::kError);
         return false;
     }
-    if (std::none_of(mSettingsUnsaved.begin(), mSettingsUnsaved.end(),
-                     [&](const std::weak_ptr<cDatabase>& queued) { return queued.lock() == listed; }))
+    if (std::none_of(mSettingsUnsaved.begin(), mSettingsUnsaved.end(), isThisUnit))
         mSettingsUnsaved.push_back(listed);
     tellSettingsNotSaved({listed}, what, why);
     armSaveRetry();
@@ -145,7 +143,8 @@ void IndexSupport::tellSettingsNotSaved(const std::vector<UnitRef>& units, const
                    QStringLiteral(" was not saved: ") + why +
                    QStringLiteral("; the unit keeps it in memory, and its settings file is tried again every minute "
                                   "and at quit");
-        return QStringLiteral("the settings of ") + settingsUnitsText(these) + QStringLiteral(" were not saved: ") + why +
+        return QStringLiteral("the settings of ") + settingsUnitsText(these) + QStringLiteral(" were not saved: ") +
+               why +
                QStringLiteral("; the units keep them in memory, and their settings files are tried again every "
                               "minute and at quit");
     };
