@@ -429,10 +429,14 @@ void IndexSupport::noteSaveOutcome(bool& failed, bool saved, const QString& file
 
 void IndexSupport::armSaveRetry()
 {
-    if (!mIndexSaveFailed && !mReapIndexSaveFailed && !mUnitsOpenedForReading)
+    if (!mIndexSaveFailed && !mReapIndexSaveFailed && !mUnitsOpenedForReading && mSettingsUnsaved.empty())
         mSaveRetry.Stop();
     else if (!mSaveRetry.IsArmed())
-        mSaveRetry.Start(gSaveRetryPeriodMs, MainTimer::Mode::Periodic, [this] { RetryFailedSaves(); });
+        mSaveRetry.Start(gSaveRetryPeriodMs, MainTimer::Mode::Periodic, [this] {
+            RetryFailedSaves();
+            if (!mSettingsUnsaved.empty())
+                WriteKeptNames();
+        });
 }
 
 IndexSupport::FailedSaves IndexSupport::TakeFailedSaves()
@@ -662,7 +666,14 @@ bool IndexSupport::RemakeRemovedFolder()
             units.push_back(unit);
         }
     }
-    const qint64 settingsLost = saveSettingsTogether(units);
+    const SettingsNotSaved notSaved = saveSettingsTogether(units);
+    // Kept for the retry, as any unit's failed save; the line below tells it.
+    if (!notSaved.units.empty()) {
+        mSettingsUnsaved.insert(mSettingsUnsaved.end(), notSaved.units.begin(), notSaved.units.end());
+        mSettingsUnsavedWhy = notSaved.why;
+        mSettingsSavesFailing = true;
+    }
+    const qint64 settingsLost = qint64(notSaved.units.size());
     gIndexHasChanges = true;
     SaveIndex();
     SaveReapIndex();
@@ -736,58 +747,12 @@ void IndexSupport::ResetCatalogue()
     mReadingOnlyFolderError = 0;
     mValuesRefusedForReading.Reset();
     mValuesRefusedForUnitFiles.Reset();
+    mSettingsUnsaved.clear();
+    mSettingsUnsavedWhy.clear();
+    mSettingsSaveFailures.Reset();
+    mSettingsSavesFailing = false;
+    mSettingsSavedAgain.Clear();
     mSaveRetry.Stop();
-}
-
-void IndexSupport::KeepNameOnDisk(const UnitRef& unit)
-{
-    if (!unit)
-        return;
-    mNamesToWrite.push_back(unit);
-    // A script that makes thousands of units at once pays one flush for
-    // them, not one each.
-    if (!mKeptNamesWrite.IsArmed())
-        mKeptNamesWrite.Start(int(gKeptNamesDelayMs), MainTimer::Mode::SingleShot, [this] { WriteKeptNames(); });
-}
-
-qint64 IndexSupport::saveSettingsTogether(const std::vector<UnitRef>& units)
-{
-    // Together, with one flush: a script may make many units at once, and a
-    // folder made again holds every unit's.
-    CXML::SaveBatch batch(files());
-    qint64 failed = 0;
-    for (const UnitRef& unit : units) {
-        if (!unit || !unit->MyXML || !unit->DictionaryFile || unit->DictionaryFile->IsNull() ||
-            GetDatabaseByID(unit->UniqueID) != unit)
-            continue;
-        try {
-            batch.Add(*unit->MyXML, *unit->DictionaryFile);
-        } catch (const std::exception&) {
-            ++failed;
-        }
-    }
-    // The disk's work runs on a thread of its own; the others run
-    // meanwhile, as at any wait: the batch holds its own copies.
-    const CXML::SaveBatch::Outcome outcome = batch.Commit({});
-    for (const bool saved : outcome.saved)
-        failed += saved ? 0 : 1;
-    if (outcome.error)
-        failed = qMax<qint64>(failed, 1);
-    return failed;
-}
-
-void IndexSupport::WriteKeptNames()
-{
-    mKeptNamesWrite.Stop();
-    if (mNamesToWrite.empty())
-        return;
-    std::vector<UnitRef> units;
-    for (const std::weak_ptr<cDatabase>& weak : std::exchange(mNamesToWrite, {}))
-        units.push_back(weak.lock());
-    if (saveSettingsTogether(units) > 0)
-        Globals::WriteLog(QStringLiteral("the settings of units a script made could not be written; their names are "
-                                         "kept in the unit index file and the startup cache"),
-                          Globals::kOrdinary);
 }
 
 void IndexSupport::FlushPendingSaves()

@@ -125,9 +125,25 @@ public:
     // and at quit, so that its name survives a catalogue lost without a
     // start-up cache (the host lists only its own units again).
     void KeepNameOnDisk(const UnitRef& unit);
-    // Writes the settings files that KeepNameOnDisk asked for now.
+    // Writes the settings files that KeepNameOnDisk asked for now, with
+    // those of the units whose last save failed; at quit (CommitAllData)
+    // too.
     void WriteKeptNames();
     qint64 gKeptNamesDelayMs = 5'000;
+    // Saves the settings document of `unit` (one of this catalogue's) to its
+    // settings file now, after a change that `what` names for the log ("its
+    // setting \"Enabled\" (off)"). A save that fails (a read-only or full
+    // disk) is told in one line naming the unit, what was not saved and why,
+    // and counted while saves keep failing, of any unit; the unit keeps the
+    // change in memory and stays queued, and its file is tried again every
+    // gSaveRetryPeriodMs and at quit until it is saved, which is told. True
+    // when the file holds the document.
+    bool SaveUnitSettings(cDatabase& unit, const QString& what);
+    // Saves the unit's settings document to its settings file on this
+    // thread, telling nothing: empty when the file holds it, else why not.
+    static QString SaveSettingsFile(cDatabase& unit);
+    // The quit's line for the units whose settings are still not saved.
+    void TellSettingsUnsavedAtQuit();
     // The database folder is gone under the running program (another
     // program or a person removed it): made again, told once, and the
     // catalogue, the reap index and every unit's settings held in memory are
@@ -459,8 +475,35 @@ private:
     cDatabase::RefusalReports mRefusals;
     AppendFailureReport mAppendFailures;
     UnitsRepeatReport mFileChanges{cDatabase::fileChangeTexts()};
-    // Writes the settings files of `units` with one flush; how many failed.
-    qint64 saveSettingsTogether(const std::vector<UnitRef>& units);
+    // Writes the settings files of `units` with one flush: the units of
+    // this catalogue whose files were not written, and why the first of
+    // them was not.
+    struct SettingsNotSaved {
+        std::vector<UnitRef> units;
+        QString why;
+    };
+    SettingsNotSaved saveSettingsTogether(const std::vector<UnitRef>& units);
+    // The units whose last settings save failed, tried again with the
+    // retry's timer and at quit; why the last try failed.
+    std::vector<std::weak_ptr<cDatabase>> mSettingsUnsaved;
+    QString mSettingsUnsavedWhy;
+    static const RepeatReport::Texts& settingsSaveFailureTexts();
+    UnitsRepeatReport mSettingsSaveFailures{settingsSaveFailureTexts()};
+    // Some settings save failed since the last one that emptied the queue;
+    // the units whose files were written since after failing, for the line
+    // that tells the episode's end.
+    bool mSettingsSavesFailing = false;
+    UnitsMet mSettingsSavedAgain;
+    // Tells that the settings of `units` were not saved, once for an
+    // episode and then counted.
+    void tellSettingsNotSaved(const std::vector<UnitRef>& units, const QString& what, const QString& why);
+    // The queue of failed saves is empty: an episode that had one ends,
+    // told when some of its units were saved again (not all deleted
+    // before they could be).
+    void settingsEpisodeMayEnd();
+    // The unit as this catalogue lists it under its id, when it is that
+    // unit and has a settings document and file; else null.
+    UnitRef settingsToSave(const cDatabase& unit) const;
     // The disk that holds the database folder, and whether the folder is
     // that disk's own root, as the catalogue was last loaded or reset: a
     // folder is made again only on that disk, inside its parent.

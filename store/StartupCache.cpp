@@ -1111,6 +1111,7 @@ void IndexSupport::CommitAllData()
         return;
     }
     WriteKeptNames();
+    TellSettingsUnsavedAtQuit();
     // The cache must not repeat a claim that the files were never held to.
     CheckRestoredUnits();
     // Nor vouch for an index file another program changed during the run:

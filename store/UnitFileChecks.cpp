@@ -54,14 +54,8 @@ void LoadSettings(cDatabase& unit, const CXMLRef& cached)
     }
     unit.MyXML = cached;
     // Only once the damaged file is out of the way.
-    if (error == 0) {
-        try {
-            unit.MyXML->SaveToFile(*unit.DictionaryFile);
-        } catch (const std::exception& e) {
-            Globals::WriteLog(unit.name + QStringLiteral(": settings not saved: ") + QString::fromUtf8(e.what()),
-                              Globals::kError);
-        }
-    }
+    if (error == 0)
+        unit.SaveSettings(QStringLiteral("the settings of the startup cache"));
 }
 
 }  // namespace UnitFileChecks

@@ -91,6 +91,21 @@ FileLayer& cDatabase::files() const
     return mSystemFiles;
 }
 
+bool cDatabase::SaveSettings(const QString& what)
+{
+    if (const auto owner = catalogue.lock())
+        return (*owner)->SaveUnitSettings(*this, what);
+    if (!MyXML || !DictionaryFile || DictionaryFile->IsNull())
+        return false;
+    // Outside a catalogue nothing retries it.
+    const QString why = IndexSupport::SaveSettingsFile(*this);
+    if (!why.isEmpty())
+        Globals::WriteLog(QStringLiteral("unit \"") + name + QStringLiteral("\": ") + what +
+                              QStringLiteral(" was not saved: ") + why,
+                          Globals::kError);
+    return why.isEmpty();
+}
+
 cDatabase::~cDatabase()
 {
     CloseFiles();

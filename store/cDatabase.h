@@ -354,6 +354,13 @@ public:
     // What its rewrites and copies write through: fileLayer, else its
     // catalogue's, else the system's own calls.
     FileLayer& files() const;
+    // Saves its settings document to its settings file now, after a change
+    // that `what` names for the log ("its setting \"Enabled\" (off)"). A
+    // save that fails is told in one plain line and never raises; a unit
+    // of a catalogue keeps the change in memory and is tried again until
+    // its file holds it (IndexSupport::SaveUnitSettings). True when the file
+    // holds the document.
+    bool SaveSettings(const QString& what);
 
     // The database folder was removed under the running program and made
     // again, empty: the unit's files are gone with their records, so it

@@ -749,6 +749,55 @@ TEST_F(CatalogueTest, AQuitOnAFullDiskTriesEachFileOnce)
     }
 }
 
+// The settings files of units a script made, which the disk refuses: one
+// line for all of them, each unit stays queued, and the retry writes them
+// once the disk takes writes again, told in one line; a unit deleted
+// meanwhile gets no file.
+TEST_F(CatalogueTest, RefusedSettingsSavesOfManyUnitsAreToldOnceAndTriedAgainUntilTheyLand)
+{
+    catalogue.gSaveRetryPeriodMs = 20;
+    for (int i = 0; i < 4; ++i)
+        AppleScriptSupport::AddDatapoint(catalogue, QStringLiteral("Unit %1").arg(i), 2.5, DateValue(3.2e9));
+    catalogue.FlushPendingSaves();
+    std::vector<double> ids;
+    for (int i = 0; i < 4; ++i)
+        ids.push_back(catalogue.GetDatabaseByName(QStringLiteral("Unit %1").arg(i))->UniqueID);
+    LogCapture log;
+    const auto logText = [&] { return log.messages().join(QLatin1Char('\n')).toStdString(); };
+    fileLayer.writeError = [](const QString&) { return EROFS; };
+    catalogue.WriteKeptNames();
+    const QStringList told = log.messages().filter(QStringLiteral("not saved"));
+    ASSERT_EQ(told.size(), 1) << logText();
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("the settings of 4 units: Unit 0, Unit 1, Unit 2 and 1 more were "
+                                                  "not saved: ")))
+        << logText();
+    testsupport::spinEventLoop(100);  // retries that fail are counted, not told
+    EXPECT_EQ(log.countPart(QStringLiteral("not saved")), 1) << logText();
+    for (const double id : ids)
+        EXPECT_FALSE(QFile::exists(path(cDatabase::SettingsFileName(id))));
+
+    catalogue.gUnitIndexByID->remove(ids[1]);
+    catalogue.gUnitIndexByName->remove(IndexSupport::NameKey(QStringLiteral("Unit 1")));
+    fileLayer.writeError = {};
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return log.containsPart(QStringLiteral("are saved again"));
+        },
+        5000))
+        << logText();
+    for (const int i : {0, 2, 3}) {
+        auto xml = std::make_shared<CXML>();
+        xml->loadFromFile(FolderItem(path(cDatabase::SettingsFileName(ids[size_t(i)]))));
+        EXPECT_EQ(xml->GetStringValue(UnitFileFormat::kSettingsNameKey), QStringLiteral("Unit %1").arg(i));
+    }
+    EXPECT_FALSE(QFile::exists(path(cDatabase::SettingsFileName(ids[1])))) << "the deleted unit";
+    EXPECT_EQ(log.messages().filter(QStringLiteral("are saved again")),
+              QStringList{QStringLiteral("the settings of units Unit 0, Unit 2, Unit 3 are saved again after saves "
+                                         "that failed")})
+        << logText();
+}
+
 TEST_F(CatalogueTest, ClearAllIsInQuenstarFlagsClearsEveryUnit)
 {
     for (int i = 1; i <= 3; ++i)

@@ -7,6 +7,7 @@
 #include "ui/unitwindow/FilterByRangeNumber.h"
 #include "ui/unitwindow/QueryListWindow.h"
 
+#include "core/App.h"
 #include "core/CXML.h"
 #include "platform/NumberFormat.h"
 #include "platform/SafeReplace.h"
@@ -16,6 +17,7 @@
 #include "store/maintenance/MaintenanceThreads.h"
 #include "tests/store/StoreTestSupport.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/FocusChain.h"
@@ -48,6 +50,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <optional>
 
 #include <sys/stat.h>
@@ -1460,6 +1465,134 @@ TEST_F(UnitWindowTest, TheListsDeleteQuestionNamesItsUnit)
     EXPECT_EQ(prompts.asked[0].text, QStringLiteral("are you sure you want to delete the selected datapoints of "
                                                     "\"Lamp\"? This action cannot be undone."));
     EXPECT_EQ(recordsOnDisk(kId).size(), 2u);
+}
+
+// A settings save the disk refuses (a read-only database folder here) is
+// told in one plain line, not trapped as an internal error; the unit keeps
+// the change in memory, and the change reaches the file once the folder
+// takes files again, with no further change. One row for each control that
+// saves the unit's settings, driven as a person drives it.
+struct SettingsControl {
+    const char* name;
+    std::function<void(UnitWindow&)> drive;
+    // Whether a document holds the change.
+    std::function<bool(const CXML&)> holds;
+};
+
+void PrintTo(const SettingsControl& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+void clickBox(UnitWindow& w, const char* name)
+{
+    QCheckBox& box = *ui::Control<QCheckBox>(&w, QString::fromLatin1(name));
+    QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(8, box.height() / 2));
+}
+
+const SettingsControl kSettingsControls[] = {
+    {"enabled", [](UnitWindow& w) { clickBox(w, "EnabledCheckbox"); },
+     [](const CXML& xml) { return !xml.getBooleanValue(QStringLiteral("Enabled"), true); }},
+    {"ignore_offs", [](UnitWindow& w) { clickBox(w, "IgnoreOffCheckbox"); },
+     [](const CXML& xml) { return xml.getBooleanValue(QStringLiteral("IgnoreOff"), false); }},
+    {"save_all", [](UnitWindow& w) { clickBox(w, "SaveAllCheckbox"); },
+     [](const CXML& xml) { return xml.getBooleanValue(QStringLiteral("SaveAll"), false); }},
+    {"retention",
+     [](UnitWindow& w) {
+         QComboBox& reap = *ui::Control<QComboBox>(&w, QStringLiteral("ReapPopup"));
+         reap.setFocus();
+         QTest::keyClick(&reap, Qt::Key_Up);  // from "forever" to "5 years"
+     },
+     [](const CXML& xml) { return xml.GetIntegerValue(QStringLiteral("ReapDays"), -1) == 1825; }},
+    {"limits",
+     [](UnitWindow& w) {
+         clickBox(w, "minCheckbox");
+         QLineEdit& field = *ui::Control<QLineEdit>(&w, QStringLiteral("MinField"));
+         field.setFocus();
+         QTest::keyClicks(&field, QStringLiteral("12.5"));
+         w.close();  // the limits are saved as the window closes
+     },
+     [](const CXML& xml) {
+         return xml.getBooleanValue(QStringLiteral("UseMinValue"), false) &&
+                xml.GetDoubleValue(QStringLiteral("MinValue"), 0) == 12.5;
+     }},
+};
+
+class UnitWindowSaveFailureTest : public UnitWindowTest {
+protected:
+    void SetUp() override
+    {
+        UnitWindowTest::SetUp();
+        // As the program runs: what escapes an event is logged as trapped.
+        App::InstallUnhandledErrorPolicy();
+        catalogue.gSaveRetryPeriodMs = 50;
+    }
+    void TearDown() override
+    {
+        UnitWindowTest::TearDown();
+        cThread::SetTrappedExceptionHandler(nullptr);
+    }
+    QString logText() const { return log->messages().join(u'\n'); }
+};
+
+class UnitWindowSettingsSaveTest : public UnitWindowSaveFailureTest,
+                                   public ::testing::WithParamInterface<SettingsControl> {};
+
+TEST_P(UnitWindowSettingsSaveTest, ARefusedSaveIsToldPlainlyAndTriedAgainUntilItLands)
+{
+    auto unit = addUnit(kId, QStringLiteral("Lamp"), storetest::ascending(3, kBase, 60));
+    UnitWindow& w = open(*unit);
+    w.show();
+    {
+        testsupport::ReadOnlyFolder readOnly(dir.path());
+        ASSERT_TRUE(readOnly.RefusesNewFiles());
+        GetParam().drive(w);
+        QApplication::processEvents();
+        testsupport::spinEventLoop(150);  // retries that fail again are counted, not told
+        EXPECT_FALSE(log->containsPart(QStringLiteral("trapped"))) << logText().toStdString();
+        EXPECT_EQ(log->countPart(QStringLiteral("not saved")), 1) << logText().toStdString();
+        const QStringList told = log->messages().filter(QStringLiteral("not saved"));
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].startsWith(QStringLiteral("unit \"Lamp\": "))) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("tried again every minute and at quit"))) << told[0].toStdString();
+        EXPECT_FALSE(told[0].contains(QStringLiteral("CXML::"))) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(QString::fromLocal8Bit(std::strerror(EACCES)))) << told[0].toStdString();
+        EXPECT_TRUE(GetParam().holds(*unit->MyXML)) << "kept in memory";
+        EXPECT_FALSE(GetParam().holds(*settingsOnDisk()));
+    }
+    EXPECT_TRUE(testsupport::waitUntil([&] { return GetParam().holds(*settingsOnDisk()); }, 5000))
+        << logText().toStdString();
+    EXPECT_EQ(log->countPart(QStringLiteral("are saved again")), 1) << logText().toStdString();
+    EXPECT_EQ(log->countPart(QStringLiteral("not saved")), 1) << logText().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, UnitWindowSettingsSaveTest, ::testing::ValuesIn(kSettingsControls),
+                         [](const ::testing::TestParamInfo<SettingsControl>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A quit while the folder still refuses the file neither waits for it nor
+// passes over it in silence.
+TEST_F(UnitWindowSaveFailureTest, AQuitWhileTheSaveFailsSaysWhatIsLostAndEnds)
+{
+    auto unit = addUnit(kId, QStringLiteral("Lamp"), storetest::ascending(3, kBase, 60));
+    UnitWindow& w = open(*unit);
+    w.show();
+    testsupport::ReadOnlyFolder readOnly(dir.path());
+    ASSERT_TRUE(readOnly.RefusesNewFiles());
+    clickBox(w, "EnabledCheckbox");
+    QApplication::processEvents();
+    try {
+        catalogue.CommitAllData();  // the store's part of the quit
+    } catch (const std::exception&) {
+        // The start-up cache cannot be written in the folder either: the
+        // quit's caller tells that.
+    }
+    const QStringList told = log->messages().filter(QStringLiteral("quitting with the settings of"));
+    ASSERT_EQ(told.size(), 1) << logText().toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("Lamp"))) << told[0].toStdString();
+    EXPECT_FALSE(log->containsPart(QStringLiteral("trapped"))) << logText().toStdString();
+    EXPECT_FALSE(QFile::exists(path(cDatabase::SettingsFileName(kId))));
 }
 
 }  // namespace

@@ -539,8 +539,10 @@ void UnitWindow::setCheckSetting(QCheckBox* box, const QString& key, const QStri
     const bool on = box->isChecked();
     Globals::WriteLog((on ? onText : offText) + unit->name, Globals::kOrdinary);
     unit->MyXML->SetBooleanValue(key, on);
-    if (unit->DictionaryFile)
-        unit->MyXML->SaveToFile(*unit->DictionaryFile);
+    // A refused save is told and tried again by the store; the setting
+    // holds meanwhile.
+    unit->SaveSettings(QStringLiteral("its setting \"") + key + QStringLiteral("\" (") +
+                       (on ? QStringLiteral("on") : QStringLiteral("off")) + QLatin1Char(')'));
 }
 
 void UnitWindow::EnabledCheckbox_Action()
@@ -569,8 +571,7 @@ void UnitWindow::ReapPopup_Change()
     if (!unit || !unit->MyXML)
         return;
     unit->MyXML->SetIntegervalue(kUnitReapDays, m_reap->currentData().toInt());
-    if (unit->DictionaryFile)
-        unit->MyXML->SaveToFile(*unit->DictionaryFile);
+    unit->SaveSettings(QStringLiteral("its retention \"") + m_reap->currentText() + QLatin1Char('"'));
 }
 
 void UnitWindow::PopupArrow1_MouseDown()
@@ -803,8 +804,7 @@ void UnitWindow::saveLimits()
     };
     store(m_minBox, m_minField, kUseMin, kMinValue, QStringLiteral("minimum"));
     store(m_maxBox, m_maxField, kUseMax, kMaxValue, QStringLiteral("maximum"));
-    if (unit.DictionaryFile)
-        xml.SaveToFile(*unit.DictionaryFile);
+    unit.SaveSettings(QStringLiteral("its limits"));
     if (!refused.isEmpty())
         mServices.prompts.showMessage(this, refused.join(QLatin1Char(' ')));
     m_limitsEdited = false;
