@@ -242,6 +242,22 @@ TEST(QuitDuringLongJobs, ASignalDuringRebuildAllIndexesStopsItBetweenUnitsAndThe
     endQuit();
 }
 
+// Runs the job `start` starts in the program's loop, which ends with it
+// unless the input quits, then delivers what the loop would still deliver
+// of the input. Whether the loop ended within a minute.
+bool runJob(const std::function<void()>& start, bool quits)
+{
+    const bool ended = runProgramLoop(
+        [&] {
+            start();
+            if (!quits)
+                QCoreApplication::exit(0);
+        },
+        60000);
+    QCoreApplication::processEvents();
+    return ended;
+}
+
 // The user's input while "Rebuild All Indexes" runs, as the window system
 // hands it in (posted to the window that has the keyboard, while the job
 // holds the loop): the Quit command's key ends the job between two units and
@@ -271,58 +287,50 @@ TEST(QuitDuringLongJobs, OnlyTheQuitCommandsKeyGetsIntoRebuildAllIndexes)
     const OwnCommand rebuildAgain = [rebuild](QWidget*) { return matchedShortcut(rebuild); };
     const std::vector<InputDuringJob> cases = inputDuringJob(program->bar);
     for (const int inputAfter : {kInputAfter, kUnits})
-    for (const InputDuringJob& c : cases) {
-        SCOPED_TRACE(c.name);
-        SCOPED_TRACE(inputAfter == kUnits ? "during the last unit" : "in the middle of the job");
-        const bool stopsBetweenUnits = c.quits && inputAfter < kUnits;
-        LogCapture log;
-        int rebuilt = 0;
-        bool aboutDuringJob = false;
-        const auto hook =
-            QObject::connect(&program->catalogue.events(), &UnitEvents::recordsChanged, [&](double, quint32) {
-                ++rebuilt;
-                if (rebuilt == inputAfter) {
-                    QWidget* window = nullptr;
-                    for (QWidget* w : QApplication::topLevelWidgets())
-                        if (w->objectName() == QLatin1String("RebuildProgressWindow") && w->isVisible())
-                            window = w;
-                    ASSERT_TRUE(window);
-                    post(c.input(window, rebuildAgain));
-                    // The job lets the window system in once per time slice.
-                    if (inputAfter < kUnits)
-                        QThread::msleep(cApplication::kJobServeMs + 10);
-                } else if (rebuilt == kUnits - 1) {
-                    aboutDuringJob = program->bar.aboutBox != nullptr;
-                }
-            });
-        const bool ended = runProgramLoop(
-            [&] {
-                program->bar.dispatch(QStringLiteral("RebuildItem"));
-                if (!c.quits)
-                    QCoreApplication::exit(0);
-            },
-            60000);
-        QObject::disconnect(hook);
-        // Whatever the loop would still deliver of the input.
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(ended);
-        EXPECT_EQ(cApplication::Quitting(), c.quits);
-        EXPECT_EQ(log.countPart(QStringLiteral("Rebuilding indexes on ")), 1);
-        if (stopsBetweenUnits) {
-            EXPECT_EQ(rebuilt, kInputAfter);
-            EXPECT_TRUE(
-                log.containsPart(QStringLiteral("rebuilding indexes stopped for the quit after 5 of 30 databases")));
-        } else {
-            EXPECT_EQ(rebuilt, kUnits);
-            EXPECT_EQ(log.countPart(QStringLiteral("finished rebuilding all indexes...")), 1);
-            // No other command ran in the middle of the job, nor after it.
-            EXPECT_FALSE(aboutDuringJob);
-            EXPECT_FALSE(program->bar.aboutBox);
+        for (const InputDuringJob& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(inputAfter == kUnits ? "during the last unit" : "in the middle of the job");
+            const bool stopsBetweenUnits = c.quits && inputAfter < kUnits;
+            LogCapture log;
+            int rebuilt = 0;
+            bool aboutDuringJob = false;
+            const auto hook =
+                QObject::connect(&program->catalogue.events(), &UnitEvents::recordsChanged, [&](double, quint32) {
+                    ++rebuilt;
+                    if (rebuilt == inputAfter) {
+                        QWidget* window = nullptr;
+                        for (QWidget* w : QApplication::topLevelWidgets())
+                            if (w->objectName() == QLatin1String("RebuildProgressWindow") && w->isVisible())
+                                window = w;
+                        ASSERT_TRUE(window);
+                        post(c.input(window, rebuildAgain));
+                        // The job lets the window system in once per time slice.
+                        if (inputAfter < kUnits)
+                            QThread::msleep(cApplication::kJobServeMs + 10);
+                    } else if (rebuilt == kUnits - 1) {
+                        aboutDuringJob = program->bar.aboutBox != nullptr;
+                    }
+                });
+            const bool ended = runJob([&] { program->bar.dispatch(QStringLiteral("RebuildItem")); }, c.quits);
+            QObject::disconnect(hook);
+            EXPECT_TRUE(ended);
+            EXPECT_EQ(cApplication::Quitting(), c.quits);
+            EXPECT_EQ(log.countPart(QStringLiteral("Rebuilding indexes on ")), 1);
+            if (stopsBetweenUnits) {
+                EXPECT_EQ(rebuilt, kInputAfter);
+                EXPECT_TRUE(log.containsPart(
+                    QStringLiteral("rebuilding indexes stopped for the quit after 5 of 30 databases")));
+            } else {
+                EXPECT_EQ(rebuilt, kUnits);
+                EXPECT_EQ(log.countPart(QStringLiteral("finished rebuilding all indexes...")), 1);
+                // No other command ran in the middle of the job, nor after it.
+                EXPECT_FALSE(aboutDuringJob);
+                EXPECT_FALSE(program->bar.aboutBox);
+            }
+            dropInputLeft(program->bar);
+            if (c.quits)
+                endQuit();
         }
-        dropInputLeft(program->bar);
-        if (c.quits)
-            endQuit();
-    }
     app.Event_Close();
     program.reset();
     endQuit();
@@ -471,16 +479,8 @@ TEST(QuitDuringLongJobs, InputDuringTheLastUnitOfTheDeletionsOrTheSelectedUnitsS
                 if (++done == run.units)
                     post(c.input(run.window, job.ownCommand));
             });
-            const bool ended = runProgramLoop(
-                [&] {
-                    job.start(run);
-                    if (!c.quits)
-                        QCoreApplication::exit(0);
-                },
-                60000);
+            const bool ended = runJob([&] { job.start(run); }, c.quits);
             QObject::disconnect(hook);
-            // Whatever the loop would still deliver of the input.
-            QCoreApplication::processEvents();
             EXPECT_TRUE(ended);
             EXPECT_GE(done, run.units);
             EXPECT_EQ(cApplication::Quitting(), c.quits);
