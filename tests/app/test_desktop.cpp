@@ -716,11 +716,14 @@ TEST_F(ManagedDesktop, GraphAndGaugeWindowsComeBackWhereTheyWereLeft)
             for (const auto& [name, window, to] : {std::tuple{QStringLiteral("Porch"), porchPlace->window, porch},
                                                    std::tuple{QStringLiteral("Dial"), dialPlace->window, dial}}) {
                 windows.Move(window, to);
+                // Named copies: a lambda cannot capture a structured binding
+                // in every compiler the project builds with.
+                const QString title = GraphViews::WindowTitle(name);
+                const QPoint target = to;
                 ASSERT_TRUE(waitUntil(
                     [&] {
-                        const std::optional<testsupport::ManagedPlace> now =
-                            windows.Placed(GraphViews::WindowTitle(name));
-                        return now && now->area.topLeft() == to;
+                        const std::optional<testsupport::ManagedPlace> now = windows.Placed(title);
+                        return now && now->area.topLeft() == target;
                     },
                     20000))
                     << name.toStdString();
