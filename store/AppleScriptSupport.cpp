@@ -23,7 +23,6 @@
 #include "store/cDatabase.h"
 #include "store/cVemoQuery.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -182,9 +181,10 @@ void writeQueryTextFile(FileLayer& files, const FolderItem& file, const cVemoQue
         ScriptArguments::Refuse(kQuery, QStringLiteral("unable to write the query file: ") + written.Describe());
 }
 
-// Why the query's "SavF" names no file that can be written, as the event
-// reads it (AppleEvent::FolderItemParam).
-QString saveFileProblem(const AppleEvent& event)
+// Why the query's "SavF" names no file that can be written, in words for
+// the script: `problem` is what the event's reading of it found
+// (AppleEvent::FolderItemParam).
+QString saveFileProblem(const AppleEvent& event, AppleEvent::FileProblem problem)
 {
     const QString kind = ScriptArguments::Problem(kQuery, kSaveFile, event);
     if (!kind.isEmpty())
@@ -193,14 +193,17 @@ QString saveFileProblem(const AppleEvent& event)
     AEGetParamDesc(event.EventRecord(), FourCharCode(kSaveFile), typeWildCard, &desc);
     const QString path = QString::fromUtf8(desc.data);
     const QString named = QStringLiteral("the text file to write (\"SavF\")");
-    if (!QDir::isAbsolutePath(path))
+    const QString folder = QFileInfo(path).absolutePath();
+    switch (problem) {
+    case AppleEvent::FileProblem::NotWholePath:
         return named + QStringLiteral(" must be a whole path; \"%1\" is not one").arg(path);
-    const QFileInfo folder(QFileInfo(path).absolutePath());
-    if (!folder.exists())
-        return QStringLiteral("the folder \"%1\" of %2 does not exist").arg(folder.filePath(), named);
-    if (!folder.isDir())
-        return QStringLiteral("\"%1\", the folder of %2, is not a folder").arg(folder.filePath(), named);
-    return named + QStringLiteral(" cannot be used: \"%1\"").arg(path);
+    case AppleEvent::FileProblem::NoFolder:
+        return QStringLiteral("the folder \"%1\" of %2 does not exist").arg(folder, named);
+    case AppleEvent::FileProblem::FolderNotAFolder:
+        return QStringLiteral("\"%1\", the folder of %2, is not a folder").arg(folder, named);
+    default:
+        return named + QStringLiteral(" cannot be used: \"%1\"").arg(path);
+    }
 }
 
 void storeValues(IndexSupport& catalogue, AppleEvent& event)
@@ -410,10 +413,11 @@ bool AERunQuery(cDatabase& unit, AppleEvent& event, FileLayer& files)
     // The file is looked at before the records are read: a request that
     // cannot be answered costs no reading.
     const bool toFile = AEHasParameter(event, kSaveFile);
-    const FolderItem file = toFile ? event.FolderItemParam(kSaveFile) : FolderItem();
+    AppleEvent::FileProblem fileProblem = AppleEvent::FileProblem::None;
+    const FolderItem file = toFile ? event.FolderItemParam(kSaveFile, &fileProblem) : FolderItem();
     if (toFile && file.IsNull()) {
         Globals::WriteLog(QStringLiteral("unable to create a file reference based on the passed info"), kOrdinary);
-        event.SetNotHandledReason(saveFileProblem(event));
+        event.SetNotHandledReason(saveFileProblem(event, fileProblem));
         return false;
     }
     const cVemoQuery result = UnitQueries::runQuery(unit, start, end);

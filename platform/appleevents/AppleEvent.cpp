@@ -53,21 +53,30 @@ std::shared_ptr<AppleEventDescList> AppleEvent::DescListParam(const QString& key
     return AppleEventDescList::FromDesc(desc);
 }
 
-FolderItem AppleEvent::FolderItemParam(const QString& keyword) const
+FolderItem AppleEvent::FolderItemParam(const QString& keyword, FileProblem* problem) const
 {
+    const auto refused = [problem](FileProblem why) {
+        if (problem)
+            *problem = why;
+        return FolderItem();
+    };
     AEDesc desc;
     if (!readParam(keyword, typeWildCard, &desc))
-        return FolderItem();
+        return refused(FileProblem::Absent);
     if (desc.descriptorType != typeFileURL && desc.descriptorType != typeFSS)
-        return FolderItem();
+        return refused(FileProblem::NotAFile);
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString path = utf8.decode(desc.data);
     if (utf8.hasError() || !QDir::isAbsolutePath(path))
-        return FolderItem();
+        return refused(FileProblem::NotWholePath);
     FolderItem file(path);
     const FolderItem folder = file.Parent();
-    if (file.IsNull() || folder.IsNull() || !folder.IsFolder())
-        return FolderItem();
+    if (file.IsNull() || folder.IsNull() || !folder.Exists())
+        return refused(FileProblem::NoFolder);
+    if (!folder.IsFolder())
+        return refused(FileProblem::FolderNotAFolder);
+    if (problem)
+        *problem = FileProblem::None;
     return file;
 }
 

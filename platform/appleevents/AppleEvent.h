@@ -54,10 +54,12 @@ public:
     double DoubleParam(const QString& keyword) const;
     // Null when the parameter is absent or not a list.
     std::shared_ptr<AppleEventDescList> DescListParam(const QString& keyword) const;
+    // Why a file parameter gave no file.
+    enum class FileProblem { None, Absent, NotAFile, NotWholePath, NoFolder, FolderNotAFolder };
     // A file parameter ("furl" or "fss ": an absolute path). A null item
     // when the parameter is absent, is not a file reference, or names a
-    // place whose folder does not exist.
-    FolderItem FolderItemParam(const QString& keyword) const;
+    // place whose folder does not exist; `problem`, when given, says which.
+    FolderItem FolderItemParam(const QString& keyword, FileProblem* problem = nullptr) const;
     // Null when absent or not an object specifier.
     std::shared_ptr<AppleEventObjectSpecifier> ObjectSpecifierParam(const QString& keyword) const;
 

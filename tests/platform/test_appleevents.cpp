@@ -233,31 +233,44 @@ TEST(AppleEventObject, AFileParameterNamesAPlaceInAFolderThatExists)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    using Problem = AppleEvent::FileProblem;
     struct Case {
         const char* name;
         AEDesc desc;
-        bool found;
+        Problem problem;  // None: the file is found
     };
     const QString inside = dir.filePath(QStringLiteral("out.txt"));
+    const QString plainFile = dir.filePath(QStringLiteral("plain"));
+    {
+        QFile plain(plainFile);
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    }
     const Case cases[] = {
-        {"new file in an existing folder", AppleEvent::FileDesc(FolderItem(inside)), true},
-        {"as an fss descriptor", textDesc(typeFSS, inside.toUtf8()), true},
-        {"folder missing", AppleEvent::FileDesc(FolderItem(dir.filePath(QStringLiteral("no/out.txt")))), false},
-        {"relative path", textDesc(typeFileURL, "out.txt"), false},
-        {"a text is not a file", AppleEvent::TextDesc(inside), false},
+        {"new file in an existing folder", AppleEvent::FileDesc(FolderItem(inside)), Problem::None},
+        {"as an fss descriptor", textDesc(typeFSS, inside.toUtf8()), Problem::None},
+        {"folder missing", AppleEvent::FileDesc(FolderItem(dir.filePath(QStringLiteral("no/out.txt")))),
+         Problem::NoFolder},
+        {"its folder is a file", AppleEvent::FileDesc(FolderItem(plainFile + QStringLiteral("/out.txt"))),
+         Problem::FolderNotAFolder},
+        {"relative path", textDesc(typeFileURL, "out.txt"), Problem::NotWholePath},
+        {"a text is not a file", AppleEvent::TextDesc(inside), Problem::NotAFile},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppleEvent event(QStringLiteral("Vemo"), QStringLiteral("Qury"));
         event.SetDescParam(QStringLiteral("SavF"), c.desc);
-        const FolderItem file = event.FolderItemParam(QStringLiteral("SavF"));
-        EXPECT_EQ(!file.IsNull(), c.found);
-        if (c.found) {
+        Problem problem = Problem::Absent;
+        const FolderItem file = event.FolderItemParam(QStringLiteral("SavF"), &problem);
+        EXPECT_EQ(problem, c.problem);
+        EXPECT_EQ(file.IsNull(), c.problem != Problem::None);
+        if (c.problem == Problem::None) {
             EXPECT_EQ(file.NativePath(), inside);
         }
     }
     AppleEvent none(QStringLiteral("Vemo"), QStringLiteral("Qury"));
-    EXPECT_TRUE(none.FolderItemParam(QStringLiteral("SavF")).IsNull());
+    Problem problem = Problem::None;
+    EXPECT_TRUE(none.FolderItemParam(QStringLiteral("SavF"), &problem).IsNull());
+    EXPECT_EQ(problem, Problem::Absent);
 }
 
 // ---- byte form ----
