@@ -247,7 +247,8 @@ void App::validateAfterVersionChange()
             if (!completed || !state.PrefRoot)
                 return;
             state.PrefRoot->SetIntegervalue(QStringLiteral("DatabaseVersion"), kCurrentDatabaseVersion);
-            SavePreferences(state);
+            SaveChangedPreferences(state, QStringLiteral("the database version the validation reached"),
+                                   QStringLiteral("the next start validates again unless a later save records it"));
         };
         // The validation may end on any thread; the preferences are
         // changed and saved on the main thread only.

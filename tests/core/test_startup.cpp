@@ -5,6 +5,9 @@
 #include "platform/MainThread.h"
 #include "platform/cThread.h"
 #include "tests/core/AppTestFixture.h"
+#include "tests/support/ReadOnlyFolder.h"
+
+#include <optional>
 
 #include "core/RuntimeException.h"
 #include "core/Wendrel.h"
@@ -374,6 +377,55 @@ TEST_F(StartupTest, DatabaseVersionIsRaisedOnlyWhenTheValidationHasFinished)
                app.state.PrefRoot->GetIntegerValue(QStringLiteral("DatabaseVersion")) == 2;
     }));
     EXPECT_EQ(readPreferences(defaultFolder())->GetIntegerValue(QStringLiteral("DatabaseVersion")), 2);
+}
+
+// The version recorded at the validation's end is saved as any change of
+// the preferences is: a save refused (saves blocked, or a folder that takes
+// no file) is told in one line and raises nothing out of the validation's
+// end; one that failed is tried again until it lands.
+TEST_F(StartupTest, AVersionRecordThatCannotBeSavedIsToldAndTriedAgain)
+{
+    for (const bool blocked : {true, false}) {
+        SCOPED_TRACE(blocked ? "saves blocked" : "a folder that takes no file");
+        QDir(dataPath()).removeRecursively();
+        m_log.lines.clear();
+        CXML prefs;
+        prefs.SetIntegervalue(QStringLiteral("DatabaseVersion"), 1);
+        auto colors = std::make_shared<CXML>();
+        colors->Name = QStringLiteral("colors");
+        prefs.InsertContainer(colors);
+        writePreferences(defaultFolder(), prefs);
+        std::function<void(bool)> finished;
+        FakeAppParts aParts;
+        aParts.startup.installedFonts = [] { return QStringList(); };
+        aParts.startup.validateAndRebuild = [&](std::function<void(bool)> f) { finished = std::move(f); };
+        App a(aParts.parts());
+        a.state.preferencesRetry.intervalMs = 20;
+        a.Event_Open();
+        ASSERT_TRUE(finished);
+        const qsizetype linesBefore = m_log.messages().size();
+        {
+            std::optional<testsupport::ReadOnlyFolder> readOnly;
+            if (blocked) {
+                a.state.preferencesSavesBlocked = true;
+            } else {
+                readOnly.emplace(defaultFolder());
+                ASSERT_TRUE(readOnly->RefusesNewFiles());
+            }
+            EXPECT_NO_THROW(finished(true));
+            EXPECT_EQ(a.state.PrefRoot->GetIntegerValue(QStringLiteral("DatabaseVersion")), 2);
+            EXPECT_EQ(readPreferences(defaultFolder())->GetIntegerValue(QStringLiteral("DatabaseVersion")), 1);
+            const QStringList told = m_log.messages().mid(linesBefore);
+            EXPECT_EQ(told.size(), 1) << told.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(told.filter(QStringLiteral("trapped")).isEmpty());
+        }
+        if (!blocked) {
+            EXPECT_TRUE(waitUntil([&] {
+                return readPreferences(defaultFolder())->GetIntegerValue(QStringLiteral("DatabaseVersion")) == 2;
+            }));
+        }
+        Globals::StopPreferencesSaveRetry(a.state);
+    }
 }
 
 TEST_F(StartupTest, ValidationEndingOnAForeignThreadRecordsTheVersionOnTheMainThread)
