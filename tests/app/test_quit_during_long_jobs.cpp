@@ -12,6 +12,7 @@
 #include "platform/SafeReplace.h"
 #include "platform/appleevents/AppleEventServer.h"
 #include "platform/cApplication.h"
+#include "store/UnitCatalogueFormat.h"
 #include "store/UnitEvents.h"
 #include "store/UnitFileFormat.h"
 #include "tests/store/StoreTestSupport.h"
@@ -390,6 +391,9 @@ TEST(QuitDuringLongJobs, InputDuringTheLastUnitOfTheDeletionsOrTheSelectedUnitsS
         // Whether the job still serves the window system after its last
         // unit: a quit typed then stops it, and says so.
         bool servesAfterLastUnit = false;
+        // Without `perUnit`: the input comes as the unit index file's save
+        // fails, which ends the job before any unit.
+        bool catalogueSaveFails = false;
     };
     constexpr int kOrphans = 6;
     double nextOrphan = 1000;
@@ -412,32 +416,34 @@ TEST(QuitDuringLongJobs, InputDuringTheLastUnitOfTheDeletionsOrTheSelectedUnitsS
         window->UnitListbox()->selectRows(all);
         return Run{activated(window), int(all.size())};
     };
+    const auto orphans = [&] {
+        for (int i = 0; i < kOrphans; ++i, ++nextOrphan)
+            program->catalogue.MakeNewDatabaseWithName(QStringLiteral("Gone ") + QString::number(nextOrphan),
+                                                       nextOrphan);
+        program->bar.links.showOrphanedUnits();
+        QWidget* window = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("OrphanedUnitsWindow") && w->isVisible())
+                window = w;
+        if (!window)
+            return Run{nullptr, 0};
+        EXPECT_EQ(static_cast<OrphanedUnitsWindow*>(window)->Listbox1()->rowCount(), kOrphans);
+        services.prompts.answerYesNo(true);
+        return Run{activated(window), kOrphans};
+    };
+    const auto deleteAgain = [&](QWidget* window) {
+        QPushButton* button = deleteButton(window);
+        return clickAt(button, QPointF(button->width() / 2.0, button->height() / 2.0));
+    };
+    const auto deletionsAsked = [&] {
+        return int(std::count_if(services.prompts.asked.begin(), services.prompts.asked.end(),
+                                 [](const auto& q) { return q.kind == ScriptedPrompts::Kind::YesNo; }));
+    };
     const Job jobs[] = {
-        {"the orphaned units' deletions",
-         [&] {
-             for (int i = 0; i < kOrphans; ++i, ++nextOrphan)
-                 program->catalogue.MakeNewDatabaseWithName(QStringLiteral("Gone ") + QString::number(nextOrphan),
-                                                            nextOrphan);
-             program->bar.links.showOrphanedUnits();
-             QWidget* window = nullptr;
-             for (QWidget* w : QApplication::topLevelWidgets())
-                 if (w->objectName() == QLatin1String("OrphanedUnitsWindow") && w->isVisible())
-                     window = w;
-             if (!window)
-                 return Run{nullptr, 0};
-             EXPECT_EQ(static_cast<OrphanedUnitsWindow*>(window)->Listbox1()->rowCount(), kOrphans);
-             services.prompts.answerYesNo(true);
-             return Run{activated(window), kOrphans};
-         },
-         &UnitEvents::deleted, [&](const Run& run) { deleteButton(run.window)->click(); },
-         [&](QWidget* window) {
-             QPushButton* button = deleteButton(window);
-             return clickAt(button, QPointF(button->width() / 2.0, button->height() / 2.0));
-         },
-         [&] {
-             return int(std::count_if(services.prompts.asked.begin(), services.prompts.asked.end(),
-                                      [](const auto& q) { return q.kind == ScriptedPrompts::Kind::YesNo; }));
-         }},
+        {"the orphaned units' deletions", orphans, &UnitEvents::deleted,
+         [&](const Run& run) { deleteButton(run.window)->click(); }, deleteAgain, deletionsAsked},
+        {"the orphaned units' deletions when the unit index file cannot be saved", orphans, nullptr,
+         [&](const Run& run) { deleteButton(run.window)->click(); }, deleteAgain, deletionsAsked, false, true},
         // Typed during the last unit, the input meets the job's wait for
         // the disk's flush, which serves it through the same gate.
         {"Disable Selected Units", selectAll, &UnitEvents::settingsChanged,
@@ -475,14 +481,27 @@ TEST(QuitDuringLongJobs, InputDuringTheLastUnitOfTheDeletionsOrTheSelectedUnitsS
             LogCapture log;
             const int runsBefore = job.runs();
             int done = 0;
-            const auto hook = QObject::connect(&program->catalogue.events(), job.perUnit, [&](double) {
-                if (++done == run.units)
+            QMetaObject::Connection hook;
+            if (job.perUnit) {
+                hook = QObject::connect(&program->catalogue.events(), job.perUnit, [&](double) {
+                    if (++done == run.units)
+                        post(c.input(run.window, job.ownCommand));
+                });
+            } else if (job.catalogueSaveFails) {
+                services.files.sync = [&](const QString& path) {
+                    if (!path.endsWith(UnitCatalogueFormat::kCatalogueTempName.suffix))
+                        return 0;
                     post(c.input(run.window, job.ownCommand));
-            });
+                    return EIO;
+                };
+            }
             const bool ended = runJob([&] { job.start(run); }, c.quits);
             QObject::disconnect(hook);
+            services.files.sync = nullptr;
             EXPECT_TRUE(ended);
-            EXPECT_GE(done, run.units);
+            if (job.perUnit) {
+                EXPECT_GE(done, run.units);
+            }
             EXPECT_EQ(cApplication::Quitting(), c.quits);
             EXPECT_FALSE(program->bar.aboutBox);
             if (!c.quits) {
@@ -495,6 +514,17 @@ TEST(QuitDuringLongJobs, InputDuringTheLastUnitOfTheDeletionsOrTheSelectedUnitsS
                 EXPECT_FALSE(log.containsPart(QStringLiteral("unit list: changing the selected units stopped")));
             }
             dropInputLeft(program->bar);
+            if (job.catalogueSaveFails) {
+                // The units kept, and their window, go before the next case.
+                std::vector<IndexSupport::UnitRef> left;
+                for (double id = 1000; id < nextOrphan; ++id)
+                    if (const IndexSupport::UnitRef unit = program->catalogue.GetDatabaseByID(id))
+                        left.push_back(unit);
+                program->catalogue.DeleteUnits(left, {});
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->objectName() == QLatin1String("OrphanedUnitsWindow") && w->isVisible())
+                        w->close();
+            }
             if (c.quits)
                 endQuit();
         }

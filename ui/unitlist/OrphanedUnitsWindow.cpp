@@ -236,11 +236,16 @@ void OrphanedUnitsWindow::DeleteButton_Action()
     // The deletions keep the event loop waiting: a quit asked meanwhile
     // ends them between two units; the units not reached keep their stored
     // data.
-    const qint64 reached = [&] {
+    qint64 reached = 0;
+    bool stoppedForQuit = false;
+    {
         const cApplication::LongJob job;
-        return mCatalogue.DeleteUnits(units, [] { return cApplication::QuitAskedBetweenUnits(); });
-    }();
-    if (reached < qint64(units.size()) && cApplication::QuitAsked())
+        reached = mCatalogue.DeleteUnits(units, [] { return cApplication::QuitAskedBetweenUnits(); });
+        // Judged before the job's end serves the input typed meanwhile: a
+        // quit taken there stopped nothing.
+        stoppedForQuit = reached < qint64(units.size()) && cApplication::QuitAsked();
+    }
+    if (stoppedForQuit)
         Globals::WriteLog(QStringLiteral("orphaned units: deleting stopped for the quit after ") +
                               QString::number(reached) + QStringLiteral(" of ") + QString::number(units.size()) +
                               QStringLiteral(" units; the others keep their stored data"),
