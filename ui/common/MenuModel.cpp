@@ -639,6 +639,16 @@ QMenu* MenuModel::makeMenu()
     return holder;
 }
 
+namespace {
+
+// Whether `key` is `item`'s shortcut.
+bool isKeyOf(const MenuItem& item, const QKeyEvent& key)
+{
+    return QKeySequence(key.keyCombination()).matches(item.shortcut()) == QKeySequence::ExactMatch;
+}
+
+}  // namespace
+
 bool MenuModel::eventFilter(QObject* watched, QEvent* event)
 {
     // The enabled states must be current before a shortcut is matched: Qt
@@ -654,11 +664,14 @@ bool MenuModel::eventFilter(QObject* watched, QEvent* event)
     // key quits from there as well, the open question answered as by its
     // Cancel: a prompt left open (by keys typed ahead during a long job, or
     // by the person) must not keep the program from quitting.
-    if (event->type() == QEvent::KeyPress && !cApplication::ServingLongJob()) {
-        const auto* key = static_cast<QKeyEvent*>(event);
+    // Only a key with a command modifier is looked at: the menus are not
+    // walked for every character typed.
+    const auto* key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event) : nullptr;
+    if (key && !key->isAutoRepeat() &&
+        (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier)) &&
+        !cApplication::ServingLongJob()) {
         MenuItem* quit = quitItem();
-        if (quit && !key->isAutoRepeat() && quit->action()->isEnabled() &&
-            QKeySequence(key->keyCombination()).matches(quit->shortcut()) == QKeySequence::ExactMatch) {
+        if (quit && quit->action()->isEnabled() && isKeyOf(*quit, *key)) {
             // Once this key's delivery is over, from whichever loop runs:
             // the question's own, which the quit ends too.
             QTimer::singleShot(0, this, [this, name = quit->name()] {
@@ -705,7 +718,7 @@ bool MenuModel::longJobInput(QObject* receiver, QEvent* event)
         // The progress window has no menu bar, so no shortcut is matched
         // there: the Quit item's key is carried out here, in any window.
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (QKeySequence(key->keyCombination()).matches(quit->shortcut()) == QKeySequence::ExactMatch) {
+        if (isKeyOf(*quit, *key)) {
             if (!key->isAutoRepeat())
                 choose(quit);
             return false;
