@@ -10,15 +10,13 @@
 //   FailedUntil  they could not be opened at all: the unit is tried again
 //                once the catalogue's retry period has passed
 // The streams themselves stay with the unit (cDatabase::DataStream and
-// IndexStream); which of the four applies is cDatabase::FileMode.
+// IndexStream): whether they are open tells Closed from the others.
 
 #include <QtGlobal>
 #include <optional>
 
 class UnitFileState {
 public:
-    enum class Mode { Closed, Writing, ReadingOnly, FailedUntil };
-
     // A stream was opened for reading only, the system having refused
     // writing: true when that refusal is new (the catalogue is told once).
     bool openedForReadingOnly()
@@ -56,15 +54,6 @@ public:
         const bool after = mFailedAtMs.has_value();
         mFailedAtMs.reset();
         return after;
-    }
-
-    Mode mode(bool streamsOpen) const
-    {
-        if (mFailedAtMs)
-            return Mode::FailedUntil;
-        if (streamsOpen)
-            return mOpenReadOnly ? Mode::ReadingOnly : Mode::Writing;
-        return mRefused ? Mode::ReadingOnly : Mode::Closed;
     }
 
 private:

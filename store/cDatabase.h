@@ -107,7 +107,6 @@ public:
     // finds them writable again, IndexSupport::RetryUnitsOpenedForReading),
     // or failed until the retry period has passed.
     UnitFileState fileState;
-    UnitFileState::Mode FileMode() const { return fileState.mode(DataStream || IndexStream); }
     bool writesRefused() const { return fileState.writesRefused(); }
     // Whether the unit's data and index files can be opened for writing now.
     bool FilesWritable() const;
@@ -522,8 +521,9 @@ private:
     };
     std::optional<JunkLeft> mJunkLeft;
     // Whether the data stream holds the unit's last record where the unit
-    // has it (true for a unit that holds none).
-    bool heldLastRecordInPlace();
+    // has it (true for a unit that holds none); `onDisk`, when given, gets
+    // the date read there.
+    bool heldLastRecordInPlace(double* onDisk = nullptr);
     // A change another program made to one of the unit's files, told once
     // for the home and counted after (a backup put back changes every
     // unit's files at once).

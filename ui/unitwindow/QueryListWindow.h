@@ -71,8 +71,6 @@ public:
 
     ListBox& list() const { return *m_list; }
     bool loading() const { return bool(m_reader); }
-    // Its unit was deleted after the list opened.
-    bool unitGone() const { return m_held.gone(); }
     QTimer& loadBlockTimer() { return m_timer; }
 
 private:
