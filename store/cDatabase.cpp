@@ -426,9 +426,8 @@ void cDatabase::reconcileDataStream(bool replaced, bool reopened)
     // one of the same length or longer put in its place (a backup put back,
     // another copy renamed over it or written over it) shows in that record,
     // which is read once.
-    if (!replaced && Ready && length >= qint64(RecordCount) * kRecordSize && !heldLastRecordInPlace()) {
-        DataStream->SetPosition((qint64(RecordCount) - 1) * kRecordSize);
-        const double onDisk = DataStream->ReadDouble();
+    double onDisk = 0;
+    if (!replaced && Ready && length >= qint64(RecordCount) * kRecordSize && !heldLastRecordInPlace(&onDisk)) {
         tellFileChange(name + QStringLiteral(": data file \"") + MyDataFolderitem->Name() +
                        QStringLiteral("\" was replaced by another program while the unit held it ") +
                        (reopened ? QStringLiteral("closed") : QStringLiteral("open")) +
@@ -636,7 +635,7 @@ bool cDatabase::openDataStream(bool replaced)
     return true;
 }
 
-bool cDatabase::heldLastRecordInPlace()
+bool cDatabase::heldLastRecordInPlace(double* onDisk)
 {
     if (!Ready || RecordCount == 0 || !LastRecordDate)
         return true;
@@ -645,10 +644,12 @@ bool cDatabase::heldLastRecordInPlace()
     if (last.size() != kRecordSize)
         return false;
     const double held = LastRecordDate->TotalSeconds();
-    const double onDisk = qFromBigEndian<double>(last.constData());
+    const double read = qFromBigEndian<double>(last.constData());
+    if (onDisk)
+        *onDisk = read;
     // As bits: a damaged date may be no number, and a NaN equals nothing.
     // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
-    return std::memcmp(&onDisk, &held, sizeof held) == 0;
+    return std::memcmp(&read, &held, sizeof held) == 0;
 }
 
 cDatabase::Opening cDatabase::openOrCreate(UnitFiles::Kind kind, bool loaded)
@@ -819,7 +820,6 @@ cDatabase::AppendPlan cDatabase::openFilesForAppend()
             // The folder itself gone: made again once for the home, and
             // every unit starts anew in it, told in that one line.
             if (remakeRemovedFolder()) {
-                CloseFiles();
                 applyFolderRemoval();
             } else {
                 tellFileChange(name + QStringLiteral(": data file \"") + MyDataFolderitem->Name() +
