@@ -75,21 +75,13 @@ void printLine(FILE* to, const QString& text)
     std::fputc('\n', to);
 }
 
-QString eventIDs()
-{
-    QStringList ids;
-    for (const ScriptEventTable::Event& event : ScriptEventTable::kEvents)
-        ids << event.id;
-    return ids.join(QStringLiteral(", "));
-}
-
 QString usage()
 {
     return QStringLiteral(
                "usage: vemo-event [--socket PATH] [--timeout SECONDS] [--out FILE] EVENT-ID [KEY[:TYPE]=VALUE ...]\n"
                "       vemo-event --help [EVENT-ID]\n"
                "  EVENT-ID: ") +
-           eventIDs() +
+           ScriptEventTable::EventIds() +
            QStringLiteral("\n"
                           "  TYPE:     text (default), int, double, date, file, bool, list (a JSON array)\n"
                           "  dates:    \"YYYY-MM-DD[ HH:MM[:SS]]\" local time, \"now\" or \"@SECONDS\" since 1904\n"
@@ -129,7 +121,8 @@ QString help(const QString& eventID)
     if (!eventID.isEmpty()) {
         const ScriptEventTable::Event* event = ScriptEventTable::Find(eventID);
         if (!event)
-            throw UsageError(QStringLiteral("no event \"%1\"; the events are %2").arg(eventID, eventIDs()));
+            throw UsageError(
+                QStringLiteral("no event \"%1\"; the events are %2").arg(eventID, ScriptEventTable::EventIds()));
         return eventHelp(*event);
     }
     QString text = usage() + QStringLiteral("events (KEY TYPE, needed or optional, what it is):\n");

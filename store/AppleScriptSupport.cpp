@@ -192,7 +192,7 @@ QString saveFileProblem(const AppleEvent& event, AppleEvent::FileProblem problem
     AEDesc desc;
     AEGetParamDesc(event.EventRecord(), FourCharCode(kSaveFile), typeWildCard, &desc);
     const QString path = QString::fromUtf8(desc.data);
-    const QString named = QStringLiteral("the text file to write (\"SavF\")");
+    const QString named = ScriptEventTable::Named(kQuery, kSaveFile);
     const QString folder = QFileInfo(path).absolutePath();
     switch (problem) {
     case AppleEvent::FileProblem::NotWholePath:
@@ -378,11 +378,8 @@ bool HandleDatabaseSuiteEvent(IndexSupport& catalogue, const QString& eventClass
         }
     }
     // Named from the table the client's help lists.
-    QStringList ids;
-    for (const ScriptEventTable::Event& entry : ScriptEventTable::kEvents)
-        ids << entry.id;
     event.SetNotHandledReason(
-        QStringLiteral("Vemo has no event \"%1\"; its events are %2").arg(eventID, ids.join(QStringLiteral(", "))));
+        QStringLiteral("Vemo has no event \"%1\"; its events are %2").arg(eventID, ScriptEventTable::EventIds()));
     return false;
 }
 
@@ -405,8 +402,7 @@ bool AERunQuery(cDatabase& unit, AppleEvent& event, FileLayer& files)
         Globals::WriteLog(QStringLiteral("both starting and ending dates are required for running a query"), kOrdinary);
         QString why = ScriptArguments::Problem(kQuery, !start ? kStart : kEnd, event);
         if (why.isEmpty())
-            why = !start ? QStringLiteral("the start date (\"Strt\") cannot be read")
-                         : QStringLiteral("the end date (\"EndD\") cannot be read");
+            why = ScriptEventTable::Named(kQuery, !start ? kStart : kEnd) + QStringLiteral(" cannot be read");
         event.SetNotHandledReason(why + QStringLiteral("; a query needs both dates"));
         return false;
     }

@@ -137,6 +137,15 @@ inline const Event* Find(const QString& id)
     return nullptr;
 }
 
+// Every event's id, in the table's order: "AdDt, Qury, ...".
+inline QString EventIds()
+{
+    QString ids;
+    for (const Event& event : kEvents)
+        ids += (ids.isEmpty() ? QString() : QStringLiteral(", ")) + event.id;
+    return ids;
+}
+
 // The parameter of that keyword in the event's row (exactly), or null.
 inline const Param* FindParam(const Event& event, const QString& keyword)
 {
@@ -189,6 +198,15 @@ inline const char* KindText(Kind kind)
 inline QString Named(const Param& p)
 {
     return QString::fromUtf8(p.what) + QStringLiteral(" (\"") + p.keyword + QStringLiteral("\")");
+}
+
+// The parameter `keyword` of event `eventId` named as Named() names it;
+// the keyword alone for one the table does not have.
+inline QString Named(const QString& eventId, QLatin1StringView keyword)
+{
+    const Event* event = Find(eventId);
+    const Param* p = event ? FindParam(*event, keyword) : nullptr;
+    return p ? Named(*p) : QStringLiteral("\"") + keyword + QLatin1Char('"');
 }
 
 // The values a bounded whole number may take, for refusals and the help:
