@@ -382,6 +382,43 @@ TEST_F(PreferencesWindowTest, FailedSaveIsReportedAndTheWindowStaysOpen)
     }
 }
 
+// The Debug switch is saved as it is set: a save that fails is told, and
+// tried again with every change of the preferences (never while saves are
+// blocked, which no retry would end).
+TEST_F(PreferencesWindowTest, ADebugSwitchThatCannotBeSavedIsToldAndTriedAgain)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        bool retried;
+    };
+    const Case cases[] = {
+        {"folder_gone", [&] { app.state.PrefFolder = FolderItem(home.root() + QStringLiteral("/gone/Preferences")); },
+         true},
+        {"saves_blocked", [&] { app.state.preferencesSavesBlocked = true; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.asked.clear();
+        c.fail();
+        services.keys.down = Qt::AltModifier;
+        Preferences* w = open();
+        services.keys.down = Qt::NoModifier;
+        ASSERT_TRUE(w->showDebugMenuCheckbox()->isVisible());
+        QTest::mouseClick(w->showDebugMenuCheckbox(), Qt::LeftButton, {}, w->showDebugMenuCheckbox()->rect().center());
+        EXPECT_TRUE(bar.DebugMenuItem().visible());
+        ASSERT_EQ(prompts.asked.size(), 1u);
+        EXPECT_TRUE(prompts.asked[0].text.startsWith(Preferences::kSaveFailed));
+        EXPECT_EQ(Globals::PreferencesSaveRetrying(app.state), c.retried);
+        Globals::StopPreferencesSaveRetry(app.state);
+        w->CancelButton()->click();
+        ASSERT_TRUE(closed());
+        app.state.preferencesSavesBlocked = false;
+        bar.DebugMenuItem().setVisible(false);
+        app.state.PrefRoot->SetBooleanValue(QStringLiteral("showDebugMenu"), false);
+    }
+}
+
 TEST_F(PreferencesWindowTest, CancelPutsBackAnAppliedFontAndDropsEdits)
 {
     app.state.PrefRoot->SetStringValue(QStringLiteral("font"), QStringLiteral("Verdana"));

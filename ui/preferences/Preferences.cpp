@@ -580,11 +580,12 @@ void Preferences::showDebugMenuCheckbox_Action()
     const bool on = showDebugMenuCheckbox()->isChecked();
     mBar.DebugMenuItem().setVisible(on);
     prefs(mApp.state).SetBooleanValue(QStringLiteral("showDebugMenu"), on);
-    try {
-        Globals::SavePreferences(mApp.state);
-    } catch (const std::exception& error) {
-        mServices.prompts.showMessage(this, kSaveFailed + QString::fromUtf8(error.what()));
-    }
+    // Applied at once, so saved at once: a save that fails is told and tried
+    // again, as every change of the preferences is.
+    QString why;
+    if (!Globals::SaveChangedPreferences(mApp.state, QStringLiteral("the Debug menu's switch"),
+                                         QStringLiteral("the menu shows as set"), &why))
+        mServices.prompts.showMessage(this, kSaveFailed + why);
 }
 
 void Preferences::DefaultFontPopup_Change()
