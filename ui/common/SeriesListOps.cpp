@@ -85,9 +85,13 @@ SeriesRef SeriesOfRow(const ListBox& list, int row, const cGraph& graph)
     return series && holds(graph, series.get()) ? series : nullptr;
 }
 
-QString DeletedUnitText(const cDatabase& unit)
+ShownUnit ShownUnitOf(const cSavedQuery& series, const QString& none)
 {
-    return unit.name + QStringLiteral(" (deleted)");
+    if (UnitRef unit = ListedUnitOf(series))
+        return {unit, unit->name};
+    if (series.MyUnit)
+        return {nullptr, series.MyUnit->name + QStringLiteral(" (deleted)")};
+    return {nullptr, none};
 }
 
 UnitRef ListedUnitOf(const cSavedQuery& series)
@@ -167,12 +171,11 @@ ChangeUnitMenu buildChangeUnitMenu(IndexSupport& catalogue, const cSavedQuery& s
     const std::vector<NamedUnit> pairs = SortedUnitNames(catalogue);
     ChangeUnitMenu menu;
     if (series.MyUnit) {
-        const UnitRef listed = ListedUnitOf(series);
-        PopupRow current{listed ? series.MyUnit->name : DeletedUnitText(*series.MyUnit),
-                         series.MyUnit->UniqueID};
-        current.enabled = bool(listed);
+        const ShownUnit shown = ShownUnitOf(series, QString());
+        PopupRow current{shown.text, series.MyUnit->UniqueID};
+        current.enabled = bool(shown.unit);
         menu.rows.push_back(current);
-        menu.units.push_back(listed);
+        menu.units.push_back(shown.unit);
         PopupRow separator;
         separator.text = QStringLiteral("-");
         separator.separator = true;

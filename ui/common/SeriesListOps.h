@@ -57,8 +57,14 @@ SeriesRef SeriesOfRow(const ListBox& list, int row, const cGraph& graph);
 // another unit may hold its id by now, and the series does not show that
 // unit.
 UnitRef ListedUnitOf(const cSavedQuery& series);
-// How a series shows a unit the catalogue no longer lists: "Lamp (deleted)".
-QString DeletedUnitText(const cDatabase& unit);
+// A series' unit as its row shows it: the unit while the catalogue lists
+// it (null otherwise), and its name, "Lamp (deleted)" for one the catalogue
+// no longer lists, or `none` for a series without a unit.
+struct ShownUnit {
+    UnitRef unit;
+    QString text;
+};
+ShownUnit ShownUnitOf(const cSavedQuery& series, const QString& none);
 // As SeriesOfRow, but a missing series raises NilObjectException naming
 // `operation` (the handlers' nil-object error).
 SeriesRef RequireSeriesOfRow(const ListBox& list, int row, const cGraph& graph, const char* operation);

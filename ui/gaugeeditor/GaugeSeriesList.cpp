@@ -150,14 +150,10 @@ void GaugeSeriesList::buildSelectedUnitDisplay()
     for (const SeriesRef& s : series) {
         if (!s || !s->MyXML)
             throw NilObjectException("buildSelectedUnitDisplay: a series of the gauge has no settings element");
-        QString unitText = QStringLiteral("unit not found");
-        if (const SeriesListOps::UnitRef unit = SeriesListOps::ListedUnitOf(*s)) {
-            units().push_back(unit);
-            unitText = unit->name;
-        } else if (s->MyUnit) {
-            unitText = SeriesListOps::DeletedUnitText(*s->MyUnit);
-        }
-        const int row = m_list.addRow(unitText);
+        const SeriesListOps::ShownUnit shown = SeriesListOps::ShownUnitOf(*s, QStringLiteral("unit not found"));
+        if (shown.unit)
+            units().push_back(shown.unit);
+        const int row = m_list.addRow(shown.text);
         SeriesListOps::BindRow(m_list, row, s);
         m_list.setCell(row, kDisplayName, s->GetDisplayName(false));
         m_list.setCell(row, kPointer, PointerLabel(s->getPointer()));

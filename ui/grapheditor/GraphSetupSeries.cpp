@@ -282,16 +282,10 @@ void GraphSetupWindow::BuildSelectedUnitDisplay(cGraph&)
     for (const SeriesRef& s : series) {
         if (!s)
             throw NilObjectException("BuildSelectedUnitDisplay: an empty slot in the graph's series");
-        QString unitText;
-        if (const SeriesListOps::UnitRef unit = SeriesListOps::ListedUnitOf(*s)) {
-            SelectedUnits.push_back(unit);
-            unitText = unit->name;
-        } else if (s->MyUnit) {
-            unitText = SeriesListOps::DeletedUnitText(*s->MyUnit);
-        } else {
-            unitText = s->getUnitName();
-        }
-        const int row = list.addRow(unitText);
+        const SeriesListOps::ShownUnit shown = SeriesListOps::ShownUnitOf(*s, s->getUnitName());
+        if (shown.unit)
+            SelectedUnits.push_back(shown.unit);
+        const int row = list.addRow(shown.text);
         SeriesListOps::BindRow(list, row, s);
         list.setCell(row, kLegend, s->GetDisplayName(false));
         list.setCell(row, kDots, pointStyleLabel(s->GetPointType()));
