@@ -381,6 +381,8 @@ std::vector<Result> BackgroundBatch::Commit(const Caller& caller)
         return {};
     auto work = std::make_shared<Work>(mFiles, std::move(mPending));
     mPending.clear();
+    // Results of their own, not the work's: a disk thread left running
+    // may still be writing those.
     const auto calledOff = [&work] {
         std::vector<Result> results;
         for (const Pending& p : work->pending) {
