@@ -463,11 +463,9 @@ TEST(QuitDuringLongJobs, InputDuringTheLastUnitOfTheDeletionsOrTheSelectedUnitsS
          &UnitEvents::settingsChanged,
          [&](const Run&) {
              flushError = EIO;
-             // The disk's error goes on to whoever gave the command; what
-             // this test looks at is what runs after it.
-             try {
-                 program->bar.dispatch(QStringLiteral("DisableSelectedMenuitem"));
-             } catch (const std::exception&) {}
+             // The disk's refusal is told, not raised to whoever gave the
+             // command.
+             EXPECT_NO_THROW(program->bar.dispatch(QStringLiteral("DisableSelectedMenuitem")));
              flushError = 0;
          },
          disableAgain, [&] { return flushes; }},

@@ -5,15 +5,18 @@
 
 #include "ui/unitlist/UnitListWindow.h"
 
+#include "core/App.h"
 #include "core/CXML.h"
 #include "platform/NumberFormat.h"
 #include "platform/QuitSignals.h"
+#include "platform/cThread.h"
 #include "store/IndexSupport.h"
 #include "store/StoreLinks.h"
 #include "store/UnitEvents.h"
 #include "store/diskCache.h"
 #include "tests/support/FakeFileLayer.h"
 #include "tests/support/QuitPath.h"
+#include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/CatalogueUnits.h"
 #include "ui/common/ListBox.h"
@@ -31,6 +34,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -39,6 +43,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <set>
@@ -369,9 +374,9 @@ TEST_F(UnitListWindowTest, AQuitSignalStopsASelectionChangeBetweenUnits)
 // The selected units' settings reach the disk together: one flush of the
 // file system and one of the folder for the whole selection, where a save
 // per unit took two flushes each and seconds for a few thousand units. A
-// settings file that cannot be written ends the command at its unit: the
-// units before it are saved, those after it are not touched, the command's
-// error goes on, and the folder holds no temporary file.
+// settings file that cannot be written ends the saves at its unit: the
+// units before it are saved, those after it are not touched, the disk's
+// error is told (not raised), and the folder holds no temporary file.
 TEST(UnitListWindowBatch, TheSelectedUnitsSettingsAreFlushedOnceAndAWriteErrorEndsTheRunAtItsUnit)
 {
     QTemporaryDir dir;
@@ -420,11 +425,116 @@ TEST(UnitListWindowBatch, TheSelectedUnitsSettingsAreFlushedOnceAndAWriteErrorEn
         return path.endsWith(QLatin1Char('_') + cDatabase::SettingsFileName(21)) ? ENOSPC : 0;
     };
     list->selectRows(all);
-    EXPECT_ANY_THROW(window->SetSelectedReapDays(30));
+    LogCapture log;
+    EXPECT_NO_THROW(window->SetSelectedReapDays(30));
+    const QStringList told = log.messages().filter(QStringLiteral("unit list: "));
+    ASSERT_EQ(told.size(), 1) << log.messages().join(u'\n').toStdString();
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("unit list: 20 of the 40 selected units keep their settings")))
+        << told[0].toStdString();
+    EXPECT_FALSE(told[0].contains(QStringLiteral("::"))) << told[0].toStdString();
     for (int id = 1; id <= kUnits; ++id) {
         EXPECT_EQ(saved(id), id < 21 ? 30 : -1) << id;
         if (id > 21) {
             EXPECT_EQ(catalogue.GetDatabaseByID(id)->MyXML->GetIntegerValue(QStringLiteral("ReapDays")), -1) << id;
+        }
+    }
+    for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
+        EXPECT_FALSE(CXML::IsTempFileName(name)) << name.toStdString();
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A disk whose flush fails, under any of the selection commands: every
+// selected unit keeps its settings, in its file and in memory (a setting it
+// lacked stays missing), and the command ends plainly: nothing escapes it
+// to be trapped, one line of the log says how many units kept their
+// settings and why, and the person is told once.
+TEST(UnitListWindowBatch, ASelectionCommandOnADiskThatCannotFlushKeepsEveryUnitsSettingsAndSaysSoOnce)
+{
+    struct Case {
+        const char* row;
+        const char* key;
+        // The units' setting before the command; none: they lack it.
+        std::optional<QString> before;
+    };
+    const Case cases[] = {
+        {"Enable Selection", "Enabled", QStringLiteral("False")},
+        {"Disable Selection", "Enabled", QStringLiteral("True")},
+        {"Ignore Offs", "IgnoreOff", std::nullopt},
+        {"Record Offs", "IgnoreOff", QStringLiteral("True")},
+        {"30 days", "ReapDays", QStringLiteral("-1")},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    diskCache cache;
+    testsupport::FakeFileLayer files;
+    IndexSupport catalogue(cache, files);
+    testsupport::useEmptyDatabaseIn(catalogue, dir.path());
+    MenuBar1 bar;
+    testsupport::ScriptedPrompts prompts;
+    constexpr int kUnits = 3;
+    for (int id = 1; id <= kUnits; ++id)
+        addUnit(catalogue, id, QStringLiteral("U%1").arg(id), 1);
+    // As the program runs: what escapes an event is logged as trapped.
+    App::InstallUnhandledErrorPolicy();
+    const auto untrap = qScopeGuard([] { cThread::SetTrappedExceptionHandler(nullptr); });
+    UnitListWindow* window = UnitListWindow::ShowDatabaseListWindow(bar, catalogue, nullptr, nullptr, &prompts);
+    ListBox* list = window->UnitListbox();
+    const auto fileBytes = [&](int id) {
+        QFile file(catalogue.state().gDatabaseFolder.Child(cDatabase::SettingsFileName(id)).NativePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto inMemory = [&](int id, const QString& key) {
+        const CXML& settings = *catalogue.GetDatabaseByID(id)->MyXML;
+        return settings.ObjectExists(key) ? std::optional(settings.GetStringValue(key)) : std::nullopt;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        const QString key = QString::fromLatin1(c.key);
+        files.syncFileSystem = nullptr;
+        std::map<int, QByteArray> before;
+        for (int id = 1; id <= kUnits; ++id) {
+            const IndexSupport::UnitRef unit = catalogue.GetDatabaseByID(id);
+            if (c.before)
+                unit->MyXML->SetStringValue(key, *c.before);
+            else
+                unit->MyXML->removeObject(key);
+            ASSERT_TRUE(unit->MyXML->SaveToFile(files, *unit->DictionaryFile));
+            before[id] = fileBytes(id);
+            ASSERT_FALSE(before[id].isEmpty());
+        }
+        files.syncFileSystem = [](const QString&) { return EIO; };
+        prompts.forget();
+        LogCapture log;
+        list->selectRows({0, 1, 2});
+        // Chosen as the person chooses it: from the event loop.
+        bool ran = false;
+        QTimer::singleShot(0, window, [&] {
+            ran = true;
+            window->UnitLIstToolbar1_DropDownMenuAction(QString::fromLatin1(c.row));
+        });
+        ASSERT_TRUE(testsupport::waitUntil([&] { return ran; }));
+        QApplication::processEvents();
+        files.syncFileSystem = nullptr;
+        const QStringList lines = log.messages();
+        EXPECT_FALSE(log.containsPart(QStringLiteral("trapped"))) << lines.join(u'\n').toStdString();
+        // One line, in plain words: the cause without the function that
+        // raised it.
+        EXPECT_TRUE(lines.size() == 1 &&
+                    lines[0].startsWith(QStringLiteral("unit list: 3 of the 3 selected units keep their settings: "
+                                                       "the change could not be saved (")) &&
+                    lines[0].contains(QString::fromLocal8Bit(std::strerror(EIO))) &&
+                    !lines[0].contains(QStringLiteral("::")))
+            << lines.join(u'\n').toStdString();
+        QStringList asked;
+        for (const testsupport::ScriptedPrompts::Question& q : prompts.asked)
+            asked << (q.kind == testsupport::ScriptedPrompts::Kind::Message ? q.text : QStringLiteral("(a question)"));
+        EXPECT_TRUE(asked.size() == 1 && asked[0].startsWith(QStringLiteral("The change was not saved: ")) &&
+                    asked[0].endsWith(QStringLiteral(". 3 of the 3 selected units keep their settings.")))
+            << asked.join(u'\n').toStdString();
+        for (int id = 1; id <= kUnits; ++id) {
+            EXPECT_EQ(fileBytes(id), before[id]) << id;
+            EXPECT_EQ(inMemory(id, key), c.before) << id;
         }
     }
     for (const QString& name : QDir(dir.path()).entryList(QDir::Files))

@@ -11,8 +11,8 @@ namespace UnitListStartup {
 void Install(MenuBar1& bar, IndexSupport& catalogue, StoreLinks::UnitWindowFactory* unitWindows,
              const QuenstarLink& link, Prompts& prompts)
 {
-    bar.links.makeUnitList = [&bar, &catalogue, unitWindows] {
-        return UnitListWindow::Make(catalogue, &bar, unitWindows, bar.desktop);
+    bar.links.makeUnitList = [&bar, &catalogue, unitWindows, &prompts] {
+        return UnitListWindow::Make(catalogue, &bar, unitWindows, bar.desktop, &prompts);
     };
     // The command keeps its one window.
     bar.links.showOrphanedUnits = [&bar, &catalogue, &link, &prompts,

@@ -14,7 +14,7 @@ namespace UnitListStartup {
 // The windows show `bar`, whose commands open them, and list the units of
 // `catalogue`. The unit list opens detail windows through `unitWindows`
 // (null: none); the orphaned units window asks `link` whether the host's
-// unit list has arrived and asks through `prompts`. All outlive the
+// unit list has arrived; both ask and tell through `prompts`. All outlive the
 // program's windows.
 void Install(MenuBar1& bar, IndexSupport& catalogue, StoreLinks::UnitWindowFactory* unitWindows,
              const QuenstarLink& link, Prompts& prompts);

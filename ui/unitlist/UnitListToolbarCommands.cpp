@@ -19,15 +19,18 @@
 // deleted meanwhile by the work served is not saved, nor a new unit that
 // took its id. An open detail window hears of its unit's change through
 // UnitEvents::settingsChanged and shows the new value under its own
-// setting-up guard, so it neither logs nor saves a second time. An error
-// (a settings file that cannot be written) ends the command at that unit:
-// the earlier units keep their change, saved, the later ones keep their
-// settings and the list is not rebuilt.
+// setting-up guard, so it neither logs nor saves a second time. A disk that
+// refuses the files (one that cannot be written, a flush or an exchange
+// that fails) is no fault of the program: the units saved keep their
+// change, the others their settings, and one line of the log and a message
+// to the person say how many kept theirs and why; the list is rebuilt. A
+// unit with no settings document is a fault, and ends the command raised.
 
 #include "core/CXML.h"
 #include "core/Log.h"
 #include "core/RuntimeException.h"
 #include "platform/Baton.h"
+#include "platform/Prompts.h"
 #include "platform/cApplication.h"
 #include "store/IndexSupport.h"
 #include "store/UnitEvents.h"
@@ -36,6 +39,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <array>
@@ -57,6 +61,24 @@ struct ChangedUnit {
     // newer than both, and stays.
     std::optional<QString> after;
 };
+
+// Why the disk refused the files, for the log and the person: the error's
+// text without the name of the function that raised it ("CXML::SaveToFile:
+// "), which says nothing to either.
+QString selectionSaveCause(const std::exception_ptr& error)
+{
+    if (!error)
+        return QStringLiteral("their new settings files could not take the old ones' place");
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        static const QRegularExpression raisedBy(
+            QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_~][A-Za-z0-9_]*)+: "));
+        return QString::fromUtf8(e.what()).remove(raisedBy);
+    } catch (...) {
+        return QStringLiteral("an unknown error");
+    }
+}
 
 }  // namespace
 
@@ -128,8 +150,10 @@ bool UnitListWindow::changeSelectedSettings(const QString& key, const std::funct
         // What was changed before the error is saved; the error goes on.
         error = std::current_exception();
     }
+    Prompts* const prompts = mPrompts;
 
     std::vector<bool> saved(changed.size(), false);
+    std::exception_ptr diskError;
     if (!stoppedBetweenUnits && !changed.empty()) {
         SafeReplace::BackgroundBatch::Caller caller;
         caller.wait = [](const std::function<bool()>& finished) { cApplication::ServeUntil(finished); };
@@ -138,15 +162,16 @@ bool UnitListWindow::changeSelectedSettings(const QString& key, const std::funct
         caller.keep = [&](size_t index) { return current(changed[index]); };
         CXML::SaveBatch::Outcome outcome = batch.Commit(caller);
         saved = std::move(outcome.saved);
-        if (!error)
-            error = outcome.error;
+        diskError = outcome.error;
     }
     size_t kept = 0;
+    size_t putBackCount = 0;
     for (size_t i = 0; i < changed.size(); ++i) {
         if (saved[i]) {
             ++kept;
         } else if (current(changed[i])) {
             putBack(changed[i]);
+            ++putBackCount;
             if (UnitEvents* listeners = changed[i].unit->events())
                 listeners->RaiseSettingsChanged(changed[i].unit->UniqueID);
         }
@@ -159,10 +184,28 @@ bool UnitListWindow::changeSelectedSettings(const QString& key, const std::funct
                               QString::number(kept) + QStringLiteral(" of ") + QString::number(ids.size()) +
                               QStringLiteral("; the others keep their settings"),
                           Globals::kOrdinary);
+    // Units the quit called off are told by the quit's line; those the disk
+    // refused, here.
+    const bool refused = diskError || (putBackCount > 0 && !stoppedForQuit);
+    QString refusal;
+    if (refused) {
+        const QString why = selectionSaveCause(diskError);
+        const QString keep =
+            putBackCount == 1 ? QStringLiteral(" keeps its settings") : QStringLiteral(" keep their settings");
+        const QString units = QString::number(putBackCount) + QStringLiteral(" of the ") + QString::number(ids.size()) +
+                              QStringLiteral(" selected units") + keep;
+        Globals::WriteLog(QStringLiteral("unit list: ") + units + QStringLiteral(": the change could not be saved (") +
+                              why + QLatin1Char(')'),
+                          Globals::kError);
+        refusal = QStringLiteral("The change was not saved: ") + why + QStringLiteral(". ") + units + QLatin1Char('.');
+    }
     // Ended before the window is looked at: what it serves may close it.
     job.reset();
     if (error)
         std::rethrow_exception(error);
+    // A quit going in is not held up by a message to acknowledge.
+    if (refused && prompts && !cApplication::QuitAsked())
+        prompts->showMessage(window, refusal);
     return !stoppedForQuit && window;
 }
 

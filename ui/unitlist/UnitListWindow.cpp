@@ -36,10 +36,12 @@ UnitListWindow* UnitListWindow::gDatabaseListWindow(const MenuBar1& bar)
 }
 
 UnitListWindow* UnitListWindow::Make(IndexSupport& catalogue, ui::MenuModel* menus,
-                                     StoreLinks::UnitWindowFactory* unitWindows, const ui::DesktopServices& desktop)
+                                     StoreLinks::UnitWindowFactory* unitWindows, const ui::DesktopServices& desktop,
+                                     Prompts* prompts)
 {
     auto* window = new UnitListWindow(catalogue, desktop);
     window->mUnitWindows = unitWindows;
+    window->mPrompts = prompts;
     if (menus)
         window->AddMenuHandlers(*menus);
     // The list keeps its layout size below the menu bar and toolbar.
@@ -54,10 +56,11 @@ UnitListWindow* UnitListWindow::Make(IndexSupport& catalogue, ui::MenuModel* men
 }
 
 UnitListWindow* UnitListWindow::ShowDatabaseListWindow(MenuBar1& bar, IndexSupport& catalogue, ui::MenuModel* menus,
-                                                       StoreLinks::UnitWindowFactory* unitWindows)
+                                                       StoreLinks::UnitWindowFactory* unitWindows, Prompts* prompts)
 {
-    bar.ShowDatabaseListWindow(
-        [&bar, &catalogue, menus, unitWindows] { return Make(catalogue, menus, unitWindows, bar.desktop); });
+    bar.ShowDatabaseListWindow([&bar, &catalogue, menus, unitWindows, prompts] {
+        return Make(catalogue, menus, unitWindows, bar.desktop, prompts);
+    });
     return gDatabaseListWindow(bar);
 }
 

@@ -35,6 +35,7 @@ class QPainter;
 class QKeyEvent;
 class UnitLIstToolbar;
 class IndexSupport;
+class Prompts;
 class cDatabase;
 namespace ui {
 class MenuModel;
@@ -58,15 +59,18 @@ public:
     // bar from it. What MenuBar1::ShowDatabaseListWindow makes. It lists the
     // units of `catalogue`. Return and a double-click open detail windows
     // through `unitWindows` (null: none), which outlives the window. Files are
-    // revealed through `desktop`, which outlives it too.
+    // revealed through `desktop`, and the person told through `prompts`
+    // (null: the log alone tells), which outlive it too.
     static UnitListWindow* Make(IndexSupport& catalogue, ui::MenuModel* menus,
-                                StoreLinks::UnitWindowFactory* unitWindows, const ui::DesktopServices& desktop);
+                                StoreLinks::UnitWindowFactory* unitWindows, const ui::DesktopServices& desktop,
+                                Prompts* prompts = nullptr);
     // The ShowDatabaseListWindow of `bar`, making the window with
-    // `catalogue`, `menus`, `unitWindows` and the bar's desktop when there is
-    // none.
+    // `catalogue`, `menus`, `unitWindows`, the bar's desktop and `prompts`
+    // when there is none.
     static UnitListWindow* ShowDatabaseListWindow(MenuBar1& bar, IndexSupport& catalogue,
                                                   ui::MenuModel* menus = nullptr,
-                                                  StoreLinks::UnitWindowFactory* unitWindows = nullptr);
+                                                  StoreLinks::UnitWindowFactory* unitWindows = nullptr,
+                                                  Prompts* prompts = nullptr);
 
     // The list's place in the window.
     static const ui::ControlTable& Controls();
@@ -134,7 +138,8 @@ private:
     // Runs `change`, which sets `key`, on the settings document of every
     // selected unit still in the catalogue, in row order, and saves the
     // documents changed in one batch; a unit whose file was not saved gets
-    // its setting back. False when a quit stopped it, or when the window
+    // its setting back, and a disk that refused the files is told in the
+    // log and to the person, not raised. False when a quit stopped it, or when the window
     // was closed while the files were written: then nothing is left to do
     // in the window.
     bool changeSelectedSettings(const QString& key, const std::function<void(CXML& settings)>& change);
@@ -145,4 +150,6 @@ private:
     const ui::DesktopServices& mDesktop;
     // Where the detail windows are made; null: none.
     StoreLinks::UnitWindowFactory* mUnitWindows = nullptr;
+    // Where the person is told; null: nowhere but the log.
+    Prompts* mPrompts = nullptr;
 };
