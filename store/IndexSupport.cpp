@@ -469,16 +469,6 @@ QString errorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// What the system says to writing `path` now: 0 when it may be written.
-// Asked for this program's effective user (AT_EACCESS): access() answers for
-// the real one, and gives root back the capabilities that let it write
-// anything, which a process that set them aside does not have.
-int writeRefusal(const QString& path)
-{
-    const QByteArray bytes = QFile::encodeName(path);
-    return ::faccessat(AT_FDCWD, bytes.constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
-}
-
 // How many units are open for reading only, and what becomes of them.
 QString readingOnlyText(qint64 units)
 {
@@ -497,7 +487,7 @@ std::pair<QString, int> refusingFile(const cDatabase& unit, int error)
         if (!file || file->IsNull())
             continue;
         // A missing index file is made by the next append.
-        if (const int refused = writeRefusal(file->NativePath()); refused != 0 && refused != ENOENT)
+        if (const int refused = FileOps::WriteRefusal(file->NativePath()); refused != 0 && refused != ENOENT)
             return {file->NativePath(), refused};
     }
     return {unit.MyDataFolderitem ? unit.MyDataFolderitem->NativePath() : QString(), error};
@@ -518,7 +508,7 @@ void IndexSupport::UnitOpenedForReading(cDatabase&, int error)
     // otherwise the folder is asked. A unit whose own files refuse in a
     // folder that can be written is no sign of the folder.
     if (mReadingOnlyFolderError != EROFS) {
-        const int folder = error == EROFS ? EROFS : writeRefusal(state().gDatabaseFolder.NativePath());
+        const int folder = error == EROFS ? EROFS : FileOps::WriteRefusal(state().gDatabaseFolder.NativePath());
         if (folder != 0)
             mReadingOnlyFolderError = folder;
     }
@@ -576,7 +566,7 @@ void IndexSupport::RetryUnitsOpenedForReading()
     if (!mUnitsOpenedForReading || !gUnitIndexByID)
         return;
     // A read-only file system refuses every file on it alike: none is asked.
-    const int folderRefusal = writeRefusal(state().gDatabaseFolder.NativePath());
+    const int folderRefusal = FileOps::WriteRefusal(state().gDatabaseFolder.NativePath());
     if (folderRefusal == EROFS) {
         mReadingOnlyFolderError = EROFS;
         return;
