@@ -502,14 +502,19 @@ QString unitFilesSubject(const QString& units)
 
 void IndexSupport::UnitOpenedForReading(cDatabase&, int error)
 {
-    if (!mUnitsOpenedForReading)
+    const bool firstOfEpisode = !mUnitsOpenedForReading;
+    if (firstOfEpisode)
         mReadingOnlyError = error;
     // A read-only file system refuses every file on it, the folder's own;
-    // otherwise the folder is asked. A unit whose own files refuse in a
-    // folder that can be written is no sign of the folder.
-    if (mReadingOnlyFolderError != EROFS) {
-        const int folder = error == EROFS ? EROFS : FileOps::WriteRefusal(state().gDatabaseFolder.NativePath());
-        if (folder != 0)
+    // otherwise the folder is asked at the episode's first unit only (and
+    // again by each retry): a load of thousands of units that open for
+    // reading only would ask it the same question thousands of times. A
+    // unit whose own files refuse in a folder that can be written is no
+    // sign of the folder.
+    if (error == EROFS) {
+        mReadingOnlyFolderError = EROFS;
+    } else if (firstOfEpisode && mReadingOnlyFolderError != EROFS) {
+        if (const int folder = FileOps::WriteRefusal(state().gDatabaseFolder.NativePath()); folder != 0)
             mReadingOnlyFolderError = folder;
     }
     mUnitsOpenedForReading = true;
