@@ -21,7 +21,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QRegularExpression>
 #include <QThread>
 #include <utility>
 
@@ -59,26 +58,6 @@ QString failureText(const std::exception_ptr& error)
     }
 }
 
-// An error's text for the person: without the name of the function that
-// raised it ("CXML::SaveToFile: "), which says nothing to a reader.
-QString causeText(const char* what)
-{
-    static const QRegularExpression raisedBy(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_~][A-Za-z0-9_]*)+: "));
-    return QString::fromUtf8(what).remove(raisedBy);
-}
-
-// What failed, for a message box: the cause alone.
-QString causeText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return causeText(e.what());
-    } catch (...) {
-        return QStringLiteral("an error of an unknown kind");
-    }
-}
-
 }  // namespace
 
 // ---- Start-up ----
@@ -101,7 +80,7 @@ void App::Event_Open()
     } catch (...) {
         // The policy logs the error, but the host link, which carries log
         // lines, may not be up yet (or ever, in this run).
-        message(kStartupEnded.arg(QLatin1String(mStartupStep), causeText(std::current_exception())));
+        message(kStartupEnded.arg(QLatin1String(mStartupStep), ExceptionInfo::CauseText(std::current_exception())));
         throw;
     }
 }
@@ -188,7 +167,7 @@ void App::applyStartupKeys()
         // screen to say why.
         if (!PreferencesSaveRetrying(state))
             throw;
-        message(kPreferencesNotSaved.arg(state.gDatabaseFolder.NativePath(), causeText(error.what())));
+        message(kPreferencesNotSaved.arg(state.gDatabaseFolder.NativePath(), ExceptionInfo::CauseText(error.what())));
     }
     if (state.PrefRoot->getBooleanValue(QStringLiteral("showDebugMenu"), false) && parts.windows)
         parts.windows->showDebugMenu();

@@ -114,4 +114,21 @@ Description Describe(const std::exception_ptr& error)
     }
 }
 
+QString CauseText(const char* what)
+{
+    static const QRegularExpression raisedBy(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_~][A-Za-z0-9_]*)+: "));
+    return QString::fromUtf8(what).remove(raisedBy);
+}
+
+QString CauseText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return CauseText(e.what());
+    } catch (...) {
+        return QStringLiteral("an error of an unknown kind");
+    }
+}
+
 }  // namespace ExceptionInfo

@@ -49,4 +49,10 @@ struct Description {
 Description Describe(const std::exception_ptr& error);
 Description Describe(const std::exception& error);
 
+// An error's text for the person: without the name of the function that
+// raised it ("CXML::SaveToFile: "), which says nothing to a reader; "an
+// error of an unknown kind" for a foreign exception.
+QString CauseText(const char* what);
+QString CauseText(const std::exception_ptr& error);
+
 }  // namespace ExceptionInfo

@@ -34,6 +34,12 @@ int SyncDescriptor(int fd, const QString&)
     return ::fsync(fd) == 0 ? 0 : errno;
 }
 
+int WriteRefusal(const QString& path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    return ::faccessat(AT_FDCWD, bytes.constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
 namespace {
 
 // Opens `path` for reading with `flags`, hands the descriptor to `sync`

@@ -47,5 +47,11 @@ bool SyncFileSystem(FileLayer& files, const QString& folder);
 // 0 or the errno. Syncing the descriptor that wrote the bytes reports a
 // write-back error that a later open might not see.
 int SyncDescriptor(int fd, const QString& path);
+// What the system says to writing the file or folder at `path` now, as an
+// errno; 0 when it may be written. Asked for this process's effective user
+// and capabilities: access() answers for the real user, and gives root back
+// the capabilities that let it write anything, which a process that set
+// them aside does not have.
+int WriteRefusal(const QString& path);
 
 }  // namespace FileOps

@@ -469,16 +469,6 @@ QString errorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// What the system says to writing `path` now: 0 when it may be written.
-// Asked for this program's effective user (AT_EACCESS): access() answers for
-// the real one, and gives root back the capabilities that let it write
-// anything, which a process that set them aside does not have.
-int writeRefusal(const QString& path)
-{
-    const QByteArray bytes = QFile::encodeName(path);
-    return ::faccessat(AT_FDCWD, bytes.constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
-}
-
 // How many units are open for reading only, and what becomes of them.
 QString readingOnlyText(qint64 units)
 {
@@ -497,7 +487,7 @@ std::pair<QString, int> refusingFile(const cDatabase& unit, int error)
         if (!file || file->IsNull())
             continue;
         // A missing index file is made by the next append.
-        if (const int refused = writeRefusal(file->NativePath()); refused != 0 && refused != ENOENT)
+        if (const int refused = FileOps::WriteRefusal(file->NativePath()); refused != 0 && refused != ENOENT)
             return {file->NativePath(), refused};
     }
     return {unit.MyDataFolderitem ? unit.MyDataFolderitem->NativePath() : QString(), error};
@@ -512,14 +502,19 @@ QString unitFilesSubject(const QString& units)
 
 void IndexSupport::UnitOpenedForReading(cDatabase&, int error)
 {
-    if (!mUnitsOpenedForReading)
+    const bool firstOfEpisode = !mUnitsOpenedForReading;
+    if (firstOfEpisode)
         mReadingOnlyError = error;
     // A read-only file system refuses every file on it, the folder's own;
-    // otherwise the folder is asked. A unit whose own files refuse in a
-    // folder that can be written is no sign of the folder.
-    if (mReadingOnlyFolderError != EROFS) {
-        const int folder = error == EROFS ? EROFS : writeRefusal(state().gDatabaseFolder.NativePath());
-        if (folder != 0)
+    // otherwise the folder is asked at the episode's first unit only (and
+    // again by each retry): a load of thousands of units that open for
+    // reading only would ask it the same question thousands of times. A
+    // unit whose own files refuse in a folder that can be written is no
+    // sign of the folder.
+    if (error == EROFS) {
+        mReadingOnlyFolderError = EROFS;
+    } else if (firstOfEpisode && mReadingOnlyFolderError != EROFS) {
+        if (const int folder = FileOps::WriteRefusal(state().gDatabaseFolder.NativePath()); folder != 0)
             mReadingOnlyFolderError = folder;
     }
     mUnitsOpenedForReading = true;
@@ -576,7 +571,7 @@ void IndexSupport::RetryUnitsOpenedForReading()
     if (!mUnitsOpenedForReading || !gUnitIndexByID)
         return;
     // A read-only file system refuses every file on it alike: none is asked.
-    const int folderRefusal = writeRefusal(state().gDatabaseFolder.NativePath());
+    const int folderRefusal = FileOps::WriteRefusal(state().gDatabaseFolder.NativePath());
     if (folderRefusal == EROFS) {
         mReadingOnlyFolderError = EROFS;
         return;

@@ -16,9 +16,8 @@
 
 #include "core/CXML.h"
 #include "core/Log.h"
+#include "core/RuntimeException.h"
 #include "platform/Clocks.h"
-
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <exception>
@@ -27,25 +26,6 @@
 #include <vector>
 
 namespace {
-
-// An error's text without the name of the function that raised it
-// ("CXML::SaveToFile: "), which says nothing to a reader of the log.
-QString settingsSaveCause(const char* what)
-{
-    static const QRegularExpression raisedBy(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_~][A-Za-z0-9_]*)+: "));
-    return QString::fromUtf8(what).remove(raisedBy);
-}
-
-QString settingsSaveCause(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return settingsSaveCause(e.what());
-    } catch (...) {
-        return QStringLiteral("an unknown error");
-    }
-}
 
 // Why a save that raised nothing left the file as it was (the exchange or
 // the rename of the new file failed).
@@ -90,7 +70,7 @@ QString IndexSupport::SaveSettingsFile(cDatabase& unit)
     try {
         return unit.MyXML->SaveToFile(unit.files(), *unit.DictionaryFile) ? QString() : settingsFileNotReplaced();
     } catch (...) {
-        return settingsSaveCause(std::current_exception());
+        return ExceptionInfo::CauseText(std::current_exception());
     }
 }
 
@@ -205,7 +185,7 @@ IndexSupport::SettingsNotSaved IndexSupport::saveSettingsTogether(const std::vec
             added.push_back(unit);
         } catch (...) {
             if (notSaved.why.isEmpty())
-                notSaved.why = settingsSaveCause(std::current_exception());
+                notSaved.why = ExceptionInfo::CauseText(std::current_exception());
             notSaved.units.push_back(unit);
         }
     }
@@ -220,7 +200,7 @@ IndexSupport::SettingsNotSaved IndexSupport::saveSettingsTogether(const std::vec
             notSaved.units.push_back(added[i]);
     }
     if (!notSaved.units.empty() && notSaved.why.isEmpty())
-        notSaved.why = outcome.error ? settingsSaveCause(outcome.error) : settingsFileNotReplaced();
+        notSaved.why = outcome.error ? ExceptionInfo::CauseText(outcome.error) : settingsFileNotReplaced();
     return notSaved;
 }
 

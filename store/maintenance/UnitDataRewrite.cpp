@@ -3,6 +3,7 @@
 #include "core/RuntimeException.h"
 #include "platform/Baton.h"
 #include "platform/BinaryStream.h"
+#include "platform/FileOps.h"
 #include "store/UnitEvents.h"
 #include "store/UnitFileFormat.h"
 #include "store/UnitFiles.h"
@@ -36,16 +37,13 @@ int RewriteRefused(const cDatabase& unit)
 {
     if (!unit.MyDataFolderitem || unit.MyDataFolderitem->IsNull())
         return 0;
-    const QByteArray file = QFile::encodeName(unit.MyDataFolderitem->NativePath());
-    if (unit.writesRefused() && ::access(file.constData(), W_OK) != 0)
-        return errno;
+    if (const int refused = unit.writesRefused() ? FileOps::WriteRefusal(unit.MyDataFolderitem->NativePath()) : 0;
+        refused != 0)
+        return refused;
     // The rewrite makes its new file beside the data file. A folder that
     // cannot be written fails there, after the records were read. Other
     // failures (a folder gone) are the rewrite's own to tell.
-    const QByteArray folder = QFile::encodeName(unit.MyDataFolderitem->Parent().NativePath());
-    if (::access(folder.constData(), W_OK) == 0)
-        return 0;
-    const int error = errno;
+    const int error = FileOps::WriteRefusal(unit.MyDataFolderitem->Parent().NativePath());
     return error == EROFS || error == EACCES || error == EPERM ? error : 0;
 }
 

@@ -14,6 +14,7 @@
 #include "store/AppleScriptSupport.h"
 #include "store/maintenance/MaintenanceStartup.h"
 #include "store/maintenance/MaintenanceThreads.h"
+#include "store/maintenance/UnitDataRewrite.h"
 #include "store/maintenance/UnitRewriteLock.h"
 #include "store/maintenance/cReapThread.h"
 #include "store/maintenance/cReapTimer.h"
@@ -210,6 +211,43 @@ TEST_F(ThreadTest, AHomeThatCannotBeWrittenIsPassedOverAndToldOnceForTheRun)
         for (int i = 1; i <= kReaped; ++i)
             EXPECT_EQ(recordsOnDisk(i).size(), 241u) << i;
         EXPECT_EQ(readAll(dataPath(kReaped + 1)), damaged);
+    }
+}
+
+// Whether a unit is passed over, asked of the system for this process as it
+// is now: a process running as root that set aside its power to write
+// anything must pass over what it can no longer write, where asking for the
+// real user (root) would answer that anything can be written.
+TEST_F(ThreadTest, AUnitIsPassedOverWhenItsFilesOrItsFolderRefuseThisProcess)
+{
+    enum class Refusing { Nothing, Files, Folder };
+    const struct {
+        const char* what;
+        Refusing refusing;
+        int refused;
+    } cases[] = {
+        {"files and folder writable", Refusing::Nothing, 0},
+        {"files opened for reading only", Refusing::Files, EACCES},
+        {"folder refusing new files", Refusing::Folder, EACCES},
+    };
+    double id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeUnitFiles(++id, ascending(10, 3e9));
+        std::optional<testsupport::ReadOnlyFiles> files;
+        std::optional<testsupport::ReadOnlyFolder> folder;
+        if (c.refusing == Refusing::Files) {
+            files.emplace(QStringList{dataPath(id), indexPath(id)});
+            ASSERT_TRUE(files->RefuseWriting());
+        }
+        const std::unique_ptr<cDatabase> unit = loadUnit(id);
+        ASSERT_EQ(unit->writesRefused(), c.refusing == Refusing::Files);
+        if (c.refusing == Refusing::Folder) {
+            folder.emplace(dir.path());
+            ASSERT_TRUE(folder->RefusesNewFiles());
+        }
+        EXPECT_EQ(UnitDataRewrite::RewriteRefused(*unit), c.refused);
+        unit->CloseFiles();
     }
 }
 
