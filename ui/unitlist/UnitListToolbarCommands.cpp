@@ -39,7 +39,6 @@
 
 #include <QApplication>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <array>
@@ -69,15 +68,7 @@ QString selectionSaveCause(const std::exception_ptr& error)
 {
     if (!error)
         return QStringLiteral("their new settings files could not take the old ones' place");
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        static const QRegularExpression raisedBy(
-            QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_~][A-Za-z0-9_]*)+: "));
-        return QString::fromUtf8(e.what()).remove(raisedBy);
-    } catch (...) {
-        return QStringLiteral("an unknown error");
-    }
+    return ExceptionInfo::CauseText(error);
 }
 
 }  // namespace
@@ -120,7 +111,7 @@ bool UnitListWindow::changeSelectedSettings(const QString& key, const std::funct
     bool stoppedBetweenUnits = false;
     try {
         for (size_t i = 0; i < ids.size(); ++i) {
-            if (cApplication::QuitAskedBetweenUnits()) {
+            if (job->QuitAskedBetweenUnits()) {
                 stoppedBetweenUnits = true;
                 break;
             }
