@@ -307,7 +307,12 @@ void cApplication::QuitAfterTheJob()
     sQuitAfterJob = true;
 }
 
-bool cApplication::QuitAskedBetweenUnits()
+bool cApplication::LongJob::QuitAskedBetweenUnits() const
+{
+    return quitAskedBetweenUnits();
+}
+
+bool cApplication::quitAskedBetweenUnits()
 {
     static QElapsedTimer lastServed;
     if (!QuitAsked() && !sServingJob && !sDisplayGone && QCoreApplication::instance() &&

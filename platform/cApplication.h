@@ -57,20 +57,6 @@ public:
     // ends there, so that the quit is not held up until the job is done.
     static bool QuitAsked();
 
-    // Between two units of a long job on the main thread (one that does not
-    // return to the event loop until it is done): lets the program's own
-    // Quit command in, then answers QuitAsked(). The job keeps the user's
-    // input waiting, and with it the Quit command's key and menu; so, at
-    // most every kJobServeMs, the window system's pending events are
-    // delivered here, user input included, and every piece of user input
-    // that the job's input gate (SetLongJobInput) does not take is dropped.
-    // Socket notifiers and timers (zero timers aside) wait for the loop;
-    // the events posted meanwhile do not: the calls the worker threads hand to the main
-    // thread, queued calls and zero timers (the host link's turns, which
-    // make units and append values, the scripts' queued work, the units'
-    // change events) run here, in the middle of the job. So a job walks the
-    // units it took at its start, and leaves a unit deleted meanwhile alone.
-    static bool QuitAskedBetweenUnits();
     static constexpr int kJobServeMs = 50;
     // In the middle of a long job, while another thread does the job's disk
     // work (which may take seconds on a slow disk): serves the main thread
@@ -99,6 +85,23 @@ public:
         ~LongJob();
         LongJob(const LongJob&) = delete;
         LongJob& operator=(const LongJob&) = delete;
+
+        // Between two units of a long job on the main thread (one that does not
+        // return to the event loop until it is done): lets the program's own
+        // Quit command in, then answers QuitAsked(). The job keeps the user's
+        // input waiting, and with it the Quit command's key and menu; so, at
+        // most every kJobServeMs, the window system's pending events are
+        // delivered here, user input included, and every piece of user input
+        // that the job's input gate (SetLongJobInput) does not take is dropped.
+        // Socket notifiers and timers (zero timers aside) wait for the loop;
+        // the events posted meanwhile do not: the calls the worker threads hand to the main
+        // thread, queued calls and zero timers (the host link's turns, which
+        // make units and append values, the scripts' queued work, the units'
+        // change events) run here, in the middle of the job. So a job walks the
+        // units it took at its start, and leaves a unit deleted meanwhile alone.
+        // Asked only through the job, so that no job serves the window
+        // system between its units without serving it once more at its end.
+        bool QuitAskedBetweenUnits() const;
     };
     // Whether QuitAskedBetweenUnits is delivering events now: what runs then
     // runs in the middle of a long job.
@@ -165,6 +168,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // LongJob::QuitAskedBetweenUnits.
+    static bool quitAskedBetweenUnits();
     void OnAboutToBlock();
 
     std::function<void()> mOpenHandler;

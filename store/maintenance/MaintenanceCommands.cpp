@@ -37,7 +37,7 @@ void RebuildAllIndexes(IndexSupport& catalogue, MaintenanceLinks::RebuildProgres
         // it here, between two units, not once every unit is done. An index
         // not rebuilt stays as it was; a unit's next load checks its index
         // against the data file and rebuilds one that disagrees.
-        if (cApplication::QuitAskedBetweenUnits()) {
+        if (job.QuitAskedBetweenUnits()) {
             MaintenanceLinks::Log(QStringLiteral("rebuilding indexes stopped for the quit after ") +
                                   QString::number(i - 1) + QStringLiteral(" of ") + QString::number(count) +
                                   QStringLiteral(" databases"));

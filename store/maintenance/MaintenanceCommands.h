@@ -11,7 +11,7 @@ namespace MaintenanceCommands {
 // file, on the main thread, while the rebuild progress window names the
 // unit in work (`progress`; null: none). Yields to the workers after each unit,
 // and stops before the next one once a quit is asked, letting the Quit
-// command in between units (cApplication::QuitAskedBetweenUnits).
+// command in between units (cApplication::LongJob::QuitAskedBetweenUnits).
 void RebuildAllIndexes(IndexSupport& catalogue, MaintenanceLinks::RebuildProgress* progress);
 
 }  // namespace MaintenanceCommands

@@ -486,13 +486,16 @@ TEST_F(MenuBarTest, TheStatusAreaMenuDuringALongJobIsQuitAloneAndGoesWithTheJob)
     EXPECT_EQ(menu->actions().first()->shortcut().toString(QKeySequence::PortableText), "Ctrl+Q");
     menu->popup(QPoint(100, 100));
     ASSERT_TRUE(menu->isVisible());
-    QElapsedTimer job;
-    job.start();
-    while (!job.hasExpired(4 * cApplication::kJobServeMs)) {
-        EXPECT_FALSE(cApplication::QuitAskedBetweenUnits());
-        QThread::msleep(5);
+    {
+        const cApplication::LongJob job;
+        QElapsedTimer running;
+        running.start();
+        while (!running.hasExpired(4 * cApplication::kJobServeMs)) {
+            EXPECT_FALSE(job.QuitAskedBetweenUnits());
+            QThread::msleep(5);
+        }
+        EXPECT_TRUE(menu->isVisible()) << "closed in the middle of the job";
     }
-    EXPECT_TRUE(menu->isVisible()) << "closed in the middle of the job";
     EXPECT_TRUE(testsupport::waitUntil([&] { return !menu->isVisible(); }, 5000)) << "left open after the job";
 }
 

@@ -240,7 +240,7 @@ void OrphanedUnitsWindow::DeleteButton_Action()
     bool stoppedForQuit = false;
     {
         const cApplication::LongJob job;
-        reached = mCatalogue.DeleteUnits(units, [] { return cApplication::QuitAskedBetweenUnits(); });
+        reached = mCatalogue.DeleteUnits(units, [&job] { return job.QuitAskedBetweenUnits(); });
         // Judged before the job's end serves the input typed meanwhile: a
         // quit taken there stopped nothing.
         stoppedForQuit = reached < qint64(units.size()) && cApplication::QuitAsked();
