@@ -80,6 +80,17 @@ protected:
         fill(prefs);
         writePreferences(defaultFolder(), prefs);
     }
+    // Preferences of the first database version, with their colour table,
+    // in the default folder: a start on them validates the database.
+    void writeFirstVersionPreferences() const
+    {
+        CXML prefs;
+        prefs.SetIntegervalue(QStringLiteral("DatabaseVersion"), 1);
+        auto colors = std::make_shared<CXML>();
+        colors->Name = QStringLiteral("colors");
+        prefs.InsertContainer(colors);
+        writePreferences(defaultFolder(), prefs);
+    }
     static CXMLRef readPreferences(const QString& folder)
     {
         auto doc = std::make_shared<CXML>();

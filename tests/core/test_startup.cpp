@@ -349,12 +349,7 @@ TEST_F(StartupTest, UnreadablePreferencesAreKeptAsideBeforeAnythingSaves)
 
 TEST_F(StartupTest, DatabaseVersionIsRaisedOnlyWhenTheValidationHasFinished)
 {
-    CXML prefs;
-    prefs.SetIntegervalue(QStringLiteral("DatabaseVersion"), 1);
-    auto colors = std::make_shared<CXML>();
-    colors->Name = QStringLiteral("colors");
-    prefs.InsertContainer(colors);
-    writePreferences(defaultFolder(), prefs);
+    writeFirstVersionPreferences();
     recordAllStartupHooks();
     app.Event_Open();
     ASSERT_TRUE(validationFinished);
@@ -389,12 +384,7 @@ TEST_F(StartupTest, AVersionRecordThatCannotBeSavedIsToldAndTriedAgain)
         SCOPED_TRACE(blocked ? "saves blocked" : "a folder that takes no file");
         QDir(dataPath()).removeRecursively();
         m_log.lines.clear();
-        CXML prefs;
-        prefs.SetIntegervalue(QStringLiteral("DatabaseVersion"), 1);
-        auto colors = std::make_shared<CXML>();
-        colors->Name = QStringLiteral("colors");
-        prefs.InsertContainer(colors);
-        writePreferences(defaultFolder(), prefs);
+        writeFirstVersionPreferences();
         std::function<void(bool)> finished;
         FakeAppParts aParts;
         aParts.startup.installedFonts = [] { return QStringList(); };
